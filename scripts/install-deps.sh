@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The one list of Debian 12 packages that Kestrine builds, runs and tests with.
+# Idempotent: installs only what is missing, refreshing the package lists once when needed.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config git
+  # Qt 6 and the modules the application uses
+  qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-pdf-dev qt6-speech-dev qt6-speech-flite-plugin
+  qt6-positioning-dev qt6-declarative-dev qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
+  libgl-dev libvulkan-dev
+  qcoro-qt6-dev qtkeychain-qt6-dev
+  # storage, crypto, formats
+  libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev
+  nlohmann-json3-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
+  # fonts: CJK text and the Material icon font
+  fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+# A fresh machine has no package lists; an old list may not know the versions we need.
+if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace kestrine {
+
+// The text form of any caught error: "<Type>: <message>" for failures, the sentence alone for
+// argument and state errors, "Exception: <message>" for everything else.
+QString errorText(std::exception_ptr error);
+
+// What a screen shows after its prefix: an AppFailure's message alone, else the text form.
+QString errorMessage(std::exception_ptr error);
+
+} // namespace kestrine

@@ -1,0 +1,172 @@
+#include "core/json/json.h"
+
+#include "core/errors/app_failure.h"
+
+namespace kestrine::json {
+
+namespace {
+
+[[noreturn]] void wrongKind(std::string_view key, const char* expected, const Json& value)
+{
+    throw FormatError(QStringLiteral("\"%1\" should be %2, got %3")
+                          .arg(QString::fromUtf8(key.data(), qsizetype(key.size())), QLatin1String(expected),
+                               QLatin1String(value.type_name())));
+}
+
+} // namespace
+
+Json parse(const QByteArray& bytes)
+{
+    try {
+        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const Json::parse_error& e) {
+        throw FormatError(QString::fromUtf8(e.what()));
+    }
+}
+
+QByteArray dump(const Json& value)
+{
+    return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+const Json* find(const Json& object, std::string_view key)
+{
+    if (!object.is_object()) {
+        return nullptr;
+    }
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+std::optional<QString> readOptionalString(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null()) {
+        return std::nullopt;
+    }
+    if (!v->is_string()) {
+        wrongKind(key, "a text", *v);
+    }
+    return QString::fromStdString(v->get_ref<const std::string&>());
+}
+
+QString readString(const Json& object, std::string_view key, const QString& fallback)
+{
+    return readOptionalString(object, key).value_or(fallback);
+}
+
+std::optional<double> readOptionalDouble(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null()) {
+        return std::nullopt;
+    }
+    if (!v->is_number()) {
+        wrongKind(key, "a number", *v);
+    }
+    return v->get<double>();
+}
+
+double readDouble(const Json& object, std::string_view key, double fallback)
+{
+    return readOptionalDouble(object, key).value_or(fallback);
+}
+
+std::optional<qint64> readOptionalInt(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null()) {
+        return std::nullopt;
+    }
+    if (v->is_number_integer()) {
+        return v->get<qint64>();
+    }
+    if (v->is_number_float()) {
+        // A real where an integer is expected is cut toward zero.
+        return qint64(v->get<double>());
+    }
+    wrongKind(key, "a number", *v);
+}
+
+qint64 readInt(const Json& object, std::string_view key, qint64 fallback)
+{
+    return readOptionalInt(object, key).value_or(fallback);
+}
+
+std::optional<bool> readOptionalBool(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null()) {
+        return std::nullopt;
+    }
+    if (!v->is_boolean()) {
+        wrongKind(key, "a flag", *v);
+    }
+    return v->get<bool>();
+}
+
+bool readBool(const Json& object, std::string_view key, bool fallback)
+{
+    return readOptionalBool(object, key).value_or(fallback);
+}
+
+QStringList readStringList(const Json& object, std::string_view key)
+{
+    QStringList out;
+    const Json* list = readArray(object, key);
+    if (!list) {
+        return out;
+    }
+    for (const auto& item : *list) {
+        if (!item.is_string()) {
+            wrongKind(key, "a list of texts", item);
+        }
+        out.push_back(QString::fromStdString(item.get_ref<const std::string&>()));
+    }
+    return out;
+}
+
+const Json* readObject(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null()) {
+        return nullptr;
+    }
+    if (!v->is_object()) {
+        wrongKind(key, "an object", *v);
+    }
+    return v;
+}
+
+const Json* readArray(const Json& object, std::string_view key)
+{
+    const Json* v = find(object, key);
+    if (!v || v->is_null()) {
+        return nullptr;
+    }
+    if (!v->is_array()) {
+        wrongKind(key, "a list", *v);
+    }
+    return v;
+}
+
+std::optional<QString> valueAsText(const Json& value)
+{
+    if (value.is_null()) {
+        return std::nullopt;
+    }
+    if (value.is_string()) {
+        return QString::fromStdString(value.get_ref<const std::string&>());
+    }
+    if (value.is_number_float()) {
+        // ECMAScript-like: whole reals keep their ".0", as the service's own texts do.
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 1e21) {
+            return QString::number(d, 'f', 0) + QStringLiteral(".0");
+        }
+        return QString::fromStdString(value.dump());
+    }
+    return QString::fromStdString(value.dump());
+}
+
+} // namespace kestrine::json

@@ -1,0 +1,259 @@
+#include "core/storage/app_paths.h"
+
+#include "core/storage/platform_folders.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcPaths, "kestrine.storage", QtWarningMsg)
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString g_root;
+bool g_migrationStarted = false;
+
+fs::path toPath(const QString& path)
+{
+    return fs::path(path.toStdString());
+}
+
+void makeDirs(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        throw std::runtime_error("cannot create folder " + path.toStdString());
+    }
+}
+
+std::vector<fs::path> sortedEntries(const fs::path& folder)
+{
+    std::vector<fs::path> entries;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        entries.push_back(entry.path());
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+bool isRealFile(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+bool isRealDir(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::is_directory(fs::symlink_status(p, ec));
+}
+
+bool occupied(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(p, ec));
+}
+
+// A free name beside `taken` for a legacy file that met a file of the same name:
+// "note.md" → "note-legacy.md", then "note-legacy-2.md", ... Nothing is overwritten or deleted.
+fs::path asideName(const fs::path& taken, const std::vector<std::string>& companionSuffixes = {})
+{
+    const fs::path folder = taken.parent_path();
+    const std::string stem = taken.stem().string();
+    const std::string ext = taken.extension().string();
+    for (int n = 1;; ++n) {
+        const std::string candidate = stem + (n == 1 ? "-legacy" : "-legacy-" + std::to_string(n)) + ext;
+        const fs::path path = folder / candidate;
+        bool free = !occupied(path);
+        for (const auto& suffix : companionSuffixes) {
+            free = free && !occupied(folder / (candidate + suffix));
+        }
+        if (free) {
+            return path;
+        }
+    }
+}
+
+void moveEntry(const fs::path& entry, const fs::path& targetFolder);
+
+void mergeInto(const fs::path& source, const fs::path& target)
+{
+    for (const auto& child : sortedEntries(source)) {
+        moveEntry(child, target);
+    }
+    std::error_code ignored;
+    fs::remove_all(source, ignored);
+}
+
+void moveEntry(const fs::path& entry, const fs::path& targetFolder)
+{
+    const fs::path destination = targetFolder / entry.filename();
+    if (isRealFile(entry)) {
+        fs::rename(entry, occupied(destination) ? asideName(destination) : destination);
+    } else if (isRealDir(entry)) {
+        if (isRealDir(destination)) {
+            mergeInto(entry, destination);
+        } else {
+            fs::rename(entry, destination);
+        }
+    }
+    // Anything else (a broken link) goes with its legacy folder.
+}
+
+void moveDir(const fs::path& source, const fs::path& target)
+{
+    if (!isRealDir(source)) {
+        return;
+    }
+    if (!occupied(target)) {
+        fs::create_directories(target.parent_path());
+        fs::rename(source, target);
+        return;
+    }
+    mergeInto(source, target);
+}
+
+void moveLegacyBackups(const fs::path& documents, const fs::path& backups)
+{
+    fs::create_directories(backups);
+    static const QRegularExpression pattern(QStringLiteral("^vellumix-backup-.*\\.json$"));
+    for (const auto& entry : sortedEntries(documents)) {
+        const QString name = QString::fromStdString(entry.filename().string());
+        if (!isRealFile(entry) || !pattern.match(name).hasMatch()) {
+            continue;
+        }
+        const fs::path destination = backups / entry.filename();
+        if (!occupied(destination)) {
+            fs::rename(entry, destination);
+        }
+    }
+}
+
+// The database moves with the files SQLite keeps beside it, or committed changes in the
+// write-ahead log would be left behind.
+void moveLegacyDatabase(const fs::path& documents, const fs::path& dbFolder)
+{
+    static const std::vector<std::string> companions = {"-wal", "-shm", "-journal"};
+    const fs::path legacy = documents / "vellumix.sqlite";
+    if (!isRealFile(legacy)) {
+        return;
+    }
+    fs::create_directories(dbFolder);
+    fs::path destination = dbFolder / "vellumix.sqlite";
+    if (occupied(destination)) {
+        destination = asideName(destination, companions);
+    }
+    for (const auto& suffix : companions) {
+        const fs::path side = documents / ("vellumix.sqlite" + suffix);
+        if (isRealFile(side)) {
+            fs::rename(side, fs::path(destination.string() + suffix));
+        }
+    }
+    fs::rename(legacy, destination);
+}
+
+} // namespace
+
+void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
+{
+    const fs::path documents = toPath(documentsFolder);
+    const fs::path root = toPath(rootFolder);
+    static const std::pair<const char*, const char*> folders[] = {
+        {"notes", "notes"}, {"books", "books"},   {"covers", "covers"},     {"local_epub", "epub"},
+        {"articles", "articles"}, {"images", "images"}, {"下载", "downloads"},
+    };
+    for (const auto& [legacy, current] : folders) {
+        moveDir(documents / fs::u8path(legacy), root / current);
+    }
+    try {
+        if (!supportFolder.isEmpty()) {
+            moveDir(toPath(supportFolder) / "vellumix-assets", root / "assets");
+        }
+    } catch (const std::exception& e) {
+        qCWarning(lcPaths) << "legacy assets not moved:" << e.what();
+    }
+    moveLegacyBackups(documents, root / "backups");
+    moveLegacyDatabase(documents, root / "db");
+}
+
+QCoro::Task<QString> AppPaths::root()
+{
+    if (!g_root.isEmpty()) {
+        co_return g_root;
+    }
+    auto folders = PlatformFolders::instance();
+    const QString documents = folders->documents();
+    if (documents.isEmpty()) {
+        throw std::runtime_error("the documents folder is unknown");
+    }
+    const QString root = QDir(documents).filePath(QStringLiteral("kestrine"));
+    makeDirs(root);
+    g_root = root;
+    if (!g_migrationStarted) {
+        g_migrationStarted = true;
+        QString support;
+        try {
+            support = folders->support();
+        } catch (...) {
+        }
+        co_await QtConcurrent::run([documents, support, root]() {
+            try {
+                detail::migrateLegacyLayout(documents, support, root);
+            } catch (const std::exception& e) {
+                // Tried again at the next start; what did move stays moved.
+                qCWarning(lcPaths) << "legacy migration stopped:" << e.what();
+            }
+        });
+    }
+    co_return root;
+}
+
+QCoro::Task<QString> AppPaths::ensure(const QString& name)
+{
+    const QString base = co_await root();
+    const QString folder = QDir(base).filePath(name);
+    makeDirs(folder);
+    co_return folder;
+}
+
+bool AppPaths::isSafeName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
+        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString AppPaths::safeJoin(const QString& folder, const QString& relative)
+{
+    if (relative.isEmpty() || relative.contains(QChar(0)) || relative.contains(QLatin1Char('\\'))
+        || QDir::isAbsolutePath(relative)) {
+        return {};
+    }
+    const QStringList parts = relative.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString& part : parts) {
+        if (part == QLatin1String("..") || part == QLatin1String(".")) {
+            return {};
+        }
+    }
+    if (parts.isEmpty()) {
+        return {};
+    }
+    return QDir(folder).filePath(parts.join(QLatin1Char('/')));
+}
+
+void AppPaths::resetForTesting()
+{
+    g_root.clear();
+    g_migrationStarted = false;
+}
+
+} // namespace kestrine

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrine {
+
+// The storage root "kestrine" in the user's documents folder and its fixed sub-folders. Every file
+// the application keeps lives below it; no other code builds these paths. The first resolution in a
+// process also moves an older layout (folders directly in the documents folder) into the root.
+class AppPaths final {
+public:
+    AppPaths() = delete;
+
+    static QCoro::Task<QString> root();
+    // `name` under the root, created with missing parents on every call.
+    static QCoro::Task<QString> ensure(const QString& name);
+
+    static QCoro::Task<QString> notes() { return ensure(QStringLiteral("notes")); }
+    static QCoro::Task<QString> images() { return ensure(QStringLiteral("images")); }
+    static QCoro::Task<QString> assets() { return ensure(QStringLiteral("assets")); }
+    static QCoro::Task<QString> epub() { return ensure(QStringLiteral("epub")); }
+    static QCoro::Task<QString> articles() { return ensure(QStringLiteral("articles")); }
+    static QCoro::Task<QString> backups() { return ensure(QStringLiteral("backups")); }
+    static QCoro::Task<QString> covers() { return ensure(QStringLiteral("covers")); }
+    static QCoro::Task<QString> books() { return ensure(QStringLiteral("books")); }
+    static QCoro::Task<QString> downloads() { return ensure(QStringLiteral("downloads")); }
+    static QCoro::Task<QString> db() { return ensure(QStringLiteral("db")); }
+
+    // A name that came from outside (a note id, an asset key, an archive entry): true when joining it
+    // to a folder stays inside that folder.
+    static bool isSafeName(const QString& name);
+    // `folder`/`relative` when `relative` cannot leave `folder` (no "..", no absolute path), else empty.
+    static QString safeJoin(const QString& folder, const QString& relative);
+
+    // Forgets the resolved root and the migration mark, for tests that switch the platform folders.
+    static void resetForTesting();
+};
+
+namespace detail {
+// The legacy move itself, synchronous; failures of the plain steps throw and end the run.
+void migrateLegacyLayout(const QString& documents, const QString& support, const QString& root);
+} // namespace detail
+
+} // namespace kestrine

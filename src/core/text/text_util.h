@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QString>
+
+namespace kestrine::text {
+
+// The whitespace class of ECMAScript regular expressions (\s), for use inside QRegularExpression
+// patterns: PCRE2's \s is ASCII-only and would miss NBSP, U+3000 and the line separators.
+inline constexpr const char* kWhitespaceClass =
+    "[\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]";
+
+bool isWhitespace(QChar c);
+// Trims ECMAScript whitespace at both ends (QString::trimmed differs on U+FEFF and others).
+QString trim(const QString& text);
+bool isBlank(const QString& text);
+
+// Fixed decimals rounded half away from zero on the exact binary value: 0.125 → "0.13", 2.5 → "3",
+// 1.005 → "1.00" (1.005 is slightly below that in binary).
+QString toFixed(double value, int fractionDigits);
+
+// A time-ordered UUID (version 7), lower case with hyphens.
+QString uuidV7();
+QString uuidV7At(qint64 epochMs);
+// A random UUID (version 4), lower case with hyphens.
+QString uuidV4();
+
+// Time formats of the system.
+qint64 unixSeconds(const QDateTime& time);
+qint64 epochMillis(const QDateTime& time);
+// Local time "2026-12-14T13:55:20.123".
+QString localIsoWithMillis(const QDateTime& time);
+// UTC "2026-12-14T13:55:20.123Z".
+QString utcIsoWithMillis(const QDateTime& time);
+
+} // namespace kestrine::text

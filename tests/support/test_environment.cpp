@@ -1,0 +1,60 @@
+#include "support/test_environment.h"
+
+#include "core/storage/app_paths.h"
+#include "core/storage/platform_folders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdlib>
+
+namespace kestrine::test {
+
+void isolateHome()
+{
+    static QTemporaryDir home(QDir::tempPath() + QStringLiteral("/kestrine-test-home-XXXXXX"));
+    const QByteArray path = home.path().toUtf8();
+    qputenv("HOME", path);
+    qputenv("XDG_CONFIG_HOME", path + "/.config");
+    qputenv("XDG_DATA_HOME", path + "/.local/share");
+    qputenv("XDG_CACHE_HOME", path + "/.cache");
+    qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+TemporaryStorage::TemporaryStorage()
+{
+    QDir(_dir.path()).mkpath(QStringLiteral("Documents"));
+    QDir(_dir.path()).mkpath(QStringLiteral("Support"));
+    QDir(_dir.path()).mkpath(QStringLiteral("Temp"));
+    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(documents(), support(), temporary()));
+    AppPaths::resetForTesting();
+}
+
+TemporaryStorage::~TemporaryStorage()
+{
+    PlatformFolders::setInstance(nullptr);
+    AppPaths::resetForTesting();
+}
+
+QString TemporaryStorage::documents() const
+{
+    return _dir.filePath(QStringLiteral("Documents"));
+}
+
+QString TemporaryStorage::support() const
+{
+    return _dir.filePath(QStringLiteral("Support"));
+}
+
+QString TemporaryStorage::temporary() const
+{
+    return _dir.filePath(QStringLiteral("Temp"));
+}
+
+QString TemporaryStorage::path(const QString& relative) const
+{
+    return _dir.filePath(relative);
+}
+
+} // namespace kestrine::test
