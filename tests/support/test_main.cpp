@@ -2,6 +2,8 @@
 // and GoogleTest.
 #include "support/test_environment.h"
 
+#include "build_info.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     kestrine::test::isolateHome();
     QApplication app(argc, argv);
+    // Declared as the program declares them, so the library reads the same version block.
+    QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINE_PRODUCT_VERSION));
+    QCoreApplication::setOrganizationName(QStringLiteral(KESTRINE_COMPANY_NAME));
+    QCoreApplication::setApplicationName(QStringLiteral(KESTRINE_PRODUCT_NAME));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -162,6 +162,16 @@ void moveLegacyDatabase(const fs::path& documents, const fs::path& dbFolder)
     fs::rename(legacy, destination);
 }
 
+void migrateQuietly(QString documents, QString support, QString root)
+{
+    try {
+        detail::migrateLegacyLayout(documents, support, root);
+    } catch (const std::exception& e) {
+        // Tried again at the next start; what did move stays moved.
+        qCWarning(lcPaths) << "legacy migration stopped:" << e.what();
+    }
+}
+
 } // namespace
 
 void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
@@ -201,24 +211,15 @@ QCoro::Task<QString> AppPaths::root()
     g_root = root;
     if (!g_migrationStarted) {
         g_migrationStarted = true;
-        QString support;
-        try {
-            support = folders->support();
-        } catch (...) {
-        }
-        co_await QtConcurrent::run([documents, support, root]() {
-            try {
-                detail::migrateLegacyLayout(documents, support, root);
-            } catch (const std::exception& e) {
-                // Tried again at the next start; what did move stays moved.
-                qCWarning(lcPaths) << "legacy migration stopped:" << e.what();
-            }
-        });
+        const QString support = folders->support();
+        // Named, not a temporary inside the co_await: GCC 12 mishandles temporaries there.
+        QFuture<void> migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
+        co_await qCoro(migration).waitForFinished();
     }
     co_return root;
 }
 
-QCoro::Task<QString> AppPaths::ensure(const QString& name)
+QCoro::Task<QString> AppPaths::ensure(QString name)
 {
     const QString base = co_await root();
     const QString folder = QDir(base).filePath(name);

@@ -14,8 +14,9 @@ public:
     AppPaths() = delete;
 
     static QCoro::Task<QString> root();
-    // `name` under the root, created with missing parents on every call.
-    static QCoro::Task<QString> ensure(const QString& name);
+    // `name` under the root, created with missing parents on every call. (Taken by value: a coroutine
+    // must not hold a reference to its caller's temporary across a suspension.)
+    static QCoro::Task<QString> ensure(QString name);
 
     static QCoro::Task<QString> notes() { return ensure(QStringLiteral("notes")); }
     static QCoro::Task<QString> images() { return ensure(QStringLiteral("images")); }

@@ -1,0 +1,181 @@
+#include "core/storage/app_paths.h"
+
+#include "support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool exists(const QString& path)
+{
+    return QFileInfo::exists(path);
+}
+
+class AppPathsTest : public ::testing::Test {
+protected:
+    test::TemporaryStorage storage;
+    QString docs(const QString& relative) const { return storage.documents() + QLatin1Char('/') + relative; }
+    QString root(const QString& relative) const { return docs(QStringLiteral("kestrine/") + relative); }
+};
+
+} // namespace
+
+TEST_F(AppPathsTest, FreshMachineCreatesTheRootAndMovesNothing)
+{
+    writeFile(docs(QStringLiteral("unrelated.txt")), "keep");
+    const QString notes = test::await(AppPaths::notes());
+    EXPECT_EQ(notes, root(QStringLiteral("notes")));
+    EXPECT_TRUE(QFileInfo(notes).isDir());
+    EXPECT_EQ(readFile(docs(QStringLiteral("unrelated.txt"))), "keep");
+    // Every sub-folder is created on first use.
+    EXPECT_EQ(test::await(AppPaths::db()), root(QStringLiteral("db")));
+    EXPECT_EQ(test::await(AppPaths::downloads()), root(QStringLiteral("downloads")));
+    EXPECT_EQ(test::await(AppPaths::epub()), root(QStringLiteral("epub")));
+}
+
+TEST_F(AppPathsTest, LegacyFolderMovesWholeWhenTheNewOneIsMissing)
+{
+    writeFile(docs(QStringLiteral("notes/a.md")), "A");
+    writeFile(docs(QStringLiteral("local_epub/book/1.md")), "ch1");
+    writeFile(docs(QStringLiteral("下载/file.pdf")), "pdf");
+    writeFile(storage.support() + QStringLiteral("/vellumix-assets/-1/ink.json"), "ink");
+    test::await(AppPaths::root());
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/a.md"))), "A");
+    EXPECT_EQ(readFile(root(QStringLiteral("epub/book/1.md"))), "ch1");
+    EXPECT_EQ(readFile(root(QStringLiteral("downloads/file.pdf"))), "pdf");
+    EXPECT_EQ(readFile(root(QStringLiteral("assets/-1/ink.json"))), "ink");
+    EXPECT_FALSE(exists(docs(QStringLiteral("notes"))));
+    EXPECT_FALSE(exists(docs(QStringLiteral("local_epub"))));
+}
+
+TEST_F(AppPathsTest, MergesIntoAnExistingFolderKeepingBothSides)
+{
+    writeFile(docs(QStringLiteral("notes/n1.md")), "legacy note");
+    writeFile(docs(QStringLiteral("notes/attachments/n1/img.png")), "legacy image");
+    writeFile(docs(QStringLiteral("notes/same.md")), "legacy same");
+    writeFile(root(QStringLiteral("notes/own.md")), "own");
+    writeFile(root(QStringLiteral("notes/attachments/other/x.png")), "own image");
+    writeFile(root(QStringLiteral("notes/same.md")), "new same");
+
+    test::await(AppPaths::root());
+
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/n1.md"))), "legacy note");
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/attachments/n1/img.png"))), "legacy image");
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/own.md"))), "own");
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/attachments/other/x.png"))), "own image");
+    // A name clash loses nothing: the new file stays, the legacy one moves aside under a new name.
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/same.md"))), "new same");
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/same-legacy.md"))), "legacy same");
+    EXPECT_FALSE(exists(docs(QStringLiteral("notes"))));
+}
+
+TEST_F(AppPathsTest, BackupsMoveUnlessTheNameIsTaken)
+{
+    writeFile(docs(QStringLiteral("vellumix-backup-1.json")), "one");
+    writeFile(docs(QStringLiteral("vellumix-backup-2.json")), "legacy two");
+    writeFile(docs(QStringLiteral("Vellumix-backup-3.json")), "wrong case");
+    writeFile(docs(QStringLiteral("vellumix-backup-4.json.bak")), "wrong suffix");
+    writeFile(root(QStringLiteral("backups/vellumix-backup-2.json")), "new two");
+    test::await(AppPaths::root());
+    EXPECT_EQ(readFile(root(QStringLiteral("backups/vellumix-backup-1.json"))), "one");
+    EXPECT_EQ(readFile(root(QStringLiteral("backups/vellumix-backup-2.json"))), "new two");
+    EXPECT_EQ(readFile(docs(QStringLiteral("vellumix-backup-2.json"))), "legacy two");
+    EXPECT_TRUE(exists(docs(QStringLiteral("Vellumix-backup-3.json"))));
+    EXPECT_TRUE(exists(docs(QStringLiteral("vellumix-backup-4.json.bak"))));
+}
+
+TEST_F(AppPathsTest, DatabaseMovesWithItsCompanions)
+{
+    writeFile(docs(QStringLiteral("vellumix.sqlite")), "db");
+    writeFile(docs(QStringLiteral("vellumix.sqlite-wal")), "wal");
+    writeFile(docs(QStringLiteral("vellumix.sqlite-shm")), "shm");
+    test::await(AppPaths::root());
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite"))), "db");
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite-wal"))), "wal");
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite-shm"))), "shm");
+    EXPECT_FALSE(exists(docs(QStringLiteral("vellumix.sqlite-wal"))));
+}
+
+TEST_F(AppPathsTest, ALegacyDatabaseMeetingANewOneMovesAsideWholeAndDeletesNothing)
+{
+    writeFile(docs(QStringLiteral("vellumix.sqlite")), "old db");
+    writeFile(docs(QStringLiteral("vellumix.sqlite-wal")), "old wal");
+    writeFile(root(QStringLiteral("db/vellumix.sqlite")), "new db");
+    test::await(AppPaths::root());
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite"))), "new db");
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix-legacy.sqlite"))), "old db");
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix-legacy.sqlite-wal"))), "old wal");
+    EXPECT_FALSE(exists(root(QStringLiteral("db/vellumix.sqlite-wal"))));
+}
+
+TEST_F(AppPathsTest, AFailureStopsTheRunAndTheRestWaitsForTheNextStart)
+{
+    writeFile(docs(QStringLiteral("notes/a.md")), "A");
+    writeFile(docs(QStringLiteral("books/b.epub")), "B");
+    writeFile(docs(QStringLiteral("covers/c.png")), "C");
+    writeFile(docs(QStringLiteral("images/i.jpg")), "I");
+    writeFile(docs(QStringLiteral("vellumix-backup-1.json")), "backup");
+    writeFile(docs(QStringLiteral("vellumix.sqlite")), "db");
+    // "books" under the root is a file, so moving the legacy books folder fails.
+    writeFile(root(QStringLiteral("books")), "not a folder");
+
+    test::await(AppPaths::root());
+
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/a.md"))), "A");
+    EXPECT_EQ(readFile(docs(QStringLiteral("books/b.epub"))), "B");
+    EXPECT_EQ(readFile(docs(QStringLiteral("covers/c.png"))), "C");
+    EXPECT_EQ(readFile(docs(QStringLiteral("images/i.jpg"))), "I");
+    EXPECT_EQ(readFile(docs(QStringLiteral("vellumix-backup-1.json"))), "backup");
+    EXPECT_EQ(readFile(docs(QStringLiteral("vellumix.sqlite"))), "db");
+
+    // The next start (a new process) tries again once the obstacle is gone.
+    QFile::remove(root(QStringLiteral("books")));
+    AppPaths::resetForTesting();
+    test::await(AppPaths::root());
+    EXPECT_EQ(readFile(root(QStringLiteral("books/b.epub"))), "B");
+    EXPECT_EQ(readFile(root(QStringLiteral("covers/c.png"))), "C");
+    EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite"))), "db");
+}
+
+TEST_F(AppPathsTest, MigrationRunsOncePerProcess)
+{
+    test::await(AppPaths::root());
+    writeFile(docs(QStringLiteral("notes/late.md")), "late");
+    test::await(AppPaths::notes());
+    EXPECT_TRUE(exists(docs(QStringLiteral("notes/late.md"))));
+}
+
+TEST(AppPathsNames, OutsideNamesCannotLeaveTheirFolder)
+{
+    struct Case {
+        const char* name;
+        bool safe;
+    };
+    for (const auto& c : std::vector<Case>{{"note-1", true}, {"a.md", true}, {"", false}, {".", false}, {"..", false},
+                                           {"../x", false}, {"a/b", false}, {"a\\b", false}}) {
+        EXPECT_EQ(AppPaths::isSafeName(QString::fromLatin1(c.name)), c.safe) << c.name;
+    }
+    EXPECT_EQ(AppPaths::safeJoin(QStringLiteral("/r"), QStringLiteral("a/b.png")), QStringLiteral("/r/a/b.png"));
+    for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "", "a\\..\\x"}) {
+        EXPECT_EQ(AppPaths::safeJoin(QStringLiteral("/r"), QString::fromLatin1(bad)), QString()) << bad;
+    }
+}
