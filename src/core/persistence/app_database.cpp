@@ -1,0 +1,382 @@
+#include "core/persistence/app_database.h"
+
+#include "core/errors/app_failure.h"
+#include "core/persistence/connection.h"
+#include "core/persistence/database_worker.h"
+#include "core/persistence/migration_strategy.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/platform_folders.h"
+
+#include <QDir>
+#include <QLoggingCategory>
+
+#include <sqlite3.h>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcDatabase, "kestrine.database", QtWarningMsg)
+
+namespace {
+
+// SQLite's folder for temporary files is a process-wide setting: it is set on the first preparation
+// of a run and left alone afterwards (a restore creates a second database in the same run).
+bool g_temporaryFolderChosen = false;
+
+void chooseTemporaryFolderOnce()
+{
+    if (g_temporaryFolderChosen) {
+        return;
+    }
+    g_temporaryFolderChosen = true;
+    const auto folders = PlatformFolders::instance();
+    const QString folder = folders ? folders->temporary() : QString();
+    if (folder.isEmpty()) {
+        return;
+    }
+    sqlite3_temp_directory = sqlite3_mprintf("%s", QDir::toNativeSeparators(folder).toUtf8().constData());
+}
+
+StateError closedError()
+{
+    return StateError(QStringLiteral("数据库已关闭"));
+}
+
+// Resumes on the UI thread once the worker has closed the connection and is about to end.
+class WorkerStop final {
+public:
+    WorkerStop(DatabaseWorker* worker, QObject* context) : _worker(worker), _context(context) {}
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        QPointer<QObject> context = _context;
+        _worker->stop([context, handle]() {
+            QMetaObject::invokeMethod(context.data(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    DatabaseWorker* _worker;
+    QObject* _context;
+};
+
+} // namespace
+
+// Waits until the connection is prepared (its file path known and its worker started).
+class AppDatabase::PreparedAwaiter final {
+public:
+    explicit PreparedAwaiter(AppDatabase* database) : _database(database) {}
+    bool await_ready()
+    {
+        if (_database->_closed) {
+            return true;
+        }
+        if (_database->_preparation == Preparation::Idle) {
+            _database->_preparationError = nullptr;
+            _database->startPreparation();
+        }
+        return _database->_preparation != Preparation::Running;
+    }
+    void await_suspend(std::coroutine_handle<> handle) { _database->_preparationWaiters.push_back(handle); }
+    void await_resume() const
+    {
+        if (_database->_closed) {
+            throw closedError();
+        }
+        if (_database->_preparation != Preparation::Ready && _database->_preparationError) {
+            std::rethrow_exception(_database->_preparationError);
+        }
+    }
+
+private:
+    AppDatabase* _database;
+};
+
+// Lets a caller through when no transaction is open and nobody is waiting before it. A transaction
+// that passes holds the gate until it ends.
+class AppDatabase::GateAwaiter final {
+public:
+    GateAwaiter(AppDatabase* database, bool transaction) : _database(database), _transaction(transaction) {}
+    bool await_ready()
+    {
+        if (_database->_closed) {
+            return true;
+        }
+        if (!_database->_transactionOpen && _database->_gateWaiters.empty()) {
+            _database->_transactionOpen = _transaction;
+            return true;
+        }
+        return false;
+    }
+    void await_suspend(std::coroutine_handle<> handle) { _database->_gateWaiters.push_back({ handle, _transaction }); }
+    void await_resume() const
+    {
+        if (_database->_closed) {
+            throw closedError();
+        }
+    }
+
+private:
+    AppDatabase* _database;
+    bool _transaction;
+};
+
+AppDatabase::AppDatabase() : AppDatabase(QString()) {}
+
+AppDatabase::AppDatabase(QString filePath) : _requestedPath(std::move(filePath))
+{
+    QMetaObject::invokeMethod(this, &AppDatabase::startPreparation, Qt::QueuedConnection);
+}
+
+AppDatabase::~AppDatabase()
+{
+    _closed = true;
+    for (auto& [id, watcher] : _watchers) {
+        watcher->cancelled = true;
+    }
+    _watchers.clear();
+    // Joins the worker: no result can arrive for this object after this point.
+    _worker.reset();
+}
+
+const MigrationStrategy& AppDatabase::migration()
+{
+    return MigrationStrategy::instance();
+}
+
+void AppDatabase::startPreparation()
+{
+    if (_preparation != Preparation::Idle || _closed || _worker) {
+        return;
+    }
+    _preparation = Preparation::Running;
+    prepare(this);
+}
+
+QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
+{
+    chooseTemporaryFolderOnce();
+    QString path = self->_requestedPath;
+    std::exception_ptr error;
+    if (path.isEmpty()) {
+        try {
+            const QString folder = co_await AppPaths::db();
+            path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+        } catch (...) {
+            error = std::current_exception();
+        }
+    }
+    if (self) {
+        self->finishPreparation(path, error);
+    }
+}
+
+void AppDatabase::finishPreparation(QString path, std::exception_ptr error)
+{
+    if (_closed) {
+        return;
+    }
+    if (error) {
+        qCWarning(lcDatabase) << "the database folder is not available";
+        _preparation = Preparation::Idle;
+        _preparationError = error;
+    } else {
+        _filePath = path;
+        _worker = std::make_unique<DatabaseWorker>(path, [](Connection& c) { MigrationStrategy::instance().open(c); });
+        _preparation = Preparation::Ready;
+    }
+    const auto waiters = std::exchange(_preparationWaiters, {});
+    for (auto handle : waiters) {
+        handle.resume();
+    }
+}
+
+QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSet writes)
+{
+    co_await PreparedAwaiter(this);
+    co_await GateAwaiter(this, false);
+    co_await WorkerCall(_worker.get(), this, std::move(work));
+    if (!writes.isEmpty()) {
+        notifyTablesChanged(writes);
+    }
+}
+
+QCoro::Task<std::shared_ptr<Executor>> AppDatabase::beginTransaction()
+{
+    co_await PreparedAwaiter(this);
+    co_await GateAwaiter(this, true);
+    std::exception_ptr error;
+    std::function<void(Connection&)> begin = [](Connection& c) { c.execute(QStringLiteral("BEGIN IMMEDIATE")); };
+    try {
+        co_await WorkerCall(_worker.get(), this, std::move(begin));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        endTransaction({}, false);
+        std::rethrow_exception(error);
+    }
+    co_return std::make_shared<TransactionExecutor>(this, nullptr, 0);
+}
+
+QCoro::Task<> AppDatabase::runDirect(std::function<void(Connection&)> work)
+{
+    DatabaseWorker* worker = _closed ? nullptr : _worker.get();
+    co_await WorkerCall(worker, this, std::move(work));
+}
+
+void AppDatabase::endTransaction(const TableSet& committedWrites, bool committed)
+{
+    _transactionOpen = false;
+    releaseGate();
+    if (committed && !committedWrites.isEmpty()) {
+        notifyTablesChanged(committedWrites);
+    }
+}
+
+void AppDatabase::releaseGate()
+{
+    while (!_transactionOpen && !_gateWaiters.empty()) {
+        const GateWaiter waiter = _gateWaiters.front();
+        _gateWaiters.pop_front();
+        _transactionOpen = waiter.transaction;
+        waiter.handle.resume();
+    }
+}
+
+QCoro::Task<> AppDatabase::close()
+{
+    if (_closed) {
+        co_return;
+    }
+    _closed = true;
+    const auto watchers = std::exchange(_watchers, {});
+    for (const auto& [id, watcher] : watchers) {
+        watcher->cancelled = true;
+        if (watcher->onDone) {
+            watcher->onDone();
+        }
+    }
+    // Callers still waiting for the connection or for a transaction fail with the closed error.
+    const auto gateWaiters = std::exchange(_gateWaiters, {});
+    for (const auto& waiter : gateWaiters) {
+        waiter.handle.resume();
+    }
+    const auto preparationWaiters = std::exchange(_preparationWaiters, {});
+    for (auto handle : preparationWaiters) {
+        handle.resume();
+    }
+    if (_worker) {
+        co_await WorkerStop(_worker.get(), this);
+        _worker.reset();
+    }
+}
+
+WatchSubscription AppDatabase::watchRaw(QString sql, SqlArgs args, TableSet readsFrom,
+    std::function<void(SqlResult)> onData, ErrorCallback onError, std::function<void()> onDone)
+{
+    return addWatcher(std::make_shared<detail::TypedQueryWatcher<SqlResult>>(
+                          [sql = std::move(sql), args = std::move(args)](Connection& c) { return c.query(sql, args); },
+                          std::move(onData), std::move(onError)),
+        std::move(readsFrom), std::move(onDone));
+}
+
+WatchSubscription AppDatabase::watchJoin(const JoinQuery& query, std::function<void(SqlResult)> onData,
+    ErrorCallback onError, std::function<void()> onDone)
+{
+    SqlArgs args;
+    QString sql = query.sql(args);
+    return watchRaw(std::move(sql), std::move(args), query.tables(), std::move(onData), std::move(onError), std::move(onDone));
+}
+
+WatchSubscription AppDatabase::addWatcher(std::shared_ptr<detail::QueryWatcher> watcher, TableSet tables,
+    std::function<void()> onDone)
+{
+    if (_closed) {
+        if (onDone) {
+            onDone();
+        }
+        return {};
+    }
+    watcher->tables = std::move(tables);
+    watcher->onDone = std::move(onDone);
+    const quint64 id = ++_nextWatcherId;
+    _watchers.emplace(id, watcher);
+    driveWatcher(this, watcher);
+    return WatchSubscription(this, id);
+}
+
+void AppDatabase::removeWatcher(quint64 id)
+{
+    const auto it = _watchers.find(id);
+    if (it == _watchers.end()) {
+        return;
+    }
+    it->second->cancelled = true;
+    _watchers.erase(it);
+}
+
+void AppDatabase::notifyTablesChanged(const TableSet& tables)
+{
+    std::vector<std::shared_ptr<detail::QueryWatcher>> affected;
+    for (const auto& [id, watcher] : _watchers) {
+        if (watcher->tables.intersects(tables)) {
+            affected.push_back(watcher);
+        }
+    }
+    for (const auto& watcher : affected) {
+        if (watcher->cancelled) {
+            continue;
+        }
+        if (watcher->running) {
+            watcher->dirty = true; // runs again once the current run has delivered
+        } else {
+            driveWatcher(this, watcher);
+        }
+    }
+}
+
+QCoro::Task<> AppDatabase::driveWatcher(QPointer<AppDatabase> self, std::shared_ptr<detail::QueryWatcher> watcher)
+{
+    watcher->running = true;
+    do {
+        watcher->dirty = false;
+        co_await watcher->runOnce(*self);
+        if (!self) {
+            co_return;
+        }
+    } while (watcher->dirty && !watcher->cancelled);
+    watcher->running = false;
+}
+
+WatchSubscription::WatchSubscription(AppDatabase* database, quint64 id) : _database(database), _id(id) {}
+
+WatchSubscription::WatchSubscription(WatchSubscription&& other) noexcept
+    : _database(std::exchange(other._database, nullptr)), _id(other._id)
+{
+}
+
+WatchSubscription& WatchSubscription::operator=(WatchSubscription&& other) noexcept
+{
+    if (this != &other) {
+        cancel();
+        _database = std::exchange(other._database, nullptr);
+        _id = other._id;
+    }
+    return *this;
+}
+
+void WatchSubscription::cancel()
+{
+    if (_database) {
+        _database->removeWatcher(_id);
+    }
+    _database = nullptr;
+}
+
+bool WatchSubscription::isActive() const
+{
+    return _database && _database->hasWatcher(_id);
+}
+
+} // namespace kestrine

@@ -1,0 +1,139 @@
+#include "core/persistence/database_worker.h"
+
+#include "core/errors/app_failure.h"
+#include "core/persistence/connection.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+namespace kestrine {
+
+namespace {
+
+std::exception_ptr closedError()
+{
+    return std::make_exception_ptr(StateError(QStringLiteral("数据库已关闭")));
+}
+
+} // namespace
+
+DatabaseWorker::DatabaseWorker(QString path, std::function<void(Connection&)> openStep)
+    : _path(std::move(path)), _openStep(std::move(openStep)), _thread([this] { loop(); })
+{
+}
+
+DatabaseWorker::~DatabaseWorker()
+{
+    stop();
+    join();
+}
+
+void DatabaseWorker::post(Job job)
+{
+    {
+        std::lock_guard lock(_mutex);
+        if (!_stopping) {
+            _queue.push_back(std::move(job));
+            _wake.notify_one();
+            return;
+        }
+    }
+    job.fail(closedError());
+}
+
+void DatabaseWorker::stop(std::function<void()> done)
+{
+    std::lock_guard lock(_mutex);
+    if (_stopping) {
+        return;
+    }
+    _stopping = true;
+    _onStopped = std::move(done);
+    _wake.notify_one();
+}
+
+void DatabaseWorker::join()
+{
+    if (_thread.joinable() && _thread.get_id() != std::this_thread::get_id()) {
+        _thread.join();
+    }
+}
+
+void DatabaseWorker::loop()
+{
+    Connection connection(_path);
+    while (true) {
+        Job job;
+        {
+            std::unique_lock lock(_mutex);
+            _wake.wait(lock, [this] { return !_queue.empty() || _stopping; });
+            if (_queue.empty()) {
+                break; // stopping, and every job posted before is done
+            }
+            job = std::move(_queue.front());
+            _queue.pop_front();
+        }
+        if (job.needsOpen && !connection.isOpen()) {
+            try {
+                connection.open();
+                _openStep(connection);
+            } catch (...) {
+                // The open failed: every request waiting for it fails with the same error. The next
+                // request tries the whole open again.
+                const std::exception_ptr error = std::current_exception();
+                connection.close();
+                std::deque<Job> waiting;
+                {
+                    std::lock_guard lock(_mutex);
+                    waiting.swap(_queue);
+                }
+                job.fail(error);
+                for (auto& other : waiting) {
+                    other.fail(error);
+                }
+                continue;
+            }
+        }
+        job.run(connection);
+    }
+    connection.close();
+    std::function<void()> done;
+    {
+        std::lock_guard lock(_mutex);
+        done = std::move(_onStopped);
+    }
+    if (done) {
+        done();
+    }
+}
+
+void WorkerCall::resumeLater(std::coroutine_handle<> handle)
+{
+    QMetaObject::invokeMethod(_context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
+}
+
+void WorkerCall::await_suspend(std::coroutine_handle<> handle)
+{
+    if (!_worker) {
+        _error = closedError();
+        resumeLater(handle);
+        return;
+    }
+    DatabaseWorker::Job job;
+    job.needsOpen = _needsOpen;
+    job.run = [this, handle](Connection& connection) {
+        try {
+            _work(connection);
+        } catch (...) {
+            _error = std::current_exception();
+        }
+        resumeLater(handle);
+    };
+    job.fail = [this, handle](std::exception_ptr error) {
+        _error = std::move(error);
+        resumeLater(handle);
+    };
+    _worker->post(std::move(job));
+}
+
+} // namespace kestrine

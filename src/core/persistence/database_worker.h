@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+
+#include <condition_variable>
+#include <coroutine>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class QObject;
+
+namespace kestrine {
+
+class Connection;
+
+// The background thread that owns the one connection of a database file. Requests run one after
+// another in the order they were posted; the connection is opened (and the schema brought up to
+// date by `openStep`) before the first request that needs it.
+class DatabaseWorker final {
+public:
+    struct Job {
+        std::function<void(Connection&)> run;
+        // Called instead of `run` when the job cannot run (the open failed, or the worker stopped).
+        std::function<void(std::exception_ptr)> fail;
+        bool needsOpen = true;
+    };
+
+    DatabaseWorker(QString path, std::function<void(Connection&)> openStep);
+    ~DatabaseWorker();
+    DatabaseWorker(const DatabaseWorker&) = delete;
+    DatabaseWorker& operator=(const DatabaseWorker&) = delete;
+
+    // From any thread. After stop() the job fails at once.
+    void post(Job job);
+    // Closes the connection after the jobs posted so far and ends the thread; `done` runs on the
+    // worker once the connection is closed. Later posts fail.
+    void stop(std::function<void()> done = {});
+    // Waits for the thread to end (after stop()).
+    void join();
+
+private:
+    void loop();
+
+    QString _path;
+    std::function<void(Connection&)> _openStep;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Job> _queue;
+    bool _stopping = false;
+    std::function<void()> _onStopped;
+    std::thread _thread;
+};
+
+// Awaits one piece of work on the worker from a coroutine on the UI thread: the coroutine resumes on
+// the UI thread (through an event of `context`) with the work's result or exception.
+class WorkerCall final {
+public:
+    WorkerCall(DatabaseWorker* worker, QObject* context, std::function<void(Connection&)> work, bool needsOpen = true)
+        : _worker(worker), _context(context), _work(std::move(work)), _needsOpen(needsOpen)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle);
+    void await_resume() const
+    {
+        if (_error) {
+            std::rethrow_exception(_error);
+        }
+    }
+
+private:
+    void resumeLater(std::coroutine_handle<> handle);
+
+    DatabaseWorker* _worker;
+    QObject* _context;
+    std::function<void(Connection&)> _work;
+    bool _needsOpen;
+    std::exception_ptr _error;
+};
+
+} // namespace kestrine

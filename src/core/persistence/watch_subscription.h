@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QPointer>
+
+namespace kestrine {
+
+class AppDatabase;
+
+// Keeps a watched query running; cancelling it (or destroying it) stops the query's deliveries.
+//
+// In a stream provider's builder:
+//   auto subscription = std::make_shared<WatchSubscription>(db->watch<FoldersTable>(...));
+//   ref.onDispose([subscription] { subscription->cancel(); });
+class WatchSubscription final {
+public:
+    WatchSubscription() = default;
+    WatchSubscription(AppDatabase* database, quint64 id);
+    WatchSubscription(WatchSubscription&& other) noexcept;
+    WatchSubscription& operator=(WatchSubscription&& other) noexcept;
+    WatchSubscription(const WatchSubscription&) = delete;
+    WatchSubscription& operator=(const WatchSubscription&) = delete;
+    ~WatchSubscription() { cancel(); }
+
+    void cancel();
+    // True until cancelled, or until the database closed.
+    bool isActive() const;
+
+private:
+    QPointer<AppDatabase> _database;
+    quint64 _id = 0;
+};
+
+} // namespace kestrine

@@ -1,0 +1,225 @@
+// Upgrades of files written at older schema versions, built here from SQL.
+#include "persistence/database_fixture.h"
+
+#include "core/persistence/migration_strategy.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+// Opens the file through the layer (which upgrades it) and closes it again.
+void openAndClose(const DatabaseFixture& fixture)
+{
+    auto db = fixture.open();
+    await(db->selectRaw(text("SELECT 1")));
+    await(db->close());
+}
+
+TEST(Migration, UpgradeFromVersionOneGivesTheSchemaOfANewFile)
+{
+    DatabaseFixture fresh;
+    openAndClose(fresh);
+    DatabaseFixture old;
+    old.raw.exec(text("PRAGMA user_version = 1;"));
+    openAndClose(old);
+    EXPECT_EQ(old.raw.userVersion(), 22);
+    EXPECT_EQ(schemaSnapshot(old.raw), schemaSnapshot(fresh.raw));
+    int tables = 0;
+    for (const auto& [key, value] : schemaSnapshot(fresh.raw)) {
+        tables += key.startsWith(text("table:")) && key != text("table:sqlite_sequence");
+    }
+    EXPECT_EQ(tables, 21);
+}
+
+TEST(Migration, UpgradesFromEveryVersionEndWithTheCurrentColumns)
+{
+    DatabaseFixture fresh;
+    openAndClose(fresh);
+    const auto expected = schemaSnapshot(fresh.raw);
+    for (int version = 2; version <= 21; ++version) {
+        SCOPED_TRACE(version);
+        DatabaseFixture old;
+        old.raw.exec(legacySchema(version));
+        openAndClose(old);
+        EXPECT_EQ(old.raw.userVersion(), 22);
+        const auto actual = schemaSnapshot(old.raw);
+        for (const auto& [key, value] : expected) {
+            if (key.startsWith(text("columns:"))) {
+                // Columns added by a step stand last; compare them by name and definition.
+                QStringList want = value;
+                QStringList got = actual.count(key) ? actual.at(key) : QStringList();
+                const QRegularExpression index(text("^\\d+\\|"));
+                want.replaceInStrings(index, QString());
+                got.replaceInStrings(index, QString());
+                want.sort();
+                got.sort();
+                EXPECT_EQ(got, want) << key.toStdString();
+            } else {
+                EXPECT_TRUE(actual.count(key)) << key.toStdString();
+            }
+        }
+    }
+}
+
+TEST(Migration, FromVersionTwoAddsTheOriginalFileColumnsAndKeepsDocuments)
+{
+    DatabaseFixture fixture;
+    fixture.raw.exec(legacySchema(2)
+        + text("INSERT INTO notebooks (id, owner_id, name, color_value, english_level) VALUES ('nb', -1, 'N', 1, 3);"
+               "INSERT INTO documents (id, notebook_id, owner_id, title, original_content, content) "
+               "VALUES ('d1', 'nb', -1, 'T', 'o', 'c');"));
+    auto db = fixture.open();
+    const auto documents = await(db->select<DocumentsTable>());
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents.front().title, text("T"));
+    EXPECT_FALSE(documents.front().originalBytes);
+    EXPECT_FALSE(documents.front().originalFileName);
+    // Added by the step, so they stand last.
+    const auto columns = fixture.raw.rows(text("PRAGMA table_info(documents)"));
+    ASSERT_EQ(columns.size(), 16u);
+    EXPECT_EQ(columns[14][1], text("original_bytes"));
+    EXPECT_EQ(columns[15][1], text("original_file_name"));
+    await(db->update(DocumentsCompanion { .originalBytes = QByteArray("pdf"), .originalFileName = text("a.pdf") },
+        DocumentsTable::id == text("d1")));
+    EXPECT_EQ(*await(db->select<DocumentsTable>()).front().originalBytes, QByteArray("pdf"));
+}
+
+TEST(Migration, FromVersionNineMarksSystemFoldersAndCopiesIdsOfTheOthers)
+{
+    DatabaseFixture fixture;
+    fixture.raw.exec(legacySchema(9)
+        + text("INSERT INTO folders (id, name, is_system) VALUES (3, '书籍阅读', 1), (8, 'Notes', 0), (9, 'More', 0);"));
+    auto db = fixture.open();
+    const auto folders = await(db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } }));
+    ASSERT_EQ(folders.size(), 3u);
+    EXPECT_TRUE(folders[0].isLocalOnly);
+    EXPECT_FALSE(folders[0].remoteId);
+    EXPECT_FALSE(folders[1].isLocalOnly);
+    EXPECT_EQ(folders[1].remoteId, 8);
+    EXPECT_EQ(folders[2].remoteId, 9);
+    // Later steps filled the rest.
+    for (const Folder& folder : folders) {
+        EXPECT_EQ(folder.version, 1);
+        EXPECT_FALSE(folder.isDeleted);
+        ASSERT_TRUE(folder.syncId);
+        EXPECT_TRUE(QRegularExpression(text("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch());
+    }
+}
+
+TEST(Migration, FromVersionSixteenGivesFoldersWithoutSyncIdARandomHexId)
+{
+    struct Case {
+        const char* name;
+        QString schema; // folders with or without the sync_id column
+        QString rows;
+        std::map<qint64, QString> kept; // folder id → sync id that must stay
+    };
+    QString fullFolders = FoldersTable::info().createStatement();
+    const std::vector<Case> cases {
+        { "folders of version 16", legacySchema(16), text("INSERT INTO folders (id, name) VALUES (1, 'a'), (2, 'b');"), {} },
+        { "sync ids present already", legacySchema(16).replace(QRegularExpression(text("CREATE TABLE \"folders\" [^;]*;")), fullFolders),
+            text("INSERT INTO folders (id, name, sync_id) VALUES (1, 'a', 'keep-me'), (2, 'b', NULL), (3, 'c', NULL);"),
+            { { 1, text("keep-me") } } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseFixture fixture;
+        fixture.raw.exec(c.schema + c.rows);
+        auto db = fixture.open();
+        const auto folders = await(db->select<FoldersTable>());
+        QSet<QString> seen;
+        for (const Folder& folder : folders) {
+            ASSERT_TRUE(folder.syncId);
+            if (c.kept.count(folder.id)) {
+                EXPECT_EQ(*folder.syncId, c.kept.at(folder.id));
+            } else {
+                EXPECT_TRUE(QRegularExpression(text("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch()) << folder.syncId->toStdString();
+            }
+            seen.insert(*folder.syncId);
+        }
+        EXPECT_EQ(seen.size(), qsizetype(folders.size()));
+    }
+}
+
+TEST(Migration, FromVersionSeventeenCreatesTheSyncQueueAndItsIndex)
+{
+    DatabaseFixture fixture;
+    fixture.raw.exec(legacySchema(17) + text("INSERT INTO articles (id, source_type, sync_id) VALUES (4, 'NOTE', 'u-4');"));
+    openAndClose(fixture);
+    EXPECT_EQ(fixture.raw.scalar(text("SELECT count(*) FROM sqlite_master WHERE name IN ('sync_queue', 'idx_sync_queue_status')")),
+        text("2"));
+    EXPECT_EQ(fixture.raw.scalar(text("SELECT sync_id FROM articles WHERE id = 4")), text("u-4"));
+    EXPECT_EQ(fixture.raw.scalar(text("SELECT server_article_id FROM articles WHERE id = 4")), text("NULL"));
+}
+
+TEST(Migration, FromVersionTwentyDropsTheDocumentColumnsAndKeepsTheWords)
+{
+    DatabaseFixture fixture;
+    fixture.raw.exec(legacySchema(20)
+        + text("INSERT INTO local_vocabularies (id, owner_id, article_id, word, status, note, document_id, start_offset, end_offset)"
+               " VALUES (1, 5, 9, 'ephemeral', 'review', 'seen twice', 'doc', 3, 12);"));
+    auto db = fixture.open();
+    const auto words = await(db->select<LocalVocabulariesTable>());
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words.front().word, text("ephemeral"));
+    EXPECT_EQ(words.front().status, text("review"));
+    EXPECT_EQ(words.front().note, text("seen twice"));
+    EXPECT_EQ(words.front().ownerId, 5);
+    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
+}
+
+TEST(Migration, WordsFromBeforeVersionNineteenReadBackNewWithAnEmptyNote)
+{
+    DatabaseFixture fixture;
+    fixture.raw.exec(legacySchema(18) + text("INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 2, 'w');"));
+    auto db = fixture.open();
+    const auto words = await(db->select<LocalVocabulariesTable>());
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words.front().status, text("new"));
+    EXPECT_EQ(words.front().note, QString());
+    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
+}
+
+TEST(Migration, UpgradeInterruptedAfterStepTwentySucceedsOnTheNextOpen)
+{
+    DatabaseFixture fixture;
+    // Version 19 with what step 20 adds already in place, as an interrupted run leaves it.
+    fixture.raw.exec(legacySchema(19)
+        + text("ALTER TABLE local_vocabularies ADD COLUMN document_id TEXT;"
+               "ALTER TABLE local_vocabularies ADD COLUMN start_offset INTEGER;"
+               "ALTER TABLE local_vocabularies ADD COLUMN end_offset INTEGER;"
+               "ALTER TABLE local_vocabularies ADD COLUMN \"note\" TEXT NOT NULL DEFAULT '';"
+               "INSERT INTO local_vocabularies (owner_id, article_id, word, document_id) VALUES (1, 2, 'w', 'd');"));
+    ASSERT_EQ(fixture.raw.userVersion(), 19);
+    auto db = fixture.open();
+    EXPECT_EQ(await(db->select<LocalVocabulariesTable>()).size(), 1u);
+    EXPECT_EQ(fixture.raw.userVersion(), 22);
+    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
+}
+
+TEST(Migration, ColumnExistsComparesNamesExactly)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    const auto check = [&](const char* table, const char* column) {
+        return await(db->run<bool>([table, column](Connection& c) {
+            return MigrationStrategy::columnExists(c, QString::fromUtf8(table), QString::fromUtf8(column));
+        }));
+    };
+    EXPECT_TRUE(check("folders", "sync_id"));
+    EXPECT_FALSE(check("folders", "SYNC_ID"));
+    EXPECT_FALSE(check("folders", "missing"));
+    EXPECT_FALSE(check("no_such_table", "id"));
+}
+
+} // namespace

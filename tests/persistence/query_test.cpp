@@ -1,0 +1,224 @@
+// Typed and raw statements: selects with conditions, inserts, insert-or-update, updates, deletes,
+// batches and joins.
+#include "persistence/database_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+TEST(Queries, SelectFiltersOrdersAndLimits)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    for (int i = 1; i <= 5; ++i) {
+        await(db->insert(FoldersCompanion { .name = QStringLiteral("f%1").arg(i), .sortOrder = i % 2 ? std::optional<qint64>(i) : std::nullopt,
+            .parentId = i > 3 ? std::optional<qint64>(1) : std::nullopt }));
+    }
+    const struct {
+        const char* name;
+        Query query;
+        QStringList names;
+    } cases[] {
+        { "all in id order", {}, { "f1", "f2", "f3", "f4", "f5" } },
+        { "equal", { .where = FoldersTable::name == text("f3") }, { "f3" } },
+        { "null", { .where = FoldersTable::sortOrder.isNull() }, { "f2", "f4" } },
+        { "and", { .where = FoldersTable::parentId == 1 && FoldersTable::sortOrder.isNotNull() }, { "f5" } },
+        { "or, descending", { .where = FoldersTable::id < 2 || FoldersTable::id >= 4, .orderBy = { FoldersTable::id.desc() } },
+            { "f5", "f4", "f1" } },
+        { "in", { .where = FoldersTable::name.isIn({ text("f2"), text("f4"), text("x") }) }, { "f2", "f4" } },
+        { "raw ordering, limit and offset",
+            { .orderBy = { { Expr::raw(text("coalesce(sort_order, 0)")) }, FoldersTable::id.asc() }, .limit = 2, .offset = 1 },
+            { "f4", "f1" } },
+        { "not", { .where = !(FoldersTable::name.like(text("f%"))) }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList names;
+        for (const Folder& folder : await(db->select<FoldersTable>(c.query))) {
+            names << folder.name;
+        }
+        EXPECT_EQ(names, c.names);
+    }
+    EXPECT_FALSE(await(db->selectFirst<FoldersTable>({ .where = FoldersTable::name == text("none") })));
+}
+
+TEST(Queries, InsertTakesDefaultsAndReturnsTheRowId)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    EXPECT_EQ(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE") })), 1);
+    EXPECT_EQ(await(db->insert(ArticlesCompanion::insert({ .sourceType = text("URL") }, { .title = text("Page") }))), 2);
+    const auto articles = await(db->select<ArticlesTable>());
+    ASSERT_EQ(articles.size(), 2u);
+    EXPECT_EQ(articles[1].title, text("Page"));
+    EXPECT_EQ(articles[1].sourceType, text("URL"));
+
+    // Any number of NULL sync ids; a repeated one is refused by the UNIQUE constraint.
+    await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }));
+    EXPECT_THROW(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") })), SqliteError);
+    // OR IGNORE skips the conflicting row.
+    EXPECT_NO_THROW(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }, InsertMode::InsertOrIgnore)));
+    EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 3u);
+}
+
+TEST(Queries, InsertOrUpdateKeepsAbsentColumns)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    const QDateTime firstWrite(QDate(2024, 1, 1), QTime(8, 0));
+    await(db->insertOnConflictUpdate(AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.6"), .updatedAt = firstWrite }));
+    await(db->insertOnConflictUpdate(AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.7") }));
+    const auto rows = await(db->select<AppMetadataTable>());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().value, text("0.7"));
+    EXPECT_EQ(rows.front().updatedAt, firstWrite);
+
+    // A composite key: one row per document and reader.
+    await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
+        { .id = text("nb"), .ownerId = 1, .name = text("N"), .colorValue = 1, .englishLevel = 2 })));
+    await(db->insert(DocumentsCompanion::insert({ .id = text("d"), .notebookId = text("nb"), .ownerId = 1, .title = text("T"),
+        .originalContent = text("x"), .content = text("x") })));
+    for (const auto& [owner, offset] : std::vector<std::pair<qint64, qint64>> { { 1, 10 }, { 1, 20 }, { 2, 5 } }) {
+        await(db->insertOnConflictUpdate(ReadingProgressEntriesCompanion::insert(
+            { .documentId = text("d"), .ownerId = owner }, { .characterOffset = offset, .syncStatus = text("dirty") })));
+    }
+    const auto positions = await(db->select<ReadingProgressEntriesTable>({ .orderBy = { ReadingProgressEntriesTable::ownerId.asc() } }));
+    ASSERT_EQ(positions.size(), 2u);
+    EXPECT_EQ(positions[0].characterOffset, 20);
+    EXPECT_EQ(positions[1].characterOffset, 5);
+}
+
+TEST(Queries, UpdateSetsPresentFieldsOnly)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    await(db->insert(LocalUsersCompanion { .id = 5, .username = text("bob"), .englishLevel = 2 }));
+    await(db->insert(LocalUsersCompanion { .id = 6, .username = text("amy") }));
+    const QDateTime stamp = (await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front().updatedAt);
+
+    EXPECT_EQ(await(db->update(LocalUsersCompanion { .englishLevel = 4, .onboardingComplete = true }, LocalUsersTable::id == 5)), 1);
+    const LocalUser bob = await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front();
+    EXPECT_EQ(bob.englishLevel, 4);
+    EXPECT_TRUE(bob.onboardingComplete);
+    EXPECT_EQ(bob.username, text("bob"));
+    EXPECT_EQ(bob.updatedAt, stamp);
+
+    // Setting a nullable column to null, and an update with nothing present.
+    EXPECT_EQ(await(db->update(LocalUsersCompanion { .nickname = std::nullopt }, LocalUsersTable::id > 0)), 2);
+    EXPECT_EQ(await(db->update(LocalUsersCompanion {}, LocalUsersTable::id > 0)), 0);
+    EXPECT_EQ(await(db->update(LocalUsersCompanion { .avatar = text("a") }, LocalUsersTable::id == 99)), 0);
+}
+
+TEST(Queries, DeleteByCondition)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    await(db->insertAll(std::vector<UserBookReadRecordsCompanion> {
+        { .userId = 1, .bookId = 7 }, { .userId = 0, .bookId = 7 }, { .userId = 1, .bookId = 8 } }));
+    EXPECT_EQ(await(db->deleteWhere<UserBookReadRecordsTable>(UserBookReadRecordsTable::bookId == 7)), 2);
+    const auto rest = await(db->select<UserBookReadRecordsTable>());
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest.front().bookId, 8);
+    EXPECT_FALSE(rest.front().updatedTime);
+}
+
+TEST(Queries, InsertAllIsWholeOrNothing)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    std::vector<ArticlesCompanion> rows;
+    for (int i = 0; i < 50; ++i) {
+        rows.push_back({ .title = QStringLiteral("t%1").arg(i), .sourceType = text("NOTE"),
+            .syncId = i % 2 ? std::optional<QString>(QStringLiteral("s%1").arg(i)) : std::nullopt });
+    }
+    await(db->insertAll(rows));
+    EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
+
+    // The last record repeats a sync id: none of the batch is kept.
+    std::vector<ArticlesCompanion> clashing { { .sourceType = text("NOTE") }, { .sourceType = text("NOTE"), .syncId = text("s1") } };
+    EXPECT_THROW(await(db->insertAll(clashing)), SqliteError);
+    // A refused record stops the batch before any SQL.
+    EXPECT_THROW(await(db->insertAll(std::vector<ArticlesCompanion> { { .sourceType = text("NOTE") }, {} })), InvalidDataError);
+    EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
+}
+
+TEST(Queries, JoinsReadEachSideByItsPrefix)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
+        { .id = text("nb"), .ownerId = 1, .name = text("Shelf"), .colorValue = 1, .englishLevel = 2 })));
+    for (const char* id : { "d1", "d2" }) {
+        await(db->insert(DocumentsCompanion::insert({ .id = text(id), .notebookId = text("nb"), .ownerId = 1, .title = text(id),
+            .originalContent = text("x"), .content = text("x") })));
+    }
+    await(db->insert(ReadingProgressEntriesCompanion::insert({ .documentId = text("d2"), .ownerId = 1 }, { .characterOffset = 3 })));
+
+    const auto query = JoinQuery::from<DocumentsTable>()
+                           .innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
+                           .leftJoin<ReadingProgressEntriesTable>(ReadingProgressEntriesTable::documentId == DocumentsTable::id
+                               && ReadingProgressEntriesTable::ownerId == 1)
+                           .where(NotebooksTable::ownerId == 1 && DocumentsTable::deletedAt.isNull())
+                           .orderBy({ DocumentsTable::id.asc() });
+    const SqlResult result = await(db->selectJoin(query));
+    ASSERT_EQ(result.size(), 2);
+    EXPECT_TRUE(result.front().contains(text("documents.id")));
+    const Document first = DocumentsTable::map(result[0], text("documents"));
+    EXPECT_EQ(first.id, text("d1"));
+    EXPECT_EQ(NotebooksTable::map(result[0], text("notebooks")).name, text("Shelf"));
+    EXPECT_FALSE(ReadingProgressEntriesTable::mapOptional(result[0], text("reading_progress_entries")));
+    const auto progress = ReadingProgressEntriesTable::mapOptional(result[1], text("reading_progress_entries"));
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->characterOffset, 3);
+    EXPECT_EQ(query.tables(), (TableSet { text("documents"), text("notebooks"), text("reading_progress_entries") }));
+}
+
+TEST(Queries, RawStatementsBindArgumentsAndMapRows)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    const QString hostile = text("x'); DROP TABLE folders; --");
+    EXPECT_EQ(await(db->executeRaw(text("INSERT INTO folders (name, sort_order) VALUES (?, ?)"), { hostile, 3 }, { text("folders") })), 1);
+    const SqlResult result = await(db->selectRaw(text("SELECT * FROM folders WHERE name = ?"), { hostile }));
+    ASSERT_EQ(result.size(), 1);
+    EXPECT_EQ(result.front().read<QString>(text("name")), hostile);
+    EXPECT_EQ(result.front().read<std::optional<qint64>>(text("parent_id")), std::nullopt);
+    const auto folders = mapRows<FoldersTable>(result);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders.front().sortOrder, 3);
+    EXPECT_EQ(FoldersTable::map(result.front()).name, hostile);
+
+    // A row without a NOT NULL column cannot become a record.
+    const SqlResult partial = await(db->selectRaw(text("SELECT id FROM folders")));
+    EXPECT_THROW(FoldersTable::map(partial.front()), FormatError);
+    EXPECT_THROW(await(db->selectRaw(text("SELECT * FROM nowhere"))), SqliteError);
+    EXPECT_THROW(await(db->executeRaw(text("SELECT 1; SELECT 2"))), SqliteError);
+}
+
+TEST(Queries, TableDescriptionsCompareByTableAliasAndDatabase)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    AppDatabase other(fixture.storage.path(text("other.sqlite")));
+    EXPECT_EQ(db->folders, db->folders);
+    EXPECT_EQ(db->folders.actualTableName(), text("folders"));
+    const FoldersTable excluded = db->folders.createAlias(text("excluded"));
+    EXPECT_EQ(excluded.aliasedName(), text("excluded"));
+    EXPECT_EQ(excluded.actualTableName(), text("folders"));
+    EXPECT_FALSE(excluded == db->folders);
+    EXPECT_FALSE(other.folders == db->folders);
+    EXPECT_FALSE(static_cast<const TableDescription&>(db->articles) == db->folders);
+    EXPECT_EQ(qHash(db->folders), qHash(FoldersTable(db.get())));
+    EXPECT_EQ(db->readingProgressEntries.primaryKey(), (QStringList { text("document_id"), text("owner_id") }));
+    EXPECT_EQ(db->idxSyncQueueStatus.name, text("idx_sync_queue_status"));
+}
+
+} // namespace

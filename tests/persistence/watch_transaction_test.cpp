@@ -1,0 +1,251 @@
+// Watched queries and transactions: when watchers run again, and what other callers see while a
+// transaction is open.
+#include "persistence/database_fixture.h"
+
+#include "core/persistence/app_database_provider.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+AppMetadataCompanion entry(const char* key, const char* value = "v")
+{
+    return { .key = text(key), .value = text(value) };
+}
+
+struct Deliveries {
+    std::vector<std::vector<AppMetadataData>> values;
+    int errors = 0;
+    size_t count() const { return values.size(); }
+    QStringList lastKeys() const
+    {
+        QStringList keys;
+        for (const auto& row : values.back()) {
+            keys << row.key;
+        }
+        return keys;
+    }
+};
+
+WatchSubscription watchMetadata(AppDatabase& db, Deliveries& out)
+{
+    return db.watch<AppMetadataTable>({ .orderBy = { AppMetadataTable::key.asc() } },
+        [&out](std::vector<AppMetadataData> rows) { out.values.push_back(std::move(rows)); }, [&out](std::exception_ptr) { ++out.errors; });
+}
+
+// A round trip through the worker: any re-run queued before it has delivered when it returns.
+void settle(AppDatabase& db)
+{
+    await(db.selectRaw(text("SELECT 1")));
+}
+
+QCoro::Task<> insertThenFail(Executor& tx)
+{
+    co_await tx.insert(entry("rolled-back"));
+    throw StateError(text("失败"));
+}
+
+QCoro::Task<int> insertTwo(Executor& tx)
+{
+    co_await tx.insert(entry("a"));
+    co_await tx.insert(entry("b"));
+    co_return 2;
+}
+
+TEST(WatchedQueries, EmitAtOnceThenAfterCommittedWritesOnly)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    Deliveries seen;
+    auto subscription = watchMetadata(*db, seen);
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 1; }));
+    EXPECT_TRUE(seen.values.back().empty());
+
+    await(db->insert(entry("plain")));
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 2; }));
+    EXPECT_EQ(seen.lastKeys(), QStringList { text("plain") });
+
+    // A write to another table, and a rolled-back transaction, run nothing.
+    await(db->insert(FoldersCompanion { .name = text("f") }));
+    EXPECT_THROW(await(db->transaction(insertThenFail)), StateError);
+    settle(*db);
+    EXPECT_EQ(seen.count(), 2u);
+    EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 1u);
+
+    // A committed transaction runs the query once more, with both rows.
+    EXPECT_EQ(await(db->transaction(insertTwo)), 2);
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 3; }));
+    EXPECT_EQ(seen.lastKeys(), (QStringList { text("a"), text("b"), text("plain") }));
+
+    // A raw statement re-runs the watchers of the tables it declares.
+    await(db->executeRaw(text("DELETE FROM app_metadata WHERE key = ?"), { text("a") }, { text("app_metadata") }));
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 4; }));
+    EXPECT_EQ(seen.lastKeys(), (QStringList { text("b"), text("plain") }));
+
+    subscription.cancel();
+    await(db->insert(entry("after")));
+    settle(*db);
+    EXPECT_EQ(seen.count(), 4u);
+    EXPECT_EQ(seen.errors, 0);
+}
+
+TEST(WatchedQueries, RawAndJoinWatchesNameTheirTables)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    std::vector<qint64> counts;
+    auto raw = db->watchRaw(text("SELECT count(*) AS n FROM folders WHERE is_deleted = ?"), { false }, { text("folders") },
+        [&counts](SqlResult result) { counts.push_back(result.front().read<qint64>(text("n"))); });
+    int joins = 0;
+    auto join = db->watchJoin(JoinQuery::from<DocumentsTable>().innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id),
+        [&joins](SqlResult) { ++joins; });
+    ASSERT_TRUE(waitUntil([&] { return counts.size() == 1 && joins == 1; }));
+    await(db->insert(FoldersCompanion { .name = text("f") }));
+    ASSERT_TRUE(waitUntil([&] { return counts.size() == 2; }));
+    EXPECT_EQ(counts.back(), 1);
+    await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
+        { .id = text("nb"), .ownerId = 1, .name = text("N"), .colorValue = 1, .englishLevel = 2 })));
+    ASSERT_TRUE(waitUntil([&] { return joins == 2; }));
+    settle(*db);
+    EXPECT_EQ(counts.size(), 2u);
+}
+
+TEST(WatchedQueries, FeedAStreamProvider)
+{
+    DatabaseFixture fixture;
+    auto database = std::shared_ptr<AppDatabase>(fixture.open());
+    const StreamProvider<std::vector<AppMetadataData>> entriesProvider([](Ref& ref, StreamSink<std::vector<AppMetadataData>> sink) {
+        auto db = ref.watch(appDatabaseProvider);
+        auto subscription = std::make_shared<WatchSubscription>(db->watch<AppMetadataTable>({},
+            [sink](std::vector<AppMetadataData> rows) { sink.add(std::move(rows)); },
+            [sink](std::exception_ptr error) { sink.addError(error); }));
+        ref.onDispose([subscription] { subscription->cancel(); });
+    });
+    ProviderContainer container({ appDatabaseProvider.overrideWithValue(database) });
+    ASSERT_TRUE(waitUntil([&] { return container.read(entriesProvider).hasValue(); }));
+    EXPECT_TRUE(container.read(entriesProvider).value().empty());
+    await(database->insert(entry("k")));
+    ASSERT_TRUE(waitUntil([&] { return container.read(entriesProvider).value().size() == 1; }));
+}
+
+QCoro::Task<> holdOpen(Executor& tx, Latch* latch)
+{
+    co_await tx.insert(entry("first"));
+    co_await latch->wait();
+    // Runs while the other caller's select is waiting: only this transaction reaches the worker.
+    co_await tx.insert(entry("second"));
+}
+
+QCoro::Task<> runHeld(AppDatabase* db, Latch* latch, bool* done)
+{
+    auto body = [latch](Executor& tx) { return holdOpen(tx, latch); };
+    co_await db->transaction(body);
+    *done = true;
+}
+
+QCoro::Task<> readAll(AppDatabase* db, std::vector<AppMetadataData>* rows, bool* done)
+{
+    *rows = co_await db->select<AppMetadataTable>();
+    *done = true;
+}
+
+TEST(Transactions, OtherCallersWaitForTheOpenTransaction)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    Latch latch;
+    bool transactionDone = false;
+    runHeld(db.get(), &latch, &transactionDone);
+    ASSERT_TRUE(waitUntil([&] { return latch.isWaiting(); }));
+
+    std::vector<AppMetadataData> seen;
+    bool readDone = false;
+    readAll(db.get(), &seen, &readDone);
+    latch.release();
+    // The transaction's own later statement passes the waiting select.
+    ASSERT_TRUE(waitUntil([&] { return transactionDone; }));
+    ASSERT_TRUE(waitUntil([&] { return readDone; }));
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+TEST(Transactions, WaitingCallerDoesNotRunBeforeTheCommit)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    Latch latch;
+    bool transactionDone = false;
+    runHeld(db.get(), &latch, &transactionDone);
+    ASSERT_TRUE(waitUntil([&] { return latch.isWaiting(); }));
+    std::vector<AppMetadataData> seen;
+    bool readDone = false;
+    readAll(db.get(), &seen, &readDone);
+    // However long the transaction stays open (awaiting file work, say), the select waits.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(readDone);
+    latch.release();
+    ASSERT_TRUE(waitUntil([&] { return readDone; }));
+    EXPECT_TRUE(transactionDone);
+    EXPECT_EQ(seen.size(), 2u);
+}
+
+QCoro::Task<> nestedFails(Executor& tx)
+{
+    co_await tx.insert(entry("inner"));
+    throw StateError(text("内层失败"));
+}
+
+QCoro::Task<> insertKept(Executor& tx)
+{
+    co_await tx.insert(entry("kept"));
+}
+
+QCoro::Task<> outerKeepsGoing(Executor& tx)
+{
+    co_await tx.insert(entry("outer"));
+    try {
+        co_await tx.transaction(nestedFails);
+    } catch (const StateError&) {
+    }
+    co_await tx.transaction(insertKept);
+}
+
+TEST(Transactions, NestedTransactionsAreSavepoints)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    Deliveries seen;
+    auto subscription = watchMetadata(*db, seen);
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 1; }));
+    await(db->transaction(outerKeepsGoing));
+    ASSERT_TRUE(waitUntil([&] { return seen.count() == 2; }));
+    EXPECT_EQ(seen.lastKeys(), (QStringList { text("kept"), text("outer") }));
+}
+
+QCoro::Task<> violateForeignKey(Executor& tx)
+{
+    co_await tx.insert(entry("before"));
+    InkNotesCompanion orphan = InkNotesCompanion::insert({ .id = text("i"), .documentId = text("missing"), .ownerId = 1,
+        .quote = text("q"), .startOffset = 0, .vectorKey = text("v"), .previewKey = text("p") });
+    co_await tx.insert(std::move(orphan));
+}
+
+TEST(Transactions, FailedStatementRollsBackAndFreesTheDatabase)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    EXPECT_THROW(await(db->transaction(violateForeignKey)), SqliteError);
+    EXPECT_TRUE(await(db->select<AppMetadataTable>()).empty());
+    await(db->insert(entry("after")));
+    EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 1u);
+}
+
+} // namespace
