@@ -1,0 +1,57 @@
+#include "core/network/dio_provider.h"
+
+#include "core/async/clock_provider.h"
+#include "core/config/app_config.h"
+#include "core/network/request_log_interceptor.h"
+#include "core/network/session_interceptor.h"
+#include "features/auth/data/session_expired.h"
+#include "features/auth/data/session_store.h"
+
+namespace kestrine {
+
+std::shared_ptr<HttpClient> createPlainHttpClient(QString baseUrl, TransferLimits limits, HttpHeaders headers)
+{
+    HttpClientOptions options;
+    options.baseUrl = std::move(baseUrl);
+    options.limits = limits;
+    options.headers = std::move(headers);
+    return HttpClient::create(std::move(options));
+}
+
+std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
+{
+    const AppConfig config = ref.watch(appConfigProvider);
+    const std::shared_ptr<SessionStore> store = ref.watch(sessionStoreProvider);
+    const std::shared_ptr<SessionExpiredCounter> expired = ref.watch(sessionExpiredProvider);
+    const HttpLimits limits = ref.watch(httpLimitsProvider);
+    const HostResolutionSettings resolution = ref.watch(hostResolutionSettingsProvider);
+    const std::shared_ptr<Clock> clock = ref.watch(clockProvider);
+    const QString baseUrl = config.apiBaseUrl.toString();
+
+    TransferLimits anonymousLimits;
+    anonymousLimits.connect = limits.connect;
+    anonymousLimits.receive = limits.receive;
+    auto anonymousTokenClient = createPlainHttpClient(baseUrl, anonymousLimits);
+
+    HttpClientOptions options;
+    options.baseUrl = baseUrl;
+    options.limits.connect = limits.connect;
+    options.limits.send = limits.send;
+    options.limits.receive = limits.receive;
+    options.headers.set("Accept", "application/json");
+    options.hostResolver = std::make_shared<HostResolver>(resolution, clock);
+    auto client = HttpClient::create(std::move(options));
+
+    client->addInterceptor(std::make_shared<SessionInterceptor>(store, expired, anonymousTokenClient,
+                                                                QPointer<ProviderContainer>(&ref.container()), config.apiBaseUrl));
+#ifndef NDEBUG
+    // Release builds write nothing; production leaves the log out altogether.
+    if (config.environment != AppEnvironment::production) {
+        client->addInterceptor(std::make_shared<RequestLogInterceptor>());
+    }
+#endif
+    ref.onDispose([client]() { client->close(); });
+    return client;
+}
+
+} // namespace kestrine

@@ -1,0 +1,139 @@
+#include "core/network/doh_resolver.h"
+
+#include "core/errors/app_failure.h"
+#include "core/json/json.h"
+#include "core/network/transfer.h"
+
+#include <QHash>
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QUrlQuery>
+
+namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcDoh, "kestrine.network.doh", QtInfoMsg)
+}
+
+namespace {
+
+struct CacheEntry {
+    QList<QHostAddress> addresses;
+    qint64 expiresAtMs = 0;
+};
+
+QHash<QString, CacheEntry>& cache()
+{
+    static QHash<QString, CacheEntry> entries;
+    return entries;
+}
+
+std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const QDeadlineTimer& deadline)
+{
+    if (deadline.isForever()) {
+        return limit;
+    }
+    return std::min(limit, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+}
+
+} // namespace
+
+QList<QHostAddress> parseDohAnswer(const QByteArray& body)
+{
+    const Json answer = json::parse(body);
+    if (!answer.is_object()) {
+        throw FormatError(QStringLiteral("The resolver's answer is not a JSON object."));
+    }
+    QList<QHostAddress> addresses;
+    const Json* records = json::readArray(answer, "Answer");
+    if (!records) {
+        return addresses;
+    }
+    for (const Json& record : *records) {
+        const Json* type = json::find(record, "type");
+        const Json* data = json::find(record, "data");
+        if (!type || !type->is_number() || type->get<double>() != 1 || !data) {
+            continue;
+        }
+        QHostAddress address;
+        if (address.setAddress(json::valueAsText(*data).value_or(QString()))) {
+            addresses.append(address);
+        }
+    }
+    return addresses;
+}
+
+DohResolver::DohResolver(DohSettings settings, std::shared_ptr<Clock> clock)
+    : _settings(std::move(settings)), _clock(std::move(clock))
+{
+}
+
+QUrl DohResolver::queryUrl(const QUrl& resolver, const QString& host)
+{
+    QUrl url = resolver;
+    QUrlQuery query(url);
+    query.addQueryItem(QStringLiteral("name"), host);
+    query.addQueryItem(QStringLiteral("type"), QStringLiteral("A"));
+    url.setQuery(query);
+    return url;
+}
+
+void DohResolver::clearCache()
+{
+    cache().clear();
+}
+
+QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, QDeadlineTimer deadline)
+{
+    if (auto it = cache().constFind(host); it != cache().constEnd() && _clock->nowMs() <= it->expiresAtMs) {
+        co_return it->addresses;
+    }
+    for (const QUrl& resolver : _settings.resolvers) {
+        if (deadline.hasExpired()) {
+            break;
+        }
+        auto asking = ask(resolver, host, deadline);
+        const QList<QHostAddress> addresses = co_await std::move(asking);
+        if (!addresses.isEmpty()) {
+            const auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(kCacheLifetime);
+            cache().insert(host, CacheEntry{addresses, _clock->nowMs() + lifetime.count()});
+            co_return addresses;
+        }
+    }
+    co_return QList<QHostAddress>();
+}
+
+QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, QDeadlineTimer deadline)
+{
+    // Each query has its own short-lived connection, closed afterwards.
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    QNetworkRequest request(queryUrl(resolver, host));
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    if (resolver.path().endsWith(QLatin1String("/dns-query"))) {
+        request.setRawHeader("accept", "application/dns-json");
+    }
+
+    TransferWatchOptions watch;
+    watch.limits.connect = bounded(_settings.connectLimit, deadline);
+    watch.limits.receive = bounded(_settings.answerLimit, deadline);
+    watch.limits.receiveLimitEndsAtHead = true;
+    watch.maxBodyBytes = _settings.maxBodyBytes;
+    auto transfer = runTransfer(manager->get(request), watch);
+    const TransferOutcome outcome = co_await std::move(transfer);
+
+    if (outcome.error != QNetworkReply::NoError || outcome.timedOut || outcome.bodyTooLarge || outcome.statusCode < 200 || outcome.statusCode > 299) {
+        qCDebug(lcDoh) << "resolver" << resolver.host() << "failed:" << outcome.statusCode << outcome.errorString;
+        co_return QList<QHostAddress>();
+    }
+    try {
+        co_return parseDohAnswer(outcome.body);
+    } catch (const std::exception&) {
+        qCDebug(lcDoh) << "resolver" << resolver.host() << "gave an answer that is not JSON";
+    }
+    co_return QList<QHostAddress>();
+}
+
+} // namespace kestrine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/async/clock.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+
+namespace kestrine {
+
+// Where and how the DNS-over-HTTPS resolvers are asked.
+struct DohSettings {
+    // Resolvers that answer in JSON, asked in this order; an address ending in "/dns-query" is sent
+    // "accept: application/dns-json".
+    QList<QUrl> resolvers;
+    std::chrono::milliseconds connectLimit{5000};
+    // From sending the query until the response head.
+    std::chrono::milliseconds answerLimit{6000};
+    // A resolver body larger than this is refused.
+    qint64 maxBodyBytes = 64 * 1024;
+};
+
+// The A-record addresses of a JSON resolver answer. Records of other types and data that is no
+// address are skipped; a body that is not a JSON object fails with a FormatError.
+QList<QHostAddress> parseDohAnswer(const QByteArray& body);
+
+// Asks the resolvers in order until one gives an address. Answers are kept process-wide for five
+// minutes by host name; empty answers are never kept.
+class DohResolver final {
+public:
+    static constexpr std::chrono::seconds kCacheLifetime{300};
+
+    DohResolver(DohSettings settings, std::shared_ptr<Clock> clock);
+
+    // The addresses of `host`, or an empty list. Never fails; gives up when `deadline` passes.
+    QCoro::Task<QList<QHostAddress>> lookup(QString host, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+
+    // The query address for `host` at `resolver`.
+    static QUrl queryUrl(const QUrl& resolver, const QString& host);
+    static void clearCache();
+
+private:
+    QCoro::Task<QList<QHostAddress>> ask(QUrl resolver, QString host, QDeadlineTimer deadline);
+
+    DohSettings _settings;
+    std::shared_ptr<Clock> _clock;
+};
+
+} // namespace kestrine

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "core/network/doh_resolver.h"
+
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QHostAddress>
+#include <QStringList>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+// Asks the operating system for the addresses of a host, giving up after `limit`; failures and
+// the limit give an empty list.
+using SystemHostLookup = std::function<QCoro::Task<QList<QHostAddress>>(QString host, std::chrono::milliseconds limit)>;
+
+QCoro::Task<QList<QHostAddress>> lookupWithSystemResolver(QString host, std::chrono::milliseconds limit);
+
+// The settings of the shared client's host resolution.
+struct HostResolutionSettings {
+    DohSettings doh;
+    // Fixed IPv4 addresses by host name, the last resort.
+    QHash<QString, QStringList> pinnedAddresses;
+    std::chrono::milliseconds systemLookupLimit{5000};
+    SystemHostLookup systemLookup = lookupWithSystemResolver;
+
+    // The public resolvers and the built-in table of this build.
+    static HostResolutionSettings defaults();
+};
+
+// How a request reaches its host: by name through the system resolver, or at an address found by
+// our own lookup, with TLS still checked against the host name.
+struct ResolvedHost {
+    std::optional<QHostAddress> pinnedAddress;
+};
+
+// Resolves the host of a request: the system resolver first, then the DNS-over-HTTPS resolvers,
+// then the built-in table; among several addresses the first IPv4 one is taken.
+class HostResolver final {
+public:
+    HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock);
+
+    // Throws HttpException: a connection error "Failed host lookup: ..." when nothing resolves
+    // the host, a connection timeout when `deadline` passes first (`limit` is the whole limit).
+    QCoro::Task<ResolvedHost> resolve(QUrl url, QDeadlineTimer deadline, std::chrono::milliseconds limit);
+
+    // The message of a host that nobody could resolve.
+    static QString lookupFailureMessage(const QString& host);
+    // The first IPv4 address of the list, else the first address.
+    static QHostAddress choose(const QList<QHostAddress>& addresses);
+
+private:
+    HostResolutionSettings _settings;
+    DohResolver _doh;
+};
+
+} // namespace kestrine

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/network/http_exception.h"
+#include "core/network/http_interceptor.h"
+#include "core/network/http_types.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+
+namespace kestrine {
+
+class HostResolver;
+
+struct HttpClientOptions {
+    // Paths are appended to this as text ("https://host/api" + "/auth/login").
+    QString baseUrl;
+    TransferLimits limits;
+    // Sent with every request unless the request sets the same header.
+    HttpHeaders headers;
+    // Our own host resolution with its fallbacks; none means the system's resolution only.
+    std::shared_ptr<HostResolver> hostResolver;
+};
+
+// An HTTP client: joins paths to its base URL, sends JSON or multipart bodies, decodes JSON
+// answers, applies its time limits and runs its interceptors. Answers with a status outside
+// 200-299 fail with a "bad response" HttpException that carries them. It keeps no cookies.
+class HttpClient final : public std::enable_shared_from_this<HttpClient> {
+public:
+    static std::shared_ptr<HttpClient> create(HttpClientOptions options);
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    HttpClientOptions& options() { return _options; }
+    const HttpClientOptions& options() const { return _options; }
+    void addInterceptor(std::shared_ptr<HttpInterceptor> interceptor);
+
+    QCoro::Task<HttpResponse> get(QString path, Json query = Json::object());
+    // A null body sends none; anything else is sent as JSON.
+    QCoro::Task<HttpResponse> post(QString path, Json body = Json(), Json query = Json::object());
+    QCoro::Task<HttpResponse> put(QString path, Json body = Json(), Json query = Json::object());
+    QCoro::Task<HttpResponse> patch(QString path, Json body = Json(), Json query = Json::object());
+    QCoro::Task<HttpResponse> del(QString path, Json body = Json(), Json query = Json::object());
+    QCoro::Task<HttpResponse> postMultipart(QString path, MultipartForm form, Json query = Json::object());
+    // Saves the body of a GET at `filePath`; the file is replaced only when the whole body arrived.
+    QCoro::Task<HttpResponse> download(QString pathOrUrl, QString filePath, ProgressCallback onProgress = {},
+                                       Json query = Json::object());
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    // Later calls fail with a "request cancelled" error; calls under way finish.
+    void close();
+    bool isClosed() const { return _closed; }
+
+private:
+    explicit HttpClient(HttpClientOptions options);
+    QCoro::Task<HttpResponse> perform(const HttpRequest& request);
+    QNetworkReply* start(const HttpRequest& request, QNetworkRequest& networkRequest);
+    QNetworkAccessManager& manager();
+
+    HttpClientOptions _options;
+    std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;
+    std::unique_ptr<QNetworkAccessManager> _manager;
+    bool _closed = false;
+};
+
+} // namespace kestrine

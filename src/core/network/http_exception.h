@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/errors/app_failure.h"
+#include "core/network/http_types.h"
+
+#include <optional>
+
+namespace kestrine {
+
+// What went wrong with a call through one of the HTTP clients.
+enum class HttpErrorKind {
+    connectionTimeout, // the connection (host resolution included) was not open in time
+    sendTimeout,       // the body stopped going out
+    receiveTimeout,    // the answer did not come in time
+    badCertificate,    // the peer's certificate did not pass the checks for the host name
+    badResponse,       // a status outside 200-299, or a body that the client refuses
+    cancel,            // the request was cancelled
+    connectionError,   // the host could not be resolved or reached
+    unknown,           // anything else
+};
+
+// The kind's words as they appear in the text form ("connection timeout", "bad response", ...).
+QString httpErrorKindName(HttpErrorKind kind);
+
+// A failed transfer. The text form is "HttpException [<kind>]: <message>"; `response()` holds the
+// answer when one arrived.
+class HttpException final : public AppException {
+public:
+    HttpException(HttpErrorKind kind, QString message, QUrl url = {}, std::optional<HttpResponse> response = std::nullopt);
+
+    HttpErrorKind kind() const { return _kind; }
+    // The address of the request, without user information.
+    const QUrl& url() const { return _url; }
+    const std::optional<HttpResponse>& response() const { return _response; }
+    QString toString() const override;
+
+    static HttpException badStatus(const QUrl& url, HttpResponse response);
+    // A body with `code` "401": the service rejected the session token.
+    static HttpException sessionRejected(const QUrl& url, HttpResponse response);
+    static HttpException timeout(HttpErrorKind kind, const QUrl& url, std::chrono::milliseconds limit);
+
+private:
+    HttpErrorKind _kind;
+    QUrl _url;
+    std::optional<HttpResponse> _response;
+};
+
+} // namespace kestrine

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace kestrine {
+
+// Request or response headers in sending order; names compare without regard to case.
+class HttpHeaders final {
+public:
+    using Entry = QPair<QByteArray, QByteArray>;
+
+    HttpHeaders() = default;
+    HttpHeaders(std::initializer_list<Entry> entries);
+
+    // Replaces every value of `name`.
+    void set(const QByteArray& name, const QByteArray& value);
+    void remove(const QByteArray& name);
+    bool contains(const QByteArray& name) const;
+    // The first value of `name`, or none.
+    std::optional<QByteArray> value(const QByteArray& name) const;
+    const QList<Entry>& entries() const { return _entries; }
+    bool isEmpty() const { return _entries.isEmpty(); }
+
+private:
+    QList<Entry> _entries;
+};
+
+// The time limits of one transfer. A limit that is not set does not apply.
+struct TransferLimits {
+    // From the start of the request (host resolution included) until the connection is open.
+    std::optional<std::chrono::milliseconds> connect;
+    // While the body goes out: the longest pause between two pieces of it.
+    std::optional<std::chrono::milliseconds> send;
+    // While the answer comes in: the longest wait for the head, then between two pieces of the body.
+    std::optional<std::chrono::milliseconds> receive;
+    // The receive limit stops once the response head has arrived (the body may take its time).
+    bool receiveLimitEndsAtHead = false;
+};
+
+// One part of a multipart form: a text field, or a file given as bytes or by its path.
+struct MultipartPart {
+    QString name;
+    QByteArray data;
+    QString filePath;
+    std::optional<QString> fileName;
+    QString contentType;
+
+    static MultipartPart field(const QString& name, const QString& value);
+    static MultipartPart bytes(const QString& name, QByteArray data, const QString& fileName,
+                               const QString& contentType = QStringLiteral("application/octet-stream"));
+    static MultipartPart file(const QString& name, const QString& filePath, const QString& fileName,
+                              const QString& contentType = QStringLiteral("application/octet-stream"));
+};
+using MultipartForm = std::vector<MultipartPart>;
+
+// Bytes sent as they are, with their content type.
+struct RawBody {
+    QByteArray bytes;
+    QByteArray contentType;
+};
+
+using HttpBody = std::variant<std::monostate, Json, MultipartForm, RawBody>;
+
+// Called with the bytes received so far and the total (-1 when unknown).
+using ProgressCallback = std::function<void(qint64 received, qint64 total)>;
+
+// A request as the interceptors see it. The client fills `url` and `limits` before the first
+// interceptor runs.
+struct HttpRequest {
+    QByteArray method = "GET";
+    // A path under the client's base URL, or a full "http:"/"https:" address.
+    QString path;
+    // Query parameters: an object whose values are texts, numbers, flags or lists of them.
+    Json query = Json::object();
+    HttpHeaders headers;
+    HttpBody body;
+    QUrl url;
+    TransferLimits limits;
+    // When set, the response body is written to this file instead of being kept in memory.
+    QString saveToFile;
+    ProgressCallback onReceiveProgress;
+};
+
+// An answer of the service: status, headers and the body, decoded when it is JSON.
+struct HttpResponse {
+    int statusCode = 0;
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    // The decoded JSON body; a body of another type as a JSON text; null when there is none.
+    Json data;
+
+    std::optional<QByteArray> header(const QByteArray& name) const;
+    QString text() const { return QString::fromUtf8(body); }
+};
+
+} // namespace kestrine

@@ -1,0 +1,50 @@
+#include "core/network/request_log_interceptor.h"
+
+#include <QUrlQuery>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcRequestLog, "kestrine.network.requests", QtInfoMsg)
+
+namespace {
+QString limitText(const std::optional<std::chrono::milliseconds>& limit)
+{
+    return limit ? QString::number(limit->count()) + QStringLiteral(" ms") : QStringLiteral("none");
+}
+} // namespace
+
+QString RequestLogInterceptor::loggedAddress(const QUrl& url)
+{
+    QString text = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    if (url.hasQuery()) {
+        QStringList names;
+        for (const auto& item : QUrlQuery(url).queryItems()) {
+            names.append(item.first);
+        }
+        text += QStringLiteral("?") + names.join(QLatin1Char('&'));
+    }
+    return text;
+}
+
+QCoro::Task<> RequestLogInterceptor::onRequest(HttpRequest& request)
+{
+    qCDebug(lcRequestLog).noquote() << "request" << request.method << loggedAddress(request.url)
+                                    << "connect:" << limitText(request.limits.connect) << "send:" << limitText(request.limits.send)
+                                    << "receive:" << limitText(request.limits.receive);
+    co_return;
+}
+
+QCoro::Task<> RequestLogInterceptor::onResponse(const HttpRequest& request, HttpResponse& response)
+{
+    qCDebug(lcRequestLog).noquote() << "response" << response.statusCode << loggedAddress(request.url);
+    co_return;
+}
+
+QCoro::Task<> RequestLogInterceptor::onError(const HttpRequest& request, const HttpException& error)
+{
+    const QString status = error.response() ? QStringLiteral("status %1").arg(error.response()->statusCode) : QString();
+    qCDebug(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << loggedAddress(request.url) << status;
+    co_return;
+}
+
+} // namespace kestrine

@@ -1,0 +1,115 @@
+#include "core/network/session_interceptor.h"
+
+#include "core/network/anonymous_id_source.h"
+#include "core/network/http_url.h"
+#include "features/auth/data/session_expired.h"
+#include "features/auth/data/session_store.h"
+
+#include <QLoggingCategory>
+
+namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcSessionInterceptor, "kestrine.network.session", QtInfoMsg)
+}
+
+SessionInterceptor::SessionInterceptor(std::shared_ptr<SessionStore> store, std::shared_ptr<SessionExpiredCounter> expired,
+                                       std::shared_ptr<HttpClient> anonymousTokenClient, QPointer<ProviderContainer> container,
+                                       QUrl apiBaseUrl)
+    : _store(std::move(store)),
+      _expired(std::move(expired)),
+      _anonymousTokenClient(std::move(anonymousTokenClient)),
+      _container(std::move(container)),
+      _apiBaseUrl(std::move(apiBaseUrl))
+{
+}
+
+bool SessionInterceptor::isAppAuthFailure(const Json& body)
+{
+    if (!body.is_object()) {
+        return false;
+    }
+    const Json* code = json::find(body, "code");
+    return code && json::valueAsText(*code) == QStringLiteral("401");
+}
+
+QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
+{
+    // The token belongs to the service: an address on another host gets none.
+    if (!http_url::sameOrigin(request.url, _apiBaseUrl)) {
+        co_return;
+    }
+    std::optional<QString> token = co_await _store->readToken();
+    if (!token || token->isEmpty()) {
+        token = co_await ensureAnonymousToken();
+        if (token) {
+            auto saving = _store->save(*token, -1);
+            co_await std::move(saving);
+        }
+    }
+    if (token && !token->isEmpty()) {
+        request.headers.set(kTokenHeader, token->toUtf8());
+    }
+}
+
+QCoro::Task<std::optional<QString>> SessionInterceptor::ensureAnonymousToken()
+{
+    try {
+        const std::shared_ptr<AnonymousIdSource> source = _container ? _container->read(anonymousIdSourceProvider) : nullptr;
+        if (!source) {
+            co_return std::nullopt;
+        }
+        const QString anonymousId = co_await source->getOrCreateAnonymousId();
+        Json body = Json::object();
+        body["anonymousId"] = anonymousId.toStdString();
+        auto posting = _anonymousTokenClient->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
+        const HttpResponse response = co_await std::move(posting);
+        const Json* code = json::find(response.data, "code");
+        const Json* data = json::find(response.data, "data");
+        const Json* token = data ? json::find(*data, "token") : nullptr;
+        if (code && json::valueAsText(*code) == QStringLiteral("200") && token && token->is_string() && !token->get<std::string>().empty()) {
+            co_return json::toQString(token->get<std::string>());
+        }
+        qCDebug(lcSessionInterceptor) << "the service gave no anonymous token";
+    } catch (const std::exception&) {
+        qCDebug(lcSessionInterceptor) << "the anonymous token could not be fetched";
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> SessionInterceptor::onResponse(const HttpRequest& request, HttpResponse& response)
+{
+    if (!isAppAuthFailure(response.data)) {
+        co_return;
+    }
+    co_await expire(request);
+    throw HttpException::sessionRejected(request.url, response);
+}
+
+QCoro::Task<> SessionInterceptor::onError(const HttpRequest& request, const HttpException& error)
+{
+    if (error.response() && isAppAuthFailure(error.response()->data)) {
+        co_await expire(request);
+    }
+}
+
+QCoro::Task<> SessionInterceptor::expire(const HttpRequest& request)
+{
+    try {
+        const std::optional<QByteArray> sent = request.headers.value(kTokenHeader);
+        if (sent) {
+            const std::optional<QString> stored = co_await _store->readToken();
+            // Only the token that is still stored is cleared: a rejection of an older token (one
+            // replaced by a sign-in since) leaves the new session alone.
+            if (stored && stored->toUtf8() == *sent) {
+                co_await _store->clear();
+                _expired->raise();
+            }
+        }
+    } catch (const std::exception&) {
+        qCDebug(lcSessionInterceptor) << "the rejected session could not be cleared";
+    }
+    triggerLoginPrompt();
+}
+
+} // namespace kestrine

@@ -1,0 +1,231 @@
+#include "core/network/transfer.h"
+
+#include <QCoreApplication>
+#include <QIODevice>
+#include <QPointer>
+#include <QTimer>
+
+#include <qcoro/qcoronetworkreply.h>
+
+namespace kestrine {
+
+namespace {
+
+// Follows a reply through its phases (connecting, sending, receiving) and aborts it when the limit
+// of the current phase passes. Qt tells no "connected" moment for plain HTTP, so the connection
+// counts as open at the first sign of it: TLS done, body bytes written, or the request sent.
+class TransferWatch final : public QObject {
+public:
+    enum class Phase { connecting, sending, receiving, done };
+
+    TransferWatch(QNetworkReply* reply, const TransferWatchOptions& options, TransferOutcome& outcome)
+        : _reply(reply), _options(options), _outcome(outcome)
+    {
+        _timer.setSingleShot(true);
+        connect(&_timer, &QTimer::timeout, this, &TransferWatch::expire);
+        connect(reply, &QNetworkReply::encrypted, this, &TransferWatch::connectionOpen);
+        connect(reply, &QNetworkReply::uploadProgress, this, &TransferWatch::bodyProgress);
+        connect(reply, &QNetworkReply::requestSent, this, &TransferWatch::requestSent);
+        connect(reply, &QNetworkReply::metaDataChanged, this, &TransferWatch::headArrived);
+        connect(reply, &QNetworkReply::readyRead, this, &TransferWatch::dataArrived);
+        connect(reply, &QNetworkReply::downloadProgress, this, &TransferWatch::downloadProgress);
+        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { _outcome.sslErrors = errors; });
+        connect(reply, &QNetworkReply::finished, this, [this]() { enter(Phase::done); });
+        enter(Phase::connecting);
+    }
+
+    void drain()
+    {
+        if (_reply->isOpen()) {
+            take(_reply->readAll());
+        }
+    }
+
+private:
+    std::optional<std::chrono::milliseconds> limitOf(Phase phase) const
+    {
+        switch (phase) {
+        case Phase::connecting:
+            return _options.connectBudget ? _options.connectBudget : _options.limits.connect;
+        case Phase::sending:
+            return _options.hasBody ? _options.limits.send : std::nullopt;
+        case Phase::receiving:
+            return _options.limits.receive;
+        case Phase::done:
+            break;
+        }
+        return std::nullopt;
+    }
+
+    void enter(Phase phase)
+    {
+        _phase = phase;
+        restart();
+    }
+
+    void restart()
+    {
+        const auto limit = limitOf(_phase);
+        if (!limit) {
+            _timer.stop();
+            return;
+        }
+        _timer.start(*limit);
+    }
+
+    void connectionOpen()
+    {
+        if (_phase == Phase::connecting) {
+            enter(Phase::sending);
+        }
+    }
+
+    void bodyProgress(qint64 sent, qint64 total)
+    {
+        if (sent <= 0) {
+            return;
+        }
+        if (total > 0) {
+            _bodySize = total;
+        }
+        if (_phase == Phase::connecting) {
+            enter(Phase::sending);
+        }
+        if (_phase != Phase::sending) {
+            return;
+        }
+        if (total > 0 && sent >= total) {
+            enter(Phase::receiving);
+        } else {
+            restart();
+        }
+    }
+
+    // Qt reports the request as sent once it has handed the body on, not when the last byte
+    // left; so a body of known size is done only when its progress says so.
+    void requestSent()
+    {
+        if (_phase == Phase::connecting || (_phase == Phase::sending && _bodySize <= 0)) {
+            enter(Phase::receiving);
+        }
+    }
+
+    void headArrived()
+    {
+        if (_options.limits.receiveLimitEndsAtHead) {
+            enter(Phase::done);
+        } else if (_phase != Phase::done) {
+            enter(Phase::receiving);
+        }
+    }
+
+    void dataArrived()
+    {
+        if (_phase == Phase::receiving) {
+            restart();
+        }
+        take(_reply->readAll());
+    }
+
+    void downloadProgress(qint64 received, qint64 total)
+    {
+        if (_options.onReceiveProgress && received > 0) {
+            _options.onReceiveProgress(received, total);
+        }
+    }
+
+    void take(const QByteArray& chunk)
+    {
+        if (chunk.isEmpty() || _failed) {
+            return;
+        }
+        if (_options.sink) {
+            if (_options.sink->write(chunk) != chunk.size()) {
+                _outcome.sinkError = _options.sink->errorString();
+                fail();
+            }
+            return;
+        }
+        _outcome.body.append(chunk);
+        if (_options.maxBodyBytes >= 0 && _outcome.body.size() > _options.maxBodyBytes) {
+            _outcome.bodyTooLarge = true;
+            fail();
+        }
+    }
+
+    void fail()
+    {
+        _failed = true;
+        _timer.stop();
+        // Aborting finishes the reply at once, which resumes the waiting coroutine and destroys this
+        // watch; so abort from the event loop, not from inside one of our own slots.
+        QTimer::singleShot(0, _reply, &QNetworkReply::abort);
+    }
+
+    void expire()
+    {
+        switch (_phase) {
+        case Phase::connecting:
+            _outcome.timedOut = HttpErrorKind::connectionTimeout;
+            break;
+        case Phase::sending:
+            _outcome.timedOut = HttpErrorKind::sendTimeout;
+            break;
+        case Phase::receiving:
+            _outcome.timedOut = HttpErrorKind::receiveTimeout;
+            break;
+        case Phase::done:
+            return;
+        }
+        // The connect limit is reported whole, though host resolution may have used part of it.
+        const auto limit = _phase == Phase::connecting && _options.limits.connect ? _options.limits.connect : limitOf(_phase);
+        _outcome.expiredLimit = limit.value_or(std::chrono::milliseconds(0));
+        fail();
+    }
+
+    QNetworkReply* _reply;
+    TransferWatchOptions _options;
+    TransferOutcome& _outcome;
+    QTimer _timer;
+    Phase _phase = Phase::connecting;
+    qint64 _bodySize = 0;
+    bool _failed = false;
+};
+
+// Resumes the awaiting coroutine from the event loop. A reply finishes inside its own signal
+// emission; callers must not go on (and perhaps delete the reply's manager) from there.
+struct ResumeFromEventLoop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
+    }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<TransferOutcome> runTransfer(QNetworkReply* reply, TransferWatchOptions options)
+{
+    TransferOutcome outcome;
+    QPointer<QNetworkReply> guard(reply);
+    TransferWatch watch(reply, options, outcome);
+    if (!reply->isFinished()) {
+        co_await reply;
+    }
+    co_await ResumeFromEventLoop{};
+    if (!guard) {
+        outcome.error = QNetworkReply::OperationCanceledError;
+        outcome.errorString = QStringLiteral("The request was cancelled.");
+        co_return outcome;
+    }
+    watch.drain();
+    outcome.error = reply->error();
+    outcome.errorString = reply->errorString();
+    outcome.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    outcome.headers = reply->rawHeaderPairs();
+    reply->deleteLater();
+    co_return outcome;
+}
+
+} // namespace kestrine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "core/network/http_exception.h"
+#include "core/network/http_types.h"
+
+#include <QList>
+#include <QNetworkReply>
+#include <QSslError>
+
+#include <qcoro/qcorotask.h>
+
+class QIODevice;
+
+namespace kestrine {
+
+// How one reply is watched while it runs.
+struct TransferWatchOptions {
+    TransferLimits limits;
+    // What is left of the connect limit once the host has been resolved.
+    std::optional<std::chrono::milliseconds> connectBudget;
+    // The request has a body, so the send limit applies while it goes out.
+    bool hasBody = false;
+    // A body longer than this fails the transfer; negative means no cap.
+    qint64 maxBodyBytes = -1;
+    // When set, the body goes here instead of into memory.
+    QIODevice* sink = nullptr;
+    ProgressCallback onReceiveProgress;
+};
+
+// What a finished reply left behind.
+struct TransferOutcome {
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
+    QString errorString;
+    // Set when one of the limits cut the transfer off.
+    std::optional<HttpErrorKind> timedOut;
+    std::chrono::milliseconds expiredLimit{0};
+    QList<QSslError> sslErrors;
+    bool bodyTooLarge = false;
+    QString sinkError;
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+};
+
+// Waits for `reply` to finish while enforcing the limits; the reply is deleted afterwards.
+QCoro::Task<TransferOutcome> runTransfer(QNetworkReply* reply, TransferWatchOptions options);
+
+} // namespace kestrine

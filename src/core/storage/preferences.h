@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/providers/providers.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QSettings;
+
+namespace kestrine {
+
+// The key-value preferences of the application, one typed accessor per key. Values that are not
+// secrets only: tokens and keys live in the secure credential store. Writes go to disk at once; a
+// write that fails throws a StateError.
+class Preferences final {
+public:
+    static constexpr const char* kSessionUserId = "session.userId";
+    // Where versions before the secure store kept the session token; read once and moved.
+    static constexpr const char* kLegacySessionToken = "session.token";
+    static constexpr const char* kUpdateIgnoredCode = "update.ignoredCode";
+    static constexpr const char* kLoginLastAccount = "login.lastAccount";
+
+    // Preferences kept in the INI file at `filePath`.
+    explicit Preferences(const QString& filePath);
+    ~Preferences();
+    Preferences(const Preferences&) = delete;
+    Preferences& operator=(const Preferences&) = delete;
+
+    // The file in the application support folder.
+    static QString defaultFilePath();
+
+    std::optional<qint64> sessionUserId() const;
+    void setSessionUserId(qint64 userId);
+    void removeSessionUserId();
+
+    std::optional<QString> legacySessionToken() const;
+    void removeLegacySessionToken();
+
+    std::optional<qint64> updateIgnoredCode() const;
+    void setUpdateIgnoredCode(qint64 code);
+
+    std::optional<QString> lastLoginAccount() const;
+    void setLastLoginAccount(const QString& account);
+
+    QString filePath() const;
+
+private:
+    std::optional<qint64> readInt(const char* key) const;
+    std::optional<QString> readText(const char* key) const;
+    void write(const char* key, const QVariant& value);
+    void remove(const char* key);
+    void flush();
+
+    std::unique_ptr<QSettings> _settings;
+};
+
+inline const Provider<std::shared_ptr<Preferences>> preferencesProvider(
+    [](Ref&) { return std::make_shared<Preferences>(Preferences::defaultFilePath()); });
+
+} // namespace kestrine

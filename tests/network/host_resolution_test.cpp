@@ -1,0 +1,216 @@
+#include "network_fixture.h"
+
+#include "core/network/system_proxy.h"
+
+namespace kestrine::test {
+namespace {
+
+Json aRecord(const std::string& address)
+{
+    return Json{{"Status", 0}, {"Answer", Json::array({Json{{"name", "service.test."}, {"type", 1}, {"TTL", 60}, {"data", address}}})}};
+}
+
+const Json kCnameOnly = Json{{"Status", 0}, {"Answer", Json::array({Json{{"type", 5}, {"data", "alias.test."}}})}};
+
+// The service answers as "service.test", a name that only our own resolution knows. A token is
+// stored up front: the anonymous-token client uses the system resolver alone, which must not be
+// asked about names outside the machine.
+class HostResolutionTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        secure->values.insert("session.token", "stored");
+        preferences->setSessionUserId(5);
+    }
+    void useResolvers(const ServiceStub& resolvers)
+    {
+        resolution.doh.resolvers = {QUrl(resolvers.origin() + "/one/resolve"), QUrl(resolvers.origin() + "/two/resolve"),
+                                    QUrl(resolvers.origin() + "/dns-query")};
+    }
+    void serviceStub(ServiceStub& service)
+    {
+        service.onJson("GET", "/api/ping", Json{{"code", 200}});
+        service.onJson("POST", "/api/auth/anonymous-token", Json{{"code", 200}, {"data", {{"token", "anon"}}}});
+    }
+};
+
+TEST_F(HostResolutionTest, FallsBackToTheResolversAndKeepsTheirAnswerFiveMinutes)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", kCnameOnly);
+    resolvers.onJson("GET", "/two/resolve", aRecord("127.0.0.1"));
+    resolvers.onJson("GET", "/dns-query", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    int systemLookups = 0;
+    resolution.systemLookup = [&systemLookups](QString, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
+        ++systemLookups;
+        co_return QList<QHostAddress>();
+    };
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    const auto first = resolvers.requests();
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0].path, "/one/resolve");
+    EXPECT_EQ(first[0].param("name"), "service.test");
+    EXPECT_EQ(first[0].param("type"), "A");
+    EXPECT_EQ(first[1].path, "/two/resolve");
+    const StubRequest ping = service.requestsTo("/api/ping").at(0);
+    EXPECT_EQ(ping.header("host"), QStringLiteral("service.test:%1").arg(service.port()).toStdString());
+    EXPECT_EQ(ping.header("satoken"), "stored");
+
+    // Within five minutes the cached answer serves; the system resolver is still asked first.
+    clock->advance(std::chrono::seconds(299));
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 2u);
+    EXPECT_GE(systemLookups, 2);
+
+    clock->advance(std::chrono::seconds(2));
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 4u);
+}
+
+TEST_F(HostResolutionTest, LastResolverIsAskedForJson)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", Json{{"error", "busy"}}, 503);
+    resolvers.on("GET", "/two/resolve", [](const StubRequest&) { return StubResponse::text("<html>", "text/html"); });
+    resolvers.onJson("GET", "/dns-query", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    const auto asked = resolvers.requests();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].path, "/dns-query");
+    EXPECT_EQ(asked[2].header("accept"), "application/dns-json");
+    EXPECT_NE(asked[0].header("accept"), "application/dns-json");
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 1u);
+}
+
+TEST_F(HostResolutionTest, OversizedResolverAnswersAreRefused)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    Json padded = aRecord("127.0.0.1");
+    padded["Comment"] = std::string(70 * 1024, 'p');
+    resolvers.onJson("GET", "/one/resolve", padded);
+    useResolvers(resolvers);
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    const HttpException error = expectHttpError(client()->get("/ping"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
+    EXPECT_EQ(resolvers.requests().size(), 3u);
+}
+
+TEST_F(HostResolutionTest, BuiltInTableIsTheLastResort)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", kCnameOnly);
+    useResolvers(resolvers);
+    resolution.pinnedAddresses.insert("service.test", {"::1", "127.0.0.1"});
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 3u);
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 1u);
+    // Nothing is cached from an empty answer: the resolvers are asked again.
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 6u);
+}
+
+TEST_F(HostResolutionTest, TotalFailureNamesTheHostAndProxy)
+{
+    ServiceStub resolvers;
+    useResolvers(resolvers); // every resolver answers 404
+    makeContainer(QStringLiteral("http://service.test:9/api"));
+
+    HttpException error = expectHttpError(client()->get("/ping"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
+    EXPECT_EQ(error.message(), "Failed host lookup: service.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
+
+    setSystemProxy(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
+    error = expectHttpError(client()->get("/ping"));
+    setSystemProxy(std::nullopt);
+    EXPECT_EQ(error.toString(), "HttpException [connection error]: Failed host lookup: service.test (system DNS, DoH and pinned IP "
+                                "all failed; proxy detected: http://proxy.test:3128)");
+}
+
+TEST_F(HostResolutionTest, SystemAnswerSparesTheResolvers)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    useResolvers(resolvers);
+    resolution.systemLookup = lookupWithSystemResolver;
+    makeContainer(QStringLiteral("http://localhost:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    await(client()->get("/ping")); // answered from the system resolver's cache this time
+    EXPECT_TRUE(resolvers.requests().empty());
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 2u);
+}
+
+TEST_F(HostResolutionTest, SlowResolutionCountsAgainstTheConnectLimit)
+{
+    limits.connect = std::chrono::milliseconds(300);
+    ServiceStub resolvers;
+    resolvers.stall("GET", "/one/resolve");
+    useResolvers(resolvers);
+    makeContainer(QStringLiteral("http://service.test:9/api"));
+
+    const HttpException error = expectHttpError(client()->get("/ping"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
+}
+
+TEST_F(HostResolutionTest, PinnedHttpsChecksTheCertificateAgainstTheHostName)
+{
+    TestCertificateAuthority authority;
+    authority.trustInThisProcess();
+    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+
+    ServiceStub right(authority.issue({"service.test"}, {}));
+    serviceStub(right);
+    makeContainer(QStringLiteral("https://service.test:%1/api").arg(right.port()));
+    const HttpResponse response = await(client()->get("/ping"));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.url.host(), "service.test");
+    EXPECT_EQ(right.requestsTo("/api/ping").at(0).header("satoken"), "stored");
+
+    ServiceStub wrong(authority.issue({"other.test"}));
+    serviceStub(wrong);
+    makeContainer(QStringLiteral("https://service.test:%1/api").arg(wrong.port()));
+    const HttpException error = expectHttpError(client()->get("/ping"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::badCertificate) << error.toString().toStdString();
+    EXPECT_TRUE(wrong.requestsTo("/api/ping").empty());
+}
+
+TEST_F(HostResolutionTest, ResolversAreAskedOverVerifiedHttps)
+{
+    TestCertificateAuthority authority;
+    authority.trustInThisProcess();
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers(authority.issue({}, {"127.0.0.1"}));
+    resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
+    ServiceStub impostor(TestCertificateAuthority().issue({}, {"127.0.0.1"}));
+    impostor.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
+    resolution.doh.resolvers = {QUrl(impostor.origin() + "/one/resolve"), QUrl(resolvers.origin() + "/one/resolve")};
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    EXPECT_TRUE(impostor.requests().empty()); // its certificate is not trusted: no query reached it
+    EXPECT_EQ(resolvers.requests().size(), 1u);
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 1u);
+}
+
+} // namespace
+} // namespace kestrine::test

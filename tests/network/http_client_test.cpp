@@ -1,0 +1,254 @@
+#include "network_fixture.h"
+
+#include "core/network/http_client.h"
+
+namespace kestrine::test {
+namespace {
+
+Json ok(const Json& data = Json::object())
+{
+    return Json{{"code", 200}, {"message", "ok"}, {"data", data}};
+}
+
+// Replaces the stored session while a request is under way, as a sign-in does.
+class SignInMeanwhile final : public HttpInterceptor {
+public:
+    explicit SignInMeanwhile(std::shared_ptr<SessionStore> store) : _store(std::move(store)) {}
+    QCoro::Task<> onRequest(HttpRequest&) override { co_await _store->save(QStringLiteral("newer-token"), 7); }
+
+private:
+    std::shared_ptr<SessionStore> _store;
+};
+
+class HttpClientTest : public NetworkTest {};
+
+TEST_F(HttpClientTest, FreshInstallFetchesAnAnonymousTokenFirst)
+{
+    ServiceStub stub;
+    stub.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "anon-token"}}));
+    stub.onJson("GET", "/api/notes", ok(Json::array()));
+    makeContainer(stub.origin() + "/api");
+
+    const HttpResponse response = await(client()->get("/notes", {{"page", 1}}));
+    EXPECT_EQ(response.statusCode, 200);
+    EXPECT_EQ(response.data["code"], 200);
+
+    const auto requests = stub.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].path, "/api/auth/anonymous-token");
+    EXPECT_EQ(requests[0].json(), Json({{"anonymousId", "device-anon-1"}}));
+    EXPECT_EQ(requests[0].header("satoken"), std::nullopt);
+    EXPECT_EQ(requests[1].target, "/api/notes?page=1");
+    EXPECT_EQ(requests[1].header("satoken"), "anon-token");
+    EXPECT_EQ(requests[1].header("accept"), "application/json");
+    EXPECT_EQ(requests[1].header("cookie"), std::nullopt);
+
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("anon-token"));
+    EXPECT_EQ(await(store()->readUserId()), -1);
+
+    // The stored token is used from now on, without another anonymous token.
+    await(client()->get("/notes"));
+    EXPECT_EQ(stub.requestsTo("/api/auth/anonymous-token").size(), 1u);
+    EXPECT_EQ(stub.requestsTo("/api/notes").back().header("satoken"), "anon-token");
+}
+
+TEST_F(HttpClientTest, RequestsGoOutWithoutTokenWhenNoneCanBeFetched)
+{
+    ServiceStub stub;
+    stub.onJson("POST", "/api/auth/anonymous-token", Json{{"code", 500}, {"message", "down"}}, 500);
+    stub.onJson("GET", "/api/ping", ok());
+    makeContainer(stub.origin() + "/api");
+
+    await(client()->get("/ping"));
+    EXPECT_EQ(stub.requestsTo("/api/ping").at(0).header("satoken"), std::nullopt);
+    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+}
+
+TEST_F(HttpClientTest, TokenStaysWithTheServiceOrigin)
+{
+    ServiceStub service;
+    ServiceStub elsewhere;
+    service.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "anon-token"}}));
+    elsewhere.onJson("GET", "/avatar.png", ok());
+    makeContainer(service.origin() + "/api");
+    await(store()->save(QStringLiteral("user-token"), 5));
+
+    await(client()->get(elsewhere.origin() + "/avatar.png"));
+    EXPECT_EQ(elsewhere.requests().at(0).header("satoken"), std::nullopt);
+    EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(HttpClientTest, RejectedStoredTokenExpiresTheSession)
+{
+    struct Case {
+        int status;
+        Json code;
+    };
+    const std::vector<Case> cases = {{200, "401"}, {200, 401}, {401, 401}};
+    for (const Case& c : cases) {
+        ServiceStub stub;
+        stub.onJson("GET", "/api/auth/me", Json{{"code", c.code}, {"message", "expired"}}, c.status);
+        makeContainer(stub.origin() + "/api");
+        prompts = 0;
+        await(store()->save(QStringLiteral("stored-token"), 5));
+
+        const HttpException error = expectHttpError(client()->get("/auth/me"));
+        EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
+        ASSERT_TRUE(error.response().has_value());
+        EXPECT_EQ(error.response()->statusCode, c.status);
+        EXPECT_EQ(await(store()->readToken()), std::nullopt);
+        EXPECT_EQ(await(store()->readUserId()), std::nullopt);
+        EXPECT_EQ(expiredCount(), 1) << c.status;
+        EXPECT_EQ(prompts, 1);
+    }
+}
+
+TEST_F(HttpClientTest, RejectedOlderTokenLeavesTheNewSessionAlone)
+{
+    ServiceStub stub;
+    stub.onJson("GET", "/api/auth/me", Json{{"code", "401"}});
+    makeContainer(stub.origin() + "/api");
+    await(store()->save(QStringLiteral("older-token"), 5));
+    client()->addInterceptor(std::make_shared<SignInMeanwhile>(store()));
+
+    const HttpException error = expectHttpError(client()->get("/auth/me"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
+    EXPECT_EQ(stub.requests().at(0).header("satoken"), "older-token");
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("newer-token"));
+    EXPECT_EQ(await(store()->readUserId()), 7);
+    EXPECT_EQ(expiredCount(), 0);
+    EXPECT_EQ(prompts, 1);
+}
+
+TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
+{
+    ServiceStub stub;
+    stub.onJson("GET", "/api/auth/me", Json{{"code", 401}});
+    makeContainer(stub.origin() + "/api");
+    await(store()->save(QStringLiteral("stored-token"), 5));
+    setLoginPromptMuted(true);
+
+    expectHttpError(client()->get("/auth/me"));
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(expiredCount(), 1);
+}
+
+TEST_F(HttpClientTest, ReportsFailuresWithTheirKinds)
+{
+    ServiceStub stub;
+    stub.onJson("GET", "/api/broken", Json{{"code", 500}, {"message", "boom"}}, 500);
+    stub.on("GET", "/api/garbled", [](const StubRequest&) { return StubResponse::text("{not json", "application/json"); });
+    makeContainer(stub.origin() + "/api");
+    await(store()->save(QStringLiteral("stored-token"), 5));
+
+    const HttpException broken = expectHttpError(client()->get("/broken"));
+    EXPECT_EQ(broken.kind(), HttpErrorKind::badResponse);
+    ASSERT_TRUE(broken.response().has_value());
+    EXPECT_EQ(broken.response()->data["message"], "boom");
+    EXPECT_TRUE(broken.toString().startsWith("HttpException [bad response]: ")) << broken.toString().toStdString();
+
+    EXPECT_EQ(expectHttpError(client()->get("/garbled")).kind(), HttpErrorKind::unknown);
+
+    ServiceStub gone;
+    const QString closedPort = gone.origin();
+    gone.stop();
+    EXPECT_EQ(expectHttpError(client()->get(closedPort + "/x")).kind(), HttpErrorKind::connectionError);
+    EXPECT_EQ(expiredCount(), 0);
+}
+
+TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
+{
+    limits.connect = std::chrono::milliseconds(300);
+    limits.send = std::chrono::milliseconds(300);
+    limits.receive = std::chrono::milliseconds(300);
+    ServiceStub stub;
+    stub.stall("GET", "/api/slow");
+    stub.stall("POST", "/api/upload");
+    SilentServer silent;
+    makeContainer(stub.origin() + "/api");
+    await(store()->save(QStringLiteral("stored-token"), 5));
+
+    const HttpException receive = expectHttpError(client()->get("/slow"));
+    EXPECT_EQ(receive.kind(), HttpErrorKind::receiveTimeout) << receive.toString().toStdString();
+
+    HttpRequest upload;
+    upload.method = "POST";
+    upload.path = "/upload";
+    upload.body = RawBody{QByteArray(64 * 1024 * 1024, 'x'), "application/octet-stream"};
+    const HttpException send = expectHttpError(client()->send(upload));
+    EXPECT_EQ(send.kind(), HttpErrorKind::sendTimeout) << send.toString().toStdString();
+
+    const HttpException connect = expectHttpError(client()->get(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.port())));
+    EXPECT_EQ(connect.kind(), HttpErrorKind::connectionTimeout) << connect.toString().toStdString();
+    EXPECT_TRUE(connect.toString().startsWith("HttpException [connection timeout]: "));
+}
+
+TEST_F(HttpClientTest, SendsMultipartForms)
+{
+    ServiceStub stub;
+    stub.onJson("POST", "/api/user/avatar", ok({{"avatarUrl", "/uploads/a.png"}}));
+    makeContainer(stub.origin() + "/api");
+    await(store()->save(QStringLiteral("stored-token"), 5));
+    QFile attachment(dir.filePath("note.md"));
+    ASSERT_TRUE(attachment.open(QIODevice::WriteOnly));
+    attachment.write("# 标题\n");
+    attachment.close();
+
+    const HttpResponse response = await(client()->postMultipart(
+        "/user/avatar", {MultipartPart::field("title", QStringLiteral("笔记")),
+                         MultipartPart::bytes("file", QByteArray("\x89PNG", 4), QStringLiteral("头像.png"), "image/png"),
+                         MultipartPart::file("doc", attachment.fileName(), QStringLiteral("note.md"), "text/markdown")}));
+    EXPECT_EQ(response.data["data"]["avatarUrl"], "/uploads/a.png");
+
+    const StubRequest request = stub.requests().at(0);
+    EXPECT_EQ(request.header("satoken"), "stored-token");
+    ASSERT_EQ(request.parts.size(), 3u);
+    EXPECT_EQ(request.parts[0].name, "title");
+    EXPECT_EQ(request.parts[0].content, "笔记");
+    EXPECT_EQ(request.parts[1].fileName, "头像.png");
+    EXPECT_EQ(request.parts[1].contentType, "image/png");
+    EXPECT_EQ(request.parts[1].content, std::string("\x89PNG", 4));
+    EXPECT_EQ(request.parts[2].content, "# 标题\n");
+
+    MultipartPart missing = MultipartPart::file("doc", dir.filePath("absent.md"), "absent.md");
+    EXPECT_EQ(expectHttpError(client()->postMultipart("/user/avatar", {missing})).kind(), HttpErrorKind::unknown);
+}
+
+TEST_F(HttpClientTest, DownloadsReplaceTheFileOnlyWhenComplete)
+{
+    ServiceStub stub;
+    const std::string payload(300000, 'k');
+    stub.on("GET", "/files/setup.zip", [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
+    stub.onJson("GET", "/files/missing.zip", Json{{"message", "gone"}}, 404);
+    makeContainer(stub.origin() + "/api");
+    auto plain = createPlainHttpClient(stub.origin(), {});
+
+    const QString target = dir.filePath("setup.zip");
+    qint64 lastReceived = 0;
+    await(plain->download("/files/setup.zip", target, [&lastReceived](qint64 received, qint64) { lastReceived = received; }));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().size(), qint64(payload.size()));
+    file.close();
+    EXPECT_EQ(lastReceived, qint64(payload.size()));
+
+    const HttpException error = expectHttpError(plain->download("/files/missing.zip", target));
+    EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().size(), qint64(payload.size()));
+    EXPECT_EQ(stub.requestsTo("/files/setup.zip").at(0).header("satoken"), std::nullopt);
+}
+
+TEST_F(HttpClientTest, ClosedWithItsContainer)
+{
+    ServiceStub stub;
+    makeContainer(stub.origin() + "/api");
+    auto shared = client();
+    container.reset();
+    EXPECT_TRUE(shared->isClosed());
+    EXPECT_EQ(expectHttpError(shared->get("/ping")).kind(), HttpErrorKind::cancel);
+}
+
+} // namespace
+} // namespace kestrine::test

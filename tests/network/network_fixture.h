@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/async/clock_provider.h"
+#include "core/config/app_config.h"
+#include "core/network/anonymous_id_source.h"
+#include "core/network/dio_provider.h"
+#include "core/network/doh_resolver.h"
+#include "core/network/http_exception.h"
+#include "core/storage/preferences.h"
+#include "features/auth/data/session_expired.h"
+#include "features/auth/data/session_store.h"
+#include "platform/platform_providers.h"
+#include "support/in_memory_secure_storage.h"
+#include "support/service_stub.h"
+#include "support/test_environment.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+
+class FixedAnonymousId final : public AnonymousIdSource {
+public:
+    QCoro::Task<QString> getOrCreateAnonymousId() override { co_return QStringLiteral("device-anon-1"); }
+};
+
+// Runs `task` and returns the HttpException it failed with; fails the test when it succeeds.
+inline HttpException expectHttpError(QCoro::Task<HttpResponse>&& task)
+{
+    try {
+        const HttpResponse response = await(std::move(task));
+        ADD_FAILURE() << "the call succeeded with status " << response.statusCode;
+    } catch (const HttpException& error) {
+        return error;
+    }
+    return HttpException(HttpErrorKind::unknown, QStringLiteral("no error"));
+}
+
+// A test container for the shared client: the service stub as the API, an in-memory secure store,
+// preferences in a temporary file, a fake clock and host resolution that never leaves loopback.
+class NetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        DohResolver::clearCache();
+        preferences = std::make_shared<Preferences>(dir.filePath(QStringLiteral("preferences.ini")));
+        resolution.doh.resolvers.clear();
+        resolution.pinnedAddresses.clear();
+        resolution.systemLookup = [](QString, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
+            co_return QList<QHostAddress>();
+        };
+        setLoginPromptHandler([this]() { ++prompts; });
+        setLoginPromptMuted(false);
+    }
+
+    void TearDown() override
+    {
+        container.reset();
+        setLoginPromptHandler({});
+        setLoginPromptMuted(false);
+        DohResolver::clearCache();
+    }
+
+    ProviderContainer& makeContainer(const QString& apiBaseUrl)
+    {
+        AppConfig config;
+        config.apiBaseUrl = QUrl(apiBaseUrl);
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            appConfigProvider.overrideWithValue(config),
+            secureStorageProvider.overrideWithValue(secure),
+            preferencesProvider.overrideWithValue(preferences),
+            clockProvider.overrideWithValue(clock),
+            httpLimitsProvider.overrideWithValue(limits),
+            hostResolutionSettingsProvider.overrideWithValue(resolution),
+            anonymousIdSourceProvider.overrideWithValue(std::make_shared<FixedAnonymousId>()),
+        });
+        return *container;
+    }
+
+    std::shared_ptr<HttpClient> client() { return container->read(dioProvider); }
+    std::shared_ptr<SessionStore> store() { return container->read(sessionStoreProvider); }
+    int expiredCount() { return container->read(sessionExpiredProvider)->value(); }
+
+    QTemporaryDir dir;
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+    std::shared_ptr<Preferences> preferences;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    HttpLimits limits;
+    HostResolutionSettings resolution;
+    int prompts = 0;
+    std::unique_ptr<ProviderContainer> container;
+};
+
+} // namespace kestrine::test

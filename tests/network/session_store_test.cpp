@@ -1,0 +1,146 @@
+#include "network_fixture.h"
+
+#include <QSettings>
+
+namespace kestrine::test {
+namespace {
+
+class SessionStoreTest : public ::testing::Test {
+protected:
+    QString prefsPath() const { return dir.filePath(QStringLiteral("preferences.ini")); }
+    // A new store over the same files and secure store, as a new process would see them.
+    std::shared_ptr<PrefsSessionStore> reopen() const
+    {
+        return std::make_shared<PrefsSessionStore>(secure, std::make_shared<Preferences>(prefsPath()));
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
+};
+
+TEST_F(SessionStoreTest, SavesReadsAndClears)
+{
+    auto store = reopen();
+    EXPECT_EQ(await(store->readToken()), std::nullopt);
+    EXPECT_EQ(await(store->readUserId()), std::nullopt);
+
+    await(store->save(QStringLiteral("tok-5"), 5));
+    EXPECT_EQ(secure->values.value("session.token"), "tok-5");
+    auto later = reopen();
+    EXPECT_EQ(await(later->readToken()), QStringLiteral("tok-5"));
+    EXPECT_EQ(await(later->readUserId()), 5);
+    // The token never lands in the preferences file.
+    QFile file(prefsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("tok-5"));
+    file.close();
+
+    await(later->save(QString(), -1));
+    EXPECT_EQ(await(later->readToken()), QString());
+    EXPECT_EQ(await(later->readUserId()), -1);
+
+    await(later->clear());
+    EXPECT_EQ(await(reopen()->readToken()), std::nullopt);
+    EXPECT_EQ(await(reopen()->readUserId()), std::nullopt);
+    EXPECT_FALSE(secure->values.contains("session.token"));
+}
+
+TEST_F(SessionStoreTest, MovesALegacyPreferenceTokenOnFirstRead)
+{
+    {
+        QSettings legacy(prefsPath(), QSettings::IniFormat);
+        legacy.setValue("session.token", "old-token");
+        legacy.setValue("session.userId", 9);
+    }
+    auto store = reopen();
+    EXPECT_EQ(await(store->readToken()), QStringLiteral("old-token"));
+    EXPECT_EQ(secure->values.value("session.token"), "old-token");
+    EXPECT_EQ(Preferences(prefsPath()).legacySessionToken(), std::nullopt);
+    EXPECT_EQ(await(reopen()->readToken()), QStringLiteral("old-token"));
+    EXPECT_EQ(await(reopen()->readUserId()), 9);
+}
+
+TEST_F(SessionStoreTest, ClearAlsoRemovesALegacyToken)
+{
+    {
+        QSettings legacy(prefsPath(), QSettings::IniFormat);
+        legacy.setValue("session.token", "old-token");
+    }
+    secure->values.insert("session.token", "current");
+    auto store = reopen();
+    EXPECT_EQ(await(store->readToken()), QStringLiteral("current"));
+    await(store->clear());
+    EXPECT_EQ(await(reopen()->readToken()), std::nullopt);
+}
+
+TEST_F(SessionStoreTest, SecureStoreFailuresReachTheCaller)
+{
+    secure->failing = true;
+    auto store = reopen();
+    EXPECT_ANY_THROW(await(store->readToken()));
+    EXPECT_ANY_THROW(await(store->save(QStringLiteral("t"), 1)));
+    EXPECT_EQ(Preferences(prefsPath()).sessionUserId(), std::nullopt);
+
+    PrefsSessionStore withoutStore(nullptr, std::make_shared<Preferences>(prefsPath()));
+    EXPECT_THROW(await(withoutStore.readToken()), StateError);
+}
+
+TEST(LoginPrompt, CallsTheHandlerUnlessMutedOrMissing)
+{
+    int calls = 0;
+    setLoginPromptHandler({});
+    setLoginPromptMuted(false);
+    triggerLoginPrompt();
+
+    setLoginPromptHandler([&calls]() { ++calls; });
+    triggerLoginPrompt();
+    EXPECT_EQ(calls, 1);
+
+    setLoginPromptMuted(true);
+    triggerLoginPrompt();
+    EXPECT_EQ(calls, 1);
+
+    setLoginPromptMuted(false); // a successful sign-in
+    triggerLoginPrompt();
+    EXPECT_EQ(calls, 2);
+
+    setLoginPromptHandler({}); // the root view is gone
+    triggerLoginPrompt();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(hasLoginPromptHandler());
+}
+
+TEST(SessionExpired, CounterRaisesAndSignals)
+{
+    ProviderContainer container;
+    auto counter = container.read(sessionExpiredProvider);
+    EXPECT_EQ(counter, container.read(sessionExpiredProvider));
+    QSignalSpy spy(counter.get(), &SessionExpiredCounter::changed);
+    counter->raise();
+    counter->raise();
+    EXPECT_EQ(counter->value(), 2);
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toInt(), 2);
+}
+
+TEST(PreferencesFile, KeepsTypedValuesAcrossInstances)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("nested/preferences.ini"));
+    {
+        Preferences prefs(path);
+        EXPECT_EQ(prefs.updateIgnoredCode(), std::nullopt);
+        prefs.setUpdateIgnoredCode(4);
+        prefs.setLastLoginAccount(QStringLiteral("learner@example.com"));
+        prefs.setSessionUserId(-1);
+    }
+    Preferences again(path);
+    EXPECT_EQ(again.updateIgnoredCode(), 4);
+    EXPECT_EQ(again.lastLoginAccount(), QStringLiteral("learner@example.com"));
+    EXPECT_EQ(again.sessionUserId(), -1);
+    again.removeSessionUserId();
+    EXPECT_EQ(Preferences(path).sessionUserId(), std::nullopt);
+}
+
+} // namespace
+} // namespace kestrine::test

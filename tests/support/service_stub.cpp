@@ -1,0 +1,279 @@
+#include "support/service_stub.h"
+
+#include <httplib.h>
+
+#include <QByteArray>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <openssl/bio.h>
+#include <openssl/pem.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+namespace kestrine::test {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+template <class Map>
+std::optional<std::string> first(const Map& map, const std::string& key)
+{
+    auto it = map.find(key);
+    return it == map.end() ? std::nullopt : std::optional<std::string>(it->second);
+}
+
+} // namespace
+
+std::optional<std::string> StubRequest::header(const std::string& name) const
+{
+    return first(headers, lower(name));
+}
+
+std::optional<std::string> StubRequest::param(const std::string& name) const
+{
+    return first(params, name);
+}
+
+Json StubRequest::json() const
+{
+    return Json::parse(body);
+}
+
+StubResponse StubResponse::json(const Json& body, int status)
+{
+    StubResponse response;
+    response.status = status;
+    response.body = body.dump();
+    return response;
+}
+
+StubResponse StubResponse::text(std::string body, std::string contentType, int status)
+{
+    StubResponse response;
+    response.status = status;
+    response.body = std::move(body);
+    response.contentType = std::move(contentType);
+    return response;
+}
+
+ServiceStub::ServiceStub() : _server(std::make_unique<httplib::Server>())
+{
+    start();
+}
+
+ServiceStub::ServiceStub(const TlsCredentials& tls) : _https(true)
+{
+    BIO* certBio = BIO_new_mem_buf(tls.certificatePem.constData(), int(tls.certificatePem.size()));
+    BIO* keyBio = BIO_new_mem_buf(tls.privateKeyPem.constData(), int(tls.privateKeyPem.size()));
+    X509* cert = PEM_read_bio_X509(certBio, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(keyBio, nullptr, nullptr, nullptr);
+    BIO_free(certBio);
+    BIO_free(keyBio);
+    if (!cert || !key) {
+        throw std::runtime_error("service stub: unreadable TLS credentials");
+    }
+    // The server context takes its own references.
+    _server = std::make_unique<httplib::SSLServer>(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    start();
+}
+
+ServiceStub::~ServiceStub()
+{
+    stop();
+}
+
+void ServiceStub::start()
+{
+    // One request per connection: no idle keep-alive connection holds a worker when the stub stops.
+    _server->set_keep_alive_max_count(1);
+    const auto plain = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res, nullptr); };
+    const auto reading = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+        handle(&req, &res, &reader);
+    };
+    _server->Get(".*", plain);
+    _server->Post(".*", reading);
+    _server->Put(".*", reading);
+    _server->Patch(".*", reading);
+    _server->Delete(".*", reading);
+    _port = _server->bind_to_any_port("127.0.0.1");
+    if (_port <= 0) {
+        throw std::runtime_error("service stub: no free port");
+    }
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    _thread = std::thread([this, ended]() {
+        _server->listen_after_bind();
+        *ended = true;
+    });
+    // stop() does nothing to a server that has not started listening yet, so wait for that.
+    while (!_server->is_running() && !*ended) {
+        std::this_thread::yield();
+    }
+}
+
+void ServiceStub::stop()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+    }
+    _changed.notify_all();
+    if (_server) {
+        _server->stop();
+    }
+    if (_thread.joinable()) {
+        _thread.join();
+    }
+}
+
+void ServiceStub::on(const std::string& method, const std::string& path, StubHandler handler)
+{
+    std::lock_guard lock(_mutex);
+    _routes[{method, path}] = Route{std::move(handler), false};
+}
+
+void ServiceStub::onJson(const std::string& method, const std::string& path, const Json& body, int status)
+{
+    on(method, path, [body, status](const StubRequest&) { return StubResponse::json(body, status); });
+}
+
+void ServiceStub::stall(const std::string& method, const std::string& path)
+{
+    std::lock_guard lock(_mutex);
+    _routes[{method, path}] = Route{{}, true};
+}
+
+QString ServiceStub::origin(const QString& host) const
+{
+    return QStringLiteral("%1://%2:%3").arg(_https ? QStringLiteral("https") : QStringLiteral("http"), host).arg(_port);
+}
+
+std::vector<StubRequest> ServiceStub::requests() const
+{
+    std::lock_guard lock(_mutex);
+    return _requests;
+}
+
+std::vector<StubRequest> ServiceStub::requestsTo(const std::string& path) const
+{
+    std::vector<StubRequest> matching;
+    for (const StubRequest& request : requests()) {
+        if (request.path == path) {
+            matching.push_back(request);
+        }
+    }
+    return matching;
+}
+
+bool ServiceStub::waitForRequests(size_t count, int timeoutMs) const
+{
+    std::unique_lock lock(_mutex);
+    return _changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&]() { return _requests.size() >= count; });
+}
+
+void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* rawReader)
+{
+    const auto& req = *static_cast<const httplib::Request*>(rawRequest);
+    auto& res = *static_cast<httplib::Response*>(rawResponse);
+    const auto* reader = static_cast<const httplib::ContentReader*>(rawReader);
+
+    StubRequest request;
+    request.method = req.method;
+    request.path = req.path;
+    request.target = req.target;
+    for (const auto& [name, value] : req.headers) {
+        request.headers.emplace(lower(name), value);
+    }
+    for (const auto& [name, value] : req.params) {
+        request.params.emplace(name, value);
+    }
+
+    Route route;
+    bool found = false;
+    {
+        std::lock_guard lock(_mutex);
+        if (auto it = _routes.find({req.method, req.path}); it != _routes.end()) {
+            route = it->second;
+            found = true;
+        }
+    }
+
+    if (found && route.stalls) {
+        std::unique_lock lock(_mutex);
+        _requests.push_back(request);
+        _changed.notify_all();
+        _changed.wait(lock, [this]() { return _stopping; });
+        res.status = 503;
+        return;
+    }
+
+    if (reader && req.is_multipart_form_data()) {
+        (*reader)(
+            [&request](const httplib::MultipartFormData& file) {
+                request.parts.push_back(StubPart{file.name, file.filename, file.content_type, {}});
+                return true;
+            },
+            [&request](const char* data, size_t length) {
+                request.parts.back().content.append(data, length);
+                return true;
+            });
+    } else if (reader) {
+        (*reader)([&request](const char* data, size_t length) {
+            request.body.append(data, length);
+            return true;
+        });
+    } else {
+        request.body = req.body;
+    }
+
+    {
+        std::lock_guard lock(_mutex);
+        _requests.push_back(request);
+    }
+    _changed.notify_all();
+
+    const StubResponse response =
+        found ? route.handler(request) : StubResponse::json(Json{{"code", 404}, {"message", "no such route"}}, 404);
+    res.status = response.status;
+    for (const auto& [name, value] : response.headers) {
+        res.set_header(name.c_str(), value);
+    }
+    res.set_content(response.body, response.contentType.c_str());
+}
+
+SilentServer::SilentServer()
+{
+    _socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_socket, 16) != 0
+        || ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        throw std::runtime_error("silent server: cannot listen");
+    }
+    _port = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer()
+{
+    if (_socket >= 0) {
+        ::close(_socket);
+    }
+}
+
+} // namespace kestrine::test
