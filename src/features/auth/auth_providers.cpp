@@ -1,0 +1,111 @@
+#include "features/auth/auth_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/async/with_timeout.h"
+#include "core/errors/app_failure.h"
+#include "features/auth/data/session_expired.h"
+#include "features/auth/data/session_store.h"
+
+#include <QLoggingCategory>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcSession, "kestrine.session", QtWarningMsg)
+
+QCoro::Task<SessionSnapshot> SessionController::build()
+{
+    auto counter = ref().read(sessionExpiredProvider);
+    auto connection = std::make_shared<QMetaObject::Connection>(
+        QObject::connect(counter.get(), &SessionExpiredCounter::changed, counter.get(), [this](int) {
+            ++_expiries;
+            setSnapshot(SessionSnapshot::local());
+        }));
+    ref().onDispose([connection] { QObject::disconnect(*connection); });
+
+    auto clock = ref().read(clockProvider);
+    auto store = ref().read(sessionStoreProvider);
+    const int expiriesBefore = _expiries;
+    std::shared_ptr<AuthRepository> repository;
+    try {
+        // Watched: a rebuilt repository (after a restore from backup) runs this again.
+        repository = ref().watch(authRepositoryProvider);
+    } catch (...) {
+        qCWarning(lcSession) << "no account repository; continuing as the local learner";
+        co_return SessionSnapshot::local();
+    }
+
+    std::optional<SessionSnapshot> restored = co_await withTimeout(restoreWithFallback(repository), clock, kRestoreLimit);
+    if (!restored) {
+        // The late result will be dropped; the stored session must not keep speaking for a user the
+        // screens no longer show.
+        qCInfo(lcSession) << "session restore took too long; continuing as the local learner";
+        try {
+            co_await store->clear();
+        } catch (...) {
+            qCWarning(lcSession) << "could not clear the session store after the restore limit";
+        }
+        co_return SessionSnapshot::local();
+    }
+    if (_expiries != expiriesBefore && restored->isSignedIn()) {
+        // The service rejected the session while we were restoring it: the expiry wins.
+        co_return SessionSnapshot::local();
+    }
+    co_return *restored;
+}
+
+QCoro::Task<SessionSnapshot> SessionController::restoreWithFallback(std::shared_ptr<AuthRepository> repository)
+{
+    try {
+        SessionSnapshot snapshot = co_await repository->restoreSession();
+        if (snapshot.isSignedIn()) {
+            co_return snapshot;
+        }
+        co_return co_await repository->restoreAnonymousSession();
+    } catch (...) {
+        qCWarning(lcSession) << "session restore failed; continuing as the local learner";
+        co_return SessionSnapshot::local();
+    }
+}
+
+QCoro::Task<> SessionController::login(QString account, QString captchaToken, QString password)
+{
+    auto repository = ref().read(authRepositoryProvider);
+    co_await ref().read(sessionStoreProvider)->clear();
+    SessionSnapshot snapshot = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
+    setSnapshot(std::move(snapshot));
+    setLoginPromptMuted(false);
+}
+
+QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
+{
+    auto repository = ref().read(authRepositoryProvider);
+    co_await repository->registerAccount(std::move(email), std::move(nickname), std::move(password), std::move(username));
+}
+
+QCoro::Task<> SessionController::completeOnboarding(int level)
+{
+    auto repository = ref().read(authRepositoryProvider);
+    setSnapshot(co_await repository->completeOnboarding(level));
+}
+
+QCoro::Task<> SessionController::fetchMe()
+{
+    auto repository = ref().read(authRepositoryProvider);
+    setSnapshot(co_await repository->refreshSession());
+}
+
+QCoro::Task<> SessionController::updateProfile(int englishLevel, QString nickname)
+{
+    auto repository = ref().read(authRepositoryProvider);
+    setSnapshot(co_await repository->updateProfile(englishLevel, std::move(nickname)));
+}
+
+QCoro::Task<> SessionController::updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model,
+                                                   QString provider, double temperature)
+{
+    auto repository = ref().read(authRepositoryProvider);
+    setSnapshot(co_await repository->updateLlmSettings(std::move(apiKey), std::move(endpoint), std::move(model),
+                                                       std::move(provider), maxTokens, temperature));
+}
+
+} // namespace kestrine

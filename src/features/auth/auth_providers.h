@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "features/auth/domain/entities/session_snapshot.h"
+#include "features/auth/domain/repositories/auth_repository.h"
+
+#include <QMetaObject>
+
+#include <memory>
+
+namespace kestrine {
+
+// The account repository for the run; rebuilt when the database is (after a restore from backup).
+extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+
+// Who is using the application: loading until the start-up restore ends, then a snapshot.
+class SessionController : public AsyncNotifier<SessionSnapshot> {
+public:
+    // How long the start-up restore may take before the local learner is shown.
+    static constexpr std::chrono::milliseconds kRestoreLimit{12'000};
+
+    QCoro::Task<SessionSnapshot> build() override;
+
+    QCoro::Task<> login(QString account, QString captchaToken, QString password);
+    QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username);
+    QCoro::Task<> completeOnboarding(int level);
+    QCoro::Task<> fetchMe();
+    QCoro::Task<> updateProfile(int englishLevel, QString nickname);
+    QCoro::Task<> updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model, QString provider,
+                                    double temperature);
+
+private:
+    QCoro::Task<SessionSnapshot> restoreWithFallback(std::shared_ptr<AuthRepository> repository);
+    void setSnapshot(SessionSnapshot snapshot) { setState(AsyncValue<SessionSnapshot>::data(std::move(snapshot))); }
+
+    // Bumped by every expiry; a restore that saw one land meanwhile must not bring the old user back.
+    int _expiries = 0;
+};
+
+inline const AsyncNotifierProvider<SessionController> sessionControllerProvider([] {
+    return std::make_unique<SessionController>();
+});
+
+} // namespace kestrine

@@ -1,0 +1,18 @@
+#include "features/auth/auth_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/network/dio_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/auth/data/repositories/auth_repository_impl.h"
+#include "features/auth/data/session_store.h"
+#include "platform/platform_providers.h"
+
+namespace kestrine {
+
+const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider([](Ref& ref) -> std::shared_ptr<AuthRepository> {
+    return std::make_shared<AuthRepositoryImpl>(ref.watch(appDatabaseProvider), ref.watch(sessionStoreProvider),
+                                                std::make_shared<AuthRemoteService>(ref.watch(dioProvider)),
+                                                ref.watch(secureStorageProvider), ref.read(clockProvider));
+});
+
+} // namespace kestrine

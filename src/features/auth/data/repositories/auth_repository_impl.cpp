@@ -1,0 +1,246 @@
+#include "features/auth/data/repositories/auth_repository_impl.h"
+
+#include "core/async/clock.h"
+#include "core/errors/app_failure.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/tables/app_tables.h"
+#include "core/text/text_util.h"
+#include "features/auth/data/session_store.h"
+#include "platform/secure_storage.h"
+
+#include <QLoggingCategory>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcAuthRepo, "kestrine.auth", QtWarningMsg)
+
+AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<SessionStore> sessionStore,
+                                       std::shared_ptr<AuthRemoteService> remote,
+                                       std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Clock> clock)
+    : _database(std::move(database))
+    , _sessionStore(std::move(sessionStore))
+    , _remote(std::move(remote))
+    , _secureStorage(std::move(secureStorage))
+    , _clock(std::move(clock))
+{
+}
+
+QString AuthRepositoryImpl::llmApiKeyEntry(qint64 userId)
+{
+    return QStringLiteral("llm.apiKey.%1").arg(userId);
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreSession()
+{
+    const std::optional<QString> token = co_await _sessionStore->readToken();
+    const std::optional<qint64> userId = co_await _sessionStore->readUserId();
+    if (!token || token->isEmpty() || !userId) {
+        co_return SessionSnapshot::empty();
+    }
+    std::optional<LocalUser> row = co_await findLocalUser(*userId);
+    if (!row) {
+        // An anonymous token (user -1) has no row either: it never survives a restart.
+        co_await _sessionStore->clear();
+        co_return SessionSnapshot::empty();
+    }
+    co_return SessionSnapshot::of(co_await mapUser(std::move(*row)));
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreAnonymousSession()
+{
+    co_await getOrCreateAnonymousId();
+    try {
+        const QString token = co_await getAnonymousToken();
+        co_await _sessionStore->save(token, -1);
+    } catch (...) {
+        qCInfo(lcAuthRepo) << "no anonymous token for now";
+    }
+    co_return SessionSnapshot::local();
+}
+
+QCoro::Task<QString> AuthRepositoryImpl::getOrCreateAnonymousId()
+{
+    if (std::optional<QString> existing = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey))) {
+        co_return *existing;
+    }
+    // Two first callers may race here: the second insert is ignored and both read the winner back.
+    AppMetadataCompanion entry{.key = QString::fromLatin1(kAnonymousIdKey), .value = text::uuidV4()};
+    co_await _database->insert(std::move(entry), InsertMode::InsertOrIgnore);
+    std::optional<QString> stored = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey));
+    if (!stored) {
+        throw StateError(QStringLiteral("无法创建设备标识"));
+    }
+    co_return *stored;
+}
+
+QCoro::Task<QString> AuthRepositoryImpl::getAnonymousToken()
+{
+    const QString id = co_await getOrCreateAnonymousId();
+    co_return co_await _remote->getAnonymousToken(id);
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::login(QString account, QString captchaToken, QString password)
+{
+    SignInResult result = co_await _remote->login(std::move(account), std::move(captchaToken), std::move(password));
+    std::optional<LocalUser> row = co_await findLocalUserQuietly(result.user.id);
+    UserSession user = result.user;
+    // A level and onboarding chosen on this device outlive every sign-in.
+    if (row) {
+        user.englishLevel = int(row->englishLevel);
+        user.onboardingComplete = row->onboardingComplete;
+    } else {
+        user.onboardingComplete = false;
+    }
+    co_await upsertLocalUser(user);
+    co_await _sessionStore->save(result.token, user.id);
+    co_await bindAnonymousDevice();
+    co_return SessionSnapshot::of(std::move(user));
+}
+
+QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice()
+{
+    if (co_await readMetadata(QString::fromLatin1(kAnonymousBoundKey)) == QStringLiteral("true")) {
+        co_return;
+    }
+    const std::optional<QString> id = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey));
+    if (!id) {
+        co_return;
+    }
+    try {
+        co_await _remote->bindAnonymous(*id);
+        AppMetadataCompanion bound{
+            .key = QString::fromLatin1(kAnonymousBoundKey), .value = QStringLiteral("true"), .updatedAt = _clock->now()};
+        co_await _database->insertOnConflictUpdate(std::move(bound));
+    } catch (...) {
+        // Tried again at the next sign-in.
+        qCInfo(lcAuthRepo) << "binding the device to the account failed; will retry at the next sign-in";
+    }
+}
+
+QCoro::Task<> AuthRepositoryImpl::registerAccount(QString email, QString nickname, QString password, QString username)
+{
+    co_await _remote->registerAccount(std::move(email), std::move(nickname), std::move(password), std::move(username));
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::completeOnboarding(int level)
+{
+    const std::optional<qint64> userId = co_await _sessionStore->readUserId();
+    if (!userId) {
+        co_return SessionSnapshot::empty();
+    }
+    if (level < 1 || level > 6) {
+        throw ArgumentError(QStringLiteral("请选择 L1～L6"));
+    }
+    LocalUsersCompanion changes{.englishLevel = qint64(level), .onboardingComplete = true, .updatedAt = _clock->now()};
+    Expr where = LocalUsersTable::id == *userId;
+    co_await _database->update(std::move(changes), std::move(where));
+    co_return co_await restoreSession();
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::refreshSession()
+{
+    UserSession user = co_await _remote->fetchMe();
+    if (std::optional<LocalUser> row = co_await findLocalUserQuietly(user.id)) {
+        user = user.copyWith(row->onboardingComplete);
+    }
+    co_await upsertLocalUser(user);
+    co_return SessionSnapshot::of(std::move(user));
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateProfile(int englishLevel, QString nickname)
+{
+    co_await _remote->updateProfile(englishLevel, std::move(nickname));
+    co_return co_await refreshSession();
+}
+
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateLlmSettings(QString apiKey, QString endpoint, QString model,
+                                                                   QString provider, int maxTokens, double temperature)
+{
+    co_await _remote->updateLlmSettings(std::move(apiKey), std::move(endpoint), maxTokens, std::move(model),
+                                        std::move(provider), temperature);
+    co_return co_await refreshSession();
+}
+
+QCoro::Task<std::optional<LocalUser>> AuthRepositoryImpl::findLocalUser(qint64 id)
+{
+    Query query{.where = LocalUsersTable::id == id};
+    co_return co_await _database->selectFirst<LocalUsersTable>(std::move(query));
+}
+
+QCoro::Task<std::optional<LocalUser>> AuthRepositoryImpl::findLocalUserQuietly(qint64 id)
+{
+    try {
+        co_return co_await findLocalUser(id);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
+{
+    UserSession user;
+    user.id = row.id;
+    user.username = row.username;
+    user.nickname = row.nickname;
+    user.email = row.email;
+    user.avatar = row.avatar;
+    user.englishLevel = int(row.englishLevel);
+    user.planLevel = row.planLevel;
+    user.onboardingComplete = row.onboardingComplete;
+    user.isLocal = false;
+    user.llmProvider = row.llmProvider;
+    user.llmEndpoint = row.llmEndpoint;
+    user.llmModel = row.llmModel;
+    user.llmTemperature = row.llmTemperature;
+    user.llmMaxTokens = int(row.llmMaxTokens);
+    user.llmApiKey = co_await _secureStorage->read(llmApiKeyEntry(row.id));
+    if (!user.llmApiKey && row.llmApiKey) {
+        // A key an earlier version kept in the table moves to the secure store and leaves the table
+        // (and every later backup of it).
+        user.llmApiKey = row.llmApiKey;
+        co_await _secureStorage->write(llmApiKeyEntry(row.id), *row.llmApiKey);
+        LocalUsersCompanion cleared{.llmApiKey = std::optional<QString>()};
+        Expr where = LocalUsersTable::id == row.id;
+        co_await _database->update(std::move(cleared), std::move(where));
+    }
+    co_return user;
+}
+
+QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user)
+{
+    LocalUsersCompanion record{
+        .id = user.id,
+        .username = user.username,
+        .nickname = user.nickname,
+        .email = user.email,
+        .avatar = user.avatar,
+        .englishLevel = qint64(user.englishLevel),
+        .planLevel = user.planLevel,
+        .onboardingComplete = user.onboardingComplete,
+        .llmProvider = user.llmProvider,
+        .llmEndpoint = user.llmEndpoint,
+        .llmApiKey = std::optional<QString>(),
+        .llmModel = user.llmModel,
+        .llmTemperature = user.llmTemperature,
+        .llmMaxTokens = qint64(user.llmMaxTokens),
+        .updatedAt = _clock->now(),
+    };
+    co_await _database->insertOnConflictUpdate(std::move(record));
+    if (user.llmApiKey) {
+        co_await _secureStorage->write(llmApiKeyEntry(user.id), *user.llmApiKey);
+    } else {
+        co_await _secureStorage->remove(llmApiKeyEntry(user.id));
+    }
+}
+
+QCoro::Task<std::optional<QString>> AuthRepositoryImpl::readMetadata(QString key)
+{
+    Query query{.where = AppMetadataTable::key == key};
+    std::optional<AppMetadataData> row = co_await _database->selectFirst<AppMetadataTable>(std::move(query));
+    if (!row) {
+        co_return std::nullopt;
+    }
+    co_return row->value;
+}
+
+} // namespace kestrine

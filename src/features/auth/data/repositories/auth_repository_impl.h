@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/network/anonymous_id_source.h"
+#include "features/auth/data/remote/auth_remote_service.h"
+#include "features/auth/domain/repositories/auth_repository.h"
+
+#include <memory>
+
+namespace kestrine {
+
+class AppDatabase;
+class Clock;
+class SessionStore;
+struct LocalUser;
+namespace platform {
+class SecureStorage;
+}
+
+// Joins the session store, the local users and metadata tables and the account service.
+class AuthRepositoryImpl final : public AuthRepository, public AnonymousIdSource {
+public:
+    // Metadata keys of the device's anonymous id and of its one-time binding to an account.
+    static constexpr const char* kAnonymousIdKey = "local_anonymous_id";
+    static constexpr const char* kAnonymousBoundKey = "local_anonymous_bound";
+    // The secure-store entry of a user's language-model API key.
+    static QString llmApiKeyEntry(qint64 userId);
+
+    AuthRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<SessionStore> sessionStore,
+                       std::shared_ptr<AuthRemoteService> remote, std::shared_ptr<platform::SecureStorage> secureStorage,
+                       std::shared_ptr<Clock> clock);
+
+    QCoro::Task<SessionSnapshot> restoreSession() override;
+    QCoro::Task<SessionSnapshot> restoreAnonymousSession() override;
+    QCoro::Task<QString> getOrCreateAnonymousId() override;
+    QCoro::Task<SessionSnapshot> login(QString account, QString captchaToken, QString password) override;
+    QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) override;
+    QCoro::Task<SessionSnapshot> completeOnboarding(int level) override;
+    QCoro::Task<SessionSnapshot> refreshSession() override;
+    QCoro::Task<SessionSnapshot> updateProfile(int englishLevel, QString nickname) override;
+    QCoro::Task<SessionSnapshot> updateLlmSettings(QString apiKey, QString endpoint, QString model, QString provider,
+                                                   int maxTokens, double temperature) override;
+
+    QCoro::Task<QString> getAnonymousToken();
+    // Binds the anonymous id to the signed-in account once per device; service failures are dropped.
+    QCoro::Task<> bindAnonymousDevice();
+
+private:
+    QCoro::Task<std::optional<LocalUser>> findLocalUser(qint64 id);
+    QCoro::Task<std::optional<LocalUser>> findLocalUserQuietly(qint64 id);
+    QCoro::Task<UserSession> mapUser(LocalUser row);
+    QCoro::Task<> upsertLocalUser(UserSession user);
+    QCoro::Task<std::optional<QString>> readMetadata(QString key);
+
+    std::shared_ptr<AppDatabase> _database;
+    std::shared_ptr<SessionStore> _sessionStore;
+    std::shared_ptr<AuthRemoteService> _remote;
+    std::shared_ptr<platform::SecureStorage> _secureStorage;
+    std::shared_ptr<Clock> _clock;
+};
+
+} // namespace kestrine

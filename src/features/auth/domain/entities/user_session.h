@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kestrine {
+
+// One user of the application: a signed-in user of the service, or the built-in local learner.
+struct UserSession {
+    qint64 id = 0;
+    QString username;
+    std::optional<QString> nickname;
+    std::optional<QString> email;
+    std::optional<QString> avatar;
+    int englishLevel = 0;
+    QString planLevel = QStringLiteral("FREE");
+    bool onboardingComplete = false;
+    bool isLocal = false;
+    QString llmProvider = QStringLiteral("deepseek");
+    std::optional<QString> llmEndpoint;
+    std::optional<QString> llmApiKey; // a secret: never logged, never stored in plain files
+    std::optional<QString> llmModel;
+    double llmTemperature = 0.7;
+    int llmMaxTokens = 8192;
+
+    // The learner who owns everything made without an account.
+    static const UserSession& localLearner();
+
+    UserSession copyWith(bool newOnboardingComplete) const
+    {
+        UserSession copy = *this;
+        copy.onboardingComplete = newOnboardingComplete;
+        return copy;
+    }
+    // The name screens show: the nickname when there is one, else the account name.
+    QString displayName() const { return nickname.value_or(username); }
+
+    bool operator==(const UserSession&) const = default;
+};
+
+inline const UserSession& UserSession::localLearner()
+{
+    static const UserSession learner = [] {
+        UserSession s;
+        s.id = -1;
+        s.username = QStringLiteral("本地学习者");
+        s.nickname = QStringLiteral("本地学习者");
+        s.englishLevel = 3;
+        s.planLevel = QStringLiteral("FREE");
+        s.onboardingComplete = true;
+        s.isLocal = true;
+        return s;
+    }();
+    return learner;
+}
+
+} // namespace kestrine

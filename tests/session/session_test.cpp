@@ -1,0 +1,308 @@
+// The session as the learner meets it: restore at start, sign-in, onboarding, expiry, against a
+// temporary database and a loopback stub of the service.
+#include "core/errors/app_failure.h"
+#include "core/persistence/app_database_provider.h"
+#include "core/persistence/tables/app_tables.h"
+#include "features/auth/auth_providers.h"
+#include "features/auth/data/repositories/auth_repository_impl.h"
+#include "network/network_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+namespace {
+
+Json ok(Json data = Json())
+{
+    Json body = {{"code", 200}};
+    if (!data.is_null()) {
+        body["data"] = std::move(data);
+    }
+    return body;
+}
+
+class SessionTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        stub.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "anon-token"}}));
+        stub.onJson("POST", "/api/auth/bind-anonymous", ok());
+        makeContainer(stub.origin() + QStringLiteral("/api"));
+    }
+
+    std::shared_ptr<AppDatabase> db() { return container->read(appDatabaseProvider); }
+    std::shared_ptr<AuthRepositoryImpl> repo()
+    {
+        return std::static_pointer_cast<AuthRepositoryImpl>(container->read(authRepositoryProvider));
+    }
+    SessionSnapshot session()
+    {
+        return await(container->future(sessionControllerProvider));
+    }
+    void storeUserRow(qint64 id, int level, bool onboarded, std::optional<QString> legacyKey = std::nullopt)
+    {
+        await(db()->insert(LocalUsersCompanion{.id = id, .username = QStringLiteral("user%1").arg(id),
+                                               .englishLevel = qint64(level), .onboardingComplete = onboarded,
+                                               .llmApiKey = legacyKey}));
+    }
+    std::optional<QString> keyColumn(qint64 id)
+    {
+        return await(db()->selectFirst<LocalUsersTable>({.where = LocalUsersTable::id == id}))->llmApiKey;
+    }
+    void answerLogin(qint64 id, int serviceLevel = 2)
+    {
+        stub.onJson("POST", "/api/auth/login",
+                    ok({{"token", "user-token"}, {"userId", id}, {"username", "amy"}, {"englishLevel", serviceLevel},
+                        {"onboardingComplete", true}, {"llmApiKey", "sk-secret"}}));
+    }
+
+    TemporaryStorage storage;
+    ServiceStub stub;
+};
+
+TEST_F(SessionTest, RestoresTheStoredUserWithoutAskingTheService)
+{
+    storeUserRow(5, 4, true);
+    await(store()->save(QStringLiteral("user-token"), 5));
+    const SessionSnapshot snapshot = session();
+    ASSERT_TRUE(snapshot.isSignedIn());
+    EXPECT_EQ(snapshot.user->id, 5);
+    EXPECT_EQ(snapshot.user->englishLevel, 4);
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(SessionTest, WithoutAStoredSessionTheLocalLearnerStartsAndGetsAnAnonymousToken)
+{
+    const SessionSnapshot snapshot = session();
+    ASSERT_TRUE(snapshot.user);
+    const UserSession& user = *snapshot.user;
+    EXPECT_EQ(user.id, -1);
+    EXPECT_EQ(user.username, QStringLiteral("本地学习者"));
+    EXPECT_EQ(user.nickname, QStringLiteral("本地学习者"));
+    EXPECT_EQ(user.englishLevel, 3);
+    EXPECT_EQ(user.planLevel, QStringLiteral("FREE"));
+    EXPECT_TRUE(user.onboardingComplete);
+    EXPECT_TRUE(user.isLocal);
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("anon-token"));
+    EXPECT_EQ(await(store()->readUserId()), -1);
+}
+
+TEST_F(SessionTest, AStoredTokenWithoutItsUserRowIsCleared)
+{
+    await(store()->save(QStringLiteral("stale"), 9));
+    EXPECT_EQ(await(repo()->restoreSession()), SessionSnapshot::empty());
+    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+    EXPECT_EQ(await(store()->readUserId()), std::nullopt);
+}
+
+TEST_F(SessionTest, SignInKeepsTheLevelChosenOnThisDevice)
+{
+    storeUserRow(5, 5, true);
+    answerLogin(5, 2);
+    session();
+    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a@b.c"), QStringLiteral("cap"), QStringLiteral("pw")));
+    const SessionSnapshot snapshot = container->read(sessionControllerProvider).value();
+    EXPECT_EQ(snapshot.user->englishLevel, 5);
+    EXPECT_TRUE(snapshot.user->onboardingComplete);
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("user-token"));
+
+    const auto login = stub.requestsTo("/api/auth/login").front().json();
+    EXPECT_EQ(login.dump(), R"({"email":"a@b.c","password":"pw","captchaToken":"cap"})");
+}
+
+TEST_F(SessionTest, AFirstSignInLeadsToTheLevelChoice)
+{
+    answerLogin(6);
+    session();
+    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    EXPECT_FALSE(container->read(sessionControllerProvider).value().user->onboardingComplete);
+
+    // Onboarding changes only the local row; a level outside 1..6 is refused first.
+    auto& controller = container->notifier(sessionControllerProvider);
+    for (int bad : {0, 7}) {
+        try {
+            await(controller.completeOnboarding(bad));
+            ADD_FAILURE() << bad;
+        } catch (const ArgumentError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("请选择 L1～L6"));
+        }
+    }
+    EXPECT_FALSE(container->read(sessionControllerProvider).value().user->onboardingComplete);
+    await(controller.completeOnboarding(4));
+    const auto user = *container->read(sessionControllerProvider).value().user;
+    EXPECT_EQ(user.englishLevel, 4);
+    EXPECT_TRUE(user.onboardingComplete);
+
+    // A refresh takes the service's level but keeps the device's onboarding.
+    stub.onJson("GET", "/api/auth/me", ok({{"id", 6}, {"username", "amy"}, {"englishLevel", 2}}));
+    await(controller.fetchMe());
+    const auto refreshed = *container->read(sessionControllerProvider).value().user;
+    EXPECT_EQ(refreshed.englishLevel, 2);
+    EXPECT_TRUE(refreshed.onboardingComplete);
+}
+
+TEST_F(SessionTest, TheDeviceIsBoundOnceAndAFailedBindingIsRetried)
+{
+    session(); // creates the anonymous id
+    stub.onJson("POST", "/api/auth/bind-anonymous", Json{{"code", 500}, {"message", "busy"}});
+    answerLogin(7);
+    auto& controller = container->notifier(sessionControllerProvider);
+    await(controller.login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    EXPECT_EQ(stub.requestsTo("/api/auth/bind-anonymous").size(), 1u);
+
+    stub.onJson("POST", "/api/auth/bind-anonymous", ok());
+    await(controller.login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    EXPECT_EQ(stub.requestsTo("/api/auth/bind-anonymous").size(), 2u);
+    answerLogin(8);
+    await(controller.login(QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("p")));
+    EXPECT_EQ(stub.requestsTo("/api/auth/bind-anonymous").size(), 2u);
+    const auto bound = stub.requestsTo("/api/auth/bind-anonymous").back().json();
+    EXPECT_EQ(QString::fromStdString(bound["anonymousId"].get<std::string>()), await(repo()->getOrCreateAnonymousId()));
+}
+
+TEST_F(SessionTest, AFailedSignInLeavesTheStateAndEmptiesTheStore)
+{
+    answerLogin(5);
+    session();
+    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    ASSERT_EQ(await(store()->readUserId()), 5);
+
+    stub.onJson("POST", "/api/auth/login", Json{{"code", 400}, {"message", "密码错误"}});
+    try {
+        await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+        ADD_FAILURE();
+    } catch (const ValidationFailure& failure) {
+        EXPECT_EQ(failure.message(), QStringLiteral("密码错误"));
+    }
+    // The state stays as it was, but the earlier session is gone from the store: the failed request
+    // itself went out with a fresh anonymous token.
+    EXPECT_EQ(container->read(sessionControllerProvider).value().user->id, 5);
+    EXPECT_EQ(await(store()->readUserId()), -1);
+}
+
+TEST_F(SessionTest, TheApiKeyLivesOnlyInTheSecureStore)
+{
+    answerLogin(5);
+    session();
+    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    EXPECT_EQ(keyColumn(5), std::nullopt);
+    EXPECT_EQ(secure->values.value(AuthRepositoryImpl::llmApiKeyEntry(5)), QStringLiteral("sk-secret"));
+
+    // A key an earlier version left in the table moves to the secure store on first read.
+    storeUserRow(9, 3, true, QStringLiteral("sk-legacy"));
+    await(store()->save(QStringLiteral("t9"), 9));
+    const SessionSnapshot restored = await(repo()->restoreSession());
+    EXPECT_EQ(restored.user->llmApiKey, QStringLiteral("sk-legacy"));
+    EXPECT_EQ(keyColumn(9), std::nullopt);
+    EXPECT_EQ(secure->values.value(AuthRepositoryImpl::llmApiKeyEntry(9)), QStringLiteral("sk-legacy"));
+}
+
+TEST_F(SessionTest, TwoFirstCallersGetOneAnonymousId)
+{
+    auto first = repo()->getOrCreateAnonymousId();
+    auto second = repo()->getOrCreateAnonymousId();
+    const QString a = await(std::move(first));
+    const QString b = await(std::move(second));
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a.size(), 36);
+    EXPECT_EQ(await(db()->select<AppMetadataTable>()).size(), 1u);
+}
+
+// A repository whose restore never ends, to stand for a stuck start-up.
+class StuckRepository final : public AuthRepository {
+public:
+    // The task's awaiting machinery may copy an awaiter, so the handle lives in the repository.
+    struct Gate {
+        std::coroutine_handle<>* slot;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> h) { *slot = h; }
+        void await_resume() const noexcept {}
+    };
+    QCoro::Task<SessionSnapshot> restoreSession() override
+    {
+        Gate gate{&waiter};
+        co_await gate;
+        co_return result;
+    }
+    QCoro::Task<SessionSnapshot> restoreAnonymousSession() override { co_return SessionSnapshot::local(); }
+    QCoro::Task<QString> getOrCreateAnonymousId() override { co_return QString(); }
+    QCoro::Task<SessionSnapshot> login(QString, QString, QString) override { co_return SessionSnapshot::empty(); }
+    QCoro::Task<> registerAccount(QString, QString, QString, QString) override { co_return; }
+    QCoro::Task<SessionSnapshot> completeOnboarding(int) override { co_return SessionSnapshot::empty(); }
+    QCoro::Task<SessionSnapshot> refreshSession() override { co_return SessionSnapshot::empty(); }
+    QCoro::Task<SessionSnapshot> updateProfile(int, QString) override { co_return SessionSnapshot::empty(); }
+    QCoro::Task<SessionSnapshot> updateLlmSettings(QString, QString, QString, QString, int, double) override
+    {
+        co_return SessionSnapshot::empty();
+    }
+    void release() { std::exchange(waiter, nullptr).resume(); }
+
+    std::coroutine_handle<> waiter;
+    SessionSnapshot result;
+};
+
+class StuckRestoreTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        UserSession user = UserSession::localLearner();
+        user.id = 5;
+        user.isLocal = false;
+        user.username = QStringLiteral("amy");
+        stuck->result = SessionSnapshot::of(user);
+        AppConfig config;
+        config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            appConfigProvider.overrideWithValue(config), secureStorageProvider.overrideWithValue(secure),
+            preferencesProvider.overrideWithValue(preferences), clockProvider.overrideWithValue(clock),
+            hostResolutionSettingsProvider.overrideWithValue(resolution),
+            authRepositoryProvider.overrideWithValue(stuck)});
+    }
+    std::shared_ptr<StuckRepository> stuck = std::make_shared<StuckRepository>();
+};
+
+TEST_F(StuckRestoreTest, AfterTwelveSecondsTheLocalLearnerShowsAndTheLateResultIsDropped)
+{
+    await(store()->save(QStringLiteral("user-token"), 5));
+    auto subscription = container->listen(sessionControllerProvider, [](const auto&, const auto&) {});
+    EXPECT_TRUE(container->read(sessionControllerProvider).isLoading());
+    clock->advance(std::chrono::milliseconds(11'999));
+    EXPECT_TRUE(container->read(sessionControllerProvider).isLoading());
+    clock->advance(std::chrono::milliseconds(1));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(container->read(sessionControllerProvider).isData());
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+    // No later request may speak for the user the screens no longer show.
+    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+
+    stuck->release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+}
+
+TEST_F(StuckRestoreTest, AnExpiryDuringTheRestoreWins)
+{
+    auto subscription = container->listen(sessionControllerProvider, [](const auto&, const auto&) {});
+    container->read(sessionExpiredProvider)->raise();
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+    stuck->release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+}
+
+TEST_F(StuckRestoreTest, AnExpiryAfterTheRestoreFallsBackToTheLocalLearner)
+{
+    auto subscription = container->listen(sessionControllerProvider, [](const auto&, const auto&) {});
+    stuck->release();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(container->read(sessionControllerProvider).value().user->id, 5);
+    container->read(sessionExpiredProvider)->raise();
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+    container->read(sessionExpiredProvider)->raise();
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+}
+
+} // namespace
+} // namespace kestrine::test
