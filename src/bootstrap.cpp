@@ -1,14 +1,46 @@
 #include "bootstrap.h"
 
-#include <QLabel>
+#include "app/app_theme.h"
+#include "app/init_system_proxy.h"
+#include "app/provider_scope.h"
+#include "app/vellumix_app.h"
+#include "platform/platform_services.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 namespace kestrine {
 
 namespace {
+
 QStringList g_arguments;
+
+void runApp(QWidget* hostView, std::vector<ProviderOverride> overrides)
+{
+    auto* layout = hostView->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(hostView);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    auto* scope = new ProviderScope(std::move(overrides), hostView);
+    scope->layout()->addWidget(new VellumixApp(scope->container(), scope));
+    layout->addWidget(scope);
+    scope->show();
 }
+
+QCoro::Task<> startUp(QPointer<QWidget> hostView, std::vector<ProviderOverride> overrides)
+{
+    co_await initSystemProxy();
+    if (!hostView) {
+        co_return;
+    }
+    runApp(hostView, std::move(overrides));
+}
+
+} // namespace
 
 const QStringList& engineArguments()
 {
@@ -18,11 +50,12 @@ const QStringList& engineArguments()
 void bootstrap(const EngineContext& context)
 {
     g_arguments = context.arguments;
-    auto* layout = new QVBoxLayout(context.hostView);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* label = new QLabel(QStringLiteral("Kestrine 澄笺"), context.hostView);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
+    platform::PlatformServices::setCurrent(platform::PlatformServices::fromRegistrar(context.registrar));
+    // The UI bindings: the theme, its fonts and the locale of the toolkit's own labels.
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        AppTheme::light().apply(*application);
+    }
+    startUp(context.hostView, context.overrides);
 }
 
 } // namespace kestrine

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
+
 #include <QStringList>
+
+#include <vector>
 
 class QWidget;
 
@@ -14,12 +18,16 @@ struct EngineContext {
     QStringList arguments;
     platform::PluginRegistrar* registrar = nullptr;
     QWidget* hostView = nullptr;
+    // Replacements for the run's providers; empty for the application itself (tools and tests use
+    // them, for example to start as a given learner).
+    std::vector<ProviderOverride> overrides;
 };
 
 // The arguments the engine was started with, kept for whoever needs to know them.
 const QStringList& engineArguments();
 
-// Sets up the application inside the host view.
+// Sets up the application inside the host view: the theme, the system proxy query, then the root
+// view inside one provider container.
 void bootstrap(const EngineContext& context);
 
 } // namespace kestrine

@@ -14,6 +14,10 @@ extern "C" int kestrine_engine_main(const KestrineEngineStartup* startup)
     for (int i = 0; i < startup->argc; ++i) {
         arguments << QString::fromUtf8(startup->argv[i]);
     }
-    kestrine::bootstrap(kestrine::EngineContext{arguments, startup->registrar, startup->hostView});
+    kestrine::EngineContext context;
+    context.arguments = arguments;
+    context.registrar = startup->registrar;
+    context.hostView = startup->hostView;
+    kestrine::bootstrap(context);
     return 0;
 }

@@ -19,6 +19,10 @@ void isolateHome()
     qputenv("XDG_DATA_HOME", path + "/.local/share");
     qputenv("XDG_CACHE_HOME", path + "/.cache");
     qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
+    // The root view checks for updates at start-up: keep that on loopback, where nothing answers.
+    if (qEnvironmentVariableIsEmpty("KESTRINE_API_BASE_URL")) {
+        qputenv("KESTRINE_API_BASE_URL", "http://127.0.0.1:9/api");
+    }
     QStandardPaths::setTestModeEnabled(true);
 }
 

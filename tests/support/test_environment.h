@@ -5,7 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 namespace kestrine::test {
 
@@ -27,11 +29,48 @@ private:
     QTemporaryDir _dir;
 };
 
-// Runs a task to its end on a nested event loop (tests only).
+namespace detail {
+// QCoro::waitFor never returns when the task fails; these turn a failure into a value first.
+template <class T>
+QCoro::Task<bool> settle(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error)
+{
+    try {
+        value.emplace(co_await std::move(task));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+
+inline QCoro::Task<bool> settleVoid(QCoro::Task<> task, std::exception_ptr& error)
+{
+    try {
+        co_await std::move(task);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    co_return true;
+}
+} // namespace detail
+
+// Runs a task to its end on a nested event loop (tests only); a failed task rethrows its error.
 template <class T>
 T await(QCoro::Task<T>&& task)
 {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    if constexpr (std::is_void_v<T>) {
+        QCoro::waitFor(detail::settleVoid(std::move(task), error));
+        if (error) {
+            std::rethrow_exception(error);
+        }
+    } else {
+        std::optional<T> value;
+        QCoro::waitFor(detail::settle<T>(std::move(task), value, error));
+        if (error) {
+            std::rethrow_exception(error);
+        }
+        return std::move(*value);
+    }
 }
 
 } // namespace kestrine::test

@@ -1,0 +1,296 @@
+// One builder per route: each turns the router's state into the arguments of its page.
+#include "app/app_routes.h"
+
+#include "app/adaptive_page.h"
+#include "app/app_shell.h"
+#include "app/pages/placeholder_page.h"
+#include "app/route_arguments.h"
+#include "features/documents/presentation/text_import_page.h"
+#include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/pages/onboarding_level_page.h"
+#include "features/auth/presentation/pages/register_page.h"
+#include "features/auth/presentation/pages/splash_page.h"
+
+#include <QLayout>
+
+namespace kestrine {
+
+namespace {
+
+QString optionalText(const std::optional<QString>& value)
+{
+    return value.value_or(PlaceholderPage::noneText());
+}
+
+QString optionalNumber(const std::optional<qint64>& value)
+{
+    return value ? QString::number(*value) : PlaceholderPage::noneText();
+}
+
+RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
+{
+    return adaptivePage(state, new PlaceholderPage(name, std::move(arguments)));
+}
+
+QWidget* placeholderView(const QString& name)
+{
+    return new PlaceholderPage(name);
+}
+
+// Full-screen routes.
+
+RoutePage buildCapturePage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("CapturePage"), {{"notebookId", pathText(state, "notebookId")}});
+}
+
+RoutePage buildSplashPage(const RouteState& state, const PageContext&)
+{
+    return adaptivePage(state, new SplashPage());
+}
+
+RoutePage buildOnboardingLevelPage(const RouteState& state, const PageContext& context)
+{
+    return adaptivePage(state, new OnboardingLevelPage(context));
+}
+
+RoutePage buildNotebookDetailPage(const RouteState& state, const PageContext& context)
+{
+    return adaptivePage(state, new NotebookDetailPage(pathText(state, "notebookId"), context));
+}
+
+RoutePage buildTextImportPage(const RouteState& state, const PageContext& context)
+{
+    return adaptivePage(state, new TextImportPage(pathText(state, "notebookId"), context));
+}
+
+RoutePage buildReaderPage(const RouteState& state, const PageContext&)
+{
+    const ReaderPageArguments arguments = readerPageArguments(state);
+    return placeholder(state, QStringLiteral("ReaderPage"),
+                       {{"documentId", arguments.documentId},
+                        {"offset", optionalNumber(arguments.offset)},
+                        {"quote", optionalText(arguments.quote)}});
+}
+
+RoutePage buildImportPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("ImportPage"), {{"notebookId", pathText(state, "notebookId")}});
+}
+
+RoutePage buildStudyPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("StudyPage"), {{"documentId", pathText(state, "documentId")}});
+}
+
+RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", pathText(state, "documentId")}});
+}
+
+RoutePage buildQuizPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("QuizPage"), {{"documentId", pathText(state, "documentId")}});
+}
+
+RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", PlaceholderPage::noneText()}});
+}
+
+RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("WrongQuestionsPage"));
+}
+
+RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("OfficialWordsPage"));
+}
+
+RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("VocabularyGraphPage"), {{"word", optionalText(vocabularyGraphWord(state))}});
+}
+
+RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("SyncCenterPage"));
+}
+
+RoutePage buildMemberPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("MemberPage"));
+}
+
+RoutePage buildIncomePage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("IncomePage"));
+}
+
+RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("BookshelfPage"));
+}
+
+RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
+{
+    const BookReaderArguments arguments = bookReaderArguments(state);
+    return placeholder(state, QStringLiteral("BookReaderPage"),
+                       {{"materialId", QString::number(arguments.materialId)}, {"title", optionalText(arguments.title)}});
+}
+
+RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext&)
+{
+    const LearningMaterial material = materialWebViewArgument(state);
+    return placeholder(state, QStringLiteral("MaterialWebViewPage"), {{"material", material.name}});
+}
+
+RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("NotesLibraryPage"));
+}
+
+RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("NoteEditorPage"), {{"docId", pathText(state, "docId")}});
+}
+
+RoutePage buildNotePublishPage(const RouteState& state, const PageContext&)
+{
+    const NotePublishArguments arguments = notePublishArguments(state);
+    return placeholder(state, QStringLiteral("NotePublishPage"),
+                       {{"title", optionalText(arguments.title)},
+                        {"desc", optionalText(arguments.description)},
+                        {"content", optionalText(arguments.content)}});
+}
+
+RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
+{
+    const NoteDetailArguments arguments = noteDetailArguments(state);
+    return placeholder(state, QStringLiteral("NoteDetailPage"),
+                       {{"noteId", QString::number(arguments.noteId)},
+                        {"initialTab", QString::number(arguments.initialTab)}});
+}
+
+// The shell's branches.
+
+QWidget* buildNotesTab(const RouteState&, const PageContext&)
+{
+    return placeholderView(QStringLiteral("NotesLibraryPage"));
+}
+
+QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
+{
+    return placeholderView(QStringLiteral("VocabularyBookPage"));
+}
+
+QWidget* buildCommunityTab(const RouteState&, const PageContext&)
+{
+    return placeholderView(QStringLiteral("CommunityFeedPage"));
+}
+
+QWidget* buildHomeTab(const RouteState&, const PageContext&)
+{
+    return placeholderView(QStringLiteral("HomePage"));
+}
+
+QWidget* buildProfileTab(const RouteState&, const PageContext&)
+{
+    return placeholderView(QStringLiteral("ProfilePage"));
+}
+
+RoutePage buildSettingsPage(const RouteState& state, const PageContext&)
+{
+    return placeholder(state, QStringLiteral("SettingsPage"));
+}
+
+RoutePage buildLoginPage(const RouteState& state, const PageContext& context)
+{
+    return adaptivePage(state, new LoginPage(context));
+}
+
+RoutePage buildRegisterPage(const RouteState& state, const PageContext& context)
+{
+    return adaptivePage(state, new RegisterPage(context));
+}
+
+QWidget* buildAppShell(NavigationShell* shell, const PageContext& context)
+{
+    return new AppShell(shell, context, &buildShootBubble);
+}
+
+RouteEntry page(const char* path, PageBuilder builder)
+{
+    return RouteEntry{QString::fromUtf8(path), QString(), std::move(builder), {}};
+}
+
+RouteEntry branchRoot(const char* path, const char* name, ViewBuilder builder)
+{
+    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(name), {}, std::move(builder)};
+}
+
+RouteEntry branchPage(const char* path, const char* name, PageBuilder builder)
+{
+    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(name), std::move(builder), {}};
+}
+
+} // namespace
+
+QWidget* buildShootBubble(const PageContext&)
+{
+    auto* bubble = new PlaceholderPage(QStringLiteral("ShootBubble"));
+    bubble->layout()->setContentsMargins(0, 0, 0, 0);
+    bubble->setFixedSize(112, 56);
+    return bubble;
+}
+
+RouteTable appRoutes()
+{
+    RouteTable table;
+    table.routes = {
+        page("/notebooks/:notebookId/capture", buildCapturePage),
+        page("/splash", buildSplashPage),
+        page("/onboarding/level", buildOnboardingLevelPage),
+        page("/notebooks/:notebookId", buildNotebookDetailPage),
+        page("/notebooks/:notebookId/import/text", buildTextImportPage),
+        page("/documents/:documentId/read", buildReaderPage),
+        page("/notebooks/:notebookId/import", buildImportPage),
+        page("/documents/:documentId/study", buildStudyPage),
+        page("/documents/:documentId/cards", buildDocumentCardsPage),
+        page("/documents/:documentId/quiz", buildQuizPage),
+        page("/cards", buildAllCardsPage),
+        page("/wrong", buildWrongQuestionsPage),
+        page("/official-words", buildOfficialWordsPage),
+        page("/vocab-graph", buildVocabularyGraphPage),
+        page("/sync", buildSyncCenterPage),
+        page("/member", buildMemberPage),
+        page("/income", buildIncomePage),
+        page("/bookshelf", buildBookshelfPage),
+        page("/books/:materialId/read", buildBookReaderPage),
+        page("/materials/:materialId/view", buildMaterialWebViewPage),
+        page("/notes-library", buildNotesLibraryPage),
+        page("/notes/:docId", buildNoteEditorPage),
+        page("/community/publish", buildNotePublishPage),
+        page("/community/note/:noteId", buildNoteDetailPage),
+    };
+    table.shell.branches = {
+        ShellBranch{{branchRoot("/notes", "notes", buildNotesTab)}},
+        ShellBranch{{branchRoot("/vocab", "vocab", buildVocabularyTab)}},
+        ShellBranch{{branchRoot("/community", "community", buildCommunityTab)}},
+        ShellBranch{{branchRoot("/home", "home", buildHomeTab)}},
+        ShellBranch{{
+            branchRoot("/profile", "profile", buildProfileTab),
+            branchPage("/profile/settings", "profile-settings", buildSettingsPage),
+            branchPage("/profile/member", "profile-member", buildMemberPage),
+            branchPage("/profile/sync", "profile-sync", buildSyncCenterPage),
+            branchPage("/login", "login", buildLoginPage),
+            branchPage("/register", "register", buildRegisterPage),
+        }},
+    };
+    table.shell.builder = buildAppShell;
+    return table;
+}
+
+} // namespace kestrine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/design_system/tokens/app_colors.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QApplication;
+
+namespace kestrine {
+
+// The look of the application, built from the design tokens: the Fusion style with a palette, the
+// default font and one style sheet. Only the light theme is ever shown: the theme mode is fixed,
+// whatever the system's dark-mode setting.
+class AppTheme final {
+public:
+    static const AppTheme& light();
+    static const AppTheme& dark();
+
+    bool isDark() const { return _dark; }
+    const ColorScheme& scheme() const { return *_scheme; }
+    QColor pageBackground() const;
+    QPalette palette() const;
+    QFont font() const;
+    QString styleSheet() const;
+
+    // Applies the theme to the whole application, with US English as its only locale so the
+    // toolkit's own labels stay English.
+    void apply(QApplication& application) const;
+
+private:
+    AppTheme(const ColorScheme& scheme, bool dark)
+        : _scheme(&scheme)
+        , _dark(dark)
+    {
+    }
+
+    const ColorScheme* _scheme;
+    bool _dark;
+};
+
+} // namespace kestrine

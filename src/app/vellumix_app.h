@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/login_expired_prompt.h"
+#include "app/page_context.h"
+#include "app/startup_update_check.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace kestrine {
+
+class AppRouter;
+class FrameCallbacks;
+class OverlayHost;
+class ProviderContainer;
+class RouterView;
+
+// The root view: it watches the router provider and shows the router's output (the root navigator
+// with the shell, the full-screen pages and the overlay host for dialogs, sheets and snack bars)
+// through the application's builder hook, in the light theme, titled "Kestrine 澄笺".
+class VellumixApp final : public QWidget {
+    Q_OBJECT
+public:
+    static const QString kTitle;
+
+    explicit VellumixApp(ProviderContainer& container, QWidget* parent = nullptr);
+    ~VellumixApp() override;
+    Q_DISABLE_COPY_MOVE(VellumixApp)
+
+    ProviderContainer& container() const { return _container; }
+    AppRouter& router() const { return *_router; }
+    OverlayHost* overlays() const { return _overlays; }
+    RouterView* routerView() const { return _routerView; }
+    PageContext context() const;
+
+    // Runs `callback` once after the next frame of this view has been drawn.
+    void afterNextFrame(std::function<void()> callback);
+
+    LoginExpiredPrompt* loginPrompt() const;
+    StartupUpdateCheck* startupUpdateCheck() const;
+
+private:
+    ProviderContainer& _container;
+    std::shared_ptr<AppRouter> _router;
+    OverlayHost* _overlays = nullptr;
+    RouterView* _routerView = nullptr;
+    FrameCallbacks* _frameCallbacks = nullptr;
+    QPointer<LoginExpiredPrompt> _loginPrompt;
+    QPointer<StartupUpdateCheck> _startupUpdateCheck;
+};
+
+} // namespace kestrine

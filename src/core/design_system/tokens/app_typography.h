@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFont>
+#include <QStringList>
+
+namespace kestrine {
+
+// The text styles of the interface. Sizes are logical pixels.
+class AppTypography final {
+public:
+    AppTypography() = delete;
+
+    enum class Role {
+        HeadlineMedium,
+        HeadlineSmall,
+        TitleLarge,
+        TitleMedium,
+        TitleSmall,
+        BodyLarge,
+        BodyMedium,
+        BodySmall,
+        LabelLarge,
+        LabelMedium,
+        LabelSmall,
+    };
+
+    // The CJK fallback chain, in order. "Noto Sans SC" is installed on Linux under the family name
+    // "Noto Sans CJK SC"; "Microsoft YaHei" is the Windows one.
+    static const QStringList& fontFamilies();
+
+    static QFont font(Role role);
+    // The application's default font (body medium).
+    static QFont defaultFont() { return font(Role::BodyMedium); }
+    static int pixelSize(Role role);
+};
+
+} // namespace kestrine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace kestrine {
+
+// A one-line message at the bottom edge, with an optional action.
+class SnackBar final : public QWidget {
+    Q_OBJECT
+public:
+    SnackBar(const QString& text, const QString& actionLabel, QWidget* parent);
+    Q_DISABLE_COPY_MOVE(SnackBar)
+
+    QString text() const;
+    QPushButton* actionButton() const { return _action; }
+
+Q_SIGNALS:
+    void actionPressed();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* _label;
+    QPushButton* _action = nullptr;
+};
+
+} // namespace kestrine

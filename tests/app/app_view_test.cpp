@@ -1,0 +1,161 @@
+#include "app/app_router.h"
+#include "app/app_router_provider.h"
+#include "app/pages/route_error_page.h"
+#include "app/routing/navigation_shell.h"
+#include "app/routing/page_stack_view.h"
+#include "app/routing/router_view.h"
+#include "app/vellumix_app.h"
+#include "features/auth/presentation/pages/splash_page.h"
+
+#include "support/app_harness.h"
+#include "support/test_environment.h"
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+QWidget* currentChild(test::AppHarness& harness)
+{
+    const RoutePage* page = harness.app().routerView()->currentPage();
+    return page ? page->child : nullptr;
+}
+
+// The name of the page on top: its route's name, or its path pattern.
+QString currentPageName(test::AppHarness& harness)
+{
+    const RoutePage* page = harness.app().routerView()->currentPage();
+    return page ? page->name : QString();
+}
+
+TEST(AppView, ShowsTheSplashWhileLoadingThenTheNotesTab)
+{
+    test::AppHarness harness({ test::fixedSession(std::nullopt) });
+    EXPECT_EQ(harness.router().location(), "/splash");
+    EXPECT_NE(qobject_cast<SplashPage*>(currentChild(harness)), nullptr);
+    EXPECT_EQ(harness.app().routerView()->navigationShell(), nullptr);
+
+    harness.router().go("/notes");
+    EXPECT_EQ(harness.router().location(), "/splash"); // every location shows the splash meanwhile
+
+    harness.container()
+        .notifier(sessionControllerProvider)
+        .setState(AsyncValue<SessionSnapshot>::data(SessionSnapshot::local()));
+    ASSERT_TRUE(test::waitUntil([&] { return harness.router().location() == "/notes"; }));
+    EXPECT_EQ(currentPageName(harness), "notes");
+    EXPECT_NE(harness.app().routerView()->shellWidget(), nullptr);
+    EXPECT_EQ(harness.app().windowTitle(), QString::fromUtf8("Kestrine 澄笺"));
+}
+
+TEST(AppView, PagesCarryTheirRouteAndArguments)
+{
+    test::AppHarness harness({ test::fixedSession(test::signedInSession()) });
+    struct Case {
+        QString location;
+        QString name;
+        QMap<QString, QString> arguments;
+    };
+    const std::vector<Case> cases {
+        { "/documents/d1/read?offset=abc&quote=q", "/documents/:documentId/read",
+            { { "documentId", "d1" }, { "offset", "abc" }, { "quote", "q" } } },
+        { "/documents/d1/read?documentId=x", "/documents/:documentId/read", { { "documentId", "x" } } },
+        { "/community/note/8?tab=comments", "/community/note/:noteId", { { "noteId", "8" }, { "tab", "comments" } } },
+        { "/cards", "/cards", {} }, { "/profile/member", "profile-member", {} },
+        { "/register", "profile", {} }, // a signed-in member is sent to the profile
+    };
+    for (const Case& c : cases) {
+        harness.router().go(c.location);
+        harness.settle();
+        const RoutePage* page = harness.app().routerView()->currentPage();
+        ASSERT_NE(page, nullptr) << c.location.toStdString();
+        EXPECT_EQ(page->name, c.name) << c.location.toStdString();
+        EXPECT_EQ(page->arguments, c.arguments) << c.location.toStdString();
+        EXPECT_NE(page->child, nullptr);
+        EXPECT_EQ(qobject_cast<RouteErrorPage*>(page->child), nullptr) << c.location.toStdString();
+    }
+}
+
+TEST(AppView, PagesThatCannotBeBuiltShowAnErrorPage)
+{
+    test::AppHarness harness({ test::fixedSession(test::signedInSession()) });
+    const std::vector<std::pair<QString, QString>> cases {
+        { "/books/abc/read", "Page Error" },
+        { "/community/note/x7", "Page Error" },
+        { "/materials/3/view", "Page Error" },
+        { "/forgot-password", "Page Not Found" },
+    };
+    for (const auto& [location, title] : cases) {
+        harness.router().go(location);
+        harness.settle();
+        auto* error = qobject_cast<RouteErrorPage*>(currentChild(harness));
+        ASSERT_NE(error, nullptr) << location.toStdString();
+        EXPECT_EQ(error->title(), title) << location.toStdString();
+    }
+    harness.router().go("/books/abc/read");
+    auto* error = qobject_cast<RouteErrorPage*>(currentChild(harness));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->message().startsWith("FormatException")) << error->message().toStdString();
+
+    // The way back leads to the start, which the session sends to the notes.
+    auto* home = error->findChild<QPushButton*>("routeErrorHome");
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home, Qt::LeftButton);
+    EXPECT_EQ(harness.router().location(), "/notes");
+}
+
+TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)
+{
+    test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
+    QWidget* notes = currentChild(harness);
+    ASSERT_NE(notes, nullptr);
+    const PageContext context = PageContext::of(notes);
+    EXPECT_TRUE(context.isValid());
+    EXPECT_EQ(context.router, &harness.router());
+    EXPECT_EQ(context.overlays, harness.app().overlays());
+    EXPECT_EQ(AppRouter::branchOf(notes), 0);
+
+    harness.router().go("/profile/settings");
+    harness.settle();
+    EXPECT_EQ(currentPageName(harness), "profile-settings");
+    harness.router().goBranch(0);
+    harness.settle();
+    EXPECT_EQ(currentChild(harness), notes); // the same page, state kept
+
+    // Full-screen pages cover the shell and leave it as it was.
+    auto reader = harness.router().push("/documents/d2/read");
+    harness.settle();
+    EXPECT_EQ(currentPageName(harness), "/documents/:documentId/read");
+    EXPECT_FALSE(AppRouter::branchOf(currentChild(harness)).has_value());
+    harness.router().pop();
+    harness.settle();
+    EXPECT_EQ(currentChild(harness), notes);
+    EXPECT_FALSE(test::await(std::move(reader)).has_value());
+
+    ASSERT_TRUE(rootNavigatorKey.currentContext().has_value());
+    EXPECT_EQ(rootNavigatorKey.currentContext()->router, &harness.router());
+    EXPECT_EQ(rootNavigatorKey.debugLabel(), "rootNavigator");
+}
+
+TEST(AppView, TheRootNavigatorKeyHasNoContextWithoutTheView)
+{
+    {
+        test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
+        EXPECT_TRUE(rootNavigatorKey.currentContext().has_value());
+    }
+    EXPECT_FALSE(rootNavigatorKey.currentContext().has_value());
+}
+
+TEST(AppView, RunsFrameCallbacksAfterTheNextPaint)
+{
+    test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
+    int runs = 0;
+    harness.app().afterNextFrame([&runs] { ++runs; });
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return runs == 1; }));
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+#include "app/app_theme.h"
+#include "app/init_system_proxy.h"
+#include "app/shell/nav_item.h"
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_typography.h"
+#include "core/network/system_proxy.h"
+#include "platform/system_proxy.h"
+
+#include "support/test_environment.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+TEST(AppTheme, DrawsEveryTabIconFromTheIconFonts)
+{
+    ASSERT_TRUE(MaterialIcons::ensureFontsLoaded());
+    for (IconStyle style : { IconStyle::Filled, IconStyle::Outlined, IconStyle::Rounded }) {
+        EXPECT_TRUE(QFontDatabase::hasFamily(MaterialIcons::family(style)))
+            << MaterialIcons::family(style).toStdString();
+    }
+    for (const NavItem& item : shellNavItems()) {
+        for (const MaterialIcon& glyph : { item.icon, item.selectedIcon }) {
+            const QFontMetrics metrics(MaterialIcons::font(glyph.style, 24));
+            EXPECT_TRUE(metrics.inFont(QChar(glyph.codePoint))) << item.label.toStdString();
+        }
+    }
+    // Drawn, not an empty box: the glyph leaves ink in the icon's square.
+    const QImage image
+        = MaterialIcons::icon({ icons::kForum, IconStyle::Outlined }, Qt::black).pixmap(24, 24).toImage();
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            inked += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 40);
+}
+
+TEST(AppTheme, TheChineseLabelsHaveAFont)
+{
+    const QFont font = AppTypography::defaultFont();
+    EXPECT_EQ(font.families().value(0), "Noto Sans SC");
+    EXPECT_TRUE(font.families().contains("Microsoft YaHei"));
+    const QFontMetrics metrics(font);
+    for (const NavItem& item : shellNavItems()) {
+        for (QChar c : item.label) {
+            EXPECT_TRUE(metrics.inFont(c)) << item.label.toStdString();
+        }
+    }
+}
+
+TEST(AppTheme, AppliesTheLightThemeWhateverTheSystemSays)
+{
+    const AppTheme& theme = AppTheme::light();
+    EXPECT_FALSE(theme.isDark());
+    EXPECT_EQ(theme.palette().color(QPalette::Window), QColor(0xF9, 0xF7, 0xF0));
+    EXPECT_EQ(theme.palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_EQ(theme.scheme().surface, 0xFFFFFFFFu);
+    EXPECT_TRUE(AppTheme::dark().isDark());
+
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    theme.apply(*application);
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xF9, 0xF7, 0xF0));
+    EXPECT_EQ(QLocale().name(), "en_US");
+    EXPECT_TRUE(application->styleSheet().contains("border-radius: 10px"));
+}
+
+class ScriptedProxy final : public platform::SystemProxy {
+public:
+    enum class Answer { Text, Empty, None, Failure };
+    explicit ScriptedProxy(Answer answer)
+        : _answer(answer)
+    {
+    }
+    QCoro::Task<std::optional<QString>> getSystemProxy() override
+    {
+        ++calls;
+        switch (_answer) {
+        case Answer::Text:
+            co_return QStringLiteral("http://127.0.0.1:3128");
+        case Answer::Empty:
+            co_return QString();
+        case Answer::None:
+            co_return std::nullopt;
+        case Answer::Failure:
+            throw std::runtime_error("no handler");
+        }
+        co_return std::nullopt;
+    }
+    int calls = 0;
+
+private:
+    Answer _answer;
+};
+
+TEST(InitSystemProxy, KeepsOnlyANonEmptyAnswerAndAsksOnce)
+{
+    using Answer = ScriptedProxy::Answer;
+    const std::vector<std::pair<Answer, std::optional<QString>>> cases {
+        { Answer::Text, QStringLiteral("http://127.0.0.1:3128") },
+        { Answer::Empty, std::nullopt },
+        { Answer::None, std::nullopt },
+        { Answer::Failure, std::nullopt },
+    };
+    for (const auto& [answer, expected] : cases) {
+        resetSystemProxyQueryForTesting();
+        setSystemProxy(std::nullopt);
+        auto channel = std::make_shared<ScriptedProxy>(answer);
+        test::await(initSystemProxy(channel));
+        EXPECT_EQ(systemProxy(), expected);
+        test::await(initSystemProxy(channel));
+        EXPECT_EQ(channel->calls, 1);
+    }
+    resetSystemProxyQueryForTesting();
+    test::await(initSystemProxy(nullptr)); // nothing answers: no failure
+    EXPECT_EQ(systemProxy(), std::nullopt);
+    setSystemProxy(std::nullopt);
+    resetSystemProxyQueryForTesting();
+}
+
+} // namespace

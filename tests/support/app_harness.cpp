@@ -1,0 +1,91 @@
+#include "support/app_harness.h"
+
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "core/config/app_config.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+#include <coroutine>
+
+namespace kestrine::test {
+
+namespace {
+struct Never {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept { }
+    void await_resume() const noexcept { }
+};
+} // namespace
+
+QCoro::Task<SessionSnapshot> FixedSessionController::build()
+{
+    if (!_snapshot) {
+        co_await Never {};
+    }
+    co_return *_snapshot;
+}
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
+{
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+ProviderOverride fixedSession(std::optional<SessionSnapshot> snapshot)
+{
+    return sessionControllerProvider.overrideWith(
+        [snapshot]() { return std::make_unique<FixedSessionController>(snapshot); });
+}
+
+SessionSnapshot signedInSession(bool onboardingComplete)
+{
+    UserSession user;
+    user.id = 7;
+    user.username = QStringLiteral("member");
+    user.englishLevel = 3;
+    user.onboardingComplete = onboardingComplete;
+    return SessionSnapshot::of(user);
+}
+
+AppHarness::AppHarness(std::vector<ProviderOverride> overrides, QSize size)
+{
+    // Nothing reaches beyond this machine: unless a test says otherwise, the service is a closed
+    // loopback port (the start-up update check fails quietly there).
+    AppConfig offline;
+    offline.apiBaseUrl = QUrl(QStringLiteral("http://127.0.0.1:9/api"));
+    overrides.insert(overrides.begin(), appConfigProvider.overrideWithValue(offline)); // a later one wins
+    _container = std::make_unique<ProviderContainer>(std::move(overrides));
+    _app = std::make_unique<VellumixApp>(*_container);
+    _app->resize(size);
+    _app->show();
+    settle();
+}
+
+AppHarness::~AppHarness()
+{
+    _app.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    _container.reset();
+}
+
+AppRouter& AppHarness::router()
+{
+    return _app->router();
+}
+
+void AppHarness::settle(int rounds)
+{
+    for (int i = 0; i < rounds; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+void AppHarness::resize(QSize size)
+{
+    _app->resize(size);
+    settle();
+}
+
+} // namespace kestrine::test

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+#include "features/auth/auth_providers.h"
+
+#include <QSize>
+
+#include <functional>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+class AppRouter;
+class VellumixApp;
+} // namespace kestrine
+
+namespace kestrine::test {
+
+// A session controller that stands in for the account repository: it settles at once on the given
+// snapshot, or stays loading for ever when given none.
+class FixedSessionController final : public SessionController {
+public:
+    explicit FixedSessionController(std::optional<SessionSnapshot> snapshot)
+        : _snapshot(std::move(snapshot))
+    {
+    }
+    QCoro::Task<SessionSnapshot> build() override;
+
+private:
+    std::optional<SessionSnapshot> _snapshot;
+};
+
+// Runs the event loop until `condition` holds, for at most `timeoutMs`; true when it held.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// Replaces the session controller with a FixedSessionController.
+ProviderOverride fixedSession(std::optional<SessionSnapshot> snapshot);
+
+// A signed-in member of the service (id 7), with onboarding done or not.
+SessionSnapshot signedInSession(bool onboardingComplete = true);
+
+// The root view on a fresh container, shown offscreen at a size, for screen tests.
+class AppHarness final {
+public:
+    explicit AppHarness(std::vector<ProviderOverride> overrides, QSize size = QSize(1280, 720));
+    ~AppHarness();
+
+    ProviderContainer& container() { return *_container; }
+    VellumixApp& app() { return *_app; }
+    AppRouter& router();
+    // Lets queued work run (deferred deletes, queued refreshes, resumed coroutines).
+    void settle(int rounds = 3);
+    void resize(QSize size);
+
+private:
+    std::unique_ptr<ProviderContainer> _container;
+    std::unique_ptr<VellumixApp> _app;
+};
+
+} // namespace kestrine::test

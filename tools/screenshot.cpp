@@ -1,0 +1,256 @@
+// screenshot: starts the application offscreen and writes a PNG of the whole window showing one
+// route.
+//
+//   screenshot --route /notes --size 1280x720 --output notes.png
+//              [--learner local|none|member|onboarding|loading] [--storage DIR] [--scale 2]
+//              [--timeout-ms 10000] [--api URL]
+//
+// The storage root lives in a temporary folder unless --storage names one (its documents, support
+// and temporary folders are DIR/Documents, DIR/Support and DIR/Temp; the home folder is DIR/Home).
+// The learner is the local learner unless --learner says otherwise ("none": nobody, "member": a
+// signed-in member, "onboarding": a member who has not chosen a level, "loading": the session never
+// settles). The service is a closed
+// loopback address unless --api names one, so a picture never depends on what the service answers.
+// The picture is taken once the event loop has been quiet for a moment, or when the time limit is
+// reached.
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "bootstrap.h"
+#include "core/config/app_config.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/platform_folders.h"
+#include "features/auth/auth_providers.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <coroutine>
+#include <cstdio>
+#include <optional>
+
+using namespace kestrine;
+
+namespace {
+
+// A session that never finishes loading.
+struct Never {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept { }
+    void await_resume() const noexcept { }
+};
+
+// Stands for the account repository: the session the tool was asked for.
+class ChosenSession final : public SessionController {
+public:
+    explicit ChosenSession(std::optional<SessionSnapshot> snapshot)
+        : _snapshot(std::move(snapshot))
+    {
+    }
+    QCoro::Task<SessionSnapshot> build() override
+    {
+        if (!_snapshot) {
+            co_await Never {};
+        }
+        co_return *_snapshot;
+    }
+
+private:
+    std::optional<SessionSnapshot> _snapshot;
+};
+
+std::optional<std::optional<SessionSnapshot>> sessionNamed(const QString& name)
+{
+    UserSession member;
+    member.id = 1;
+    member.username = QStringLiteral("learner");
+    member.nickname = QStringLiteral("学习者");
+    member.email = QStringLiteral("learner@example.com");
+    member.englishLevel = 3;
+    if (name == QLatin1String("local")) {
+        return std::optional<SessionSnapshot>(SessionSnapshot::local());
+    }
+    if (name == QLatin1String("none")) {
+        return std::optional<SessionSnapshot>(SessionSnapshot::empty());
+    }
+    if (name == QLatin1String("member")) {
+        member.onboardingComplete = true;
+        return std::optional<SessionSnapshot>(SessionSnapshot::of(member));
+    }
+    if (name == QLatin1String("onboarding")) {
+        member.onboardingComplete = false;
+        return std::optional<SessionSnapshot>(SessionSnapshot::of(member));
+    }
+    if (name == QLatin1String("loading")) {
+        return std::optional<SessionSnapshot>();
+    }
+    return std::nullopt;
+}
+
+std::optional<QSize> sizeFrom(const QString& text)
+{
+    const QStringList parts = text.toLower().split(QLatin1Char('x'));
+    if (parts.size() != 2) {
+        return std::nullopt;
+    }
+    bool okWidth = false;
+    bool okHeight = false;
+    const int width = parts[0].toInt(&okWidth);
+    const int height = parts[1].toInt(&okHeight);
+    if (!okWidth || !okHeight || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    return QSize(width, height);
+}
+
+// Runs the event loop until it has been quiet for `quietMs` (only the tool's own timer woke it),
+// or until `limitMs` has passed; true when it became quiet.
+bool waitUntilIdle(int quietMs, int limitMs)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int wakes = 0;
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    auto connection
+        = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [&wakes]() { ++wakes; });
+    bool idle = false;
+    while (elapsed.elapsed() < limitMs) {
+        wakes = 0;
+        QEventLoop loop;
+        QTimer::singleShot(quietMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (wakes <= 2) {
+            idle = true;
+            break;
+        }
+    }
+    QObject::disconnect(connection);
+    return idle;
+}
+
+void fail(const QString& message)
+{
+    std::fprintf(stderr, "screenshot: %s\n", qPrintable(message));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The scale factor must be known before the application starts.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--scale") == 0) {
+            qputenv("QT_SCALE_FACTOR", argv[i + 1]);
+        }
+    }
+
+    QString storage;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "--storage") == 0) {
+            storage = QDir(QString::fromLocal8Bit(argv[i + 1])).absolutePath();
+        }
+    }
+    QTemporaryDir temporary;
+    if (storage.isEmpty()) {
+        if (!temporary.isValid()) {
+            fail(QStringLiteral("cannot create a temporary folder"));
+            return 1;
+        }
+        storage = temporary.path();
+    }
+    const QDir base(storage);
+    for (const char* folder : { "Documents", "Support", "Temp", "Home" }) {
+        base.mkpath(QString::fromLatin1(folder));
+    }
+    // Nothing of the real user's settings is read or written.
+    const QByteArray home = base.filePath(QStringLiteral("Home")).toLocal8Bit();
+    qputenv("HOME", home);
+    qputenv("XDG_CONFIG_HOME", home + "/.config");
+    qputenv("XDG_DATA_HOME", home + "/.local/share");
+    qputenv("XDG_CACHE_HOME", home + "/.cache");
+
+    QApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vellumix_app"));
+    QCoreApplication::setOrganizationName(QStringLiteral("com.vellumix"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes a PNG of the application window showing one route."));
+    parser.addHelpOption();
+    const QCommandLineOption routeOption(QStringLiteral("route"), QStringLiteral("The location to open."),
+        QStringLiteral("location"), QStringLiteral("/notes"));
+    const QCommandLineOption sizeOption(QStringLiteral("size"), QStringLiteral("Window size in logical pixels."),
+        QStringLiteral("WxH"), QStringLiteral("1280x720"));
+    const QCommandLineOption outputOption(QStringLiteral("output"), QStringLiteral("The PNG file to write."),
+        QStringLiteral("file"), QStringLiteral("screenshot.png"));
+    // Not "--session": QApplication takes that one for the desktop's session management.
+    const QCommandLineOption learnerOption(QStringLiteral("learner"),
+        QStringLiteral("local, none, member, onboarding or loading."), QStringLiteral("kind"), QStringLiteral("local"));
+    const QCommandLineOption storageOption(
+        QStringLiteral("storage"), QStringLiteral("Folder for the storage root."), QStringLiteral("dir"));
+    const QCommandLineOption scaleOption(
+        QStringLiteral("scale"), QStringLiteral("Device pixel ratio."), QStringLiteral("factor"));
+    const QCommandLineOption timeoutOption(QStringLiteral("timeout-ms"),
+        QStringLiteral("Longest wait for the window to settle."), QStringLiteral("ms"), QStringLiteral("10000"));
+    const QCommandLineOption apiOption(QStringLiteral("api"), QStringLiteral("The service's API base URL."),
+        QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/api"));
+    parser.addOptions(
+        { routeOption, sizeOption, outputOption, learnerOption, storageOption, scaleOption, timeoutOption, apiOption });
+    parser.process(application);
+
+    const std::optional<QSize> size = sizeFrom(parser.value(sizeOption));
+    if (!size) {
+        fail(QStringLiteral("the size must look like 1280x720"));
+        return 2;
+    }
+    const auto session = sessionNamed(parser.value(learnerOption));
+    if (!session) {
+        fail(QStringLiteral("unknown learner: %1").arg(parser.value(learnerOption)));
+        return 2;
+    }
+
+    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
+        base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))));
+    AppPaths::resetForTesting();
+
+    QWidget host;
+    host.setWindowTitle(VellumixApp::kTitle);
+    host.resize(*size);
+    EngineContext context;
+    context.hostView = &host;
+    context.overrides.push_back(sessionControllerProvider.overrideWith(
+        [snapshot = *session]() { return std::make_unique<ChosenSession>(snapshot); }));
+    AppConfig config = AppConfig::fromEnvironment();
+    config.apiBaseUrl = QUrl(parser.value(apiOption));
+    context.overrides.push_back(appConfigProvider.overrideWithValue(config));
+    bootstrap(context);
+    host.show();
+
+    const int limit = parser.value(timeoutOption).toInt();
+    waitUntilIdle(100, limit);
+    auto* app = host.findChild<VellumixApp*>();
+    if (!app) {
+        fail(QStringLiteral("the application did not start"));
+        return 1;
+    }
+    app->router().go(parser.value(routeOption));
+    if (!waitUntilIdle(250, limit)) {
+        fail(QStringLiteral("the window kept changing; taking the picture anyway"));
+    }
+
+    const QString output = parser.value(outputOption);
+    if (!host.grab().save(output, "PNG")) {
+        fail(QStringLiteral("cannot write %1").arg(output));
+        return 1;
+    }
+    std::printf("%s %s\n", qPrintable(app->router().location()), qPrintable(QFileInfo(output).absoluteFilePath()));
+    return 0;
+}
