@@ -1,0 +1,77 @@
+#include "features/auth/presentation/widgets/auth_card.h"
+
+#include "core/design_system/tokens/app_typography.h"
+#include "features/auth/presentation/widgets/auth_style.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+AuthCard::AuthCard(const QString& title, const QString& subtitle, QWidget* parent)
+    : QFrame(parent), _body(new QVBoxLayout())
+{
+    setObjectName(QStringLiteral("authCard"));
+    setStyleSheet(QStringLiteral("#authCard { background: #FFFFFF; border: 1px solid #ECEFED; border-radius: 24px; }"));
+    setMaximumWidth(auth_style::kCardMaxWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setBlurRadius(36);
+    shadow->setOffset(0, 10);
+    shadow->setColor(QColor(22, 40, 36, 22));
+    setGraphicsEffect(shadow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(32, 32, 32, 28);
+    layout->setSpacing(6);
+    auto* titleLabel = new QLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("cardTitle"));
+    QFont titleFont = AppTypography::font(AppTypography::Role::HeadlineSmall);
+    titleFont.setWeight(QFont::Bold);
+    titleLabel->setFont(titleFont);
+    titleLabel->setStyleSheet(QStringLiteral("color: #1D2522; border: none; background: transparent;"));
+    layout->addWidget(titleLabel);
+    auto* subtitleLabel = new QLabel(subtitle, this);
+    subtitleLabel->setObjectName(QStringLiteral("cardSubtitle"));
+    subtitleLabel->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
+    subtitleLabel->setStyleSheet(QStringLiteral("color: #6B7572; border: none; background: transparent;"));
+    subtitleLabel->setWordWrap(true);
+    layout->addWidget(subtitleLabel);
+    layout->addSpacing(18);
+    _body->setSpacing(16);
+    layout->addLayout(_body);
+}
+
+QPushButton* AuthCard::link(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    QFont font = AppTypography::font(AppTypography::Role::BodyMedium);
+    font.setWeight(QFont::DemiBold);
+    button->setFont(font);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: #16A39C; border: none; background: transparent; padding: 0; }"
+                                         "QPushButton:hover { text-decoration: underline; }"));
+    return button;
+}
+
+QPushButton* AuthCard::addFooter(const QString& question, const QString& linkText)
+{
+    auto* row = new QHBoxLayout();
+    row->setSpacing(4);
+    row->addStretch(1);
+    auto* label = new QLabel(question, this);
+    label->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
+    label->setStyleSheet(QStringLiteral("color: #6B7572; border: none; background: transparent;"));
+    row->addWidget(label);
+    QPushButton* button = link(linkText, this);
+    row->addWidget(button);
+    row->addStretch(1);
+    _body->addLayout(row);
+    return button;
+}
+
+} // namespace kestrine

@@ -1,0 +1,159 @@
+#include "auth_page_fixture.h"
+
+#include "app/app_router.h"
+#include "app/pages/route_error_page.h"
+#include "app/vellumix_app.h"
+#include "core/errors/app_failure.h"
+#include "core/network/http_exception.h"
+#include "core/storage/preferences.h"
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/widgets/auth_submit_button.h"
+#include "features/auth/presentation/widgets/auth_text_field.h"
+#include "features/auth/presentation/widgets/slide_captcha.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+LoginPage* openLogin(AuthPageFixture& f)
+{
+    f.harness->router().go(QStringLiteral("/login"));
+    f.harness->settle();
+    return f.page<LoginPage>();
+}
+
+TEST(LoginPageTest, TheButtonNeedsACaptchaTokenAndTheAccountIsSentTrimmed)
+{
+    AuthPageFixture f;
+    LoginPage* page = openLogin(f);
+    ASSERT_NE(page, nullptr);
+    page->accountField()->setText(QStringLiteral("  learner@example.com "));
+    page->passwordField()->setText(QStringLiteral(" pass word "));
+
+    EXPECT_FALSE(page->submitButton()->isEnabled());
+    QTest::keyClick(page->passwordField()->edit(), Qt::Key_Return);
+    f.harness->settle();
+    EXPECT_TRUE(f.repository->logins.empty()) << "Enter does nothing without a captcha token";
+
+    ASSERT_TRUE(f.passCaptcha());
+    EXPECT_EQ(*page->captchaToken(), QStringLiteral("tok-1"));
+    EXPECT_TRUE(page->submitButton()->isEnabled());
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+
+    ASSERT_TRUE(waitUntil([&] { return f.harness->router().location() == QStringLiteral("/profile"); }))
+        << "the redirect, not the page, leaves /login";
+    ASSERT_EQ(f.repository->logins.size(), 1u);
+    EXPECT_EQ(f.repository->logins[0].account, QStringLiteral("learner@example.com"));
+    EXPECT_EQ(f.repository->logins[0].password, QStringLiteral(" pass word "));
+    EXPECT_EQ(f.repository->logins[0].captchaToken, QStringLiteral("tok-1"));
+    EXPECT_EQ(f.harness->container().read(preferencesProvider)->lastLoginAccount(), QStringLiteral("learner@example.com"));
+}
+
+TEST(LoginPageTest, ARejectionShowsTheServiceMessageAndAsksForANewCheck)
+{
+    struct Case {
+        std::exception_ptr failure;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {std::make_exception_ptr(ValidationFailure(QStringLiteral("账号或密码错误"))), QStringLiteral("账号或密码错误")},
+        {std::make_exception_ptr(HttpException(HttpErrorKind::connectionError, QStringLiteral("refused"))),
+         QStringLiteral("登录失败，请检查账号密码和网络后重试")},
+    };
+    for (const Case& c : cases) {
+        AuthPageFixture f;
+        LoginPage* page = openLogin(f);
+        ASSERT_NE(page, nullptr);
+        page->accountField()->setText(QStringLiteral("learner@example.com"));
+        page->passwordField()->setText(QStringLiteral("secret-pass"));
+        ASSERT_TRUE(f.passCaptcha());
+        SlideCaptcha* firstCaptcha = page->captcha();
+        f.repository->failure = c.failure;
+
+        QTest::keyClick(page->passwordField()->edit(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !f.snackBarText().isEmpty(); }));
+        EXPECT_EQ(f.snackBarText(), c.message);
+        EXPECT_FALSE(f.snackBarText().contains(QStringLiteral("secret-pass")));
+        EXPECT_EQ(f.harness->router().location(), QStringLiteral("/login"));
+        EXPECT_FALSE(page->captchaToken().has_value());
+        EXPECT_NE(page->captcha(), firstCaptcha) << "a fresh captcha";
+        EXPECT_FALSE(page->captcha()->isPassed());
+        EXPECT_FALSE(page->submitButton()->isEnabled());
+        EXPECT_FALSE(page->isSubmitting());
+        EXPECT_FALSE(f.harness->container().read(preferencesProvider)->lastLoginAccount().has_value());
+    }
+}
+
+TEST(LoginPageTest, TheFormChecksItsFieldsOnlyWhenSubmitted)
+{
+    AuthPageFixture f;
+    LoginPage* page = openLogin(f);
+    ASSERT_TRUE(f.passCaptcha());
+    page->accountField()->setText(QStringLiteral("   "));
+    EXPECT_TRUE(page->accountField()->errorText().isEmpty());
+    QTest::mouseClick(page->submitButton(), Qt::LeftButton);
+    f.harness->settle();
+    EXPECT_EQ(page->accountField()->errorText(), QStringLiteral("请输入邮箱地址"));
+    EXPECT_EQ(page->passwordField()->errorText(), QStringLiteral("请输入密码"));
+    EXPECT_TRUE(f.repository->logins.empty());
+}
+
+TEST(LoginPageTest, TheRememberedAccountFillsTheField)
+{
+    AuthPageFixture f(QSize(1280, 720), SessionSnapshot::local(), QStringLiteral("last@example.com"));
+    LoginPage* page = openLogin(f);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->accountField()->text(), QStringLiteral("last@example.com"));
+    EXPECT_TRUE(page->passwordField()->isTextHidden());
+    page->passwordField()->revealButton()->click();
+    EXPECT_FALSE(page->passwordField()->isTextHidden());
+}
+
+TEST(LoginPageTest, NarrowWindowsHaveTheBackArrowAndTheBrandHeader)
+{
+    struct Case {
+        QSize size;
+        bool desktop;
+    };
+    for (const Case& c : {Case{QSize(1280, 720), true}, Case{QSize(400, 800), false}, Case{QSize(1199, 800), false}}) {
+        AuthPageFixture f(c.size);
+        LoginPage* page = openLogin(f);
+        ASSERT_NE(page, nullptr);
+        auto* back = page->findChild<QToolButton*>(QStringLiteral("backButton"));
+        auto* header = page->findChild<QWidget*>(QStringLiteral("brandHeader"));
+        ASSERT_TRUE(back && header);
+        EXPECT_EQ(back->isVisible(), !c.desktop) << c.size.width();
+        EXPECT_EQ(header->isVisible(), !c.desktop) << c.size.width();
+        if (!c.desktop) {
+            back->click();
+            f.harness->settle();
+            EXPECT_EQ(f.harness->router().location(), QStringLiteral("/home"));
+        }
+    }
+}
+
+TEST(LoginPageTest, LinksLeadToRegistrationAndTheUnknownResetPage)
+{
+    AuthPageFixture f;
+    LoginPage* page = openLogin(f);
+    page->findChild<QPushButton*>(QStringLiteral("registerLink"))->click();
+    f.harness->settle();
+    EXPECT_EQ(f.harness->router().location(), QStringLiteral("/register"));
+
+    f.harness->router().go(QStringLiteral("/login"));
+    f.harness->settle();
+    page = f.page<LoginPage>();
+    page->findChild<QPushButton*>(QStringLiteral("forgotPasswordLink"))->click();
+    f.harness->settle();
+    EXPECT_NE(f.harness->app().findChild<RouteErrorPage*>(), nullptr);
+}
+
+} // namespace
