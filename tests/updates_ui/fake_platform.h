@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/connectivity.h"
+#include "platform/file_explorer.h"
+
+#include <QStringList>
+
+#include <qcoro/qcorosignal.h>
+
+#include <optional>
+#include <stdexcept>
+
+namespace kestrine::test {
+
+// Connectivity that answers what the test says: a list at once, a failure, or nothing until
+// answer() is called.
+class FakeConnectivity final : public platform::Connectivity {
+    Q_OBJECT
+public:
+    std::optional<QList<platform::ConnectivityResult>> current;
+    bool fails = false;
+
+    QCoro::Task<QList<platform::ConnectivityResult>> check() override
+    {
+        if (fails) {
+            throw std::runtime_error("connectivity unavailable");
+        }
+        if (current) {
+            co_return *current;
+        }
+        const QList<platform::ConnectivityResult> answered = co_await qCoro(this, &FakeConnectivity::answered);
+        co_return answered;
+    }
+    void answer(const QList<platform::ConnectivityResult>& results) { Q_EMIT answered(results); }
+    void change(const QList<platform::ConnectivityResult>& results) { Q_EMIT changed(results); }
+
+Q_SIGNALS:
+    void answered(const QList<platform::ConnectivityResult>& results);
+};
+
+// Records the folders it was asked to show.
+class FakeFileExplorer final : public platform::FileExplorer {
+public:
+    QStringList revealed;
+    bool succeeds = true;
+    bool reveal(const QString& path) override
+    {
+        revealed << path;
+        return succeeds;
+    }
+};
+
+} // namespace kestrine::test

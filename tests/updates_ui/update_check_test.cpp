@@ -1,0 +1,459 @@
+#include "core/async/clock.h"
+#include "core/async/clock_provider.h"
+#include "core/config/app_config.h"
+#include "core/errors/app_failure.h"
+#include "core/storage/preferences.h"
+#include "core/updates/app_update_service.h"
+#include "core/updates/package_download.h"
+#include "core/updates/update_dialog.h"
+#include "core/updates/version_manifest.h"
+#include "platform/platform_providers.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/modal_layer.h"
+#include "shared/widgets/overlay_host.h"
+
+#include "fake_platform.h"
+#include "support/app_harness.h"
+#include "support/service_stub.h"
+#include "support/test_environment.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+const std::string kVersionPath = "/uploads/ver/version.json";
+const std::string kPackagePath = "/files/Kestrine-1.0.1.zip";
+const std::string kPackageBytes = "PK\x03\x04 the installer package";
+// MD5 of kPackageBytes, in upper case.
+QString packageMd5Upper()
+{
+    return QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray::fromStdString(kPackageBytes), QCryptographicHash::Md5).toHex())
+        .toUpper();
+}
+
+TEST(VersionManifest, ReadsTheFieldsLeniently)
+{
+    struct Case {
+        const char* name;
+        const char* body;
+        std::optional<qint64> code;
+        bool force;
+        QString versionName;
+        QString log;
+    };
+    const std::vector<Case> cases{
+        {"plain", R"({"latestVersionCode":4,"latestVersionName":"1.0.1","updateLog":"修复","forceUpdate":true})", 4, true, "1.0.1", "修复"},
+        {"real code truncates", R"({"latestVersionCode":4.9})", 4, false, "", ""},
+        {"force as text", R"({"latestVersionCode":4,"forceUpdate":"true"})", 4, false, "", ""},
+        {"force as 1", R"({"latestVersionCode":4,"forceUpdate":1})", 4, false, "", ""},
+        {"missing code", R"({"latestVersionName":"x"})", std::nullopt, false, "x", ""},
+        {"null code", R"({"latestVersionCode":null})", std::nullopt, false, "", ""},
+        {"empty body", "", std::nullopt, false, "", ""},
+        {"name as number", R"({"latestVersionName":2,"updateLog":null})", std::nullopt, false, "2", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const VersionManifest manifest = VersionManifest::fromBody(QByteArray(c.body));
+        EXPECT_EQ(manifest.latestVersionCode, c.code);
+        EXPECT_EQ(manifest.forceUpdate, c.force);
+        EXPECT_EQ(manifest.latestVersionName, c.versionName);
+        EXPECT_EQ(manifest.updateLog, c.log);
+    }
+    for (const char* bad : {R"({"latestVersionCode":"4"})", R"({"latestVersionCode":true})", "[1]", "\"x\"", "{"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(VersionManifest::fromBody(QByteArray(bad)), FormatError);
+    }
+    EXPECT_TRUE(VersionManifest::fromBody("{}").windows.is_object());
+    EXPECT_THROW(PackageSource::fromJson(Json("x")), FormatError);
+    EXPECT_EQ(PackageSource::fromJson(Json::parse(R"({"downloadUrl":"https://h/a.zip","md5":"ABC"})")).md5, "abc");
+}
+
+TEST(VersionManifest, PackageNamesNeverLeaveTheFolder)
+{
+    struct Case {
+        const char* url;
+        std::optional<QString> name;
+    };
+    const std::vector<Case> cases{
+        {"https://h/dl/Kestrine-1.0.1.zip", QStringLiteral("Kestrine-1.0.1.zip")},
+        {"https://h/dl/pkg.zip?token=1&x=/y#part", QStringLiteral("pkg.zip")},
+        {"https://h/dl/%E6%BE%84%E7%AC%BA.zip", QStringLiteral("澄笺.zip")},
+        {"https://h/dl/", std::nullopt},
+        {"https://h", std::nullopt},
+        {"https://h/dl/.", std::nullopt},
+        {"https://h/dl/%2E%2E", std::nullopt},
+        {"https://h/dl/..%2F..%2Fevil.zip", std::nullopt},
+        {"https://h/dl/a%5Cb.zip", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(packageFileName(QUrl(QString::fromLatin1(c.url))), c.name);
+    }
+}
+
+// The update check against a loopback service, on an overlay host of its own.
+class UpdateCheckTest : public ::testing::Test {
+protected:
+    test::TemporaryStorage storage;
+    test::ServiceStub service;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<Preferences> preferences =
+        std::make_shared<Preferences>(storage.path(QStringLiteral("Support/prefs.ini")));
+    std::shared_ptr<test::FakeFileExplorer> explorer = std::make_shared<test::FakeFileExplorer>();
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    OverlayHost* host = nullptr;
+
+    void SetUp() override
+    {
+        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+3"));
+        AppConfig config;
+        config.apiBaseUrl = QUrl(service.origin() + QStringLiteral("/api"));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            appConfigProvider.overrideWithValue(config),
+            clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+            preferencesProvider.overrideWithValue(preferences),
+            fileExplorerProvider.overrideWithValue(std::static_pointer_cast<platform::FileExplorer>(explorer)),
+        });
+        window->resize(900, 640);
+        host = new OverlayHost(clock, window.get());
+        window->show();
+    }
+    void TearDown() override
+    {
+        QCoreApplication::setApplicationVersion(QString());
+        window.reset();
+        container.reset();
+    }
+
+    PageContext context() { return PageContext{container.get(), nullptr, host}; }
+    void publish(const Json& body) { service.onJson("GET", kVersionPath, body); }
+
+    UpdateDialog* updateDialog() const { return qobject_cast<UpdateDialog*>(host->topModalContent()); }
+    AlertDialog* alertDialog() const { return qobject_cast<AlertDialog*>(host->topModalContent()); }
+    static QString titleOf(QWidget* dialog)
+    {
+        if (!dialog) {
+            return {};
+        }
+        auto* label = dialog->findChild<QLabel*>("alertTitle");
+        if (!label) {
+            label = dialog->findChild<QLabel*>("updateDialogTitle");
+        }
+        return label ? label->text() : QString();
+    }
+    static QString messageOf(QWidget* dialog)
+    {
+        auto* label = dialog ? dialog->findChild<QLabel*>("alertMessage") : nullptr;
+        return label ? label->text() : QString();
+    }
+    // Runs a check until it ends or shows the update dialog.
+    bool runUntilSettled(QCoro::Task<>& check)
+    {
+        return test::waitUntil([&] { return check.isReady() || updateDialog(); });
+    }
+};
+
+TEST_F(UpdateCheckTest, AnInstalledLatestBuildIsReportedOnlyByTheManualCheck)
+{
+    struct Case {
+        const char* name;
+        Json body;
+    };
+    const std::vector<Case> cases{
+        {"same build", Json::parse(R"({"latestVersionCode":3,"latestVersionName":"1.0.0"})")},
+        {"older build", Json::parse(R"({"latestVersionCode":2})")},
+        {"no code", Json::parse(R"({"latestVersionName":"1.0.0"})")},
+        {"3.9 reads as 3", Json::parse(R"({"latestVersionCode":3.9})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(c.body);
+        auto startup = AppUpdateService::checkAtStartup(context());
+        ASSERT_TRUE(runUntilSettled(startup));
+        EXPECT_TRUE(startup.isReady());
+        EXPECT_EQ(host->currentSnackBar(), nullptr);
+        EXPECT_EQ(host->modalCount(), 0);
+
+        UpdateCheckOptions manual;
+        manual.manual = true;
+        auto check = AppUpdateService::checkForUpdate(context(), manual);
+        ASSERT_TRUE(runUntilSettled(check));
+        EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("已是最新版本"));
+        EXPECT_EQ(host->modalCount(), 0);
+        host->hideCurrentSnackBar();
+    }
+    // 4.9 reads as 4: newer than build 3.
+    publish(Json::parse(R"({"latestVersionCode":4.9})"));
+    auto check = AppUpdateService::checkAtStartup(context());
+    ASSERT_TRUE(runUntilSettled(check));
+    ASSERT_NE(updateDialog(), nullptr);
+    QTest::mouseClick(updateDialog()->laterButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return check.isReady(); }));
+    EXPECT_EQ(preferences->updateIgnoredCode(), 4);
+}
+
+TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> serve;
+    };
+    const std::vector<Case> cases{
+        {"code as text", [&] { publish(Json::parse(R"({"latestVersionCode":"4"})")); }},
+        {"not an object", [&] { publish(Json::parse("[4]")); }},
+        {"server error", [&] { service.on("GET", kVersionPath, [](const test::StubRequest&) { return test::StubResponse::text("down", "text/plain", 500); }); }},
+        {"not json", [&] { service.on("GET", kVersionPath, [](const test::StubRequest&) { return test::StubResponse::text("<html>", "text/html"); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.serve();
+        auto startup = AppUpdateService::checkAtStartup(context());
+        ASSERT_TRUE(runUntilSettled(startup));
+        EXPECT_EQ(host->currentSnackBar(), nullptr);
+
+        UpdateCheckOptions manual;
+        manual.manual = true;
+        auto check = AppUpdateService::checkForUpdate(context(), manual);
+        ASSERT_TRUE(runUntilSettled(check));
+        EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("检查更新失败，请稍后重试"));
+        host->hideCurrentSnackBar();
+    }
+    // The request itself: a plain GET of the version file, asking for JSON, without a token.
+    const auto requests = service.requestsTo(kVersionPath);
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().header("accept"), std::optional<std::string>("application/json"));
+    EXPECT_FALSE(requests.back().header("satoken").has_value());
+}
+
+TEST_F(UpdateCheckTest, AnIgnoredCodeSilencesOnlyTheStartUpCheckUnlessMandatory)
+{
+    preferences->setUpdateIgnoredCode(4);
+    publish(Json::parse(R"({"latestVersionCode":4,"latestVersionName":"1.0.1","updateLog":"","forceUpdate":false})"));
+    auto startup = AppUpdateService::checkAtStartup(context());
+    ASSERT_TRUE(runUntilSettled(startup));
+    EXPECT_TRUE(startup.isReady());
+    EXPECT_EQ(host->modalCount(), 0);
+
+    // The manual check offers it anyway, and "稍后再说" stores nothing there.
+    preferences->setUpdateIgnoredCode(2);
+    UpdateCheckOptions manual;
+    manual.manual = true;
+    auto check = AppUpdateService::checkForUpdate(context(), manual);
+    ASSERT_TRUE(runUntilSettled(check));
+    UpdateDialog* dialog = updateDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(titleOf(dialog), QStringLiteral("发现新版本 1.0.1"));
+    EXPECT_EQ(dialog->findChild<QLabel*>("updateDialogLog")->text(), QStringLiteral("请更新到最新版本。"));
+    ASSERT_NE(dialog->laterButton(), nullptr);
+    EXPECT_EQ(dialog->laterButton()->text(), QStringLiteral("稍后再说"));
+    EXPECT_EQ(dialog->updateButton()->text(), QStringLiteral("立即更新"));
+    QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return check.isReady(); }));
+    EXPECT_EQ(preferences->updateIgnoredCode(), 2);
+
+    // A tap outside closes a dialog that is not mandatory, storing nothing.
+    preferences->setUpdateIgnoredCode(3);
+    auto again = AppUpdateService::checkAtStartup(context());
+    ASSERT_TRUE(runUntilSettled(again));
+    ASSERT_NE(updateDialog(), nullptr);
+    QTest::mouseClick(ModalLayer::containing(host->topModalContent()), Qt::LeftButton, {}, QPoint(3, 3));
+    ASSERT_TRUE(test::waitUntil([&] { return again.isReady(); }));
+    EXPECT_EQ(preferences->updateIgnoredCode(), 3);
+}
+
+TEST_F(UpdateCheckTest, AMandatoryUpdateOffersOnlyUpdateNowAndCannotBeDismissed)
+{
+    struct Case {
+        const char* name;
+        Json force;
+        bool mandatory;
+    };
+    const std::vector<Case> cases{
+        {"true", Json(true), true},
+        {"the text true", Json("true"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        preferences->setUpdateIgnoredCode(5);
+        Json body = Json::parse(R"({"latestVersionCode":5,"latestVersionName":"2.0","updateLog":"大更新"})");
+        body["forceUpdate"] = c.force;
+        publish(body);
+        auto startup = AppUpdateService::checkAtStartup(context());
+        ASSERT_TRUE(runUntilSettled(startup));
+        if (!c.mandatory) {
+            // Ignored and not mandatory: the start-up check stays silent.
+            EXPECT_TRUE(startup.isReady());
+            EXPECT_EQ(host->modalCount(), 0);
+            continue;
+        }
+        UpdateDialog* dialog = updateDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->laterButton(), nullptr);
+        EXPECT_EQ(dialog->findChildren<QPushButton*>().size(), 1);
+        EXPECT_EQ(dialog->findChild<QLabel*>("updateDialogLog")->text(), QStringLiteral("大更新"));
+        QTest::mouseClick(ModalLayer::containing(host->topModalContent()), Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::keyClick(ModalLayer::containing(host->topModalContent()), Qt::Key_Escape);
+        test::waitUntil([] { return false; }, 30);
+        EXPECT_EQ(updateDialog(), dialog);
+        EXPECT_FALSE(startup.isReady());
+
+        // "立即更新" ends the check; without a package entry the learner is told.
+        QTest::mouseClick(dialog->updateButton(), Qt::LeftButton);
+        ASSERT_TRUE(test::waitUntil([&] { return startup.isReady(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return host->currentSnackBarText() == QStringLiteral("未配置下载链接"); }));
+        host->hideCurrentSnackBar();
+    }
+}
+
+// Downloads over HTTPS from a second loopback service that the test CA vouches for.
+class PackageDownloadTest : public UpdateCheckTest {
+protected:
+    test::TestCertificateAuthority ca;
+    std::unique_ptr<test::ServiceStub> files;
+
+    void SetUp() override
+    {
+        UpdateCheckTest::SetUp();
+        ca.trustInThisProcess();
+        files = std::make_unique<test::ServiceStub>(ca.issue({QStringLiteral("localhost")}));
+        files->on("GET", kPackagePath, [](const test::StubRequest&) {
+            return test::StubResponse::text(kPackageBytes, "application/zip");
+        });
+    }
+
+    QString packageUrl(const std::string& path = kPackagePath) const
+    {
+        return files->origin() + QString::fromStdString(path);
+    }
+    QString savedPackage() const { return QDir(storage.support()).filePath(QStringLiteral("Kestrine-1.0.1.zip")); }
+
+    // Offers version 4 with `windows`, presses "立即更新" and returns the dialog that follows.
+    AlertDialog* updateWith(const Json& windows)
+    {
+        Json body = Json::parse(R"({"latestVersionCode":4,"latestVersionName":"1.0.1"})");
+        body["windows"] = windows;
+        publish(body);
+        UpdateCheckOptions manual;
+        manual.manual = true;
+        auto check = AppUpdateService::checkForUpdate(context(), manual);
+        if (!runUntilSettled(check) || !updateDialog()) {
+            ADD_FAILURE() << "no update dialog";
+            return nullptr;
+        }
+        QTest::mouseClick(updateDialog()->updateButton(), Qt::LeftButton);
+        if (!test::waitUntil([&] { return alertDialog() != nullptr; }, 15000)) {
+            ADD_FAILURE() << "no dialog after the download";
+            return nullptr;
+        }
+        return alertDialog();
+    }
+    void closeDialog()
+    {
+        QTest::mouseClick(alertDialog()->button(0), Qt::LeftButton);
+        test::waitUntil([&] { return host->modalCount() == 0; });
+    }
+};
+
+TEST_F(PackageDownloadTest, AMatchingDigestInAnyCaseSavesThePackageAndShowsTheFolder)
+{
+    Json windows;
+    windows["downloadUrl"] = packageUrl().toStdString() + "?channel=stable";
+    windows["md5"] = packageMd5Upper().toStdString();
+    AlertDialog* done = updateWith(windows);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(titleOf(done), QStringLiteral("下载完成"));
+    EXPECT_EQ(messageOf(done), QStringLiteral("安装包已保存到：\n") + QDir::toNativeSeparators(savedPackage())
+                                   + QStringLiteral("\n\n请先退出当前程序，解压文件后覆盖安装目录即可完成更新。"));
+    EXPECT_EQ(done->button(0)->text(), QStringLiteral("知道了"));
+    QFile saved(savedPackage());
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), kPackageBytes);
+    EXPECT_FALSE(QFile::exists(savedPackage() + ".part"));
+    EXPECT_TRUE(explorer->revealed.isEmpty()); // the folder opens once the learner has read the dialog
+    closeDialog();
+    ASSERT_TRUE(test::waitUntil([&] { return !explorer->revealed.isEmpty(); }));
+    EXPECT_EQ(explorer->revealed, QStringList{storage.support()});
+}
+
+TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackagesName)
+{
+    struct Case {
+        const char* name;
+        std::string url;
+        std::string md5;
+        QString title;
+        QString message;
+        size_t requests;
+    };
+    const std::string good = packageUrl().toStdString();
+    const std::string plain = QString(service.origin() + "/files/Kestrine-1.0.1.zip").toStdString();
+    const std::vector<Case> cases{
+        {"digest mismatch", good, "0123456789abcdef0123456789abcdef", QStringLiteral("校验失败"),
+         QStringLiteral("下载文件校验不匹配，为避免损坏请重新下载。"), 1},
+        {"plain http", plain, "", QStringLiteral("下载失败"), QStringLiteral("失败原因：下载链接必须是 https 地址"), 0},
+        {"no file name", packageUrl("/files/").toStdString(), "", QStringLiteral("下载失败"),
+         QStringLiteral("失败原因：下载链接中没有有效的文件名"), 0},
+        {"missing package", packageUrl("/files/Kestrine-1.0.1.zip.gone").toStdString(), "", QStringLiteral("下载失败"), QString(), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = files->requests().size();
+        Json windows;
+        windows["downloadUrl"] = c.url;
+        windows["md5"] = c.md5;
+        AlertDialog* shown = updateWith(windows);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(titleOf(shown), c.title);
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(messageOf(shown), c.message);
+        } else {
+            EXPECT_TRUE(messageOf(shown).startsWith(QStringLiteral("失败原因："))) << messageOf(shown).toStdString();
+        }
+        closeDialog();
+        EXPECT_EQ(files->requests().size() - before, c.requests);
+        EXPECT_EQ(QDir(storage.support()).entryList(QStringList{QStringLiteral("Kestrine*")}, QDir::Files), QStringList());
+        EXPECT_TRUE(explorer->revealed.isEmpty());
+    }
+    // No download address at all.
+    publish(Json::parse(R"({"latestVersionCode":4,"windows":{"md5":"x"}})"));
+    auto check = AppUpdateService::checkAtStartup(context());
+    ASSERT_TRUE(runUntilSettled(check));
+    ASSERT_NE(updateDialog(), nullptr);
+    QTest::mouseClick(updateDialog()->updateButton(), Qt::LeftButton);
+    // Snack bars queue: each earlier "正在下载" notice has its two seconds first.
+    for (int i = 0; i < 4 && host->currentSnackBarText() != QStringLiteral("未配置下载链接"); ++i) {
+        clock->advance(std::chrono::seconds(2));
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("未配置下载链接"));
+}
+
+TEST_F(PackageDownloadTest, OnlyOneDownloadRunsAtATime)
+{
+    files->stall("GET", "/files/slow.zip");
+    auto first = PackageDownload::run(QUrl(packageUrl("/files/slow.zip")), storage.support(), QStringLiteral("slow.zip"), QString());
+    ASSERT_TRUE(test::waitUntil([&] { return !files->requestsTo("/files/slow.zip").empty(); }));
+    EXPECT_TRUE(PackageDownload::isRunning());
+    EXPECT_EQ(PackageDownload::runningFileName(), QStringLiteral("slow.zip"));
+    auto second = PackageDownload::run(QUrl(packageUrl()), storage.support(), QStringLiteral("Kestrine-1.0.1.zip"), QString());
+    EXPECT_THROW(test::await(std::move(second)), StateError);
+
+    files->stop();
+    EXPECT_ANY_THROW(test::await(std::move(first)));
+    EXPECT_FALSE(PackageDownload::isRunning());
+    EXPECT_EQ(QDir(storage.support()).entryList(QDir::Files), QStringList());
+}
+
+} // namespace
