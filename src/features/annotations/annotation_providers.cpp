@@ -1,0 +1,27 @@
+#include "features/annotations/annotation_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/annotations/data/drift_annotation_repository.h"
+#include "features/auth/auth_providers.h"
+#include "features/notebooks/data/owner_id.h"
+
+namespace kestrine {
+
+std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref)
+{
+    auto database = ref.watch(appDatabaseProvider);
+    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    return std::make_shared<DriftAnnotationRepository>(owner, std::move(database), ref.read(clockProvider));
+}
+
+void watchDocumentAnnotations(Ref& ref, const QString& documentId, StreamSink<std::vector<LearningAnnotation>> sink)
+{
+    auto repository = ref.watch(annotationRepositoryProvider);
+    auto subscription = std::make_shared<WatchSubscription>(repository->watchByDocument(
+        documentId, [sink](std::vector<LearningAnnotation> annotations) { sink.add(std::move(annotations)); },
+        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+    ref.onDispose([subscription] { subscription->cancel(); });
+}
+
+} // namespace kestrine

@@ -1,0 +1,27 @@
+#include "features/documents/document_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/auth/auth_providers.h"
+#include "features/documents/data/drift_document_repository.h"
+#include "features/notebooks/data/owner_id.h"
+
+namespace kestrine {
+
+std::shared_ptr<DocumentRepository> buildDocumentRepository(Ref& ref)
+{
+    auto database = ref.watch(appDatabaseProvider);
+    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    return std::make_shared<DriftDocumentRepository>(owner, std::move(database), ref.read(clockProvider));
+}
+
+void watchLearningDocument(Ref& ref, const QString& documentId, StreamSink<std::optional<LearningDocument>> sink)
+{
+    auto repository = ref.watch(documentRepositoryProvider);
+    auto subscription = std::make_shared<WatchSubscription>(repository->watchById(
+        documentId, [sink](std::optional<LearningDocument> document) { sink.add(std::move(document)); },
+        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+    ref.onDispose([subscription] { subscription->cancel(); });
+}
+
+} // namespace kestrine

@@ -1,0 +1,163 @@
+#include "features/documents/presentation/text_import_page.h"
+
+#include "app/app_router.h"
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/button_variant.h"
+#include "core/providers/provider_container.h"
+#include "core/text/text_util.h"
+#include "features/auth/auth_providers.h"
+#include "features/documents/document_providers.h"
+#include "features/notebooks/presentation/page_app_bar.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+namespace {
+
+const QString kTitle = QStringLiteral("导入文本");
+const QString kTitleLabel = QStringLiteral("标题");
+const QString kBodyLabel = QStringLiteral("粘贴英文原文");
+const QString kSaveLabel = QStringLiteral("保存并开始阅读");
+const QString kMissingInput = QStringLiteral("请填写标题和正文");
+const QString kSaveFailed = QStringLiteral("保存失败，内容已保留，请重试");
+
+constexpr int kMaxTitleLength = 200;
+constexpr int kMaxFormWidth = 900;
+constexpr char16_t kBookIcon = 0xe865;
+
+QLabel* fieldLabel(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(AppTypography::font(AppTypography::Role::BodySmall));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, AppColors::color(ColorScheme::light().onSurfaceVariant));
+    label->setPalette(palette);
+    return label;
+}
+
+} // namespace
+
+TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget* parent)
+    : QWidget(parent), _notebookId(std::move(notebookId)), _context(context)
+{
+    setObjectName(QStringLiteral("TextImportPage"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
+    setPalette(background);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(new PageAppBar(kTitle, _context.router, this));
+
+    auto* row = new QHBoxLayout();
+    row->setContentsMargins(16, 8, 16, 16);
+    auto* form = new QWidget(this);
+    form->setObjectName(QStringLiteral("textImportForm"));
+    form->setMaximumWidth(kMaxFormWidth);
+    setupForm(form);
+    row->addWidget(form, 1);
+    layout->addLayout(row, 1);
+}
+
+void TextImportPage::setupForm(QWidget* form)
+{
+    auto* column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    column->addWidget(fieldLabel(kTitleLabel, form));
+    _titleField = new QLineEdit(form);
+    _titleField->setObjectName(QStringLiteral("titleField"));
+    _titleField->setMaxLength(kMaxTitleLength);
+    _titleField->setPlaceholderText(kTitleLabel);
+    _titleField->setMinimumHeight(48);
+    column->addWidget(_titleField);
+    _titleCounter = fieldLabel(QStringLiteral("0/%1").arg(kMaxTitleLength), form);
+    _titleCounter->setAlignment(Qt::AlignRight);
+    column->addWidget(_titleCounter);
+    connect(_titleField, &QLineEdit::textChanged, this,
+        [this](const QString& text) { _titleCounter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxTitleLength)); });
+
+    column->addWidget(fieldLabel(kBodyLabel, form));
+    _bodyField = new QPlainTextEdit(form);
+    _bodyField->setObjectName(QStringLiteral("bodyField"));
+    _bodyField->setPlaceholderText(kBodyLabel);
+    column->addWidget(_bodyField, 1);
+    column->addSpacing(10);
+
+    _saveButton = new QPushButton(kSaveLabel, form);
+    _saveButton->setObjectName(QStringLiteral("saveButton"));
+    _saveButton->setIcon(MaterialIcons::icon({ kBookIcon, IconStyle::Filled }, AppColors::color(ColorScheme::light().onPrimary)));
+    _saveButton->setMinimumHeight(48);
+    _saveButton->setCursor(Qt::PointingHandCursor);
+    setButtonVariant(_saveButton, ButtonVariant::Filled);
+    connect(_saveButton, &QPushButton::clicked, this, &TextImportPage::startSave);
+    column->addWidget(_saveButton);
+}
+
+void TextImportPage::startSave()
+{
+    save();
+}
+
+QCoro::Task<> TextImportPage::save()
+{
+    if (_saving || !_context.container) {
+        co_return;
+    }
+    // Text comes from the fields themselves, never from a rendered document.
+    const QString title = _titleField->text();
+    const QString body = text::trim(_bodyField->toPlainText());
+    const auto session = _context.container->read(sessionControllerProvider).valueOrNull();
+    if (!session || !session->hasUser() || text::isBlank(title) || body.isEmpty()) {
+        showSnackBar(kMissingInput);
+        co_return;
+    }
+    setSaving(true);
+    QPointer<TextImportPage> self = this;
+    auto repository = _context.container->read(documentRepositoryProvider);
+    const QString notebookId = _notebookId;
+    const qint64 ownerId = session->ownerId();
+    bool failed = false;
+    try {
+        const QString id = co_await repository->createText(body, notebookId, ownerId, title);
+        if (self && self->_context.router) {
+            self->_context.router->replace(QStringLiteral("/documents/") + id + QStringLiteral("/read"));
+        }
+    } catch (...) {
+        failed = true;
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failed) {
+        showSnackBar(kSaveFailed);
+    }
+    setSaving(false);
+}
+
+void TextImportPage::setSaving(bool saving)
+{
+    _saving = saving;
+    _saveButton->setEnabled(!saving);
+}
+
+void TextImportPage::showSnackBar(const QString& text)
+{
+    if (OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(this)) {
+        host->showSnackBar(text);
+    }
+}
+
+} // namespace kestrine

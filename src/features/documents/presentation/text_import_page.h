@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/page_context.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace kestrine {
+
+// Paste an English text with a title into a notebook and start reading it at once.
+class TextImportPage final : public QWidget {
+    Q_OBJECT
+public:
+    TextImportPage(QString notebookId, PageContext context, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(TextImportPage)
+
+    const QString& notebookId() const { return _notebookId; }
+    QLineEdit* titleField() const { return _titleField; }
+    QPlainTextEdit* bodyField() const { return _bodyField; }
+    QPushButton* saveButton() const { return _saveButton; }
+    bool isSaving() const { return _saving; }
+
+private:
+    void setupForm(QWidget* form);
+    void startSave();
+    QCoro::Task<> save();
+    void setSaving(bool saving);
+    void showSnackBar(const QString& text);
+
+    QString _notebookId;
+    PageContext _context;
+    QLineEdit* _titleField = nullptr;
+    QLabel* _titleCounter = nullptr;
+    QPlainTextEdit* _bodyField = nullptr;
+    QPushButton* _saveButton = nullptr;
+    bool _saving = false;
+};
+
+} // namespace kestrine

@@ -1,0 +1,27 @@
+#include "features/notebooks/notebook_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/auth/auth_providers.h"
+#include "features/notebooks/data/drift_notebook_repository.h"
+#include "features/notebooks/data/owner_id.h"
+
+namespace kestrine {
+
+std::shared_ptr<NotebookRepository> buildNotebookRepository(Ref& ref)
+{
+    auto database = ref.watch(appDatabaseProvider);
+    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    return std::make_shared<DriftNotebookRepository>(std::move(database), owner, ref.read(clockProvider));
+}
+
+void watchNotebooks(Ref& ref, const qint64& userId, StreamSink<std::vector<NotebookEntity>> sink)
+{
+    auto repository = ref.watch(notebookRepositoryProvider);
+    auto subscription = std::make_shared<WatchSubscription>(repository->watchAll(
+        userId, [sink](std::vector<NotebookEntity> notebooks) { sink.add(std::move(notebooks)); },
+        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
+    ref.onDispose([subscription] { subscription->cancel(); });
+}
+
+} // namespace kestrine

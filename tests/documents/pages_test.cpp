@@ -1,0 +1,242 @@
+// The notebook page, its editor and the text import page, on the real root view offscreen.
+#include "documents/learning_fixture.h"
+
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/documents/presentation/text_import_page.h"
+#include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/notebooks/presentation/notebook_editor.h"
+#include "shared/widgets/edit_dialog.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct PageFixture : LearningFixture {
+    std::unique_ptr<AppHarness> harness;
+
+    void start(std::optional<SessionSnapshot> session = SessionSnapshot::local())
+    {
+        harness = std::make_unique<AppHarness>(std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(db),
+            clockProvider.overrideWithValue(clock), fixedSession(std::move(session)) });
+        harness->settle();
+    }
+    ~PageFixture() { harness.reset(); }
+
+    QWidget& window() { return harness->app(); }
+    OverlayHost& overlays() { return *harness->app().overlays(); }
+    template <class W>
+    W* find(const QString& name = {})
+    {
+        for (W* widget : window().findChildren<W*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    QString labelText(const QString& name)
+    {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QString();
+    }
+    QStringList subtitles()
+    {
+        QStringList texts;
+        for (QLabel* label : window().findChildren<QLabel*>(QStringLiteral("documentSubtitle"))) {
+            if (label->isVisible()) {
+                texts << label->text();
+            }
+        }
+        return texts;
+    }
+};
+
+TEST(NotebookDetailPage, ReadPercentRoundsHalvesUpAndClamps)
+{
+    const struct {
+        qint64 length;
+        qint64 offset;
+        int percent;
+    } cases[] { { 3, 1, 33 }, { 200, 1, 1 }, { 5, 9, 100 }, { 0, 0, 0 }, { 8, 4, 50 } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NotebookDetailPage::readPercent({ .contentLength = c.length, .readingOffset = c.offset }), c.percent);
+    }
+}
+
+TEST(NotebookDetailPage, ShowsTheSummaryLineAndOneCardPerDocument)
+{
+    PageFixture f;
+    f.addNotebook(s("nb"), -1, false, 3, true, s("Reading"), s("Short stories"));
+    f.addDocument(s("d-third"), s("nb"), -1, s("abc"), s("A third"));
+    f.addDocument(s("d-one"), s("nb"), -1, QString(200, QLatin1Char('x')), s("One percent"));
+    f.addDocument(s("d-all"), s("nb"), -1, s("abcd"), s("All of it"));
+    f.addPosition(s("d-third"), -1, 1, 1'700'000'300);
+    f.addPosition(s("d-one"), -1, 1, 1'700'000'200);
+    f.addPosition(s("d-all"), -1, 9, 1'700'000'100);
+    f.addAnnotation(s("a1"), s("d-third"), -1, 0, 1, s("a"));
+    f.addAnnotation(s("a2"), s("d-all"), -1, 0, 2, s("ab"));
+    f.start();
+    f.harness->router().go(s("/notebooks/nb"));
+    ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 3; }));
+    EXPECT_EQ(f.labelText(s("summaryLine")), s("L3 · 3 篇资料 · 2 条批注 · 已归档"));
+    EXPECT_EQ(f.labelText(s("notebookDescription")), s("Short stories"));
+    EXPECT_EQ(f.subtitles(), (QStringList { s("已读 33% · 1 条批注"), s("已读 1% · 0 条批注"), s("已读 100% · 1 条批注") }));
+    EXPECT_EQ(f.labelText(s("appBarTitle")), s("Reading"));
+
+    // Deleting through the confirmation removes the card and lowers the counts.
+    auto* remove = f.find<QToolButton>(s("deleteDocumentButton"));
+    ASSERT_TRUE(remove);
+    EXPECT_EQ(remove->toolTip(), s("删除资料"));
+    QTest::mouseClick(remove, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.overlays().modalCount() == 1; }));
+    QPushButton* confirm = nullptr;
+    for (QPushButton* button : f.overlays().topModalContent()->findChildren<QPushButton*>()) {
+        if (button->text() == s("删除")) {
+            confirm = button;
+        }
+    }
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 2; }));
+    EXPECT_EQ(f.labelText(s("summaryLine")), s("L3 · 2 篇资料 · 1 条批注 · 已归档"));
+    EXPECT_TRUE(f.documentRow(s("d-third")).deletedAt);
+}
+
+TEST(NotebookDetailPage, UnknownForeignAndEmptyNotebooks)
+{
+    PageFixture f;
+    f.addNotebook(s("nb-empty"), -1);
+    f.addNotebook(s("nb-seven"), 7);
+    f.start();
+    const struct {
+        const char* location;
+        const char* labelName;
+        const char* text;
+    } cases[] {
+        { "/notebooks/nb-seven", "", "笔记本不存在或无权访问" },
+        { "/notebooks/unknown", "", "笔记本不存在或无权访问" },
+        { "/notebooks/nb-empty", "emptyNotebook", "还没有内容，点击“导入资料”开始学习。" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        f.harness->router().go(s(c.location));
+        ASSERT_TRUE(waitUntil([&] {
+            for (QLabel* label : f.window().findChildren<QLabel*>(s(c.labelName))) {
+                if (label->isVisible() && label->text() == s(c.text)) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+    }
+    EXPECT_EQ(f.labelText(s("summaryLine")), s("L3 · 0 篇资料 · 0 条批注"));
+}
+
+TEST(NotebookEditor, KeepsTheDialogOpenForABlankNameAndSavesAChosenChip)
+{
+    PageFixture f;
+    f.addNotebook(s("nb"), -1, false, 2, false, s("Name"), s("Desc"));
+    f.start();
+    f.harness->router().go(s("/notebooks/nb"));
+    QToolButton* edit = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (edit = f.find<QToolButton>(s("editNotebookButton"))) != nullptr; }));
+    EXPECT_EQ(edit->toolTip(), s("编辑笔记本"));
+    QTest::mouseClick(edit, Qt::LeftButton);
+    NotebookEditorForm* form = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (form = f.find<NotebookEditorForm>()) != nullptr; }));
+    auto* dialog = qobject_cast<EditDialog*>(f.overlays().topModalContent());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(form->levelBox()->currentText(), s("L2"));
+    EXPECT_EQ(form->colorChip(0)->text(), s("已选"));
+    EXPECT_EQ(form->colorChip(2)->text(), s("封面"));
+
+    form->nameField()->setText(s("   "));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return dialog->error().has_value(); }));
+    EXPECT_EQ(*dialog->error(), s("请填写笔记本名称"));
+
+    form->nameField()->setText(s("  Renamed "));
+    form->descriptionField()->setText(s(" New description  "));
+    QTest::mouseClick(form->colorChip(2), Qt::LeftButton);
+    EXPECT_EQ(form->colorChip(2)->text(), s("已选"));
+    EXPECT_EQ(form->colorChip(0)->text(), s("封面"));
+    QTest::mouseClick(dialog->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.overlays().modalCount() == 0; }));
+    const Notebook row = f.notebookRow(s("nb"));
+    EXPECT_EQ(row.name, s("Renamed"));
+    EXPECT_EQ(row.description, s("New description"));
+    EXPECT_EQ(row.colorValue, 0xFFC9DDF0);
+    EXPECT_EQ(row.englishLevel, 2);
+    ASSERT_TRUE(waitUntil([&] { return f.labelText(s("appBarTitle")) == s("Renamed"); }));
+}
+
+TEST(TextImportPage, RefusesMissingInputSavesTrimmedTextAndOpensTheReader)
+{
+    PageFixture f;
+    f.addNotebook(s("nb"), -1);
+    f.start();
+    f.harness->router().go(s("/notebooks/nb"));
+    f.harness->router().push(s("/notebooks/nb/import/text"));
+    TextImportPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = f.find<TextImportPage>()) != nullptr; }));
+
+    page->titleField()->setText(s("   "));
+    page->bodyField()->setPlainText(s("Some text"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.overlays().currentSnackBarText() == s("请填写标题和正文"); }));
+    EXPECT_TRUE(await(f.db->select<DocumentsTable>()).empty());
+
+    page->titleField()->setText(s(" My text "));
+    page->bodyField()->setPlainText(s("\n\n  Hello reader.  \n\n"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton); // the second press finds the save running
+    ASSERT_TRUE(waitUntil([&] { return f.harness->router().location().endsWith(s("/read")); }));
+    const auto documents = await(f.db->select<DocumentsTable>());
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0].title, s("My text"));
+    EXPECT_EQ(documents[0].content, s("Hello reader."));
+    EXPECT_EQ(documents[0].originalContent, s("Hello reader."));
+    EXPECT_EQ(f.harness->router().location(), s("/documents/") + documents[0].id + s("/read"));
+    // The import page was replaced: going back returns to the notebook.
+    f.harness->router().pop();
+    EXPECT_EQ(f.harness->router().location(), s("/notebooks/nb"));
+}
+
+TEST(TextImportPage, KeepsBothTextsWhenTheNotebookIsGone)
+{
+    PageFixture f;
+    f.addNotebook(s("nb"), -1, true);
+    f.start();
+    f.harness->router().go(s("/notebooks/nb/import/text"));
+    TextImportPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = f.find<TextImportPage>()) != nullptr; }));
+    page->titleField()->setText(s("Title"));
+    page->bodyField()->setPlainText(s("Body"));
+    QTest::mouseClick(page->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return f.overlays().currentSnackBarText() == s("保存失败，内容已保留，请重试"); }));
+    EXPECT_EQ(page->titleField()->text(), s("Title"));
+    EXPECT_EQ(page->bodyField()->toPlainText(), s("Body"));
+    EXPECT_TRUE(page->saveButton()->isEnabled());
+    EXPECT_TRUE(await(f.db->select<DocumentsTable>()).empty());
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+// The repository providers follow the session: a change of user rebuilds them for the new owner.
+#include "documents/learning_fixture.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/annotations/annotation_providers.h"
+#include "features/documents/data/drift_document_repository.h"
+#include "features/documents/document_providers.h"
+#include "features/notebooks/data/drift_notebook_repository.h"
+#include "features/notebooks/notebook_providers.h"
+#include "features/reader/data/reading_store.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+struct ProvidersFixture : LearningFixture {
+    ProviderContainer container { { appDatabaseProvider.overrideWithValue(db), clockProvider.overrideWithValue(clock),
+        fixedSession(SessionSnapshot::local()) } };
+
+    ProvidersFixture()
+    {
+        addNotebook(s("nb-local"), -1);
+        addNotebook(s("nb-seven"), 7);
+        addDocument(s("doc-local"), s("nb-local"), -1, s("Local text"));
+        addDocument(s("doc-seven"), s("nb-seven"), 7, s("Seven text"));
+        EXPECT_TRUE(waitUntil([this] { return container.read(sessionControllerProvider).isData(); }));
+    }
+    void signIn()
+    {
+        container.notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(signedInSession()));
+    }
+};
+
+TEST(LearningProviders, RepositoriesAreRebuiltForTheNewOwner)
+{
+    ProvidersFixture f;
+    auto keepDocuments = f.container.listen(documentRepositoryProvider, [](const auto&, const auto&) {});
+    auto keepAnnotations = f.container.listen(annotationRepositoryProvider, [](const auto&, const auto&) {});
+    auto localDocuments = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
+    ASSERT_TRUE(localDocuments);
+    EXPECT_EQ(localDocuments->ownerId(), -1);
+    EXPECT_EQ(std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(), -1);
+    EXPECT_EQ(f.container.read(readingStoreProvider)->ownerId(), -1);
+
+    f.signIn();
+    auto signedIn = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
+    EXPECT_EQ(signedIn->ownerId(), 7);
+    EXPECT_EQ(std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(), 7);
+    EXPECT_EQ(f.container.read(readingStoreProvider)->ownerId(), 7);
+    // The old repository still refuses the new owner's writes.
+    EXPECT_EQ(failureOf(localDocuments->createText(s("x"), s("nb-seven"), 7, s("t"))), s("请重新登录"));
+}
+
+TEST(LearningProviders, WatchedValuesFollowTheSession)
+{
+    ProvidersFixture f;
+    std::optional<AsyncValue<std::vector<NotebookEntity>>> localList;
+    auto notebooks = f.container.listen(notebooksProvider(-1), [&](const auto&, const auto& next) { localList = next; }, true);
+    std::optional<AsyncValue<std::optional<LearningDocument>>> localDocument;
+    auto document = f.container.listen(learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { localDocument = next; }, true);
+    std::optional<AsyncValue<std::vector<ReadingSummary>>> reading;
+    auto summaries = f.container.listen(notebookReadingProvider(s("nb-local")), [&](const auto&, const auto& next) { reading = next; }, true);
+    ASSERT_TRUE(waitUntil([&] { return localList && localList->isData() && localDocument && localDocument->isData() && reading && reading->isData(); }));
+    EXPECT_EQ(localList->value().size(), 1u);
+    EXPECT_TRUE(localDocument->value().has_value());
+    EXPECT_EQ(reading->value().size(), 1u);
+
+    f.signIn();
+    // The local learner's list is now another user's: empty; the local document is out of reach.
+    ASSERT_TRUE(waitUntil([&] { return localList->isData() && localList->value().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return localDocument->isData() && !localDocument->value().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return reading->isData() && reading->value().empty(); }));
+    EXPECT_EQ(await(f.container.future(notebooksProvider(7))).size(), 1u);
+}
+
+TEST(LearningProviders, DeletingADocumentEmptiesItsProvider)
+{
+    ProvidersFixture f;
+    std::optional<AsyncValue<std::optional<LearningDocument>>> seen;
+    auto document = f.container.listen(learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { seen = next; }, true);
+    ASSERT_TRUE(waitUntil([&] { return seen && seen->isData() && seen->value().has_value(); }));
+    await(f.container.read(documentRepositoryProvider)->deleteDocument(s("doc-local")));
+    ASSERT_TRUE(waitUntil([&] { return seen->isData() && !seen->value().has_value(); }));
+}
+
+} // namespace
