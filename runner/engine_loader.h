@@ -1,29 +1,31 @@
 #pragma once
 
+#include "platform/engine_entry.h"
+
 #include <QLibrary>
 #include <QString>
-#include <QStringList>
+
+#include <string>
+#include <vector>
 
 class QWidget;
 
-namespace kestrine::platform {
-class PluginRegistrar;
-}
-
 namespace kestrine::runner {
 
-// Loads libapp.so from the data folder beside the program and calls its entry point.
+// Loads the application library and calls its entry point.
 class EngineLoader final {
 public:
     explicit EngineLoader(QString libraryPath);
-    static QString defaultLibraryPath();
 
-    // False (with errorString()) when the library or its entry point cannot be found, or it refused to start.
-    bool start(const QStringList& arguments, platform::PluginRegistrar* registrar, QWidget* hostView);
+    // False when the library or its entry point cannot be found.
+    bool load();
+    // False when the library refused to start.
+    bool run(const std::vector<std::string>& arguments, platform::PluginRegistrar* registrar, QWidget* hostView);
     QString errorString() const { return _error; }
 
 private:
     QLibrary _library;
+    KestrineEngineEntry _entry = nullptr;
     QString _error;
 };
 

@@ -1,29 +1,59 @@
-#include "engine_loader.h"
-
+// vellumix_app: opens the main window, starts the application library in it with the program's
+// arguments and the platform plug-ins, and runs until the window is closed.
 #include "build_info.h"
-#include "platform/plugin_registrar.h"
+#include "debug_console.h"
+#include "engine_project.h"
+#include "entry_arguments.h"
+#include "linux_console_system.h"
+#include "qt_view_controller.h"
+#include "qt_window_system.h"
+#include "runner_entry.h"
 
 #include <QApplication>
+#include <QMetaObject>
 #include <QWidget>
+
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Set only by automated checks of the built program: the main window closes itself, as if by the
+// user, as soon as it has been shown.
+constexpr const char* kCloseWhenShown = "KESTRINE_RUNNER_CLOSE_WHEN_SHOWN";
+
+std::vector<std::u16string> processArguments(int argc, char** argv)
+{
+    std::vector<std::u16string> arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.push_back(kestrine::runner::decodeProcessArgument(std::string_view(argv[i])));
+    }
+    return arguments;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    using namespace kestrine::runner;
+
+    LinuxConsoleSystem console;
+    prepareConsole(console);
+
+    // Taken before Qt removes the options it understands from argv.
+    EngineProject project;
+    project.entryArguments = collectEntryArguments(processArguments(argc, argv));
+
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINE_PRODUCT_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral(KESTRINE_COMPANY_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(KESTRINE_PRODUCT_NAME));
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral(KESTRINE_PRODUCT_NAME));
-    window.resize(1280, 720);
-
-    QStringList arguments = app.arguments();
-    arguments.removeFirst();
-    kestrine::platform::PluginRegistrar registrar;
-    kestrine::runner::EngineLoader engine(kestrine::runner::EngineLoader::defaultLibraryPath());
-    if (!engine.start(arguments, &registrar, &window)) {
-        return 1;
+    QtWindowSystem windows;
+    if (qEnvironmentVariableIsSet(kCloseWhenShown)) {
+        QObject::connect(&windows, &QtWindowSystem::windowShown, &windows, [](QWidget* window) {
+            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
+        });
     }
-    window.show();
-    return app.exec();
+    return runMainWindow(windows, project, QtViewController::factory(windows));
 }

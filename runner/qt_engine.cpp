@@ -1,0 +1,77 @@
+#include "qt_engine.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QWidget>
+
+namespace kestrine::runner {
+
+namespace {
+Q_LOGGING_CATEGORY(lcEngine, "kestrine.runner.engine", QtInfoMsg)
+}
+
+QtEngine::QtEngine(EngineProject project, QWidget* view)
+    : _project(std::move(project)), _view(view), _loader(_project.libraryPath())
+{
+}
+
+bool QtEngine::start()
+{
+    if (!_loader.load()) {
+        qCCritical(lcEngine).noquote() << "cannot load the application library:" << _loader.errorString();
+        return false;
+    }
+    QMetaObject::invokeMethod(this, &QtEngine::runEntry, Qt::QueuedConnection);
+    return true;
+}
+
+void QtEngine::runEntry()
+{
+    if (!_view) {
+        return;
+    }
+    if (!_loader.run(_project.entryArguments, &_registry, _view)) {
+        qCCritical(lcEngine).noquote() << _loader.errorString();
+        // The window never shows; the program ends as when the window could not be opened.
+        QCoreApplication::exit(1);
+        return;
+    }
+    _running = true;
+    scheduleFrame();
+}
+
+void QtEngine::scheduleFrame()
+{
+    if (_framePending) {
+        return;
+    }
+    _framePending = true;
+    QMetaObject::invokeMethod(this, &QtEngine::drawFrame, Qt::QueuedConnection);
+}
+
+void QtEngine::drawFrame()
+{
+    _framePending = false;
+    if (!_running || !_view) {
+        return;
+    }
+    _view->update();
+    if (std::function<void()> callback = std::exchange(_nextFrame, nullptr)) {
+        callback();
+    }
+}
+
+void QtEngine::reloadSystemFonts()
+{
+    // Qt has taken up the new fonts by the time it reports the change; the view lays itself out again.
+    if (!_view) {
+        return;
+    }
+    for (QWidget* child : _view->findChildren<QWidget*>()) {
+        child->updateGeometry();
+    }
+    _view->updateGeometry();
+    _view->update();
+}
+
+} // namespace kestrine::runner

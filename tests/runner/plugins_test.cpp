@@ -1,0 +1,264 @@
+#include "platform/connectivity.h"
+#include "platform/file_selector.h"
+#include "platform/gallery_saver.h"
+#include "platform/geolocation.h"
+#include "platform/platform_services.h"
+#include "platform/plugin_names.h"
+#include "platform/plugin_registrar.h"
+#include "platform/secure_storage.h"
+#include "platform/share_sheet.h"
+#include "platform/system_proxy.h"
+#include "platform/text_to_speech.h"
+#include "platform/url_launcher.h"
+#include "plugins/pictures_gallery_saver.h"
+#include "plugins/platform_plugins.h"
+#include "plugins/qt_connectivity.h"
+#include "plugins/qt_file_selector.h"
+#include "plugins/qt_geolocation.h"
+#include "plugins/qt_text_to_speech.h"
+#include "plugins/qt_url_launcher.h"
+#include "plugins/unavailable_share_sheet.h"
+#include "runner/run_task.h"
+
+#include "core/errors/app_failure.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::runner {
+namespace {
+
+using test::runTask;
+
+TEST(PlatformPlugins, RegisteredInTheirFixedOrderAndReadBackByTheLibrary)
+{
+    const QStringList order{platform::kConnectivityPlugin, platform::kFileSelectorPlugin, platform::kSecureStoragePlugin,
+                            platform::kTextToSpeechPlugin, platform::kGallerySaverPlugin, platform::kGeolocationPlugin,
+                            platform::kShareSheetPlugin,   platform::kUrlLauncherPlugin};
+    platform::PluginRegistrar registrar;
+    registerPlatformPlugins(registrar);
+    EXPECT_EQ(registrar.names(), order);
+
+    const auto services = platform::PlatformServices::fromRegistrar(&registrar);
+    ASSERT_TRUE(services.connectivity && services.fileSelector && services.secureStorage && services.textToSpeech &&
+                services.gallerySaver && services.geolocation && services.shareSheet && services.urlLauncher);
+    // The pointers the library casts back are the plug-ins' interfaces, whatever else they derive from.
+    EXPECT_NE(dynamic_cast<QtGeolocation*>(services.geolocation.get()), nullptr);
+    EXPECT_NE(dynamic_cast<QtTextToSpeech*>(services.textToSpeech.get()), nullptr);
+    EXPECT_NE(dynamic_cast<QtConnectivity*>(services.connectivity.get()), nullptr);
+    EXPECT_TRUE(services.fileExplorer && services.systemProxy);
+    EXPECT_EQ(runTask(services.systemProxy->getSystemProxy()), std::nullopt);
+}
+
+TEST(QtConnectivity, MapsReachabilityAndMedium)
+{
+    using R = QNetworkInformation::Reachability;
+    using M = QNetworkInformation::TransportMedium;
+    using C = platform::ConnectivityResult;
+    struct Case {
+        bool backend;
+        R reachability;
+        M medium;
+        C expected;
+    };
+    const std::vector<Case> cases{
+        {false, R::Online, M::Ethernet, C::other},   {true, R::Unknown, M::Unknown, C::other},
+        {true, R::Disconnected, M::WiFi, C::none},   {true, R::Online, M::Ethernet, C::ethernet},
+        {true, R::Online, M::WiFi, C::wifi},         {true, R::Site, M::Cellular, C::mobile},
+        {true, R::Local, M::Bluetooth, C::bluetooth}, {true, R::Online, M::Unknown, C::other},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(QtConnectivity::resultsFor(c.backend, c.reachability, c.medium), QList<C>{c.expected})
+            << int(c.reachability) << " " << int(c.medium);
+    }
+    QtConnectivity connectivity;
+    EXPECT_EQ(runTask(connectivity.check()).size(), 1);
+}
+
+TEST(QtFileSelector, NameFilters)
+{
+    const std::vector<platform::FileTypeFilter> filters{
+        {QStringLiteral("书籍"), {QStringLiteral("epub"), QStringLiteral(".pdf"), QStringLiteral(" txt ")}},
+        {QString(), {QStringLiteral("zip")}},
+        {QStringLiteral("nothing"), {QStringLiteral(""), QStringLiteral(".")}},
+    };
+    EXPECT_EQ(QtFileSelector::nameFilters(filters),
+              (QStringList{QStringLiteral("书籍 (*.epub *.pdf *.txt)"), QStringLiteral("*.zip (*.zip)")}));
+}
+
+// Finishes the open dialog as the learner would once it is on screen.
+void answerDialog(const QString& choice)
+{
+    QMetaObject::invokeMethod(
+        qApp,
+        [choice] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                    if (choice.isEmpty()) {
+                        dialog->reject();
+                    } else {
+                        dialog->selectFile(choice);
+                        static_cast<QDialog*>(dialog)->accept();
+                    }
+                }
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("book.epub"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QtFileSelector selector;
+    platform::FileDialogOptions options{folder.path(), {}, {{QStringLiteral("EPUB"), {QStringLiteral("epub")}}}};
+    answerDialog(path);
+    EXPECT_EQ(runTask(selector.openFile(options)), path);
+    answerDialog(QString());
+    EXPECT_EQ(runTask(selector.openFile(options)), std::nullopt);
+}
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+TEST(PicturesGallerySaver, SavesBesideExistingFilesAndRejectsBadInput)
+{
+    QTemporaryDir root;
+    const QString folder = root.filePath(QStringLiteral("Pictures"));
+    PicturesGallerySaver saver(folder);
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString fileName;
+        bool success;
+        QString savedAs; // file name in the folder
+        QString error;
+    };
+    const std::vector<Case> cases{
+        {"new name", pngBytes(), QStringLiteral("photo.png"), true, QStringLiteral("photo.png"), {}},
+        {"taken name", pngBytes(), QStringLiteral("photo.png"), true, QStringLiteral("photo (1).png"), {}},
+        {"extension from the bytes", pngBytes(), QStringLiteral("shot"), true, QStringLiteral("shot.png"), {}},
+        {"folder in the name", pngBytes(), QStringLiteral("../escape.png"), false, {}, QStringLiteral("图片文件名无效")},
+        {"dot dot", pngBytes(), QStringLiteral(".."), false, {}, QStringLiteral("图片文件名无效")},
+        {"not an image", QByteArray("hello"), QStringLiteral("x.png"), false, {}, QStringLiteral("不是可识别的图片")},
+    };
+    for (const Case& c : cases) {
+        const platform::GallerySaveResult result = runTask(saver.saveImage(c.bytes, c.fileName));
+        EXPECT_EQ(result.success, c.success) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
+        if (c.success) {
+            EXPECT_EQ(result.path, QDir(folder).filePath(c.savedAs)) << c.name;
+            QFile saved(result.path);
+            ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << c.name;
+            EXPECT_EQ(saved.readAll(), c.bytes) << c.name;
+        }
+    }
+    EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escape.png"))));
+
+    const platform::GallerySaveResult generated = runTask(saver.saveImage(pngBytes(), QString()));
+    ASSERT_TRUE(generated.success);
+    EXPECT_TRUE(QFileInfo(generated.path).fileName().startsWith(QStringLiteral("IMG_")));
+    EXPECT_TRUE(generated.path.endsWith(QStringLiteral(".png")));
+}
+
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST(QtUrlLauncher, OpensOnlyWebAddresses)
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    struct Case {
+        QString url;
+        bool opened;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("https://example.com/a?b=c"), true},
+        {QStringLiteral("HTTP://example.com"), true},
+        {QStringLiteral("file:///usr/bin/env"), false},
+        {QStringLiteral("javascript:alert(1)"), false},
+        {QStringLiteral("https://"), false},
+        {QStringLiteral("/relative/path"), false},
+        {QString(), false},
+    };
+    QtUrlLauncher launcher;
+    for (const Case& c : cases) {
+        EXPECT_EQ(runTask(launcher.open(QUrl(c.url))), c.opened) << c.url.toStdString();
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.opened.size(), 2);
+}
+
+TEST(UnavailableShareSheet, ReportsUnavailable)
+{
+    UnavailableShareSheet sheet;
+    EXPECT_EQ(runTask(sheet.share({QStringLiteral("text"), QStringLiteral("subject"), {}})), platform::ShareStatus::unavailable);
+}
+
+TEST(QtGeolocation, GrantsUseAndHasNoReverseGeocoder)
+{
+    QtGeolocation geolocation;
+    EXPECT_EQ(runTask(geolocation.checkPermission()), platform::LocationPermission::whileInUse);
+    EXPECT_EQ(runTask(geolocation.requestPermission()), platform::LocationPermission::whileInUse);
+    try {
+        runTask(geolocation.placeNames({31.2, 121.5}));
+        ADD_FAILURE() << "reverse geocoding answered";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.toString(), QStringLiteral("当前平台不支持地址解析"));
+    }
+}
+
+TEST(QtTextToSpeech, RateScale)
+{
+    struct Case {
+        double engineRate;
+        double qtRate;
+    };
+    const std::vector<Case> cases{{0.4, 0.0}, {0.8, 1.0}, {0.2, -1.0}, {0.1, -1.0}, {1.2, 1.0}, {0.0, -1.0}, {0.6, 0.585}};
+    for (const Case& c : cases) {
+        EXPECT_NEAR(QtTextToSpeech::qtRate(c.engineRate), c.qtRate, 0.001) << c.engineRate;
+    }
+}
+
+TEST(QtTextToSpeech, EmptyTextEndsAtOnceAndStopCancels)
+{
+    QtTextToSpeech speech;
+    QSignalSpy completed(&speech, &platform::TextToSpeech::completed);
+    QSignalSpy cancelled(&speech, &platform::TextToSpeech::cancelled);
+    QSignalSpy failed(&speech, &platform::TextToSpeech::error);
+    runTask(speech.speak(QStringLiteral("   ")));
+    if (!failed.isEmpty()) {
+        GTEST_SKIP() << "no speech engine here";
+    }
+    EXPECT_EQ(completed.size(), 1);
+    runTask(speech.stop());
+    EXPECT_EQ(cancelled.size(), 0) << "nothing was being spoken";
+}
+
+} // namespace
+} // namespace kestrine::runner
+
+#include "plugins_test.moc"
