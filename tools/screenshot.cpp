@@ -57,7 +57,8 @@ public:
     QCoro::Task<SessionSnapshot> build() override
     {
         if (!_snapshot) {
-            co_await Never {};
+            Never never;
+            co_await never;
         }
         co_return *_snapshot;
     }

@@ -5,6 +5,7 @@
 #include "features/auth/domain/repositories/auth_repository.h"
 
 #include "support/app_harness.h"
+#include "support/fake_auth_repository.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -16,44 +17,6 @@
 #include <vector>
 
 namespace kestrine::test {
-
-// An account repository that records what the pages asked of it and answers as told.
-class FakeAuthRepository final : public AuthRepository {
-public:
-    struct LoginCall {
-        QString account;
-        QString captchaToken;
-        QString password;
-    };
-    struct RegisterCall {
-        QString email;
-        QString nickname;
-        QString password;
-        QString username;
-    };
-
-    std::vector<LoginCall> logins;
-    std::vector<RegisterCall> registrations;
-    std::vector<int> onboardingLevels;
-    // Thrown by the next call when set.
-    std::exception_ptr failure;
-
-    QCoro::Task<SessionSnapshot> restoreSession() override { co_return SessionSnapshot::local(); }
-    QCoro::Task<SessionSnapshot> restoreAnonymousSession() override { co_return SessionSnapshot::local(); }
-    QCoro::Task<QString> getOrCreateAnonymousId() override { co_return QStringLiteral("anon"); }
-    QCoro::Task<SessionSnapshot> login(QString account, QString captchaToken, QString password) override;
-    QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) override;
-    QCoro::Task<SessionSnapshot> completeOnboarding(int level) override;
-    QCoro::Task<SessionSnapshot> refreshSession() override { co_return SessionSnapshot::local(); }
-    QCoro::Task<SessionSnapshot> updateProfile(int, QString) override { co_return SessionSnapshot::local(); }
-    QCoro::Task<SessionSnapshot> updateLlmSettings(QString, QString, QString, QString, int, double) override
-    {
-        co_return SessionSnapshot::local();
-    }
-
-private:
-    void throwIfFailing();
-};
 
 // The whole application on a test container: local learner, fake repository, stub captcha service,
 // fake clock and preferences in a temporary folder.

@@ -10,6 +10,7 @@
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
 #include "features/auth/presentation/widgets/slide_captcha.h"
+#include "shared/widgets/overlay_host.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -46,10 +47,15 @@ TEST(LoginPageTest, TheButtonNeedsACaptchaTokenAndTheAccountIsSentTrimmed)
     ASSERT_TRUE(f.passCaptcha());
     EXPECT_EQ(*page->captchaToken(), QStringLiteral("tok-1"));
     EXPECT_TRUE(page->submitButton()->isEnabled());
+    // Notices of earlier attempts, one showing and one queued, all go with the sign-in.
+    f.harness->app().overlays()->showSnackBar(QStringLiteral("旧的提示一"));
+    f.harness->app().overlays()->showSnackBar(QStringLiteral("旧的提示二"));
     QTest::mouseClick(page->submitButton(), Qt::LeftButton);
 
     ASSERT_TRUE(waitUntil([&] { return f.harness->router().location() == QStringLiteral("/profile"); }))
         << "the redirect, not the page, leaves /login";
+    f.harness->settle();
+    EXPECT_TRUE(f.harness->app().overlays()->currentSnackBarText().isEmpty());
     ASSERT_EQ(f.repository->logins.size(), 1u);
     EXPECT_EQ(f.repository->logins[0].account, QStringLiteral("learner@example.com"));
     EXPECT_EQ(f.repository->logins[0].password, QStringLiteral(" pass word "));

@@ -206,15 +206,16 @@ TEST(TextImportPage, RefusesMissingInputSavesTrimmedTextAndOpensTheReader)
     EXPECT_TRUE(await(f.db->select<DocumentsTable>()).empty());
 
     page->titleField()->setText(s(" My text "));
-    page->bodyField()->setPlainText(s("\n\n  Hello reader.  \n\n"));
+    // A no-break space and a line separator pasted from the web stay as they were.
+    page->bodyField()->setPlainText(s("\n\n  Hello\u00a0reader.\u2028Two\nlines  \n\n"));
     QTest::mouseClick(page->saveButton(), Qt::LeftButton);
     QTest::mouseClick(page->saveButton(), Qt::LeftButton); // the second press finds the save running
     ASSERT_TRUE(waitUntil([&] { return f.harness->router().location().endsWith(s("/read")); }));
     const auto documents = await(f.db->select<DocumentsTable>());
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0].title, s("My text"));
-    EXPECT_EQ(documents[0].content, s("Hello reader."));
-    EXPECT_EQ(documents[0].originalContent, s("Hello reader."));
+    EXPECT_EQ(documents[0].content, s("Hello\u00a0reader.\u2028Two\nlines"));
+    EXPECT_EQ(documents[0].originalContent, documents[0].content);
     EXPECT_EQ(f.harness->router().location(), s("/documents/") + documents[0].id + s("/read"));
     // The import page was replaced: going back returns to the notebook.
     f.harness->router().pop();

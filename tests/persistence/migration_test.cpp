@@ -207,6 +207,17 @@ TEST(Migration, UpgradeInterruptedAfterStepTwentySucceedsOnTheNextOpen)
     EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
 }
 
+TEST(Migration, AFirstOpenCutShortBeforeTheVersionStampOpensOnTheNextTry)
+{
+    DatabaseFixture fresh;
+    openAndClose(fresh);
+    // The whole schema, committed, with the version never written.
+    fresh.raw.exec(text("PRAGMA user_version = 0;"));
+    ASSERT_EQ(fresh.raw.userVersion(), 0);
+    openAndClose(fresh);
+    EXPECT_EQ(fresh.raw.userVersion(), 22);
+}
+
 TEST(Migration, ColumnExistsComparesNamesExactly)
 {
     DatabaseFixture fixture;

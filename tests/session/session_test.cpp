@@ -179,6 +179,8 @@ TEST_F(SessionTest, AFailedSignInLeavesTheStateAndEmptiesTheStore)
     // itself went out with a fresh anonymous token.
     EXPECT_EQ(container->read(sessionControllerProvider).value().user->id, 5);
     EXPECT_EQ(await(store()->readUserId()), -1);
+    // The repository answers the interceptor's question for the device's id in the running app.
+    EXPECT_EQ(stub.requestsTo("/api/auth/login").back().header("satoken").value_or(""), "anon-token");
 }
 
 TEST_F(SessionTest, TheApiKeyLivesOnlyInTheSecureStore)
@@ -196,6 +198,13 @@ TEST_F(SessionTest, TheApiKeyLivesOnlyInTheSecureStore)
     EXPECT_EQ(restored.user->llmApiKey, QStringLiteral("sk-legacy"));
     EXPECT_EQ(keyColumn(9), std::nullopt);
     EXPECT_EQ(secure->values.value(AuthRepositoryImpl::llmApiKeyEntry(9)), QStringLiteral("sk-legacy"));
+
+    // A table key beside one already in the secure store (a restored older backup) leaves the table too.
+    storeUserRow(10, 3, true, QStringLiteral("sk-old"));
+    secure->values.insert(AuthRepositoryImpl::llmApiKeyEntry(10), QStringLiteral("sk-current"));
+    await(store()->save(QStringLiteral("t10"), 10));
+    EXPECT_EQ(await(repo()->restoreSession()).user->llmApiKey, QStringLiteral("sk-current"));
+    EXPECT_EQ(keyColumn(10), std::nullopt);
 }
 
 TEST_F(SessionTest, TwoFirstCallersGetOneAnonymousId)
@@ -277,6 +286,20 @@ TEST_F(StuckRestoreTest, AfterTwelveSecondsTheLocalLearnerShowsAndTheLateResultI
     // No later request may speak for the user the screens no longer show.
     EXPECT_EQ(await(store()->readToken()), std::nullopt);
 
+    stuck->release();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+}
+
+TEST_F(StuckRestoreTest, AStalledSecureStoreDoesNotHoldTheLimitBack)
+{
+    auto subscription = container->listen(sessionControllerProvider, [](const auto&, const auto&) {});
+    secure->stalled = true;
+    clock->advance(std::chrono::milliseconds(12'000));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(container->read(sessionControllerProvider).isData());
+    EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+    secure->release();
     stuck->release();
     QCoreApplication::processEvents();
     EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);

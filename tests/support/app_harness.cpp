@@ -22,7 +22,8 @@ struct Never {
 QCoro::Task<SessionSnapshot> FixedSessionController::build()
 {
     if (!_snapshot) {
-        co_await Never {};
+        Never never;
+        co_await never;
     }
     co_return *_snapshot;
 }

@@ -8,11 +8,14 @@
 #include "core/storage/preferences.h"
 #include "core/updates/update_dialog.h"
 #include "features/auth/data/session_expired.h"
+#include "platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
 #include "support/app_harness.h"
+#include "support/fake_auth_repository.h"
+#include "support/in_memory_secure_storage.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -37,6 +40,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<VellumixApp> app;
+    std::shared_ptr<test::FakeAuthRepository> repository = std::make_shared<test::FakeAuthRepository>();
 
     void SetUp() override
     {
@@ -47,6 +51,8 @@ protected:
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
             // A rejected token has already turned the session into the local learner's.
             test::fixedSession(SessionSnapshot::local()),
+            authRepositoryProvider.overrideWithValue(repository),
+            secureStorageProvider.overrideWithValue(std::make_shared<test::InMemorySecureStorage>()),
             appConfigProvider.overrideWithValue(config),
             clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
             preferencesProvider.overrideWithValue(
@@ -137,25 +143,30 @@ TEST_F(RootViewPromptTest, RejectionsShowOnePromptAndTheLocalModeMutesItUntilASi
     idle();
     EXPECT_EQ(promptDialog(), dialog);
 
-    QTest::mouseClick(dialog->button(0), Qt::LeftButton);
+    // "登录" goes to the sign-in page in place of the current pages.
+    QTest::mouseClick(dialog->button(1), Qt::LeftButton);
     // The prompt learns the choice on the event-loop turn after the dialog has gone.
     ASSERT_TRUE(test::waitUntil([&] { return host()->modalCount() == 0 && !prompt()->isShowing(); }));
+    EXPECT_EQ(app->router().location(), QStringLiteral("/login"));
+
+    // "进入本地模式" mutes every later rejection...
+    triggerLoginPrompt();
+    ASSERT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
+    QTest::mouseClick(promptDialog()->button(0), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return host()->modalCount() == 0 && !prompt()->isShowing(); }));
     EXPECT_TRUE(loginPromptMuted());
-    EXPECT_FALSE(prompt()->isShowing());
     triggerLoginPrompt();
     triggerLoginPrompt();
     idle();
     EXPECT_EQ(host()->modalCount(), 0);
 
-    // A successful sign-in clears the mute; the next rejection prompts again and "登录" goes to the
-    // sign-in page in place of the current pages.
-    setLoginPromptMuted(false);
+    // ...until a sign-in through the session controller, after which the next rejection prompts.
+    QCoro::Task<> login = container->notifier(sessionControllerProvider)
+                              .login(QStringLiteral("a@b.c"), QStringLiteral("tok"), QStringLiteral("pw"));
+    test::await(std::move(login));
+    EXPECT_FALSE(loginPromptMuted());
     triggerLoginPrompt();
-    ASSERT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
-    QTest::mouseClick(promptDialog()->button(1), Qt::LeftButton);
-    ASSERT_TRUE(test::waitUntil([&] { return host()->modalCount() == 0 && !prompt()->isShowing(); }));
-    EXPECT_FALSE(prompt()->isShowing());
-    EXPECT_EQ(app->router().location(), QStringLiteral("/login"));
+    EXPECT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
 }
 
 TEST_F(RootViewPromptTest, APromptClosedAnyOtherWayCanComeAgain)

@@ -95,6 +95,16 @@ TEST(VersionManifest, PackageNamesNeverLeaveTheFolder)
         {"https://h/dl/%2E%2E", std::nullopt},
         {"https://h/dl/..%2F..%2Fevil.zip", std::nullopt},
         {"https://h/dl/a%5Cb.zip", std::nullopt},
+        // Names a Windows path would read as a drive, a device or something else than written.
+        {"https://h/dl/C%3Aapp.dll", std::nullopt},
+        {"https://h/dl/C:app.dll", std::nullopt},
+        {"https://h/dl/nul.zip", std::nullopt},
+        {"https://h/dl/COM1", std::nullopt},
+        {"https://h/dl/pkg.zip.", std::nullopt},
+        {"https://h/dl/pkg%20", std::nullopt},
+        {"https://h/dl/a%09b.zip", std::nullopt},
+        {"https://h/dl/COM10.zip", QStringLiteral("COM10.zip")},
+        {"https://h/dl/console.zip", QStringLiteral("console.zip")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);

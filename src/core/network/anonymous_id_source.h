@@ -18,9 +18,8 @@ public:
     virtual QCoro::Task<QString> getOrCreateAnonymousId() = 0;
 };
 
-// Read lazily at request time (the repository itself is built on the shared client). While none
-// is wired in, no anonymous token is fetched and requests go out without "satoken".
-inline const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
-    [](Ref&) -> std::shared_ptr<AnonymousIdSource> { return nullptr; });
+// Read lazily at request time, since the repository that answers it is itself built on the shared
+// client. Defined beside the auth repository; a null source means no anonymous token is fetched.
+extern const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider;
 
 } // namespace kestrine

@@ -72,6 +72,11 @@ bool MigrationStrategy::columnExists(Connection& connection, const QString& tabl
 void MigrationStrategy::onCreate(Connection& connection) const
 {
     for (const SchemaEntity& entity : schemaEntities()) {
+        // A first open cut short after this commit leaves the schema at version 0; the next open
+        // creates again, and the index statement (unlike the tables') has no guard of its own.
+        if (entity.kind == SchemaEntity::Kind::Index && indexExists(connection, entity.name)) {
+            continue;
+        }
         connection.execute(entity.createStatement);
     }
 }

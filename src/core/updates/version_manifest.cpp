@@ -1,5 +1,7 @@
 #include "core/updates/version_manifest.h"
 
+#include "core/storage/file_names.h"
+
 #include "core/errors/app_failure.h"
 
 #include <QUrl>
@@ -86,8 +88,7 @@ std::optional<QString> packageFileName(const QUrl& url)
     const QString encodedPath = url.path(QUrl::FullyEncoded);
     const QString encodedSegment = encodedPath.section(QLatin1Char('/'), -1);
     const QString name = QUrl::fromPercentEncoding(encodedSegment.toUtf8());
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")
-        || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QChar(0))) {
+    if (!isPlainFileName(name)) {
         return std::nullopt;
     }
     return name;

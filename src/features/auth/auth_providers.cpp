@@ -12,6 +12,19 @@ namespace kestrine {
 
 Q_LOGGING_CATEGORY(lcSession, "kestrine.session", QtWarningMsg)
 
+namespace {
+
+QCoro::Task<> clearStoreQuietly(std::shared_ptr<SessionStore> store)
+{
+    try {
+        co_await store->clear();
+    } catch (...) {
+        qCWarning(lcSession) << "could not clear the session store after the restore limit";
+    }
+}
+
+} // namespace
+
 QCoro::Task<SessionSnapshot> SessionController::build()
 {
     auto counter = ref().read(sessionExpiredProvider);
@@ -39,11 +52,9 @@ QCoro::Task<SessionSnapshot> SessionController::build()
         // The late result will be dropped; the stored session must not keep speaking for a user the
         // screens no longer show.
         qCInfo(lcSession) << "session restore took too long; continuing as the local learner";
-        try {
-            co_await store->clear();
-        } catch (...) {
-            qCWarning(lcSession) << "could not clear the session store after the restore limit";
-        }
+        // Not awaited: when the secure store itself is what hangs, its delete queues behind the
+        // stuck read, and the limit must still end in the local learner.
+        clearStoreQuietly(store);
         co_return SessionSnapshot::local();
     }
     if (_expiries != expiriesBefore && restored->isSignedIn()) {

@@ -155,6 +155,12 @@ void OverlayHost::hideCurrentSnackBar()
     }
 }
 
+void OverlayHost::clearSnackBars()
+{
+    _snackQueue.clear();
+    hideCurrentSnackBar();
+}
+
 void OverlayHost::showNextSnackBar()
 {
     if (_snackQueue.empty()) {

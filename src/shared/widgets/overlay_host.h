@@ -70,6 +70,8 @@ public:
     // Queues a snack bar at the bottom edge; each one stays for its duration, then the next shows.
     void showSnackBar(const QString& text, SnackBarOptions options = {});
     void hideCurrentSnackBar();
+    // Removes the snack bar on screen and every one still queued.
+    void clearSnackBars();
 
     // Closes the dialog or sheet that holds `content` with `result`; false when none holds it.
     static bool close(const QWidget* content, std::optional<std::any> result = std::nullopt);

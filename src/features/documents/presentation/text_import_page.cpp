@@ -1,5 +1,7 @@
 #include "features/documents/presentation/text_import_page.h"
 
+#include "shared/widgets/editor_text.h"
+
 #include "app/app_router.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
@@ -116,9 +118,8 @@ QCoro::Task<> TextImportPage::save()
     if (_saving || !_context.container) {
         co_return;
     }
-    // Text comes from the fields themselves, never from a rendered document.
     const QString title = _titleField->text();
-    const QString body = text::trim(_bodyField->toPlainText());
+    const QString body = text::trim(editorText(*_bodyField));
     const auto session = _context.container->read(sessionControllerProvider).valueOrNull();
     if (!session || !session->hasUser() || text::isBlank(title) || body.isEmpty()) {
         showSnackBar(kMissingInput);

@@ -194,11 +194,13 @@ QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
     user.llmTemperature = row.llmTemperature;
     user.llmMaxTokens = int(row.llmMaxTokens);
     user.llmApiKey = co_await _secureStorage->read(llmApiKeyEntry(row.id));
-    if (!user.llmApiKey && row.llmApiKey) {
-        // A key an earlier version kept in the table moves to the secure store and leaves the table
-        // (and every later backup of it).
-        user.llmApiKey = row.llmApiKey;
-        co_await _secureStorage->write(llmApiKeyEntry(row.id), *row.llmApiKey);
+    if (row.llmApiKey) {
+        // A key an earlier version (or a restored older backup) kept in the table moves to the secure
+        // store, unless that already holds one, and leaves the table and every later backup of it.
+        if (!user.llmApiKey) {
+            user.llmApiKey = row.llmApiKey;
+            co_await _secureStorage->write(llmApiKeyEntry(row.id), *row.llmApiKey);
+        }
         LocalUsersCompanion cleared{.llmApiKey = std::optional<QString>()};
         Expr where = LocalUsersTable::id == row.id;
         co_await _database->update(std::move(cleared), std::move(where));

@@ -271,7 +271,7 @@ QCoro::Task<> LoginPage::submit()
         rememberLastAccount(*container, account);
         if (self) {
             if (OverlayHost* host = OverlayHost::of(this)) {
-                host->hideCurrentSnackBar();
+                host->clearSnackBars();
             }
         }
     } catch (...) {
