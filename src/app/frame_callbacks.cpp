@@ -16,12 +16,28 @@ FrameCallbacks::FrameCallbacks(QWidget* view)
 void FrameCallbacks::add(std::function<void()> callback)
 {
     _pending.push_back(std::move(callback));
+    watchTopLevel();
     _view->update();
+}
+
+void FrameCallbacks::watchTopLevel()
+{
+    QWidget* top = _view->window();
+    if (top == _view || top == _topLevel) {
+        return;
+    }
+    if (_topLevel) {
+        _topLevel->removeEventFilter(this);
+    }
+    _topLevel = top;
+    _topLevel->installEventFilter(this);
 }
 
 bool FrameCallbacks::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == _view && event->type() == QEvent::Paint && !_pending.empty() && !_scheduled) {
+    const bool frame = (watched == _view && event->type() == QEvent::Paint)
+        || (watched == _topLevel && event->type() == QEvent::UpdateRequest);
+    if (frame && !_pending.empty() && !_scheduled) {
         _scheduled = true;
         QMetaObject::invokeMethod(this, &FrameCallbacks::runPending, Qt::QueuedConnection);
     }

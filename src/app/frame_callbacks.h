@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <vector>
@@ -24,8 +25,12 @@ protected:
 
 private:
     void runPending();
+    void watchTopLevel();
 
     QWidget* _view;
+    // The view's top-level widget, which receives the update request of every frame even when
+    // opaque pages cover the view itself and Qt skips its paint.
+    QPointer<QWidget> _topLevel;
     std::vector<std::function<void()>> _pending;
     bool _scheduled = false;
 };

@@ -4,6 +4,7 @@
 #include "app/routing/navigation_shell.h"
 #include "app/routing/page_stack_view.h"
 #include "app/routing/router_view.h"
+#include "app/frame_callbacks.h"
 #include "app/vellumix_app.h"
 #include "features/auth/presentation/pages/splash_page.h"
 
@@ -12,6 +13,8 @@
 
 #include <QPushButton>
 #include <QTest>
+
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,29 @@ TEST(AppView, RunsFrameCallbacksAfterTheNextPaint)
     int runs = 0;
     harness.app().afterNextFrame([&runs] { ++runs; });
     EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(test::waitUntil([&] { return runs == 1; }));
+}
+
+TEST(AppView, RunsFrameCallbacksWhenOpaquePagesCoverTheView)
+{
+    // Qt skips the paint of a widget that opaque children cover whole; the frame still happens.
+    QWidget window;
+    auto* view = new QWidget(&window);
+    auto* layout = new QVBoxLayout(view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* page = new QWidget(view);
+    page->setAutoFillBackground(true);
+    page->setAttribute(Qt::WA_OpaquePaintEvent);
+    layout->addWidget(page);
+    auto* outer = new QVBoxLayout(&window);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(view);
+    FrameCallbacks callbacks(view);
+    window.resize(400, 300);
+    window.show();
+    test::waitUntil([] { return false; }, 50);
+    int runs = 0;
+    callbacks.add([&runs] { ++runs; });
     EXPECT_TRUE(test::waitUntil([&] { return runs == 1; }));
 }
 

@@ -8,6 +8,8 @@
 
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace kestrine;
@@ -32,7 +34,18 @@ TEST(SlideCaptchaTest, ThePassRuleWeighsOffsetAndReleaseSpeed)
         double totalDistance;
     };
     const double x0 = CaptchaFixture::kPressX;
+    // A steady drag to `to` at `speed` pixels per second, one pointer report every 20 ms.
+    const auto steady = [x0](double speed, double to) {
+        std::vector<PointerStep> steps;
+        for (double x = 0; x < to;) {
+            x = std::min(to, x + speed * 0.02);
+            steps.push_back({20, x0 + x});
+        }
+        return steps;
+    };
     const std::vector<Case> cases{
+        {"steady 250 px/s released at 65%", steady(250, 130), 0, false, 130},
+        {"steady 600 px/s released at 65%", steady(600, 130), 0, true, 130},
         {"slow release at 85%", {{100, x0 + 85}, {100, x0 + 170}}, 200, false, 170},
         {"slow release at 90%", {{100, x0 + 90}, {100, x0 + 180}}, 200, true, 180},
         {"flick at 65%", {{10, x0 + 65}, {10, x0 + 130}}, 5, true, 130},

@@ -230,6 +230,33 @@ TEST(Transactions, NestedTransactionsAreSavepoints)
     EXPECT_EQ(seen.lastKeys(), (QStringList { text("kept"), text("outer") }));
 }
 
+QCoro::Task<> dropTheWholeTransaction(Executor& tx)
+{
+    // What SQLite does on its own after some failures (a full disk, an I/O error).
+    co_await tx.executeRaw(text("ROLLBACK"));
+    throw StateError(text("失败"));
+}
+
+QCoro::Task<> keepWritingAfterALostTransaction(Executor& tx)
+{
+    co_await tx.insert(entry("outer"));
+    try {
+        co_await tx.transaction(dropTheWholeTransaction);
+    } catch (const StateError&) {
+    }
+    co_await tx.insert(entry("after"));
+}
+
+TEST(Transactions, NothingRunsOutsideATransactionThatSqliteDropped)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    EXPECT_THROW(await(db->transaction(keepWritingAfterALostTransaction)), StateError);
+    EXPECT_TRUE(await(db->select<AppMetadataTable>()).empty());
+    await(db->insert(entry("later")));
+    EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 1u);
+}
+
 QCoro::Task<> violateForeignKey(Executor& tx)
 {
     co_await tx.insert(entry("before"));

@@ -28,7 +28,7 @@ QCoro::Task<> TransactionExecutor::runStatement(QString sql)
 
 QCoro::Task<> TransactionExecutor::submit(std::function<void(Connection&)> work, TableSet writes)
 {
-    if (!_active) {
+    if (!_active || root()._lost) {
         throw StateError(QStringLiteral("事务已结束"));
     }
     co_await _database->runDirect(std::move(work));
@@ -55,6 +55,18 @@ QCoro::Task<> TransactionExecutor::rollbackQuietly()
             co_await runStatement(std::move(release));
         }
     } catch (...) {
+    }
+    if (_depth > 0) {
+        auto stillOpen = std::make_shared<bool>(true);
+        std::function<void(Connection&)> check = [stillOpen](Connection& c) { *stillOpen = c.inTransaction(); };
+        try {
+            co_await _database->runDirect(std::move(check));
+        } catch (...) {
+            *stillOpen = false;
+        }
+        if (!*stillOpen) {
+            root()._lost = true;
+        }
     }
 }
 

@@ -26,6 +26,7 @@ protected:
     QCoro::Task<std::shared_ptr<Executor>> beginTransaction() override;
 
 private:
+    TransactionExecutor& root() { return _parent ? _parent->root() : *this; }
     QString savepoint() const;
     QCoro::Task<> runStatement(QString sql);
     QCoro::Task<> rollbackQuietly();
@@ -33,6 +34,9 @@ private:
     AppDatabase* _database;
     TransactionExecutor* _parent;
     int _depth;
+    // Set on the outermost executor when SQLite has dropped the whole transaction under a nested
+    // one: nothing may run afterwards, or it would be written outside any transaction.
+    bool _lost = false;
     bool _active = true;
     TableSet _writes;
 };

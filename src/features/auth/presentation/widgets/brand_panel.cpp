@@ -10,7 +10,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrine {
 
@@ -53,6 +56,10 @@ protected:
         constexpr double kWidth = 180;
         constexpr double kHeight = 118;
         constexpr double kStep = 150;
+        // The fan keeps its shape and shrinks to the panel instead of running off its edge.
+        constexpr double kFanWidth = 8 + kStep * 2 + kWidth + 16;
+        const double scale = std::min(1.0, double(width()) / kFanWidth);
+        painter.scale(scale, scale);
         const double angles[] = {-6, 0, 6};
         const double lifts[] = {18, 0, 18};
         for (size_t i = 0; i < features().size(); ++i) {
@@ -102,6 +109,7 @@ BrandPanel::BrandPanel(QWidget* parent) : QWidget(parent)
     layout->addWidget(new EyebrowBadge(this), 0, Qt::AlignLeft);
 
     auto* title = new QLabel(BrandHeader::titleMarkup(), this);
+    _title = title;
     title->setObjectName(QStringLiteral("brandTitle"));
     title->setTextFormat(Qt::RichText);
     QFont titleFont = AppTypography::font(AppTypography::Role::HeadlineMedium);
@@ -121,6 +129,17 @@ BrandPanel::BrandPanel(QWidget* parent) : QWidget(parent)
     layout->addSpacing(12);
     layout->addWidget(new FanCards(this));
     layout->addStretch(1);
+}
+
+void BrandPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The twelve-character title stays on one line down to narrow desktop windows.
+    const QMargins margins = layout()->contentsMargins();
+    const int available = width() - margins.left() - margins.right();
+    QFont font = _title->font();
+    font.setPixelSize(std::clamp(available * 2 / 25, 28, 40));
+    _title->setFont(font);
 }
 
 void BrandPanel::paintEvent(QPaintEvent*)

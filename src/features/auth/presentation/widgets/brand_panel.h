@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 namespace kestrine {
 
 // The brand side of the wide registration layout: a soft glow, the logo, badge, title, subtitle
@@ -14,6 +16,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QLabel* _title = nullptr;
 };
 
 } // namespace kestrine
