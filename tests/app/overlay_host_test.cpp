@@ -3,8 +3,11 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
+#include "support/app_harness.h"
 #include "support/test_environment.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -58,6 +61,36 @@ TEST_F(OverlayHostTest, ADialogResolvesWithItsResult)
     EXPECT_EQ(test::await(std::move(dialog)), 7);
     EXPECT_EQ(host->modalCount(), 0);
     EXPECT_FALSE(host->isVisible());
+}
+
+TEST_F(OverlayHostTest, KeyboardFocusStaysOnTheOpenDialog)
+{
+    auto* field = new QLineEdit(page);
+    field->show();
+    window->activateWindow();
+    field->setFocus();
+    auto dialog = host->showDialogFor<int>(closingWith(1));
+    QWidget* content = host->topModalContent();
+    const auto onDialog = [&] {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && ModalLayer::containing(focused) != nullptr;
+    };
+    ASSERT_TRUE(test::waitUntil(onDialog));
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_TRUE(test::waitUntil(onDialog)) << i;
+    }
+    // A focus change from code lands back on the dialog too, so typing never reaches the page.
+    field->setFocus();
+    ASSERT_TRUE(test::waitUntil(onDialog));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    EXPECT_TRUE(field->text().isEmpty());
+
+    QTest::mouseClick(content->findChild<QPushButton*>("ok"), Qt::LeftButton);
+    EXPECT_EQ(test::await(std::move(dialog)), 1);
+    // With the dialog gone, the page takes focus again.
+    field->setFocus();
+    EXPECT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
 }
 
 TEST_F(OverlayHostTest, ATapOutsideClosesOnlyDismissibleDialogs)

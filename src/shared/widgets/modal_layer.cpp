@@ -123,6 +123,23 @@ void ModalLayer::mousePressEvent(QMouseEvent* event)
     }
 }
 
+void ModalLayer::focusFirst()
+{
+    if (_content) {
+        if (_content->focusPolicy() & Qt::TabFocus) {
+            _content->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+        for (QWidget* child : _content->findChildren<QWidget*>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled() && child->isVisibleTo(_content)) {
+                child->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+    }
+    setFocus(Qt::PopupFocusReason);
+}
+
 void ModalLayer::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

@@ -31,6 +31,8 @@ public:
     // Completes the result and asks to be removed.
     void finish(std::optional<std::any> value);
     void placeSurface();
+    // Gives keyboard focus to the content's first focusable widget, else to the layer itself.
+    void focusFirst();
 
 Q_SIGNALS:
     void finished();

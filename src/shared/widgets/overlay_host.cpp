@@ -4,6 +4,8 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/snack_bar.h"
 
+#include <QApplication>
+
 #include <QEvent>
 #include <QResizeEvent>
 
@@ -73,12 +75,7 @@ QCoro::Task<std::optional<std::any>> OverlayHost::showModal(ModalLayer* layer)
     }
     updateCoverage();
     layer->placeSurface();
-    if (QWidget* first = layer->content()) {
-        first->setFocus(Qt::PopupFocusReason);
-        if (!first->hasFocus()) {
-            layer->setFocus(Qt::PopupFocusReason);
-        }
-    }
+    layer->focusFirst();
     Q_EMIT modalsChanged();
     co_return co_await *result;
 }
@@ -224,6 +221,16 @@ void OverlayHost::layoutSnackBar()
 void OverlayHost::updateCoverage()
 {
     layoutSnackBar();
+    // While a dialog or sheet is open, keyboard focus stays on it: Tab and focus changes must not
+    // let the learner type into the page under the barrier.
+    if (_modals.empty() != !_trappingFocus) {
+        _trappingFocus = !_modals.empty();
+        if (_trappingFocus) {
+            qApp->installEventFilter(this);
+        } else {
+            qApp->removeEventFilter(this);
+        }
+    }
     if (!_modals.empty()) {
         clearMask();
         show();
@@ -243,6 +250,17 @@ void OverlayHost::updateCoverage()
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn && !_modals.empty() && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        ModalLayer* top = _modals.back();
+        if (widget->window() == window() && widget != top && !top->isAncestorOf(widget)) {
+            // Deferred: moving focus from inside a focus change confuses Qt's bookkeeping.
+            QMetaObject::invokeMethod(top, [top]() { top->focusFirst(); }, Qt::QueuedConnection);
+        }
+    }
+    if (watched != parentWidget()) {
+        return QWidget::eventFilter(watched, event);
+    }
     if (watched == parentWidget() && event->type() == QEvent::Resize) {
         setGeometry(parentWidget()->rect());
     }

@@ -97,6 +97,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    bool _trappingFocus = false;
     friend class ModalLayer;
     struct QueuedSnackBar {
         QString text;
