@@ -251,9 +251,17 @@ void QtWindowSystem::moveWindow(WindowHandle window, const WindowRect& physical,
 
 void QtWindowSystem::setFocus(WindowHandle window)
 {
-    if (QWidget* target = widget(window)) {
-        target->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget* target = widget(window);
+    if (!target) {
+        return;
     }
+    // Qt keeps each window's focused widget across activation; a widget of the application inside
+    // the content (a text field, say) keeps the focus instead of losing it to the bare view.
+    const QWidget* focused = target->window()->focusWidget();
+    if (focused && (focused == target || target->isAncestorOf(focused))) {
+        return;
+    }
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool QtWindowSystem::showNormal(WindowHandle window)
