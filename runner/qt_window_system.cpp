@@ -1,6 +1,7 @@
 #include "qt_window_system.h"
 
 #include "app_theme_setting.h"
+#include "program_icon.h"
 #include "qt_top_level_frame.h"
 
 #include <QApplication>
@@ -166,6 +167,8 @@ WindowHandle QtWindowSystem::createWindow(const QString& className, const QStrin
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     auto* frame = new QtTopLevelFrame(*this);
     frame->setWindowTitle(title);
+    // Every window of the class carries the program's icon.
+    frame->setWindowIcon(programIcon());
     frame->setGeometry(toLogical(physical, ratio));
     const WindowHandle window = insert(frame, procedure);
     frame->setHandle(window);

@@ -1,8 +1,10 @@
+#include "program_icon.h"
 #include "qt_window_system.h"
 #include "win32_window.h"
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
@@ -54,6 +56,22 @@ TEST(QtWindowSystem, ActivationLeavesTheFocusWhereTheApplicationPutIt)
         }
         EXPECT_EQ(QApplication::focusWidget(), expected) << c.name;
     }
+}
+
+TEST(QtWindowSystem, WindowsCarryTheProgramsIcon)
+{
+    QtWindowSystem windows;
+    Win32Window window(windows);
+    ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kOrigin, kSize));
+    const QWidget* frame = windows.widget(window.handle());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->testAttribute(Qt::WA_SetWindowIcon)) << "set on the window, not inherited";
+    const QIcon icon = frame->windowIcon();
+    EXPECT_FALSE(icon.isNull());
+    // A missing image still makes a non-null QIcon; only its pixmaps tell.
+    EXPECT_FALSE(icon.pixmap(32, 32).isNull());
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(512, 512)));
+    EXPECT_EQ(programIcon().pixmap(16, 16).size(), QSize(16, 16));
 }
 
 } // namespace
