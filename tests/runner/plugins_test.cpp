@@ -2,6 +2,7 @@
 #include "platform/file_selector.h"
 #include "platform/gallery_saver.h"
 #include "platform/geolocation.h"
+#include "platform/platform_providers.h"
 #include "platform/platform_services.h"
 #include "platform/plugin_names.h"
 #include "platform/plugin_registrar.h"
@@ -54,6 +55,34 @@ TEST(PlatformPlugins, RegisteredInTheirFixedOrderAndReadBackByTheLibrary)
     EXPECT_NE(dynamic_cast<QtConnectivity*>(services.connectivity.get()), nullptr);
     EXPECT_TRUE(services.fileExplorer && services.systemProxy);
     EXPECT_EQ(runTask(services.systemProxy->getSystemProxy()), std::nullopt);
+}
+
+TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
+{
+    platform::PluginRegistrar registrar;
+    registerPlatformPlugins(registrar);
+    const platform::PlatformServices before = platform::PlatformServices::current();
+    platform::PlatformServices::setCurrent(platform::PlatformServices::fromRegistrar(&registrar));
+    const platform::PlatformServices& services = platform::PlatformServices::current();
+    {
+        ProviderContainer container;
+        EXPECT_EQ(container.read(fileSelectorProvider), services.fileSelector);
+        EXPECT_EQ(container.read(textToSpeechProvider), services.textToSpeech);
+        EXPECT_EQ(container.read(gallerySaverProvider), services.gallerySaver);
+        EXPECT_EQ(container.read(geolocationProvider), services.geolocation);
+        EXPECT_EQ(container.read(shareSheetProvider), services.shareSheet);
+        EXPECT_EQ(container.read(urlLauncherProvider), services.urlLauncher);
+        EXPECT_NE(container.read(geolocationProvider), nullptr);
+    }
+    {
+        auto replacement = std::make_shared<UnavailableShareSheet>();
+        ProviderContainer container({shareSheetProvider.overrideWithValue(replacement),
+                                     geolocationProvider.overrideWithValue(nullptr)});
+        EXPECT_EQ(container.read(shareSheetProvider), replacement);
+        EXPECT_EQ(container.read(geolocationProvider), nullptr);
+        EXPECT_EQ(container.read(urlLauncherProvider), services.urlLauncher);
+    }
+    platform::PlatformServices::setCurrent(before);
 }
 
 TEST(QtConnectivity, MapsReachabilityAndMedium)
