@@ -1,6 +1,7 @@
 #include "qt_window_system.h"
 
 #include "app_theme_setting.h"
+#include "program_icon.h"
 #include "qt_top_level_frame.h"
 
 #include <QApplication>
@@ -166,6 +167,8 @@ WindowHandle QtWindowSystem::createWindow(const QString& className, const QStrin
     const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
     auto* frame = new QtTopLevelFrame(*this);
     frame->setWindowTitle(title);
+    // Every window of the class carries the program's icon.
+    frame->setWindowIcon(programIcon());
     frame->setGeometry(toLogical(physical, ratio));
     const WindowHandle window = insert(frame, procedure);
     frame->setHandle(window);
@@ -251,9 +254,17 @@ void QtWindowSystem::moveWindow(WindowHandle window, const WindowRect& physical,
 
 void QtWindowSystem::setFocus(WindowHandle window)
 {
-    if (QWidget* target = widget(window)) {
-        target->setFocus(Qt::ActiveWindowFocusReason);
+    QWidget* target = widget(window);
+    if (!target) {
+        return;
     }
+    // Qt keeps each window's focused widget across activation; a widget of the application inside
+    // the content (a text field, say) keeps the focus instead of losing it to the bare view.
+    const QWidget* focused = target->window()->focusWidget();
+    if (focused && (focused == target || target->isAncestorOf(focused))) {
+        return;
+    }
+    target->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 bool QtWindowSystem::showNormal(WindowHandle window)

@@ -77,6 +77,7 @@ public:
     virtual void setParent(WindowHandle child, WindowHandle parent) = 0;
     // Moves without changing the stacking order or activating.
     virtual void moveWindow(WindowHandle window, const WindowRect& physical, bool repaint) = 0;
+    // Gives the window the keyboard focus, unless the window or one of its children has it already.
     virtual void setFocus(WindowHandle window) = 0;
     // Shows in the normal state; answers whether the window was visible before.
     virtual bool showNormal(WindowHandle window) = 0;

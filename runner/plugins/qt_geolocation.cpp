@@ -15,7 +15,51 @@ const QString kNoPosition = QStringLiteral("无法获取当前位置");
 const QString kNoGeocoder = QStringLiteral("当前平台不支持地址解析");
 } // namespace
 
-QtGeolocation::QtGeolocation(QObject* parent) : QObject(parent)
+// One request to the position source. Its waiters hold it, so it outlives the plug-in when that goes
+// first: QCoro resumes a waiter through a queued call that dies with the signal's sender.
+class PositionLookup final : public QObject {
+    Q_OBJECT
+public:
+    PositionLookup() = default;
+    Q_DISABLE_COPY_MOVE(PositionLookup)
+
+    bool hasEnded() const { return _ended; }
+
+    void end(const std::optional<platform::GeoPosition>& position, const QString& failure)
+    {
+        if (_ended) {
+            return;
+        }
+        _ended = true;
+        _position = position;
+        _failure = failure;
+        Q_EMIT ended();
+    }
+
+    platform::GeoPosition result() const
+    {
+        if (!_position) {
+            throw StateError(_failure);
+        }
+        return *_position;
+    }
+
+Q_SIGNALS:
+    void ended();
+
+private:
+    bool _ended = false;
+    std::optional<platform::GeoPosition> _position;
+    QString _failure;
+};
+
+QtGeolocation::QtGeolocation(QObject* parent)
+    : QtGeolocation([](QObject* owner) { return QGeoPositionInfoSource::createDefaultSource(owner); }, parent)
+{
+}
+
+QtGeolocation::QtGeolocation(SourceFactory makeSource, QObject* parent)
+    : QObject(parent), _makeSource(std::move(makeSource))
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &QtGeolocation::shutDown);
@@ -24,22 +68,45 @@ QtGeolocation::QtGeolocation(QObject* parent) : QObject(parent)
 
 QtGeolocation::~QtGeolocation()
 {
-    delete _source.data();
+    shutDown();
 }
 
 void QtGeolocation::shutDown()
 {
+    endLookup(std::nullopt, kNoPosition);
     delete _source.data();
     _sourceTried = false;
 }
 
 QGeoPositionInfoSource* QtGeolocation::source()
 {
-    if (!_source && !_sourceTried) {
-        _sourceTried = true;
-        _source = QGeoPositionInfoSource::createDefaultSource(this);
+    if (_source || _sourceTried) {
+        return _source;
     }
+    _sourceTried = true;
+    _source = _makeSource ? _makeSource(this) : nullptr;
+    if (!_source) {
+        return nullptr;
+    }
+    // Either answer ends the lookup in progress; the source reports its own timeout as an error.
+    connect(_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
+        if (info.isValid()) {
+            endLookup(platform::GeoPosition{info.coordinate().latitude(), info.coordinate().longitude()}, {});
+        } else {
+            endLookup(std::nullopt, kNoPosition);
+        }
+    });
+    connect(_source, &QGeoPositionInfoSource::errorOccurred, this, [this](QGeoPositionInfoSource::Error error) {
+        endLookup(std::nullopt, error == QGeoPositionInfoSource::AccessError ? kNoService : kNoPosition);
+    });
     return _source;
+}
+
+void QtGeolocation::endLookup(const std::optional<platform::GeoPosition>& position, const QString& failure)
+{
+    if (const std::shared_ptr<PositionLookup> lookup = std::exchange(_pending, nullptr)) {
+        lookup->end(position, failure);
+    }
 }
 
 QCoro::Task<platform::LocationPermission> QtGeolocation::checkPermission()
@@ -54,34 +121,22 @@ QCoro::Task<platform::LocationPermission> QtGeolocation::requestPermission()
 
 QCoro::Task<platform::GeoPosition> QtGeolocation::currentPosition()
 {
-    QGeoPositionInfoSource* positions = source();
-    if (!positions) {
-        throw StateError(kNoService);
+    std::shared_ptr<PositionLookup> lookup = _pending;
+    if (!lookup) {
+        QGeoPositionInfoSource* positions = source();
+        if (!positions) {
+            throw StateError(kNoService);
+        }
+        // Deleted through the event loop: the last waiter lets go of it inside its own queued call.
+        lookup = std::shared_ptr<PositionLookup>(new PositionLookup, [](PositionLookup* ended) { ended->deleteLater(); });
+        _pending = lookup;
+        positions->requestUpdate();
     }
-    std::optional<QGeoPositionInfo> found;
-    std::optional<QGeoPositionInfoSource::Error> failed;
-    // Both answers end the one wait; the source reports its own timeout as an error.
-    auto onPosition = connect(positions, &QGeoPositionInfoSource::positionUpdated, this,
-                              [this, &found](const QGeoPositionInfo& info) {
-                                  found = info;
-                                  Q_EMIT lookupEnded();
-                              });
-    auto onError = connect(positions, &QGeoPositionInfoSource::errorOccurred, this,
-                           [this, &failed](QGeoPositionInfoSource::Error error) {
-                               failed = error;
-                               Q_EMIT lookupEnded();
-                           });
-    positions->requestUpdate();
     // A source that cannot start answers before the request returns.
-    if (!found && !failed) {
-        co_await qCoro(this, &QtGeolocation::lookupEnded);
+    if (!lookup->hasEnded()) {
+        co_await qCoro(lookup.get(), &PositionLookup::ended);
     }
-    disconnect(onPosition);
-    disconnect(onError);
-    if (!found || !found->isValid()) {
-        throw StateError(failed && *failed == QGeoPositionInfoSource::AccessError ? kNoService : kNoPosition);
-    }
-    co_return platform::GeoPosition{found->coordinate().latitude(), found->coordinate().longitude()};
+    co_return lookup->result();
 }
 
 QCoro::Task<QStringList> QtGeolocation::placeNames(platform::GeoPosition)
@@ -91,3 +146,5 @@ QCoro::Task<QStringList> QtGeolocation::placeNames(platform::GeoPosition)
 }
 
 } // namespace kestrine::runner
+
+#include "qt_geolocation.moc"

@@ -10,6 +10,8 @@ namespace kestrine::platform {
 enum class ConnectivityResult { none, wifi, ethernet, mobile, vpn, bluetooth, other };
 
 // The network connectivity of the machine and its changes.
+// The program compiles its own meta-object for this class, as it does not link the library: across
+// that boundary qobject_cast to this class fails. Use the pointer as the registrar hands it over.
 class Connectivity : public QObject {
     Q_OBJECT
 public:

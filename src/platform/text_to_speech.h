@@ -9,6 +9,8 @@ namespace kestrine::platform {
 
 // The platform's speech engine. It speaks one utterance at a time and reports the end of each through
 // exactly one of `completed`, `cancelled` or `error`, raised on the UI thread.
+// The program compiles its own meta-object for this class, as it does not link the library: across
+// that boundary qobject_cast to this class fails. Use the pointer as the registrar hands it over.
 class TextToSpeech : public QObject {
     Q_OBJECT
 public:

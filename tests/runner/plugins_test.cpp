@@ -2,6 +2,7 @@
 #include "platform/file_selector.h"
 #include "platform/gallery_saver.h"
 #include "platform/geolocation.h"
+#include "platform/platform_providers.h"
 #include "platform/platform_services.h"
 #include "platform/plugin_names.h"
 #include "platform/plugin_registrar.h"
@@ -24,8 +25,10 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
+#include <QGeoPositionInfoSource>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +55,34 @@ TEST(PlatformPlugins, RegisteredInTheirFixedOrderAndReadBackByTheLibrary)
     EXPECT_NE(dynamic_cast<QtConnectivity*>(services.connectivity.get()), nullptr);
     EXPECT_TRUE(services.fileExplorer && services.systemProxy);
     EXPECT_EQ(runTask(services.systemProxy->getSystemProxy()), std::nullopt);
+}
+
+TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
+{
+    platform::PluginRegistrar registrar;
+    registerPlatformPlugins(registrar);
+    const platform::PlatformServices before = platform::PlatformServices::current();
+    platform::PlatformServices::setCurrent(platform::PlatformServices::fromRegistrar(&registrar));
+    const platform::PlatformServices& services = platform::PlatformServices::current();
+    {
+        ProviderContainer container;
+        EXPECT_EQ(container.read(fileSelectorProvider), services.fileSelector);
+        EXPECT_EQ(container.read(textToSpeechProvider), services.textToSpeech);
+        EXPECT_EQ(container.read(gallerySaverProvider), services.gallerySaver);
+        EXPECT_EQ(container.read(geolocationProvider), services.geolocation);
+        EXPECT_EQ(container.read(shareSheetProvider), services.shareSheet);
+        EXPECT_EQ(container.read(urlLauncherProvider), services.urlLauncher);
+        EXPECT_NE(container.read(geolocationProvider), nullptr);
+    }
+    {
+        auto replacement = std::make_shared<UnavailableShareSheet>();
+        ProviderContainer container({shareSheetProvider.overrideWithValue(replacement),
+                                     geolocationProvider.overrideWithValue(nullptr)});
+        EXPECT_EQ(container.read(shareSheetProvider), replacement);
+        EXPECT_EQ(container.read(geolocationProvider), nullptr);
+        EXPECT_EQ(container.read(urlLauncherProvider), services.urlLauncher);
+    }
+    platform::PlatformServices::setCurrent(before);
 }
 
 TEST(QtConnectivity, MapsReachabilityAndMedium)
@@ -229,6 +260,163 @@ TEST(QtGeolocation, GrantsUseAndHasNoReverseGeocoder)
     } catch (const StateError& error) {
         EXPECT_EQ(error.toString(), QStringLiteral("当前平台不支持地址解析"));
     }
+}
+
+// Stands in for the desktop's location service, which this machine does not have.
+class ScriptedPositionSource final : public QGeoPositionInfoSource {
+public:
+    explicit ScriptedPositionSource(QObject* parent) : QGeoPositionInfoSource(parent) {}
+
+    int requests = 0;
+    // Answered inside requestUpdate, as a source that cannot start does.
+    std::optional<QGeoPositionInfoSource::Error> failAtOnce;
+
+    QGeoPositionInfo lastKnownPosition(bool) const override { return {}; }
+    PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
+    int minimumUpdateInterval() const override { return 0; }
+    Error error() const override { return NoError; }
+    void startUpdates() override {}
+    void stopUpdates() override {}
+    void requestUpdate(int) override
+    {
+        ++requests;
+        if (failAtOnce) {
+            Q_EMIT errorOccurred(*failAtOnce);
+        }
+    }
+
+    void answer(double latitude, double longitude)
+    {
+        Q_EMIT positionUpdated(QGeoPositionInfo(QGeoCoordinate(latitude, longitude), QDateTime::currentDateTimeUtc()));
+    }
+};
+
+struct PositionAnswer {
+    std::optional<platform::GeoPosition> position;
+    std::exception_ptr error;
+    QCoro::Task<> task;
+
+    QString failure() const
+    {
+        try {
+            if (error) {
+                std::rethrow_exception(error);
+            }
+        } catch (const StateError& failed) {
+            return failed.toString();
+        }
+        return {};
+    }
+};
+
+// Runs the event loop until the answer came, for at most a few seconds.
+bool settled(const PositionAnswer& answer)
+{
+    return QTest::qWaitFor([&answer] { return answer.task.isReady(); }, 5000);
+}
+
+// Asks for the position without waiting for the answer.
+std::unique_ptr<PositionAnswer> askPosition(QtGeolocation& geolocation)
+{
+    auto answer = std::make_unique<PositionAnswer>();
+    answer->task = test::captureResult(geolocation.currentPosition(), answer->position, answer->error);
+    return answer;
+}
+
+TEST(QtGeolocation, CallersDuringOneLookupShareItsAnswer)
+{
+    using Error = QGeoPositionInfoSource::Error;
+    struct Case {
+        const char* name;
+        std::function<void(ScriptedPositionSource&, QtGeolocation&)> end; // null: answered inside the request
+        std::optional<Error> failAtOnce;
+        std::optional<platform::GeoPosition> position;
+        QString failure;
+    };
+    const std::vector<Case> cases{
+        {"a position", [](ScriptedPositionSource& s, QtGeolocation&) { s.answer(31.23, 121.47); }, {},
+         platform::GeoPosition{31.23, 121.47}, {}},
+        {"an invalid position", [](ScriptedPositionSource& s, QtGeolocation&) { Q_EMIT s.positionUpdated({}); }, {},
+         {}, QStringLiteral("无法获取当前位置")},
+        {"a timeout", [](ScriptedPositionSource& s, QtGeolocation&) { Q_EMIT s.errorOccurred(Error::UpdateTimeoutError); },
+         {}, {}, QStringLiteral("无法获取当前位置")},
+        {"access refused at once", nullptr, Error::AccessError, {}, QStringLiteral("没有可用的定位服务")},
+        {"the program quits", [](ScriptedPositionSource&, QtGeolocation& g) { g.shutDown(); }, {}, {},
+         QStringLiteral("无法获取当前位置")},
+    };
+    for (const Case& c : cases) {
+        ScriptedPositionSource* source = nullptr;
+        QtGeolocation geolocation([&source, &c](QObject* parent) {
+            source = new ScriptedPositionSource(parent);
+            source->failAtOnce = c.failAtOnce;
+            return source;
+        });
+        const auto first = askPosition(geolocation);
+        const auto second = askPosition(geolocation);
+        ASSERT_NE(source, nullptr) << c.name;
+        if (c.end) {
+            EXPECT_EQ(source->requests, 1) << c.name << ": one request for both callers";
+            c.end(*source, geolocation);
+        } else {
+            EXPECT_EQ(source->requests, 2) << c.name << ": an answer at once ends that lookup";
+        }
+        for (PositionAnswer* answer : {first.get(), second.get()}) {
+            ASSERT_TRUE(settled(*answer));
+            EXPECT_EQ(answer->failure(), c.failure) << c.name;
+            ASSERT_EQ(answer->position.has_value(), c.position.has_value()) << c.name;
+            if (c.position) {
+                EXPECT_DOUBLE_EQ(answer->position->latitude, c.position->latitude) << c.name;
+                EXPECT_DOUBLE_EQ(answer->position->longitude, c.position->longitude) << c.name;
+            }
+        }
+    }
+}
+
+TEST(QtGeolocation, ALaterCallStartsANewLookup)
+{
+    int sources = 0;
+    ScriptedPositionSource* source = nullptr;
+    QtGeolocation geolocation([&](QObject* parent) {
+        ++sources;
+        source = new ScriptedPositionSource(parent);
+        return source;
+    });
+    const auto first = askPosition(geolocation);
+    source->answer(1, 2);
+    ASSERT_TRUE(settled(*first));
+    ASSERT_TRUE(first->position);
+
+    const auto second = askPosition(geolocation);
+    EXPECT_EQ(source->requests, 2);
+    source->answer(3, 4);
+    ASSERT_TRUE(settled(*second));
+    ASSERT_TRUE(second->position);
+    EXPECT_DOUBLE_EQ(second->position->latitude, 3);
+
+    // After the program's shutdown the source is made again.
+    geolocation.shutDown();
+    const auto third = askPosition(geolocation);
+    EXPECT_EQ(sources, 2);
+    source->answer(5, 6);
+    ASSERT_TRUE(settled(*third));
+    EXPECT_TRUE(third->position);
+}
+
+TEST(QtGeolocation, WaitingCallersFailWhenThePlugInGoes)
+{
+    auto geolocation = std::make_unique<QtGeolocation>([](QObject* parent) { return new ScriptedPositionSource(parent); });
+    const auto waiting = askPosition(*geolocation);
+    geolocation.reset();
+    ASSERT_TRUE(settled(*waiting));
+    EXPECT_EQ(waiting->failure(), QStringLiteral("无法获取当前位置"));
+}
+
+TEST(QtGeolocation, NoSourceMeansNoService)
+{
+    QtGeolocation geolocation([](QObject*) -> QGeoPositionInfoSource* { return nullptr; });
+    const auto answer = askPosition(geolocation);
+    ASSERT_TRUE(settled(*answer));
+    EXPECT_EQ(answer->failure(), QStringLiteral("没有可用的定位服务"));
 }
 
 TEST(QtTextToSpeech, RateScale)
