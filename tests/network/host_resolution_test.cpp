@@ -171,6 +171,40 @@ TEST_F(HostResolutionTest, SlowResolutionCountsAgainstTheConnectLimit)
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
 }
 
+TEST_F(HostResolutionTest, ResolverThatStallsItsBodyIsCutOffByTheConnectLimit)
+{
+    limits.connect = std::chrono::milliseconds(300);
+    ServiceStub resolvers;
+    resolvers.stallBody("GET", "/one/resolve");
+    useResolvers(resolvers);
+    // Only the connect limit may end this wait.
+    resolution.doh.bodyLimit = std::chrono::hours(1);
+    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+    makeContainer(QStringLiteral("http://service.test:9/api"));
+
+    const HttpException error = expectHttpError(client()->get("/ping"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
+    EXPECT_EQ(resolvers.requests().size(), 1u);
+}
+
+TEST_F(HostResolutionTest, ResolverThatStallsItsBodyGivesWayToTheNext)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.stallBody("GET", "/one/resolve");
+    resolvers.onJson("GET", "/two/resolve", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    resolution.doh.bodyLimit = std::chrono::milliseconds(200);
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    const HttpResponse response = await(client()->get("/ping"));
+    EXPECT_EQ(response.statusCode, 200);
+    const auto asked = resolvers.requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].path, "/two/resolve");
+}
+
 TEST_F(HostResolutionTest, RedirectsStayWithinTheOriginConnectedTo)
 {
     ServiceStub elsewhere;
