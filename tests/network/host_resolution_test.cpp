@@ -205,6 +205,32 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyGivesWayToTheNext)
     EXPECT_EQ(asked[1].path, "/two/resolve");
 }
 
+TEST_F(HostResolutionTest, FailedSystemLookupIsNotRepeatedForEveryRequest)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    QStringList systemLookups;
+    resolution.systemLookup = [&systemLookups](QString host, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
+        systemLookups.append(host);
+        co_return QList<QHostAddress>();
+    };
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    clock->advance(std::chrono::seconds(14));
+    await(client()->get("/ping"));
+    EXPECT_EQ(systemLookups, QStringList{"service.test"});
+
+    clock->advance(std::chrono::seconds(1));
+    await(client()->get("/ping"));
+    EXPECT_EQ(systemLookups, QStringList({"service.test", "service.test"}));
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 3u);
+    EXPECT_EQ(resolvers.requests().size(), 1u); // the resolver's answer is cached meanwhile
+}
+
 TEST_F(HostResolutionTest, RedirectsStayWithinTheOriginConnectedTo)
 {
     ServiceStub elsewhere;
