@@ -171,6 +171,121 @@ TEST_F(HostResolutionTest, SlowResolutionCountsAgainstTheConnectLimit)
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
 }
 
+TEST_F(HostResolutionTest, ResolverThatStallsItsBodyIsCutOffByTheConnectLimit)
+{
+    limits.connect = std::chrono::milliseconds(300);
+    ServiceStub resolvers;
+    resolvers.stallBody("GET", "/one/resolve");
+    useResolvers(resolvers);
+    // Only the connect limit may end this wait.
+    resolution.doh.bodyLimit = std::chrono::hours(1);
+    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+    makeContainer(QStringLiteral("http://service.test:9/api"));
+
+    const HttpException error = expectHttpError(client()->get("/ping"));
+    EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
+    EXPECT_EQ(resolvers.requests().size(), 1u);
+}
+
+TEST_F(HostResolutionTest, ResolverThatStallsItsBodyGivesWayToTheNext)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.stallBody("GET", "/one/resolve");
+    resolvers.onJson("GET", "/two/resolve", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    resolution.doh.bodyLimit = std::chrono::milliseconds(200);
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    const HttpResponse response = await(client()->get("/ping"));
+    EXPECT_EQ(response.statusCode, 200);
+    const auto asked = resolvers.requests();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].path, "/two/resolve");
+}
+
+TEST_F(HostResolutionTest, FailedSystemLookupIsNotRepeatedForEveryRequest)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    QStringList systemLookups;
+    resolution.systemLookup = [&systemLookups](QString host, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
+        systemLookups.append(host);
+        co_return QList<QHostAddress>();
+    };
+    makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
+
+    await(client()->get("/ping"));
+    clock->advance(std::chrono::seconds(14));
+    await(client()->get("/ping"));
+    EXPECT_EQ(systemLookups, QStringList{"service.test"});
+
+    clock->advance(std::chrono::seconds(1));
+    await(client()->get("/ping"));
+    EXPECT_EQ(systemLookups, QStringList({"service.test", "service.test"}));
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 3u);
+    EXPECT_EQ(resolvers.requests().size(), 1u); // the resolver's answer is cached meanwhile
+}
+
+TEST_F(HostResolutionTest, RedirectsStayWithinTheOriginConnectedTo)
+{
+    ServiceStub elsewhere;
+    elsewhere.onJson("GET", "/landing", Json{{"code", 200}});
+    struct Case {
+        const char* name;
+        QString host;     // the service's host in the base address
+        QString location; // "%1" stands for the other stub's port
+        bool followed;
+    };
+    const std::vector<Case> cases = {
+        {"to another port", "127.0.0.1", "http://127.0.0.1:%1/landing", false},
+        {"to another host name", "127.0.0.1", "http://localhost:%1/landing", false},
+        {"within the origin", "127.0.0.1", "/api/ping", true},
+        {"pinned, to another port", "service.test", "http://127.0.0.1:%1/landing", false},
+        {"pinned, to the pinned name elsewhere", "service.test", "http://service.test:%1/landing", false},
+        {"pinned, within the origin", "service.test", "/api/ping", true},
+    };
+    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceStub service;
+        serviceStub(service);
+        const std::string location =
+            (c.location.contains(QLatin1String("%1")) ? c.location.arg(elsewhere.port()) : c.location).toStdString();
+        service.on("GET", "/api/moved", [location](const StubRequest&) {
+            StubResponse response = StubResponse::text("moved", "text/plain", 302);
+            response.headers.emplace_back("Location", location);
+            return response;
+        });
+        makeContainer(QStringLiteral("http://%1:%2/api").arg(c.host).arg(service.port()));
+
+        if (c.followed) {
+            const HttpResponse response = await(client()->get("/moved"));
+            EXPECT_EQ(response.statusCode, 200);
+            const auto pings = service.requestsTo("/api/ping");
+            ASSERT_EQ(pings.size(), 1u);
+            EXPECT_EQ(pings[0].header("satoken"), "stored");
+            EXPECT_EQ(pings[0].header("host"), QStringLiteral("%1:%2").arg(c.host).arg(service.port()).toStdString());
+        } else {
+            const HttpException error = expectHttpError(client()->get("/moved"));
+            EXPECT_EQ(error.kind(), HttpErrorKind::badResponse) << error.toString().toStdString();
+            ASSERT_TRUE(error.response());
+            EXPECT_EQ(error.response()->statusCode, 302);
+        }
+        EXPECT_EQ(service.requestsTo("/api/moved").size(), 1u);
+        // Closes the client's idle connections before the stub waits for them to end.
+        container.reset();
+    }
+    for (const StubRequest& request : elsewhere.requests()) {
+        EXPECT_EQ(request.header("satoken"), std::nullopt) << request.target;
+    }
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST_F(HostResolutionTest, PinnedHttpsChecksTheCertificateAgainstTheHostName)
 {
     TestCertificateAuthority authority;

@@ -240,6 +240,48 @@ TEST_F(HttpClientTest, DownloadsReplaceTheFileOnlyWhenComplete)
     EXPECT_EQ(stub.requestsTo("/files/setup.zip").at(0).header("satoken"), std::nullopt);
 }
 
+TEST_F(HttpClientTest, PlainDownloadsFollowARedirectToAnotherHost)
+{
+    ServiceStub stub;
+    ServiceStub mirror;
+    const std::string payload(1000, 'm');
+    mirror.on("GET", "/mirror/setup.zip", [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
+    const std::string location = (mirror.origin(QStringLiteral("localhost")) + "/mirror/setup.zip").toStdString();
+    stub.on("GET", "/files/setup.zip", [location](const StubRequest&) {
+        StubResponse response = StubResponse::text("moved", "text/plain", 302);
+        response.headers.emplace_back("Location", location);
+        return response;
+    });
+    auto plain = createPlainHttpClient(stub.origin(), {});
+
+    const QString target = dir.filePath("setup.zip");
+    await(plain->download("/files/setup.zip", target));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray::fromStdString(payload));
+    EXPECT_EQ(mirror.requests().size(), 1u);
+}
+
+TEST_F(HttpClientTest, AnonymousTokenFetchIsNotRedirectedElsewhere)
+{
+    ServiceStub service;
+    ServiceStub elsewhere;
+    elsewhere.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "foreign-token"}}));
+    const std::string location = (elsewhere.origin() + "/api/auth/anonymous-token").toStdString();
+    service.on("POST", "/api/auth/anonymous-token", [location](const StubRequest&) {
+        StubResponse response = StubResponse::text("moved", "text/plain", 307);
+        response.headers.emplace_back("Location", location);
+        return response;
+    });
+    service.onJson("GET", "/api/ping", ok());
+    makeContainer(service.origin() + "/api");
+
+    await(client()->get("/ping"));
+    EXPECT_TRUE(elsewhere.requests().empty());
+    EXPECT_EQ(service.requestsTo("/api/ping").at(0).header("satoken"), std::nullopt);
+    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+}
+
 TEST_F(HttpClientTest, ClosedWithItsContainer)
 {
     ServiceStub stub;

@@ -1,40 +1,79 @@
 #include "network_fixture.h"
 
-#include "core/network/request_log_interceptor.h"
-
-#include <QMutex>
+#include <QLoggingCategory>
 
 namespace kestrine::test {
 namespace {
 
-QStringList& capturedLines()
+struct CapturedLine {
+    QByteArray category;
+    QString message;
+};
+
+QList<CapturedLine>& capturedLines()
 {
-    static QStringList lines;
+    static QList<CapturedLine> lines;
     return lines;
 }
 
-void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
-    capturedLines().append(message);
+    capturedLines().append(CapturedLine{QByteArray(context.category ? context.category : ""), message});
 }
 
-// Turns the network debug categories on and collects every log line while it lives.
+QLoggingCategory::CategoryFilter& filterBeforeCapture()
+{
+    static QLoggingCategory::CategoryFilter filter = nullptr;
+    return filter;
+}
+
+void enableOurCategories(QLoggingCategory* category)
+{
+    if (filterBeforeCapture()) {
+        filterBeforeCapture()(category);
+    }
+    if (QByteArray(category->categoryName()).startsWith("kestrine.")) {
+        category->setEnabled(QtDebugMsg, true);
+    }
+}
+
+// Turns on debug output of every category of ours (a token must leak through none of them, not
+// only through the request log) and collects every log line while it lives.
 class LogCapture final {
 public:
     LogCapture()
     {
         capturedLines().clear();
-        for (const QLoggingCategory* category : {&lcRequestLog()}) {
-            const_cast<QLoggingCategory*>(category)->setEnabled(QtDebugMsg, true);
-        }
+        filterBeforeCapture() = QLoggingCategory::installFilter(enableOurCategories);
+        // Installing runs the filter over the existing categories before the earlier filter is
+        // known; run it again now that it is.
+        QLoggingCategory::installFilter(enableOurCategories);
         _previous = qInstallMessageHandler(capture);
     }
     ~LogCapture()
     {
         qInstallMessageHandler(_previous);
-        const_cast<QLoggingCategory&>(lcRequestLog()).setEnabled(QtDebugMsg, false);
+        QLoggingCategory::installFilter(filterBeforeCapture());
+        filterBeforeCapture() = nullptr;
     }
-    const QStringList& lines() const { return capturedLines(); }
+    QStringList lines() const
+    {
+        QStringList messages;
+        for (const CapturedLine& line : capturedLines()) {
+            messages.append(line.message);
+        }
+        return messages;
+    }
+    QStringList linesOf(const QByteArray& category) const
+    {
+        QStringList messages;
+        for (const CapturedLine& line : capturedLines()) {
+            if (line.category == category) {
+                messages.append(line.message);
+            }
+        }
+        return messages;
+    }
 
 private:
     QtMessageHandler _previous = nullptr;
@@ -58,7 +97,7 @@ TEST_F(RequestLogTest, NeverWritesTokensPasswordsOrHeaderValues)
     withHeader.headers.set("X-Custom", "custom-header-value");
     expectHttpError(client()->send(withHeader));
 
-    ASSERT_GE(log.lines().size(), 4) << log.lines().join('\n').toStdString();
+    ASSERT_GE(log.linesOf("kestrine.network.requests").size(), 4) << log.lines().join('\n').toStdString();
     const QString all = log.lines().join('\n');
     EXPECT_TRUE(all.contains("POST")) << all.toStdString();
     EXPECT_TRUE(all.contains(stub.origin() + "/api/auth/login")) << all.toStdString();

@@ -67,6 +67,14 @@ TEST(SystemProxy, QuotedWithoutCredentials)
         {"PROXY alice:p@ss@10.0.0.1:8080; DIRECT", "PROXY 10.0.0.1:8080; DIRECT"},
         {"socks5://user@proxy.test:1080", "socks5://proxy.test:1080"},
         {"proxy.test:3128", "proxy.test:3128"},
+        {"http://u:abc=def@proxy:8080", "http://proxy:8080"},
+        {"http://u:pa/ss@p:1", "http://p:1"},
+        {"http://u:a;b,c@p:1", "http://p:1"},
+        {"u:x=y@p:1", "p:1"},
+        {"HTTPS://u:p//q@p:1/", "HTTPS://p:1/"},
+        {"http://a:x;y@h1:1;socks5://b:z@h2:2", "http://h1:1;socks5://h2:2"},
+        {"PROXY a:b@h1:1, PROXY c:d=e@h2:2", "PROXY h1:1, PROXY h2:2"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(withoutCredentials(c.text), c.expected) << c.text.toStdString();

@@ -142,7 +142,7 @@ void ServiceStub::stop()
 void ServiceStub::on(const std::string& method, const std::string& path, StubHandler handler)
 {
     std::lock_guard lock(_mutex);
-    _routes[{method, path}] = Route{std::move(handler), false};
+    _routes[{method, path}] = Route{std::move(handler), Stall::none};
 }
 
 void ServiceStub::onJson(const std::string& method, const std::string& path, const Json& body, int status)
@@ -153,7 +153,13 @@ void ServiceStub::onJson(const std::string& method, const std::string& path, con
 void ServiceStub::stall(const std::string& method, const std::string& path)
 {
     std::lock_guard lock(_mutex);
-    _routes[{method, path}] = Route{{}, true};
+    _routes[{method, path}] = Route{{}, Stall::beforeHead};
+}
+
+void ServiceStub::stallBody(const std::string& method, const std::string& path)
+{
+    std::lock_guard lock(_mutex);
+    _routes[{method, path}] = Route{{}, Stall::afterHead};
 }
 
 QString ServiceStub::origin(const QString& host) const
@@ -211,12 +217,27 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
         }
     }
 
-    if (found && route.stalls) {
+    if (found && route.stall == Stall::beforeHead) {
         std::unique_lock lock(_mutex);
         _requests.push_back(request);
         _changed.notify_all();
         _changed.wait(lock, [this]() { return _stopping; });
         res.status = 503;
+        return;
+    }
+    if (found && route.stall == Stall::afterHead) {
+        {
+            std::lock_guard lock(_mutex);
+            _requests.push_back(request);
+        }
+        _changed.notify_all();
+        res.status = 200;
+        // The head goes out before the provider is first asked for body bytes.
+        res.set_content_provider(64, "application/json", [this](size_t, size_t, httplib::DataSink&) {
+            std::unique_lock lock(_mutex);
+            _changed.wait(lock, [this]() { return _stopping; });
+            return false;
+        });
         return;
     }
 

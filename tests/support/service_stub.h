@@ -75,6 +75,9 @@ public:
     void onJson(const std::string& method, const std::string& path, const Json& body, int status = 200);
     // Holds requests to this route without reading their body or answering, until the stub stops.
     void stall(const std::string& method, const std::string& path);
+    // Answers requests to this route with a JSON head (status 200, a length of some bytes) and then
+    // sends none of the body until the stub stops.
+    void stallBody(const std::string& method, const std::string& path);
 
     int port() const { return _port; }
     // "http://127.0.0.1:<port>" (or https), with another host name when given.
@@ -89,9 +92,10 @@ public:
     void stop();
 
 private:
+    enum class Stall { none, beforeHead, afterHead };
     struct Route {
         StubHandler handler;
-        bool stalls = false;
+        Stall stall = Stall::none;
     };
     void start();
     void handle(const void* request, void* response, const void* reader);

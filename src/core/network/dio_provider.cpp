@@ -15,6 +15,8 @@ std::shared_ptr<HttpClient> createPlainHttpClient(QString baseUrl, TransferLimit
     options.baseUrl = std::move(baseUrl);
     options.limits = limits;
     options.headers = std::move(headers);
+    // No token and no pinned address: a download may move to another host, as browsers let it.
+    options.redirectsLeaveOrigin = true;
     return HttpClient::create(std::move(options));
 }
 
@@ -32,6 +34,8 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     anonymousLimits.connect = limits.connect;
     anonymousLimits.receive = limits.receive;
     auto anonymousTokenClient = createPlainHttpClient(baseUrl, anonymousLimits);
+    // Its body names the device; that stays with the service.
+    anonymousTokenClient->options().redirectsLeaveOrigin = false;
 
     HttpClientOptions options;
     options.baseUrl = baseUrl;

@@ -29,14 +29,6 @@ QHash<QString, CacheEntry>& cache()
     return entries;
 }
 
-std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const QDeadlineTimer& deadline)
-{
-    if (deadline.isForever()) {
-        return limit;
-    }
-    return std::min(limit, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
-}
-
 } // namespace
 
 QList<QHostAddress> parseDohAnswer(const QByteArray& body)
@@ -117,9 +109,11 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, Q
     }
 
     TransferWatchOptions watch;
-    watch.limits.connect = bounded(_settings.connectLimit, deadline);
-    watch.limits.receive = bounded(_settings.answerLimit, deadline);
-    watch.limits.receiveLimitEndsAtHead = true;
+    watch.limits.connect = _settings.connectLimit;
+    watch.limits.receive = _settings.answerLimit;
+    watch.limits.bodyAfterHead = _settings.bodyLimit;
+    // The deadline cuts every phase short, the body included.
+    watch.deadline = deadline;
     watch.maxBodyBytes = _settings.maxBodyBytes;
     auto transfer = runTransfer(manager->get(request), watch);
     const TransferOutcome outcome = co_await std::move(transfer);

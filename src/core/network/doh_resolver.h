@@ -23,6 +23,9 @@ struct DohSettings {
     std::chrono::milliseconds connectLimit{5000};
     // From sending the query until the response head.
     std::chrono::milliseconds answerLimit{6000};
+    // From the response head until the whole body: a resolver that stalls its body must leave
+    // time for the next one and for the built-in table.
+    std::chrono::milliseconds bodyLimit{6000};
     // A resolver body larger than this is refused.
     qint64 maxBodyBytes = 64 * 1024;
 };
@@ -39,7 +42,8 @@ public:
 
     DohResolver(DohSettings settings, std::shared_ptr<Clock> clock);
 
-    // The addresses of `host`, or an empty list. Never fails; gives up when `deadline` passes.
+    // The addresses of `host`, or an empty list. Never fails; gives up when `deadline` passes, even
+    // in the middle of a resolver's answer.
     QCoro::Task<QList<QHostAddress>> lookup(QString host, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
 
     // The query address for `host` at `resolver`.

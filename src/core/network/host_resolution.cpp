@@ -72,7 +72,7 @@ HostResolutionSettings HostResolutionSettings::defaults()
 }
 
 HostResolver::HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock)
-    : _settings(std::move(settings)), _doh(_settings.doh, std::move(clock))
+    : _settings(std::move(settings)), _clock(clock), _doh(_settings.doh, std::move(clock))
 {
 }
 
@@ -100,11 +100,20 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, QDeadlineTimer deadlin
     if (QHostAddress().setAddress(host)) {
         co_return ResolvedHost{}; // an address needs no lookup
     }
-    auto systemLookup = _settings.systemLookup(host, bounded(_settings.systemLookupLimit, deadline));
-    const QList<QHostAddress> system = co_await std::move(systemLookup);
-    if (!system.isEmpty()) {
-        // Qt keeps this answer in its own cache, so the connection by name does not ask again.
-        co_return ResolvedHost{};
+    const auto failedUntil = _systemFailedUntil.constFind(host);
+    if (failedUntil == _systemFailedUntil.constEnd() || _clock->nowMs() >= *failedUntil) {
+        const std::chrono::milliseconds systemLimit = bounded(_settings.systemLookupLimit, deadline);
+        auto systemLookup = _settings.systemLookup(host, systemLimit);
+        const QList<QHostAddress> system = co_await std::move(systemLookup);
+        if (!system.isEmpty()) {
+            _systemFailedUntil.remove(host);
+            // Qt keeps this answer in its own cache, so the connection by name does not ask again.
+            co_return ResolvedHost{};
+        }
+        // A lookup cut short by the deadline says little about the system resolver.
+        if (systemLimit == _settings.systemLookupLimit) {
+            _systemFailedUntil.insert(host, _clock->nowMs() + _settings.systemFailureMemory.count());
+        }
     }
     if (deadline.hasExpired()) {
         throw HttpException::timeout(HttpErrorKind::connectionTimeout, url, limit);

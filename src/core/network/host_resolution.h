@@ -30,6 +30,11 @@ struct HostResolutionSettings {
     // Fixed IPv4 addresses by host name, the last resort.
     QHash<QString, QStringList> pinnedAddresses;
     std::chrono::milliseconds systemLookupLimit{5000};
+    // A host the system resolver gave nothing for is not put to it again for this long. A
+    // kept-alive connection is reused for about as long, so the system is still asked about once
+    // per new connection, and a network whose resolver times out does not cost every request the
+    // whole lookup limit.
+    std::chrono::milliseconds systemFailureMemory{15000};
     SystemHostLookup systemLookup = lookupWithSystemResolver;
 
     // The public resolvers and the built-in table of this build.
@@ -43,7 +48,8 @@ struct ResolvedHost {
 };
 
 // Resolves the host of a request: the system resolver first, then the DNS-over-HTTPS resolvers,
-// then the built-in table; among several addresses the first IPv4 one is taken.
+// then the built-in table; among several addresses the first IPv4 one is taken. Every step is
+// bounded by the deadline of the connection being opened.
 class HostResolver final {
 public:
     HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock);
@@ -59,7 +65,10 @@ public:
 
 private:
     HostResolutionSettings _settings;
+    std::shared_ptr<Clock> _clock;
     DohResolver _doh;
+    // Until when (on the clock) the system resolver is skipped, by host name.
+    QHash<QString, qint64> _systemFailedUntil;
 };
 
 } // namespace kestrine

@@ -98,6 +98,18 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
     switch (outcome.error) {
     case QNetworkReply::OperationCanceledError:
         return HttpException(HttpErrorKind::cancel, QStringLiteral("The request was cancelled."), url);
+    case QNetworkReply::InsecureRedirectError: {
+        std::optional<HttpResponse> answer;
+        if (outcome.statusCode > 0) {
+            answer.emplace();
+            answer->statusCode = outcome.statusCode;
+            answer->url = url.adjusted(QUrl::RemoveUserInfo);
+            answer->headers = outcome.headers;
+        }
+        return HttpException(HttpErrorKind::badResponse,
+                             QStringLiteral("The answer of %1 redirects to another origin, which is not followed.").arg(url.host()), url,
+                             std::move(answer));
+    }
     case QNetworkReply::SslHandshakeFailedError:
         if (!outcome.sslErrors.isEmpty()) {
             QStringList reasons;
@@ -362,6 +374,14 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     }
 
     QNetworkRequest networkRequest(target);
+    // Qt carries every header of ours (the session token, and on a pinned address the Host header
+    // and the name the certificate is checked against) to a redirect's target. The origin is the one
+    // actually connected to: on a pinned address that is the address itself, so a redirect that
+    // names a host is refused and the pinned address never serves another.
+    const QNetworkRequest::RedirectPolicy redirects = _options.redirectsLeaveOrigin && !pinned
+        ? QNetworkRequest::NoLessSafeRedirectPolicy
+        : QNetworkRequest::SameOriginRedirectPolicy;
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QVariant::fromValue(redirects));
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

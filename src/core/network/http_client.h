@@ -25,6 +25,10 @@ struct HttpClientOptions {
     HttpHeaders headers;
     // Our own host resolution with its fallbacks; none means the system's resolution only.
     std::shared_ptr<HostResolver> hostResolver;
+    // Qt copies a request's headers to a redirect's target, so redirects stay within the origin
+    // unless the client's requests carry nothing that belongs to one host. A request sent to an
+    // address of our own lookup never leaves it.
+    bool redirectsLeaveOrigin = false;
 };
 
 // An HTTP client: joins paths to its base URL, sends JSON or multipart bodies, decodes JSON

@@ -45,8 +45,8 @@ struct TransferLimits {
     std::optional<std::chrono::milliseconds> send;
     // While the answer comes in: the longest wait for the head, then between two pieces of the body.
     std::optional<std::chrono::milliseconds> receive;
-    // The receive limit stops once the response head has arrived (the body may take its time).
-    bool receiveLimitEndsAtHead = false;
+    // When set, the receive limit ends with the response head and the whole body then has this long.
+    std::optional<std::chrono::milliseconds> bodyAfterHead;
 };
 
 // One part of a multipart form: a text field, or a file given as bytes or by its path.

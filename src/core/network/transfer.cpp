@@ -16,13 +16,22 @@ namespace {
 // counts as open at the first sign of it: TLS done, body bytes written, or the request sent.
 class TransferWatch final : public QObject {
 public:
-    enum class Phase { connecting, sending, receiving, done };
+    enum class Phase { connecting, sending, receiving, body, done };
 
     TransferWatch(QNetworkReply* reply, const TransferWatchOptions& options, TransferOutcome& outcome)
         : _reply(reply), _options(options), _outcome(outcome)
     {
         _timer.setSingleShot(true);
         connect(&_timer, &QTimer::timeout, this, &TransferWatch::expire);
+        if (!options.deadline.isForever()) {
+            // Callers check the deadline again once we are done, so this timer must not fire before
+            // it: a precise timer, rounded up to the next millisecond.
+            _deadlineTimer.setSingleShot(true);
+            _deadlineTimer.setTimerType(Qt::PreciseTimer);
+            connect(&_deadlineTimer, &QTimer::timeout, this, &TransferWatch::deadlinePassed);
+            const qint64 remainingNs = std::max<qint64>(options.deadline.remainingTimeNSecs(), 0);
+            _deadlineTimer.start(std::chrono::milliseconds((remainingNs + 999'999) / 1'000'000));
+        }
         connect(reply, &QNetworkReply::encrypted, this, &TransferWatch::connectionOpen);
         connect(reply, &QNetworkReply::uploadProgress, this, &TransferWatch::bodyProgress);
         connect(reply, &QNetworkReply::requestSent, this, &TransferWatch::requestSent);
@@ -30,7 +39,10 @@ public:
         connect(reply, &QNetworkReply::readyRead, this, &TransferWatch::dataArrived);
         connect(reply, &QNetworkReply::downloadProgress, this, &TransferWatch::downloadProgress);
         connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { _outcome.sslErrors = errors; });
-        connect(reply, &QNetworkReply::finished, this, [this]() { enter(Phase::done); });
+        connect(reply, &QNetworkReply::finished, this, [this]() {
+            _deadlineTimer.stop();
+            enter(Phase::done);
+        });
         enter(Phase::connecting);
     }
 
@@ -51,6 +63,8 @@ private:
             return _options.hasBody ? _options.limits.send : std::nullopt;
         case Phase::receiving:
             return _options.limits.receive;
+        case Phase::body:
+            return _options.limits.bodyAfterHead;
         case Phase::done:
             break;
         }
@@ -112,11 +126,11 @@ private:
 
     void headArrived()
     {
-        if (_options.limits.receiveLimitEndsAtHead) {
-            enter(Phase::done);
-        } else if (_phase != Phase::done) {
-            enter(Phase::receiving);
+        if (_phase == Phase::done || _phase == Phase::body) {
+            return;
         }
+        // The body limit runs once from the head on; later pieces of the body do not restart it.
+        enter(_options.limits.bodyAfterHead ? Phase::body : Phase::receiving);
     }
 
     void dataArrived()
@@ -157,6 +171,7 @@ private:
     {
         _failed = true;
         _timer.stop();
+        _deadlineTimer.stop();
         // Aborting finishes the reply at once, which resumes the waiting coroutine and destroys this
         // watch; so abort from the event loop, not from inside one of our own slots.
         QTimer::singleShot(0, _reply, &QNetworkReply::abort);
@@ -172,6 +187,7 @@ private:
             _outcome.timedOut = HttpErrorKind::sendTimeout;
             break;
         case Phase::receiving:
+        case Phase::body:
             _outcome.timedOut = HttpErrorKind::receiveTimeout;
             break;
         case Phase::done:
@@ -183,10 +199,21 @@ private:
         fail();
     }
 
+    void deadlinePassed()
+    {
+        if (_phase == Phase::done || _failed) {
+            return;
+        }
+        _outcome.timedOut = HttpErrorKind::connectionTimeout;
+        _outcome.expiredLimit = _options.limits.connect.value_or(std::chrono::milliseconds(0));
+        fail();
+    }
+
     QNetworkReply* _reply;
     TransferWatchOptions _options;
     TransferOutcome& _outcome;
     QTimer _timer;
+    QTimer _deadlineTimer;
     Phase _phase = Phase::connecting;
     qint64 _bodySize = 0;
     bool _failed = false;
