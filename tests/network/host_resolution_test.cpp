@@ -178,7 +178,6 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyIsCutOffByTheConnectLimit)
     resolvers.stallBody("GET", "/one/resolve");
     useResolvers(resolvers);
     // Only the connect limit may end this wait.
-    resolution.doh.bodyLimit = std::chrono::hours(1);
     resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
     makeContainer(QStringLiteral("http://service.test:9/api"));
 

@@ -123,7 +123,8 @@ TEST_F(RequestLogTest, ProductionHasNoRequestLog)
     });
     LogCapture log;
     await(client()->get("/ping"));
-    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    // (Other categories may speak, e.g. of the anonymous token this stub does not hand out.)
+    EXPECT_TRUE(log.linesOf("kestrine.network.requests").isEmpty()) << log.lines().join('\n').toStdString();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <optional>
 #include <memory>
 
 namespace kestrine {
@@ -23,9 +24,9 @@ struct DohSettings {
     std::chrono::milliseconds connectLimit{5000};
     // From sending the query until the response head.
     std::chrono::milliseconds answerLimit{6000};
-    // From the response head until the whole body: a resolver that stalls its body must leave
-    // time for the next one and for the built-in table.
-    std::chrono::milliseconds bodyLimit{6000};
+    // From the response head until the whole body. None by default: only the connect deadline of
+    // the request being resolved cuts a body off.
+    std::optional<std::chrono::milliseconds> bodyLimit;
     // A resolver body larger than this is refused.
     qint64 maxBodyBytes = 64 * 1024;
 };
