@@ -92,26 +92,7 @@ void LoginPage::setupLayout()
     backLayout->addStretch(1);
     outer->addWidget(_backRow);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("loginContent"));
-    content->setStyleSheet(QStringLiteral("#loginContent { background: #FBFCF7; }"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 24, 20, 32);
-    column->setSpacing(28);
-    column->addStretch(1);
-    _header = new BrandHeader(content);
-    column->addWidget(_header);
-    auto* cardRow = new QHBoxLayout();
-    cardRow->addStretch(1);
-    cardRow->addWidget(setupCard(), 100);
-    cardRow->addStretch(1);
-    column->addLayout(cardRow);
-    column->addStretch(1);
-    scroll->setWidget(content);
+    QScrollArea* scroll = authScrollColumn(this, QStringLiteral("loginContent"), QMargins(20, 24, 20, 32), setupCard(), _header);
     outer->addWidget(scroll, 1);
 }
 

@@ -127,26 +127,7 @@ void RegisterPage::setupLayout()
     _brandPanel = new BrandPanel(this);
     outer->addWidget(_brandPanel, 48);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    content->setObjectName(QStringLiteral("registerContent"));
-    content->setStyleSheet(QStringLiteral("#registerContent { background: #FBFCF7; }"));
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(20, 32, 20, 32);
-    column->setSpacing(28);
-    column->addStretch(1);
-    _header = new BrandHeader(content);
-    column->addWidget(_header);
-    auto* cardRow = new QHBoxLayout();
-    cardRow->addStretch(1);
-    cardRow->addWidget(setupCard(), 100);
-    cardRow->addStretch(1);
-    column->addLayout(cardRow);
-    column->addStretch(1);
-    scroll->setWidget(content);
+    QScrollArea* scroll = authScrollColumn(this, QStringLiteral("registerContent"), QMargins(20, 32, 20, 32), setupCard(), _header);
     outer->addWidget(scroll, 52);
 }
 

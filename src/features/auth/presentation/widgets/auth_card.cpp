@@ -2,11 +2,13 @@
 
 #include "core/design_system/tokens/app_typography.h"
 #include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/widgets/brand_header.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -72,6 +74,32 @@ QPushButton* AuthCard::addFooter(const QString& question, const QString& linkTex
     row->addStretch(1);
     _body->addLayout(row);
     return button;
+}
+
+QScrollArea* authScrollColumn(QWidget* page, const QString& contentName, const QMargins& margins, QWidget* card,
+                              BrandHeader*& header)
+{
+    auto* scroll = new QScrollArea(page);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    content->setObjectName(contentName);
+    content->setStyleSheet(QStringLiteral("#%1 { background: #FBFCF7; }").arg(contentName));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(margins);
+    column->setSpacing(28);
+    column->addStretch(1);
+    header = new BrandHeader(content);
+    column->addWidget(header);
+    auto* cardRow = new QHBoxLayout();
+    cardRow->addStretch(1);
+    cardRow->addWidget(card, 100);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
+    column->addStretch(1);
+    scroll->setWidget(content);
+    return scroll;
 }
 
 } // namespace kestrine

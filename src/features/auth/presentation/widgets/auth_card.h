@@ -2,7 +2,9 @@
 
 #include <QFrame>
 
+class QMargins;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace kestrine {
@@ -25,5 +27,12 @@ public:
 private:
     QVBoxLayout* _body;
 };
+
+class BrandHeader;
+
+// The vertical scroll view of an account page: the brand header above `card`, both centred, on the
+// page background. `header` receives the header so the page can hide it on wide windows.
+QScrollArea* authScrollColumn(QWidget* page, const QString& contentName, const QMargins& margins, QWidget* card,
+                              BrandHeader*& header);
 
 } // namespace kestrine
