@@ -178,7 +178,7 @@ TEST(AppView, RunsFrameCallbacksWhenOpaquePagesCoverTheView)
     FrameCallbacks callbacks(view);
     window.resize(400, 300);
     window.show();
-    test::waitUntil([] { return false; }, 50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     int runs = 0;
     callbacks.add([&runs] { ++runs; });
     EXPECT_TRUE(test::waitUntil([&] { return runs == 1; }));

@@ -159,7 +159,11 @@ TEST(LoginPageTest, LinksLeadToRegistrationAndTheUnknownResetPage)
     page = f.page<LoginPage>();
     page->findChild<QPushButton*>(QStringLiteral("forgotPasswordLink"))->click();
     f.harness->settle();
-    EXPECT_NE(f.harness->app().findChild<RouteErrorPage*>(), nullptr);
+    EXPECT_EQ(f.harness->router().location(), QStringLiteral("/forgot-password"));
+    auto* notFound = f.harness->app().findChild<RouteErrorPage*>();
+    ASSERT_NE(notFound, nullptr);
+    EXPECT_TRUE(notFound->isVisible());
+    EXPECT_EQ(notFound->title(), QStringLiteral("Page Not Found"));
 }
 
 } // namespace

@@ -1,12 +1,10 @@
 #include "core/config/app_config.h"
 
+#include "build_info.h"
+
 namespace kestrine {
 
 namespace {
-
-#ifndef KESTRINE_ENVIRONMENT
-#define KESTRINE_ENVIRONMENT ""
-#endif
 
 // The service's address; a setting, so a deployment (or a test) can point the application elsewhere.
 constexpr const char* kDefaultApiBaseUrl = "https://api.kestrine.app/api";

@@ -34,4 +34,18 @@ QString errorMessage(std::exception_ptr error)
     }
 }
 
+QString failureMessageOr(std::exception_ptr error, const QString& fallback)
+{
+    if (!error) {
+        return fallback;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppFailure& failure) {
+        return failure.message();
+    } catch (...) {
+        return fallback;
+    }
+}
+
 } // namespace kestrine

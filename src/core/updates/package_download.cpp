@@ -1,5 +1,8 @@
 #include "core/updates/package_download.h"
 
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
 #include "core/errors/app_failure.h"
 #include "core/network/dio_provider.h"
 
@@ -131,8 +134,13 @@ QCoro::Task<PackageDownload::Outcome> PackageDownload::run(QUrl url, QString fol
     QCoro::Task<HttpResponse> transfer = client->download(url.toString(QUrl::FullyEncoded), part);
     co_await std::move(transfer);
 
-    if (!expectedMd5.isEmpty() && md5OfFile(part) != expectedMd5.toLower()) {
-        co_return Outcome::digestMismatch;
+    if (!expectedMd5.isEmpty()) {
+        // An installer can be large: its digest is read off the UI thread.
+        QFuture<QString> digest = QtConcurrent::run(&md5OfFile, part);
+        co_await qCoro(digest).waitForFinished();
+        if (digest.result() != expectedMd5.toLower()) {
+            co_return Outcome::digestMismatch;
+        }
     }
     if (QFile::exists(target) && !QFile::remove(target)) {
         throw StateError(QStringLiteral("无法替换文件：") + target);

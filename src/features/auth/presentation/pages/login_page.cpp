@@ -262,15 +262,8 @@ QCoro::Task<> LoginPage::submit()
         // The error's text only: it never holds the password or the captcha token.
         qCDebug(lcLoginPage).noquote() << "_submit error:" << errorText(error);
         if (self) {
-            QString message = kLoginFailed;
-            try {
-                std::rethrow_exception(error);
-            } catch (const AppFailure& failure) {
-                message = failure.message();
-            } catch (...) {
-            }
             if (OverlayHost* host = OverlayHost::of(this)) {
-                host->showSnackBar(message);
+                host->showSnackBar(failureMessageOr(error, kLoginFailed));
             }
             _captchaToken.reset();
             replaceCaptcha();

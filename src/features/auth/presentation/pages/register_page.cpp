@@ -283,14 +283,7 @@ QCoro::Task<> RegisterPage::submit()
         co_return;
     }
     qCDebug(lcRegisterPage).noquote() << "register error:" << errorText(error);
-    QString message = kRegisterFailed;
-    try {
-        std::rethrow_exception(error);
-    } catch (const AppFailure& failure) {
-        message = failure.message();
-    } catch (...) {
-    }
-    setErrorMessage(message);
+    setErrorMessage(failureMessageOr(error, kRegisterFailed));
     setSubmitting(false);
 }
 
