@@ -1,5 +1,5 @@
 #include "plugins/keychain_secure_storage.h"
-#include "runner/run_task.h"
+#include "support/test_environment.h"
 
 #include "core/errors/app_failure.h"
 
@@ -10,7 +10,7 @@
 namespace kestrine::runner {
 namespace {
 
-using test::runTask;
+using kestrine::test::await;
 
 // Talks to the real Secret Service of the session bus that the test command starts.
 TEST(KeychainSecureStorage, WritesReadsAndRemovesThroughTheSecretService)
@@ -21,15 +21,15 @@ TEST(KeychainSecureStorage, WritesReadsAndRemovesThroughTheSecretService)
     KeychainSecureStorage storage(QStringLiteral("kestrine-runner-test"));
     const QString key = QStringLiteral("token-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 
-    EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
-    runTask(storage.write(key, QStringLiteral("秘密 value")));
-    EXPECT_EQ(runTask(storage.read(key)), QStringLiteral("秘密 value"));
-    runTask(storage.write(key, QStringLiteral("second")));
-    EXPECT_EQ(runTask(storage.read(key)), QStringLiteral("second"));
-    runTask(storage.remove(key));
-    EXPECT_EQ(runTask(storage.read(key)), std::nullopt);
+    EXPECT_EQ(await(storage.read(key)), std::nullopt);
+    await(storage.write(key, QStringLiteral("秘密 value")));
+    EXPECT_EQ(await(storage.read(key)), QStringLiteral("秘密 value"));
+    await(storage.write(key, QStringLiteral("second")));
+    EXPECT_EQ(await(storage.read(key)), QStringLiteral("second"));
+    await(storage.remove(key));
+    EXPECT_EQ(await(storage.read(key)), std::nullopt);
     // Removing what is not there is no error.
-    runTask(storage.remove(key));
+    await(storage.remove(key));
 }
 
 } // namespace

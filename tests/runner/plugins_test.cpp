@@ -19,7 +19,7 @@
 #include "plugins/qt_text_to_speech.h"
 #include "plugins/qt_url_launcher.h"
 #include "plugins/unavailable_share_sheet.h"
-#include "runner/run_task.h"
+#include "support/test_environment.h"
 
 #include "core/errors/app_failure.h"
 
@@ -35,7 +35,7 @@
 namespace kestrine::runner {
 namespace {
 
-using test::runTask;
+using kestrine::test::await;
 
 TEST(PlatformPlugins, RegisteredInTheirFixedOrderAndReadBackByTheLibrary)
 {
@@ -54,7 +54,7 @@ TEST(PlatformPlugins, RegisteredInTheirFixedOrderAndReadBackByTheLibrary)
     EXPECT_NE(dynamic_cast<QtTextToSpeech*>(services.textToSpeech.get()), nullptr);
     EXPECT_NE(dynamic_cast<QtConnectivity*>(services.connectivity.get()), nullptr);
     EXPECT_TRUE(services.fileExplorer && services.systemProxy);
-    EXPECT_EQ(runTask(services.systemProxy->getSystemProxy()), std::nullopt);
+    EXPECT_EQ(await(services.systemProxy->getSystemProxy()), std::nullopt);
 }
 
 TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
@@ -107,7 +107,7 @@ TEST(QtConnectivity, MapsReachabilityAndMedium)
             << int(c.reachability) << " " << int(c.medium);
     }
     QtConnectivity connectivity;
-    EXPECT_EQ(runTask(connectivity.check()).size(), 1);
+    EXPECT_EQ(await(connectivity.check()).size(), 1);
 }
 
 TEST(QtFileSelector, NameFilters)
@@ -152,9 +152,9 @@ TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
     QtFileSelector selector;
     platform::FileDialogOptions options{folder.path(), {}, {{QStringLiteral("EPUB"), {QStringLiteral("epub")}}}};
     answerDialog(path);
-    EXPECT_EQ(runTask(selector.openFile(options)), path);
+    EXPECT_EQ(await(selector.openFile(options)), path);
     answerDialog(QString());
-    EXPECT_EQ(runTask(selector.openFile(options)), std::nullopt);
+    EXPECT_EQ(await(selector.openFile(options)), std::nullopt);
 }
 
 QByteArray pngBytes()
@@ -190,7 +190,7 @@ TEST(PicturesGallerySaver, SavesBesideExistingFilesAndRejectsBadInput)
         {"not an image", QByteArray("hello"), QStringLiteral("x.png"), false, {}, QStringLiteral("不是可识别的图片")},
     };
     for (const Case& c : cases) {
-        const platform::GallerySaveResult result = runTask(saver.saveImage(c.bytes, c.fileName));
+        const platform::GallerySaveResult result = await(saver.saveImage(c.bytes, c.fileName));
         EXPECT_EQ(result.success, c.success) << c.name;
         EXPECT_EQ(result.error, c.error) << c.name;
         if (c.success) {
@@ -202,7 +202,7 @@ TEST(PicturesGallerySaver, SavesBesideExistingFilesAndRejectsBadInput)
     }
     EXPECT_FALSE(QFile::exists(root.filePath(QStringLiteral("escape.png"))));
 
-    const platform::GallerySaveResult generated = runTask(saver.saveImage(pngBytes(), QString()));
+    const platform::GallerySaveResult generated = await(saver.saveImage(pngBytes(), QString()));
     ASSERT_TRUE(generated.success);
     EXPECT_TRUE(QFileInfo(generated.path).fileName().startsWith(QStringLiteral("IMG_")));
     EXPECT_TRUE(generated.path.endsWith(QStringLiteral(".png")));
@@ -236,7 +236,7 @@ TEST(QtUrlLauncher, OpensOnlyWebAddresses)
     };
     QtUrlLauncher launcher;
     for (const Case& c : cases) {
-        EXPECT_EQ(runTask(launcher.open(QUrl(c.url))), c.opened) << c.url.toStdString();
+        EXPECT_EQ(await(launcher.open(QUrl(c.url))), c.opened) << c.url.toStdString();
     }
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
@@ -246,16 +246,16 @@ TEST(QtUrlLauncher, OpensOnlyWebAddresses)
 TEST(UnavailableShareSheet, ReportsUnavailable)
 {
     UnavailableShareSheet sheet;
-    EXPECT_EQ(runTask(sheet.share({QStringLiteral("text"), QStringLiteral("subject"), {}})), platform::ShareStatus::unavailable);
+    EXPECT_EQ(await(sheet.share({QStringLiteral("text"), QStringLiteral("subject"), {}})), platform::ShareStatus::unavailable);
 }
 
 TEST(QtGeolocation, GrantsUseAndHasNoReverseGeocoder)
 {
     QtGeolocation geolocation;
-    EXPECT_EQ(runTask(geolocation.checkPermission()), platform::LocationPermission::whileInUse);
-    EXPECT_EQ(runTask(geolocation.requestPermission()), platform::LocationPermission::whileInUse);
+    EXPECT_EQ(await(geolocation.checkPermission()), platform::LocationPermission::whileInUse);
+    EXPECT_EQ(await(geolocation.requestPermission()), platform::LocationPermission::whileInUse);
     try {
-        runTask(geolocation.placeNames({31.2, 121.5}));
+        await(geolocation.placeNames({31.2, 121.5}));
         ADD_FAILURE() << "reverse geocoding answered";
     } catch (const StateError& error) {
         EXPECT_EQ(error.toString(), QStringLiteral("当前平台不支持地址解析"));
@@ -294,7 +294,7 @@ public:
 struct PositionAnswer {
     std::optional<platform::GeoPosition> position;
     std::exception_ptr error;
-    QCoro::Task<> task;
+    QCoro::Task<bool> task;
 
     QString failure() const
     {
@@ -319,7 +319,7 @@ bool settled(const PositionAnswer& answer)
 std::unique_ptr<PositionAnswer> askPosition(QtGeolocation& geolocation)
 {
     auto answer = std::make_unique<PositionAnswer>();
-    answer->task = test::captureResult(geolocation.currentPosition(), answer->position, answer->error);
+    answer->task = kestrine::test::detail::settle(geolocation.currentPosition(), answer->position, answer->error);
     return answer;
 }
 
@@ -437,12 +437,12 @@ TEST(QtTextToSpeech, EmptyTextEndsAtOnceAndStopCancels)
     QSignalSpy completed(&speech, &platform::TextToSpeech::completed);
     QSignalSpy cancelled(&speech, &platform::TextToSpeech::cancelled);
     QSignalSpy failed(&speech, &platform::TextToSpeech::error);
-    runTask(speech.speak(QStringLiteral("   ")));
+    await(speech.speak(QStringLiteral("   ")));
     if (!failed.isEmpty()) {
         GTEST_SKIP() << "no speech engine here";
     }
     EXPECT_EQ(completed.size(), 1);
-    runTask(speech.stop());
+    await(speech.stop());
     EXPECT_EQ(cancelled.size(), 0) << "nothing was being spoken";
 }
 
