@@ -8,9 +8,7 @@ class AppDatabase;
 
 // Keeps a watched query running; cancelling it (or destroying it) stops the query's deliveries.
 //
-// In a stream provider's builder:
-//   auto subscription = std::make_shared<WatchSubscription>(db->watch<FoldersTable>(...));
-//   ref.onDispose([subscription] { subscription->cancel(); });
+// A stream provider's builder feeds its sink from one with watchInto (watch_stream.h).
 class WatchSubscription final {
 public:
     WatchSubscription() = default;

@@ -1,5 +1,6 @@
 #include "features/annotations/annotation_providers.h"
 
+#include "core/persistence/watch_stream.h"
 #include "core/async/clock_provider.h"
 #include "core/persistence/app_database_provider.h"
 #include "features/annotations/data/drift_annotation_repository.h"
@@ -18,10 +19,9 @@ std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref)
 void watchDocumentAnnotations(Ref& ref, const QString& documentId, StreamSink<std::vector<LearningAnnotation>> sink)
 {
     auto repository = ref.watch(annotationRepositoryProvider);
-    auto subscription = std::make_shared<WatchSubscription>(repository->watchByDocument(
-        documentId, [sink](std::vector<LearningAnnotation> annotations) { sink.add(std::move(annotations)); },
-        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
-    ref.onDispose([subscription] { subscription->cancel(); });
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->watchByDocument(documentId, std::move(onData), std::move(onError));
+    });
 }
 
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #include "features/documents/document_providers.h"
 
+#include "core/persistence/watch_stream.h"
 #include "core/async/clock_provider.h"
 #include "core/persistence/app_database_provider.h"
 #include "features/auth/auth_providers.h"
@@ -18,10 +19,9 @@ std::shared_ptr<DocumentRepository> buildDocumentRepository(Ref& ref)
 void watchLearningDocument(Ref& ref, const QString& documentId, StreamSink<std::optional<LearningDocument>> sink)
 {
     auto repository = ref.watch(documentRepositoryProvider);
-    auto subscription = std::make_shared<WatchSubscription>(repository->watchById(
-        documentId, [sink](std::optional<LearningDocument> document) { sink.add(std::move(document)); },
-        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
-    ref.onDispose([subscription] { subscription->cancel(); });
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->watchById(documentId, std::move(onData), std::move(onError));
+    });
 }
 
 } // namespace kestrine

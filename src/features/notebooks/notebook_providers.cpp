@@ -1,5 +1,6 @@
 #include "features/notebooks/notebook_providers.h"
 
+#include "core/persistence/watch_stream.h"
 #include "core/async/clock_provider.h"
 #include "core/persistence/app_database_provider.h"
 #include "features/auth/auth_providers.h"
@@ -18,10 +19,9 @@ std::shared_ptr<NotebookRepository> buildNotebookRepository(Ref& ref)
 void watchNotebooks(Ref& ref, const qint64& userId, StreamSink<std::vector<NotebookEntity>> sink)
 {
     auto repository = ref.watch(notebookRepositoryProvider);
-    auto subscription = std::make_shared<WatchSubscription>(repository->watchAll(
-        userId, [sink](std::vector<NotebookEntity> notebooks) { sink.add(std::move(notebooks)); },
-        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
-    ref.onDispose([subscription] { subscription->cancel(); });
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->watchAll(userId, std::move(onData), std::move(onError));
+    });
 }
 
 } // namespace kestrine

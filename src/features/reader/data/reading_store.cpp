@@ -1,5 +1,6 @@
 #include "features/reader/data/reading_store.h"
 
+#include "core/persistence/watch_stream.h"
 #include "core/async/clock.h"
 #include "core/async/clock_provider.h"
 #include "core/persistence/app_database.h"
@@ -101,10 +102,9 @@ std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref)
 void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink)
 {
     auto store = ref.watch(readingStoreProvider);
-    auto subscription = std::make_shared<WatchSubscription>(store->watchRecent(
-        notebookId, [sink](std::vector<ReadingSummary> summaries) { sink.add(std::move(summaries)); },
-        [sink](std::exception_ptr error) { sink.addError(std::move(error)); }));
-    ref.onDispose([subscription] { subscription->cancel(); });
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return store->watchRecent(notebookId, std::move(onData), std::move(onError));
+    });
 }
 
 } // namespace kestrine
