@@ -8,6 +8,7 @@
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/notebooks/presentation/notebook_editor.h"
+#include "features/reader/data/reading_store.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -15,6 +16,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -119,6 +122,32 @@ TEST(NotebookDetailPage, ShowsTheSummaryLineAndOneCardPerDocument)
     ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 2; }));
     EXPECT_EQ(f.labelText(s("summaryLine")), s("L3 · 2 篇资料 · 1 条批注 · 已归档"));
     EXPECT_TRUE(f.documentRow(s("d-third")).deletedAt);
+}
+
+TEST(NotebookDetailPage, AChangeBelowKeepsTheScrollPosition)
+{
+    PageFixture f;
+    f.addNotebook(s("nb"), -1);
+    for (int i = 0; i < 30; ++i) {
+        f.addDocument(s("d") + QString::number(i), s("nb"), -1, s("abcd"), s("Document ") + QString::number(i));
+    }
+    f.start();
+    f.harness->router().go(s("/notebooks/nb"));
+    ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 30; }));
+    const auto bar = [&]() -> QScrollBar* {
+        auto* page = f.find<NotebookDetailPage>();
+        auto* area = page ? page->findChild<QScrollArea*>() : nullptr;
+        return area ? area->verticalScrollBar() : nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->maximum() > 200; }));
+    bar()->setValue(200);
+    QScrollBar* before = bar();
+
+    // The reader saves a position: the list is rebuilt with its new percentage.
+    auto store = f.harness->container().read(readingStoreProvider);
+    await(store->save(s("d0"), 2));
+    ASSERT_TRUE(waitUntil([&] { return bar() && bar() != before && f.subtitles().contains(s("已读 50% · 0 条批注")); }));
+    EXPECT_TRUE(waitUntil([&] { return bar()->value() == 200; })) << bar()->value();
 }
 
 TEST(NotebookDetailPage, UnknownForeignAndEmptyNotebooks)

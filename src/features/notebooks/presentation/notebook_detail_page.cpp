@@ -21,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -180,12 +181,25 @@ void NotebookDetailPage::render()
             }
         }
     }
+    // A change below (a position saved by the reader, an annotation) rebuilds the list; the learner
+    // keeps the place they scrolled to.
+    int scrolledTo = 0;
     if (_current) {
+        if (auto* area = _current->findChild<QScrollArea*>()) {
+            scrolledTo = area->verticalScrollBar()->value();
+        }
         _layout->removeWidget(_current);
         _current->deleteLater();
     }
     _current = next;
     _layout->addWidget(_current, 1);
+    if (auto* area = _current->findChild<QScrollArea*>(); area && scrolledTo > 0) {
+        QScrollBar* bar = area->verticalScrollBar();
+        bar->setValue(scrolledTo);
+        // Until the new list is laid out its range is too small; the first real range takes it.
+        connect(bar, &QScrollBar::rangeChanged, bar, [bar, scrolledTo] { bar->setValue(scrolledTo); },
+            Qt::SingleShotConnection);
+    }
 
     if (showImport && !_floatingButton) {
         _floatingButton = new QPushButton(kImportLabel, this);
