@@ -115,6 +115,21 @@ TEST_F(AppPathsTest, DatabaseMovesWithItsCompanions)
     EXPECT_FALSE(exists(docs(QStringLiteral("vellumix.sqlite-wal"))));
 }
 
+TEST_F(AppPathsTest, ASecondCallerWaitsForTheMoveToo)
+{
+    writeFile(docs(QStringLiteral("vellumix.sqlite")), "db");
+    for (int i = 0; i < 200; ++i) {
+        writeFile(docs(QStringLiteral("notes/n%1.md").arg(i)), "note");
+    }
+    QCoro::Task<QString> first = AppPaths::root();
+    QCoro::Task<QString> second = AppPaths::db();
+    const QString db = test::await(std::move(second));
+    // Whoever asks while the older layout is moving gets its folder only once the move is done.
+    EXPECT_EQ(readFile(db + QStringLiteral("/vellumix.sqlite")), "db");
+    EXPECT_EQ(readFile(root(QStringLiteral("notes/n199.md"))), "note");
+    test::await(std::move(first));
+}
+
 TEST_F(AppPathsTest, ALegacyDatabaseMeetingANewOneMovesAsideWholeAndDeletesNothing)
 {
     writeFile(docs(QStringLiteral("vellumix.sqlite")), "old db");

@@ -23,6 +23,8 @@ namespace {
 
 QString g_root;
 bool g_migrationStarted = false;
+// The move of an older layout; every caller of root() waits for it, not only the first.
+QFuture<void> g_migration;
 
 fs::path toPath(const QString& path)
 {
@@ -199,6 +201,10 @@ void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& 
 QCoro::Task<QString> AppPaths::root()
 {
     if (!g_root.isEmpty()) {
+        if (g_migration.isRunning()) {
+            QFuture<void> pending = g_migration;
+            co_await qCoro(pending).waitForFinished();
+        }
         co_return g_root;
     }
     auto folders = PlatformFolders::instance();
@@ -212,8 +218,9 @@ QCoro::Task<QString> AppPaths::root()
     if (!g_migrationStarted) {
         g_migrationStarted = true;
         const QString support = folders->support();
+        g_migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
         // Named, not a temporary inside the co_await: GCC 12 mishandles temporaries there.
-        QFuture<void> migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
+        QFuture<void> migration = g_migration;
         co_await qCoro(migration).waitForFinished();
     }
     co_return root;
@@ -255,6 +262,7 @@ void AppPaths::resetForTesting()
 {
     g_root.clear();
     g_migrationStarted = false;
+    g_migration = QFuture<void>();
 }
 
 } // namespace kestrine
