@@ -18,7 +18,6 @@ namespace kestrine::runner {
 
 namespace {
 
-const char* const kDarkTitleBarProperty = "kestrineDarkTitleBar";
 
 QScreen* screenNearest(QPoint physical)
 {
@@ -292,7 +291,6 @@ void QtWindowSystem::setDarkTitleBar(WindowHandle window, bool dark)
     if (!target) {
         return;
     }
-    target->setProperty(kDarkTitleBarProperty, dark);
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         setX11ThemeVariant(target, dark);
     }

@@ -43,7 +43,6 @@ protected:
     virtual void onTeardown() {}
 
     void applyTitleBarTheme(WindowHandle window);
-    WindowSystem& windowSystem() const { return _system; }
 
 private:
     static MessageResult windowProcedure(WindowSystem& system, WindowHandle window, const WindowMessage& message);

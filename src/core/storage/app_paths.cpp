@@ -3,6 +3,7 @@
 #include "core/storage/platform_folders.h"
 
 #include <QDir>
+#include <QStringList>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QtConcurrent/QtConcurrentRun>
@@ -174,6 +175,19 @@ void migrateQuietly(QString documents, QString support, QString root)
     }
 }
 
+bool isDeviceName(const QString& name)
+{
+    // Windows reserves these whatever the extension: "nul.zip" names the device too.
+    const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
+    static const QStringList fixed{ QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+        QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$") };
+    if (fixed.contains(stem)) {
+        return true;
+    }
+    return stem.size() == 4 && (stem.startsWith(QLatin1String("COM")) || stem.startsWith(QLatin1String("LPT")))
+        && stem.at(3) >= QLatin1Char('1') && stem.at(3) <= QLatin1Char('9');
+}
+
 } // namespace
 
 void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
@@ -236,8 +250,20 @@ QCoro::Task<QString> AppPaths::ensure(QString name)
 
 bool AppPaths::isSafeName(const QString& name)
 {
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..")
-        && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..")) {
+        return false;
+    }
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('/') || c == QLatin1Char('\\')
+            || c == QLatin1Char(':')) {
+            return false;
+        }
+    }
+    // Windows drops a trailing dot or space, and reads device names whatever their extension.
+    if (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' '))) {
+        return false;
+    }
+    return !isDeviceName(name);
 }
 
 QString AppPaths::safeJoin(const QString& folder, const QString& relative)

@@ -29,8 +29,10 @@ public:
     static QCoro::Task<QString> downloads() { return ensure(QStringLiteral("downloads")); }
     static QCoro::Task<QString> db() { return ensure(QStringLiteral("db")); }
 
-    // A name that came from outside (a note id, an asset key, an archive entry): true when joining it
-    // to a folder stays inside that folder.
+    // A name that came from outside (a note id, an asset key, an archive entry, a download): true
+    // when it is one plain file name on every platform we ship to, so joining it to a folder stays
+    // inside that folder: not empty, "." or "..", no separator, drive colon or control character, no
+    // trailing dot or space, and no Windows device name such as "CON" or "com1.txt".
     static bool isSafeName(const QString& name);
     // `folder`/`relative` when `relative` cannot leave `folder` (no "..", no absolute path), else empty.
     static QString safeJoin(const QString& folder, const QString& relative);

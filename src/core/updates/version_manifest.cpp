@@ -1,6 +1,6 @@
 #include "core/updates/version_manifest.h"
 
-#include "core/storage/file_names.h"
+#include "core/storage/app_paths.h"
 
 #include "core/errors/app_failure.h"
 
@@ -88,7 +88,7 @@ std::optional<QString> packageFileName(const QUrl& url)
     const QString encodedPath = url.path(QUrl::FullyEncoded);
     const QString encodedSegment = encodedPath.section(QLatin1Char('/'), -1);
     const QString name = QUrl::fromPercentEncoding(encodedSegment.toUtf8());
-    if (!isPlainFileName(name)) {
+    if (!AppPaths::isSafeName(name)) {
         return std::nullopt;
     }
     return name;
