@@ -12,6 +12,7 @@
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>

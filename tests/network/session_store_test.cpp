@@ -1,5 +1,6 @@
 #include "network_fixture.h"
 
+#include <QSignalSpy>
 #include <QSettings>
 
 namespace kestrine::test {

@@ -2,6 +2,7 @@
 // hashing and text forms of the records.
 #include "persistence/database_fixture.h"
 
+#include <QUuid>
 #include <gtest/gtest.h>
 
 #include <cmath>

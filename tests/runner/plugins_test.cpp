@@ -23,6 +23,7 @@
 
 #include "core/errors/app_failure.h"
 
+#include <QSignalSpy>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QGeoPositionInfoSource>

@@ -3,6 +3,7 @@
 #include "core/json/json.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
