@@ -283,12 +283,15 @@ TEST_F(StuckRestoreTest, AfterTwelveSecondsTheLocalLearnerShowsAndTheLateResultI
     QCoreApplication::processEvents();
     ASSERT_TRUE(container->read(sessionControllerProvider).isData());
     EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
-    // No later request may speak for the user the screens no longer show.
-    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+    // A keyring still waiting for its password must not sign the learner out for good: the stored
+    // session stays for the next start.
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("user-token"));
+    EXPECT_EQ(await(store()->readUserId()), 5);
 
     stuck->release();
     QCoreApplication::processEvents();
     EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("user-token"));
 }
 
 TEST_F(StuckRestoreTest, AStalledSecureStoreDoesNotHoldTheLimitBack)
