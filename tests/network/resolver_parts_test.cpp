@@ -74,6 +74,13 @@ TEST(SystemProxy, QuotedWithoutCredentials)
         {"HTTPS://u:p//q@p:1/", "HTTPS://p:1/"},
         {"http://a:x;y@h1:1;socks5://b:z@h2:2", "http://h1:1;socks5://h2:2"},
         {"PROXY a:b@h1:1, PROXY c:d=e@h2:2", "PROXY h1:1, PROXY h2:2"},
+        // A password may hold blanks: an address's user information runs from "//" to its last "@".
+        {"http://bob:s3 cret@proxy.test:3128", "http://proxy.test:3128"},
+        {"http://bob:a b\tc@proxy.test:3128; DIRECT", "http://proxy.test:3128; DIRECT"},
+        {"http://u:p q@h1:1 socks5://v:r s@h2:2", "http://h1:1 socks5://h2:2"},
+        {"http://h1:1 http://u:x y@h2:2", "http://h1:1 http://h2:2"},
+        {"PROXY http://u:x y@h1:1", "PROXY http://h1:1"},
+        {QStringLiteral("PROXY\u3000http://u:x\u00a0y@h1:1"), QStringLiteral("PROXY\u3000http://h1:1")},
         {"", ""},
     };
     for (const Case& c : cases) {
