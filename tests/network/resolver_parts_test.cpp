@@ -1,6 +1,8 @@
+#include "core/config/app_config.h"
 #include "core/network/doh_resolver.h"
 #include "core/network/host_resolution.h"
 #include "core/network/system_proxy.h"
+#include "support/test_environment.h"
 
 #include <QUrlQuery>
 
@@ -54,6 +56,21 @@ TEST(HostChoice, PrefersTheFirstIpv4Address)
 {
     EXPECT_EQ(HostResolver::choose({QHostAddress("::1"), QHostAddress("10.0.0.2"), QHostAddress("10.0.0.3")}).toString(), "10.0.0.2");
     EXPECT_EQ(HostResolver::choose({QHostAddress("fe80::2"), QHostAddress("::1")}).toString(), "fe80::2");
+}
+
+TEST(BuiltInAddressTable, PinsTheBuiltInServiceHostWhateverAddressTheRunUses)
+{
+    // A run pointed elsewhere must not send that host to the service's fixed address.
+    test::ScopedEnvironmentVariable variable("KESTRINE_API_BASE_URL", "https://elsewhere.example.com/api");
+    const QHash<QString, QStringList> table = HostResolutionSettings::defaults().pinnedAddresses;
+    const QString serviceHost = AppConfig::builtInApiBaseUrl().host();
+    ASSERT_FALSE(serviceHost.isEmpty());
+    ASSERT_TRUE(table.contains(serviceHost)) << table.keys().join(' ').toStdString();
+    EXPECT_EQ(table.value(serviceHost).size(), 1);
+    EXPECT_TRUE(QHostAddress(table.value(serviceHost).value(0)).protocol() == QAbstractSocket::IPv4Protocol);
+    EXPECT_FALSE(table.contains(QStringLiteral("elsewhere.example.com")));
+    EXPECT_EQ(table.value(QStringLiteral("localhost")), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(table.size(), 2);
 }
 
 TEST(SystemProxy, QuotedWithoutCredentials)
