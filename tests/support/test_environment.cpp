@@ -26,6 +26,11 @@ void isolateHome()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+QString sourceFile(const QString& relative)
+{
+    return QDir(QStringLiteral(KESTRINE_SOURCE_DIR)).filePath(relative);
+}
+
 ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value) : _name(name)
 {
     if (qEnvironmentVariableIsSet(name)) {

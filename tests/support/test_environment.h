@@ -15,6 +15,9 @@ namespace kestrine::test {
 // Points HOME and the XDG folders at a fresh temporary folder for this process, before Qt starts.
 void isolateHome();
 
+// The absolute path of a file of the project's sources, e.g. "src/main.cpp".
+QString sourceFile(const QString& relative);
+
 // Sets an environment variable for one test and puts the earlier value (or its absence) back.
 class ScopedEnvironmentVariable final {
 public:
