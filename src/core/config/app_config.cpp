@@ -18,7 +18,7 @@ QString apiBaseUrlOverride()
     return qEnvironmentVariable(kApiBaseUrlVariable);
 }
 
-bool isThisMachine(const QString& host)
+bool apiHostIsThisMachine(const QString& host)
 {
     if (host == QLatin1String("localhost")) {
         return true;
@@ -40,7 +40,7 @@ std::optional<QString> AppConfig::apiBaseUrlRefusal(const QString& address)
     const QString scheme = url.scheme().toLower();
     const QString host = url.host().toLower();
     if (url.isValid() && !host.isEmpty()
-        && (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isThisMachine(host)))) {
+        && (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && apiHostIsThisMachine(host)))) {
         return std::nullopt;
     }
     // The address is quoted without its user information, which may hold a password.
