@@ -1,6 +1,7 @@
 #include "core/text/text_util.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <array>
@@ -42,6 +43,17 @@ bool isBlank(const QString& text)
         }
     }
     return true;
+}
+
+std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        return std::nullopt;
+    }
+    return text;
 }
 
 QString toFixed(double value, int fractionDigits)
