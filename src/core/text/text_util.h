@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
@@ -20,11 +21,13 @@ inline constexpr const char* kNotLineTerminatorClass = "[^\\n\\r\\x{2028}\\x{202
 bool isWhitespace(QChar c);
 // Trims ECMAScript whitespace at both ends (QString::trimmed differs on U+FEFF and others).
 QString trim(const QString& text);
+// The same on a view, without a copy.
+QStringView trimView(QStringView text);
 bool isBlank(const QString& text);
 
 // `bytes` as strict UTF-8: none when they hold a malformed or cut sequence. A leading byte-order
 // mark is kept as U+FEFF, as the bytes say.
-std::optional<QString> decodeUtf8Strict(const QByteArray& bytes);
+std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
 
 // Fixed decimals rounded half away from zero on the exact binary value: 0.125 → "0.13", 2.5 → "3",
 // 1.005 → "1.00" (1.005 is slightly below that in binary).

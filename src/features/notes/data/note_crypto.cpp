@@ -3,12 +3,13 @@
 #include "core/async/clock.h"
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
+#include "core/text/base64_text.h"
 #include "core/text/text_util.h"
 
 #include <QCryptographicHash>
 #include <QException>
 #include <QHash>
-#include <QStringList>
+#include <QStringEncoder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -75,52 +76,44 @@ QByteArray noteCryptoRandom(int count)
     return bytes;
 }
 
-// The standard alphabet with "=" padding, checked whole: Qt's decoder alone skips what it dislikes.
-QByteArray noteCryptoBase64Decode(const QString& text)
-{
-    if (text.size() % 4 != 0) {
-        throw FormatError(QStringLiteral("Invalid length, must be multiple of four"));
-    }
-    qsizetype padding = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text.at(i).unicode();
-        const bool alphabet
-            = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-        if (c == '=') {
-            ++padding;
-        } else if (!alphabet) {
-            throw FormatError(QStringLiteral("Invalid character"));
-        } else if (padding > 0) {
-            throw FormatError(QStringLiteral("Invalid padding character"));
-        }
-    }
-    if (padding > 2) {
-        throw FormatError(QStringLiteral("Invalid padding character"));
-    }
-    return QByteArray::fromBase64(text.toLatin1());
-}
-
-// The salt and body texts of an envelope: the last "salt:" line, and everything after the last
-// marker line that has a line after it, joined without separator.
+// The salt and body of an envelope: the last "salt:" line, and everything after the last marker
+// line that has a line after it, joined without separator. Lines are read as views of the text, so
+// a large body is decoded without copies.
 NoteEnvelope noteCryptoParse(const QString& text)
 {
-    const QStringList lines = text.split(QLatin1Char('\n'));
-    std::optional<QString> saltText;
+    const QStringView all(text);
+    std::optional<QStringView> saltText;
     qsizetype bodyStart = -1;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString& line = lines.at(i);
+    qsizetype lineStart = 0;
+    while (lineStart <= all.size()) {
+        qsizetype lineEnd = all.indexOf(u'\n', lineStart);
+        const bool last = lineEnd < 0;
+        if (last) {
+            lineEnd = all.size();
+        }
+        const QStringView line = all.sliced(lineStart, lineEnd - lineStart);
         if (line.startsWith(kNoteCryptoSaltPrefix)) {
-            saltText = text::trim(line.mid(kNoteCryptoSaltPrefix.size()));
+            saltText = line.sliced(kNoteCryptoSaltPrefix.size());
         }
-        if (line == NoteCrypto::kMarker && i + 1 < lines.size()) {
-            bodyStart = i + 1;
+        if (line == NoteCrypto::kMarker && !last) {
+            bodyStart = lineEnd + 1;
         }
+        if (last) {
+            break;
+        }
+        lineStart = lineEnd + 1;
     }
     if (!saltText || bodyStart < 0) {
         throw FormatError(kNoteCryptoMalformed);
     }
-    const QString bodyText = text::trim(lines.mid(bodyStart).join(QString()));
-    return NoteEnvelope { noteCryptoBase64Decode(*saltText), noteCryptoBase64Decode(bodyText) };
+    const QStringView bodyLines = all.sliced(bodyStart);
+    QByteArray salt = text::decodeBase64Strict(text::trimView(*saltText));
+    if (!bodyLines.contains(u'\n')) {
+        return NoteEnvelope { std::move(salt), text::decodeBase64Strict(text::trimView(bodyLines)) };
+    }
+    QString joined = bodyLines.toString();
+    joined.remove(QLatin1Char('\n'));
+    return NoteEnvelope { std::move(salt), text::decodeBase64Strict(text::trimView(joined)) };
 }
 
 QString noteCryptoSlot(const QByteArray& salt, const QString& password)
@@ -177,29 +170,45 @@ QCoro::Task<QByteArray> noteCryptoDeriveKey(QByteArray password, QByteArray salt
     co_return std::move(*key);
 }
 
-QByteArray noteCryptoSeal(const QByteArray& key, const QByteArray& nonce, const QByteArray& plain)
+// Runs the GCM cipher over `length` bytes at `data`, in place.
+bool noteCryptoUpdate(EVP_CIPHER_CTX* context, bool encrypting, unsigned char* data, qsizetype length)
 {
-    CipherContext context = noteCryptoContext();
-    QByteArray body(NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes + plain.size(), Qt::Uninitialized);
-    std::copy(nonce.begin(), nonce.end(), body.begin());
-    auto* out = reinterpret_cast<unsigned char*>(body.data()) + NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
-    const auto* in = reinterpret_cast<const unsigned char*>(plain.constData());
-    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    const auto* nonceBytes = reinterpret_cast<const unsigned char*>(nonce.constData());
-    bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
-        && EVP_EncryptInit_ex(context.get(), nullptr, nullptr, keyBytes, nonceBytes) == 1;
-    qsizetype done = 0;
-    while (ok && done < plain.size()) {
-        const int chunk = int(std::min<qsizetype>(plain.size() - done, 1 << 30));
+    for (qsizetype done = 0; done < length;) {
+        const int chunk = int(std::min<qsizetype>(length - done, 1 << 30));
         int written = 0;
-        ok = EVP_EncryptUpdate(context.get(), out + done, &written, in + done, chunk) == 1;
+        const int ok = encrypting ? EVP_EncryptUpdate(context, data + done, &written, data + done, chunk)
+                                  : EVP_DecryptUpdate(context, data + done, &written, data + done, chunk);
+        if (ok != 1) {
+            return false;
+        }
         done += written;
     }
+    return true;
+}
+
+// The body of an envelope for `text`: nonce, tag, then the ciphertext of its UTF-8 form. The text is
+// encoded straight into the body and encrypted there, so a large note is not copied around.
+QByteArray noteCryptoSeal(const QByteArray& key, const QByteArray& nonce, const QString& text)
+{
+    constexpr int head = NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
+    QStringEncoder encoder(QStringConverter::Utf8);
+    QByteArray body(head + encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    char* end = encoder.appendToBuffer(body.data() + head, text);
+    body.resize(end - body.data());
+    std::copy(nonce.begin(), nonce.end(), body.begin());
+
+    auto* bytes = reinterpret_cast<unsigned char*>(body.data());
+    CipherContext context = noteCryptoContext();
     int tail = 0;
-    ok = ok && EVP_EncryptFinal_ex(context.get(), out + done, &tail) == 1
+    const bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
+        && EVP_EncryptInit_ex(
+               context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), bytes)
+            == 1
+        && noteCryptoUpdate(context.get(), true, bytes + head, body.size() - head)
+        && EVP_EncryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1
         && EVP_CIPHER_CTX_ctrl(
-               context.get(), EVP_CTRL_GCM_GET_TAG, NoteCrypto::kTagBytes, body.data() + NoteCrypto::kNonceBytes)
+               context.get(), EVP_CTRL_GCM_GET_TAG, NoteCrypto::kTagBytes, bytes + NoteCrypto::kNonceBytes)
             == 1;
     if (!ok) {
         throw StateError(QStringLiteral("加密失败"));
@@ -207,34 +216,24 @@ QByteArray noteCryptoSeal(const QByteArray& key, const QByteArray& nonce, const 
     return body;
 }
 
-// The plain bytes of a body whose length was checked, or none when the tag does not match.
-std::optional<QByteArray> noteCryptoOpen(const QByteArray& key, const QByteArray& body)
+// Decrypts the ciphertext of a body (whose length was checked) in place and authenticates it:
+// false when the tag does not match. The plain bytes then follow the nonce and tag.
+bool noteCryptoOpen(const QByteArray& key, QByteArray& body)
 {
     constexpr int head = NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
+    auto* bytes = reinterpret_cast<unsigned char*>(body.data());
     CipherContext context = noteCryptoContext();
-    QByteArray plain(body.size() - head, Qt::Uninitialized);
-    auto* out = reinterpret_cast<unsigned char*>(plain.data());
-    const auto* in = reinterpret_cast<const unsigned char*>(body.constData()) + head;
-    const auto* keyBytes = reinterpret_cast<const unsigned char*>(key.constData());
-    const auto* nonceBytes = reinterpret_cast<const unsigned char*>(body.constData());
-    QByteArray tag = body.mid(NoteCrypto::kNonceBytes, NoteCrypto::kTagBytes);
-    bool ok = EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
-        && EVP_DecryptInit_ex(context.get(), nullptr, nullptr, keyBytes, nonceBytes) == 1;
-    qsizetype done = 0;
-    while (ok && done < plain.size()) {
-        const int chunk = int(std::min<qsizetype>(plain.size() - done, 1 << 30));
-        int written = 0;
-        ok = EVP_DecryptUpdate(context.get(), out + done, &written, in + done, chunk) == 1;
-        done += written;
-    }
     int tail = 0;
-    ok = ok && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_TAG, NoteCrypto::kTagBytes, tag.data()) == 1
-        && EVP_DecryptFinal_ex(context.get(), out + done, &tail) == 1;
-    if (!ok) {
-        return std::nullopt;
-    }
-    return plain;
+    return EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
+        && EVP_DecryptInit_ex(
+               context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), bytes)
+        == 1
+        && noteCryptoUpdate(context.get(), false, bytes + head, body.size() - head)
+        && EVP_CIPHER_CTX_ctrl(
+               context.get(), EVP_CTRL_GCM_SET_TAG, NoteCrypto::kTagBytes, bytes + NoteCrypto::kNonceBytes)
+        == 1
+        && EVP_DecryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1;
 }
 
 } // namespace
@@ -276,20 +275,19 @@ QCoro::Task<QString> NoteCrypto::encrypt(QString text, QString password, std::op
     const QString slot = noteCryptoSlot(saltBytes, password);
     QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), saltBytes, slot);
     const QByteArray key = co_await std::move(derivation);
-    const QByteArray body = noteCryptoSeal(key, nonce, text.toUtf8());
+    const QByteArray body = noteCryptoSeal(key, nonce, text);
 
-    const QByteArray saltBase64 = saltBytes.toBase64();
-    const QByteArray bodyBase64 = body.toBase64();
     QString envelope;
-    envelope.reserve(2 * kMarker.size() + 8 + saltBase64.size() + bodyBase64.size());
+    envelope.reserve(2 * (kMarker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(saltBytes.size()) + 1
+        + text::base64Length(body.size()));
     envelope += kMarker;
     envelope += QLatin1Char('\n');
     envelope += kNoteCryptoSaltPrefix;
-    envelope += QLatin1String(saltBase64);
+    text::appendBase64(envelope, saltBytes);
     envelope += QLatin1Char('\n');
     envelope += kMarker;
     envelope += QLatin1Char('\n');
-    envelope += QLatin1String(bodyBase64);
+    text::appendBase64(envelope, body);
     co_return envelope;
 }
 
@@ -298,21 +296,23 @@ QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password)
     if (!isEncrypted(text)) {
         co_return text;
     }
-    const NoteEnvelope envelope = noteCryptoParse(text);
-    if (envelope.body.size() < kNonceBytes + kTagBytes) {
-        throw RangeError(QStringLiteral("加密内容长度不足：%1 字节，至少需要 %2 字节")
-                             .arg(envelope.body.size())
-                             .arg(kNonceBytes + kTagBytes));
+    NoteEnvelope envelope = noteCryptoParse(text);
+    constexpr int head = kNonceBytes + kTagBytes;
+    if (envelope.body.size() < head) {
+        throw RangeError(
+            QStringLiteral("加密内容长度不足：%1 字节，至少需要 %2 字节").arg(envelope.body.size()).arg(head));
     }
     const QString slot = noteCryptoSlot(envelope.salt, password);
     QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), envelope.salt, slot);
     const QByteArray key = co_await std::move(derivation);
-    const std::optional<QByteArray> plain = noteCryptoOpen(key, envelope.body);
-    std::optional<QString> decoded = plain ? text::decodeUtf8Strict(*plain) : std::nullopt;
-    if (!decoded) {
+    std::optional<QString> plain;
+    if (noteCryptoOpen(key, envelope.body)) {
+        plain = text::decodeUtf8Strict(QByteArrayView(envelope.body).sliced(head));
+    }
+    if (!plain) {
         throw FormatError(kNoteCryptoWrongKey);
     }
-    co_return std::move(*decoded);
+    co_return std::move(*plain);
 }
 
 QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteArray& salt)
