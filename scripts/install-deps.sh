@@ -16,6 +16,8 @@ packages=(
   nlohmann-json3-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  # an independent reader and writer of the encrypted-note format, for the interoperability test
+  python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts: CJK text and the Material icon font
   fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont
