@@ -1,0 +1,385 @@
+#include "features/books/data/local_epub_parser.h"
+
+#include "core/async/background.h"
+#include "core/errors/app_failure.h"
+#include "core/html/html_document.h"
+#include "core/html/html_selector.h"
+#include "core/storage/app_paths.h"
+#include "core/text/encoding.h"
+#include "features/books/data/epub_package.h"
+#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/local_chapter_file_service.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QThreadPool>
+
+#include <qcoro/qcorosignal.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcEpub, "kestrine.books.epub", QtWarningMsg)
+
+namespace {
+
+// Makes image names unique within the run, across imports on any thread.
+std::atomic<int> g_epubImageCounter { 0 };
+
+QString epubDecode(const QByteArray& bytes)
+{
+    std::optional<QString> text = text::decodeUtf8Strict(bytes);
+    if (!text) {
+        throw std::runtime_error("not UTF-8");
+    }
+    return *std::move(text);
+}
+
+bool epubIsRemoteSource(const QString& src)
+{
+    const QString lower = src.toLower();
+    return lower.startsWith(QLatin1String("data:")) || lower.startsWith(QLatin1String("http://"))
+        || lower.startsWith(QLatin1String("https://"));
+}
+
+QString epubCut(const QString& text, QChar at)
+{
+    const qsizetype index = text.indexOf(at);
+    return index < 0 ? text : text.left(index);
+}
+
+// The image entry a chapter's src names: the src joined to the chapter's folder and cleaned of "."
+// and "..", then the usual candidates without and with that folder.
+std::optional<QString> epubFindImage(const EpubArchive& archive, const QString& chapterFolder, const QString& path)
+{
+    const QString joined
+        = EpubPackage::normalizeZipSegment(chapterFolder.isEmpty() ? path : chapterFolder + QLatin1Char('/') + path);
+    if (archive.contains(joined)) {
+        return joined;
+    }
+    if (auto entry = EpubPackage::resolveFilePath(archive, QString(), path)) {
+        return entry;
+    }
+    return EpubPackage::resolveFilePath(archive, chapterFolder, path);
+}
+
+// Saves the images a chapter shows and points their src at the copies. Any failure gives back the
+// chapter as it was (images saved before it stay); a safety cap fails the import.
+QString epubProcessChapterImages(const QString& html, EpubArchive& archive, const QString& entryName,
+                                 const QString& epubFolder, qint64 materialId)
+{
+    try {
+        HtmlDocument document = HtmlDocument::parse(html);
+        const QString folder = EpubPackage::folderOf(entryName);
+        for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img"))) {
+            const QString src = image->attributeOr(u"src");
+            if (src.isEmpty() || epubIsRemoteSource(src)) {
+                continue;
+            }
+            const QString path = epubCut(epubCut(src, QLatin1Char('#')), QLatin1Char('?'));
+            if (path.isEmpty()) {
+                continue;
+            }
+            const QString decoded = text::percentDecode(path).value_or(path);
+            const std::optional<QString> entry = epubFindImage(archive, folder, decoded);
+            if (!entry) {
+                continue;
+            }
+            const QByteArray bytes = archive.read(*entry);
+            const QString saved = LocalChapterFileService::saveChapterImageIn(
+                epubFolder, materialId, bytes, LocalEpubParser::uniqueImageName(decoded));
+            image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
+        }
+        return document.toHtml();
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "chapter images left as they were:" << e.what();
+        return html;
+    }
+}
+
+std::optional<QString> epubSaveCover(EpubArchive& archive, const QString& opf, const QString& opfFolder,
+                                     const QString& coversFolder)
+{
+    const std::optional<EpubManifestItem> item = EpubPackage::chooseCoverItem(opf);
+    if (!item) {
+        return std::nullopt;
+    }
+    const std::optional<QString> entry = EpubPackage::resolveFilePath(archive, opfFolder, item->href);
+    if (!entry) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = archive.read(*entry);
+    // The name is ours: only a short plain extension is taken from the book.
+    const QString path = coversFolder + QLatin1Char('/') + QString::number(QDateTime::currentMSecsSinceEpoch())
+        + QStringLiteral("_cover") + LocalEpubParser::coverExtension(item->href);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        qCWarning(lcEpub) << "cover not saved:" << file.errorString();
+        return std::nullopt;
+    }
+    return path;
+}
+
+class ChapterWriter final {
+public:
+    ChapterWriter(EpubArchive& archive, const EpubToc& toc, const QString& epubFolder, qint64 materialId)
+        : _archive(archive)
+        , _toc(toc)
+        , _epubFolder(epubFolder)
+        , _materialId(materialId)
+    {
+    }
+
+    // Converts and writes one chapter; false when its href names no entry. Without a title from the
+    // table of contents or the page, a spine chapter is "第 n 章" and a manifest page `pageName`.
+    bool write(const QString& opfFolder, const QString& href, const std::optional<QString>& pageName)
+    {
+        const std::optional<QString> entry = EpubPackage::resolveFilePath(_archive, opfFolder, href);
+        if (!entry) {
+            return false;
+        }
+        const QString html = epubDecode(_archive.read(*entry));
+        const QString processed = epubProcessChapterImages(html, _archive, *entry, _epubFolder, _materialId);
+        const QString markdown = HtmlToMarkdownConverter::convert(processed);
+        QString title = EpubPackage::lookupTitle(_toc, href).value_or(QString());
+        if (title.isEmpty()) {
+            title = EpubPackage::extractTitleFromHtml(processed);
+        }
+        if (title.isEmpty()) {
+            title = pageName ? *pageName : QStringLiteral("第 %1 章").arg(_next);
+        }
+        LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, _next, markdown);
+        chapters.push_back({ _next, title });
+        ++_next;
+        return true;
+    }
+
+    std::vector<EpubChapter> chapters;
+
+private:
+    EpubArchive& _archive;
+    const EpubToc& _toc;
+    const QString& _epubFolder;
+    qint64 _materialId;
+    int _next = 1;
+};
+
+QString epubBaseNameWithoutExtension(const QString& href)
+{
+    const QString name = href.mid(href.lastIndexOf(QLatin1Char('/')) + 1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool epubIsHtmlHref(const QString& href)
+{
+    return href.endsWith(QLatin1String(".html")) || href.endsWith(QLatin1String(".xhtml"))
+        || href.endsWith(QLatin1String(".htm"));
+}
+
+// Carries the worker's progress and its end to the caller's thread, in the order they happened:
+// every progress call is delivered before `finished`, and so before the caller resumes.
+class EpubImportRelay final : public QObject {
+    Q_OBJECT
+public:
+    EpubImportRelay() = default;
+    Q_DISABLE_COPY_MOVE(EpubImportRelay)
+
+    void post(std::function<void()> call)
+    {
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+    }
+
+Q_SIGNALS:
+    void finished();
+};
+
+} // namespace
+
+QString LocalEpubParser::uniqueImageName(const QString& imagePath)
+{
+    QString path = imagePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString name = epubCut(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot).toLower() : QString();
+    static const QStringList known { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+        QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".svg") };
+    const int counter = ++g_epubImageCounter;
+    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
+    return QStringLiteral("%1_%2%3").arg(micros).arg(counter).arg(known.contains(extension) ? extension : QStringLiteral(".img"));
+}
+
+QString LocalEpubParser::encodeMdPath(const QString& path)
+{
+    return text::encodeUriComponent(path).replace(QLatin1String("%2F"), QLatin1String("/"));
+}
+
+QString LocalEpubParser::coverExtension(const QString& href)
+{
+    const qsizetype dot = href.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return QStringLiteral(".jpg");
+    }
+    const QString extension = href.mid(dot);
+    if (extension.size() < 2 || extension.size() > 6) {
+        return QStringLiteral(".jpg");
+    }
+    for (qsizetype i = 1; i < extension.size(); ++i) {
+        const char16_t c = extension.at(i).unicode();
+        const bool asciiAlnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!asciiAlnum) {
+            return QStringLiteral(".jpg");
+        }
+    }
+    return extension;
+}
+
+EpubMetaInfo LocalEpubParser::readMetaInfo(const QString& filePath, const QString& coversFolder, const EpubLimits& limits)
+{
+    const EpubMetaInfo fallback { EpubPackage::extractTitleFromFileName(filePath), QString(), std::nullopt };
+    try {
+        std::unique_ptr<EpubArchive> archive = EpubArchive::openFile(filePath, limits);
+        if (!archive) {
+            return fallback;
+        }
+        const std::optional<QString> opfPath = EpubPackage::findOpfPath(*archive);
+        if (!opfPath || !archive->contains(*opfPath)) {
+            return fallback;
+        }
+        const QString opf = epubDecode(archive->read(*opfPath));
+        EpubMetaInfo info;
+        info.title = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title"))
+                         .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("title")).value_or(fallback.title));
+        info.author = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator"))
+                          .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creator")).value_or(QString()));
+        if (!coversFolder.isEmpty()) {
+            info.coverPath = epubSaveCover(*archive, opf, EpubPackage::folderOf(*opfPath), coversFolder);
+        }
+        return info;
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "metadata not read:" << e.what();
+        return fallback;
+    }
+}
+
+std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, const QString& epubFolder,
+                                                       qint64 materialId, const EpubLimits& limits,
+                                                       const Progress& progress)
+{
+    std::unique_ptr<EpubArchive> archive;
+    std::optional<ChapterWriter> writer;
+    try {
+        archive = EpubArchive::openFile(filePath, limits);
+        if (!archive) {
+            return {};
+        }
+        const std::optional<QString> opfPath = EpubPackage::findOpfPath(*archive);
+        if (!opfPath || !archive->contains(*opfPath)) {
+            return {};
+        }
+        const QString opf = epubDecode(archive->read(*opfPath));
+        const QString folder = EpubPackage::folderOf(*opfPath);
+        const EpubManifest manifest = EpubPackage::extractManifest(opf);
+        const QStringList spine = EpubPackage::extractSpine(opf);
+        const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf);
+        writer.emplace(*archive, toc, epubFolder, materialId);
+
+        const int spineTotal = int(spine.size());
+        for (int i = 0; i < spineTotal; ++i) {
+            const EpubManifestItem* item = manifest.find(spine.at(i));
+            if (item && !item->href.isEmpty()) {
+                writer->write(folder, item->href, std::nullopt);
+            }
+            if (progress) {
+                progress(i + 1, spineTotal);
+            }
+        }
+        if (writer->chapters.empty()) {
+            // No spine chapter: every HTML item of the manifest, in manifest order.
+            std::vector<const EpubManifestItem*> pages;
+            for (const auto& [id, item] : manifest.entries()) {
+                if (epubIsHtmlHref(item.href)) {
+                    pages.push_back(&item);
+                }
+            }
+            const int total = int(pages.size());
+            for (int i = 0; i < total; ++i) {
+                writer->write(folder, pages[size_t(i)]->href, epubBaseNameWithoutExtension(pages[size_t(i)]->href));
+                if (progress) {
+                    progress(i + 1, total);
+                }
+            }
+        }
+        return std::move(writer->chapters);
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The chapters written so far stay; the rest of the book is left out.
+        qCWarning(lcEpub) << "chapter parse ended:" << e.what();
+        return writer ? std::move(writer->chapters) : std::vector<EpubChapter> {};
+    }
+}
+
+QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(QString filePath, EpubLimits limits)
+{
+    QString covers;
+    try {
+        covers = co_await AppPaths::covers();
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "no covers folder:" << e.what();
+    }
+    QCoro::Task<EpubMetaInfo> work
+        = runInBackground([filePath, covers, limits] { return readMetaInfo(filePath, covers, limits); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(QString filePath, qint64 materialId,
+                                                                     Progress progress, EpubLimits limits)
+{
+    QString epub;
+    try {
+        epub = co_await AppPaths::epub();
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "no epub folder:" << e.what();
+        co_return std::vector<EpubChapter> {};
+    }
+    auto relay = std::make_shared<EpubImportRelay>();
+    struct Outcome {
+        std::vector<EpubChapter> chapters;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    EpubImportRelay* target = relay.get();
+    Progress workerProgress;
+    if (progress) {
+        workerProgress = [target, progress](int done, int total) { target->post([progress, done, total] { progress(done, total); }); };
+    }
+    QThreadPool::globalInstance()->start([filePath, epub, materialId, limits, workerProgress, outcome, target] {
+        try {
+            outcome->chapters = readChapters(filePath, epub, materialId, limits, workerProgress);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        target->post([target] { Q_EMIT target->finished(); });
+    });
+    // The relay lives in this frame until `finished` arrives, after every progress call.
+    co_await qCoro(target, &EpubImportRelay::finished);
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(outcome->chapters);
+}
+
+} // namespace kestrine
+
+#include "local_epub_parser.moc"
