@@ -16,8 +16,7 @@ namespace kestrine {
 // Runs `work` on the global thread pool and resumes the caller on its own thread with the result; an
 // exception thrown by the work is rethrown to the caller as it was (QtConcurrent alone would wrap it).
 // The work must not touch objects that live on the caller's thread.
-template <class Work>
-QCoro::Task<std::invoke_result_t<Work&>> runInBackground(Work work)
+template <class Work> QCoro::Task<std::invoke_result_t<Work&>> runInBackground(Work work)
 {
     using Result = std::invoke_result_t<Work&>;
     struct Outcome {

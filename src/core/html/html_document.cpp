@@ -93,8 +93,8 @@ std::unique_ptr<HtmlNode> htmlDocumentCopyNode(const GumboNode& node)
         const GumboElement& element = node.v.element;
         auto copy = std::make_unique<HtmlNode>(HtmlNode::Kind::Element, htmlDocumentElementName(element));
         copy->setElementNamespace(element.tag_namespace == GUMBO_NAMESPACE_SVG ? HtmlNode::Namespace::Svg
-                : element.tag_namespace == GUMBO_NAMESPACE_MATHML            ? HtmlNode::Namespace::MathMl
-                                                                              : HtmlNode::Namespace::Html);
+                : element.tag_namespace == GUMBO_NAMESPACE_MATHML              ? HtmlNode::Namespace::MathMl
+                                                                               : HtmlNode::Namespace::Html);
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             const QString name = QString::fromUtf8(a->name);

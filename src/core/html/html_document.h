@@ -31,7 +31,10 @@ public:
     QString toHtml() const;
 
 private:
-    explicit HtmlDocument(std::unique_ptr<HtmlNode> root) : _root(std::move(root)) {}
+    explicit HtmlDocument(std::unique_ptr<HtmlNode> root)
+        : _root(std::move(root))
+    {
+    }
     std::unique_ptr<HtmlNode> _root;
 };
 

@@ -4,7 +4,8 @@
 
 namespace kestrine {
 
-HtmlNode::HtmlNode(Kind kind, QString nameOrText) : _kind(kind)
+HtmlNode::HtmlNode(Kind kind, QString nameOrText)
+    : _kind(kind)
 {
     if (kind == Kind::Element || kind == Kind::Doctype) {
         _name = std::move(nameOrText);

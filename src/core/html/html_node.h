@@ -62,8 +62,7 @@ public:
 
     // Visits every node below this one in document order (pre-order), without recursion. The
     // visitor must not add or remove nodes; one that returns bool stops the walk by returning false.
-    template <class Visit>
-    void forEachDescendant(Visit&& visit) const;
+    template <class Visit> void forEachDescendant(Visit&& visit) const;
 
 private:
     Kind _kind;
@@ -75,8 +74,7 @@ private:
     std::vector<std::unique_ptr<HtmlNode>> _children;
 };
 
-template <class Visit>
-void HtmlNode::forEachDescendant(Visit&& visit) const
+template <class Visit> void HtmlNode::forEachDescendant(Visit&& visit) const
 {
     // An explicit stack of (node, next child index) keeps deep trees off the call stack.
     std::vector<std::pair<const HtmlNode*, size_t>> stack;

@@ -7,10 +7,11 @@ namespace kestrine {
 
 namespace {
 
-bool selectorIsNameChar(QChar c)
+// Attribute names may hold a colon ("epub:type", "xml:lang"); after a type it starts a pseudo-class.
+bool selectorIsNameChar(QChar c, bool attribute)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(':')
-        || c.unicode() >= 0x80;
+    return c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c.unicode() >= 0x80
+        || (attribute && c == QLatin1Char(':'));
 }
 
 bool selectorIsSpace(QChar c)
@@ -21,7 +22,10 @@ bool selectorIsSpace(QChar c)
 
 class SelectorReader final {
 public:
-    explicit SelectorReader(const QString& text) : _text(text) {}
+    explicit SelectorReader(const QString& text)
+        : _text(text)
+    {
+    }
 
     bool atEnd() const { return _pos >= _text.size(); }
     QChar peek() const { return atEnd() ? QChar() : _text.at(_pos); }
@@ -39,10 +43,10 @@ public:
         }
         return false;
     }
-    QString name()
+    QString name(bool attribute = false)
     {
         const qsizetype start = _pos;
-        while (!atEnd() && selectorIsNameChar(peek())) {
+        while (!atEnd() && selectorIsNameChar(peek(), attribute)) {
             ++_pos;
         }
         return _text.mid(start, _pos - start);
@@ -86,7 +90,7 @@ HtmlSelector HtmlSelector::parse(const QString& selector)
         }
         while (in.take(QLatin1Char('['))) {
             in.skipSpaces();
-            AttributeTest test { in.name().toLower(), std::nullopt };
+            AttributeTest test { in.name(true).toLower(), std::nullopt };
             if (test.name.isEmpty()) {
                 in.fail();
             }

@@ -10,8 +10,8 @@ namespace {
 
 bool serializerIsVoid(const HtmlNode& element)
 {
-    static const QStringView names[] = { u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed",
-        u"frame", u"hr", u"img", u"input", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr" };
+    static const QStringView names[] = { u"area", u"base", u"basefont", u"bgsound", u"br", u"col", u"embed", u"frame",
+        u"hr", u"img", u"input", u"keygen", u"link", u"meta", u"param", u"source", u"track", u"wbr" };
     if (element.elementNamespace() != HtmlNode::Namespace::Html) {
         return false;
     }

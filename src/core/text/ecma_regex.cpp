@@ -45,7 +45,7 @@ QString ecmaAsciiCaseless(const QString& pattern)
                 out.append(pattern.at(++i));
             }
         } else if (c == QLatin1Char('(') && pattern.mid(i, 3) == QLatin1String("(?<")
-                   && pattern.mid(i, 4) != QLatin1String("(?<=") && pattern.mid(i, 4) != QLatin1String("(?<!")) {
+            && pattern.mid(i, 4) != QLatin1String("(?<=") && pattern.mid(i, 4) != QLatin1String("(?<!")) {
             // A group name is copied as written.
             const qsizetype close = pattern.indexOf(QLatin1Char('>'), i);
             const qsizetype end = close < 0 ? pattern.size() - 1 : close;

@@ -7,8 +7,8 @@ namespace kestrine::text {
 std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
 {
     // Stateless: a sequence cut off at the end counts as an error too.
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(
+        QStringConverter::Utf8, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     QString result = decoder.decode(bytes);
     if (decoder.hasError()) {
         return std::nullopt;

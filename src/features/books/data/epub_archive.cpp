@@ -82,7 +82,8 @@ std::unique_ptr<EpubArchive> EpubArchive::open(QByteArray bytes, const EpubLimit
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(zip, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
-            const qint64 declared = stat.size > zip_uint64_t(limits.totalBytes) ? limits.totalBytes + 1 : qint64(stat.size);
+            const qint64 declared
+                = stat.size > zip_uint64_t(limits.totalBytes) ? limits.totalBytes + 1 : qint64(stat.size);
             archive->_declared.insert(zip_uint64_t(i), declared);
             declaredTotal += declared;
             if (declaredTotal > limits.totalBytes) {

@@ -94,8 +94,8 @@ QString EpubPackage::folderOf(const QString& path)
 std::optional<QString> EpubPackage::extractMetaFromOpf(const QString& opf, const QString& tag)
 {
     // The tag goes into the expression as written, as the import always did.
-    const QRegularExpression re = text::ecmaRegex(
-        QLatin1Char('<') + tag + QLatin1String("[^>]*>([^<]*)</") + tag + QLatin1Char('>'), true);
+    const QRegularExpression re
+        = text::ecmaRegex(QLatin1Char('<') + tag + QLatin1String("[^>]*>([^<]*)</") + tag + QLatin1Char('>'), true);
     if (auto value = packageFirstGroup(opf, re)) {
         return text::trim(*value);
     }
@@ -131,7 +131,8 @@ std::vector<EpubManifestItem> EpubPackage::manifestItems(const QString& opf, boo
         if (!id || !href || (requireMediaType && !type)) {
             continue;
         }
-        items.push_back({ *id, *href, type.value_or(QString()), packageFirstGroup(tag, propertiesRe).value_or(QString()) });
+        items.push_back(
+            { *id, *href, type.value_or(QString()), packageFirstGroup(tag, propertiesRe).value_or(QString()) });
     }
     return items;
 }
@@ -149,7 +150,8 @@ EpubManifest EpubPackage::extractManifest(const QString& opf)
 QStringList EpubPackage::extractSpine(const QString& opf)
 {
     QStringList ids;
-    const std::optional<QString> spine = packageFirstGroup(opf, packageRegex(R"re(<spine[^>]*>([\s\S]*?)</spine>)re", true));
+    const std::optional<QString> spine
+        = packageFirstGroup(opf, packageRegex(R"re(<spine[^>]*>([\s\S]*?)</spine>)re", true));
     if (!spine) {
         return ids;
     }
@@ -180,7 +182,8 @@ std::optional<EpubManifestItem> EpubPackage::chooseCoverItem(const QString& opf)
         chosen = first([&](const EpubManifestItem& item) { return item.id == *coverId; });
     }
     if (!chosen) {
-        chosen = first([](const EpubManifestItem& item) { return item.properties.contains(QLatin1String("cover-image")); });
+        chosen = first(
+            [](const EpubManifestItem& item) { return item.properties.contains(QLatin1String("cover-image")); });
     }
     if (!chosen) {
         chosen = first([](const EpubManifestItem& item) { return item.id.toLower().contains(QLatin1String("cover")); });
@@ -215,8 +218,8 @@ EpubToc EpubPackage::parseNcxToc(const QString& ncx)
 {
     // Each match runs from a navPoint over its first label to the first content tag after it and
     // the next starts behind that tag, so nested navPoints are read in document order.
-    const QRegularExpression& navPoint = packageRegex(
-        R"re(<navPoint[^>]*>[\s\S]*?<text>([^<]*)</text>[\s\S]*?<content src="([^"]*)"[^>]*>)re", true);
+    const QRegularExpression& navPoint
+        = packageRegex(R"re(<navPoint[^>]*>[\s\S]*?<text>([^<]*)</text>[\s\S]*?<content src="([^"]*)"[^>]*>)re", true);
     EpubToc toc;
     for (auto it = navPoint.globalMatch(ncx); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
@@ -267,7 +270,8 @@ QString EpubPackage::normalizeZipSegment(const QString& path)
     return kept.join(QLatin1Char('/'));
 }
 
-std::optional<QString> EpubPackage::resolveFilePath(const EpubArchive& archive, const QString& base, const QString& href)
+std::optional<QString> EpubPackage::resolveFilePath(
+    const EpubArchive& archive, const QString& base, const QString& href)
 {
     const QString path = packageCutAtHash(href);
     QStringList candidates { path };
@@ -304,7 +308,8 @@ std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QStrin
 
 QString EpubPackage::extractTitleFromHtml(const QString& html)
 {
-    const std::optional<QString> title = packageFirstGroup(html, packageRegex(R"re(<title[^>]*>([\s\S]*?)</title>)re", true));
+    const std::optional<QString> title
+        = packageFirstGroup(html, packageRegex(R"re(<title[^>]*>([\s\S]*?)</title>)re", true));
     return title ? text::trim(stripHtmlTags(*title)) : QString();
 }
 

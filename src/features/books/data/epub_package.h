@@ -20,8 +20,7 @@ struct EpubManifestItem {
 
 // A map that keeps the order in which keys first arrived; a key set again keeps its place and takes
 // the new value. The manifest (by item id) and the table of contents (by normalised href) are such.
-template <class Value>
-class EpubOrderedMap final {
+template <class Value> class EpubOrderedMap final {
 public:
     void set(const QString& key, Value value)
     {

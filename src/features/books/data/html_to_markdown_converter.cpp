@@ -20,17 +20,18 @@ bool mdIsOneOf(const QString& name, std::initializer_list<QStringView> names)
 
 bool mdIsBlockTag(const QString& name)
 {
-    return mdIsOneOf(name, { u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"ul", u"ol", u"li", u"blockquote",
-                               u"table", u"tr", u"td", u"th", u"div", u"section", u"article", u"header", u"footer",
-                               u"main", u"nav", u"aside", u"hr", u"pre", u"figure", u"figcaption", u"dl", u"dt",
-                               u"dd", u"form", u"fieldset", u"address" });
+    return mdIsOneOf(name,
+        { u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"ul", u"ol", u"li", u"blockquote", u"table", u"tr", u"td",
+            u"th", u"div", u"section", u"article", u"header", u"footer", u"main", u"nav", u"aside", u"hr", u"pre",
+            u"figure", u"figcaption", u"dl", u"dt", u"dd", u"form", u"fieldset", u"address" });
 }
 
 // The inline tags that have no rule of their own: they give their text.
 bool mdIsPlainInlineTag(const QString& name)
 {
-    return mdIsOneOf(name, { u"code", u"sub", u"sup", u"small", u"mark", u"abbr", u"cite", u"q", u"time", u"var",
-                               u"kbd", u"samp", u"wbr", u"bdo", u"bdi", u"ruby", u"rt", u"rp" });
+    return mdIsOneOf(name,
+        { u"code", u"sub", u"sup", u"small", u"mark", u"abbr", u"cite", u"q", u"time", u"var", u"kbd", u"samp", u"wbr",
+            u"bdo", u"bdi", u"ruby", u"rt", u"rp" });
 }
 
 bool mdHasBlockChildren(const HtmlNode& element)
@@ -108,7 +109,8 @@ QString mdInline(const HtmlNode& element)
         } else if (name == u"img") {
             const QString src = child.attributeOr(u"src");
             if (!src.isEmpty()) {
-                out.append(QLatin1String(" ![") + child.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1String(") "));
+                out.append(
+                    QLatin1String(" ![") + child.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1String(") "));
             }
         } else {
             const QString t = mdText(child);
@@ -121,7 +123,8 @@ QString mdInline(const HtmlNode& element)
                 out.append(QLatin1String(" *") + t + QLatin1String("* "));
             } else if (name == u"a") {
                 const QString href = child.attributeOr(u"href");
-                out.append(href.isEmpty() ? t : QLatin1String(" [") + t + QLatin1String("](") + href + QLatin1String(") "));
+                out.append(
+                    href.isEmpty() ? t : QLatin1String(" [") + t + QLatin1String("](") + href + QLatin1String(") "));
             } else if (name == u"code") {
                 out.append(QLatin1String(" `") + t + QLatin1String("` "));
             } else {
@@ -187,7 +190,10 @@ private:
         const QString& name = e.name();
         if (name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6') {
             const int level = name.at(1).unicode() - u'0';
-            _out.append(QLatin1Char('\n')).append(QString(level, u'#')).append(QLatin1Char(' ')).append(mdText(e))
+            _out.append(QLatin1Char('\n'))
+                .append(QString(level, u'#'))
+                .append(QLatin1Char(' '))
+                .append(mdText(e))
                 .append(QLatin1String("\n\n"));
         } else if (name == u"p") {
             paragraph(mdInline(e));
@@ -201,11 +207,13 @@ private:
             _out.append(QLatin1Char('*') + mdText(e) + QLatin1Char('*'));
         } else if (name == u"a") {
             const QString href = e.attributeOr(u"href");
-            _out.append(href.isEmpty() ? mdText(e) : QLatin1Char('[') + mdText(e) + QLatin1String("](") + href + QLatin1Char(')'));
+            _out.append(href.isEmpty() ? mdText(e)
+                                       : QLatin1Char('[') + mdText(e) + QLatin1String("](") + href + QLatin1Char(')'));
         } else if (name == u"img") {
             const QString src = e.attributeOr(u"src");
             if (!src.isEmpty()) {
-                _out.append(QLatin1String("![") + e.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1String(")\n"));
+                _out.append(
+                    QLatin1String("![") + e.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1String(")\n"));
             }
         } else if (name == u"ul" || name == u"ol") {
             list(e, name == u"ol");

@@ -56,15 +56,15 @@ QString LocalChapterFileService::chapterImagesDirIn(const QString& epubFolder, q
     return chapterFilesMakeDir(chapterDirIn(epubFolder, materialId) + QStringLiteral("/images"));
 }
 
-void LocalChapterFileService::saveChapterFileIn(const QString& epubFolder, qint64 materialId, int position,
-                                                const QString& markdown)
+void LocalChapterFileService::saveChapterFileIn(
+    const QString& epubFolder, qint64 materialId, int position, const QString& markdown)
 {
     const QString dir = chapterDirIn(epubFolder, materialId);
     chapterFilesWrite(dir + QLatin1Char('/') + buildChapterFileName(position), markdown.toUtf8());
 }
 
-QString LocalChapterFileService::saveChapterImageIn(const QString& epubFolder, qint64 materialId,
-                                                    const QByteArray& bytes, const QString& fileName)
+QString LocalChapterFileService::saveChapterImageIn(
+    const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName)
 {
     chapterFilesCheckName(fileName);
     const QString path = chapterImagesDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
@@ -72,7 +72,8 @@ QString LocalChapterFileService::saveChapterImageIn(const QString& epubFolder, q
     return path;
 }
 
-QString LocalChapterFileService::readChapterFileIn(const QString& epubFolder, qint64 materialId, const QString& fileName)
+QString LocalChapterFileService::readChapterFileIn(
+    const QString& epubFolder, qint64 materialId, const QString& fileName)
 {
     chapterFilesCheckName(fileName);
     QFile file(chapterDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName);
@@ -80,7 +81,8 @@ QString LocalChapterFileService::readChapterFileIn(const QString& epubFolder, qi
         return {};
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("cannot read " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+        throw std::runtime_error(
+            "cannot read " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
     }
     std::optional<QString> text = text::decodeUtf8Strict(file.readAll());
     if (!text) {
@@ -106,8 +108,8 @@ QCoro::Task<QString> LocalChapterFileService::getChapterImagesDir(qint64 materia
 QCoro::Task<> LocalChapterFileService::saveChapterFile(qint64 materialId, int position, QString markdown)
 {
     const QString epub = co_await AppPaths::epub();
-    QCoro::Task<> work
-        = runInBackground([epub, materialId, position, markdown] { saveChapterFileIn(epub, materialId, position, markdown); });
+    QCoro::Task<> work = runInBackground(
+        [epub, materialId, position, markdown] { saveChapterFileIn(epub, materialId, position, markdown); });
     co_await std::move(work);
 }
 

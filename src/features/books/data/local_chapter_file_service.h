@@ -32,8 +32,8 @@ public:
     static QString chapterDirIn(const QString& epubFolder, qint64 materialId);
     static QString chapterImagesDirIn(const QString& epubFolder, qint64 materialId);
     static void saveChapterFileIn(const QString& epubFolder, qint64 materialId, int position, const QString& markdown);
-    static QString saveChapterImageIn(const QString& epubFolder, qint64 materialId, const QByteArray& bytes,
-                                      const QString& fileName);
+    static QString saveChapterImageIn(
+        const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName);
     static QString readChapterFileIn(const QString& epubFolder, qint64 materialId, const QString& fileName);
 };
 

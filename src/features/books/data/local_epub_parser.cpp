@@ -69,8 +69,8 @@ std::optional<QString> epubFindImage(const EpubArchive& archive, const QString& 
 
 // Saves the images a chapter shows and points their src at the copies. Any failure gives back the
 // chapter as it was (images saved before it stay); a safety cap fails the import.
-QString epubProcessChapterImages(const QString& html, EpubArchive& archive, const QString& entryName,
-                                 const QString& epubFolder, qint64 materialId)
+QString epubProcessChapterImages(
+    const QString& html, EpubArchive& archive, const QString& entryName, const QString& epubFolder, qint64 materialId)
 {
     try {
         HtmlDocument document = HtmlDocument::parse(html);
@@ -103,8 +103,8 @@ QString epubProcessChapterImages(const QString& html, EpubArchive& archive, cons
     }
 }
 
-std::optional<QString> epubSaveCover(EpubArchive& archive, const QString& opf, const QString& opfFolder,
-                                     const QString& coversFolder)
+std::optional<QString> epubSaveCover(
+    EpubArchive& archive, const QString& opf, const QString& opfFolder, const QString& coversFolder)
 {
     const std::optional<EpubManifestItem> item = EpubPackage::chooseCoverItem(opf);
     if (!item) {
@@ -191,10 +191,7 @@ public:
     EpubImportRelay() = default;
     Q_DISABLE_COPY_MOVE(EpubImportRelay)
 
-    void post(std::function<void()> call)
-    {
-        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
-    }
+    void post(std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); }
 
 Q_SIGNALS:
     void finished();
@@ -212,9 +209,11 @@ QString LocalEpubParser::uniqueImageName(const QString& imagePath)
     static const QStringList known { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
         QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".svg") };
     const int counter = ++g_epubImageCounter;
-    const qint64 micros = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
-    return QStringLiteral("%1_%2%3").arg(micros).arg(counter).arg(known.contains(extension) ? extension : QStringLiteral(".img"));
+    const qint64 micros
+        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    return QStringLiteral("%1_%2%3").arg(micros).arg(counter).arg(
+        known.contains(extension) ? extension : QStringLiteral(".img"));
 }
 
 QString LocalEpubParser::encodeMdPath(const QString& path)
@@ -242,7 +241,8 @@ QString LocalEpubParser::coverExtension(const QString& href)
     return extension;
 }
 
-EpubMetaInfo LocalEpubParser::readMetaInfo(const QString& filePath, const QString& coversFolder, const EpubLimits& limits)
+EpubMetaInfo LocalEpubParser::readMetaInfo(
+    const QString& filePath, const QString& coversFolder, const EpubLimits& limits)
 {
     const EpubMetaInfo fallback { EpubPackage::extractTitleFromFileName(filePath), QString(), std::nullopt };
     try {
@@ -256,10 +256,12 @@ EpubMetaInfo LocalEpubParser::readMetaInfo(const QString& filePath, const QStrin
         }
         const QString opf = epubDecode(archive->read(*opfPath));
         EpubMetaInfo info;
-        info.title = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title"))
-                         .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("title")).value_or(fallback.title));
-        info.author = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator"))
-                          .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creator")).value_or(QString()));
+        info.title
+            = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title"))
+                  .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("title")).value_or(fallback.title));
+        info.author
+            = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator"))
+                  .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creator")).value_or(QString()));
         if (!coversFolder.isEmpty()) {
             info.coverPath = epubSaveCover(*archive, opf, EpubPackage::folderOf(*opfPath), coversFolder);
         }
@@ -273,8 +275,7 @@ EpubMetaInfo LocalEpubParser::readMetaInfo(const QString& filePath, const QStrin
 }
 
 std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, const QString& epubFolder,
-                                                       qint64 materialId, const EpubLimits& limits,
-                                                       const Progress& progress)
+    qint64 materialId, const EpubLimits& limits, const Progress& progress)
 {
     std::unique_ptr<EpubArchive> archive;
     std::optional<ChapterWriter> writer;
@@ -343,8 +344,8 @@ QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(QString filePath, EpubL
     co_return co_await std::move(work);
 }
 
-QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(QString filePath, qint64 materialId,
-                                                                     Progress progress, EpubLimits limits)
+QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(
+    QString filePath, qint64 materialId, Progress progress, EpubLimits limits)
 {
     QString epub;
     try {
@@ -362,7 +363,8 @@ QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(QString fil
     EpubImportRelay* target = relay.get();
     Progress workerProgress;
     if (progress) {
-        workerProgress = [target, progress](int done, int total) { target->post([progress, done, total] { progress(done, total); }); };
+        workerProgress = [target, progress](
+                             int done, int total) { target->post([progress, done, total] { progress(done, total); }); };
     }
     QThreadPool::globalInstance()->start([filePath, epub, materialId, limits, workerProgress, outcome, target] {
         try {

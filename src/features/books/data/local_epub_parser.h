@@ -47,14 +47,14 @@ public:
     using Progress = std::function<void(int done, int total)>;
 
     static QCoro::Task<EpubMetaInfo> parseMetaInfo(QString filePath, EpubLimits limits = {});
-    static QCoro::Task<std::vector<EpubChapter>> parseChapters(QString filePath, qint64 materialId,
-                                                               Progress progress = {}, EpubLimits limits = {});
+    static QCoro::Task<std::vector<EpubChapter>> parseChapters(
+        QString filePath, qint64 materialId, Progress progress = {}, EpubLimits limits = {});
 
     // The same work, synchronous, with the folders already resolved; `progress` is called on the
     // working thread.
     static EpubMetaInfo readMetaInfo(const QString& filePath, const QString& coversFolder, const EpubLimits& limits);
     static std::vector<EpubChapter> readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
-                                                 const EpubLimits& limits, const Progress& progress = {});
+        const EpubLimits& limits, const Progress& progress = {});
 
     // A new name for an image: time in microseconds, "_", a counter of the run and the image's
     // extension when it is a known image type, else ".img".
