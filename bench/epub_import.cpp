@@ -42,7 +42,7 @@ QString benchProse(QRandomGenerator& random, int words)
         "been its who now people my made over did down only way find use may water long little very after words "
         "called just where most know get through back much before go good new write our used me man too any day "
         "same right look think also around another came come work three word must because does part even place")
-                                             .split(QLatin1Char(' '));
+                                              .split(QLatin1Char(' '));
     QString text;
     for (int i = 0; i < words; ++i) {
         if (i > 0) {
@@ -58,15 +58,15 @@ QString benchBuildBook(const QString& folder)
     QRandomGenerator random(2024);
     test::EpubBuilder book;
     book.withContainer(QStringLiteral("OEBPS/content.opf"));
-    QStringList manifest { test::EpubBuilder::item(QStringLiteral("ncx"), QStringLiteral("toc.ncx"),
-        QStringLiteral("application/x-dtbncx+xml")) };
+    QStringList manifest { test::EpubBuilder::item(
+        QStringLiteral("ncx"), QStringLiteral("toc.ncx"), QStringLiteral("application/x-dtbncx+xml")) };
     QStringList spine;
     std::vector<std::pair<QString, QString>> points;
     for (int i = 1; i <= kImages; ++i) {
-        QByteArray picture(150 * 1024, Qt::Uninitialized);
+        QByteArray picture(185 * 1024, Qt::Uninitialized);
         random.fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
-        manifest.append(test::EpubBuilder::item(QStringLiteral("img%1").arg(i), QStringLiteral("Images/img%1.jpg").arg(i),
-            QStringLiteral("image/jpeg")));
+        manifest.append(test::EpubBuilder::item(
+            QStringLiteral("img%1").arg(i), QStringLiteral("Images/img%1.jpg").arg(i), QStringLiteral("image/jpeg")));
         book.add(QStringLiteral("OEBPS/Images/img%1.jpg").arg(i), picture, false);
     }
     for (int i = 1; i <= kChapters; ++i) {
@@ -79,15 +79,16 @@ QString benchBuildBook(const QString& folder)
             body += QStringLiteral("<div class=\"figure\"><img src=\"../Images/img%1.jpg\" alt=\"Plate\"/></div>")
                         .arg((i - 1) / 3 + 1);
         }
-        for (int p = 0; p < 40; ++p) {
+        for (int p = 0; p < 50; ++p) {
             body += QStringLiteral("<p class=\"text\">%1 <em>%2</em> %3.</p>\n")
                         .arg(benchProse(random, 30), benchProse(random, 2), benchProse(random, 20));
         }
-        book.addText(QStringLiteral("OEBPS/") + href, test::EpubBuilder::xhtml(QStringLiteral("Chapter %1").arg(i), body));
+        book.addText(
+            QStringLiteral("OEBPS/") + href, test::EpubBuilder::xhtml(QStringLiteral("Chapter %1").arg(i), body));
     }
     book.addText(QStringLiteral("OEBPS/content.opf"),
-        test::EpubBuilder::opf(QStringLiteral("<dc:title>Bench</dc:title><meta name=\"cover\" content=\"img1\"/>"),
-            manifest, spine));
+        test::EpubBuilder::opf(
+            QStringLiteral("<dc:title>Bench</dc:title><meta name=\"cover\" content=\"img1\"/>"), manifest, spine));
     book.addText(QStringLiteral("OEBPS/toc.ncx"), test::EpubBuilder::ncx(points));
     const QString path = folder + QStringLiteral("/bench.epub");
     book.writeTo(path);
@@ -146,13 +147,15 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     g_book = benchBuildBook(folder.path());
-    std::printf("book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book).size()) / (1 << 20), kChapters, kImages);
+    std::printf(
+        "book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book).size()) / (1 << 20), kChapters, kImages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (!g_importMs.empty() && !g_unzipMs.empty()) {
         const double import = benchBest(g_importMs);
         const double unzip = benchBest(g_unzipMs);
-        std::printf("\nbest of %zu:\n  epub import %.1f ms\n  unzip -q    %.1f ms\n  epub import / unzip = %.2f (goal: below 3)\n",
+        std::printf("\nbest of %zu:\n  epub import %.1f ms\n  unzip -q    %.1f ms\n  epub import / unzip = %.2f (goal: "
+                    "below 3)\n",
             g_importMs.size(), import, unzip, import / unzip);
     }
     return 0;

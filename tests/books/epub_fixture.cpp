@@ -1,7 +1,9 @@
 #include "books/epub_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 namespace kestrine::test {
 
@@ -17,7 +19,11 @@ std::vector<EpubChapter> EpubTest::parse(
 {
     LocalEpubParser::Progress report;
     if (progress) {
-        report = [progress](int done, int total) { progress->emplace_back(done, total); };
+        report = [progress](int done, int total) {
+            // The work runs on a worker thread; its reports reach the caller's thread.
+            EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+            progress->emplace_back(done, total);
+        };
     }
     return await(LocalEpubParser::parseChapters(path, materialId, report, limits));
 }

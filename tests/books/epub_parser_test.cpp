@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -140,6 +141,20 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     EXPECT_TRUE(markdown.contains(QStringLiteral("(HTTPS://example.org/x.png)")));
     EXPECT_TRUE(markdown.contains(QStringLiteral("(missing.png)")));
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
+}
+
+TEST_F(EpubParserTest, FailedImageStepKeepsTheChapterAsItWas)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("c1", "c1.xhtml") }, { "c1" },
+        { { "OEBPS/c1.xhtml", page(QString(), "<p>x<img src=\"a.png\" alt=\"A\"/></p>") } });
+    book.add("OEBPS/a.png", "png");
+    // A file where the image folder should be: the picture cannot be saved.
+    ASSERT_TRUE(QDir().mkpath(root(QStringLiteral("epub/4"))));
+    QFile blocker(root(QStringLiteral("epub/4/images")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(parse(write(book), 4), expectedChapters({ "第 1 章" }));
+    EXPECT_EQ(chapterText(4, 1), QStringLiteral("x ![A](a.png)"));
 }
 
 TEST_F(EpubParserTest, ImageNamesAndPaths)

@@ -128,11 +128,15 @@ QByteArray EpubArchive::read(const QString& name)
     if (!file) {
         throw std::runtime_error("cannot open entry");
     }
-    QByteArray data;
-    data.reserve(qsizetype(std::max<qint64>(declared, 0)));
-    char chunk[64 * 1024];
+    // Inflated straight into the buffer, sized by the declared size and grown if that was too small.
+    QByteArray data(qsizetype(std::max<qint64>(declared, 0)), Qt::Uninitialized);
+    qsizetype filled = 0;
     while (true) {
-        const zip_int64_t got = zip_fread(file, chunk, sizeof chunk);
+        if (filled == data.size()) {
+            data.resize(qsizetype(
+                std::min<qint64>(std::max<qint64>(64 * 1024, qint64(data.size()) * 2), _limits.entryBytes + 1)));
+        }
+        const zip_int64_t got = zip_fread(file, data.data() + filled, zip_uint64_t(data.size() - filled));
         if (got < 0) {
             zip_fclose(file);
             throw std::runtime_error("cannot inflate entry");
@@ -140,17 +144,18 @@ QByteArray EpubArchive::read(const QString& name)
         if (got == 0) {
             break;
         }
+        filled += qsizetype(got);
         // The declared size may lie: the bytes actually inflated are counted against the caps too.
-        if (data.size() + got > _limits.entryBytes) {
+        if (filled > _limits.entryBytes) {
             zip_fclose(file);
             throw ArgumentError(entryTooLargeMessage(_limits));
         }
-        if (_inflated + data.size() + got > _limits.totalBytes) {
+        if (_inflated + filled > _limits.totalBytes) {
             zip_fclose(file);
             throw ArgumentError(totalTooLargeMessage(_limits));
         }
-        data.append(chunk, qsizetype(got));
     }
+    data.truncate(filled);
     zip_fclose(file);
     _inflated += data.size();
     return data;

@@ -3,11 +3,11 @@
 #include "core/async/background.h"
 #include "core/errors/app_failure.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -21,15 +21,6 @@ QString chapterFilesMakeDir(const QString& path)
         throw std::runtime_error("cannot create folder " + path.toStdString());
     }
     return path;
-}
-
-// Written to a temporary file and renamed over the old one, so a failed write leaves no half file.
-void chapterFilesWrite(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
-    }
 }
 
 void chapterFilesCheckName(const QString& fileName)
@@ -60,7 +51,7 @@ void LocalChapterFileService::saveChapterFileIn(
     const QString& epubFolder, qint64 materialId, int position, const QString& markdown)
 {
     const QString dir = chapterDirIn(epubFolder, materialId);
-    chapterFilesWrite(dir + QLatin1Char('/') + buildChapterFileName(position), markdown.toUtf8());
+    replaceFileContents(dir + QLatin1Char('/') + buildChapterFileName(position), markdown.toUtf8());
 }
 
 QString LocalChapterFileService::saveChapterImageIn(
@@ -68,7 +59,7 @@ QString LocalChapterFileService::saveChapterImageIn(
 {
     chapterFilesCheckName(fileName);
     const QString path = chapterImagesDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
-    chapterFilesWrite(path, bytes);
+    replaceFileContents(path, bytes);
     return path;
 }
 

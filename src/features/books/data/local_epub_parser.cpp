@@ -5,6 +5,7 @@
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 #include "features/books/data/epub_package.h"
 #include "features/books/data/html_to_markdown_converter.h"
@@ -12,7 +13,6 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QThreadPool>
 
 #include <qcoro/qcorosignal.h>
@@ -67,13 +67,12 @@ std::optional<QString> epubFindImage(const EpubArchive& archive, const QString& 
     return EpubPackage::resolveFilePath(archive, chapterFolder, path);
 }
 
-// Saves the images a chapter shows and points their src at the copies. Any failure gives back the
-// chapter as it was (images saved before it stay); a safety cap fails the import.
-QString epubProcessChapterImages(
-    const QString& html, EpubArchive& archive, const QString& entryName, const QString& epubFolder, qint64 materialId)
+// Saves the images a chapter shows and points their src at the copies. False after a failure, which
+// may have left the document half changed (images saved before it stay); a safety cap fails the import.
+bool epubProcessChapterImages(HtmlDocument& document, EpubArchive& archive, const QString& entryName,
+    const QString& epubFolder, qint64 materialId)
 {
     try {
-        HtmlDocument document = HtmlDocument::parse(html);
         const QString folder = EpubPackage::folderOf(entryName);
         for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img"))) {
             const QString src = image->attributeOr(u"src");
@@ -94,12 +93,12 @@ QString epubProcessChapterImages(
                 epubFolder, materialId, bytes, LocalEpubParser::uniqueImageName(decoded));
             image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
         }
-        return document.toHtml();
+        return true;
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::exception& e) {
         qCWarning(lcEpub) << "chapter images left as they were:" << e.what();
-        return html;
+        return false;
     }
 }
 
@@ -118,9 +117,10 @@ std::optional<QString> epubSaveCover(
     // The name is ours: only a short plain extension is taken from the book.
     const QString path = coversFolder + QLatin1Char('/') + QString::number(QDateTime::currentMSecsSinceEpoch())
         + QStringLiteral("_cover") + LocalEpubParser::coverExtension(item->href);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        qCWarning(lcEpub) << "cover not saved:" << file.errorString();
+    try {
+        replaceFileContents(path, bytes);
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "cover not saved:" << e.what();
         return std::nullopt;
     }
     return path;
@@ -145,12 +145,19 @@ public:
             return false;
         }
         const QString html = epubDecode(_archive.read(*entry));
-        const QString processed = epubProcessChapterImages(html, _archive, *entry, _epubFolder, _materialId);
-        const QString markdown = HtmlToMarkdownConverter::convert(processed);
+        // One parse serves the image step and the conversion: the rewritten document is converted as
+        // it stands, which is what parsing its serialised form again would give. After a failed image
+        // step the chapter is taken as it was.
+        HtmlDocument document = HtmlDocument::parse(html);
+        const bool rewritten = epubProcessChapterImages(document, _archive, *entry, _epubFolder, _materialId);
+        if (!rewritten) {
+            document = HtmlDocument::parse(html);
+        }
         QString title = EpubPackage::lookupTitle(_toc, href).value_or(QString());
         if (title.isEmpty()) {
-            title = EpubPackage::extractTitleFromHtml(processed);
+            title = EpubPackage::extractTitleFromHtml(rewritten ? document.toHtml() : html);
         }
+        const QString markdown = HtmlToMarkdownConverter::convertDocument(document);
         if (title.isEmpty()) {
             title = pageName ? *pageName : QStringLiteral("第 %1 章").arg(_next);
         }
