@@ -6,6 +6,10 @@
 
 #include <zip.h>
 
+#ifdef Q_OS_LINUX
+#include <sys/mman.h>
+#endif
+
 #include <stdexcept>
 
 namespace kestrine {
@@ -15,6 +19,22 @@ namespace {
 QString archiveMegabytes(qint64 bytes)
 {
     return QString::number(bytes / (1 << 20));
+}
+
+// A book is read into a fresh buffer of many megabytes; touching it page by page costs more than
+// the copy itself on some machines. Huge pages, where the system offers them, cut that cost.
+void archiveAdviseHugePages(QByteArray& buffer)
+{
+#ifdef Q_OS_LINUX
+    constexpr quintptr huge = 2 << 20;
+    const auto start = (quintptr(buffer.data()) + huge - 1) & ~(huge - 1);
+    const auto end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(huge - 1);
+    if (end > start) {
+        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    }
+#else
+    Q_UNUSED(buffer)
+#endif
 }
 
 } // namespace
@@ -103,8 +123,9 @@ std::unique_ptr<EpubArchive> EpubArchive::openFile(const QString& path, const Ep
     if (file.size() > limits.fileBytes) {
         throw ArgumentError(fileTooLargeMessage(limits));
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    archiveAdviseHugePages(bytes);
+    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
         return nullptr;
     }
     return open(std::move(bytes), limits);
@@ -128,8 +149,14 @@ QByteArray EpubArchive::read(const QString& name)
     if (!file) {
         throw std::runtime_error("cannot open entry");
     }
-    // Inflated straight into the buffer, sized by the declared size and grown if that was too small.
-    QByteArray data(qsizetype(std::max<qint64>(declared, 0)), Qt::Uninitialized);
+    // Inflated straight into one buffer kept for the archive's life and sized by the declared size
+    // (grown if that was too small): the pictures of a book are read one after another, and a fresh
+    // allocation of each costs more than inflating it. A caller still holding the last result keeps it.
+    if (!_buffer.isDetached()) {
+        _buffer = QByteArray();
+    }
+    QByteArray& data = _buffer;
+    data.resize(qsizetype(std::max<qint64>(declared, 0)));
     qsizetype filled = 0;
     while (true) {
         if (filled == data.size()) {

@@ -41,7 +41,8 @@ public:
 
     const QStringList& names() const { return _names; }
     bool contains(const QString& name) const { return _index.contains(name); }
-    // The inflated bytes of the entry. Throws an ArgumentError over a cap and a std::runtime_error
+    // The inflated bytes of the entry (sharing a buffer that the next read reuses when the caller
+    // let go of it). Throws an ArgumentError over a cap and a std::runtime_error
     // when the entry is missing or cannot be inflated.
     QByteArray read(const QString& name);
 
@@ -53,6 +54,7 @@ private:
     EpubArchive(QByteArray bytes, zip_t* zip, const EpubLimits& limits);
 
     QByteArray _bytes;
+    QByteArray _buffer;
     zip_t* _zip = nullptr;
     EpubLimits _limits;
     QStringList _names;

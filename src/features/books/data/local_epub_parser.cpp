@@ -2,14 +2,11 @@
 
 #include "core/async/background.h"
 #include "core/errors/app_failure.h"
-#include "core/html/html_document.h"
-#include "core/html/html_selector.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
+#include "features/books/data/epub_chapter_writer.h"
 #include "features/books/data/epub_package.h"
-#include "features/books/data/html_to_markdown_converter.h"
-#include "features/books/data/local_chapter_file_service.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -39,67 +36,10 @@ QString epubDecode(const QByteArray& bytes)
     return *std::move(text);
 }
 
-bool epubIsRemoteSource(const QString& src)
-{
-    const QString lower = src.toLower();
-    return lower.startsWith(QLatin1String("data:")) || lower.startsWith(QLatin1String("http://"))
-        || lower.startsWith(QLatin1String("https://"));
-}
-
 QString epubCut(const QString& text, QChar at)
 {
     const qsizetype index = text.indexOf(at);
     return index < 0 ? text : text.left(index);
-}
-
-// The image entry a chapter's src names: the src joined to the chapter's folder and cleaned of "."
-// and "..", then the usual candidates without and with that folder.
-std::optional<QString> epubFindImage(const EpubArchive& archive, const QString& chapterFolder, const QString& path)
-{
-    const QString joined
-        = EpubPackage::normalizeZipSegment(chapterFolder.isEmpty() ? path : chapterFolder + QLatin1Char('/') + path);
-    if (archive.contains(joined)) {
-        return joined;
-    }
-    if (auto entry = EpubPackage::resolveFilePath(archive, QString(), path)) {
-        return entry;
-    }
-    return EpubPackage::resolveFilePath(archive, chapterFolder, path);
-}
-
-// Saves the images a chapter shows and points their src at the copies. False after a failure, which
-// may have left the document half changed (images saved before it stay); a safety cap fails the import.
-bool epubProcessChapterImages(HtmlDocument& document, EpubArchive& archive, const QString& entryName,
-    const QString& epubFolder, qint64 materialId)
-{
-    try {
-        const QString folder = EpubPackage::folderOf(entryName);
-        for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img"))) {
-            const QString src = image->attributeOr(u"src");
-            if (src.isEmpty() || epubIsRemoteSource(src)) {
-                continue;
-            }
-            const QString path = epubCut(epubCut(src, QLatin1Char('#')), QLatin1Char('?'));
-            if (path.isEmpty()) {
-                continue;
-            }
-            const QString decoded = text::percentDecode(path).value_or(path);
-            const std::optional<QString> entry = epubFindImage(archive, folder, decoded);
-            if (!entry) {
-                continue;
-            }
-            const QByteArray bytes = archive.read(*entry);
-            const QString saved = LocalChapterFileService::saveChapterImageIn(
-                epubFolder, materialId, bytes, LocalEpubParser::uniqueImageName(decoded));
-            image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
-        }
-        return true;
-    } catch (const ArgumentError&) {
-        throw;
-    } catch (const std::exception& e) {
-        qCWarning(lcEpub) << "chapter images left as they were:" << e.what();
-        return false;
-    }
 }
 
 std::optional<QString> epubSaveCover(
@@ -125,57 +65,6 @@ std::optional<QString> epubSaveCover(
     }
     return path;
 }
-
-class ChapterWriter final {
-public:
-    ChapterWriter(EpubArchive& archive, const EpubToc& toc, const QString& epubFolder, qint64 materialId)
-        : _archive(archive)
-        , _toc(toc)
-        , _epubFolder(epubFolder)
-        , _materialId(materialId)
-    {
-    }
-
-    // Converts and writes one chapter; false when its href names no entry. Without a title from the
-    // table of contents or the page, a spine chapter is "第 n 章" and a manifest page `pageName`.
-    bool write(const QString& opfFolder, const QString& href, const std::optional<QString>& pageName)
-    {
-        const std::optional<QString> entry = EpubPackage::resolveFilePath(_archive, opfFolder, href);
-        if (!entry) {
-            return false;
-        }
-        const QString html = epubDecode(_archive.read(*entry));
-        // One parse serves the image step and the conversion: the rewritten document is converted as
-        // it stands, which is what parsing its serialised form again would give. After a failed image
-        // step the chapter is taken as it was.
-        HtmlDocument document = HtmlDocument::parse(html);
-        const bool rewritten = epubProcessChapterImages(document, _archive, *entry, _epubFolder, _materialId);
-        if (!rewritten) {
-            document = HtmlDocument::parse(html);
-        }
-        QString title = EpubPackage::lookupTitle(_toc, href).value_or(QString());
-        if (title.isEmpty()) {
-            title = EpubPackage::extractTitleFromHtml(rewritten ? document.toHtml() : html);
-        }
-        const QString markdown = HtmlToMarkdownConverter::convertDocument(document);
-        if (title.isEmpty()) {
-            title = pageName ? *pageName : QStringLiteral("第 %1 章").arg(_next);
-        }
-        LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, _next, markdown);
-        chapters.push_back({ _next, title });
-        ++_next;
-        return true;
-    }
-
-    std::vector<EpubChapter> chapters;
-
-private:
-    EpubArchive& _archive;
-    const EpubToc& _toc;
-    const QString& _epubFolder;
-    qint64 _materialId;
-    int _next = 1;
-};
 
 QString epubBaseNameWithoutExtension(const QString& href)
 {
@@ -285,7 +174,7 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
     qint64 materialId, const EpubLimits& limits, const Progress& progress)
 {
     std::unique_ptr<EpubArchive> archive;
-    std::optional<ChapterWriter> writer;
+    std::optional<EpubChapterWriter> writer;
     try {
         archive = EpubArchive::openFile(filePath, limits);
         if (!archive) {
@@ -300,33 +189,23 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
         const EpubManifest manifest = EpubPackage::extractManifest(opf);
         const QStringList spine = EpubPackage::extractSpine(opf);
         const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf);
-        writer.emplace(*archive, toc, epubFolder, materialId);
+        writer.emplace(*archive, toc, folder, epubFolder, materialId);
 
-        const int spineTotal = int(spine.size());
-        for (int i = 0; i < spineTotal; ++i) {
-            const EpubManifestItem* item = manifest.find(spine.at(i));
-            if (item && !item->href.isEmpty()) {
-                writer->write(folder, item->href, std::nullopt);
-            }
-            if (progress) {
-                progress(i + 1, spineTotal);
-            }
+        std::vector<EpubChapterWriter::Page> pages;
+        for (const QString& id : spine) {
+            const EpubManifestItem* item = manifest.find(id);
+            pages.push_back({ item ? item->href : QString(), std::nullopt });
         }
+        writer->writeAll(pages, progress);
         if (writer->chapters.empty()) {
             // No spine chapter: every HTML item of the manifest, in manifest order.
-            std::vector<const EpubManifestItem*> pages;
+            pages.clear();
             for (const auto& [id, item] : manifest.entries()) {
                 if (epubIsHtmlHref(item.href)) {
-                    pages.push_back(&item);
+                    pages.push_back({ item.href, epubBaseNameWithoutExtension(item.href) });
                 }
             }
-            const int total = int(pages.size());
-            for (int i = 0; i < total; ++i) {
-                writer->write(folder, pages[size_t(i)]->href, epubBaseNameWithoutExtension(pages[size_t(i)]->href));
-                if (progress) {
-                    progress(i + 1, total);
-                }
-            }
+            writer->writeAll(pages, progress);
         }
         return std::move(writer->chapters);
     } catch (const ArgumentError&) {
