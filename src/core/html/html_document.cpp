@@ -170,38 +170,35 @@ HtmlDocument HtmlDocument::parseUtf8(QByteArrayView utf8)
     return HtmlDocument(std::move(root));
 }
 
-HtmlNode* HtmlDocument::documentElement() const
+namespace {
+
+HtmlNode* htmlDocumentChild(const HtmlNode* parent, QStringView name)
 {
-    for (const auto& child : _root->children()) {
-        if (child->is(u"html")) {
-            return child.get();
+    if (parent) {
+        for (const auto& child : parent->children()) {
+            if (child->is(name)) {
+                return child.get();
+            }
         }
     }
     return nullptr;
+}
+
+} // namespace
+
+HtmlNode* HtmlDocument::documentElement() const
+{
+    return htmlDocumentChild(_root.get(), u"html");
 }
 
 HtmlNode* HtmlDocument::head() const
 {
-    if (HtmlNode* html = documentElement()) {
-        for (const auto& child : html->children()) {
-            if (child->is(u"head")) {
-                return child.get();
-            }
-        }
-    }
-    return nullptr;
+    return htmlDocumentChild(documentElement(), u"head");
 }
 
 HtmlNode* HtmlDocument::body() const
 {
-    if (HtmlNode* html = documentElement()) {
-        for (const auto& child : html->children()) {
-            if (child->is(u"body")) {
-                return child.get();
-            }
-        }
-    }
-    return nullptr;
+    return htmlDocumentChild(documentElement(), u"body");
 }
 
 QString HtmlDocument::toHtml() const

@@ -29,12 +29,6 @@ bool chapterIsRemoteSource(const QString& src)
         || lower.startsWith(QLatin1String("https://"));
 }
 
-QString chapterCut(const QString& text, QChar at)
-{
-    const qsizetype index = text.indexOf(at);
-    return index < 0 ? text : text.left(index);
-}
-
 // The image entry a chapter's src names: the src joined to the chapter's folder and cleaned of "."
 // and "..", then the usual candidates without and with that folder.
 std::optional<QString> chapterFindImage(const EpubArchive& archive, const QString& chapterFolder, const QString& path)
@@ -62,7 +56,7 @@ bool chapterSaveImages(HtmlDocument& document, EpubArchive& archive, const QStri
             if (src.isEmpty() || chapterIsRemoteSource(src)) {
                 continue;
             }
-            const QString path = chapterCut(chapterCut(src, QLatin1Char('#')), QLatin1Char('?'));
+            const QString path = EpubPackage::cutAt(EpubPackage::cutAt(src, QLatin1Char('#')), QLatin1Char('?'));
             if (path.isEmpty()) {
                 continue;
             }
@@ -120,11 +114,7 @@ EpubChapterWriter::Prepared EpubChapterWriter::prepare(const Page& page)
             return prepared;
         }
         prepared.bytes = _archive.read(*prepared.entry);
-        std::optional<QString> html = text::decodeUtf8Strict(prepared.bytes);
-        if (!html) {
-            throw std::runtime_error("not UTF-8");
-        }
-        prepared.html = *std::move(html);
+        prepared.html = EpubPackage::decodeText(prepared.bytes);
         const QByteArray bytes = prepared.bytes;
         // A pool thread that waits for this runs it itself when no other thread has taken it yet.
         prepared.document

@@ -31,21 +31,6 @@ std::optional<QString> packageFirstGroup(const QString& text, const QRegularExpr
     return match.captured(group);
 }
 
-QString packageDecode(const QByteArray& bytes)
-{
-    std::optional<QString> text = text::decodeUtf8Strict(bytes);
-    if (!text) {
-        throw std::runtime_error("not UTF-8");
-    }
-    return *std::move(text);
-}
-
-QString packageCutAtHash(const QString& path)
-{
-    const qsizetype hash = path.indexOf(QLatin1Char('#'));
-    return hash < 0 ? path : path.left(hash);
-}
-
 QString packageLastSegment(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -72,7 +57,7 @@ std::optional<QString> EpubPackage::findOpfPath(EpubArchive& archive)
 {
     const QString container = QStringLiteral("META-INF/container.xml");
     if (archive.contains(container)) {
-        const QString text = packageDecode(archive.read(container));
+        const QString text = decodeText(archive.read(container));
         if (auto path = packageFirstGroup(text, packageRegex(R"re(full-path="([^"]+)")re", false))) {
             return path;
         }
@@ -104,9 +89,7 @@ std::optional<QString> EpubPackage::extractMetaFromOpf(const QString& opf, const
 
 QString EpubPackage::extractTitleFromFileName(const QString& path)
 {
-    const QString name = packageLastSegment(path);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString base = baseNameWithoutExtension(path);
     return base.isEmpty() ? QStringLiteral("未命名书籍") : base;
 }
 
@@ -203,12 +186,12 @@ EpubToc EpubPackage::extractToc(EpubArchive& archive, const QString& opfPath, co
         = packageRegex(R"re(<item[^>]+(?:ncx|application/x-dtbncx\+xml)[^>]+href="([^"]+)")re", true);
     if (auto href = packageFirstGroup(opf, ncxItem)) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNcxToc(packageDecode(archive.read(*entry)));
+            return parseNcxToc(decodeText(archive.read(*entry)));
         }
     }
     if (auto href = packageFirstGroup(opf, packageRegex(R"re(<item[^>]+(?:nav)[^>]+href="([^"]+)")re", true))) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNavToc(packageDecode(archive.read(*entry)));
+            return parseNavToc(decodeText(archive.read(*entry)));
         }
     }
     return {};
@@ -241,7 +224,7 @@ EpubToc EpubPackage::parseNavToc(const QString& nav)
 
 QString EpubPackage::normalizePath(const QString& path)
 {
-    const QString cut = packageCutAtHash(path);
+    const QString cut = cutAt(path, QLatin1Char('#'));
     QString decoded = text::percentDecode(cut).value_or(cut);
     decoded.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return decoded;
@@ -273,7 +256,7 @@ QString EpubPackage::normalizeZipSegment(const QString& path)
 std::optional<QString> EpubPackage::resolveFilePath(
     const EpubArchive& archive, const QString& base, const QString& href)
 {
-    const QString path = packageCutAtHash(href);
+    const QString path = cutAt(href, QLatin1Char('#'));
     QStringList candidates { path };
     if (!base.isEmpty()) {
         candidates.append(base + QLatin1Char('/') + path);
@@ -318,6 +301,28 @@ QString EpubPackage::stripHtmlTags(const QString& html)
     QString stripped = html;
     stripped.remove(packageRegex(R"re(<[^>]+>)re", false));
     return text::trim(stripped);
+}
+
+QString EpubPackage::decodeText(const QByteArray& bytes)
+{
+    std::optional<QString> text = text::decodeUtf8Strict(bytes);
+    if (!text) {
+        throw std::runtime_error("not UTF-8");
+    }
+    return *std::move(text);
+}
+
+QString EpubPackage::cutAt(const QString& text, QChar at)
+{
+    const qsizetype index = text.indexOf(at);
+    return index < 0 ? text : text.left(index);
+}
+
+QString EpubPackage::baseNameWithoutExtension(const QString& path)
+{
+    const QString name = packageLastSegment(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
 }
 
 } // namespace kestrine

@@ -91,6 +91,13 @@ public:
     static QString extractTitleFromHtml(const QString& html);
     // Everything between "<" and ">" removed, then trimmed.
     static QString stripHtmlTags(const QString& html);
+
+    // Text of the book, decoded strictly as UTF-8; anything else throws a std::runtime_error.
+    static QString decodeText(const QByteArray& bytes);
+    // The text before the first `at`, or all of it.
+    static QString cutAt(const QString& text, QChar at);
+    // The part after the last "/" without its extension (a leading dot is no extension).
+    static QString baseNameWithoutExtension(const QString& path);
 };
 
 } // namespace kestrine

@@ -27,21 +27,6 @@ namespace {
 // Makes image names unique within the run, across imports on any thread.
 std::atomic<int> g_epubImageCounter { 0 };
 
-QString epubDecode(const QByteArray& bytes)
-{
-    std::optional<QString> text = text::decodeUtf8Strict(bytes);
-    if (!text) {
-        throw std::runtime_error("not UTF-8");
-    }
-    return *std::move(text);
-}
-
-QString epubCut(const QString& text, QChar at)
-{
-    const qsizetype index = text.indexOf(at);
-    return index < 0 ? text : text.left(index);
-}
-
 std::optional<QString> epubSaveCover(
     EpubArchive& archive, const QString& opf, const QString& opfFolder, const QString& coversFolder)
 {
@@ -64,13 +49,6 @@ std::optional<QString> epubSaveCover(
         return std::nullopt;
     }
     return path;
-}
-
-QString epubBaseNameWithoutExtension(const QString& href)
-{
-    const QString name = href.mid(href.lastIndexOf(QLatin1Char('/')) + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    return dot > 0 ? name.left(dot) : name;
 }
 
 bool epubIsHtmlHref(const QString& href)
@@ -99,7 +77,7 @@ QString LocalEpubParser::uniqueImageName(const QString& imagePath)
 {
     QString path = imagePath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString name = epubCut(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
+    const QString name = EpubPackage::cutAt(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 ? name.mid(dot).toLower() : QString();
     static const QStringList known { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
@@ -150,7 +128,7 @@ EpubMetaInfo LocalEpubParser::readMetaInfo(
         if (!opfPath || !archive->contains(*opfPath)) {
             return fallback;
         }
-        const QString opf = epubDecode(archive->read(*opfPath));
+        const QString opf = EpubPackage::decodeText(archive->read(*opfPath));
         EpubMetaInfo info;
         info.title
             = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title"))
@@ -184,7 +162,7 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
         if (!opfPath || !archive->contains(*opfPath)) {
             return {};
         }
-        const QString opf = epubDecode(archive->read(*opfPath));
+        const QString opf = EpubPackage::decodeText(archive->read(*opfPath));
         const QString folder = EpubPackage::folderOf(*opfPath);
         const EpubManifest manifest = EpubPackage::extractManifest(opf);
         const QStringList spine = EpubPackage::extractSpine(opf);
@@ -202,7 +180,7 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
             pages.clear();
             for (const auto& [id, item] : manifest.entries()) {
                 if (epubIsHtmlHref(item.href)) {
-                    pages.push_back({ item.href, epubBaseNameWithoutExtension(item.href) });
+                    pages.push_back({ item.href, EpubPackage::baseNameWithoutExtension(item.href) });
                 }
             }
             writer->writeAll(pages, progress);
