@@ -12,6 +12,7 @@
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -155,20 +156,20 @@ void EpubChapterWriter::finish(Prepared& prepared)
 
 void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress)
 {
-    const int total = int(pages.size());
-    std::optional<Prepared> next;
-    if (total > 0) {
-        next = prepare(pages.front());
-    }
-    for (int i = 0; i < total; ++i) {
-        Prepared current = *std::move(next);
-        next.reset();
-        if (i + 1 < total) {
-            next = prepare(pages[size_t(i) + 1]);
+    // A few pages are read ahead so that their parses run side by side while one page is written.
+    constexpr size_t kReadAhead = 3;
+    const size_t total = pages.size();
+    std::deque<Prepared> ahead;
+    size_t nextToPrepare = 0;
+    for (size_t i = 0; i < total; ++i) {
+        while (nextToPrepare < total && nextToPrepare <= i + kReadAhead) {
+            ahead.push_back(prepare(pages[nextToPrepare++]));
         }
+        Prepared current = std::move(ahead.front());
+        ahead.pop_front();
         finish(current);
         if (progress) {
-            progress(i + 1, total);
+            progress(int(i) + 1, int(total));
         }
     }
 }

@@ -14,7 +14,7 @@ class EpubArchive;
 
 // Writes a book's chapters one after another: each page's HTML is read strictly as UTF-8, its
 // pictures are saved beside the chapters, it is converted to markdown and written as the next
-// chapter file. The parse of the following page runs on another thread meanwhile, but everything a
+// chapter file. The parses of the next pages run on other threads meanwhile, but everything a
 // page does to the disk or the result happens in order: a page that fails (not UTF-8, a read error)
 // ends the book after the pages before it, exactly as if they were read one by one.
 class EpubChapterWriter final {
