@@ -1,6 +1,7 @@
 #include "books/epub_fixture.h"
 
 #include <QFile>
+#include <QThreadPool>
 #include <QUrl>
 
 using namespace kestrine;
@@ -54,6 +55,20 @@ EpubBuilder generatedBook(int chapterCount, int imageCount)
 
 class EpubBookTest : public test::EpubTest { };
 
+// Gives the global pool one thread for a test and restores it.
+class OneThreadPool final {
+public:
+    OneThreadPool()
+        : _saved(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+    }
+    ~OneThreadPool() { QThreadPool::globalInstance()->setMaxThreadCount(_saved); }
+
+private:
+    int _saved;
+};
+
 } // namespace
 
 TEST_F(EpubBookTest, ImportsAHundredChapterIllustratedBook)
@@ -87,4 +102,15 @@ TEST_F(EpubBookTest, ImportsAHundredChapterIllustratedBook)
     QFile image(target);
     ASSERT_TRUE(image.open(QIODevice::ReadOnly)) << qPrintable(target);
     EXPECT_EQ(image.readAll(), QByteArray(2002, char(2)));
+}
+
+TEST_F(EpubBookTest, ImportsWithASingleWorkerThread)
+{
+    // The parses read ahead wait in the pool behind the import itself, which then runs them.
+    const QString path = write(generatedBook(12, 3));
+    OneThreadPool pool;
+    const std::vector<EpubChapter> chapters = parse(path, 5);
+    ASSERT_EQ(chapters.size(), 12u);
+    EXPECT_EQ(chapters.back(), (EpubChapter { 12, QStringLiteral("Chapter 12") }));
+    EXPECT_EQ(imageFiles(5).size(), 3);
 }

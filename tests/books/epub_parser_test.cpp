@@ -259,3 +259,20 @@ TEST_F(EpubParserTest, NonZipFileGivesTheFallback)
     EXPECT_TRUE(parse(path).empty());
     EXPECT_EQ(meta(files.filePath(QStringLiteral("absent.epub"))).title, QStringLiteral("absent"));
 }
+
+TEST_F(EpubParserTest, UndecodableContainerOrOpfGivesTheFallback)
+{
+    EpubBuilder badContainer;
+    badContainer.add("META-INF/container.xml", "<rootfile full-path=\"content.opf\" \xC0\x80/>");
+    badContainer.addText(
+        "content.opf", EpubBuilder::opf("<dc:title>T</dc:title>", { Item::item("a", "a.xhtml") }, { "a" }));
+    badContainer.addText("a.xhtml", page("A", "<p>a</p>"));
+    EpubBuilder badOpf;
+    badOpf.add("content.opf", "<dc:title>T\xFF</dc:title>");
+    for (const auto& [book, name] :
+        { std::pair { &badContainer, "container.epub" }, std::pair { &badOpf, "opf.epub" } }) {
+        const QString path = write(*book, QString::fromLatin1(name));
+        EXPECT_EQ(meta(path).title, QFileInfo(path).completeBaseName()) << name;
+        EXPECT_TRUE(parse(path).empty()) << name;
+    }
+}
