@@ -2,7 +2,7 @@
 // 20 MB (300 chapters of a few pages each, 100 pictures), imported end to end (metadata and cover,
 // then every chapter converted to markdown and written with its pictures) into a fresh storage
 // root, and unpacked with `unzip -q` into a fresh folder. The goal: the import costs less than
-// three times the unpacking.
+// three times the unpacking (the median ratio of runs made back to back).
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
@@ -95,45 +95,48 @@ QString benchBuildBook(const QString& folder)
     return path;
 }
 
-void BM_Import(benchmark::State& state)
+double benchImportOnce()
 {
-    for (auto _ : state) {
-        QTemporaryDir home;
-        PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
-        AppPaths::resetForTesting();
-        QCoro::waitFor(AppPaths::root()); // the storage root exists before the clock starts
-        QElapsedTimer timer;
-        timer.start();
-        const EpubMetaInfo info = QCoro::waitFor(LocalEpubParser::parseMetaInfo(g_book));
-        const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(g_book, 1));
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (chapters.size() != size_t(kChapters) || !info.coverPath) {
-            state.SkipWithError("incomplete import");
-        }
-        state.SetIterationTime(ms / 1000);
-        g_importMs.push_back(ms);
-    }
+    QTemporaryDir home;
+    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
+    AppPaths::resetForTesting();
+    QCoro::waitFor(AppPaths::root()); // the storage root exists before the clock starts
+    QElapsedTimer timer;
+    timer.start();
+    const EpubMetaInfo info = QCoro::waitFor(LocalEpubParser::parseMetaInfo(g_book));
+    const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(g_book, 1));
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return chapters.size() == size_t(kChapters) && info.coverPath ? ms : -1;
 }
-BENCHMARK(BM_Import)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-void BM_Unzip(benchmark::State& state)
+double benchUnzipOnce()
+{
+    QTemporaryDir target;
+    QElapsedTimer timer;
+    timer.start();
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-q"), g_book, QStringLiteral("-d"), target.path() });
+    const bool done = unzip.waitForFinished(120000) && unzip.exitCode() == 0;
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    return done ? ms : -1;
+}
+
+// Each iteration imports the book and unpacks it right after, so that both meet the same load.
+void BM_ImportThenUnzip(benchmark::State& state)
 {
     for (auto _ : state) {
-        QTemporaryDir target;
-        QElapsedTimer timer;
-        timer.start();
-        QProcess unzip;
-        unzip.start(QStringLiteral("unzip"), { QStringLiteral("-q"), g_book, QStringLiteral("-d"), target.path() });
-        const bool done = unzip.waitForFinished(120000) && unzip.exitCode() == 0;
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        if (!done) {
-            state.SkipWithError("unzip failed (is it installed?)");
+        const double import = benchImportOnce();
+        const double unzip = benchUnzipOnce();
+        if (import < 0 || unzip < 0) {
+            state.SkipWithError(import < 0 ? "incomplete import" : "unzip failed (is it installed?)");
+            break;
         }
-        state.SetIterationTime(ms / 1000);
-        g_unzipMs.push_back(ms);
+        state.SetIterationTime(import / 1000);
+        g_importMs.push_back(import);
+        g_unzipMs.push_back(unzip);
     }
 }
-BENCHMARK(BM_Unzip)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 double benchBest(const std::vector<double>& values)
 {
@@ -151,12 +154,18 @@ int main(int argc, char** argv)
         "book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book).size()) / (1 << 20), kChapters, kImages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (!g_importMs.empty() && !g_unzipMs.empty()) {
-        const double import = benchBest(g_importMs);
-        const double unzip = benchBest(g_unzipMs);
-        std::printf("\nbest of %zu:\n  epub import %.1f ms\n  unzip -q    %.1f ms\n  epub import / unzip = %.2f (goal: "
-                    "below 3)\n",
-            g_importMs.size(), import, unzip, import / unzip);
+    if (!g_importMs.empty() && g_importMs.size() == g_unzipMs.size()) {
+        // The ratio of each pair, import and unpacking run back to back, and its median: steadier
+        // than a ratio of bests on a busy machine.
+        std::vector<double> ratios;
+        for (size_t i = 0; i < g_importMs.size(); ++i) {
+            ratios.push_back(g_importMs[i] / g_unzipMs[i]);
+        }
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios[ratios.size() / 2];
+        std::printf("\nbest of %zu:\n  epub import %.1f ms\n  unzip -q    %.1f ms\nmedian of the paired ratios:\n"
+                    "  epub import / unzip = %.2f (goal: below 3)\n",
+            g_importMs.size(), benchBest(g_importMs), benchBest(g_unzipMs), median);
     }
     return 0;
 }
