@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip
   # an independent reader and writer of the encrypted-note format, for the interoperability test
   python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
