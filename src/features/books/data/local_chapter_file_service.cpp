@@ -1,6 +1,6 @@
 #include "features/books/data/local_chapter_file_service.h"
 
-#include "core/async/background.h"
+#include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_replace.h"
@@ -85,21 +85,21 @@ QString LocalChapterFileService::readChapterFileIn(
 QCoro::Task<QString> LocalChapterFileService::getChapterDir(qint64 materialId)
 {
     const QString epub = co_await AppPaths::epub();
-    QCoro::Task<QString> work = runInBackground([epub, materialId] { return chapterDirIn(epub, materialId); });
+    QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterDirIn(epub, materialId); });
     co_return co_await std::move(work);
 }
 
 QCoro::Task<QString> LocalChapterFileService::getChapterImagesDir(qint64 materialId)
 {
     const QString epub = co_await AppPaths::epub();
-    QCoro::Task<QString> work = runInBackground([epub, materialId] { return chapterImagesDirIn(epub, materialId); });
+    QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterImagesDirIn(epub, materialId); });
     co_return co_await std::move(work);
 }
 
 QCoro::Task<> LocalChapterFileService::saveChapterFile(qint64 materialId, int position, QString markdown)
 {
     const QString epub = co_await AppPaths::epub();
-    QCoro::Task<> work = runInBackground(
+    QCoro::Task<> work = runOnWorker(
         [epub, materialId, position, markdown] { saveChapterFileIn(epub, materialId, position, markdown); });
     co_await std::move(work);
 }
@@ -107,7 +107,7 @@ QCoro::Task<> LocalChapterFileService::saveChapterFile(qint64 materialId, int po
 QCoro::Task<QString> LocalChapterFileService::saveChapterImage(qint64 materialId, QByteArray bytes, QString fileName)
 {
     const QString epub = co_await AppPaths::epub();
-    QCoro::Task<QString> work = runInBackground(
+    QCoro::Task<QString> work = runOnWorker(
         [epub, materialId, bytes, fileName] { return saveChapterImageIn(epub, materialId, bytes, fileName); });
     co_return co_await std::move(work);
 }
@@ -116,7 +116,7 @@ QCoro::Task<QString> LocalChapterFileService::readChapterFile(qint64 materialId,
 {
     const QString epub = co_await AppPaths::epub();
     QCoro::Task<QString> work
-        = runInBackground([epub, materialId, fileName] { return readChapterFileIn(epub, materialId, fileName); });
+        = runOnWorker([epub, materialId, fileName] { return readChapterFileIn(epub, materialId, fileName); });
     co_return co_await std::move(work);
 }
 

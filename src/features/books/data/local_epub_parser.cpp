@@ -1,6 +1,6 @@
 #include "features/books/data/local_epub_parser.h"
 
-#include "core/async/background.h"
+#include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_replace.h"
@@ -204,7 +204,7 @@ QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(QString filePath, EpubL
         qCWarning(lcEpub) << "no covers folder:" << e.what();
     }
     QCoro::Task<EpubMetaInfo> work
-        = runInBackground([filePath, covers, limits] { return readMetaInfo(filePath, covers, limits); });
+        = runOnWorker([filePath, covers, limits] { return readMetaInfo(filePath, covers, limits); });
     co_return co_await std::move(work);
 }
 
