@@ -1,0 +1,54 @@
+#pragma once
+
+#include "shared/markdown/script/script_types.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+
+class QTextDocument;
+
+namespace kestrine {
+
+// Fills in a document's placeholders when the script worker answers: formula sources become their
+// pictures (or error text), plain code blocks get their colours. One per document (a child of it,
+// so it goes with the document); it finds placeholders by their properties, so a caller may add or
+// move its own content around them in the meantime. Answers that arrive together are applied in
+// one edit.
+class MarkdownLiveUpdates final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MarkdownLiveUpdates)
+
+public:
+    static MarkdownLiveUpdates* of(QTextDocument* document);
+
+    void expectMath(const QString& key) { _mathKeys.insert(key); }
+    void expectCode(const QString& key) { _codeKeys.insert(key); }
+    int nextSerial() { return ++_serial; }
+    // True while the document still waits for an answer.
+    bool isPending() const { return !_mathKeys.isEmpty() || !_codeKeys.isEmpty(); }
+
+signals:
+    // After placeholders were replaced.
+    void updated();
+
+private:
+    explicit MarkdownLiveUpdates(QTextDocument* document);
+
+    void mathArrived(const QString& key, const MathPicture& picture);
+    void codeArrived(const QString& key, const QList<CodeRun>& runs);
+    void scheduleFlush();
+    void flush();
+    void flushMath();
+    void flushCode();
+
+    QTextDocument* _document;
+    QSet<QString> _mathKeys;
+    QSet<QString> _codeKeys;
+    QHash<QString, MathPicture> _readyMath;
+    QHash<QString, QList<CodeRun>> _readyCode;
+    bool _flushQueued = false;
+    int _serial = 0;
+};
+
+} // namespace kestrine
