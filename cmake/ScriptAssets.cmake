@@ -1,5 +1,5 @@
-# The JavaScript that the markdown renderer runs in its own script engine (MathJax for TeX, highlight.js
-# for code), brought in at configure time from the pinned lock file in third_party/npm and compiled
+# The JavaScript that the markdown renderer runs in its own script engine (MathJax, for TeX), brought
+# in at configure time from the pinned lock file in third_party/npm and compiled
 # into the application library as a Qt resource. node_modules lives in the build folder, never in the
 # source tree.
 set(KESTRINE_NPM_SOURCE ${CMAKE_SOURCE_DIR}/third_party/npm)
@@ -26,7 +26,7 @@ if(NOT kestrine_installed_hash STREQUAL kestrine_lock_hash)
     RESULT_VARIABLE kestrine_npm_result)
   if(NOT kestrine_npm_result EQUAL 0)
     message(FATAL_ERROR "npm ci failed in ${KESTRINE_NPM_DIR} (exit ${kestrine_npm_result}); "
-                        "MathJax and highlight.js are needed to build the markdown renderer.")
+                        "MathJax is needed to build the markdown renderer.")
   endif()
   file(WRITE ${KESTRINE_NPM_STAMP} ${kestrine_lock_hash})
 endif()
@@ -38,13 +38,8 @@ set(kestrine_script_files
   "mathjax/adaptors/liteDOM.js=${kestrine_modules}/mathjax/es5/adaptors/liteDOM.js"
   "mathjax/input/tex-full.js=${kestrine_modules}/mathjax/es5/input/tex-full.js"
   "mathjax/output/svg.js=${kestrine_modules}/mathjax/es5/output/svg.js"
-  "mathjax/output/svg/fonts/tex.js=${kestrine_modules}/mathjax/es5/output/svg/fonts/tex.js"
-  "highlight/core.js=${kestrine_modules}/highlight.js/lib/core.js")
-foreach(language IN ITEMS c cpp python javascript typescript java bash shell json sql xml css)
-  list(APPEND kestrine_script_files
-    "highlight/languages/${language}.js=${kestrine_modules}/highlight.js/lib/languages/${language}.js")
-endforeach()
-file(GLOB kestrine_own_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shared/markdown/script/*.js)
+  "mathjax/output/svg/fonts/tex.js=${kestrine_modules}/mathjax/es5/output/svg/fonts/tex.js")
+file(GLOB kestrine_own_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shared/markdown/math/*.js)
 foreach(script IN LISTS kestrine_own_scripts)
   get_filename_component(script_name ${script} NAME)
   list(APPEND kestrine_script_files "kestrine/${script_name}=${script}")

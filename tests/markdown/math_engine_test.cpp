@@ -1,8 +1,8 @@
 // The script engine on its worker: MathJax typesets, errors come back as TeX's own text, the cache
 // answers repeated formulas at once, and the SVG is made drawable by QtSvg.
-#include "shared/markdown/script/markdown_scripts.h"
-#include "shared/markdown/script/math_svg.h"
-#include "shared/markdown/script/mathjax_patch.h"
+#include "shared/markdown/math/math_typesetter.h"
+#include "shared/markdown/math/math_svg.h"
+#include "shared/markdown/math/mathjax_patch.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -22,12 +22,12 @@ MathRequest mathRequest(QString tex, bool display = false, QColor color = Qt::bl
 // Asks for a formula and waits for its answer on the worker.
 MathPicture typesetNow(const MathRequest& request)
 {
-    MarkdownScripts& scripts = MarkdownScripts::instance();
+    MathTypesetter& scripts = MathTypesetter::instance();
     if (auto cached = scripts.cachedMath(request)) {
         return *cached;
     }
-    QSignalSpy ready(&scripts, &MarkdownScripts::mathReady);
-    const QString key = MarkdownScripts::mathKey(request);
+    QSignalSpy ready(&scripts, &MathTypesetter::mathReady);
+    const QString key = MathTypesetter::mathKey(request);
     scripts.requestMath(request);
     while (true) {
         for (const QList<QVariant>& args : ready) {

@@ -1,10 +1,11 @@
 #include "shared/markdown/markdown_builder.h"
 
+#include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_entities.h"
 #include "shared/markdown/markdown_inserts.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_live_updates.h"
-#include "shared/markdown/script/markdown_scripts.h"
+#include "shared/markdown/math/math_typesetter.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -432,20 +433,7 @@ void MarkdownBuilder::finishCode()
     _cursor.setBlockFormat(_formats.codeLine());
     const QTextCharFormat base = _formats.codeText();
     _cursor.setBlockCharFormat(base);
-    QList<CodeRun> runs;
-    if (_options.highlightCode && !_codeLanguage.isEmpty()) {
-        MarkdownScripts& scripts = MarkdownScripts::instance();
-        if (const auto cached = scripts.cachedHighlight(code, _codeLanguage)) {
-            runs = *cached;
-        } else {
-            const QString key = MarkdownScripts::highlightKey(code, _codeLanguage);
-            QTextFrameFormat format = frame->frameFormat();
-            format.setProperty(kMarkdownCodeKeyProperty, key);
-            frame->setFrameFormat(format);
-            updates().expectCode(key);
-            scripts.requestHighlight(code, _codeLanguage);
-        }
-    }
+    const QList<CodeRun> runs = _options.highlightCode ? highlightCode(code, _codeLanguage) : QList<CodeRun> {};
     insertCodeText(_cursor, code, base, runs);
     leaveFrame(frame);
 }
@@ -482,9 +470,9 @@ void MarkdownBuilder::finishMath(bool display)
         _afterDisplay = false;
     }
 
-    MarkdownScripts& scripts = MarkdownScripts::instance();
-    const QString key = MarkdownScripts::mathKey(request);
-    if (const auto picture = scripts.cachedMath(request)) {
+    MathTypesetter& typesetter = MathTypesetter::instance();
+    const QString key = MathTypesetter::mathKey(request);
+    if (const auto picture = typesetter.cachedMath(request)) {
         insertMathPicture(_cursor, *picture, base, source, key);
     } else {
         // Until the worker answers, the formula shows as its source in the muted colour.
@@ -495,7 +483,7 @@ void MarkdownBuilder::finishMath(bool display)
         placeholder.setProperty(kMarkdownSourceProperty, source);
         _cursor.insertText(source, placeholder);
         updates().expectMath(key);
-        scripts.requestMath(request);
+        typesetter.requestMath(request);
     }
     _reuseBlock = false;
     _afterDisplay = display;

@@ -37,7 +37,7 @@ struct MarkdownCodeScope {
     bool bold;
 };
 
-// highlight.js scopes, looked up whole and then without their last parts. Scopes not
+// Scopes of the code highlighter (named as highlight.js names them), looked up whole and then without their last parts. Scopes not
 // listed (punctuation, operator, property, params) keep the code colour.
 constexpr MarkdownCodeScope kMarkdownCodeScopes[] = {
     { QLatin1StringView("keyword"), MarkdownColors::kSyntaxKeyword, false, false },
@@ -77,7 +77,7 @@ constexpr MarkdownCodeScope kMarkdownCodeScopes[] = {
     { QLatin1StringView("strong"), MarkdownColors::kCodeText, false, true },
 };
 
-const MarkdownCodeScope* markdownFindScope(QStringView scope)
+const MarkdownCodeScope* markdownFindScope(QLatin1StringView scope)
 {
     for (const MarkdownCodeScope& entry : kMarkdownCodeScopes) {
         if (scope == entry.scope) {
@@ -117,7 +117,6 @@ QTextCharFormat MarkdownFormats::inlineCode() const
     QTextCharFormat format;
     format.setFontFamilies(AppTypography::monospaceFamilies());
     format.setFontFixedPitch(true);
-    format.setFontPointSize(0);
     format.setProperty(QTextFormat::FontPixelSize, qRound(markdownPixelSize(_style.font) * kMarkdownCodeScale));
     format.setForeground(markdownColor(MarkdownColors::kInlineCodeText));
     format.setBackground(markdownColor(MarkdownColors::kInlineCodeBackground));
@@ -281,7 +280,7 @@ QTextListFormat MarkdownFormats::list(bool ordered, int depth) const
     return format;
 }
 
-QTextCharFormat MarkdownFormats::codeRun(QStringView scope)
+QTextCharFormat MarkdownFormats::codeRun(QLatin1StringView scope)
 {
     // "title.class.inherited" falls back to "title.class", then to "title".
     const MarkdownCodeScope* entry = markdownFindScope(scope);

@@ -2,7 +2,7 @@
 
 #include "shared/markdown/markdown_options.h"
 
-#include <QStringView>
+#include <QLatin1StringView>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextFormat>
@@ -21,8 +21,6 @@ enum MarkdownProperty : int {
     kMarkdownMathKeyProperty,
     // Keeps two neighbouring placeholders of the same formula in separate fragments.
     kMarkdownMathSerialProperty,
-    // On a code frame whose colours are still being computed: the key of its request.
-    kMarkdownCodeKeyProperty,
     // On a frame: which markdown block it is (MarkdownBlockKind).
     kMarkdownBlockKindProperty,
     // On a code frame: the language named by the fence.
@@ -61,7 +59,7 @@ public:
 
     // The colour, weight and slant of one highlight.js scope ("keyword", "title.function", ...), from
     // the one table of code colours; empty for scopes that stay in the code's own colour.
-    static QTextCharFormat codeRun(QStringView scope);
+    static QTextCharFormat codeRun(QLatin1StringView scope);
     // A formula's TeX error, shown as text in its place.
     static QTextCharFormat mathError(const QTextCharFormat& base, const QString& source);
 

@@ -55,20 +55,4 @@ void insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFor
     }
 }
 
-void applyCodeRuns(QTextCursor cursor, int start, int length, const QList<CodeRun>& runs)
-{
-    for (const CodeRun& run : runs) {
-        if (run.start < 0 || run.start + run.length > length) {
-            continue;
-        }
-        const QTextCharFormat format = MarkdownFormats::codeRun(run.scope);
-        if (!format.hasProperty(QTextFormat::ForegroundBrush)) {
-            continue;
-        }
-        cursor.setPosition(start + run.start);
-        cursor.setPosition(start + run.start + run.length, QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(format);
-    }
-}
-
 } // namespace kestrine

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "shared/markdown/script/script_types.h"
+#include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/math/math_types.h"
 
 #include <QList>
 #include <QString>
@@ -11,7 +12,7 @@ class QTextCursor;
 namespace kestrine {
 
 // Pieces the renderer puts into a document, both while it builds and when a late answer of the
-// script worker replaces a placeholder.
+// math worker replaces a placeholder.
 
 // A typeset formula at the cursor: its picture, vertically aligned so its baseline sits on the
 // text's (the picture carries the padding), or its TeX error as text. `source` is what a copy of it
@@ -21,8 +22,5 @@ void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QT
 
 // Code text at the cursor in `base`, with the highlighted runs coloured from the one table.
 void insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFormat& base, const QList<CodeRun>& runs);
-
-// Colours code text already in the document that starts at `start`.
-void applyCodeRuns(QTextCursor cursor, int start, int length, const QList<CodeRun>& runs);
 
 } // namespace kestrine

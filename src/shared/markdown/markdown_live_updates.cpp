@@ -2,12 +2,11 @@
 
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_inserts.h"
-#include "shared/markdown/script/markdown_scripts.h"
+#include "shared/markdown/math/math_typesetter.h"
 
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextFrame>
 
 namespace kestrine {
 
@@ -21,23 +20,13 @@ MarkdownLiveUpdates* MarkdownLiveUpdates::of(QTextDocument* document)
 
 MarkdownLiveUpdates::MarkdownLiveUpdates(QTextDocument* document) : QObject(document), _document(document)
 {
-    MarkdownScripts& scripts = MarkdownScripts::instance();
-    connect(&scripts, &MarkdownScripts::mathReady, this, &MarkdownLiveUpdates::mathArrived);
-    connect(&scripts, &MarkdownScripts::highlightReady, this, &MarkdownLiveUpdates::codeArrived);
+    connect(&MathTypesetter::instance(), &MathTypesetter::mathReady, this, &MarkdownLiveUpdates::mathArrived);
 }
 
 void MarkdownLiveUpdates::mathArrived(const QString& key, const MathPicture& picture)
 {
     if (_mathKeys.contains(key)) {
         _readyMath.insert(key, picture);
-        scheduleFlush();
-    }
-}
-
-void MarkdownLiveUpdates::codeArrived(const QString& key, const QList<CodeRun>& runs)
-{
-    if (_codeKeys.contains(key)) {
-        _readyCode.insert(key, runs);
         scheduleFlush();
     }
 }
@@ -53,16 +42,6 @@ void MarkdownLiveUpdates::scheduleFlush()
 void MarkdownLiveUpdates::flush()
 {
     _flushQueued = false;
-    QTextCursor edit(_document);
-    edit.beginEditBlock();
-    flushMath();
-    flushCode();
-    edit.endEditBlock();
-    emit updated();
-}
-
-void MarkdownLiveUpdates::flushMath()
-{
     if (_readyMath.isEmpty()) {
         return;
     }
@@ -84,6 +63,7 @@ void MarkdownLiveUpdates::flushMath()
     }
     // From the end, so earlier positions stay valid while pictures replace longer sources.
     QTextCursor cursor(_document);
+    cursor.beginEditBlock();
     for (auto it = found.crbegin(); it != found.crend(); ++it) {
         QTextCharFormat base = it->format;
         const QString source = base.stringProperty(kMarkdownSourceProperty);
@@ -98,31 +78,8 @@ void MarkdownLiveUpdates::flushMath()
         _mathKeys.remove(it.key());
     }
     _readyMath.clear();
-}
-
-void MarkdownLiveUpdates::flushCode()
-{
-    if (_readyCode.isEmpty()) {
-        return;
-    }
-    QList<QTextFrame*> frames { _document->rootFrame() };
-    for (qsizetype i = 0; i < frames.size(); ++i) {
-        QTextFrame* frame = frames[i];
-        frames.append(frame->childFrames());
-        QTextFrameFormat format = frame->frameFormat();
-        const QString key = format.stringProperty(kMarkdownCodeKeyProperty);
-        if (key.isEmpty() || !_readyCode.contains(key)) {
-            continue;
-        }
-        applyCodeRuns(QTextCursor(_document), frame->firstPosition(), frame->lastPosition() - frame->firstPosition(),
-            _readyCode.value(key));
-        format.clearProperty(kMarkdownCodeKeyProperty);
-        frame->setFrameFormat(format);
-    }
-    for (auto it = _readyCode.cbegin(); it != _readyCode.cend(); ++it) {
-        _codeKeys.remove(it.key());
-    }
-    _readyCode.clear();
+    cursor.endEditBlock();
+    emit updated();
 }
 
 } // namespace kestrine

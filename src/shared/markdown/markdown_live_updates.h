@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/markdown/script/script_types.h"
+#include "shared/markdown/math/math_types.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,8 +10,8 @@ class QTextDocument;
 
 namespace kestrine {
 
-// Fills in a document's placeholders when the script worker answers: formula sources become their
-// pictures (or error text), plain code blocks get their colours. One per document (a child of it,
+// Fills in a document's formula placeholders when the math worker answers: each source becomes its
+// picture (or its error text). One per document (a child of it,
 // so it goes with the document); it finds placeholders by their properties, so a caller may add or
 // move its own content around them in the meantime. Answers that arrive together are applied in
 // one edit.
@@ -23,10 +23,9 @@ public:
     static MarkdownLiveUpdates* of(QTextDocument* document);
 
     void expectMath(const QString& key) { _mathKeys.insert(key); }
-    void expectCode(const QString& key) { _codeKeys.insert(key); }
     int nextSerial() { return ++_serial; }
     // True while the document still waits for an answer.
-    bool isPending() const { return !_mathKeys.isEmpty() || !_codeKeys.isEmpty(); }
+    bool isPending() const { return !_mathKeys.isEmpty(); }
 
 signals:
     // After placeholders were replaced.
@@ -36,17 +35,12 @@ private:
     explicit MarkdownLiveUpdates(QTextDocument* document);
 
     void mathArrived(const QString& key, const MathPicture& picture);
-    void codeArrived(const QString& key, const QList<CodeRun>& runs);
     void scheduleFlush();
     void flush();
-    void flushMath();
-    void flushCode();
 
     QTextDocument* _document;
     QSet<QString> _mathKeys;
-    QSet<QString> _codeKeys;
     QHash<QString, MathPicture> _readyMath;
-    QHash<QString, QList<CodeRun>> _readyCode;
     bool _flushQueued = false;
     int _serial = 0;
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/markdown/script/script_types.h"
+#include "shared/markdown/math/math_types.h"
 
 namespace kestrine {
 

@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QList>
 #include <QMetaType>
 #include <QString>
 
@@ -34,22 +33,6 @@ struct MathPicture {
     bool isError() const { return !error.isEmpty(); }
 };
 
-// One classed run of a highlighted code block, in UTF-16 code units of the block's text.
-struct CodeRun {
-    int start = 0;
-    int length = 0;
-    QString scope;
-    bool operator==(const CodeRun&) const = default;
-};
-
-struct HighlightRequest {
-    QString code;
-    QString language;
-};
-
 } // namespace kestrine
 
-Q_DECLARE_METATYPE(kestrine::MathRequest)
-Q_DECLARE_METATYPE(kestrine::MathSvg)
 Q_DECLARE_METATYPE(kestrine::MathPicture)
-Q_DECLARE_METATYPE(kestrine::HighlightRequest)

@@ -1,6 +1,6 @@
-#include "shared/markdown/script/math_picture.h"
+#include "shared/markdown/math/math_picture.h"
 
-#include "shared/markdown/script/math_svg.h"
+#include "shared/markdown/math/math_svg.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

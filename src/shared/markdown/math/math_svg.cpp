@@ -1,4 +1,4 @@
-#include "shared/markdown/script/math_svg.h"
+#include "shared/markdown/math/math_svg.h"
 
 #include <QList>
 #include <QRectF>

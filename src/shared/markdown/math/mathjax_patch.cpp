@@ -1,4 +1,4 @@
-#include "shared/markdown/script/mathjax_patch.h"
+#include "shared/markdown/math/mathjax_patch.h"
 
 #include <stdexcept>
 

@@ -9,12 +9,12 @@ namespace kestrine {
 
 // What MathJax's loader sees of C++ in the script engine (`kestrineHost`): it asks for a component
 // file by name, and says when its start-up is done.
-class ScriptHost final : public QObject {
+class MathHost final : public QObject {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(ScriptHost)
+    Q_DISABLE_COPY_MOVE(MathHost)
 
 public:
-    ScriptHost(std::function<void(const QString&)> require, std::function<void()> ready)
+    MathHost(std::function<void(const QString&)> require, std::function<void()> ready)
         : _require(std::move(require)), _ready(std::move(ready))
     {
     }
