@@ -3,6 +3,7 @@
 
 #include "core/design_system/tokens/markdown_colors.h"
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_math_object.h"
 #include "shared/markdown/markdown_text.h"
 
 #include <QTextCursor>
@@ -153,12 +154,12 @@ TEST_F(MarkdownDocumentTest, CodeBlocksAreFramesColouredByTheirLanguage)
 
 TEST_F(MarkdownDocumentTest, FormulasArePicturesOnTheBaselineThatCopyAsTheirSource)
 {
-    QList<QTextImageFormat> formulas;
+    QList<QTextCharFormat> formulas;
     QTextBlock displayBlock;
     forEachFragment(document(), [&](const QTextFragment& fragment) {
         const QTextCharFormat format = fragment.charFormat();
-        if (format.isImageFormat() && format.stringProperty(kMarkdownSourceProperty).startsWith(QLatin1Char('$'))) {
-            formulas.append(format.toImageFormat());
+        if (format.objectType() == MarkdownMathObject::kObjectType) {
+            formulas.append(format);
             if (format.stringProperty(kMarkdownSourceProperty).startsWith(QStringLiteral("$$"))) {
                 displayBlock = document().findBlock(fragment.position());
             }
@@ -168,13 +169,15 @@ TEST_F(MarkdownDocumentTest, FormulasArePicturesOnTheBaselineThatCopyAsTheirSour
     EXPECT_EQ(formulas[0].stringProperty(kMarkdownSourceProperty), QStringLiteral("$x^2$"));
     EXPECT_EQ(formulas[0].verticalAlignment(), QTextCharFormat::AlignMiddle);
     const qreal fontPixels = MarkdownStyle::standard().font.pixelSize();
+    const auto width = [](const QTextCharFormat& f) { return f.doubleProperty(QTextFormat::ImageWidth); };
+    const auto height = [](const QTextCharFormat& f) { return f.doubleProperty(QTextFormat::ImageHeight); };
     // x² is about an em wide and a bit more than an em high (with its padding for the baseline).
-    EXPECT_GT(formulas[0].width(), fontPixels * 0.6);
-    EXPECT_LT(formulas[0].width(), fontPixels * 2.5);
-    EXPECT_GT(formulas[0].height(), fontPixels * 0.6);
-    EXPECT_LT(formulas[0].height(), fontPixels * 2.5);
+    EXPECT_GT(width(formulas[0]), fontPixels * 0.6);
+    EXPECT_LT(width(formulas[0]), fontPixels * 2.5);
+    EXPECT_GT(height(formulas[0]), fontPixels * 0.6);
+    EXPECT_LT(height(formulas[0]), fontPixels * 2.5);
     // A fraction is taller than the inline formula and stands centred in its own block.
-    EXPECT_GT(formulas[1].height(), formulas[0].height());
+    EXPECT_GT(height(formulas[1]), height(formulas[0]));
     EXPECT_EQ(displayBlock.text(), QString(QChar::ObjectReplacementCharacter));
     EXPECT_EQ(displayBlock.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }

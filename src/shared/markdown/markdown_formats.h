@@ -21,6 +21,8 @@ enum MarkdownProperty : int {
     kMarkdownMathKeyProperty,
     // Keeps two neighbouring placeholders of the same formula in separate fragments.
     kMarkdownMathSerialProperty,
+    // On a formula object: the distance from its picture's top to the formula's baseline.
+    kMarkdownMathBaselineProperty,
     // On a frame: which markdown block it is (MarkdownBlockKind).
     kMarkdownBlockKindProperty,
     // On a code frame: the language named by the fence.

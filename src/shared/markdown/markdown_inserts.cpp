@@ -1,6 +1,7 @@
 #include "shared/markdown/markdown_inserts.h"
 
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_math_object.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,18 +22,21 @@ void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QT
     if (!document->resource(QTextDocument::ImageResource, QUrl(name)).isValid()) {
         document->addResource(QTextDocument::ImageResource, QUrl(name), picture.image);
     }
-    QTextImageFormat format;
-    format.merge(base);
-    format.setName(name);
+    MarkdownMathObject::registerOn(document);
+    QTextCharFormat format = base;
+    format.setObjectType(MarkdownMathObject::kObjectType);
+    format.setProperty(QTextFormat::ImageName, name);
     const QSizeF size = picture.image.deviceIndependentSize();
-    format.setWidth(size.width());
-    format.setHeight(size.height());
-    // Qt centres a "middle" object on half the font's x-height; the picture is padded for that.
+    format.setProperty(QTextFormat::ImageWidth, size.width());
+    format.setProperty(QTextFormat::ImageHeight, size.height());
+    format.setProperty(kMarkdownMathBaselineProperty, picture.baseline);
+    // "Middle" makes Qt reserve the formula's ascent and depth in the line (the picture is padded for
+    // it); the object itself draws on the baseline.
     format.setVerticalAlignment(QTextCharFormat::AlignMiddle);
     format.setProperty(kMarkdownSourceProperty, source);
     format.clearProperty(kMarkdownMathKeyProperty);
     format.clearProperty(kMarkdownMathSerialProperty);
-    cursor.insertImage(format);
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
 }
 
 void insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFormat& base, const QList<CodeRun>& runs)

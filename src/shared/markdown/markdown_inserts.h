@@ -14,8 +14,8 @@ namespace kestrine {
 // Pieces the renderer puts into a document, both while it builds and when a late answer of the
 // math worker replaces a placeholder.
 
-// A typeset formula at the cursor: its picture, vertically aligned so its baseline sits on the
-// text's (the picture carries the padding), or its TeX error as text. `source` is what a copy of it
+// A typeset formula at the cursor: its picture as a formula object on the text's baseline, or its TeX
+// error as text. `source` is what a copy of it
 // gives ("$x^2$").
 void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QTextCharFormat& base,
     const QString& source, const QString& key);
