@@ -18,7 +18,7 @@ constexpr const char* kCodeCTypes = "int char float double void short long signe
                                     "int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t FILE";
 constexpr const char* kCodeCppKeywords = "alignas alignof and asm catch class concept consteval constexpr constinit "
                                          "const_cast co_await co_return co_yield decltype delete dynamic_cast explicit "
-                                         "export friend mutable namespace new noexcept not nullptr operator or private "
+                                         "export friend mutable namespace new noexcept not operator or private "
                                          "protected public reinterpret_cast requires static_assert static_cast template "
                                          "this thread_local throw try typeid typename using virtual xor override final";
 constexpr const char* kCodeJsKeywords = "break case catch class const continue debugger default delete do else export "
