@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <vector>
 
@@ -59,13 +61,28 @@ double median(std::vector<double> values)
     return values.empty() ? 0 : values[values.size() / 2];
 }
 
+double g_buildMs = 0;
+double g_cpuMs = 0;
+
+// This thread's processor time: on a machine shared with other builds, wall time also counts waits.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double buildLaidOut(const MarkdownRenderer& renderer, const QString& note, QTextDocument& document)
 {
+    // A view keeps its width; the document is laid out for it as the build ends.
+    document.setTextWidth(760);
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = threadCpuMs();
     renderer.renderDocument(document, note);
-    document.setTextWidth(760);
+    g_buildMs = timer.nsecsElapsed() / 1e6;
     document.documentLayout()->documentSize();
+    g_cpuMs = threadCpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -116,6 +133,13 @@ int main(int argc, char** argv)
     }
 
     const QString note = benchNote();
+    if (const QString path = qEnvironmentVariable("BENCH_WRITE_NOTE"); !path.isEmpty()) {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(note.toUtf8());
+        }
+        return 0;
+    }
     const MarkdownRenderer renderer;
     QTextDocument document;
     QElapsedTimer first;
@@ -129,8 +153,24 @@ int main(int argc, char** argv)
     }
     std::printf("first build until every formula and colour arrived: %.0f ms\n", first.nsecsElapsed() / 1e6);
     std::vector<double> runs;
+    std::vector<double> builds;
+    std::vector<double> cpu;
     for (int i = 0; i < 15; ++i) {
         runs.push_back(buildLaidOut(renderer, note, document));
+        builds.push_back(g_buildMs);
+        cpu.push_back(g_cpuMs);
+    }
+    std::printf("processor time of this thread: median %.1f ms\n", median(cpu));
+    std::printf("of which the build with its layout: median %.1f ms\n", median(builds));
+    if (qEnvironmentVariableIsSet("BENCH_PLAIN")) {
+        MarkdownOptions plain;
+        plain.math = false;
+        plain.highlightCode = false;
+        std::vector<double> plainRuns;
+        for (int i = 0; i < 15; ++i) {
+            plainRuns.push_back(buildLaidOut(MarkdownRenderer(plain), note, document));
+        }
+        std::printf("plain (no math, no colours): median %.1f ms\n", median(plainRuns));
     }
     std::printf("render %lld KB / median = %.1f ms (goal: under 30 ms)\n", qlonglong(note.toUtf8().size() / 1024),
         median(runs));

@@ -445,7 +445,7 @@ void MarkdownBuilder::finishMath(bool display)
     const QString dollars = display ? QStringLiteral("$$") : QStringLiteral("$");
     const QString source = dollars + _captured + dollars;
     const QTextCharFormat base = _spans.last();
-    const QFont font = base.font();
+    const QFont font = base.font().resolve(_cursor.document()->defaultFont());
     const QFontMetrics metrics(font);
     const qreal pixels = markdownFontPixels(font);
     const qreal scale = std::clamp(metrics.xHeight() / (kMarkdownTexXHeight * pixels), 1.0, 1.3);

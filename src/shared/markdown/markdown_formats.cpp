@@ -106,8 +106,10 @@ MarkdownFormats::MarkdownFormats(const MarkdownStyle& style) : _style(style)
 
 QTextCharFormat MarkdownFormats::text() const
 {
+    // The family comes from the document's default font: a family list in every run's format would
+    // be copied with each of them and makes building a long note markedly slower.
     QTextCharFormat format;
-    format.setFont(_style.font, QTextCharFormat::FontPropertiesAll);
+    format.setProperty(QTextFormat::FontPixelSize, qRound(markdownPixelSize(_style.font)));
     format.setForeground(_style.textColor);
     return format;
 }

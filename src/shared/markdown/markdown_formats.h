@@ -32,6 +32,8 @@ enum MarkdownProperty : int {
 enum class MarkdownBlockKind { Code = 1, Quote = 2 };
 
 // Every format of a rendered document, derived from one style. Colours come from MarkdownColors.
+// Text formats carry sizes, weights and colours; the family is the document's default font's (the
+// style's font, which renderDocument sets and composing callers set themselves).
 class MarkdownFormats final {
 public:
     explicit MarkdownFormats(const MarkdownStyle& style);

@@ -26,7 +26,8 @@ public:
     const MarkdownOptions& options() const { return _options; }
 
     // Appends the markdown at the cursor, inside whatever frame, cell or block the cursor is in, and
-    // leaves the cursor after it. A non-empty block at the cursor is ended first.
+    // leaves the cursor after it. A non-empty block at the cursor is ended first. The text takes its
+    // family from the document's default font, which should be the style's.
     void render(QTextCursor& cursor, const QString& markdown) const;
 
     // Replaces the document's content with the markdown (and sets the document's default font).
