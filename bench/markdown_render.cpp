@@ -1,9 +1,9 @@
 // How long the markdown renderer takes to turn a 50 KB note (tables, code in three languages, inline
 // and display math) into a laid-out document once its formulas and code colours are cached, and what
 // its parts cost on their own: one formula typeset by MathJax, one 200-line code block highlighted.
+#include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/math/math_typesetter.h"
-#include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/math/math_worker.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,8 +14,8 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace kestrine;
@@ -30,16 +30,19 @@ QString benchSection(int i)
                         "inline math $a_{%1}^2 + b_{%1}^2 = c^2$ in the middle of a sentence that goes on for a while "
                         "so that it wraps across more than one line of the laid-out document.\n\n")
              .arg(i);
-    s += QStringLiteral("| word | meaning | level |\n|:---|:---:|---:|\n| reading%1 | 阅读 | B1 |\n| writing | 写作 | B2 |\n"
-                        "| listening | 听力 | A2 |\n\n")
+    s += QStringLiteral(
+        "| word | meaning | level |\n|:---|:---:|---:|\n| reading%1 | 阅读 | B1 |\n| writing | 写作 | B2 |\n"
+        "| listening | 听力 | A2 |\n\n")
              .arg(i);
     s += QStringLiteral("- [x] learn the words of unit %1\n- [ ] read the chapter\n  1. first\n  2. second\n\n").arg(i);
     s += QStringLiteral("$$\\sum_{k=1}^{%1} k = \\frac{%1(%1+1)}{2}$$\n\n").arg(i);
     static const char* const kCode[] = {
         "```cpp\n#include <vector>\n\nint sum(const std::vector<int>& values) {\n    int total = 0; // running\n"
         "    for (int v : values) total += v;\n    return total;\n}\n```\n\n",
-        "```python\ndef mean(values):\n    \"\"\"Average of a list.\"\"\"\n    return sum(values) / len(values) if values else 0.0\n```\n\n",
-        "```javascript\nconst words = ['a', 'b'];\nfunction count(text) {\n  return text.split(/\\s+/).length; // words\n}\n```\n\n",
+        "```python\ndef mean(values):\n    \"\"\"Average of a list.\"\"\"\n    return sum(values) / len(values) if "
+        "values else 0.0\n```\n\n",
+        "```javascript\nconst words = ['a', 'b'];\nfunction count(text) {\n  return text.split(/\\s+/).length; // "
+        "words\n}\n```\n\n",
     };
     s += QString::fromUtf8(kCode[i % 3]);
     s += QStringLiteral("> A quote to remember, number %1.\n\n---\n\n").arg(i);
@@ -90,8 +93,9 @@ QString benchCode(int lines)
 {
     QString code;
     for (int i = 0; code.count(QLatin1Char('\n')) < lines; ++i) {
-        code += QStringLiteral("// step %1 of the computation\nstatic int value%1(const std::string& name, double x) {\n"
-                               "    if (name.empty()) { return %1; }\n    return static_cast<int>(x * 2.5) + name.size();\n}\n")
+        code += QStringLiteral(
+            "// step %1 of the computation\nstatic int value%1(const std::string& name, double x) {\n"
+            "    if (name.empty()) { return %1; }\n    return static_cast<int>(x * 2.5) + name.size();\n}\n")
                     .arg(i);
     }
     return code;
@@ -114,7 +118,8 @@ int main(int argc, char** argv)
         std::vector<double> formulas;
         for (int i = 0; i < 40; ++i) {
             timer.restart();
-            worker.typeset(QStringLiteral("\\int_0^{%1} \\frac{x^2 + %1}{\\sqrt{1+x}}\\,dx = \\left(\\sum_{k} a_k\\right)").arg(i),
+            worker.typeset(
+                QStringLiteral("\\int_0^{%1} \\frac{x^2 + %1}{\\sqrt{1+x}}\\,dx = \\left(\\sum_{k} a_k\\right)").arg(i),
                 true);
             formulas.push_back(timer.nsecsElapsed() / 1e6);
         }

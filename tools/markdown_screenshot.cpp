@@ -24,8 +24,8 @@ int main(int argc, char** argv)
     parser.addOption({ QStringLiteral("output"), QStringLiteral("PNG to write."), QStringLiteral("file") });
     parser.addOption({ QStringLiteral("width"), QStringLiteral("Width in logical pixels."), QStringLiteral("n"),
         QStringLiteral("760") });
-    parser.addOption({ QStringLiteral("scale"), QStringLiteral("Device pixel ratio."), QStringLiteral("r"),
-        QStringLiteral("1") });
+    parser.addOption(
+        { QStringLiteral("scale"), QStringLiteral("Device pixel ratio."), QStringLiteral("r"), QStringLiteral("1") });
     parser.process(app);
     QFile input(parser.value(QStringLiteral("input")));
     if (!input.open(QIODevice::ReadOnly) || parser.value(QStringLiteral("output")).isEmpty()) {

@@ -87,7 +87,8 @@ TEST_F(MarkdownDocumentTest, HeadingsCarryTheirLevelAndALargerBoldFont)
 TEST_F(MarkdownDocumentTest, InlineFormatsFollowTheMarkup)
 {
     QHash<QString, QTextCharFormat> formats;
-    forEachFragment(document(), [&](const QTextFragment& fragment) { formats.insert(fragment.text(), fragment.charFormat()); });
+    forEachFragment(
+        document(), [&](const QTextFragment& fragment) { formats.insert(fragment.text(), fragment.charFormat()); });
     EXPECT_EQ(formats.value(QStringLiteral("strong")).fontWeight(), QFont::Bold);
     EXPECT_TRUE(formats.value(QStringLiteral("emphasis")).fontItalic());
     EXPECT_TRUE(formats.value(QStringLiteral("struck")).fontStrikeOut());

@@ -10,12 +10,12 @@
 #include "shared/markdown/markdown_view.h"
 
 #include <QBuffer>
-#include <QtEndian>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QTextCursor>
 #include <QTextFrame>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -52,10 +52,18 @@ TEST(MarkdownPieces, OnlyWebAndMailAddressesAreActiveLinks)
         bool active;
     };
     const Case cases[] = {
-        { "https://example.com/a?b=c", true }, { "HTTP://EXAMPLE.COM", true }, { "mailto:a@b.c", true },
-        { "http://", false }, { "mailto:", false }, { "javascript:alert(1)", false }, { "file:///etc/passwd", false },
-        { "ftp://example.com", false }, { "data:text/html,hi", false }, { "notes/other.md", false },
-        { "kestrine://note/1", false }, { "", false },
+        { "https://example.com/a?b=c", true },
+        { "HTTP://EXAMPLE.COM", true },
+        { "mailto:a@b.c", true },
+        { "http://", false },
+        { "mailto:", false },
+        { "javascript:alert(1)", false },
+        { "file:///etc/passwd", false },
+        { "ftp://example.com", false },
+        { "data:text/html,hi", false },
+        { "notes/other.md", false },
+        { "kestrine://note/1", false },
+        { "", false },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(isActiveMarkdownLink(QUrl(QString::fromLatin1(c.url))), c.active) << c.url;
@@ -69,9 +77,14 @@ TEST(MarkdownPieces, EntitiesDecodeLikeHtml)
         QString text;
     };
     const Case cases[] = {
-        { "&amp;", QStringLiteral("&") }, { "&lt;", QStringLiteral("<") }, { "&nbsp;", QString(QChar(0xA0)) },
-        { "&#169;", QStringLiteral("©") }, { "&#x1F600;", QStringLiteral("😀") }, { "&#0;", QString(QChar::ReplacementCharacter) },
-        { "&#xD800;", QString(QChar::ReplacementCharacter) }, { "&#99999999;", QString(QChar::ReplacementCharacter) },
+        { "&amp;", QStringLiteral("&") },
+        { "&lt;", QStringLiteral("<") },
+        { "&nbsp;", QString(QChar(0xA0)) },
+        { "&#169;", QStringLiteral("©") },
+        { "&#x1F600;", QStringLiteral("😀") },
+        { "&#0;", QString(QChar::ReplacementCharacter) },
+        { "&#xD800;", QString(QChar::ReplacementCharacter) },
+        { "&#99999999;", QString(QChar::ReplacementCharacter) },
         { "&unknownname;", QStringLiteral("&unknownname;") },
     };
     for (const Case& c : cases) {
@@ -162,7 +175,8 @@ TEST(MarkdownPieces, HighlightingOffLeavesCodePlain)
     QTextDocument document;
     MarkdownRenderer(options).renderDocument(document, QStringLiteral("```cpp\nint x; // y\n```"));
     QSet<QRgb> colors;
-    forEachFragment(document, [&](const QTextFragment& fragment) { colors.insert(fragment.charFormat().foreground().color().rgba()); });
+    forEachFragment(document,
+        [&](const QTextFragment& fragment) { colors.insert(fragment.charFormat().foreground().color().rgba()); });
     EXPECT_EQ(colors.size(), 1);
     QTextCursor all(&document);
     all.select(QTextCursor::Document);

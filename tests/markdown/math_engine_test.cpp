@@ -21,7 +21,9 @@ namespace {
 
 MathRequest mathRequest(QString tex, bool display = false, QColor color = Qt::black, qreal ratio = 1)
 {
-    return { .tex = std::move(tex), .display = display, .em = 20, .xHeight = 10, .color = color, .devicePixelRatio = ratio };
+    return {
+        .tex = std::move(tex), .display = display, .em = 20, .xHeight = 10, .color = color, .devicePixelRatio = ratio
+    };
 }
 
 // Asks for a formula and waits for its answer from the worker.
@@ -126,7 +128,8 @@ TEST(MathEngine, ATypesetFormulaIsDrawnAtOnceInAnyLookAfterwards)
     const QSizeF blackSize = typesetter.cachedMath(black)->image.deviceIndependentSize();
     EXPECT_NEAR(sharpSize.width(), blackSize.width(), 1);
     EXPECT_NEAR(sharpSize.height(), blackSize.height(), 1);
-    EXPECT_NE(MathTypesetter::mathKey(black), MathTypesetter::mathKey(mathRequest(QStringLiteral("\\sqrt{y+1}"), true)));
+    EXPECT_NE(
+        MathTypesetter::mathKey(black), MathTypesetter::mathKey(mathRequest(QStringLiteral("\\sqrt{y+1}"), true)));
     EXPECT_FALSE(typesetter.cachedMath(mathRequest(QStringLiteral("\\sqrt{y+2}"))).has_value());
 
     // A document built afterwards holds the picture straight away, with no placeholder.

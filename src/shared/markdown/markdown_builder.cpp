@@ -65,7 +65,9 @@ constexpr qreal kMarkdownTexXHeight = 0.442;
 } // namespace
 
 MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options)
-    : _cursor(cursor), _options(options), _formats(options.style)
+    : _cursor(cursor)
+    , _options(options)
+    , _formats(options.style)
 {
     _spans.append(_formats.text());
     _leafFormat = _formats.paragraph();
@@ -259,8 +261,8 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
     case MD_BLOCK_P: {
         QTextBlockFormat format = _formats.paragraph();
         // A later paragraph of a list item lines up with the item's text.
-        if (const int depth = listDepth(); depth > 0 && !_reuseBlock && !_containers.isEmpty()
-            && _containers.last().kind == Container::Kind::Item) {
+        if (const int depth = listDepth();
+            depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {
             format.setIndent(depth);
         }
         startBlock(format);
@@ -343,13 +345,25 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
     }
     switch (type) {
     case MD_SPAN_EM:
-        pushFormat([] { QTextCharFormat f; f.setFontItalic(true); return f; }());
+        pushFormat([] {
+            QTextCharFormat f;
+            f.setFontItalic(true);
+            return f;
+        }());
         break;
     case MD_SPAN_STRONG:
-        pushFormat([] { QTextCharFormat f; f.setFontWeight(QFont::Bold); return f; }());
+        pushFormat([] {
+            QTextCharFormat f;
+            f.setFontWeight(QFont::Bold);
+            return f;
+        }());
         break;
     case MD_SPAN_DEL:
-        pushFormat([] { QTextCharFormat f; f.setFontStrikeOut(true); return f; }());
+        pushFormat([] {
+            QTextCharFormat f;
+            f.setFontStrikeOut(true);
+            return f;
+        }());
         break;
     case MD_SPAN_CODE:
         pushFormat(_formats.inlineCode());

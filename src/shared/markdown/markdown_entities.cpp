@@ -10,19 +10,45 @@ struct MarkdownNamedEntity {
 };
 
 constexpr MarkdownNamedEntity kMarkdownNamedEntities[] = {
-    { QLatin1StringView("amp"), U'&' }, { QLatin1StringView("lt"), U'<' }, { QLatin1StringView("gt"), U'>' },
-    { QLatin1StringView("quot"), U'"' }, { QLatin1StringView("apos"), U'\'' }, { QLatin1StringView("nbsp"), 0xA0 },
-    { QLatin1StringView("copy"), 0xA9 }, { QLatin1StringView("reg"), 0xAE }, { QLatin1StringView("trade"), 0x2122 },
-    { QLatin1StringView("hellip"), 0x2026 }, { QLatin1StringView("mdash"), 0x2014 }, { QLatin1StringView("ndash"), 0x2013 },
-    { QLatin1StringView("lsquo"), 0x2018 }, { QLatin1StringView("rsquo"), 0x2019 }, { QLatin1StringView("ldquo"), 0x201C },
-    { QLatin1StringView("rdquo"), 0x201D }, { QLatin1StringView("middot"), 0xB7 }, { QLatin1StringView("times"), 0xD7 },
-    { QLatin1StringView("divide"), 0xF7 }, { QLatin1StringView("deg"), 0xB0 }, { QLatin1StringView("plusmn"), 0xB1 },
-    { QLatin1StringView("laquo"), 0xAB }, { QLatin1StringView("raquo"), 0xBB }, { QLatin1StringView("bull"), 0x2022 },
-    { QLatin1StringView("euro"), 0x20AC }, { QLatin1StringView("yen"), 0xA5 }, { QLatin1StringView("pound"), 0xA3 },
-    { QLatin1StringView("cent"), 0xA2 }, { QLatin1StringView("sect"), 0xA7 }, { QLatin1StringView("para"), 0xB6 },
-    { QLatin1StringView("larr"), 0x2190 }, { QLatin1StringView("rarr"), 0x2192 }, { QLatin1StringView("uarr"), 0x2191 },
-    { QLatin1StringView("darr"), 0x2193 }, { QLatin1StringView("le"), 0x2264 }, { QLatin1StringView("ge"), 0x2265 },
-    { QLatin1StringView("ne"), 0x2260 }, { QLatin1StringView("infin"), 0x221E }, { QLatin1StringView("zwj"), 0x200D },
+    { QLatin1StringView("amp"), U'&' },
+    { QLatin1StringView("lt"), U'<' },
+    { QLatin1StringView("gt"), U'>' },
+    { QLatin1StringView("quot"), U'"' },
+    { QLatin1StringView("apos"), U'\'' },
+    { QLatin1StringView("nbsp"), 0xA0 },
+    { QLatin1StringView("copy"), 0xA9 },
+    { QLatin1StringView("reg"), 0xAE },
+    { QLatin1StringView("trade"), 0x2122 },
+    { QLatin1StringView("hellip"), 0x2026 },
+    { QLatin1StringView("mdash"), 0x2014 },
+    { QLatin1StringView("ndash"), 0x2013 },
+    { QLatin1StringView("lsquo"), 0x2018 },
+    { QLatin1StringView("rsquo"), 0x2019 },
+    { QLatin1StringView("ldquo"), 0x201C },
+    { QLatin1StringView("rdquo"), 0x201D },
+    { QLatin1StringView("middot"), 0xB7 },
+    { QLatin1StringView("times"), 0xD7 },
+    { QLatin1StringView("divide"), 0xF7 },
+    { QLatin1StringView("deg"), 0xB0 },
+    { QLatin1StringView("plusmn"), 0xB1 },
+    { QLatin1StringView("laquo"), 0xAB },
+    { QLatin1StringView("raquo"), 0xBB },
+    { QLatin1StringView("bull"), 0x2022 },
+    { QLatin1StringView("euro"), 0x20AC },
+    { QLatin1StringView("yen"), 0xA5 },
+    { QLatin1StringView("pound"), 0xA3 },
+    { QLatin1StringView("cent"), 0xA2 },
+    { QLatin1StringView("sect"), 0xA7 },
+    { QLatin1StringView("para"), 0xB6 },
+    { QLatin1StringView("larr"), 0x2190 },
+    { QLatin1StringView("rarr"), 0x2192 },
+    { QLatin1StringView("uarr"), 0x2191 },
+    { QLatin1StringView("darr"), 0x2193 },
+    { QLatin1StringView("le"), 0x2264 },
+    { QLatin1StringView("ge"), 0x2265 },
+    { QLatin1StringView("ne"), 0x2260 },
+    { QLatin1StringView("infin"), 0x221E },
+    { QLatin1StringView("zwj"), 0x200D },
     { QLatin1StringView("zwnj"), 0x200C },
 };
 
@@ -47,7 +73,8 @@ QString decodeMarkdownEntity(const QString& entity)
         const QStringView digits = body.mid(hex ? 2 : 1);
         bool ok = false;
         const qulonglong value = digits.size() <= 8 ? digits.toULongLong(&ok, hex ? 16 : 10) : 0;
-        return ok ? markdownCodePoint(char32_t(std::min<qulonglong>(value, 0x110000))) : QString(QChar::ReplacementCharacter);
+        return ok ? markdownCodePoint(char32_t(std::min<qulonglong>(value, 0x110000)))
+                  : QString(QChar::ReplacementCharacter);
     }
     for (const MarkdownNamedEntity& named : kMarkdownNamedEntities) {
         if (body == named.name) {

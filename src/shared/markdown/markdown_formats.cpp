@@ -37,8 +37,8 @@ struct MarkdownCodeScope {
     bool bold;
 };
 
-// Scopes of the code highlighter (named as highlight.js names them), looked up whole and then without their last parts. Scopes not
-// listed (punctuation, operator, property, params) keep the code colour.
+// Scopes of the code highlighter (named as highlight.js names them), looked up whole and then without their last parts.
+// Scopes not listed (punctuation, operator, property, params) keep the code colour.
 constexpr MarkdownCodeScope kMarkdownCodeScopes[] = {
     { QLatin1StringView("keyword"), MarkdownColors::kSyntaxKeyword, false, false },
     { QLatin1StringView("built_in"), MarkdownColors::kSyntaxNumber, false, false },
@@ -97,7 +97,8 @@ MarkdownStyle MarkdownStyle::standard()
         .devicePixelRatio = 0 };
 }
 
-MarkdownFormats::MarkdownFormats(const MarkdownStyle& style) : _style(style)
+MarkdownFormats::MarkdownFormats(const MarkdownStyle& style)
+    : _style(style)
 {
     if (_style.devicePixelRatio <= 0) {
         _style.devicePixelRatio = qGuiApp ? qGuiApp->devicePixelRatio() : 1;
@@ -274,8 +275,8 @@ QTextListFormat MarkdownFormats::list(bool ordered, int depth) const
     if (ordered) {
         format.setStyle(QTextListFormat::ListDecimal);
     } else {
-        static constexpr QTextListFormat::Style kBullets[] = { QTextListFormat::ListDisc, QTextListFormat::ListCircle,
-            QTextListFormat::ListSquare };
+        static constexpr QTextListFormat::Style kBullets[]
+            = { QTextListFormat::ListDisc, QTextListFormat::ListCircle, QTextListFormat::ListSquare };
         format.setStyle(kBullets[depth % 3]);
     }
     format.setIndent(depth + 1);

@@ -46,7 +46,10 @@ public:
         QTextCharFormat format;
     };
 
-    static MarkdownImage picture(QImage image, QSizeF size = {}) { return MarkdownImage(Picture { std::move(image), size }); }
+    static MarkdownImage picture(QImage image, QSizeF size = {})
+    {
+        return MarkdownImage(Picture { std::move(image), size });
+    }
     static MarkdownImage bytes(QByteArray data, QString failure, QSizeF size = {})
     {
         return MarkdownImage(Bytes { std::move(data), size, std::move(failure) });
@@ -57,7 +60,10 @@ public:
     const std::variant<Picture, Bytes, Message, Object>& value() const { return _value; }
 
 private:
-    explicit MarkdownImage(std::variant<Picture, Bytes, Message, Object> value) : _value(std::move(value)) {}
+    explicit MarkdownImage(std::variant<Picture, Bytes, Message, Object> value)
+        : _value(std::move(value))
+    {
+    }
 
     std::variant<Picture, Bytes, Message, Object> _value;
 };

@@ -18,7 +18,9 @@ MarkdownLiveUpdates* MarkdownLiveUpdates::of(QTextDocument* document)
     return new MarkdownLiveUpdates(document);
 }
 
-MarkdownLiveUpdates::MarkdownLiveUpdates(QTextDocument* document) : QObject(document), _document(document)
+MarkdownLiveUpdates::MarkdownLiveUpdates(QTextDocument* document)
+    : QObject(document)
+    , _document(document)
 {
     connect(&MathTypesetter::instance(), &MathTypesetter::mathReady, this, &MarkdownLiveUpdates::mathArrived);
 }

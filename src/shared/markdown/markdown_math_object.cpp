@@ -24,11 +24,12 @@ QSizeF MarkdownMathObject::intrinsicSize(QTextDocument*, int, const QTextFormat&
     return { format.doubleProperty(QTextFormat::ImageWidth), format.doubleProperty(QTextFormat::ImageHeight) };
 }
 
-void MarkdownMathObject::drawObject(QPainter* painter, const QRectF& rect, QTextDocument* document,
-    int positionInDocument, const QTextFormat& format)
+void MarkdownMathObject::drawObject(
+    QPainter* painter, const QRectF& rect, QTextDocument* document, int positionInDocument, const QTextFormat& format)
 {
-    const QImage picture = document->resource(QTextDocument::ImageResource, QUrl(format.stringProperty(QTextFormat::ImageName)))
-                               .value<QImage>();
+    const QImage picture
+        = document->resource(QTextDocument::ImageResource, QUrl(format.stringProperty(QTextFormat::ImageName)))
+              .value<QImage>();
     if (picture.isNull()) {
         return;
     }

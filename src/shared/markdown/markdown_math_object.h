@@ -31,7 +31,10 @@ public:
         const QTextFormat& format) override;
 
 private:
-    explicit MarkdownMathObject(QObject* parent) : QObject(parent) {}
+    explicit MarkdownMathObject(QObject* parent)
+        : QObject(parent)
+    {
+    }
 };
 
 } // namespace kestrine

@@ -49,7 +49,10 @@ int markdownText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* user
 
 } // namespace
 
-MarkdownRenderer::MarkdownRenderer(MarkdownOptions options) : _options(std::move(options)) {}
+MarkdownRenderer::MarkdownRenderer(MarkdownOptions options)
+    : _options(std::move(options))
+{
+}
 
 void MarkdownRenderer::render(QTextCursor& cursor, const QString& markdown) const
 {

@@ -2,9 +2,9 @@
 
 #include "shared/markdown/markdown_formats.h"
 
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextBlock>
 
 namespace kestrine {
 

@@ -9,7 +9,8 @@
 namespace kestrine {
 
 MarkdownView::MarkdownView(std::shared_ptr<platform::UrlLauncher> launcher, QWidget* parent)
-    : QTextBrowser(parent), _launcher(std::move(launcher))
+    : QTextBrowser(parent)
+    , _launcher(std::move(launcher))
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);

@@ -37,7 +37,11 @@ bool codeIsWord(QChar c, bool dollar = false)
 // Scans one code block; positions only move forward, so a block costs time linear in its length.
 class CodeScanner final {
 public:
-    CodeScanner(const QString& code, const CodeLanguage& language) : _code(code), _language(language) {}
+    CodeScanner(const QString& code, const CodeLanguage& language)
+        : _code(code)
+        , _language(language)
+    {
+    }
 
     QList<CodeRun> scan()
     {
@@ -286,7 +290,8 @@ private:
     {
         qsizetype j = i + (at(i + 1) == QLatin1Char('/') ? 2 : 1);
         qsizetype nameEnd = j;
-        while (nameEnd < _code.size() && (codeIsWord(_code[nameEnd]) || QStringLiteral(":.-").contains(_code[nameEnd]))) {
+        while (
+            nameEnd < _code.size() && (codeIsWord(_code[nameEnd]) || QStringLiteral(":.-").contains(_code[nameEnd]))) {
             ++nameEnd;
         }
         emitRun(j, nameEnd, kScopeTagName);
@@ -360,11 +365,12 @@ private:
                     emitRun(i, end, kScopeBuiltIn);
                 }
                 i = end;
-            } else if (!selector && (c.isDigit() || (c == QLatin1Char('#') && codeIsWord(at(i + 1)))
-                           || (c == QLatin1Char('.') && at(i + 1).isDigit()))) {
+            } else if (!selector
+                && (c.isDigit() || (c == QLatin1Char('#') && codeIsWord(at(i + 1)))
+                    || (c == QLatin1Char('.') && at(i + 1).isDigit()))) {
                 qsizetype end = i + 1;
-                while (end < _code.size() && (codeIsWord(_code[end]) || _code[end] == QLatin1Char('.')
-                           || _code[end] == QLatin1Char('%'))) {
+                while (end < _code.size()
+                    && (codeIsWord(_code[end]) || _code[end] == QLatin1Char('.') || _code[end] == QLatin1Char('%'))) {
                     ++end;
                 }
                 emitRun(i, end, kScopeNumber);

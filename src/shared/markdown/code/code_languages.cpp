@@ -12,21 +12,24 @@ QSet<QString> codeWords(const char* words)
     return QSet<QString>(list.begin(), list.end());
 }
 
-constexpr const char* kCodeCKeywords = "auto break case const continue default do else enum extern for goto if inline "
-                                       "register restrict return sizeof static struct switch typedef union volatile while";
+constexpr const char* kCodeCKeywords
+    = "auto break case const continue default do else enum extern for goto if inline "
+      "register restrict return sizeof static struct switch typedef union volatile while";
 constexpr const char* kCodeCTypes = "int char float double void short long signed unsigned bool _Bool size_t ssize_t "
                                     "int8_t int16_t int32_t int64_t uint8_t uint16_t uint32_t uint64_t FILE";
-constexpr const char* kCodeCppKeywords = "alignas alignof and asm catch class concept consteval constexpr constinit "
-                                         "const_cast co_await co_return co_yield decltype delete dynamic_cast explicit "
-                                         "export friend mutable namespace new noexcept not operator or private "
-                                         "protected public reinterpret_cast requires static_assert static_cast template "
-                                         "this thread_local throw try typeid typename using virtual xor override final";
+constexpr const char* kCodeCppKeywords
+    = "alignas alignof and asm catch class concept consteval constexpr constinit "
+      "const_cast co_await co_return co_yield decltype delete dynamic_cast explicit "
+      "export friend mutable namespace new noexcept not operator or private "
+      "protected public reinterpret_cast requires static_assert static_cast template "
+      "this thread_local throw try typeid typename using virtual xor override final";
 constexpr const char* kCodeJsKeywords = "break case catch class const continue debugger default delete do else export "
                                         "extends finally for function if import in instanceof let new return super "
                                         "switch this throw try typeof var void while with yield async await of static "
                                         "get set from as";
-constexpr const char* kCodeJsBuiltIns = "console window document globalThis Math JSON Object Array String Number Boolean "
-                                        "Promise Map Set WeakMap Date RegExp Error Symbol parseInt parseFloat require module";
+constexpr const char* kCodeJsBuiltIns
+    = "console window document globalThis Math JSON Object Array String Number Boolean "
+      "Promise Map Set WeakMap Date RegExp Error Symbol parseInt parseFloat require module";
 
 CodeLanguage codeCLike(const char* keywords, const char* types, const char* literals)
 {
@@ -62,11 +65,12 @@ QHash<QString, CodeLanguage> codeLanguageTable()
                              "cout cerr endl move forward size_t optional variant");
     add("cpp c++ cc cxx hpp hh hxx h++", cpp);
 
-    CodeLanguage java = codeCLike("abstract assert break case catch class const continue default do else enum extends "
-                                  "final finally for goto if implements import instanceof interface native new package "
-                                  "private protected public return static strictfp super switch synchronized this throw "
-                                  "throws transient try volatile while var record yield sealed permits",
-        "int long short byte char boolean float double void", "true false null");
+    CodeLanguage java
+        = codeCLike("abstract assert break case catch class const continue default do else enum extends "
+                    "final finally for goto if implements import instanceof interface native new package "
+                    "private protected public return static strictfp super switch synchronized this throw "
+                    "throws transient try volatile while var record yield sealed permits",
+            "int long short byte char boolean float double void", "true false null");
     java.decorators = true;
     java.capitalTypes = true;
     java.builtIns = codeWords("System String Object Integer Long Double Boolean List Map Set ArrayList HashMap Math");
@@ -110,19 +114,14 @@ QHash<QString, CodeLanguage> codeLanguageTable()
                                "rm cp mv chmod chown touch sudo apt apt-get git make cmake npm curl");
     add("bash sh shell zsh console shellsession", shell);
 
-    CodeLanguage json;
-    json.lineComment = QLatin1StringView("//");
-    json.blockOpen = QLatin1StringView("/*");
-    json.blockClose = QLatin1StringView("*/");
+    // JSON with comments (jsonc) is read the same way.
+    CodeLanguage json = codeCLike("", "", "true false null");
     json.quotes = QLatin1StringView("\"");
     json.jsonKeys = true;
-    json.literals = codeWords("true false null");
     add("json jsonc json5", json);
 
-    CodeLanguage sql;
+    CodeLanguage sql = codeCLike("", "", "true false null");
     sql.lineComment = QLatin1StringView("--");
-    sql.blockOpen = QLatin1StringView("/*");
-    sql.blockClose = QLatin1StringView("*/");
     sql.quotes = QLatin1StringView("'\"`");
     sql.caseInsensitive = true;
     sql.keywords = codeWords("select from where insert into values update set delete create table drop alter add "
@@ -132,7 +131,6 @@ QHash<QString, CodeLanguage> codeLanguageTable()
                              "unique check if asc desc returning with pragma replace");
     sql.types = codeWords("integer int bigint smallint text real blob varchar char numeric decimal boolean date "
                           "timestamp datetime float double");
-    sql.literals = codeWords("true false null");
     sql.builtIns = codeWords("count sum avg min max coalesce ifnull length lower upper substr abs round now");
     add("sql sqlite mysql postgresql pgsql", sql);
 

@@ -16,14 +16,14 @@ struct CodeLanguage {
     QLatin1StringView blockOpen;
     QLatin1StringView blockClose;
     QLatin1StringView quotes;
-    bool tripleQuotes = false;   // Python's """…"""
+    bool tripleQuotes = false; // Python's """…"""
     bool stringPrefixes = false; // r"…", b'…', f"…"
-    bool preprocessor = false;   // C's # lines
-    bool decorators = false;     // @name
+    bool preprocessor = false; // C's # lines
+    bool decorators = false; // @name
     bool caseInsensitive = false;
     bool shellVariables = false; // $name, ${…}, and # comments only after a blank
-    bool jsonKeys = false;       // a string before ':' is a key
-    bool capitalTypes = false;   // Name is a class name
+    bool jsonKeys = false; // a string before ':' is a key
+    bool capitalTypes = false; // Name is a class name
     bool dollarIdentifiers = false;
     QSet<QString> keywords;
     QSet<QString> types;

@@ -15,7 +15,8 @@ class MathHost final : public QObject {
 
 public:
     MathHost(std::function<void(const QString&)> require, std::function<void()> ready)
-        : _require(std::move(require)), _ready(std::move(ready))
+        : _require(std::move(require))
+        , _ready(std::move(ready))
     {
     }
 

@@ -40,7 +40,8 @@ MathPicture drawMathPicture(const MathSvg& svg, const MathRequest& request)
     if (devicePixels > kMathPictureMaxPixels) {
         ratio *= std::sqrt(kMathPictureMaxPixels / devicePixels);
     }
-    ratio = std::min({ ratio, kMathPictureMaxSide / std::max<qreal>(width, 1), kMathPictureMaxSide / std::max<qreal>(height, 1) });
+    ratio = std::min(
+        { ratio, kMathPictureMaxSide / std::max<qreal>(width, 1), kMathPictureMaxSide / std::max<qreal>(height, 1) });
     const int pixelWidth = std::max(1, int(std::ceil(width * ratio)));
     const int pixelHeight = std::max(1, int(std::ceil(height * ratio)));
     // The rounding to whole pixels is shared between top and bottom, keeping the middle in place.

@@ -21,8 +21,8 @@ QRectF mathSvgParseViewBox(QStringView text)
         return {};
     }
     bool ok[4] = {};
-    const QRectF box(parts[0].toDouble(&ok[0]), parts[1].toDouble(&ok[1]), parts[2].toDouble(&ok[2]),
-        parts[3].toDouble(&ok[3]));
+    const QRectF box(
+        parts[0].toDouble(&ok[0]), parts[1].toDouble(&ok[1]), parts[2].toDouble(&ok[2]), parts[3].toDouble(&ok[3]));
     return (ok[0] && ok[1] && ok[2] && ok[3]) ? box : QRectF();
 }
 
@@ -89,7 +89,8 @@ QString prepareMathSvg(const QString& svg, const QColor& color)
                 rootWritten = true;
                 writer.writeStartElement(QStringLiteral("svg"));
                 writer.writeDefaultNamespace(QStringLiteral("http://www.w3.org/2000/svg"));
-                writer.writeAttribute(QStringLiteral("viewBox"), attributes.value(QLatin1StringView("viewBox")).toString());
+                writer.writeAttribute(
+                    QStringLiteral("viewBox"), attributes.value(QLatin1StringView("viewBox")).toString());
                 break;
             }
             if (isSvg) {

@@ -37,7 +37,9 @@ MathTypesetter& MathTypesetter::instance()
 }
 
 MathTypesetter::MathTypesetter(QObject* parent)
-    : QObject(parent), _svgs(kMathTypesetterSvgKiB), _pictures(kMathTypesetterPictureKiB)
+    : QObject(parent)
+    , _svgs(kMathTypesetterSvgKiB)
+    , _pictures(kMathTypesetterPictureKiB)
 {
     qRegisterMetaType<MathPicture>();
 }
@@ -105,8 +107,8 @@ void MathTypesetter::requestMath(const MathRequest& request)
 void MathTypesetter::deliver(const MathRequest& request, const MathSvg& svg, const MathPicture& picture)
 {
     const QString key = mathKey(request);
-    _svgs.insert(mathTypesetterSvgKey(request.tex, request.display), new MathSvg(svg),
-        mathTypesetterKiB(svg.svg.size() * 2));
+    _svgs.insert(
+        mathTypesetterSvgKey(request.tex, request.display), new MathSvg(svg), mathTypesetterKiB(svg.svg.size() * 2));
     _pictures.insert(key, new MathPicture(picture), mathTypesetterKiB(picture.image.sizeInBytes()));
     _pending.remove(key);
     emit mathReady(key, picture);

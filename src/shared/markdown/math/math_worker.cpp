@@ -1,8 +1,8 @@
 #include "shared/markdown/math/math_worker.h"
 
+#include "shared/markdown/math/math_host.h"
 #include "shared/markdown/math/math_picture.h"
 #include "shared/markdown/math/mathjax_patch.h"
-#include "shared/markdown/math/math_host.h"
 
 #include <QAbstractEventDispatcher>
 #include <QFile>
@@ -153,12 +153,12 @@ bool MathWorker::loadMath()
         host->setParent(this);
         QJSEngine::setObjectOwnership(host, QJSEngine::CppOwnership);
         js.globalObject().setProperty(QStringLiteral("kestrineHost"), js.newQObject(host));
-        evaluateResource(QStringLiteral("kestrine/math_setup.js"), mathWorkerRead(QStringLiteral("kestrine/math_setup.js")));
+        evaluateResource(
+            QStringLiteral("kestrine/math_setup.js"), mathWorkerRead(QStringLiteral("kestrine/math_setup.js")));
         evaluateResource(QStringLiteral("mathjax/startup.js"), mathWorkerRead(QStringLiteral("mathjax/startup.js")));
         // The loader works through promises, whose jobs the engine posts as events to this thread.
         QAbstractEventDispatcher* dispatcher = QThread::currentThread()->eventDispatcher();
-        while (!_mathReady && dispatcher && dispatcher->processEvents(QEventLoop::AllEvents)) {
-        }
+        while (!_mathReady && dispatcher && dispatcher->processEvents(QEventLoop::AllEvents)) { }
         if (!_mathReady) {
             throw std::runtime_error("MathJax did not finish its start-up");
         }

@@ -21,12 +21,12 @@ const MathJaxReplacement kMathJaxReplacements[] = {
         QLatin1StringView("this.global=e,this.defaults=Object.assign(Object.create(e),t),this.inherited={},"
                           "this.attributes={}") },
     { "Attributes.get",
-        QLatin1StringView("t.prototype.get=function(t){var r=this.attributes[t];return r===e.INHERIT&&(r=this.global[t]),r}"),
+        QLatin1StringView(
+            "t.prototype.get=function(t){var r=this.attributes[t];return r===e.INHERIT&&(r=this.global[t]),r}"),
         QLatin1StringView("t.prototype.get=function(t){var o=Object.prototype.hasOwnProperty,"
                           "r=o.call(this.attributes,t)?this.attributes[t]:o.call(this.inherited,t)?this.inherited[t]:"
                           "this.defaults[t];return r===e.INHERIT&&(r=this.global[t]),r}") },
-    { "Attributes.getInherited",
-        QLatin1StringView("t.prototype.getInherited=function(t){return this.inherited[t]}"),
+    { "Attributes.getInherited", QLatin1StringView("t.prototype.getInherited=function(t){return this.inherited[t]}"),
         QLatin1StringView("t.prototype.getInherited=function(t){return Object.prototype.hasOwnProperty.call("
                           "this.inherited,t)?this.inherited[t]:this.defaults[t]}") },
 };
@@ -38,7 +38,8 @@ QString patchMathJaxCore(QString source)
     for (const MathJaxReplacement& replacement : kMathJaxReplacements) {
         const qsizetype at = source.indexOf(replacement.from);
         if (at < 0 || source.indexOf(replacement.from, at + 1) >= 0) {
-            throw std::runtime_error(std::string("MathJax core.js does not match the pinned 3.2.2 where it is patched: ")
+            throw std::runtime_error(
+                std::string("MathJax core.js does not match the pinned 3.2.2 where it is patched: ")
                 + replacement.what);
         }
         source.replace(at, replacement.from.size(), replacement.to);
