@@ -123,7 +123,16 @@ int main(int argc, char** argv)
                 true);
             formulas.push_back(timer.nsecsElapsed() / 1e6);
         }
-        std::printf("typeset one formula (median of 40) = %.2f ms\n", median(formulas));
+        std::printf("typeset one display formula with an integral, a fraction, a root and a sum (median of 40) = "
+                    "%.2f ms\n",
+            median(formulas));
+        std::vector<double> small;
+        for (int i = 0; i < 40; ++i) {
+            timer.restart();
+            worker.typeset(QStringLiteral("x_{%1}^2").arg(i), false);
+            small.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("typeset x_i^2 (median of 40) = %.2f ms\n", median(small));
         const QString code = benchCode(200);
         std::vector<double> blocks;
         for (int i = 0; i < 50; ++i) {
