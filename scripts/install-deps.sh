@@ -14,6 +14,8 @@ packages=(
   # storage, crypto, formats
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev
+  # the pinned JavaScript of the markdown renderer (MathJax, highlight.js) comes through npm ci
+  npm
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip
   # an independent reader and writer of the encrypted-note format, for the interoperability test
@@ -25,6 +27,10 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js build of its own (for example NodeSource's) brings npm and conflicts with Debian's package.
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
