@@ -13,6 +13,7 @@
 #include "shared/widgets/overlay_host.h"
 
 #include "fake_platform.h"
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
