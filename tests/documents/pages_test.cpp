@@ -9,6 +9,7 @@
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/notebooks/presentation/notebook_editor.h"
 #include "features/reader/data/reading_store.h"
+#include "features/reader/reader_providers.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/overlay_host.h"
 

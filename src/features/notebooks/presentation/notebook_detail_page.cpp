@@ -1,6 +1,6 @@
 #include "features/notebooks/presentation/notebook_detail_page.h"
 
-#include "app/app_router.h"
+#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
@@ -12,7 +12,7 @@
 #include "features/notebooks/notebook_providers.h"
 #include "features/notebooks/presentation/notebook_editor.h"
 #include "shared/widgets/page_app_bar.h"
-#include "features/reader/data/reading_store.h"
+#include "features/reader/reader_providers.h"
 #include "shared/widgets/confirm_delete.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -173,7 +173,7 @@ void NotebookDetailPage::render()
                 next = new QWidget(this);
                 auto* column = new QVBoxLayout(next);
                 column->setContentsMargins(0, 0, 0, 0);
-                column->addWidget(new PageAppBar(QString(), _context.router, next));
+                column->addWidget(new PageAppBar(QString(), _context.navigator, next));
                 column->addWidget(buildCentered(textLabel(kNotebookMissing, AppTypography::Role::BodyLarge, ColorScheme::light().onSurface, nullptr)), 1);
             } else {
                 next = buildNotebookView(*found);
@@ -209,8 +209,8 @@ void NotebookDetailPage::render()
         _floatingButton->setCursor(Qt::PointingHandCursor);
         setButtonVariant(_floatingButton, ButtonVariant::Tonal);
         connect(_floatingButton, &QPushButton::clicked, this, [this] {
-            if (_context.router) {
-                _context.router->push(QStringLiteral("/notebooks/") + _notebookId + QStringLiteral("/import"));
+            if (_context.navigator) {
+                _context.navigator->push(QStringLiteral("/notebooks/") + _notebookId + QStringLiteral("/import"));
             }
         });
     }
@@ -238,7 +238,7 @@ QWidget* NotebookDetailPage::buildNotebookView(const NotebookEntity& notebook)
     auto* column = new QVBoxLayout(view);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* bar = new PageAppBar(notebook.name, _context.router, view);
+    auto* bar = new PageAppBar(notebook.name, _context.navigator, view);
     QToolButton* edit = bar->addAction(kEditIcon, kEditTooltip);
     edit->setObjectName(QStringLiteral("editNotebookButton"));
     connect(edit, &QToolButton::clicked, this, [this, notebook] { startEdit(notebook); });
@@ -345,8 +345,8 @@ void NotebookDetailPage::placeFloatingButton()
 
 void NotebookDetailPage::openDocument(const QString& documentId)
 {
-    if (_context.router) {
-        _context.router->push(QStringLiteral("/documents/") + documentId + QStringLiteral("/read"));
+    if (_context.navigator) {
+        _context.navigator->push(QStringLiteral("/documents/") + documentId + QStringLiteral("/read"));
     }
 }
 
