@@ -9,6 +9,7 @@
 #include "features/updates/data/version_manifest.h"
 #include "features/updates/presentation/update_checker.h"
 #include "features/updates/presentation/update_dialog.h"
+#include "features/updates/update_providers.h"
 #include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
@@ -200,9 +201,10 @@ TEST_F(UpdateCheckTest, AnInstalledLatestBuildIsReportedOnlyByTheManualCheck)
         EXPECT_EQ(host->currentSnackBar(), nullptr);
         EXPECT_EQ(host->modalCount(), 0);
 
+        // Other screens run the manual check through the feature's provider.
         UpdateCheckOptions manual;
         manual.manual = true;
-        auto check = UpdateChecker::checkForUpdate(context(), manual);
+        auto check = container->read(updateCheckRunnerProvider)(context(), manual);
         ASSERT_TRUE(runUntilSettled(check));
         EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("已是最新版本"));
         EXPECT_EQ(host->modalCount(), 0);
