@@ -9,12 +9,12 @@ struct FakeClock::Awaiter {
     qint64 deadline;
     bool await_ready() const noexcept { return deadline <= clock._nowMs; }
     void await_suspend(std::coroutine_handle<> handle) { clock._sleepers.emplace(deadline, handle); }
-    void await_resume() const noexcept {}
+    void await_resume() const noexcept { }
 };
 
 QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds delay)
 {
-    co_await Awaiter{*this, _nowMs + delay.count()};
+    co_await Awaiter { *this, _nowMs + delay.count() };
 }
 
 void FakeClock::advance(std::chrono::milliseconds by)

@@ -13,7 +13,10 @@ namespace kestrine {
 // A clock that only moves when told to; sleeping coroutines resume in deadline order.
 class FakeClock final : public Clock {
 public:
-    explicit FakeClock(qint64 startMs = 1'700'000'000'000) : _nowMs(startMs) {}
+    explicit FakeClock(qint64 startMs = 1'700'000'000'000)
+        : _nowMs(startMs)
+    {
+    }
     qint64 nowMs() const override { return _nowMs; }
     QCoro::Task<> sleep(std::chrono::milliseconds delay) override;
     // Moves time forward, resuming every sleeper whose deadline has come.

@@ -10,7 +10,8 @@ namespace kestrine {
 std::shared_ptr<AppUpdateService> buildAppUpdateService(Ref& ref)
 {
     const AppConfig config = ref.watch(appConfigProvider);
-    return std::make_shared<AppUpdateService>(config.origin().toString(QUrl::FullyEncoded), ref.watch(fileExplorerProvider));
+    return std::make_shared<AppUpdateService>(
+        config.origin().toString(QUrl::FullyEncoded), ref.watch(fileExplorerProvider));
 }
 
 UpdateCheckRunner buildUpdateCheckRunner(Ref&)
