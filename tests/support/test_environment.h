@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,6 +14,21 @@ namespace kestrine::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder for this process, before Qt starts.
 void isolateHome();
+
+// The absolute path of a file of the project's sources, e.g. "src/main.cpp".
+QString sourceFile(const QString& relative);
+
+// Sets an environment variable for one test and puts the earlier value (or its absence) back.
+class ScopedEnvironmentVariable final {
+public:
+    ScopedEnvironmentVariable(const char* name, const QByteArray& value);
+    ~ScopedEnvironmentVariable();
+    Q_DISABLE_COPY_MOVE(ScopedEnvironmentVariable)
+
+private:
+    const char* _name;
+    std::optional<QByteArray> _previous;
+};
 
 // A temporary documents / support / temporary folder triple installed as the platform folders,
 // with the storage root forgotten, for one test.

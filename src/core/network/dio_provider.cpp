@@ -48,12 +48,10 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
 
     client->addInterceptor(std::make_shared<SessionInterceptor>(store, expired, anonymousTokenClient,
                                                                 QPointer<ProviderContainer>(&ref.container()), config.apiBaseUrl));
-#ifndef NDEBUG
     // Release builds write nothing; production leaves the log out altogether.
-    if (config.environment != AppEnvironment::production) {
+    if (RequestLogInterceptor::isInBuild() && config.environment != AppEnvironment::production) {
         client->addInterceptor(std::make_shared<RequestLogInterceptor>());
     }
-#endif
     ref.onDispose([client]() { client->close(); });
     return client;
 }

@@ -116,20 +116,22 @@ QCoro::Task<SignInResult> AuthRemoteService::login(QString account, QString capt
     body["email"] = json::str(account);
     body["password"] = json::str(password);
     body["captchaToken"] = json::str(captchaToken);
-    const HttpResponse response = co_await _client->post(QStringLiteral("/auth/login"), std::move(body));
+    auto request = _client->post(QStringLiteral("/auth/login"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     co_return parseSignIn(requireData(response.data));
 }
 
 QCoro::Task<> AuthRemoteService::registerAccount(QString email, QString nickname, QString password, QString username)
 {
-    const HttpResponse response
-        = co_await _client->post(QStringLiteral("/auth/register"), registerBody(email, nickname, password, username));
+    auto request = _client->post(QStringLiteral("/auth/register"), registerBody(email, nickname, password, username));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
 QCoro::Task<UserSession> AuthRemoteService::fetchMe()
 {
-    const HttpResponse response = co_await _client->get(QStringLiteral("/auth/me"));
+    auto request = _client->get(QStringLiteral("/auth/me"));
+    const HttpResponse response = co_await std::move(request);
     co_return parseUser(requireData(response.data));
 }
 
@@ -137,7 +139,8 @@ QCoro::Task<QString> AuthRemoteService::getAnonymousToken(QString anonymousId)
 {
     Json body = Json::object();
     body["anonymousId"] = json::str(anonymousId);
-    const HttpResponse response = co_await _client->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
+    auto request = _client->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     const QString token = json::readString(requireData(response.data), "token");
     if (token.isEmpty()) {
         throw UnknownFailure(QStringLiteral("获取匿名Token失败"));
@@ -149,7 +152,8 @@ QCoro::Task<> AuthRemoteService::bindAnonymous(QString anonymousId)
 {
     Json body = Json::object();
     body["anonymousId"] = json::str(anonymousId);
-    const HttpResponse response = co_await _client->post(QStringLiteral("/auth/bind-anonymous"), std::move(body));
+    auto request = _client->post(QStringLiteral("/auth/bind-anonymous"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -158,7 +162,8 @@ QCoro::Task<> AuthRemoteService::updateProfile(int englishLevel, QString nicknam
     Json body = Json::object();
     body["nickname"] = json::str(nickname);
     body["englishLevel"] = englishLevel;
-    const HttpResponse response = co_await _client->put(QStringLiteral("/user/profile"), std::move(body));
+    auto request = _client->put(QStringLiteral("/user/profile"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -172,7 +177,8 @@ QCoro::Task<> AuthRemoteService::updateLlmSettings(QString apiKey, QString endpo
     body["model"] = json::str(model);
     body["temperature"] = temperature;
     body["maxTokens"] = maxTokens;
-    const HttpResponse response = co_await _client->put(QStringLiteral("/user/llm-settings"), std::move(body));
+    auto request = _client->put(QStringLiteral("/user/llm-settings"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -181,7 +187,8 @@ QCoro::Task<> AuthRemoteService::changePassword(QString newPassword, QString old
     Json body = Json::object();
     body["oldPassword"] = json::str(oldPassword);
     body["newPassword"] = json::str(newPassword);
-    const HttpResponse response = co_await _client->put(QStringLiteral("/user/password"), std::move(body));
+    auto request = _client->put(QStringLiteral("/user/password"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -189,7 +196,8 @@ QCoro::Task<QString> AuthRemoteService::uploadAvatar(QByteArray bytes, QString f
 {
     MultipartForm form;
     form.push_back(MultipartPart::bytes(QStringLiteral("file"), std::move(bytes), fileName));
-    const HttpResponse response = co_await _client->postMultipart(QStringLiteral("/user/avatar"), std::move(form));
+    auto request = _client->postMultipart(QStringLiteral("/user/avatar"), std::move(form));
+    const HttpResponse response = co_await std::move(request);
     const QString url = json::readString(requireData(response.data), "avatarUrl");
     if (url.isEmpty()) {
         throw UnknownFailure(QStringLiteral("头像上传失败"));
@@ -199,7 +207,8 @@ QCoro::Task<QString> AuthRemoteService::uploadAvatar(QByteArray bytes, QString f
 
 QCoro::Task<> AuthRemoteService::resetAvatar()
 {
-    const HttpResponse response = co_await _client->post(QStringLiteral("/user/avatar/reset"));
+    auto request = _client->post(QStringLiteral("/user/avatar/reset"));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 

@@ -1,0 +1,114 @@
+#include "support/fake_text_to_speech.h"
+
+#include <stdexcept>
+
+namespace kestrine::test {
+
+namespace {
+
+struct FakeSpeechHold {
+    std::vector<std::coroutine_handle<>>& held;
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) { held.push_back(handle); }
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
+void FakeTextToSpeech::throwOnNext(Operation operation, QString message)
+{
+    _throwNext.emplace(operation, std::move(message));
+}
+
+void FakeTextToSpeech::throwIfAsked(Operation operation)
+{
+    if (_throwNext && _throwNext->first == operation) {
+        const QString message = _throwNext->second;
+        _throwNext.reset();
+        throw std::runtime_error(message.toStdString());
+    }
+}
+
+QCoro::Task<> FakeTextToSpeech::setAwaitSpeakCompletion(bool await)
+{
+    throwIfAsked(Operation::setAwaitSpeakCompletion);
+    ++completionSwitches;
+    awaitsCompletion = await;
+    co_return;
+}
+
+QCoro::Task<> FakeTextToSpeech::setLanguage(QString languageTag)
+{
+    throwIfAsked(Operation::setLanguage);
+    language = languageTag;
+    co_return;
+}
+
+QCoro::Task<> FakeTextToSpeech::setSpeechRate(double value)
+{
+    throwIfAsked(Operation::setSpeechRate);
+    rate = value;
+    rates.push_back(value);
+    co_return;
+}
+
+QCoro::Task<> FakeTextToSpeech::speak(QString text)
+{
+    throwIfAsked(Operation::speak);
+    ++speakRequests;
+    if (_hold) {
+        co_await FakeSpeechHold { _held };
+    }
+    if (_active) {
+        _active = false;
+        Q_EMIT cancelled();
+    }
+    utterances.push_back({ text, rate.value_or(0.0) });
+    _active = true;
+}
+
+QCoro::Task<> FakeTextToSpeech::stop()
+{
+    throwIfAsked(Operation::stop);
+    ++stopRequests;
+    if (_active) {
+        _active = false;
+        Q_EMIT cancelled();
+    }
+    co_return;
+}
+
+void FakeTextToSpeech::accept()
+{
+    const auto held = std::exchange(_held, {});
+    for (const auto handle : held) {
+        handle.resume();
+    }
+}
+
+void FakeTextToSpeech::finishUtterance()
+{
+    if (_active) {
+        _active = false;
+        Q_EMIT completed();
+    }
+}
+
+void FakeTextToSpeech::failUtterance(const QString& message)
+{
+    if (_active) {
+        _active = false;
+        Q_EMIT error(message);
+    }
+}
+
+QStringList FakeTextToSpeech::spokenTexts() const
+{
+    QStringList texts;
+    for (const Utterance& u : utterances) {
+        texts.append(u.text);
+    }
+    return texts;
+}
+
+} // namespace kestrine::test
