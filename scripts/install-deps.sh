@@ -18,7 +18,7 @@ packages=(
   npm
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip
-  # an independent reader and writer of the encrypted-note format, for the interoperability test
+  # the include-direction check; an independent reader and writer of the encrypted-note format
   python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts: CJK text and the Material icon font
