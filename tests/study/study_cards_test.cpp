@@ -104,10 +104,7 @@ TEST_F(StudyCardsTest, CandidatesFromAResultInOrder)
     };
     stub.onJson("GET", "/api/tasks/9", studyOk({ { "status", "COMPLETED" } }));
     stub.onJson("GET", "/api/articles/55/annotations", studyOk(result));
-    setChapter(chapters[1].id,
-        { .state = s("queued"),
-            .remoteArticleId = std::optional<qint64>(55),
-            .remoteTaskId = std::optional<qint64>(9) });
+    markSubmitted(chapters[1].id, s("queued"));
     // A card already at the first "dog" keeps the candidate out.
     const qint64 dogAt = text.indexOf(s("dog"));
     await(repo->addCard(id, s("dog"), s("mine"), dogAt, s("word")));

@@ -316,11 +316,7 @@ TEST_F(StudyChaptersTest, RefreshWritesTheStateOfEachTaskStatus)
     const QString chapter = chapterRows(id)[0].id;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.task.dump());
-        setChapter(chapter,
-            { .state = s("queued"),
-                .remoteArticleId = std::optional<qint64>(55),
-                .remoteTaskId = std::optional<qint64>(9),
-                .errorMessage = std::optional<QString>(s("old")) });
+        markSubmitted(chapter, s("queued"), { .errorMessage = std::optional<QString>(s("old")) });
         {
             std::lock_guard lock(*statusMutex);
             *status = c.task;
@@ -342,11 +338,7 @@ TEST_F(StudyChaptersTest, RefreshStoresACompletedResult)
     await(repo->refresh(chapter)); // no task yet: nothing asked
     EXPECT_TRUE(stub.requests().empty());
 
-    setChapter(chapter,
-        { .state = s("running"),
-            .remoteArticleId = std::optional<qint64>(55),
-            .remoteTaskId = std::optional<qint64>(9),
-            .level = qint64(5) });
+    markSubmitted(chapter, s("running"), { .level = qint64(5) });
     await(repo->refresh(chapter));
     const StudyChapter complete = chapterRow(chapter);
     EXPECT_EQ(complete.state, s("complete"));
@@ -365,10 +357,7 @@ TEST_F(StudyChaptersTest, AResultThatCannotMakeCardsIsNeverStored)
         "GET", "/api/articles/55/annotations", studyOk({ { "words", Json::array() }, { "sentences", "none" } }));
     const QString id = importText(s("The fox."));
     const QString chapter = chapterRows(id)[0].id;
-    setChapter(chapter,
-        { .state = s("queued"),
-            .remoteArticleId = std::optional<qint64>(55),
-            .remoteTaskId = std::optional<qint64>(9) });
+    markSubmitted(chapter, s("queued"));
     EXPECT_THROW(await(repo->refresh(chapter)), FormatError);
     EXPECT_EQ(chapterRow(chapter).state, s("queued"));
     EXPECT_FALSE(chapterRow(chapter).resultJson.has_value());
@@ -377,19 +366,13 @@ TEST_F(StudyChaptersTest, AResultThatCannotMakeCardsIsNeverStored)
 
 TEST_F(StudyChaptersTest, ALateResultAfterARevisionIsDropped)
 {
-    auto gate = std::make_shared<StubGate>();
     stub.onJson("GET", "/api/tasks/9", studyOk({ { "status", "COMPLETED" } }));
-    stub.on("GET", "/api/articles/55/annotations", [gate](const StubRequest&) {
-        gate->wait();
-        return StubResponse::json(studyOk({ { "words", { { { "text", "fox" }, { "meaningCn", "狐狸" } } } } }));
-    });
+    auto gate = gatedRoute("GET", "/api/articles/55/annotations",
+        studyOk({ { "words", { { { "text", "fox" }, { "meaningCn", "狐狸" } } } } }));
     const QString id = importText(s("The fox."));
     const QString chapter = chapterRows(id)[0].id;
     // A failed chapter may be revised; its task is asked once more meanwhile.
-    setChapter(chapter,
-        { .state = s("failed"),
-            .remoteArticleId = std::optional<qint64>(55),
-            .remoteTaskId = std::optional<qint64>(9) });
+    markSubmitted(chapter, s("failed"));
 
     QCoro::Task<> refreshing = repo->refresh(chapter);
     ASSERT_TRUE(waitUntil([&] { return stub.requestsTo("/api/articles/55/annotations").size() == 1; }));
@@ -408,17 +391,10 @@ TEST_F(StudyChaptersTest, ALateResultAfterARevisionIsDropped)
 
 TEST_F(StudyChaptersTest, AStatusArrivingAfterARevisionLeavesTheChapterStale)
 {
-    auto gate = std::make_shared<StubGate>();
-    stub.on("GET", "/api/tasks/9", [gate](const StubRequest&) {
-        gate->wait();
-        return StubResponse::json(studyOk({ { "status", "RUNNING" } }));
-    });
+    auto gate = gatedRoute("GET", "/api/tasks/9", studyOk({ { "status", "RUNNING" } }));
     const QString id = importText(s("The fox."));
     const QString chapter = chapterRows(id)[0].id;
-    setChapter(chapter,
-        { .state = s("failed"),
-            .remoteArticleId = std::optional<qint64>(55),
-            .remoteTaskId = std::optional<qint64>(9) });
+    markSubmitted(chapter, s("failed"));
 
     QCoro::Task<> refreshing = repo->refresh(chapter);
     ASSERT_TRUE(waitUntil([&] { return stub.requestsTo("/api/tasks/9").size() == 1; }));

@@ -79,4 +79,22 @@ void StudyTest::answerSubmission()
     stub.onJson("POST", "/api/v1/mobile/articles/55/analyze", studyOk({ { "taskId", 9 } }));
 }
 
+void StudyTest::markSubmitted(const QString& chapterId, const QString& state, StudyChaptersCompanion changes)
+{
+    changes.state = state;
+    changes.remoteArticleId = std::optional<qint64>(55);
+    changes.remoteTaskId = std::optional<qint64>(9);
+    setChapter(chapterId, std::move(changes));
+}
+
+std::shared_ptr<StubGate> StudyTest::gatedRoute(const std::string& method, const std::string& path, Json answer)
+{
+    auto gate = std::make_shared<StubGate>();
+    stub.on(method, path, [gate, answer](const StubRequest&) {
+        gate->wait();
+        return StubResponse::json(answer);
+    });
+    return gate;
+}
+
 } // namespace kestrine::test

@@ -42,6 +42,10 @@ protected:
     void setChapter(const QString& chapterId, StudyChaptersCompanion changes);
     // Answers the upload with article 55 and the analysis request with task 9.
     void answerSubmission();
+    // Puts a chapter in `state` as if it had been submitted: article 55, task 9, and `changes`.
+    void markSubmitted(const QString& chapterId, const QString& state, StudyChaptersCompanion changes = {});
+    // A route whose answer waits until the returned gate is opened.
+    std::shared_ptr<StubGate> gatedRoute(const std::string& method, const std::string& path, Json answer);
 
     LearningFixture data;
     ServiceStub stub;

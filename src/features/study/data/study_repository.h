@@ -120,8 +120,8 @@ private:
     QCoro::Task<> addCardIn(Executor& tx, CardDraft draft);
     QCoro::Task<> candidatesIn(Executor& tx, StudyChapter chapter, Json result);
     QCoro::Task<StudyCard> cardIn(Executor& executor, QString cardId);
-    QCoro::Task<> setCardStatusIn(Executor& tx, QString cardId, QString status);
-    QCoro::Task<> editCardIn(Executor& tx, QString cardId, QString answer);
+    // Writes a status or answer change of a live card with its new version and time.
+    QCoro::Task<> changeCardIn(Executor& tx, QString cardId, StudyCardsCompanion changes);
 
     std::shared_ptr<AppDatabase> _database;
     qint64 _ownerId;

@@ -73,8 +73,8 @@ QCoro::Task<> StudyRepository::addCardIn(Executor& tx, CardDraft draft)
         // A collected quote takes up the proposal already there, keeping its answer.
         if (!draft.candidate && existing->status == QLatin1String(card_value::candidate)) {
             const QString cardId = existing->id;
-            auto body = [this, cardId](
-                            Executor& inner) { return setCardStatusIn(inner, cardId, cardValue(card_value::active)); };
+            StudyCardsCompanion activated { .status = cardValue(card_value::active) };
+            auto body = [this, cardId, activated](Executor& inner) { return changeCardIn(inner, cardId, activated); };
             co_await tx.transaction(body);
         }
         co_return;
@@ -156,29 +156,24 @@ QCoro::Task<> StudyRepository::setCardStatus(QString cardId, QString status)
         && status != QLatin1String(card_value::deleted)) {
         throw ArgumentError(kCardBadStatus);
     }
-    auto body = [this, cardId, status](Executor& tx) { return setCardStatusIn(tx, cardId, status); };
+    StudyCardsCompanion changes { .status = status };
+    auto body = [this, cardId, changes](Executor& tx) { return changeCardIn(tx, cardId, changes); };
     co_await _database->transaction(body);
-}
-
-QCoro::Task<> StudyRepository::setCardStatusIn(Executor& tx, QString cardId, QString status)
-{
-    const StudyCard card = co_await cardIn(tx, cardId);
-    StudyCardsCompanion changes { .status = status, .updatedAt = _clock->now(), .localVersion = card.localVersion + 1 };
-    Expr row = StudyCardsTable::id == cardId;
-    co_await tx.update(std::move(changes), std::move(row));
 }
 
 QCoro::Task<> StudyRepository::editCard(QString cardId, QString answer)
 {
     auto self = shared_from_this();
-    auto body = [this, cardId, answer](Executor& tx) { return editCardIn(tx, cardId, answer); };
+    StudyCardsCompanion changes { .answer = answer };
+    auto body = [this, cardId, changes](Executor& tx) { return changeCardIn(tx, cardId, changes); };
     co_await _database->transaction(body);
 }
 
-QCoro::Task<> StudyRepository::editCardIn(Executor& tx, QString cardId, QString answer)
+QCoro::Task<> StudyRepository::changeCardIn(Executor& tx, QString cardId, StudyCardsCompanion changes)
 {
     const StudyCard card = co_await cardIn(tx, cardId);
-    StudyCardsCompanion changes { .answer = answer, .updatedAt = _clock->now(), .localVersion = card.localVersion + 1 };
+    changes.updatedAt = _clock->now();
+    changes.localVersion = card.localVersion + 1;
     Expr row = StudyCardsTable::id == cardId;
     co_await tx.update(std::move(changes), std::move(row));
 }
