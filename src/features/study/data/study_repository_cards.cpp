@@ -108,7 +108,9 @@ QCoro::Task<> StudyRepository::candidatesIn(Executor& tx, StudyChapter chapter, 
     // Both lists are read first: a value that is not a list fails the whole completion.
     const Json* words = json::readArray(result, "words");
     const Json* sentences = json::readArray(result, "sentences");
-    for (const bool word : { true, false }) {
+    // Words first, then sentences (a plain array: no temporary list lives across the suspensions).
+    const bool kinds[] = { true, false };
+    for (const bool word : kinds) {
         const Json* list = word ? words : sentences;
         if (!list) {
             continue;
