@@ -149,6 +149,11 @@ QCoro::Task<std::optional<std::any>> AppRouter::push(const QString& location, st
     co_return co_await *result;
 }
 
+QCoro::Task<std::optional<std::any>> AppRouter::pushPage(PageViewBuilder builder, const QWidget* from)
+{
+    return pushDirect(std::move(builder), branchOf(from));
+}
+
 QCoro::Task<std::optional<std::any>> AppRouter::pushDirect(RouteViewBuilder builder, std::optional<int> branch)
 {
     RouterPage page;

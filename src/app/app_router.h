@@ -48,6 +48,7 @@ public:
             co_return resultAs<T>(value);
         }
     }
+    QCoro::Task<std::optional<std::any>> pushPage(PageViewBuilder builder, const QWidget* from = nullptr) override;
     void replace(const QString& location, std::any extra = {}) override;
     bool canPop() const override;
     void pop(std::optional<std::any> result = std::nullopt) override;

@@ -6,9 +6,17 @@
 #include <qcoro/qcorotask.h>
 
 #include <any>
+#include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace kestrine {
+
+struct PageContext;
+
+// Builds the view of a page that is shown without a location of its own.
+using PageViewBuilder = std::function<QWidget*(const PageContext&)>;
 
 // How a page moves the learner between locations. The application's router implements it; a page
 // finds it in its PageContext and builds locations with the builders in locations.h.
@@ -26,6 +34,9 @@ public:
     virtual QCoro::Task<std::optional<std::any>> push(const QString& location, std::any extra = {}) = 0;
     // Shows `location` in place of the topmost page.
     virtual void replace(const QString& location, std::any extra = {}) = 0;
+    // Shows a page without a location above the page that holds `from` (on its tab branch while
+    // that branch is shown, else full-screen); resolves with what it pops with.
+    virtual QCoro::Task<std::optional<std::any>> pushPage(PageViewBuilder builder, const QWidget* from = nullptr) = 0;
     virtual bool canPop() const = 0;
     // Removes the topmost page; its push resolves with `result`.
     virtual void pop(std::optional<std::any> result = std::nullopt) = 0;
