@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QToolButton;
+class QWidget;
+
+namespace kestrine {
+
+// A flat 40-pixel button showing one Material icon (24 pixels) in the muted icon colour, with a
+// tooltip.
+QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent);
+
+} // namespace kestrine
