@@ -7,6 +7,7 @@
 #include "app/route_arguments.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/reader/presentation/reader_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
@@ -21,11 +22,6 @@ namespace {
 QString optionalText(const std::optional<QString>& value)
 {
     return value.value_or(PlaceholderPage::noneText());
-}
-
-QString optionalNumber(const std::optional<qint64>& value)
-{
-    return value ? QString::number(*value) : PlaceholderPage::noneText();
 }
 
 RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
@@ -65,13 +61,11 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
     return adaptivePage(state, new TextImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
-    const ReaderPageArguments arguments = readerPageArguments(state);
-    return placeholder(state, QStringLiteral("ReaderPage"),
-                       {{"documentId", arguments.documentId},
-                        {"offset", optionalNumber(arguments.offset)},
-                        {"quote", optionalText(arguments.quote)}});
+    ReaderPageArguments arguments = readerPageArguments(state);
+    return adaptivePage(state,
+        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
