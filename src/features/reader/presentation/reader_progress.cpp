@@ -88,13 +88,16 @@ QCoro::Task<> ReaderProgress::flush()
         _tail = step;
         tail = step;
     }
-    co_await Step::Awaiter { tail };
+    // A named awaiter: GCC 12 mishandles an aggregate temporary inside co_await.
+    Step::Awaiter waiting { tail };
+    co_await waiting;
 }
 
 QCoro::Task<> ReaderProgress::runSave(std::shared_ptr<Step> previous, std::shared_ptr<Step> step, SaveFunction save,
     qint64 offset, std::function<void()> failed)
 {
-    co_await Step::Awaiter { previous };
+    Step::Awaiter waiting { previous };
+    co_await waiting;
     try {
         QCoro::Task<> saving = save(offset);
         co_await std::move(saving);
