@@ -2,7 +2,7 @@
 // "\r\n" and astral characters, and selections that leave the shown document alone.
 #include "features/reader/presentation/reading_pane.h"
 #include "features/reader/presentation/windowed_reading_pane.h"
-#include "support/app_harness.h"
+#include "reader/reader_fixture.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -24,18 +24,9 @@ QString s(const char* text)
     return QString::fromUtf8(text);
 }
 
-// Paragraphs of numbered sentences, `count` code units in all.
 QString longText(qsizetype count)
 {
-    QString text;
-    for (int i = 0; text.size() < count; ++i) {
-        text += QStringLiteral("Sentence %1 of the reading text goes on for a while. ").arg(i);
-        if (i % 6 == 5) {
-            text += QStringLiteral("\n\n");
-        }
-    }
-    text.truncate(count);
-    return text;
+    return readingText(count);
 }
 
 struct PaneWindow {

@@ -36,7 +36,8 @@ QString TabletRepository::panelRatioKey(qint64 ownerId)
 QCoro::Task<double> TabletRepository::panelRatio()
 {
     Query query { .where = AppMetadataTable::key == panelRatioKey(_ownerId) };
-    const std::optional<AppMetadataData> row = co_await _database->selectFirst<AppMetadataTable>(std::move(query));
+    QCoro::Task<std::optional<AppMetadataData>> reading = _database->selectFirst<AppMetadataTable>(std::move(query));
+    const std::optional<AppMetadataData> row = co_await std::move(reading);
     if (!row) {
         co_return kDefaultPanelRatio;
     }
@@ -55,8 +56,9 @@ QCoro::Task<> TabletRepository::savePanelRatio(double ratio)
         throw ArgumentError(kInvalidLayout);
     }
     const QString value = QString::number(tabletClampRatio(ratio), 'g', QLocale::FloatingPointShortest);
-    co_await _database->insertOnConflictUpdate(
-        AppMetadataCompanion::insert({ .key = panelRatioKey(_ownerId), .value = value }));
+    AppMetadataCompanion record = AppMetadataCompanion::insert({ .key = panelRatioKey(_ownerId), .value = value });
+    QCoro::Task<> writing = _database->insertOnConflictUpdate(std::move(record));
+    co_await std::move(writing);
 }
 
 } // namespace kestrine
