@@ -3,6 +3,7 @@
 #include "reader/reader_fixture.h"
 
 #include "app/app_router.h"
+#include "app/app_theme.h"
 #include "core/navigation/locations.h"
 #include "features/reader/presentation/annotation_card.h"
 #include "features/reader/presentation/annotation_editor_form.h"
@@ -19,6 +20,7 @@
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -324,6 +326,7 @@ TEST_F(ReaderActionsTest, TheBilingualAndOriginalDialogs)
             s("然后我们接着读这一页。") }));
     EXPECT_GE(content->findChild<QLabel*>(s("sentenceText"))->font().weight(), QFont::DemiBold);
     if (const QString shots = qEnvironmentVariable("KESTRINE_READER_SHOTS"); !shots.isEmpty()) {
+        AppTheme::light().apply(*static_cast<QApplication*>(QCoreApplication::instance()));
         settle();
         window().grab().save(shots + s("/reader-bilingual.png"));
     }
@@ -417,6 +420,13 @@ TEST_F(ReaderActionsTest, AssistedModeDrawsTheAnalysisBeforeTheLearnersOwnAnnota
     QLabel* count = panel->findChild<QLabel*>(s("assistedCount"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text(), s("1 个章节已分析。紫色标记为 AI 建议，用户批注优先显示。"));
+    if (const QString shots = qEnvironmentVariable("KESTRINE_READER_SHOTS"); !shots.isEmpty()) {
+        AppTheme::light().apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+        choose(s("graded"));
+        settle();
+        window().grab().save(shots + s("/reader-assisted-graded.png"));
+        choose(s("graded"));
+    }
 
     // Graded mode draws the tokens above the learner's level.
     bar().assistedButton()->click();

@@ -14,6 +14,7 @@
 #include "features/reader/presentation/windowed_reading_pane.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/tablet_placeholder_page.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QGuiApplication>

@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 
+#include <QMenu>
 #include <QToolButton>
 
 namespace kestrine {
@@ -17,6 +18,16 @@ QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent)
         MaterialIcons::icon({ glyph, IconStyle::Filled }, AppColors::color(ColorScheme::light().onSurfaceVariant)));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QToolButton* iconMenuButton(char16_t glyph, const QString& tooltip, QMenu* menu, QWidget* parent)
+{
+    QToolButton* button = iconButton(glyph, tooltip, parent);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+    menu->setParent(button, menu->windowFlags());
+    button->setMenu(menu);
     return button;
 }
 

@@ -60,17 +60,15 @@ AnnotationCard::AnnotationCard(const LearningAnnotation& annotation, QWidget* pa
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
 
-    _manage = iconButton(kMoreIcon, kManageTooltip, this);
-    _manage->setObjectName(QStringLiteral("manageAnnotation"));
-    _manage->setPopupMode(QToolButton::InstantPopup);
-    _menu = new QMenu(_manage);
+    _menu = new QMenu(this);
     QAction* edit = _menu->addAction(kEditEntry);
     edit->setObjectName(QStringLiteral("edit"));
     connect(edit, &QAction::triggered, this, [this]() { Q_EMIT editRequested(_annotation); });
     QAction* remove = _menu->addAction(kDeleteEntry);
     remove->setObjectName(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this]() { Q_EMIT deleteRequested(_annotation); });
-    _manage->setMenu(_menu);
+    _manage = iconMenuButton(kMoreIcon, kManageTooltip, _menu, this);
+    _manage->setObjectName(QStringLiteral("manageAnnotation"));
     row->addWidget(_manage, 0, Qt::AlignVCenter);
 }
 

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/text/text_util.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/icon_button.h"
 
 #include <QHBoxLayout>
@@ -80,13 +81,12 @@ ReaderAppBar::ReaderAppBar(QWidget* parent)
     connect(_back, &QToolButton::clicked, this, &ReaderAppBar::backRequested);
     row->addWidget(_back);
 
-    _title = new QLabel(this);
+    _title = new ElidedLabel(QString(), 1, this);
     _title->setObjectName(QStringLiteral("readerTitle"));
-    _title->setTextFormat(Qt::PlainText);
     _title->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
-    _title->setMinimumWidth(0);
+    _title->setTextColor(AppColors::color(ColorScheme::light().onSurface));
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row->addWidget(_title, 1);
+    row->addWidget(_title, 1, Qt::AlignVCenter);
 
     _assisted = iconButton(kAssistedIcon, kAssistedTooltip, this);
     _assisted->setObjectName(QStringLiteral("assistedButton"));
@@ -107,17 +107,16 @@ ReaderAppBar::ReaderAppBar(QWidget* parent)
     connect(_focus, &QToolButton::clicked, this, &ReaderAppBar::focusToggled);
     row->addWidget(_focus);
 
-    _menuButton = iconButton(kToolsIcon, kMenuTooltip, this);
-    _menuButton->setObjectName(QStringLiteral("toolsButton"));
-    _menuButton->setPopupMode(QToolButton::InstantPopup);
-    row->addWidget(_menuButton);
     setupMenu();
+    _menuButton = iconMenuButton(kToolsIcon, kMenuTooltip, _menu, this);
+    _menuButton->setObjectName(QStringLiteral("toolsButton"));
+    row->addWidget(_menuButton);
     refresh();
 }
 
 void ReaderAppBar::setupMenu()
 {
-    _menu = new QMenu(_menuButton);
+    _menu = new QMenu(this);
     _menu->setObjectName(QStringLiteral("toolsMenu"));
     for (const ReaderMenuEntry& entry : readerMenuEntries()) {
         const QString value = QString::fromLatin1(entry.value);
@@ -126,7 +125,6 @@ void ReaderAppBar::setupMenu()
         connect(action, &QAction::triggered, this, [this, value]() { Q_EMIT menuChosen(value); });
         _entries.emplace(value, action);
     }
-    _menuButton->setMenu(_menu);
 }
 
 QString ReaderAppBar::rateLabel(double rate)

@@ -4,11 +4,12 @@
 
 #include <map>
 
-class QLabel;
 class QMenu;
 class QToolButton;
 
 namespace kestrine {
+
+class ElidedLabel;
 
 // The reader's bar: back to the notebook, the document's title, and the assisted-reading,
 // read-aloud and focus switches and the study-tools menu.
@@ -44,7 +45,7 @@ public:
     // "朗读语速 1.25×".
     static QString rateLabel(double rate);
 
-    QLabel* titleLabel() const { return _title; }
+    ElidedLabel* titleLabel() const { return _title; }
     QToolButton* backButton() const { return _back; }
     QToolButton* assistedButton() const { return _assisted; }
     QToolButton* readAloudButton() const { return _readAloud; }
@@ -66,7 +67,7 @@ private:
     void refresh();
 
     State _state;
-    QLabel* _title = nullptr;
+    ElidedLabel* _title = nullptr;
     QToolButton* _back = nullptr;
     QToolButton* _assisted = nullptr;
     QToolButton* _readAloud = nullptr;

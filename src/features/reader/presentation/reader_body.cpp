@@ -60,6 +60,8 @@ void ReaderBody::showText(const QString& text, const ReaderDecorations& decorati
     connect(_layout, &ReaderLayout::ratioDragFinished, this, &ReaderBody::ratioDragFinished);
     _stack->addWidget(_layout);
     _stack->setCurrentWidget(_layout);
+    // Keys scroll the text from the start.
+    _pane->innerPane()->setFocus();
 }
 
 QWidget* ReaderBody::currentPanel() const

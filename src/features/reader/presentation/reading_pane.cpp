@@ -86,14 +86,15 @@ ReadingPane::ReadingPane(QString text, ReaderDecorations decorations, qint64 ini
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     setFont(readingFont());
-    QPalette white = palette();
-    white.setColor(QPalette::Base, AppColors::color(ColorScheme::light().surface));
-    white.setColor(QPalette::Window, AppColors::color(ColorScheme::light().surface));
-    setPalette(white);
+    // A page of its own: no field padding, frame or rounding of the text inputs' style.
+    setStyleSheet(QStringLiteral("QTextBrowser { padding: 0px; border: none; border-radius: 0px; background: %1; }")
+                      .arg(AppColors::color(ColorScheme::light().surface).name()));
     setAutoFillBackground(true);
     // Nothing is read back until the first layout has placed the text.
     _jumping = true;
     build();
+    // Read-only text shows no caret (the width lives on the document's layout).
+    setCursorWidth(0);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReadingPane::moved);
     connect(this, &QTextEdit::selectionChanged, this, &ReadingPane::reportSelection);
     connect(this, &QTextEdit::cursorPositionChanged, this, &ReadingPane::reportSelection);
