@@ -102,6 +102,35 @@ TEST_F(ReaderTest, BackSavesThePendingPositionFirst)
     ASSERT_TRUE(waitUntil([this] { return harness->router().location() == s("/notebooks/nb"); }));
 }
 
+TEST_F(ReaderTest, ClosingSavesWithWhatItHadAndTouchesNothingAfterwards)
+{
+    data.addDocument(s("d"), s("nb"), -1, readingText(6000));
+    data.addDocument(s("gone"), s("nb"), -1, readingText(6000));
+    start();
+    ReaderPage* reader = open(locations::document(s("d")).read());
+    ASSERT_TRUE(reader);
+    reader->pane()->innerPane()->verticalScrollBar()->setValue(500);
+    const qint64 pending = reader->pane()->currentOffset();
+    harness->router().go(s("/notebooks/nb"));
+    ASSERT_TRUE(waitUntil([&] { return data.positions(s("d")).size() == 1; }));
+    EXPECT_EQ(data.positions(s("d")).front().characterOffset, pending);
+
+    // A save that fails after the page closed tells nobody.
+    reader = open(locations::document(s("gone")).read());
+    ASSERT_TRUE(reader);
+    reader->pane()->innerPane()->verticalScrollBar()->setValue(500);
+    DocumentsCompanion deleted;
+    deleted.deletedAt = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1'700'000'000));
+    await(data.db->update(std::move(deleted), DocumentsTable::id == s("gone")));
+    harness->router().go(s("/notebooks/nb"));
+    ASSERT_TRUE(waitUntil([this] { return !page(); }));
+    settle();
+    data.clock->advance(1s);
+    settle();
+    EXPECT_TRUE(data.positions(s("gone")).empty());
+    EXPECT_TRUE(snackBar().isEmpty());
+}
+
 TEST_F(ReaderTest, CardLinksOpenAtTheirQuoteOrSayWhyNot)
 {
     const QString text = s("alpha beta gamma beta delta\n\n") + readingText(3000);

@@ -60,6 +60,17 @@ AnnotationCard::AnnotationCard(const LearningAnnotation& annotation, QWidget* pa
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
 
+    _manage = iconButton(kMoreIcon, kManageTooltip, this);
+    _manage->setObjectName(QStringLiteral("manageAnnotation"));
+    connect(_manage, &QToolButton::clicked, this, &AnnotationCard::openMenu);
+    row->addWidget(_manage, 0, Qt::AlignVCenter);
+}
+
+QMenu* AnnotationCard::manageMenu()
+{
+    if (_menu) {
+        return _menu;
+    }
     _menu = new QMenu(this);
     QAction* edit = _menu->addAction(kEditEntry);
     edit->setObjectName(QStringLiteral("edit"));
@@ -67,9 +78,12 @@ AnnotationCard::AnnotationCard(const LearningAnnotation& annotation, QWidget* pa
     QAction* remove = _menu->addAction(kDeleteEntry);
     remove->setObjectName(QStringLiteral("delete"));
     connect(remove, &QAction::triggered, this, [this]() { Q_EMIT deleteRequested(_annotation); });
-    _manage = iconMenuButton(kMoreIcon, kManageTooltip, _menu, this);
-    _manage->setObjectName(QStringLiteral("manageAnnotation"));
-    row->addWidget(_manage, 0, Qt::AlignVCenter);
+    return _menu;
+}
+
+void AnnotationCard::openMenu()
+{
+    manageMenu()->popup(_manage->mapToGlobal(QPoint(0, _manage->height())));
 }
 
 QString AnnotationCard::subtitleOf(const LearningAnnotation& annotation)

@@ -25,7 +25,8 @@ public:
     ElidedLabel* title() const { return _title; }
     ElidedLabel* subtitle() const { return _subtitle; }
     QToolButton* manageButton() const { return _manage; }
-    QMenu* manageMenu() const { return _menu; }
+    // The menu of "编辑" and "删除", made when first asked for.
+    QMenu* manageMenu();
 
 Q_SIGNALS:
     void locateRequested(const kestrine::LearningAnnotation& annotation);
@@ -37,6 +38,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void openMenu();
+
     LearningAnnotation _annotation;
     ElidedLabel* _title = nullptr;
     ElidedLabel* _subtitle = nullptr;

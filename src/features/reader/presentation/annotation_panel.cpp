@@ -8,7 +8,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrine {
 
@@ -52,6 +55,8 @@ AnnotationPanel::AnnotationPanel(QWidget* parent)
     rows->addLayout(_cards);
     rows->addStretch(1);
     setWidget(column);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &AnnotationPanel::scrolled);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, [this]() { scrolled(verticalScrollBar()->value()); });
     setAnnotations({}, false);
 }
 
@@ -73,13 +78,34 @@ void AnnotationPanel::setAnnotations(const std::vector<LearningAnnotation>& anno
         }
         delete item;
     }
+    addBatch();
+}
+
+int AnnotationPanel::cardCount() const
+{
+    return _cards->count();
+}
+
+void AnnotationPanel::addBatch()
+{
     QWidget* column = widget();
-    for (const LearningAnnotation& annotation : annotations) {
-        auto* card = new AnnotationCard(annotation, column);
+    const size_t from = size_t(_cards->count());
+    const size_t to = std::min(_annotations.size(), from + kBatch);
+    for (size_t i = from; i < to; ++i) {
+        auto* card = new AnnotationCard(_annotations[i], column);
         connect(card, &AnnotationCard::locateRequested, this, &AnnotationPanel::locateRequested);
         connect(card, &AnnotationCard::editRequested, this, &AnnotationPanel::editRequested);
         connect(card, &AnnotationCard::deleteRequested, this, &AnnotationPanel::deleteRequested);
         _cards->addWidget(card);
+    }
+}
+
+void AnnotationPanel::scrolled(int value)
+{
+    // Near the end of what is made, and more to come: the next batch.
+    const QScrollBar* bar = verticalScrollBar();
+    if (size_t(_cards->count()) < _annotations.size() && value >= bar->maximum() - viewport()->height()) {
+        addBatch();
     }
 }
 

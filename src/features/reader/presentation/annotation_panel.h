@@ -15,7 +15,9 @@ namespace kestrine {
 class AnnotationCard;
 
 // The reader's side panel outside assisted mode: the learner's own annotations of the document,
-// one card each in the order given, with the ways to go to, edit and delete them.
+// one card each in the order given, with the ways to go to, edit and delete them. Cards are made a
+// batch at a time as the list is scrolled towards its end, so a document with thousands of
+// annotations opens as fast as one with a few.
 class AnnotationPanel final : public QScrollArea {
     Q_OBJECT
 public:
@@ -26,7 +28,10 @@ public:
     void setAnnotations(const std::vector<LearningAnnotation>& annotations, bool failed);
 
     const std::vector<LearningAnnotation>& annotations() const { return _annotations; }
+    // The card of an annotation, once its batch is made.
     AnnotationCard* card(const QString& annotationId) const;
+    int cardCount() const;
+    static constexpr int kBatch = 40;
     QWidget* gripBar() const { return _grip; }
     QLabel* titleLabel() const { return _title; }
     QLabel* hintLabel() const { return _hint; }
@@ -39,6 +44,9 @@ Q_SIGNALS:
     void retryRequested();
 
 private:
+    void addBatch();
+    void scrolled(int value);
+
     std::vector<LearningAnnotation> _annotations;
     bool _failed = false;
     bool _shown = false;

@@ -2,15 +2,20 @@
 
 #include "features/reader/presentation/annotation_panel.h"
 #include "features/reader/presentation/reader_layout.h"
+#include "features/reader/presentation/reader_overlays.h"
 #include "features/reader/presentation/reader_state_views.h"
 #include "features/reader/presentation/windowed_reading_pane.h"
 #include "features/study/study_providers.h"
+#include "features/tablet/tablet_providers.h"
+
+#include <QPointer>
 
 #include <QStackedLayout>
 
 namespace kestrine {
 
 const QString ReaderBody::kRestoreFailed = QStringLiteral("读取阅读位置失败，请返回重试");
+const QString ReaderBody::kLayoutSaveFailed = QStringLiteral("布局保存失败，本次仍可使用");
 
 ReaderBody::ReaderBody(QString documentId, PageContext context, QWidget* parent)
     : QWidget(parent)
@@ -57,7 +62,7 @@ void ReaderBody::showText(const QString& text, const ReaderDecorations& decorati
     _layout->setRatio(_ratio);
     _layout->setFocusMode(_focus);
     _layout->setPanel(currentPanel());
-    connect(_layout, &ReaderLayout::ratioDragFinished, this, &ReaderBody::ratioDragFinished);
+    connect(_layout, &ReaderLayout::ratioDragFinished, this, &ReaderBody::saveRatio);
     _stack->addWidget(_layout);
     _stack->setCurrentWidget(_layout);
     // Keys scroll the text from the start.
@@ -94,6 +99,36 @@ void ReaderBody::setRatio(double ratio)
     _ratio = ratio;
     if (_layout) {
         _layout->setRatio(ratio);
+    }
+}
+
+QCoro::Task<> ReaderBody::readRatio()
+{
+    QPointer<ReaderBody> self = this;
+    auto tablet = _context.container->read(tabletRepositoryProvider);
+    try {
+        QCoro::Task<double> reading = tablet->panelRatio();
+        const double ratio = co_await std::move(reading);
+        if (self) {
+            setRatio(ratio);
+        }
+    } catch (...) {
+        // The default split stays.
+    }
+}
+
+QCoro::Task<> ReaderBody::saveRatio(double ratio)
+{
+    QPointer<ReaderBody> self = this;
+    auto tablet = _context.container->read(tabletRepositoryProvider);
+    try {
+        QCoro::Task<> saving = tablet->savePanelRatio(ratio);
+        co_await std::move(saving);
+    } catch (...) {
+        // The split stays in use for as long as the page does.
+        if (self) {
+            readerSnackBar(_context, this, kLayoutSaveFailed);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 class QStackedLayout;
 
 namespace kestrine {
@@ -21,6 +23,7 @@ class ReaderBody final : public QWidget {
     Q_OBJECT
 public:
     static const QString kRestoreFailed;
+    static const QString kLayoutSaveFailed;
 
     ReaderBody(QString documentId, PageContext context, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ReaderBody)
@@ -33,6 +36,8 @@ public:
     void setAssisted(bool assisted);
     void setFocusMode(bool focus);
     void setRatio(double ratio);
+    // Takes the owner's stored split once it is read; a failure keeps the default.
+    QCoro::Task<> readRatio();
     void seek(qint64 offset);
 
     WindowedReadingPane* pane() const { return _pane; }
@@ -47,9 +52,9 @@ Q_SIGNALS:
     void collectRequested();
     void addNoteRequested();
     void highlightRequested();
-    void ratioDragFinished(double ratio);
 
 private:
+    QCoro::Task<> saveRatio(double ratio);
     QWidget* currentPanel() const;
 
     QString _documentId;

@@ -12,16 +12,14 @@
 #include "features/reader/presentation/reader_annotation_actions.h"
 #include "features/reader/presentation/reader_app_bar.h"
 #include "features/reader/presentation/reader_body.h"
-#include "features/reader/presentation/reader_layout.h"
 #include "features/reader/presentation/reader_opening.h"
 #include "features/reader/presentation/reader_overlays.h"
 #include "features/reader/presentation/reader_progress.h"
 #include "features/reader/presentation/reader_state_views.h"
 #include "features/reader/presentation/reader_tools.h"
-#include "features/reader/presentation/windowed_reading_pane.h"
+#include "features/reader/presentation/reading_pane.h"
 #include "features/reader/reader_providers.h"
 #include "features/study/study_providers.h"
-#include "features/tablet/tablet_providers.h"
 
 #include <QGuiApplication>
 #include <QStackedLayout>
@@ -34,7 +32,6 @@ const QString ReaderPage::kMissing = QStringLiteral("资料不存在或无权访
 const QString ReaderPage::kRestoreFailed = ReaderBody::kRestoreFailed;
 const QString ReaderPage::kQuoteLost = QStringLiteral("原文已变更，无法唯一定位该卡片；已恢复上次阅读位置。");
 const QString ReaderPage::kSaveFailed = QStringLiteral("阅读位置保存失败，请稍后重试");
-const QString ReaderPage::kLayoutSaveFailed = QStringLiteral("布局保存失败，本次仍可使用");
 
 ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::optional<QString> quote,
     PageContext context, QWidget* parent)
@@ -67,7 +64,7 @@ ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::op
     watchProviders();
     refresh();
     restore();
-    readRatio();
+    _body->readRatio();
 }
 
 ReaderPage::~ReaderPage()
@@ -122,7 +119,6 @@ QWidget* ReaderPage::setupReaderView()
     connect(_body, &ReaderBody::highlightRequested, this, [this]() { _actions->add(_text, _selection, true); });
     connect(_body, &ReaderBody::collectRequested, this, [this]() { _actions->collect(_text, _selection); });
     connect(_body, &ReaderBody::inkRequested, this, [this]() { _actions->ink(_text, _selection); });
-    connect(_body, &ReaderBody::ratioDragFinished, this, &ReaderPage::saveRatio);
     column->addWidget(_body, 1);
     return view;
 }
@@ -131,6 +127,7 @@ void ReaderPage::setupActions()
 {
     _actions = new ReaderAnnotationActions(_documentId, _store->ownerId(), _context, this);
     _tools = new ReaderTools(_documentId, _context, this);
+    connect(_tools, &ReaderTools::seekRequested, _body, &ReaderBody::seek);
     AnnotationPanel* panel = _body->annotationPanel();
     connect(panel, &AnnotationPanel::locateRequested, this,
         [this](const LearningAnnotation& annotation) { _body->seek(annotation.startOffset); });
@@ -252,36 +249,6 @@ QCoro::Task<> ReaderPage::restore()
     refresh();
 }
 
-QCoro::Task<> ReaderPage::readRatio()
-{
-    QPointer<ReaderPage> self = this;
-    auto tablet = _context.container->read(tabletRepositoryProvider);
-    try {
-        QCoro::Task<double> reading = tablet->panelRatio();
-        const double ratio = co_await std::move(reading);
-        if (!self) {
-            co_return;
-        }
-        _body->setRatio(ratio);
-    } catch (...) {
-        // The default split stays.
-    }
-}
-
-QCoro::Task<> ReaderPage::saveRatio(double ratio)
-{
-    QPointer<ReaderPage> self = this;
-    auto tablet = _context.container->read(tabletRepositoryProvider);
-    try {
-        QCoro::Task<> saving = tablet->savePanelRatio(ratio);
-        co_await std::move(saving);
-    } catch (...) {
-        if (self) {
-            showError(kLayoutSaveFailed);
-        }
-    }
-}
-
 void ReaderPage::positionChanged(qint64 offset)
 {
     _progress->positionChanged(offset);
@@ -331,39 +298,18 @@ QCoro::Task<> ReaderPage::goBack()
 
 void ReaderPage::menuChosen(const QString& value)
 {
+    if (_tools->run(value, { _text, _selection, _progress->pendingOffset(), _lastChapters })) {
+        return;
+    }
     if (value == QLatin1String("graded")) {
         _graded = !_graded;
         refresh();
-    } else if (value == QLatin1String("rate")) {
-        _tools->changeRate(_text);
     } else if (value == QLatin1String("highlight") || value == QLatin1String("add-note")) {
         _actions->add(_text, _selection, value == QLatin1String("highlight"));
-    } else if (value == QLatin1String("study")) {
-        _tools->openStudy();
-    } else if (value == QLatin1String("cards")) {
-        _tools->openCards();
     } else if (value == QLatin1String("ink")) {
         _actions->ink(_text, _selection);
-    } else if (value == QLatin1String("ink-list") || value == QLatin1String("source")) {
-        openAndSeek(value);
     } else if (value == QLatin1String("collect")) {
         _actions->collect(_text, _selection);
-    } else if (value == QLatin1String("original")) {
-        _tools->showOriginal();
-    } else if (value == QLatin1String("bilingual")) {
-        _tools->showBilingual(_lastChapters);
-    }
-}
-
-QCoro::Task<> ReaderPage::openAndSeek(QString value)
-{
-    QPointer<ReaderPage> self = this;
-    QCoro::Task<std::optional<qint64>> opening = value == QLatin1String("source")
-        ? _tools->openSource(_text, _selection, _progress->pendingOffset())
-        : _tools->openInkNotes();
-    const std::optional<qint64> answer = co_await std::move(opening);
-    if (self && answer) {
-        _body->seek(*answer);
     }
 }
 

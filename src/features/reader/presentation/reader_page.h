@@ -45,7 +45,6 @@ public:
     static const QString kRestoreFailed;
     static const QString kQuoteLost;
     static const QString kSaveFailed;
-    static const QString kLayoutSaveFailed;
 
     ReaderPage(QString documentId, std::optional<qint64> offset, std::optional<QString> quote, PageContext context,
         QWidget* parent = nullptr);
@@ -79,8 +78,6 @@ private:
     void showDocument(const QString& title, const QString& text);
     ReaderDecorations currentDecorations() const;
     QCoro::Task<> restore();
-    QCoro::Task<> readRatio();
-    QCoro::Task<> saveRatio(double ratio);
     void positionChanged(qint64 offset);
     void selectionChanged(const ReaderSelection& selection);
     void applicationStateChanged(Qt::ApplicationState state);
@@ -88,7 +85,6 @@ private:
     void startBack();
     QCoro::Task<> goBack();
     void menuChosen(const QString& value);
-    QCoro::Task<> openAndSeek(QString value);
     void toggleAssisted();
     void toggleFocus();
     void showError(const QString& message);

@@ -42,6 +42,37 @@ QString ReaderTools::readAloudTooltip(const ReaderTtsState& speech, const Reader
     return selection.isRange() ? kFromSelectionTooltip : kWholeTextTooltip;
 }
 
+bool ReaderTools::run(const QString& value, const ReaderToolInput& input)
+{
+    if (value == QLatin1String("rate")) {
+        changeRate(input.text);
+    } else if (value == QLatin1String("study")) {
+        openStudy();
+    } else if (value == QLatin1String("cards")) {
+        openCards();
+    } else if (value == QLatin1String("ink-list")) {
+        openAndSeek(openInkNotes());
+    } else if (value == QLatin1String("source")) {
+        openAndSeek(openSource(input.text, input.selection, input.readingOffset));
+    } else if (value == QLatin1String("original")) {
+        showOriginal();
+    } else if (value == QLatin1String("bilingual")) {
+        showBilingual(input.chapters);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<> ReaderTools::openAndSeek(QCoro::Task<std::optional<qint64>> opening)
+{
+    QPointer<ReaderTools> self = this;
+    const std::optional<qint64> answer = co_await std::move(opening);
+    if (self && _host && answer) {
+        Q_EMIT seekRequested(*answer);
+    }
+}
+
 void ReaderTools::readAloud(const QString& text, const ReaderSelection& selection)
 {
     if (!_context.container) {

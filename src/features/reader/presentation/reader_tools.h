@@ -17,6 +17,15 @@
 
 namespace kestrine {
 
+// What the tools read of the reader when one of them starts.
+struct ReaderToolInput {
+    QString text;
+    ReaderSelection selection;
+    // The last reading position reported, if any.
+    std::optional<qint64> readingOffset;
+    std::vector<ChapterInfo> chapters;
+};
+
 // The reader's study tools apart from the annotations: reading aloud and its pace, the imported
 // original, the bilingual view, and the pages of the document's study, cards, ink notes and source.
 class ReaderTools final : public QObject {
@@ -35,6 +44,10 @@ public:
     // What the read-aloud button says.
     static QString readAloudTooltip(const ReaderTtsState& speech, const ReaderSelection& selection);
 
+    // Runs the study-tools entry `value` when it is one of the tools' ("rate", "study", "cards",
+    // "ink-list", "source", "original", "bilingual"); false for any other.
+    bool run(const QString& value, const ReaderToolInput& input);
+
     // Stops speech, or speaks from the selection's start (when it lies in the text) or the whole text.
     void readAloud(const QString& text, const ReaderSelection& selection);
     // Moves to the next rate; speech that ran goes on from the same text at the new rate.
@@ -52,8 +65,13 @@ public:
     // The sentence pairs of every analysed chapter in a dialog.
     void showBilingual(const std::vector<ChapterInfo>& chapters);
 
+Q_SIGNALS:
+    // A page the tools opened answered with a document offset to go to.
+    void seekRequested(qint64 offset);
+
 private:
     QCoro::Task<std::optional<qint64>> pushForOffset(PageViewBuilder builder);
+    QCoro::Task<> openAndSeek(QCoro::Task<std::optional<qint64>> opening);
 
     QString _documentId;
     PageContext _context;
