@@ -278,6 +278,36 @@ TEST(ReadingPane, NewDecorationsRestyleTheSameDocumentAndKeepTheSelection)
     EXPECT_EQ(probe.charFormat().foreground().color(), QColor::fromRgba(0xFFCFE3D5));
 }
 
+TEST(ReadingPane, GradedWordsAreDrawnSemiBoldAndUnderlinedOnTheBaseStyle)
+{
+    const QString text = s("A quiet place to read, a quiet place.");
+    const std::vector<GradedToken> tokens { { s("quiet"), 5, GradedCategory::word },
+        { s("place to"), 5, GradedCategory::phrase }, { s("read"), 3, GradedCategory::word } };
+    PaneWindow w(text, 0, { {}, tokens, 3 });
+    QTextDocument* document = w.inner()->document();
+    const auto formatAt = [&](qint64 offset) {
+        QTextCursor probe(document);
+        probe.setPosition(int(offset) + 1);
+        return probe.charFormat();
+    };
+    const QTextCharFormat word = formatAt(text.indexOf(s("quiet")));
+    EXPECT_EQ(word.fontWeight(), 600);
+    EXPECT_TRUE(word.fontUnderline());
+    EXPECT_EQ(word.foreground().color(), QColor::fromRgba(0xFFD9534F));
+    const QTextCharFormat phrase = formatAt(text.indexOf(s("place")));
+    EXPECT_EQ(phrase.foreground().color(), QColor::fromRgba(0xFFB8860B));
+    EXPECT_FALSE(phrase.fontUnderline());
+    EXPECT_NE(phrase.fontWeight(), 600);
+    for (const qint64 plain : { text.indexOf(s("to")), text.indexOf(s("read")), text.lastIndexOf(s("quiet")) }) {
+        const QTextCharFormat format = formatAt(plain);
+        EXPECT_EQ(format.foreground().color(), QColor::fromRgba(0xFF282621)) << plain;
+        EXPECT_FALSE(format.fontUnderline()) << plain;
+    }
+    EXPECT_EQ(document->defaultFont().pixelSize(), 20);
+    EXPECT_EQ(document->begin().blockFormat().lineHeight(), 37);
+    EXPECT_EQ(document->begin().blockFormat().lineHeightType(), int(QTextBlockFormat::FixedHeight));
+}
+
 TEST(ReadingPane, AWidthChangeGoesBackToTheReadingPosition)
 {
     const QString text = longText(7000);
