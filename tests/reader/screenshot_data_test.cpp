@@ -1,13 +1,25 @@
-// Writes a storage root with a graded learning document for screenshots of the reader:
+// Screenshots of the reader with an analysed learning document. Either a storage root for the
+// screenshot tool:
 //
 //   KESTRINE_READER_STORAGE=/tmp/reader-shots build/tests/test_reader --gtest_filter='ReaderScreenshotData.*'
 //   build/bin/screenshot --storage /tmp/reader-shots --route /documents/doc-shot/read --size 1440x900 ...
 //
+// or the pictures the route alone cannot show (graded mode with the panel, the bottom sheet, the
+// bilingual dialog), written into a folder:
+//
+//   KESTRINE_READER_SHOTS=/tmp/shots build/tests/test_reader --gtest_filter='ReaderScreenshots.*'
+//
 // Skipped unless the variable names a folder.
+#include "app/app_theme.h"
+#include "core/navigation/locations.h"
 #include "core/persistence/app_database.h"
 #include "features/reader/domain/graded_text.h"
+#include "features/reader/presentation/reader_page.h"
+#include "reader/reader_fixture.h"
+#include "shared/widgets/overlay_host.h"
 #include "support/test_environment.h"
 
+#include <QApplication>
 #include <QDir>
 
 #include <gtest/gtest.h>
@@ -31,14 +43,8 @@ const char* const kShotText
       "The other part is company. Reading alone in public is a curious habit: you ignore everyone, yet you are "
       "glad they are there. Librarians have noticed, and some now take out shelves to make room for more chairs.";
 
-TEST(ReaderScreenshotData, WritesAGradedDocument)
+void writeShotDocument(AppDatabase& db)
 {
-    const QString root = qEnvironmentVariable("KESTRINE_READER_STORAGE");
-    if (root.isEmpty()) {
-        GTEST_SKIP() << "KESTRINE_READER_STORAGE names no folder";
-    }
-    QDir(root).mkpath(s("Documents/kestrine/db"));
-    AppDatabase db(root + s("/Documents/kestrine/db/vellumix.sqlite"));
     const QString text = s(kShotText);
     await(db.insert(NotebooksCompanion::insert(
         { .id = s("nb-shot"), .ownerId = -1, .name = s("精读 · 外刊"), .colorValue = 0xFFCFE3D5, .englishLevel = 3 })));
@@ -102,7 +108,53 @@ TEST(ReaderScreenshotData, WritesAGradedDocument)
                                                          .endOffset = start + s(note.passage).size() },
             { .note = s(note.note) })));
     }
+}
+
+TEST(ReaderScreenshotData, WritesAGradedDocument)
+{
+    const QString root = qEnvironmentVariable("KESTRINE_READER_STORAGE");
+    if (root.isEmpty()) {
+        GTEST_SKIP() << "KESTRINE_READER_STORAGE names no folder";
+    }
+    QDir(root).mkpath(s("Documents/kestrine/db"));
+    AppDatabase db(root + s("/Documents/kestrine/db/vellumix.sqlite"));
+    writeShotDocument(db);
     await(db.close());
+}
+
+class ReaderScreenshots : public ReaderTest {
+protected:
+    void shoot(QSize size, const QString& name, const std::vector<QString>& menuValues)
+    {
+        start(size);
+        AppTheme::light().apply(*static_cast<QApplication*>(QCoreApplication::instance()));
+        ASSERT_TRUE(open(locations::document(s("doc-shot")).read()));
+        for (const QString& value : menuValues) {
+            choose(value);
+        }
+        settle();
+        ASSERT_TRUE(window().grab().save(_folder + QLatin1Char('/') + name));
+        harness.reset();
+    }
+    void SetUp() override
+    {
+        ReaderTest::SetUp();
+        _folder = qEnvironmentVariable("KESTRINE_READER_SHOTS");
+        if (!_folder.isEmpty()) {
+            writeShotDocument(*data.db);
+        }
+    }
+    QString _folder;
+};
+
+TEST_F(ReaderScreenshots, GradedWideNarrowAndBilingual)
+{
+    if (_folder.isEmpty()) {
+        GTEST_SKIP() << "KESTRINE_READER_SHOTS names no folder";
+    }
+    shoot(QSize(1440, 900), s("reader-graded-1440x900.png"), { s("graded") });
+    shoot(QSize(400, 800), s("reader-graded-400x800.png"), { s("graded") });
+    shoot(QSize(1440, 900), s("reader-bilingual-1440x900.png"), { s("bilingual") });
 }
 
 } // namespace
