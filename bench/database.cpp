@@ -13,6 +13,8 @@
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -48,6 +50,33 @@ const std::vector<Source>& sources()
 
 constexpr int kRounds = 15;
 
+// One round's wall-clock time and the CPU time of the whole process (every thread) meanwhile.
+struct Round {
+    double ms = 0;
+    double cpuMs = 0;
+};
+
+// Measures from its construction.
+class RoundTimer final {
+public:
+    RoundTimer()
+    {
+        _wall.start();
+        _cpu = cpuNow();
+    }
+    Round done() const { return { double(_wall.nsecsElapsed()) / 1e6, cpuNow() - _cpu }; }
+
+private:
+    static double cpuNow()
+    {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    }
+    QElapsedTimer _wall;
+    double _cpu = 0;
+};
+
 void checkRowCount(size_t rows)
 {
     if (rows != size_t(kRows)) {
@@ -57,13 +86,12 @@ void checkRowCount(size_t rows)
 }
 
 // One insert-and-read of the rows through the layer; the milliseconds it took.
-double layerOnce()
+Round layerOnce()
 {
     QTemporaryDir dir;
     AppDatabase db(dir.filePath(QStringLiteral("bench.sqlite")));
     QCoro::waitFor(db.selectRaw(QStringLiteral("SELECT 1"))); // open and create the schema first
-    QElapsedTimer timer;
-    timer.start();
+    const RoundTimer timer;
     std::vector<ArticlesCompanion> records;
     records.reserve(kRows);
     for (const Source& s : sources()) {
@@ -77,10 +105,10 @@ double layerOnce()
     }
     QCoro::waitFor(db.insertAll(std::move(records)));
     const std::vector<Article> rows = QCoro::waitFor(db.select<ArticlesTable>());
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const Round round = timer.done();
     checkRowCount(rows.size());
     QCoro::waitFor(db.close());
-    return ms;
+    return round;
 }
 
 void check(int rc, sqlite3* db)
@@ -120,7 +148,7 @@ void bindText(sqlite3_stmt* s, int i, const QString& text)
 }
 
 // The same by hand through the sqlite3 C API.
-double rawOnce()
+Round rawOnce()
 {
     QTemporaryDir dir;
     sqlite3* db = nullptr;
@@ -133,8 +161,7 @@ double rawOnce()
     check(sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL; PRAGMA busy_timeout = 5000;", nullptr,
               nullptr, nullptr),
         db);
-    QElapsedTimer timer;
-    timer.start();
+    const RoundTimer timer;
 
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
@@ -192,10 +219,10 @@ double rawOnce()
         rows.push_back(std::move(a));
     }
     sqlite3_finalize(select);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    const Round round = timer.done();
     checkRowCount(rows.size());
     sqlite3_close(db);
-    return ms;
+    return round;
 }
 
 double median(std::vector<double> values)
@@ -215,8 +242,8 @@ int main(int argc, char** argv)
     // the machine costs both alike.
     layerOnce();
     rawOnce();
-    std::vector<double> layer;
-    std::vector<double> raw;
+    std::vector<Round> layer;
+    std::vector<Round> raw;
     for (int round = 0; round < kRounds; ++round) {
         if (round % 2 == 0) {
             layer.push_back(layerOnce());
@@ -228,8 +255,17 @@ int main(int argc, char** argv)
     }
     std::printf("%d article rows inserted and read back, %s build, median of %d rounds:\n", kRows,
         KESTRINE_BENCH_BUILD_TYPE, kRounds);
-    std::printf("  layer %.1f ms (fastest %.1f)\n", median(layer), *std::min_element(layer.begin(), layer.end()));
-    std::printf("  raw   %.1f ms (fastest %.1f)\n", median(raw), *std::min_element(raw.begin(), raw.end()));
-    std::printf("layer / raw = %.2f (goal: below 1.3)\n", median(layer) / median(raw));
+    const auto column = [](const std::vector<Round>& rounds, double Round::*field) {
+        std::vector<double> values;
+        for (const Round& round : rounds) {
+            values.push_back(round.*field);
+        }
+        return values;
+    };
+    const double layerMs = median(column(layer, &Round::ms));
+    const double rawMs = median(column(raw, &Round::ms));
+    std::printf("  layer %.1f ms (CPU of all threads %.1f ms)\n", layerMs, median(column(layer, &Round::cpuMs)));
+    std::printf("  raw   %.1f ms (CPU %.1f ms)\n", rawMs, median(column(raw, &Round::cpuMs)));
+    std::printf("layer / raw = %.2f (goal: below 1.3)\n", layerMs / rawMs);
     return 0;
 }
