@@ -2,7 +2,7 @@
 // page for the local learner (the line of the "kestrine.startup" logging category), against a bare
 // Qt window of the same size until its first paint. Both run offscreen with a temporary home, one
 // after the other, `--runs` times each after one unmeasured start of each (the program's first
-// start creates its storage root and database). Each run is killed once its line has appeared.
+// start creates its storage root and database). Each run is ended (SIGTERM) once its line appeared.
 //
 //   bench_startup [--runs 15] [--program PATH] [--window PATH]
 //
@@ -34,8 +34,10 @@ struct Subject {
     std::vector<double> ms;
 };
 
-// A home of its own, offscreen, without the desktop's session bus (so the secure store never
-// reaches the user's keyring), the start-up line on, and the service at a closed loopback port.
+// A home of its own, offscreen, the start-up line on, and the service at a closed loopback port. The
+// session bus is an address where nothing listens: the secure store fails at once, as on a machine
+// without a Secret Service, and never reads the user's own keyring (whose saved session would show
+// a signed-in member instead of the local learner).
 QProcessEnvironment isolatedEnvironment(const QString& base)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -56,6 +58,8 @@ QProcessEnvironment isolatedEnvironment(const QString& base)
     const QString runtime = folder("runtime");
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+        QStringLiteral("unix:path=") + root.filePath(QStringLiteral("no-bus")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=false;kestrine.startup.debug=true"));
     environment.insert(QStringLiteral("KESTRINE_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
@@ -89,8 +93,12 @@ std::optional<double> timeOneStart(const Subject& subject, const QProcessEnviron
         std::fprintf(
             stderr, "%s did not report its first frame; its output:\n%s\n", qPrintable(subject.name), log.constData());
     }
-    process.kill();
-    process.waitForFinished();
+    // Ended as a desktop session ends it, so the next start finds its database closed cleanly.
+    process.terminate();
+    if (!process.waitForFinished(10'000)) {
+        process.kill();
+        process.waitForFinished();
+    }
     return elapsed;
 }
 
