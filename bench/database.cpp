@@ -3,6 +3,7 @@
 // select) and once through the sqlite3 C API by hand into the same records, on a connection opened
 // the way the layer opens its own (multi-thread mode, the same pragmas). The goal: the layer costs
 // less than 1.3 times the raw way. Run it from an optimised build; it says which build it ran in.
+#include "bench_stats.h"
 #include "core/persistence/app_database.h"
 
 #include <QCoreApplication>
@@ -13,13 +14,13 @@
 #include <qcoro/qcorotask.h>
 #include <sqlite3.h>
 
-#include <ctime>
-
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 using namespace kestrine;
+using kestrine::bench::median;
 
 namespace {
 
@@ -223,13 +224,6 @@ Round rawOnce()
     checkRowCount(rows.size());
     sqlite3_close(db);
     return round;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 //
 // The program defaults to the vellumix_app of the same build, the window to bench_startup_window
 // beside this benchmark.
+#include "bench_stats.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <optional>
 #include <vector>
+
+using kestrine::bench::median;
 
 namespace {
 
@@ -100,13 +104,6 @@ std::optional<double> timeOneStart(const Subject& subject, const QProcessEnviron
         process.waitForFinished();
     }
     return elapsed;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace
