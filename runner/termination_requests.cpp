@@ -37,7 +37,8 @@ TerminationRequests::TerminationRequests(QObject* parent)
     struct sigaction action { };
     action.sa_handler = onTerminationSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // Once asked, the default action is back: a second request ends a program whose close hangs.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (const int signal : kTerminationSignals) {
         ::sigaction(signal, &action, nullptr);
     }
