@@ -43,7 +43,10 @@ BENCHMARK(BM_InvalidateFanOut)->Arg(10)->Arg(1000);
 // The console table, keeping the time of a read for the goal line.
 class ProvidersBenchReporter final : public benchmark::ConsoleReporter {
 public:
-    ProvidersBenchReporter() : ConsoleReporter(OO_None) {}
+    ProvidersBenchReporter()
+        : ConsoleReporter(OO_None)
+    {
+    }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs) {
