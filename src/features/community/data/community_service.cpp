@@ -35,8 +35,12 @@ QString communityPostPath(qint64 postId, const char* suffix = "")
 }
 
 // Ids that come as text (from the service or the learner) name one path segment, whatever they hold.
+// A segment of dots would still be read as a step up once the address is parsed, so it is refused.
 QString communityLibraryPath(const QString& id, const char* suffix)
 {
+    if (id.isEmpty() || id.count(QLatin1Char('.')) == id.size()) {
+        throw ArgumentError(QStringLiteral("资料编号无效"));
+    }
     return QStringLiteral("/library/") + locations::encodeSegment(id) + QLatin1String(suffix);
 }
 
