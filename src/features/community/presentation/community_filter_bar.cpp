@@ -23,6 +23,7 @@ const QString kFilterTime = QStringLiteral("时间");
 const QString kFilterTopic = QStringLiteral("题材");
 const QString kFilterPrice = QStringLiteral("类型");
 const QString kFilterAll = QStringLiteral("all");
+constexpr int kFilterControlHeight = 32;
 
 // Value and label of each segment of the price type.
 const std::pair<const char*, const char*> kFilterPriceSegments[]
@@ -66,6 +67,7 @@ QComboBox* CommunityFilterBar::dropdown(
 {
     auto* box = new QComboBox(this);
     box->setObjectName(QString::fromLatin1(name));
+    box->setFixedHeight(kFilterControlHeight);
     for (const auto& [value, label] : choices) {
         box->addItem(QString::fromUtf8(label), QString::fromLatin1(value));
     }
@@ -79,6 +81,7 @@ QWidget* CommunityFilterBar::labelled(const QString& label, QWidget* control)
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
+    row->setAlignment(Qt::AlignVCenter);
     auto* caption = new QLabel(label, box);
     caption->setFont(AppTypography::font(AppTypography::Role::LabelLarge));
     QPalette palette = caption->palette();
@@ -104,6 +107,10 @@ QWidget* CommunityFilterBar::setupPriceSegments()
         segment->setObjectName(QStringLiteral("priceSegment"));
         segment->setProperty("value", QString::fromLatin1(value));
         segment->setCheckable(true);
+        // Compact segments, as high as the drop-downs beside them.
+        segment->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; padding: 0 16px; border-radius: %2px; }")
+                                   .arg(kFilterControlHeight)
+                                   .arg(kFilterControlHeight / 2));
         segment->setChecked(index == 0);
         segment->setCursor(Qt::PointingHandCursor);
         setButtonVariant(segment, index == 0 ? ButtonVariant::Tonal : ButtonVariant::Outlined);

@@ -130,6 +130,7 @@ void CommunityPaginationBar::setResult(int page, qint64 totalPages, qint64 total
         auto* button = new QPushButton(QString::number(slot + 1), _numbers);
         button->setObjectName(QStringLiteral("pageButton"));
         button->setFixedSize(36, 32);
+        button->setStyleSheet(QStringLiteral("QPushButton { min-height: 32px; padding: 0; border-radius: 8px; }"));
         button->setCursor(Qt::PointingHandCursor);
         const bool current = slot == page;
         setButtonVariant(button, current ? ButtonVariant::Filled : ButtonVariant::Text);

@@ -39,7 +39,15 @@ QWidget* communityCentered(std::initializer_list<QWidget*> children, QWidget* pa
     column->addStretch(1);
     for (QWidget* child : children) {
         child->setParent(box);
-        column->addWidget(child, 0, Qt::AlignHCenter);
+        // A wrapping label takes the whole width (centring it would squeeze it to one word per
+        // line and cut its height); its lines are centred instead.
+        auto* label = qobject_cast<QLabel*>(child);
+        if (label && label->wordWrap()) {
+            label->setAlignment(Qt::AlignCenter);
+            column->addWidget(label);
+        } else {
+            column->addWidget(child, 0, Qt::AlignHCenter);
+        }
     }
     column->addStretch(1);
     return box;
