@@ -1,0 +1,108 @@
+#include "features/vocabulary/presentation/official_book_list.h"
+
+#include "core/design_system/widgets/button_variant.h"
+#include "core/design_system/widgets/text_label.h"
+#include "features/vocabulary/presentation/official_book_card.h"
+#include "features/vocabulary/presentation/vocabulary_style.h"
+#include "shared/widgets/busy_spinner.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+namespace {
+
+const QString kOfficialBooksFailed = QStringLiteral("词库加载失败");
+const QString kOfficialBooksRetry = QStringLiteral("重试");
+const QString kOfficialBooksEmpty = QStringLiteral("暂无可用官方词库。");
+
+// `child` centred near the top of a box of its own.
+QWidget* officialCentered(QWidget* child, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 48, 0, 0);
+    child->setParent(box);
+    column->addWidget(child, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+} // namespace
+
+OfficialBookList::OfficialBookList(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("officialBookList"));
+    _states = new QStackedLayout(this);
+    _loading = officialCentered(new BusySpinner(36, 4, VocabularyStyle::spinner()), this);
+    _states->addWidget(_loading);
+    _failure = setupFailure();
+    _states->addWidget(_failure);
+    _empty = officialCentered(
+        textLabel(kOfficialBooksEmpty, AppTypography::Role::BodyLarge, VocabularyStyle::secondaryText()), this);
+    _states->addWidget(_empty);
+    _books = new QWidget(this);
+    _bookColumn = new QVBoxLayout(_books);
+    _bookColumn->setContentsMargins(0, 0, 0, 0);
+    _bookColumn->setSpacing(8);
+    _states->addWidget(_books);
+}
+
+QWidget* OfficialBookList::setupFailure()
+{
+    auto* box = new QWidget();
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QLabel* text = textLabel(kOfficialBooksFailed, AppTypography::Role::BodyLarge, VocabularyStyle::bodyText(), box);
+    text->setAlignment(Qt::AlignHCenter);
+    column->addWidget(text);
+    auto* retry = new QPushButton(kOfficialBooksRetry, box);
+    retry->setObjectName(QStringLiteral("officialRetryButton"));
+    setButtonVariant(retry, ButtonVariant::Text);
+    connect(retry, &QPushButton::clicked, this, &OfficialBookList::retryClicked);
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    return officialCentered(box, this);
+}
+
+QWidget* OfficialBookList::currentState() const
+{
+    return _states->currentWidget();
+}
+
+void OfficialBookList::setBooks(const AsyncValue<std::vector<OfficialBook>>& books, int serial)
+{
+    if (books.isLoading()) {
+        _states->setCurrentWidget(_loading);
+        return;
+    }
+    if (books.hasError()) {
+        _states->setCurrentWidget(_failure);
+        return;
+    }
+    if (books.value().empty()) {
+        _states->setCurrentWidget(_empty);
+        return;
+    }
+    if (_shownSerial != serial) {
+        _shownSerial = serial;
+        for (OfficialBookCard* card : _cards) {
+            card->hide();
+            card->deleteLater();
+        }
+        _cards.clear();
+        for (const OfficialBook& book : books.value()) {
+            auto* card = new OfficialBookCard(book, _books);
+            connect(card, &OfficialBookCard::tapped, this, &OfficialBookList::bookTapped);
+            _bookColumn->addWidget(card);
+            _cards.push_back(card);
+        }
+    }
+    _states->setCurrentWidget(_books);
+}
+
+} // namespace kestrine
