@@ -13,10 +13,10 @@
 #include "features/study/study_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/centered_scroll_column.h"
+#include "shared/widgets/exclusive_column.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QLabel>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -89,24 +89,23 @@ void QuizPage::setupView()
     _error->hide();
     column->addWidget(_error);
 
-    auto* phases = new QWidget(scroll->content());
-    _phases = new QStackedLayout(phases);
-    _config = new QuizConfigView(phases);
+    _phases = new ExclusiveColumn(scroll->content());
+    _config = new QuizConfigView(_phases);
     connect(_config, &QuizConfigView::countChosen, this, &QuizPage::chooseCount);
     connect(_config, &QuizConfigView::typeToggled, this, &QuizPage::toggleType);
     connect(_config, &QuizConfigView::articleChosen, this, &QuizPage::chooseArticle);
     connect(_config, &QuizConfigView::startClicked, this, &QuizPage::startGeneration);
-    _phases->addWidget(_config);
-    _generating = setupGenerating(phases);
-    _phases->addWidget(_generating);
-    _question = new QuizQuestionView({ kQuizRight, kQuizWrong, true }, phases);
+    _phases->addView(_config);
+    _generating = setupGenerating(_phases);
+    _phases->addView(_generating);
+    _question = new QuizQuestionView({ kQuizRight, kQuizWrong, true }, _phases);
     connect(_question, &QuizQuestionView::optionTapped, this, &QuizPage::answer);
     connect(_question, &QuizQuestionView::continueClicked, this, &QuizPage::next);
-    _phases->addWidget(_question);
-    _result = new QuizResultView(phases);
+    _phases->addView(_question);
+    _result = new QuizResultView(_phases);
     connect(_result, &QuizResultView::againClicked, this, &QuizPage::again);
-    _phases->addWidget(_result);
-    column->addWidget(phases);
+    _phases->addView(_result);
+    column->addWidget(_phases);
     layout->addWidget(scroll, 1);
 }
 

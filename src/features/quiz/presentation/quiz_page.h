@@ -14,11 +14,11 @@
 #include <vector>
 
 class QLabel;
-class QStackedLayout;
 
 namespace kestrine {
 
 class Clock;
+class ExclusiveColumn;
 class QuizConfigView;
 class QuizQuestionView;
 class QuizResultView;
@@ -76,7 +76,7 @@ private:
     PageContext _context;
 
     QLabel* _error = nullptr;
-    QStackedLayout* _phases = nullptr;
+    ExclusiveColumn* _phases = nullptr;
     QuizConfigView* _config = nullptr;
     QWidget* _generating = nullptr;
     QuizQuestionView* _question = nullptr;

@@ -12,13 +12,13 @@
 #include "features/study/study_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/centered_scroll_column.h"
+#include "shared/widgets/exclusive_column.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -79,31 +79,28 @@ void WrongQuestionsPage::setupView()
     layout->addWidget(bar);
 
     auto* scroll = new CenteredScrollColumn(kWrongMaxWidth, this);
-    auto* modes = new QWidget(scroll->content());
-    _modes = new QStackedLayout(modes);
-
-    _listMode = new QWidget(modes);
-    _listStates = new QStackedLayout(_listMode);
-    _loading = wrongCentered(new BusySpinner(36, 4, QuizStyle::accent()), _listMode);
-    _listStates->addWidget(_loading);
-    _failure = setupFailure(_listMode);
-    _listStates->addWidget(_failure);
-    _empty
-        = wrongCentered(textLabel(kWrongEmpty, AppTypography::Role::BodyLarge, QuizStyle::secondaryText()), _listMode);
-    _listStates->addWidget(_empty);
-    _entries = new QWidget(_listMode);
+    _modes = new ExclusiveColumn(scroll->content());
+    _listStates = new ExclusiveColumn(_modes);
+    _loading = wrongCentered(new BusySpinner(36, 4, QuizStyle::accent()), _listStates);
+    _listStates->addView(_loading);
+    _failure = setupFailure(_listStates);
+    _listStates->addView(_failure);
+    _empty = wrongCentered(
+        textLabel(kWrongEmpty, AppTypography::Role::BodyLarge, QuizStyle::secondaryText()), _listStates);
+    _listStates->addView(_empty);
+    _entries = new QWidget(_listStates);
     _entryColumn = new QVBoxLayout(_entries);
     _entryColumn->setContentsMargins(0, 0, 0, 0);
     _entryColumn->setSpacing(8);
-    _listStates->addWidget(_entries);
-    _modes->addWidget(_listMode);
+    _listStates->addView(_entries);
+    _modes->addView(_listStates);
 
-    _review = new QuizQuestionView({ kWrongRight, kWrongStillWrong, false }, modes);
+    _review = new QuizQuestionView({ kWrongRight, kWrongStillWrong, false }, _modes);
     connect(_review, &QuizQuestionView::optionTapped, this, &WrongQuestionsPage::answer);
     connect(_review, &QuizQuestionView::continueClicked, this, &WrongQuestionsPage::backToList);
-    _modes->addWidget(_review);
+    _modes->addView(_review);
 
-    scroll->column()->addWidget(modes);
+    scroll->column()->addWidget(_modes);
     layout->addWidget(scroll, 1);
 }
 
@@ -141,7 +138,7 @@ void WrongQuestionsPage::render()
         _modes->setCurrentWidget(_review);
         return;
     }
-    _modes->setCurrentWidget(_listMode);
+    _modes->setCurrentWidget(_listStates);
     if (_list.isLoading()) {
         _listStates->setCurrentWidget(_loading);
     } else if (_list.hasError()) {

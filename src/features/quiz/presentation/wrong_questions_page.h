@@ -12,12 +12,12 @@
 #include <vector>
 
 class QLabel;
-class QStackedLayout;
 class QToolButton;
 class QVBoxLayout;
 
 namespace kestrine {
 
+class ExclusiveColumn;
 class QuizQuestionView;
 class WrongQuestionCard;
 
@@ -60,9 +60,8 @@ private:
     PageContext _context;
 
     QToolButton* _refresh = nullptr;
-    QStackedLayout* _modes = nullptr;
-    QWidget* _listMode = nullptr;
-    QStackedLayout* _listStates = nullptr;
+    ExclusiveColumn* _modes = nullptr;
+    ExclusiveColumn* _listStates = nullptr;
     QWidget* _loading = nullptr;
     QWidget* _failure = nullptr;
     QWidget* _empty = nullptr;

@@ -5,10 +5,10 @@
 #include "features/vocabulary/presentation/official_book_card.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/exclusive_column.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -37,19 +37,22 @@ OfficialBookList::OfficialBookList(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("officialBookList"));
-    _states = new QStackedLayout(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    _states = new ExclusiveColumn(this);
+    layout->addWidget(_states);
     _loading = officialCentered(new BusySpinner(36, 4, VocabularyStyle::spinner()), this);
-    _states->addWidget(_loading);
+    _states->addView(_loading);
     _failure = setupFailure();
-    _states->addWidget(_failure);
+    _states->addView(_failure);
     _empty = officialCentered(
         textLabel(kOfficialBooksEmpty, AppTypography::Role::BodyLarge, VocabularyStyle::secondaryText()), this);
-    _states->addWidget(_empty);
+    _states->addView(_empty);
     _books = new QWidget(this);
     _bookColumn = new QVBoxLayout(_books);
     _bookColumn->setContentsMargins(0, 0, 0, 0);
     _bookColumn->setSpacing(8);
-    _states->addWidget(_books);
+    _states->addView(_books);
 }
 
 QWidget* OfficialBookList::setupFailure()

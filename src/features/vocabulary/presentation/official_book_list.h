@@ -7,11 +7,11 @@
 
 #include <vector>
 
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace kestrine {
 
+class ExclusiveColumn;
 class OfficialBookCard;
 
 // The official word books by their load state: a progress ring, the failure with "重试", the
@@ -39,7 +39,7 @@ Q_SIGNALS:
 private:
     QWidget* setupFailure();
 
-    QStackedLayout* _states = nullptr;
+    ExclusiveColumn* _states = nullptr;
     QWidget* _loading = nullptr;
     QWidget* _failure = nullptr;
     QWidget* _empty = nullptr;

@@ -5,6 +5,7 @@
 #include "core/design_system/widgets/text_label.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/exclusive_column.h"
 #include "shared/widgets/flow_layout.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -100,22 +100,23 @@ void OfficialBookView::setupHeader()
 
 void OfficialBookView::setupUnits()
 {
-    auto* units = new QWidget(this);
-    _unitStates = new QStackedLayout(units);
-    _unitsLoading = new QWidget(units);
+    _unitStates = new ExclusiveColumn(this);
+    _unitsLoading = new QWidget(_unitStates);
     auto* ring = new QVBoxLayout(_unitsLoading);
     ring->addWidget(new BusySpinner(32, 4, VocabularyStyle::spinner(), _unitsLoading), 0, Qt::AlignHCenter);
-    _unitStates->addWidget(_unitsLoading);
-    _unitsFailed = textLabel(kOfficialUnitsFailed, AppTypography::Role::BodyMedium, VocabularyStyle::bodyText(), units);
-    _unitStates->addWidget(_unitsFailed);
-    _unitsEmpty = textLabel(kOfficialUnitsEmpty, AppTypography::Role::BodyMedium, VocabularyStyle::bodyText(), units);
-    _unitStates->addWidget(_unitsEmpty);
-    _unitRows = new AppCard(units);
+    _unitStates->addView(_unitsLoading);
+    _unitsFailed
+        = textLabel(kOfficialUnitsFailed, AppTypography::Role::BodyMedium, VocabularyStyle::bodyText(), _unitStates);
+    _unitStates->addView(_unitsFailed);
+    _unitsEmpty
+        = textLabel(kOfficialUnitsEmpty, AppTypography::Role::BodyMedium, VocabularyStyle::bodyText(), _unitStates);
+    _unitStates->addView(_unitsEmpty);
+    _unitRows = new AppCard(_unitStates);
     _unitColumn = new QVBoxLayout(_unitRows);
     _unitColumn->setContentsMargins(16, 8, 16, 8);
     _unitColumn->setSpacing(0);
-    _unitStates->addWidget(_unitRows);
-    _column->addWidget(units);
+    _unitStates->addView(_unitRows);
+    _column->addWidget(_unitStates);
 }
 
 void OfficialBookView::setupPreview()

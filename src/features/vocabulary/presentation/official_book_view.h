@@ -11,10 +11,11 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace kestrine {
+
+class ExclusiveColumn;
 
 // One official word book: its name, the result of the last import, the two import buttons, its
 // units to tick and the words of its first unit as a preview. It shows what it is given and
@@ -74,7 +75,7 @@ private:
     QLabel* _message = nullptr;
     QPushButton* _importAll = nullptr;
     QPushButton* _importUnits = nullptr;
-    QStackedLayout* _unitStates = nullptr;
+    ExclusiveColumn* _unitStates = nullptr;
     QWidget* _unitsLoading = nullptr;
     QWidget* _unitsFailed = nullptr;
     QWidget* _unitsEmpty = nullptr;

@@ -8,10 +8,10 @@
 #include "features/vocabulary/presentation/official_book_list.h"
 #include "features/vocabulary/presentation/official_book_view.h"
 #include "shared/widgets/centered_scroll_column.h"
+#include "shared/widgets/exclusive_column.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QPointer>
-#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -62,18 +62,17 @@ void OfficialWordsPage::setupView()
     layout->addWidget(_bar);
 
     auto* scroll = new CenteredScrollColumn(kOfficialMaxWidth, this);
-    auto* modes = new QWidget(scroll->content());
-    _modes = new QStackedLayout(modes);
-    _list = new OfficialBookList(modes);
+    _modes = new ExclusiveColumn(scroll->content());
+    _list = new OfficialBookList(_modes);
     connect(_list, &OfficialBookList::retryClicked, this, &OfficialWordsPage::reloadBooks);
     connect(_list, &OfficialBookList::bookTapped, this, &OfficialWordsPage::showBook);
-    _modes->addWidget(_list);
-    _view = new OfficialBookView(modes);
+    _modes->addView(_list);
+    _view = new OfficialBookView(_modes);
     connect(_view, &OfficialBookView::unitToggled, this, &OfficialWordsPage::toggleUnit);
     connect(_view, &OfficialBookView::importUnitsClicked, this, &OfficialWordsPage::startImportUnits);
     connect(_view, &OfficialBookView::importAllClicked, this, &OfficialWordsPage::startImportAll);
-    _modes->addWidget(_view);
-    scroll->column()->addWidget(modes);
+    _modes->addView(_view);
+    scroll->column()->addWidget(_modes);
     layout->addWidget(scroll, 1);
 }
 

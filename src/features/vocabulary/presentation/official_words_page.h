@@ -12,11 +12,11 @@
 #include <optional>
 #include <vector>
 
-class QStackedLayout;
 class QToolButton;
 
 namespace kestrine {
 
+class ExclusiveColumn;
 class OfficialBookList;
 class OfficialBookView;
 class PageAppBar;
@@ -60,7 +60,7 @@ private:
 
     PageAppBar* _bar = nullptr;
     QToolButton* _refresh = nullptr;
-    QStackedLayout* _modes = nullptr;
+    ExclusiveColumn* _modes = nullptr;
     OfficialBookList* _list = nullptr;
     OfficialBookView* _view = nullptr;
 
