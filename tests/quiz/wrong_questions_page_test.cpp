@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace kestrine::test {
 namespace {
 
@@ -195,6 +197,24 @@ TEST_F(WrongQuestionsPageTest, FailuresOfAnEntryAndOfAnAnswer)
     ASSERT_TRUE(waitUntil([&] { return stub.requestsTo("/api/questions/102/answer").size() == 1; }));
     ASSERT_TRUE(waitUntil([&] { return review()->tiles()[0]->isTappable(); }));
     EXPECT_FALSE(review()->feedback());
+}
+
+TEST_F(WrongQuestionsPageTest, OnlyTheNewestLoadOfTheListIsShown)
+{
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    stub.on("GET", kList, [released](const StubRequest&) {
+        released.wait_for(std::chrono::seconds(10));
+        return StubResponse::json(quizOk(Json::array({ wrongEntry(1, { { "stem", "An older book" } }) })));
+    });
+    openBook();
+    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 1; }));
+    stub.onJson("GET", kList, quizOk(Json::array({ wrongEntry(2, { { "stem", "The current book" } }) })));
+    click(page()->refreshButton());
+    ASSERT_TRUE(listShows(page()->entriesState()));
+    release.set_value();
+    EXPECT_FALSE(waitUntil([&] { return page()->cards().front()->title() == s("An older book"); }, 1000));
+    EXPECT_EQ(page()->cards().front()->title(), s("The current book"));
 }
 
 } // namespace
