@@ -5,9 +5,7 @@
 #include "features/quiz/presentation/quiz_style.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 
 namespace kestrine {
@@ -47,11 +45,11 @@ private:
 } // namespace
 
 QuizOptionTile::QuizOptionTile(int index, const QString& text, QWidget* parent)
-    : AppCard(parent)
+    : TappableCard(parent)
     , _index(index)
 {
     setObjectName(QStringLiteral("quizOptionTile"));
-    setFocusPolicy(Qt::StrongFocus);
+    setTappable(false);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 8, 24, 8);
     row->setSpacing(16);
@@ -87,34 +85,9 @@ QString QuizOptionTile::text() const
 
 void QuizOptionTile::setState(bool selected, bool revealed, std::optional<qint64> correctIndex, bool tappable)
 {
-    _tappable = tappable;
-    setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setTappable(tappable);
     _ground = groundFor(_index, selected, revealed, correctIndex);
     setBackground(_ground.value_or(QColor()));
-}
-
-void QuizOptionTile::mousePressEvent(QMouseEvent* event)
-{
-    // Taken, so that the release comes here too.
-    event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void QuizOptionTile::mouseReleaseEvent(QMouseEvent* event)
-{
-    AppCard::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _tappable) {
-        Q_EMIT tapped(_index);
-    }
-}
-
-void QuizOptionTile::keyPressEvent(QKeyEvent* event)
-{
-    if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        && _tappable) {
-        Q_EMIT tapped(_index);
-        return;
-    }
-    AppCard::keyPressEvent(event);
 }
 
 } // namespace kestrine

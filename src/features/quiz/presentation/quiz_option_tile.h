@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/design_system/widgets/app_card.h"
+#include "core/design_system/widgets/tappable_card.h"
 
 #include <optional>
 
@@ -10,8 +10,8 @@ namespace kestrine {
 
 // One answer option of a question: a card with the option's capital letter in a circle and its
 // text. Once the verdict is in, the right option takes the right colour and a wrong choice the
-// wrong colour. It reports a tap only while it is tappable.
-class QuizOptionTile final : public AppCard {
+// wrong colour. It reports a tap (tapped()) only while it is tappable.
+class QuizOptionTile final : public TappableCard {
     Q_OBJECT
 public:
     QuizOptionTile(int index, const QString& text, QWidget* parent = nullptr);
@@ -24,24 +24,14 @@ public:
 
     int index() const { return _index; }
     QString text() const;
-    bool isTappable() const { return _tappable; }
     // The ground shown now, none for the card's own colour.
     const std::optional<QColor>& ground() const { return _ground; }
 
     void setState(bool selected, bool revealed, std::optional<qint64> correctIndex, bool tappable);
 
-Q_SIGNALS:
-    void tapped(int index);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     int _index;
     QLabel* _text = nullptr;
-    bool _tappable = false;
     std::optional<QColor> _ground;
 };
 

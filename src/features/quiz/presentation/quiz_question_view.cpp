@@ -58,7 +58,7 @@ void QuizQuestionView::setQuestion(const QString& header, const QString& stem, c
     _tiles.clear();
     for (int i = 0; i < options.size(); ++i) {
         auto* tile = new QuizOptionTile(i, options[i], this);
-        connect(tile, &QuizOptionTile::tapped, this, &QuizQuestionView::optionTapped);
+        connect(tile, &TappableCard::tapped, this, [this, i] { Q_EMIT optionTapped(i); });
         _options->addWidget(tile);
         _tiles << tile;
     }

@@ -6,9 +6,7 @@
 #include "shared/widgets/elided_label.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace kestrine {
 
@@ -19,12 +17,10 @@ const QString kWrongCountLine = QStringLiteral("%1 · 错 %2 次");
 } // namespace
 
 WrongQuestionCard::WrongQuestionCard(const WrongQuestionItem& item, QWidget* parent)
-    : AppCard(parent)
+    : TappableCard(parent)
     , _wrongId(item.wrongId)
 {
     setObjectName(QStringLiteral("wrongQuestionCard"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 24, 12);
     row->setSpacing(16);
@@ -62,29 +58,6 @@ QString WrongQuestionCard::title() const
 QString WrongQuestionCard::subtitle() const
 {
     return _subtitle->text();
-}
-
-void WrongQuestionCard::mousePressEvent(QMouseEvent* event)
-{
-    // Taken, so that the release comes here too.
-    event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void WrongQuestionCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    AppCard::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT tapped(_wrongId);
-    }
-}
-
-void WrongQuestionCard::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT tapped(_wrongId);
-        return;
-    }
-    AppCard::keyPressEvent(event);
 }
 
 } // namespace kestrine

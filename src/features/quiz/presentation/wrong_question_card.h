@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/design_system/widgets/app_card.h"
+#include "core/design_system/widgets/tappable_card.h"
 #include "features/quiz/domain/quiz_models.h"
 
 class QLabel;
@@ -11,7 +11,7 @@ class ElidedLabel;
 
 // One entry of the wrong-question book: an error-outline icon, the stem over at most two lines and
 // the kind with how often it was answered wrongly. A tap asks to review it.
-class WrongQuestionCard final : public AppCard {
+class WrongQuestionCard final : public TappableCard {
     Q_OBJECT
 public:
     explicit WrongQuestionCard(const WrongQuestionItem& item, QWidget* parent = nullptr);
@@ -23,14 +23,6 @@ public:
     qint64 wrongId() const { return _wrongId; }
     QString title() const;
     QString subtitle() const;
-
-Q_SIGNALS:
-    void tapped(qint64 wrongId);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     qint64 _wrongId;

@@ -1,8 +1,8 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 
+#include "core/async/capture_async.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
-#include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/error_text.h"
 #include "core/providers/provider_container.h"
@@ -15,6 +15,7 @@
 #include "shared/widgets/exclusive_column.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/retry_message.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -38,17 +39,6 @@ const QString kWrongStillWrong = QStringLiteral("仍未答对");
 const QString kWrongBack = QStringLiteral("返回错题列表");
 
 constexpr int kWrongMaxWidth = 760;
-
-QWidget* wrongCentered(QWidget* child, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 48, 0, 0);
-    child->setParent(box);
-    column->addWidget(child, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
-}
 
 } // namespace
 
@@ -81,12 +71,15 @@ void WrongQuestionsPage::setupView()
     auto* scroll = new CenteredScrollColumn(kWrongMaxWidth, this);
     _modes = new ExclusiveColumn(scroll->content());
     _listStates = new ExclusiveColumn(_modes);
-    _loading = wrongCentered(new BusySpinner(36, 4, QuizStyle::accent()), _listStates);
+    _loading = topCentered(new BusySpinner(36, 4, QuizStyle::accent()), _listStates);
     _listStates->addView(_loading);
-    _failure = setupFailure(_listStates);
+    auto* failure = new RetryMessage(kWrongLoadFailed, kWrongRetry);
+    failure->retryButton()->setObjectName(QStringLiteral("wrongRetryButton"));
+    connect(failure, &RetryMessage::retryClicked, this, &WrongQuestionsPage::reload);
+    _failure = topCentered(failure, _listStates);
     _listStates->addView(_failure);
-    _empty = wrongCentered(
-        textLabel(kWrongEmpty, AppTypography::Role::BodyLarge, QuizStyle::secondaryText()), _listStates);
+    _empty
+        = topCentered(textLabel(kWrongEmpty, AppTypography::Role::BodyLarge, QuizStyle::secondaryText()), _listStates);
     _listStates->addView(_empty);
     _entries = new QWidget(_listStates);
     _entryColumn = new QVBoxLayout(_entries);
@@ -102,23 +95,6 @@ void WrongQuestionsPage::setupView()
 
     scroll->column()->addWidget(_modes);
     layout->addWidget(scroll, 1);
-}
-
-QWidget* WrongQuestionsPage::setupFailure(QWidget* parent)
-{
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    QLabel* text = textLabel(kWrongLoadFailed, AppTypography::Role::BodyLarge, QuizStyle::bodyText(), box);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    auto* retry = new QPushButton(kWrongRetry, box);
-    retry->setObjectName(QStringLiteral("wrongRetryButton"));
-    setButtonVariant(retry, ButtonVariant::Text);
-    connect(retry, &QPushButton::clicked, this, &WrongQuestionsPage::reload);
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    return wrongCentered(box, parent);
 }
 
 QWidget* WrongQuestionsPage::currentListState() const
@@ -163,7 +139,8 @@ void WrongQuestionsPage::showEntries(const std::vector<WrongQuestionItem>& items
     _cards.clear();
     for (const WrongQuestionItem& item : items) {
         auto* card = new WrongQuestionCard(item, _entries);
-        connect(card, &WrongQuestionCard::tapped, this, &WrongQuestionsPage::openEntry);
+        const qint64 wrongId = item.wrongId;
+        connect(card, &TappableCard::tapped, this, [this, wrongId] { openEntry(wrongId); });
         _entryColumn->addWidget(card);
         _cards.push_back(card);
     }
@@ -184,13 +161,8 @@ QCoro::Task<> WrongQuestionsPage::load()
     render();
     QPointer<WrongQuestionsPage> self = this;
     const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
-    AsyncValue<std::vector<WrongQuestionItem>> loaded = AsyncValue<std::vector<WrongQuestionItem>>::loading();
-    try {
-        QCoro::Task<std::vector<WrongQuestionItem>> listing = remote->listWrongQuestions();
-        loaded = AsyncValue<std::vector<WrongQuestionItem>>::data(co_await std::move(listing));
-    } catch (...) {
-        loaded = AsyncValue<std::vector<WrongQuestionItem>>::error(std::current_exception());
-    }
+    QCoro::Task<AsyncValue<std::vector<WrongQuestionItem>>> listing = captureAsync(remote->listWrongQuestions());
+    AsyncValue<std::vector<WrongQuestionItem>> loaded = co_await std::move(listing);
     if (!self || generation != _listGeneration) {
         co_return;
     }

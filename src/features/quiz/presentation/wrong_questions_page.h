@@ -44,7 +44,6 @@ public:
 
 private:
     void setupView();
-    QWidget* setupFailure(QWidget* parent);
     void render();
     void showEntries(const std::vector<WrongQuestionItem>& items);
 

@@ -5,9 +5,7 @@
 #include "features/vocabulary/presentation/vocabulary_style.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace kestrine {
 
@@ -30,12 +28,10 @@ QLabel* officialIconLabel(char16_t glyph, QWidget* parent)
 } // namespace
 
 OfficialBookCard::OfficialBookCard(OfficialBook book, QWidget* parent)
-    : AppCard(parent)
+    : TappableCard(parent)
     , _book(std::move(book))
 {
     setObjectName(QStringLiteral("officialBookCard"));
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(16);
@@ -65,29 +61,6 @@ QString OfficialBookCard::subtitleOf(const OfficialBook& book)
 QString OfficialBookCard::subtitle() const
 {
     return _subtitle->text();
-}
-
-void OfficialBookCard::mousePressEvent(QMouseEvent* event)
-{
-    // Taken, so that the release comes here too.
-    event->setAccepted(event->button() == Qt::LeftButton);
-}
-
-void OfficialBookCard::mouseReleaseEvent(QMouseEvent* event)
-{
-    AppCard::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) {
-        Q_EMIT tapped(_book);
-    }
-}
-
-void OfficialBookCard::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        Q_EMIT tapped(_book);
-        return;
-    }
-    AppCard::keyPressEvent(event);
 }
 
 } // namespace kestrine

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/design_system/widgets/app_card.h"
+#include "core/design_system/widgets/tappable_card.h"
 #include "features/quiz/domain/quiz_models.h"
 
 class QLabel;
@@ -9,7 +9,7 @@ namespace kestrine {
 
 // One official word book in the list: a book icon, its name, its word and unit counts with its
 // description below, and a chevron. A tap asks to open it.
-class OfficialBookCard final : public AppCard {
+class OfficialBookCard final : public TappableCard {
     Q_OBJECT
 public:
     explicit OfficialBookCard(OfficialBook book, QWidget* parent = nullptr);
@@ -21,14 +21,6 @@ public:
 
     const OfficialBook& book() const { return _book; }
     QString subtitle() const;
-
-Q_SIGNALS:
-    void tapped(const OfficialBook& book);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     OfficialBook _book;

@@ -1,11 +1,11 @@
 #include "features/vocabulary/presentation/official_book_list.h"
 
-#include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/text_label.h"
 #include "features/vocabulary/presentation/official_book_card.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/exclusive_column.h"
+#include "shared/widgets/retry_message.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -19,18 +19,6 @@ const QString kOfficialBooksFailed = QStringLiteral("词库加载失败");
 const QString kOfficialBooksRetry = QStringLiteral("重试");
 const QString kOfficialBooksEmpty = QStringLiteral("暂无可用官方词库。");
 
-// `child` centred near the top of a box of its own.
-QWidget* officialCentered(QWidget* child, QWidget* parent)
-{
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 48, 0, 0);
-    child->setParent(box);
-    column->addWidget(child, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
-}
-
 } // namespace
 
 OfficialBookList::OfficialBookList(QWidget* parent)
@@ -41,11 +29,14 @@ OfficialBookList::OfficialBookList(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     _states = new ExclusiveColumn(this);
     layout->addWidget(_states);
-    _loading = officialCentered(new BusySpinner(36, 4, VocabularyStyle::spinner()), this);
+    _loading = topCentered(new BusySpinner(36, 4, VocabularyStyle::spinner()), this);
     _states->addView(_loading);
-    _failure = setupFailure();
+    auto* failure = new RetryMessage(kOfficialBooksFailed, kOfficialBooksRetry);
+    failure->retryButton()->setObjectName(QStringLiteral("officialRetryButton"));
+    connect(failure, &RetryMessage::retryClicked, this, &OfficialBookList::retryClicked);
+    _failure = topCentered(failure, this);
     _states->addView(_failure);
-    _empty = officialCentered(
+    _empty = topCentered(
         textLabel(kOfficialBooksEmpty, AppTypography::Role::BodyLarge, VocabularyStyle::secondaryText()), this);
     _states->addView(_empty);
     _books = new QWidget(this);
@@ -53,23 +44,6 @@ OfficialBookList::OfficialBookList(QWidget* parent)
     _bookColumn->setContentsMargins(0, 0, 0, 0);
     _bookColumn->setSpacing(8);
     _states->addView(_books);
-}
-
-QWidget* OfficialBookList::setupFailure()
-{
-    auto* box = new QWidget();
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    QLabel* text = textLabel(kOfficialBooksFailed, AppTypography::Role::BodyLarge, VocabularyStyle::bodyText(), box);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    auto* retry = new QPushButton(kOfficialBooksRetry, box);
-    retry->setObjectName(QStringLiteral("officialRetryButton"));
-    setButtonVariant(retry, ButtonVariant::Text);
-    connect(retry, &QPushButton::clicked, this, &OfficialBookList::retryClicked);
-    column->addWidget(retry, 0, Qt::AlignHCenter);
-    return officialCentered(box, this);
 }
 
 QWidget* OfficialBookList::currentState() const
@@ -100,7 +74,7 @@ void OfficialBookList::setBooks(const AsyncValue<std::vector<OfficialBook>>& boo
         _cards.clear();
         for (const OfficialBook& book : books.value()) {
             auto* card = new OfficialBookCard(book, _books);
-            connect(card, &OfficialBookCard::tapped, this, &OfficialBookList::bookTapped);
+            connect(card, &TappableCard::tapped, this, [this, book] { Q_EMIT bookTapped(book); });
             _bookColumn->addWidget(card);
             _cards.push_back(card);
         }

@@ -37,8 +37,6 @@ Q_SIGNALS:
     void bookTapped(const OfficialBook& book);
 
 private:
-    QWidget* setupFailure();
-
     ExclusiveColumn* _states = nullptr;
     QWidget* _loading = nullptr;
     QWidget* _failure = nullptr;

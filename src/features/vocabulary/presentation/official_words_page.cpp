@@ -1,5 +1,6 @@
 #include "features/vocabulary/presentation/official_words_page.h"
 
+#include "core/async/capture_async.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/errors/error_text.h"
@@ -105,13 +106,8 @@ QCoro::Task<> OfficialWordsPage::loadBooks()
     render();
     QPointer<OfficialWordsPage> self = this;
     const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
-    AsyncValue<std::vector<OfficialBook>> loaded = AsyncValue<std::vector<OfficialBook>>::loading();
-    try {
-        QCoro::Task<std::vector<OfficialBook>> listing = remote->listOfficialBooks();
-        loaded = AsyncValue<std::vector<OfficialBook>>::data(co_await std::move(listing));
-    } catch (...) {
-        loaded = AsyncValue<std::vector<OfficialBook>>::error(std::current_exception());
-    }
+    QCoro::Task<AsyncValue<std::vector<OfficialBook>>> listing = captureAsync(remote->listOfficialBooks());
+    AsyncValue<std::vector<OfficialBook>> loaded = co_await std::move(listing);
     if (!self || generation != _booksGeneration) {
         co_return;
     }
