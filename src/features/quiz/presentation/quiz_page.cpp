@@ -1,12 +1,12 @@
 #include "features/quiz/presentation/quiz_page.h"
 
-#include "core/async/clock.h"
 #include "core/async/clock_provider.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/app_failure.h"
 #include "core/providers/provider_container.h"
 #include "features/quiz/presentation/quiz_config_view.h"
+#include "features/quiz/presentation/quiz_generator.h"
 #include "features/quiz/presentation/quiz_question_view.h"
 #include "features/quiz/presentation/quiz_result_view.h"
 #include "features/quiz/presentation/quiz_style.h"
@@ -28,9 +28,6 @@ namespace {
 const QString kQuizTitle = QStringLiteral("AI 出题测验");
 const QString kQuizGenerating = QStringLiteral("AI 正在出题，请稍候…（每 2 秒轮询一次）");
 const QString kQuizNoArticles = QStringLiteral("请先在「章节与辅助阅读」中分析并等待完成，才能出题。");
-const QString kQuizTaskFailed = QStringLiteral("服务端出题失败，请重试");
-const QString kQuizTimedOut = QStringLiteral("出题超时，请稍后在「结果」页查看");
-const QString kQuizNoQuestions = QStringLiteral("服务端暂未生成题目，请稍后重试");
 const QString kQuizGenerateFailed = QStringLiteral("出题失败，请检查网络后重试");
 const QString kQuizAnswerFailed = QStringLiteral("提交答案失败，请重试");
 const QString kQuizRight = QStringLiteral("回答正确");
@@ -38,9 +35,6 @@ const QString kQuizWrong = QStringLiteral("回答错误");
 const QString kQuizNext = QStringLiteral("下一题");
 const QString kQuizShowResult = QStringLiteral("查看结果");
 const QString kQuizHeader = QStringLiteral("%1 / %2 · %3");
-
-const QString kQuizTaskCompleted = QStringLiteral("COMPLETED");
-const QString kQuizTaskFailedStatus = QStringLiteral("FAILED");
 
 constexpr int kQuizMaxWidth = 760;
 
@@ -223,8 +217,6 @@ QCoro::Task<> QuizPage::generate()
     render();
 
     QPointer<QuizPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
-    const std::shared_ptr<Clock> clock = _context.container->read(clockProvider);
     const qint64 articleId = *_chosenArticleId;
     const qint64 count = _count;
     std::optional<QStringList> types;
@@ -235,20 +227,15 @@ QCoro::Task<> QuizPage::generate()
         }
     }
 
-    std::vector<QuizQuestion> questions;
+    QuizGenerator generator(_context.container->read(studyRemoteProvider), _context.container->read(clockProvider));
+    std::optional<std::vector<QuizQuestion>> questions;
     std::optional<QString> failure;
     try {
-        QCoro::Task<qint64> asking = remote->generateQuestions(articleId, count, types);
-        const qint64 taskId = co_await std::move(asking);
-        QCoro::Task<bool> polling = pollUntilDone(self, remote, clock, taskId);
-        const bool shown = co_await std::move(polling);
-        if (!shown) {
+        QCoro::Task<std::optional<std::vector<QuizQuestion>>> generating
+            = generator.generate(QPointer<QObject>(this), articleId, count, types);
+        questions = co_await std::move(generating);
+        if (!questions) {
             co_return;
-        }
-        QCoro::Task<std::vector<QuizQuestion>> loading = remote->latestQuestions(articleId);
-        questions = co_await std::move(loading);
-        if (questions.empty()) {
-            throw StateError(kQuizNoQuestions);
         }
     } catch (const StateError& error) {
         failure = error.message();
@@ -263,7 +250,7 @@ QCoro::Task<> QuizPage::generate()
         _phase = Phase::config;
         _errorText = failure;
     } else {
-        _questions = std::move(questions);
+        _questions = std::move(*questions);
         _index = 0;
         _chosenOption.reset();
         _answer.reset();
@@ -272,27 +259,6 @@ QCoro::Task<> QuizPage::generate()
         _phase = Phase::quizzing;
     }
     render();
-}
-
-QCoro::Task<bool> QuizPage::pollUntilDone(
-    QPointer<QuizPage> page, std::shared_ptr<StudyRemote> remote, std::shared_ptr<Clock> clock, qint64 taskId)
-{
-    for (int attempt = 0; attempt < kMaxPolls; ++attempt) {
-        QCoro::Task<> waiting = clock->sleep(std::chrono::seconds(kPollSeconds));
-        co_await std::move(waiting);
-        if (!page) {
-            co_return false;
-        }
-        QCoro::Task<QString> asking = remote->pollTask(taskId);
-        const QString status = co_await std::move(asking);
-        if (status == kQuizTaskCompleted) {
-            co_return true;
-        }
-        if (status == kQuizTaskFailedStatus) {
-            throw StateError(kQuizTaskFailed);
-        }
-    }
-    throw StateError(kQuizTimedOut);
 }
 
 void QuizPage::answer(int optionIndex)

@@ -9,7 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,12 +16,10 @@ class QLabel;
 
 namespace kestrine {
 
-class Clock;
 class ExclusiveColumn;
 class QuizConfigView;
 class QuizQuestionView;
 class QuizResultView;
-class StudyRemote;
 
 // An AI reading quiz on one learning document. The learner picks the number and kinds of
 // questions and, with several uploaded chapters, the chapter; the service writes the questions
@@ -32,9 +29,6 @@ class QuizPage final : public QWidget {
     Q_OBJECT
 public:
     enum class Phase { config, generating, quizzing, result };
-
-    static constexpr int kPollSeconds = 2;
-    static constexpr int kMaxPolls = 60;
 
     QuizPage(QString documentId, PageContext context, QWidget* parent = nullptr);
     ~QuizPage() override;
@@ -63,10 +57,6 @@ private:
     void chooseArticle(qint64 articleId);
     void startGeneration();
     QCoro::Task<> generate();
-    // Asks for the task's status every two seconds until it completes; false when the page was
-    // closed meanwhile. Fails on a failed task and after the last attempt.
-    static QCoro::Task<bool> pollUntilDone(
-        QPointer<QuizPage> page, std::shared_ptr<StudyRemote> remote, std::shared_ptr<Clock> clock, qint64 taskId);
     void answer(int optionIndex);
     QCoro::Task<> submitAnswer(int optionIndex);
     void next();
