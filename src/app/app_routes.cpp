@@ -8,6 +8,9 @@
 #include "features/community/presentation/community_feed_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/quiz/presentation/quiz_page.h"
+#include "features/quiz/presentation/wrong_questions_page.h"
+#include "features/vocabulary/presentation/official_words_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
@@ -90,9 +93,9 @@ RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", pathText(state, "documentId")}});
 }
 
-RoutePage buildQuizPage(const RouteState& state, const PageContext&)
+RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("QuizPage"), {{"documentId", pathText(state, "documentId")}});
+    return adaptivePage(state, new QuizPage(pathText(state, "documentId"), context));
 }
 
 RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
@@ -100,14 +103,14 @@ RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", PlaceholderPage::noneText()}});
 }
 
-RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext&)
+RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("WrongQuestionsPage"));
+    return adaptivePage(state, new WrongQuestionsPage(context));
 }
 
-RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext&)
+RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("OfficialWordsPage"));
+    return adaptivePage(state, new OfficialWordsPage(context));
 }
 
 RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
