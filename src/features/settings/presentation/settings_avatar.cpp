@@ -1,0 +1,56 @@
+#include "features/settings/presentation/settings_avatar.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "features/settings/presentation/settings_style.h"
+#include "shared/widgets/avatar_circle.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+
+namespace kestrine {
+
+namespace {
+constexpr int kSettingsAvatarBadge = 24;
+}
+
+SettingsAvatar::SettingsAvatar(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("settingsAvatar"));
+    const int diameter = settings_style::kAvatarDiameter;
+    setFixedSize(diameter, diameter);
+    setCursor(Qt::PointingHandCursor);
+    _circle = new AvatarCircle(diameter, settings_style::paleAccent(), settings_style::accent(), this);
+    _circle->move(0, 0);
+    _circle->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    const ColorScheme& scheme = ColorScheme::light();
+    auto* badge = new QLabel(this);
+    badge->setFixedSize(kSettingsAvatarBadge, kSettingsAvatarBadge);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(
+        MaterialIcons::icon({ settings_style::glyph::kCamera, IconStyle::Filled }, AppColors::color(scheme.onPrimary))
+            .pixmap(16, 16));
+    badge->setStyleSheet(
+        QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
+            .arg(AppColors::color(scheme.primary).name(), AppColors::color(AppColors::kCardBackground).name())
+            .arg(kSettingsAvatarBadge / 2));
+    badge->move(diameter - kSettingsAvatarBadge, diameter - kSettingsAvatarBadge);
+    badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SettingsAvatar::setBlocked(bool blocked)
+{
+    _blocked = blocked;
+    setCursor(blocked ? Qt::ArrowCursor : Qt::PointingHandCursor);
+}
+
+void SettingsAvatar::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && !_blocked) {
+        Q_EMIT clicked();
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace kestrine
