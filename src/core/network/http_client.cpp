@@ -346,6 +346,11 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
         reply = manager().sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(reply);
     } else if (std::holds_alternative<std::monostate>(request.body)) {
+        if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+            // Without a length a server may wait for a body until the connection closes (or refuse
+            // with 411): say there is none.
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        }
         reply = request.method == "GET" ? manager().get(networkRequest) : manager().sendCustomRequest(networkRequest, request.method);
     } else {
         reply = manager().sendCustomRequest(networkRequest, request.method, bytes);

@@ -29,8 +29,8 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url)
     std::shared_ptr<HttpClient> client = _client;
     auto request = client->get(url);
     const HttpResponse response = co_await std::move(request);
-    QByteArray bytes = response.body;
-    QImage image = co_await runOnWorker([bytes = std::move(bytes)] { return decode(bytes); });
+    auto decoding = runOnWorker([bytes = response.body] { return decode(bytes); });
+    QImage image = co_await std::move(decoding);
     if (image.isNull()) {
         throw HttpException(HttpErrorKind::badResponse, QStringLiteral("not a picture"));
     }

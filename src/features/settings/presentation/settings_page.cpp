@@ -356,6 +356,7 @@ QCoro::Task<> SettingsPage::refreshAndLoad()
         co_return;
     }
     loadUserData();
+    _loaded = true;
     Q_EMIT loaded();
 }
 

@@ -51,6 +51,8 @@ public:
     QWidget* currentView() const;
     QLabel* loadErrorLabel() const { return _loadError; }
     bool hasPendingAvatar() const { return _pendingAvatar.has_value(); }
+    // The reload at opening has ended and filled the form.
+    bool hasLoaded() const { return _loaded; }
     bool isBusy() const { return _profileBusy || _resetBusy || _passwordBusy || _llmBusy || _picking; }
 
     // Reloads the user from the service (a failure is ignored) and fills the form from the session.
@@ -114,6 +116,7 @@ private:
     bool _passwordBusy = false;
     bool _llmBusy = false;
     bool _picking = false;
+    bool _loaded = false;
 
     QStackedWidget* _views = nullptr;
     QWidget* _loading = nullptr;
