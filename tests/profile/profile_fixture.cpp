@@ -21,7 +21,9 @@
 #include "support/in_memory_secure_storage.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDirIterator>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -42,6 +44,17 @@ Json envelopeOk(Json data = Json())
 }
 
 } // namespace
+
+QByteArray pngPicture(QColor color)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 void typeInto(QLineEdit* field, const QString& text)
 {

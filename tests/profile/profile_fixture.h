@@ -10,6 +10,7 @@
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 
 #include <map>
@@ -25,6 +26,9 @@ class ProfilePage;
 class QLineEdit;
 
 namespace kestrine::test {
+
+// A small PNG picture of one colour.
+QByteArray pngPicture(QColor color);
 
 // Replaces the field's text the way the learner does, so the field reports each edit.
 void typeInto(QLineEdit* field, const QString& text);

@@ -119,12 +119,7 @@ TEST(ProfileTabTest, ASignedInUserIsNamedByNicknameThenUserName)
 TEST(ProfileTabTest, AvatarPathsResolveAgainstTheServiceOrigin)
 {
     ProfileTabHarness t(SessionSnapshot::local());
-    QImage picture(4, 4, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "PNG");
+    const QByteArray png = pngPicture(Qt::blue);
     t.stub.on("GET", "/uploads/a.png",
         [png](const StubRequest&) { return StubResponse::text(png.toStdString(), "image/png"); });
 

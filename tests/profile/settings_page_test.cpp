@@ -45,12 +45,7 @@ std::optional<QString> errorOf(SettingsPage* page)
 // A PNG picture padded with trailing bytes to exactly `size` bytes.
 QString writePicture(const TemporaryStorage& storage, const QString& name, qint64 size)
 {
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    QByteArray bytes = pngPicture(Qt::red);
     bytes.append(QByteArray(size - bytes.size(), '\0'));
     const QString path = storage.path(name);
     QFile file(path);

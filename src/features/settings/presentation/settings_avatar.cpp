@@ -9,6 +9,8 @@
 
 namespace kestrine {
 
+Q_LOGGING_CATEGORY(lcSettingsPage, "kestrine.settings", QtWarningMsg)
+
 namespace {
 constexpr int kSettingsAvatarBadge = 24;
 }
@@ -23,6 +25,7 @@ SettingsAvatar::SettingsAvatar(QWidget* parent)
     _circle = new AvatarCircle(diameter, settings_style::paleAccent(), settings_style::accent(), this);
     _circle->move(0, 0);
     _circle->setAttribute(Qt::WA_TransparentForMouseEvents);
+    connect(_circle, &AvatarCircle::loadFailed, this, &SettingsAvatar::noteFailedLoad);
 
     const ColorScheme& scheme = ColorScheme::light();
     auto* badge = new QLabel(this);
@@ -37,6 +40,33 @@ SettingsAvatar::SettingsAvatar(QWidget* parent)
             .arg(kSettingsAvatarBadge / 2));
     badge->move(diameter - kSettingsAvatarBadge, diameter - kSettingsAvatarBadge);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void SettingsAvatar::showPicked(const QImage& image, const QString& fileName)
+{
+    qCDebug(lcSettingsPage).noquote()
+        << QStringLiteral("[SettingsPage] _buildAvatar -> picked bytes name=\"%1\"").arg(fileName);
+    _circle->setImage(image);
+}
+
+void SettingsAvatar::showStored(const QString& raw, const QString& resolved, std::shared_ptr<NetworkImageLoader> loader)
+{
+    qCDebug(lcSettingsPage).noquote()
+        << QStringLiteral("[SettingsPage] _buildAvatar -> network image raw=\"%1\" resolved=\"%2\"").arg(raw, resolved);
+    _circle->showAddress(std::move(loader), resolved);
+}
+
+void SettingsAvatar::showNone(const QString& raw)
+{
+    qCDebug(lcSettingsPage).noquote()
+        << QStringLiteral("[SettingsPage] _buildAvatar -> placeholder raw=\"%1\"").arg(raw);
+    _circle->showPlaceholder();
+}
+
+void SettingsAvatar::noteFailedLoad(const QString& url, const QString& error)
+{
+    qCDebug(lcSettingsPage).noquote()
+        << QStringLiteral("[SettingsPage] _buildAvatar -> image failed resolved=\"%1\" error: %2").arg(url, error);
 }
 
 void SettingsAvatar::setBlocked(bool blocked)

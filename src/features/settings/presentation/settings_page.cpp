@@ -1,6 +1,5 @@
 #include "features/settings/presentation/settings_page.h"
 
-#include "core/async/run_on_worker.h"
 #include "core/config/app_config.h"
 #include "core/config/service_image_url.h"
 #include "core/design_system/tokens/app_colors.h"
@@ -11,6 +10,7 @@
 #include "core/network/network_image_loader.h"
 #include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
+#include "features/settings/presentation/avatar_file_pick.h"
 #include "features/settings/presentation/english_level_section.h"
 #include "features/settings/presentation/llm_settings_section.h"
 #include "features/settings/presentation/password_section.h"
@@ -19,23 +19,16 @@
 #include "features/settings/presentation/settings_content.h"
 #include "features/settings/presentation/settings_login_prompt.h"
 #include "features/settings/presentation/settings_message_card.h"
-#include "shared/widgets/avatar_circle.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_app_bar.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLoggingCategory>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kestrine {
-
-// Off by default; the avatar's decisions, never a password or key.
-Q_LOGGING_CATEGORY(lcSettingsPage, "kestrine.settings", QtWarningMsg)
 
 namespace {
 
@@ -49,37 +42,8 @@ const QString kSettingsAvatarReset = QStringLiteral("已恢复默认头像");
 const QString kSettingsPasswordChanged = QStringLiteral("密码已修改");
 const QString kSettingsPasswordMissing = QStringLiteral("请填写旧密码和新密码");
 const QString kSettingsAvatarTooLarge = QStringLiteral("头像不能超过 2MB");
-const QString kSettingsAvatarUnreadable = QStringLiteral("无法读取所选图片");
 const QString kSettingsLlmSaved = QStringLiteral("LLM 设置已更新");
 const QString kSettingsAvatarFallbackName = QStringLiteral("avatar.png");
-const QString kSettingsImageFilter = QStringLiteral("图片");
-
-// A picked picture as read from its file: at most one byte more than the limit is read.
-struct SettingsPickedFile {
-    QByteArray bytes;
-    QImage image;
-    bool tooLarge = false;
-};
-
-SettingsPickedFile settingsReadPickedFile(const QString& path, qint64 limit)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw StateError(kSettingsAvatarUnreadable);
-    }
-    SettingsPickedFile picked;
-    picked.bytes = file.read(limit + 1);
-    if (file.error() != QFileDevice::NoError) {
-        throw StateError(kSettingsAvatarUnreadable);
-    }
-    picked.tooLarge = picked.bytes.size() > limit;
-    if (picked.tooLarge) {
-        picked.bytes.clear();
-    } else {
-        picked.image = NetworkImageLoader::decode(picked.bytes);
-    }
-    return picked;
-}
 
 } // namespace
 
@@ -96,31 +60,17 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     }
     showSession();
     // The form shows its starting values first; the reload runs once the page is up.
-    QMetaObject::invokeMethod(this, &SettingsPage::startRefresh, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { refreshAndLoad(); }, Qt::QueuedConnection);
 }
 
 SettingsPage::~SettingsPage() = default;
 
-ProfileSettingsSection* SettingsPage::profileSection() const
-{
-    return _content->profileSection();
-}
-EnglishLevelSection* SettingsPage::levelSection() const
-{
-    return _content->levelSection();
-}
-PasswordSection* SettingsPage::passwordSection() const
-{
-    return _content->passwordSection();
-}
-LlmSettingsSection* SettingsPage::llmSection() const
-{
-    return _content->llmSection();
-}
 SettingsMessageCard* SettingsPage::successCard() const
 {
     return _content->successCard();
 }
+
 SettingsMessageCard* SettingsPage::errorCard() const
 {
     return _content->errorCard();
@@ -162,16 +112,21 @@ void SettingsPage::setupLayout()
 
     _content = new SettingsContent(_views);
     _views->addWidget(_content);
+    _profile = _content->profileSection();
+    _level = _content->levelSection();
+    _password = _content->passwordSection();
+    _llm = _content->llmSection();
     layout->addWidget(_views, 1);
 }
 
 void SettingsPage::connectSections()
 {
-    connect(profileSection(), &ProfileSettingsSection::avatarClicked, this, &SettingsPage::startPickAvatar);
-    connect(profileSection(), &ProfileSettingsSection::saveClicked, this, &SettingsPage::startSaveProfile);
-    connect(profileSection(), &ProfileSettingsSection::resetClicked, this, &SettingsPage::startResetAvatar);
-    connect(passwordSection(), &PasswordSection::changeClicked, this, &SettingsPage::startSavePassword);
-    connect(llmSection(), &LlmSettingsSection::saveClicked, this, &SettingsPage::startSaveLlmSettings);
+    // Each action is a member coroutine; the lambdas only start it.
+    connect(_profile, &ProfileSettingsSection::avatarClicked, this, [this] { pickAvatar(); });
+    connect(_profile, &ProfileSettingsSection::saveClicked, this, [this] { saveProfile(); });
+    connect(_profile, &ProfileSettingsSection::resetClicked, this, [this] { resetAvatar(); });
+    connect(_password, &PasswordSection::changeClicked, this, [this] { savePassword(); });
+    connect(_llm, &LlmSettingsSection::saveClicked, this, [this] { saveLlmSettings(); });
 }
 
 void SettingsPage::showSession()
@@ -277,29 +232,22 @@ QString SettingsPage::resolveImageUrl(const QString& path) const
 
 void SettingsPage::showAvatar()
 {
-    AvatarCircle* circle = profileSection()->avatar()->circle();
+    SettingsAvatar* avatar = profileSection()->avatar();
     const bool stored = hasAvatar();
     profileSection()->setResetShown(stored && !_pendingAvatar);
     if (_pendingAvatar) {
-        qCDebug(lcSettingsPage).noquote()
-            << QStringLiteral("[SettingsPage] _buildAvatar -> pending bytes name=\"%1\"").arg(_pendingAvatar->fileName);
-        circle->setImage(_pendingAvatar->image);
+        avatar->showPicked(_pendingAvatar->image, _pendingAvatar->fileName);
         return;
     }
     const std::optional<UserSession> user = sessionUser();
-    const QString avatar = user && user->avatar ? *user->avatar : QString();
+    const QString raw = user && user->avatar ? *user->avatar : QString();
     if (!stored) {
-        qCDebug(lcSettingsPage).noquote()
-            << QStringLiteral("[SettingsPage] _buildAvatar -> placeholder raw=\"%1\"").arg(avatar);
-        circle->showPlaceholder();
+        avatar->showNone(raw);
         return;
     }
-    const QString url = resolveImageUrl(avatar);
-    qCDebug(lcSettingsPage).noquote()
-        << QStringLiteral("[SettingsPage] _buildAvatar -> network image raw=\"%1\" resolved=\"%2\"").arg(avatar, url);
     std::shared_ptr<NetworkImageLoader> loader
         = _context.container ? _context.container->read(networkImageLoaderProvider) : nullptr;
-    circle->showAddress(std::move(loader), url);
+    avatar->showStored(raw, resolveImageUrl(raw), std::move(loader));
 }
 
 void SettingsPage::setPageMessages(std::optional<QString> success, std::optional<QString> error)
@@ -312,31 +260,6 @@ void SettingsPage::setProfileBusy(bool busy)
 {
     _profileBusy = busy;
     profileSection()->setSaving(busy);
-}
-
-void SettingsPage::startRefresh()
-{
-    refreshAndLoad();
-}
-void SettingsPage::startPickAvatar()
-{
-    pickAvatar();
-}
-void SettingsPage::startSaveProfile()
-{
-    saveProfile();
-}
-void SettingsPage::startResetAvatar()
-{
-    resetAvatar();
-}
-void SettingsPage::startSavePassword()
-{
-    savePassword();
-}
-void SettingsPage::startSaveLlmSettings()
-{
-    saveLlmSettings();
 }
 
 QCoro::Task<> SettingsPage::refreshAndLoad()
@@ -371,20 +294,11 @@ QCoro::Task<> SettingsPage::pickAvatar()
     }
     _picking = true;
     QPointer<SettingsPage> self(this);
-    platform::FileDialogOptions options;
-    options.filters.push_back(platform::FileTypeFilter { kSettingsImageFilter,
-        { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
-            QStringLiteral("gif"), QStringLiteral("bmp") } });
-    std::optional<QString> path;
-    std::optional<SettingsPickedFile> picked;
+    AvatarPick pick;
     std::exception_ptr failure;
     try {
-        auto choosing = selector->openFile(std::move(options));
-        path = co_await std::move(choosing);
-        if (path) {
-            auto reading = runOnWorker([file = *path] { return settingsReadPickedFile(file, kAvatarMaxBytes); });
-            picked = co_await std::move(reading);
-        }
+        auto picking = pickAvatarFile(std::move(selector), kAvatarMaxBytes);
+        pick = co_await std::move(picking);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -394,12 +308,11 @@ QCoro::Task<> SettingsPage::pickAvatar()
     _picking = false;
     if (failure) {
         setPageMessages(successCard()->message(), errorText(failure));
-    } else if (picked && picked->tooLarge) {
+    } else if (pick.outcome == AvatarPick::Outcome::TooLarge) {
         // An earlier picked picture stays.
         setPageMessages(successCard()->message(), kSettingsAvatarTooLarge);
-    } else if (picked) {
-        _pendingAvatar
-            = PendingAvatar { std::move(picked->bytes), QFileInfo(*path).fileName(), std::move(picked->image) };
+    } else if (pick.outcome == AvatarPick::Outcome::Picked) {
+        _pendingAvatar = PendingAvatar { std::move(pick.bytes), std::move(pick.fileName), std::move(pick.image) };
         setPageMessages(successCard()->message(), std::nullopt);
         showAvatar();
     }

@@ -40,10 +40,11 @@ public:
     ~SettingsPage() override;
     Q_DISABLE_COPY_MOVE(SettingsPage)
 
-    ProfileSettingsSection* profileSection() const;
-    EnglishLevelSection* levelSection() const;
-    PasswordSection* passwordSection() const;
-    LlmSettingsSection* llmSection() const;
+    ProfileSettingsSection* profileSection() const { return _profile; }
+    EnglishLevelSection* levelSection() const { return _level; }
+    PasswordSection* passwordSection() const { return _password; }
+    LlmSettingsSection* llmSection() const { return _llm; }
+    // The page's own outcome cards, above the sections.
     SettingsMessageCard* successCard() const;
     SettingsMessageCard* errorCard() const;
     SettingsContent* content() const { return _content; }
@@ -99,13 +100,6 @@ private:
     void setPageMessages(std::optional<QString> success, std::optional<QString> error);
     void setProfileBusy(bool busy);
 
-    void startRefresh();
-    void startPickAvatar();
-    void startSaveProfile();
-    void startResetAvatar();
-    void startSavePassword();
-    void startSaveLlmSettings();
-
     PageContext _context;
     ProviderSubscription _sessionSubscription;
     ProfileValues _loadedProfile;
@@ -123,6 +117,10 @@ private:
     QLabel* _loadError = nullptr;
     SettingsLoginPrompt* _prompt = nullptr;
     SettingsContent* _content = nullptr;
+    ProfileSettingsSection* _profile = nullptr;
+    EnglishLevelSection* _level = nullptr;
+    PasswordSection* _password = nullptr;
+    LlmSettingsSection* _llm = nullptr;
 };
 
 } // namespace kestrine
