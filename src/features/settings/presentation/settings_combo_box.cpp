@@ -8,7 +8,6 @@
 namespace kestrine {
 
 namespace {
-constexpr char16_t kComboArrowGlyph = 0xe5c5;
 constexpr int kComboArrowSize = 24;
 } // namespace
 
@@ -30,7 +29,7 @@ void SettingsComboBox::paintEvent(QPaintEvent* event)
     painter.setFont(MaterialIcons::font(IconStyle::Filled, kComboArrowSize));
     const QRect arrow(
         width() - kComboArrowSize - 8, (height() - kComboArrowSize) / 2, kComboArrowSize, kComboArrowSize);
-    painter.drawText(arrow, Qt::AlignCenter, QString(QChar(kComboArrowGlyph)));
+    painter.drawText(arrow, Qt::AlignCenter, QString(QChar(settings_style::glyph::kDropDown)));
 }
 
 } // namespace kestrine
