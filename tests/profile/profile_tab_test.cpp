@@ -12,7 +12,7 @@
 #include "features/settings/presentation/profile_settings_section.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/updates/update_providers.h"
-#include "shared/widgets/avatar_circle.h"
+#include "shared/images/network_image_view.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -126,8 +126,8 @@ TEST(ProfileTabTest, AvatarPathsResolveAgainstTheServiceOrigin)
     UserSession user = memberNamed(QStringLiteral("小明"), QStringLiteral("ming"), std::nullopt);
     user.avatar = QStringLiteral("/uploads/a.png");
     t.setSession(SessionSnapshot::of(user));
-    AvatarCircle* avatar = t.card()->avatar();
-    EXPECT_EQ(avatar->address(), t.stub.origin() + QStringLiteral("/uploads/a.png"));
+    NetworkImageView* avatar = t.card()->avatar();
+    EXPECT_EQ(avatar->source(), t.stub.origin() + QStringLiteral("/uploads/a.png"));
     ASSERT_TRUE(waitUntil([avatar] { return avatar->hasImage(); }));
     const auto fetched = t.stub.requestsTo("/uploads/a.png");
     ASSERT_EQ(fetched.size(), 1u);
@@ -137,13 +137,13 @@ TEST(ProfileTabTest, AvatarPathsResolveAgainstTheServiceOrigin)
     const QString absolute = t.stub.origin(QStringLiteral("localhost")) + QStringLiteral("/uploads/a.png");
     user.avatar = absolute;
     t.setSession(SessionSnapshot::of(user));
-    EXPECT_EQ(avatar->address(), absolute);
+    EXPECT_EQ(avatar->source(), absolute);
     ASSERT_TRUE(waitUntil([&t] { return t.stub.requestsTo("/uploads/a.png").size() == 2; }));
 
     user.avatar = QString();
     t.setSession(SessionSnapshot::of(user));
     EXPECT_FALSE(avatar->hasImage());
-    EXPECT_TRUE(avatar->address().isEmpty());
+    EXPECT_TRUE(avatar->source().isEmpty());
 }
 
 TEST(ProfileTabTest, TheMenuLeadsToItsRoutesAndChecksForUpdatesByHand)
@@ -185,7 +185,7 @@ TEST(ProfileTabTest, AfterASaveOnTheSettingsPageTheTabShowsTheNewName)
     ProfilePage* tab = f.openProfile();
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->userCard()->nameLabel()->text(), QStringLiteral("小明"));
-    EXPECT_EQ(tab->userCard()->avatar()->address(), f.stub.origin() + QStringLiteral("/uploads/avatar/7.png"));
+    EXPECT_EQ(tab->userCard()->avatar()->source(), f.stub.origin() + QStringLiteral("/uploads/avatar/7.png"));
     QTest::mouseClick(tab->menuItems()[0], Qt::LeftButton);
     f.settle();
     auto* settings = f.harness->app().findChild<SettingsPage*>();

@@ -16,7 +16,7 @@
 #include "features/settings/presentation/settings_login_prompt.h"
 #include "features/settings/presentation/settings_message_card.h"
 #include "features/settings/presentation/settings_page.h"
-#include "shared/widgets/avatar_circle.h"
+#include "shared/images/network_image_view.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -131,7 +131,7 @@ TEST(SettingsPageTest, AnAvatarAtTheSizeLimitIsTakenAndOneByteMoreIsRefused)
     EXPECT_FALSE(errorOf(page));
     EXPECT_FALSE(page->hasPendingAvatar());
     EXPECT_EQ(f.session().user->avatar, QStringLiteral("/uploads/avatar/7-new.png"));
-    EXPECT_EQ(profile->avatar()->circle()->address(), f.stub.origin() + QStringLiteral("/uploads/avatar/7-new.png"));
+    EXPECT_EQ(profile->avatar()->circle()->source(), f.stub.origin() + QStringLiteral("/uploads/avatar/7-new.png"));
 }
 
 TEST(SettingsPageTest, AFailedUploadSendsNoProfileUpdateAndKeepsThePicture)

@@ -346,9 +346,9 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
         reply = manager().sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(reply);
     } else if (std::holds_alternative<std::monostate>(request.body)) {
+        // A POST, PUT or PATCH without a body still says so ("Content-Length: 0"): without it a
+        // server may wait for a body until its read times out.
         if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
-            // Without a length a server may wait for a body until the connection closes (or refuse
-            // with 411): say there is none.
             networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
         }
         reply = request.method == "GET" ? manager().get(networkRequest) : manager().sendCustomRequest(networkRequest, request.method);

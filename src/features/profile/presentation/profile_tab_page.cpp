@@ -5,13 +5,13 @@
 #include "core/design_system/widgets/app_card.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
-#include "core/network/network_image_loader.h"
 #include "features/auth/auth_providers.h"
 #include "features/profile/presentation/profile_menu_item.h"
 #include "features/profile/presentation/profile_style.h"
 #include "features/profile/presentation/profile_user_card.h"
 #include "features/updates/update_providers.h"
-#include "shared/widgets/avatar_circle.h"
+#include "shared/images/network_image_loader.h"
+#include "shared/images/network_image_view.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QFrame>
@@ -154,13 +154,14 @@ void ProfilePage::showSession()
     const bool local = !user || user->isLocal;
     _userCard->showUser(user, local);
 
+    // An empty address, and a picture that cannot be loaded, show the person icon.
     const QString avatar = user && user->avatar ? *user->avatar : QString();
     if (avatar.isEmpty() || !_context.container) {
-        _userCard->avatar()->showPlaceholder();
+        _userCard->avatar()->setSource(QString(), nullptr);
         return;
     }
     const QString url = resolveServiceImageUrl(_context.container->read(appConfigProvider), avatar);
-    _userCard->avatar()->showAddress(_context.container->read(networkImageLoaderProvider), url);
+    _userCard->avatar()->setSource(url, _context.container->read(networkImageLoaderProvider));
 }
 
 } // namespace kestrine

@@ -1,10 +1,11 @@
 #include "features/profile/presentation/profile_user_card.h"
 
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "features/auth/domain/entities/user_session.h"
 #include "features/profile/presentation/profile_style.h"
-#include "shared/widgets/avatar_circle.h"
+#include "shared/images/network_image_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +30,10 @@ ProfileUserCard::ProfileUserCard(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(16);
-    _avatar = new AvatarCircle(profile_style::kAvatarDiameter, AppColors::color(scheme.primaryContainer),
-        AppColors::color(scheme.onPrimaryContainer), this);
+    _avatar = new NetworkImageView(NetworkImageView::Shape::Circle, this);
+    _avatar->setFixedSize(profile_style::kAvatarDiameter, profile_style::kAvatarDiameter);
+    _avatar->setPlaceholder(icons::kPerson, profile_style::kAvatarDiameter * 3 / 5,
+        AppColors::color(scheme.onPrimaryContainer), AppColors::color(scheme.primaryContainer));
     row->addWidget(_avatar);
 
     auto* texts = new QVBoxLayout();

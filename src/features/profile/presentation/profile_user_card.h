@@ -9,7 +9,7 @@ class QPushButton;
 
 namespace kestrine {
 
-class AvatarCircle;
+class NetworkImageView;
 struct UserSession;
 
 // The profile tab's card of the current learner: the avatar, the name, the e-mail address of a
@@ -23,7 +23,7 @@ public:
     // Shows `user` (none while the session loads); `local` says whether it is the local learner.
     void showUser(const std::optional<UserSession>& user, bool local);
 
-    AvatarCircle* avatar() const { return _avatar; }
+    NetworkImageView* avatar() const { return _avatar; }
     QLabel* nameLabel() const { return _name; }
     QLabel* emailLabel() const { return _email; }
     QPushButton* loginButton() const { return _login; }
@@ -32,7 +32,7 @@ Q_SIGNALS:
     void loginClicked();
 
 private:
-    AvatarCircle* _avatar = nullptr;
+    NetworkImageView* _avatar = nullptr;
     QLabel* _name = nullptr;
     QLabel* _email = nullptr;
     QPushButton* _login = nullptr;

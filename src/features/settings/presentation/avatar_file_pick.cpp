@@ -2,8 +2,8 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
-#include "core/network/network_image_loader.h"
 #include "platform/file_selector.h"
+#include "shared/images/image_decoding.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -33,7 +33,7 @@ AvatarPick readAvatarFile(const QString& path, qint64 maxBytes)
     }
     pick.outcome = AvatarPick::Outcome::Picked;
     pick.fileName = QFileInfo(path).fileName();
-    pick.image = NetworkImageLoader::decode(pick.bytes);
+    pick.image = decodeImageWithin(pick.bytes);
     return pick;
 }
 

@@ -2,7 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "features/settings/presentation/settings_style.h"
-#include "shared/widgets/avatar_circle.h"
+#include "shared/images/network_image_view.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -22,10 +22,11 @@ SettingsAvatar::SettingsAvatar(QWidget* parent)
     const int diameter = settings_style::kAvatarDiameter;
     setFixedSize(diameter, diameter);
     setCursor(Qt::PointingHandCursor);
-    _circle = new AvatarCircle(diameter, settings_style::paleAccent(), settings_style::accent(), this);
-    _circle->move(0, 0);
+    _circle = new NetworkImageView(NetworkImageView::Shape::Circle, this);
+    _circle->setGeometry(0, 0, diameter, diameter);
+    _circle->setPlaceholder(icons::kPerson, diameter * 3 / 5, settings_style::accent(), settings_style::paleAccent());
     _circle->setAttribute(Qt::WA_TransparentForMouseEvents);
-    connect(_circle, &AvatarCircle::loadFailed, this, &SettingsAvatar::noteFailedLoad);
+    connect(_circle, &NetworkImageView::loadFinished, this, &SettingsAvatar::noteLoadEnd);
 
     const ColorScheme& scheme = ColorScheme::light();
     auto* badge = new QLabel(this);
@@ -53,20 +54,23 @@ void SettingsAvatar::showStored(const QString& raw, const QString& resolved, std
 {
     qCDebug(lcSettingsPage).noquote()
         << QStringLiteral("[SettingsPage] _buildAvatar -> network image raw=\"%1\" resolved=\"%2\"").arg(raw, resolved);
-    _circle->showAddress(std::move(loader), resolved);
+    _circle->setSource(resolved, std::move(loader));
 }
 
 void SettingsAvatar::showNone(const QString& raw)
 {
     qCDebug(lcSettingsPage).noquote()
         << QStringLiteral("[SettingsPage] _buildAvatar -> placeholder raw=\"%1\"").arg(raw);
-    _circle->showPlaceholder();
+    _circle->setImage(QImage());
 }
 
-void SettingsAvatar::noteFailedLoad(const QString& url, const QString& error)
+void SettingsAvatar::noteLoadEnd()
 {
-    qCDebug(lcSettingsPage).noquote()
-        << QStringLiteral("[SettingsPage] _buildAvatar -> image failed resolved=\"%1\" error: %2").arg(url, error);
+    // The loader reports a failure as no picture; the icon stays.
+    if (!_circle->hasImage() && !_circle->source().isEmpty()) {
+        qCDebug(lcSettingsPage).noquote()
+            << QStringLiteral("[SettingsPage] _buildAvatar -> image failed resolved=\"%1\"").arg(_circle->source());
+    }
 }
 
 void SettingsAvatar::setBlocked(bool blocked)

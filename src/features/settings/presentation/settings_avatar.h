@@ -11,7 +11,7 @@ namespace kestrine {
 // or key.
 Q_DECLARE_LOGGING_CATEGORY(lcSettingsPage)
 
-class AvatarCircle;
+class NetworkImageView;
 class NetworkImageLoader;
 
 // The learner's avatar on the settings page: a 64-pixel circle on a pale accent ground with a
@@ -22,7 +22,7 @@ public:
     explicit SettingsAvatar(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(SettingsAvatar)
 
-    AvatarCircle* circle() const { return _circle; }
+    NetworkImageView* circle() const { return _circle; }
 
     // A picked picture that is not saved yet.
     void showPicked(const QImage& image, const QString& fileName);
@@ -40,9 +40,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void noteFailedLoad(const QString& url, const QString& error);
+    void noteLoadEnd();
 
-    AvatarCircle* _circle = nullptr;
+    NetworkImageView* _circle = nullptr;
     bool _blocked = false;
 };
 

@@ -7,7 +7,6 @@
 #include "core/errors/error_text.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
-#include "core/network/network_image_loader.h"
 #include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/settings/presentation/avatar_file_pick.h"
@@ -19,6 +18,7 @@
 #include "features/settings/presentation/settings_content.h"
 #include "features/settings/presentation/settings_login_prompt.h"
 #include "features/settings/presentation/settings_message_card.h"
+#include "shared/images/network_image_loader.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_app_bar.h"
 
