@@ -112,6 +112,15 @@ TEST(SettingsPageTest, AnAvatarAtTheSizeLimitIsTakenAndOneByteMoreIsRefused)
     EXPECT_EQ(errorOf(page), QStringLiteral("头像不能超过 2MB"));
     EXPECT_TRUE(page->hasPendingAvatar()) << "the earlier picture stays";
 
+    // A file that cannot be read says so and keeps the picture.
+    f.files->next = f.storage.path(QStringLiteral("gone.png"));
+    ASSERT_TRUE(f.clickAndWait(page, profile->avatar()));
+    EXPECT_EQ(errorOf(page), QStringLiteral("无法读取所选图片"));
+    EXPECT_TRUE(page->hasPendingAvatar());
+
+    f.files->next = over;
+    ASSERT_TRUE(f.clickAndWait(page, profile->avatar()));
+
     // Cancelling the picker changes nothing.
     f.files->next.reset();
     ASSERT_TRUE(f.clickAndWait(page, profile->avatar()));
