@@ -15,6 +15,8 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/profile/presentation/profile_tab_page.h"
+#include "features/settings/presentation/settings_page.h"
 
 #include <QLayout>
 
@@ -200,14 +202,14 @@ QWidget* buildHomeTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("HomePage"));
 }
 
-QWidget* buildProfileTab(const RouteState&, const PageContext&)
+QWidget* buildProfileTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("ProfilePage"));
+    return new ProfilePage(context);
 }
 
-RoutePage buildSettingsPage(const RouteState& state, const PageContext&)
+RoutePage buildSettingsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("SettingsPage"));
+    return adaptivePage(state, new SettingsPage(context));
 }
 
 RoutePage buildLoginPage(const RouteState& state, const PageContext& context)
