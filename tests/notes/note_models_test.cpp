@@ -167,12 +167,12 @@ TEST(NoteModelsTest, AttachmentInfoWritesOnlyPresentKeysInOrder)
     EXPECT_EQ(keysOf(info.toJson()), "id,articleId,fileName,fileSize,subject,mimeType,fileUrl,createdAt,");
 }
 
-TEST(NoteModelsTest, Annotation)
+TEST(NoteModelsTest, NoteAnnotation)
 {
-    runTable<Annotation>({
-        { "{}", Annotation {} },
+    runTable<NoteAnnotation>({
+        { "{}", NoteAnnotation {} },
         { R"({"id":4,"selectedText":"word","content":"note","startIndex":0,"endIndex":4.2,"articleId":1,"createdAt":"c","updatedAt":"u"})",
-            Annotation { 4, QStringLiteral("word"), QStringLiteral("note"), 0, 4 } },
+            NoteAnnotation { 4, QStringLiteral("word"), QStringLiteral("note"), 0, 4 } },
         { R"({"articleId":"1"})", std::nullopt },
         { R"({"createdAt":1})", std::nullopt },
         { R"({"updatedAt":true})", std::nullopt },

@@ -26,6 +26,6 @@ namespace kestrine {
     X(updatedAt,     "updated_at",     DateTime, NotNull, Opt, KESTRINE_SQL_NOW, "", 0) \
     X(deletedAt,     "deleted_at",     DateTime, Null,    Opt, "",               "", 0)
 
-KESTRINE_DECLARE_TABLE(NoteAnnotationsTable, NoteAnnotation, NoteAnnotationsCompanion, "note_annotations", KESTRINE_NOTE_ANNOTATIONS_COLUMNS, WithRowid)
+KESTRINE_DECLARE_TABLE(NoteAnnotationsTable, NoteAnnotationRow, NoteAnnotationsCompanion, "note_annotations", KESTRINE_NOTE_ANNOTATIONS_COLUMNS, WithRowid)
 
 } // namespace kestrine
