@@ -41,26 +41,25 @@ std::vector<SentenceWordInfo> sideDataMergeWords(
     return merged;
 }
 
-// A refresh in the background: its failures are nobody's business, and what it writes shows at
-// the list's next build.
-QCoro::Task<> sideDataRefreshSentences(
-    std::shared_ptr<ArticleSideDataStore> store, std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
+// Sentences and attachments are listed alike: the local rows when there are any (refreshed from
+// the service behind them), else the service's list, which is stored on the way.
+template <class Item> struct SideDataList {
+    QCoro::Task<std::vector<Item>> (ArticleSideDataStore::*readLocal)(qint64);
+    QCoro::Task<std::vector<Item>> (LibraryRemoteService::*fetch)(qint64);
+    // Stores what the service listed; awaited for sentences, left running for attachments.
+    QCoro::Task<> (*merge)(std::shared_ptr<ArticleSideDataStore>, qint64, std::vector<Item>);
+    bool awaitMerge;
+};
+
+QCoro::Task<> sideDataMergeSentences(
+    std::shared_ptr<ArticleSideDataStore> store, qint64 articleId, std::vector<SentenceItem> sentences)
 {
-    try {
-        auto resolving = store->resolveServerArticleId(articleId);
-        const std::optional<qint64> serverId = co_await std::move(resolving);
-        if (!serverId) {
-            co_return;
-        }
-        auto fetching = service->getSentences(*serverId);
-        std::vector<SentenceItem> sentences = co_await std::move(fetching);
-        auto merging = store->mergeServerSentencesToDb(articleId, std::move(sentences));
-        co_await std::move(merging);
-    } catch (...) {
-    }
+    auto merging = store->mergeServerSentencesToDb(articleId, std::move(sentences));
+    co_await std::move(merging);
 }
 
-QCoro::Task<> sideDataMergeAttachmentsDetached(
+// Runs while nobody waits for it: its failures stay here.
+QCoro::Task<> sideDataMergeAttachments(
     std::shared_ptr<ArticleSideDataStore> store, qint64 articleId, std::vector<AttachmentInfo> attachments)
 {
     try {
@@ -70,19 +69,68 @@ QCoro::Task<> sideDataMergeAttachmentsDetached(
     }
 }
 
-QCoro::Task<> sideDataRefreshAttachments(
+const SideDataList<SentenceItem> kSentenceList { &ArticleSideDataStore::localSentences,
+    &LibraryRemoteService::getSentences, &sideDataMergeSentences, true };
+const SideDataList<AttachmentInfo> kAttachmentList { &ArticleSideDataStore::articleAttachments,
+    &LibraryRemoteService::getAttachments, &sideDataMergeAttachments, false };
+
+// The service's list of the article, stored through the kind's merge; none without a server id.
+template <class Item>
+QCoro::Task<std::optional<std::vector<Item>>> sideDataFetchAndStore(SideDataList<Item> kind,
     std::shared_ptr<ArticleSideDataStore> store, std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
 {
+    auto resolving = store->resolveServerArticleId(articleId);
+    const std::optional<qint64> serverId = co_await std::move(resolving);
+    if (!serverId) {
+        co_return std::nullopt;
+    }
+    auto fetching = ((*service).*kind.fetch)(*serverId);
+    std::vector<Item> items = co_await std::move(fetching);
+    auto merging = kind.merge(store, articleId, items);
+    if (kind.awaitMerge) {
+        co_await std::move(merging);
+    }
+    co_return items;
+}
+
+// A refresh in the background: its failures are nobody's business, and what it writes shows at
+// the list's next build.
+template <class Item>
+QCoro::Task<> sideDataRefresh(SideDataList<Item> kind, std::shared_ptr<ArticleSideDataStore> store,
+    std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
+{
     try {
-        auto resolving = store->resolveServerArticleId(articleId);
-        const std::optional<qint64> serverId = co_await std::move(resolving);
-        if (!serverId) {
-            co_return;
-        }
-        auto fetching = service->getAttachments(*serverId);
-        std::vector<AttachmentInfo> attachments = co_await std::move(fetching);
-        sideDataMergeAttachmentsDetached(store, articleId, std::move(attachments));
+        auto refreshing = sideDataFetchAndStore(kind, std::move(store), std::move(service), articleId);
+        co_await std::move(refreshing);
     } catch (...) {
+    }
+}
+
+template <class Item>
+QCoro::Task<std::vector<Item>> sideDataBuildList(Ref& ref, qint64 articleId, SideDataList<Item> kind)
+{
+    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
+    const NotesBuildGuard guard(ref);
+    auto reading = ((*store).*kind.readLocal)(articleId);
+    std::vector<Item> local = co_await std::move(reading);
+    guard.check();
+    const bool signedIn = isNotesSignedIn(ref.watch(sessionControllerProvider));
+    if (!local.empty()) {
+        if (signedIn) {
+            sideDataRefresh(kind, store, ref.read(libraryRemoteServiceProvider), articleId);
+        }
+        co_return local;
+    }
+    if (!signedIn) {
+        co_return {};
+    }
+    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
+    try {
+        auto fetching = sideDataFetchAndStore(kind, store, service, articleId);
+        std::optional<std::vector<Item>> fetched = co_await std::move(fetching);
+        co_return fetched.value_or(std::vector<Item>());
+    } catch (...) {
+        co_return {};
     }
 }
 
@@ -123,69 +171,12 @@ QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qi
 
 QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, qint64 articleId)
 {
-    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
-    const NotesBuildGuard guard(ref);
-    auto reading = store->localSentences(articleId);
-    std::vector<SentenceItem> local = co_await std::move(reading);
-    guard.check();
-    const bool signedIn = isNotesSignedIn(ref.watch(sessionControllerProvider));
-    if (!local.empty()) {
-        if (signedIn) {
-            sideDataRefreshSentences(store, ref.read(libraryRemoteServiceProvider), articleId);
-        }
-        co_return local;
-    }
-    if (!signedIn) {
-        co_return {};
-    }
-    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
-    try {
-        auto resolving = store->resolveServerArticleId(articleId);
-        const std::optional<qint64> serverId = co_await std::move(resolving);
-        if (!serverId) {
-            co_return {};
-        }
-        auto fetching = service->getSentences(*serverId);
-        std::vector<SentenceItem> sentences = co_await std::move(fetching);
-        auto merging = store->mergeServerSentencesToDb(articleId, sentences);
-        co_await std::move(merging);
-        co_return sentences;
-    } catch (...) {
-        co_return {};
-    }
+    return sideDataBuildList(ref, articleId, kSentenceList);
 }
 
 QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, qint64 articleId)
 {
-    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
-    const NotesBuildGuard guard(ref);
-    auto reading = store->articleAttachments(articleId);
-    std::vector<AttachmentInfo> local = co_await std::move(reading);
-    guard.check();
-    const bool signedIn = isNotesSignedIn(ref.watch(sessionControllerProvider));
-    if (!local.empty()) {
-        if (signedIn) {
-            sideDataRefreshAttachments(store, ref.read(libraryRemoteServiceProvider), articleId);
-        }
-        co_return local;
-    }
-    if (!signedIn) {
-        co_return {};
-    }
-    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
-    try {
-        auto resolving = store->resolveServerArticleId(articleId);
-        const std::optional<qint64> serverId = co_await std::move(resolving);
-        if (!serverId) {
-            co_return {};
-        }
-        auto fetching = service->getAttachments(*serverId);
-        std::vector<AttachmentInfo> attachments = co_await std::move(fetching);
-        sideDataMergeAttachmentsDetached(store, articleId, attachments);
-        co_return attachments;
-    } catch (...) {
-        co_return {};
-    }
+    return sideDataBuildList(ref, articleId, kAttachmentList);
 }
 
 QCoro::Task<std::vector<AttachmentInfo>> buildLocalArticleAttachments(Ref& ref, QString noteId)

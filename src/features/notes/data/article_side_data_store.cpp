@@ -26,6 +26,21 @@ QString sideDataTextOrEmpty(const std::optional<QString>& text)
     return text.value_or(QString());
 }
 
+// The rows of table T that `query` selects, each mapped to a list entry.
+template <class T, class Item>
+QCoro::Task<std::vector<Item>> sideDataSelectMapped(
+    std::shared_ptr<AppDatabase> db, Query query, Item (*map)(const typename T::RowType&))
+{
+    auto selecting = db->select<T>(std::move(query));
+    const auto rows = co_await std::move(selecting);
+    std::vector<Item> items;
+    items.reserve(rows.size());
+    for (const auto& row : rows) {
+        items.push_back(map(row));
+    }
+    co_return items;
+}
+
 } // namespace
 
 NoteAnnotation ArticleSideDataStore::annotationFromRow(const NoteAnnotationRow& row)
@@ -87,73 +102,37 @@ std::optional<qint64> ArticleSideDataStore::articleServerId(const Article& row)
 
 QCoro::Task<std::vector<NoteAnnotation>> ArticleSideDataStore::annotations(qint64 articleId)
 {
-    auto self = shared_from_this();
     const QString documentId = QString::number(articleId);
-    auto selecting = _db->select<NoteAnnotationsTable>(
-        { .where = NoteAnnotationsTable::documentId == documentId && NoteAnnotationsTable::deletedAt.isNull() });
-    const auto rows = co_await std::move(selecting);
-    std::vector<NoteAnnotation> out;
-    out.reserve(rows.size());
-    for (const NoteAnnotationRow& row : rows) {
-        out.push_back(annotationFromRow(row));
-    }
-    co_return out;
+    return sideDataSelectMapped<NoteAnnotationsTable>(_db,
+        { .where = NoteAnnotationsTable::documentId == documentId && NoteAnnotationsTable::deletedAt.isNull() },
+        &annotationFromRow);
 }
 
 QCoro::Task<std::vector<SentenceWordInfo>> ArticleSideDataStore::localVocabularies(qint64 articleId)
 {
-    auto self = shared_from_this();
-    auto selecting = _db->select<LocalVocabulariesTable>(
-        { .where = LocalVocabulariesTable::articleId == articleId, .orderBy = { LocalVocabulariesTable::id.asc() } });
-    const auto rows = co_await std::move(selecting);
-    std::vector<SentenceWordInfo> out;
-    out.reserve(rows.size());
-    for (const LocalVocabulary& row : rows) {
-        out.push_back(wordFromRow(row));
-    }
-    co_return out;
+    return sideDataSelectMapped<LocalVocabulariesTable>(_db,
+        { .where = LocalVocabulariesTable::articleId == articleId, .orderBy = { LocalVocabulariesTable::id.asc() } },
+        &wordFromRow);
 }
 
 QCoro::Task<std::vector<SentenceItem>> ArticleSideDataStore::localSentences(qint64 articleId)
 {
-    auto self = shared_from_this();
-    auto selecting = _db->select<LocalSentencesTable>(
-        { .where = LocalSentencesTable::articleId == articleId, .orderBy = { LocalSentencesTable::id.asc() } });
-    const auto rows = co_await std::move(selecting);
-    std::vector<SentenceItem> out;
-    out.reserve(rows.size());
-    for (const LocalSentence& row : rows) {
-        out.push_back(sentenceFromRow(row));
-    }
-    co_return out;
+    return sideDataSelectMapped<LocalSentencesTable>(_db,
+        { .where = LocalSentencesTable::articleId == articleId, .orderBy = { LocalSentencesTable::id.asc() } },
+        &sentenceFromRow);
 }
 
 QCoro::Task<std::vector<AttachmentInfo>> ArticleSideDataStore::articleAttachments(qint64 articleId)
 {
-    auto self = shared_from_this();
-    auto selecting = _db->select<AttachmentsTable>(
-        { .where = AttachmentsTable::articleId == articleId, .orderBy = { AttachmentsTable::id.asc() } });
-    const auto rows = co_await std::move(selecting);
-    std::vector<AttachmentInfo> out;
-    out.reserve(rows.size());
-    for (const Attachment& row : rows) {
-        out.push_back(attachmentFromRow(row));
-    }
-    co_return out;
+    return sideDataSelectMapped<AttachmentsTable>(_db,
+        { .where = AttachmentsTable::articleId == articleId, .orderBy = { AttachmentsTable::id.asc() } },
+        &attachmentFromRow);
 }
 
 QCoro::Task<std::vector<AttachmentInfo>> ArticleSideDataStore::noteAttachmentRows(QString noteId)
 {
-    auto self = shared_from_this();
-    auto selecting = _db->select<AttachmentsTable>(
-        { .where = AttachmentsTable::docId == noteId, .orderBy = { AttachmentsTable::id.asc() } });
-    const auto rows = co_await std::move(selecting);
-    std::vector<AttachmentInfo> out;
-    out.reserve(rows.size());
-    for (const Attachment& row : rows) {
-        out.push_back(attachmentFromRow(row));
-    }
-    co_return out;
+    return sideDataSelectMapped<AttachmentsTable>(_db,
+        { .where = AttachmentsTable::docId == noteId, .orderBy = { AttachmentsTable::id.asc() } }, &attachmentFromRow);
 }
 
 QCoro::Task<std::vector<AttachmentInfo>> ArticleSideDataStore::backfillNoteAttachments(

@@ -83,13 +83,36 @@ MultipartForm libraryFileForm(const QString& fileName, const QByteArray& bytes)
     return MultipartForm { MultipartPart::bytes(QStringLiteral("file"), bytes, fileName) };
 }
 
+// One request; its reply as it came.
+QCoro::Task<HttpResponse> librarySend(std::shared_ptr<HttpClient> client, QByteArray method, QString path,
+    HttpBody body = {}, Json query = Json::object())
+{
+    HttpRequest request;
+    request.method = std::move(method);
+    request.path = std::move(path);
+    request.body = std::move(body);
+    request.query = std::move(query);
+    auto sending = client->send(std::move(request));
+    co_return co_await std::move(sending);
+}
+
+// One request; the data of its reply, unwrapped from the envelope.
+QCoro::Task<Json> libraryData(std::shared_ptr<HttpClient> client, QByteArray method, QString path, HttpBody body = {},
+    Json query = Json::object())
+{
+    auto sending
+        = librarySend(std::move(client), std::move(method), std::move(path), std::move(body), std::move(query));
+    const HttpResponse response = co_await std::move(sending);
+    co_return extractApiData(response.data);
+}
+
 } // namespace
 
 QCoro::Task<std::vector<FolderDTO>> LibraryRemoteService::listFolders()
 {
-    auto request = _client->get(QStringLiteral("/folders"));
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryStrictList<FolderDTO>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", QStringLiteral("/folders"));
+    const Json data = co_await std::move(request);
+    co_return libraryStrictList<FolderDTO>(data);
 }
 
 QCoro::Task<FolderDTO> LibraryRemoteService::createFolder(QString name, std::optional<QString> clientSyncId)
@@ -99,9 +122,9 @@ QCoro::Task<FolderDTO> LibraryRemoteService::createFolder(QString name, std::opt
     if (clientSyncId) {
         body["clientSyncId"] = json::str(*clientSyncId);
     }
-    auto request = _client->post(QStringLiteral("/folders"), std::move(body));
-    const HttpResponse response = co_await std::move(request);
-    co_return FolderDTO::fromJson(requireMap(extractApiData(response.data)));
+    auto request = libraryData(_client, "POST", QStringLiteral("/folders"), std::move(body));
+    const Json data = co_await std::move(request);
+    co_return FolderDTO::fromJson(requireMap(data));
 }
 
 QCoro::Task<FolderDTO> LibraryRemoteService::updateFolder(
@@ -113,15 +136,14 @@ QCoro::Task<FolderDTO> LibraryRemoteService::updateFolder(
     if (sortOrder) {
         body["sortOrder"] = *sortOrder;
     }
-    auto request = _client->put(path, std::move(body));
-    const HttpResponse response = co_await std::move(request);
-    co_return FolderDTO::fromJson(requireMap(extractApiData(response.data)));
+    auto request = libraryData(_client, "PUT", path, std::move(body));
+    const Json data = co_await std::move(request);
+    co_return FolderDTO::fromJson(requireMap(data));
 }
 
 QCoro::Task<> LibraryRemoteService::deleteFolder(qint64 folderId)
 {
-    const QString path = QStringLiteral("/folders/") + pathSegment(folderId);
-    auto request = _client->del(path);
+    auto request = librarySend(_client, "DELETE", QStringLiteral("/folders/") + pathSegment(folderId));
     co_await std::move(request);
 }
 
@@ -129,17 +151,16 @@ QCoro::Task<std::vector<LibraryItem>> LibraryRemoteService::listLibrary(qint64 f
 {
     Json query = Json::object();
     query["folderId"] = folderId;
-    auto request = _client->get(QStringLiteral("/library"), std::move(query));
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryStrictList<LibraryItem>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", QStringLiteral("/library"), {}, std::move(query));
+    const Json data = co_await std::move(request);
+    co_return libraryStrictList<LibraryItem>(data);
 }
 
 QCoro::Task<LibraryDoc> LibraryRemoteService::getDoc(QString docId)
 {
-    const QString path = QStringLiteral("/library/") + pathSegment(docId);
-    auto request = _client->get(path);
-    const HttpResponse response = co_await std::move(request);
-    co_return LibraryDoc::fromJson(requireMap(extractApiData(response.data)));
+    auto request = libraryData(_client, "GET", QStringLiteral("/library/") + pathSegment(docId));
+    const Json data = co_await std::move(request);
+    co_return LibraryDoc::fromJson(requireMap(data));
 }
 
 QCoro::Task<LibraryItem> LibraryRemoteService::updateDoc(QString docId, QString content, QString name)
@@ -148,15 +169,14 @@ QCoro::Task<LibraryItem> LibraryRemoteService::updateDoc(QString docId, QString 
     Json body = Json::object();
     body["name"] = json::str(name);
     body["content"] = json::str(content);
-    auto request = _client->put(path, std::move(body));
-    const HttpResponse response = co_await std::move(request);
-    co_return LibraryItem::fromJson(requireMap(extractApiData(response.data)));
+    auto request = libraryData(_client, "PUT", path, std::move(body));
+    const Json data = co_await std::move(request);
+    co_return LibraryItem::fromJson(requireMap(data));
 }
 
 QCoro::Task<> LibraryRemoteService::deleteDoc(QString docId)
 {
-    const QString path = QStringLiteral("/library/") + pathSegment(docId);
-    auto request = _client->del(path);
+    auto request = librarySend(_client, "DELETE", QStringLiteral("/library/") + pathSegment(docId));
     co_await std::move(request);
 }
 
@@ -164,9 +184,8 @@ QCoro::Task<CrawledArticle> LibraryRemoteService::crawlUrl(QString url)
 {
     Json body = Json::object();
     body["url"] = json::str(url);
-    auto request = _client->post(QStringLiteral("/articles/crawl"), std::move(body));
-    const HttpResponse response = co_await std::move(request);
-    const Json data = extractApiData(response.data);
+    auto request = libraryData(_client, "POST", QStringLiteral("/articles/crawl"), std::move(body));
+    const Json data = co_await std::move(request);
     co_return data.is_object() ? CrawledArticle::fromJson(data) : CrawledArticle::empty();
 }
 
@@ -181,9 +200,9 @@ QCoro::Task<QString> LibraryRemoteService::importFile(QString fileName, QByteArr
     } else {
         co_return decodeLocalText(bytes);
     }
-    auto request = _client->postMultipart(path, libraryFileForm(fileName, bytes));
-    const HttpResponse response = co_await std::move(request);
-    const QString text = libraryDataText(extractApiData(response.data));
+    auto request = libraryData(_client, "POST", path, libraryFileForm(fileName, bytes));
+    const Json data = co_await std::move(request);
+    const QString text = libraryDataText(data);
     if (text.isEmpty()) {
         throw AppException(kImportFailed);
     }
@@ -197,9 +216,9 @@ QCoro::Task<std::vector<std::optional<qint64>>> LibraryRemoteService::uploadAtta
     std::vector<std::optional<qint64>> ids;
     ids.reserve(files.size());
     for (const NamedFile& file : files) {
-        auto request = _client->postMultipart(path, libraryFileForm(file.first, file.second));
-        const HttpResponse response = co_await std::move(request);
-        ids.push_back(libraryUploadedId(extractApiData(response.data)));
+        auto request = libraryData(_client, "POST", path, libraryFileForm(file.first, file.second));
+        const Json data = co_await std::move(request);
+        ids.push_back(libraryUploadedId(data));
     }
     co_return ids;
 }
@@ -207,16 +226,16 @@ QCoro::Task<std::vector<std::optional<qint64>>> LibraryRemoteService::uploadAtta
 QCoro::Task<std::vector<AttachmentInfo>> LibraryRemoteService::getAttachments(qint64 articleId)
 {
     const QString path = QStringLiteral("/articles/") + pathSegment(articleId) + QStringLiteral("/attachments");
-    auto request = _client->get(path);
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryLenientList<AttachmentInfo>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", path);
+    const Json data = co_await std::move(request);
+    co_return libraryLenientList<AttachmentInfo>(data);
 }
 
 QCoro::Task<QByteArray> LibraryRemoteService::downloadAttachment(qint64 articleId, qint64 attachmentId)
 {
     const QString path = QStringLiteral("/articles/") + pathSegment(articleId) + QStringLiteral("/attachments/")
         + pathSegment(attachmentId) + QStringLiteral("/download");
-    auto request = _client->get(path);
+    auto request = librarySend(_client, "GET", path);
     const HttpResponse response = co_await std::move(request);
     co_return response.body;
 }
@@ -225,9 +244,9 @@ QCoro::Task<std::vector<SentenceItem>> LibraryRemoteService::getSentences(qint64
 {
     Json query = Json::object();
     query["articleId"] = articleId;
-    auto request = _client->get(QStringLiteral("/sentences"), std::move(query));
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryLenientList<SentenceItem>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", QStringLiteral("/sentences"), {}, std::move(query));
+    const Json data = co_await std::move(request);
+    co_return libraryLenientList<SentenceItem>(data);
 }
 
 QCoro::Task<SentenceItem> LibraryRemoteService::addSentence(
@@ -242,39 +261,36 @@ QCoro::Task<SentenceItem> LibraryRemoteService::addSentence(
     if (tags) {
         body["tags"] = json::str(*tags);
     }
-    auto request = _client->post(QStringLiteral("/sentences"), std::move(body));
-    const HttpResponse response = co_await std::move(request);
-    co_return SentenceItem::fromJson(requireMap(extractApiData(response.data)));
+    auto request = libraryData(_client, "POST", QStringLiteral("/sentences"), std::move(body));
+    const Json data = co_await std::move(request);
+    co_return SentenceItem::fromJson(requireMap(data));
 }
 
 QCoro::Task<> LibraryRemoteService::deleteSentence(qint64 sentenceId)
 {
-    const QString path = QStringLiteral("/sentences/") + pathSegment(sentenceId);
-    auto request = _client->del(path);
+    auto request = librarySend(_client, "DELETE", QStringLiteral("/sentences/") + pathSegment(sentenceId));
     co_await std::move(request);
 }
 
 QCoro::Task<std::vector<NoteAnnotation>> LibraryRemoteService::getAnnotations(qint64 articleId)
 {
-    const QString path = QStringLiteral("/annotations/article/") + pathSegment(articleId);
-    auto request = _client->get(path);
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryLenientList<NoteAnnotation>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", QStringLiteral("/annotations/article/") + pathSegment(articleId));
+    const Json data = co_await std::move(request);
+    co_return libraryLenientList<NoteAnnotation>(data);
 }
 
 QCoro::Task<std::vector<BookRecord>> LibraryRemoteService::listBookRecords()
 {
-    auto request = _client->get(QStringLiteral("/user-book-read-record/list"));
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryStrictList<BookRecord>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", QStringLiteral("/user-book-read-record/list"));
+    const Json data = co_await std::move(request);
+    co_return libraryStrictList<BookRecord>(data);
 }
 
 QCoro::Task<std::vector<SentenceWordInfo>> LibraryRemoteService::getVocabulariesByArticle(qint64 articleId)
 {
-    const QString path = QStringLiteral("/vocabulary/article/") + pathSegment(articleId);
-    auto request = _client->get(path);
-    const HttpResponse response = co_await std::move(request);
-    co_return libraryPlainList<SentenceWordInfo>(extractApiData(response.data));
+    auto request = libraryData(_client, "GET", QStringLiteral("/vocabulary/article/") + pathSegment(articleId));
+    const Json data = co_await std::move(request);
+    co_return libraryPlainList<SentenceWordInfo>(data);
 }
 
 QCoro::Task<QString> LibraryRemoteService::createShareLink(QString content, QString summary, QString title)
@@ -285,9 +301,8 @@ QCoro::Task<QString> LibraryRemoteService::createShareLink(QString content, QStr
     if (!summary.isEmpty()) {
         body["summary"] = json::str(summary);
     }
-    auto request = _client->post(QStringLiteral("/share/article"), std::move(body));
-    const HttpResponse response = co_await std::move(request);
-    const Json data = extractApiData(response.data);
+    auto request = libraryData(_client, "POST", QStringLiteral("/share/article"), std::move(body));
+    const Json data = co_await std::move(request);
     if (data.is_string() && !data.get_ref<const std::string&>().empty()) {
         co_return json::toQString(data.get<std::string>());
     }
