@@ -4,7 +4,11 @@
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/data/notes_library_queries.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -152,6 +156,23 @@ TEST(NotesListProviders, RowsMapToListEntries)
     EXPECT_TRUE(items[3].isEncrypted);
 }
 
+TEST(NotesListProviders, NamesThatAreNotRegularFilesListAsPlainNotes)
+{
+    NotesFixture f;
+    f.addNote(QStringLiteral("pipe"), std::nullopt, QStringLiteral("Pipe"));
+    f.addNote(QStringLiteral("folder"), std::nullopt, QStringLiteral("Folder"));
+    f.addNote(QStringLiteral("missing"), std::nullopt, QStringLiteral("Missing"));
+    const QString notes = f.notesFolder();
+    // Reading a pipe that nobody writes would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(notes + QStringLiteral("/pipe.md")).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(notes).mkdir(QStringLiteral("folder.md")));
+    const auto items = f.value(unfiledArticlesProvider);
+    ASSERT_EQ(items.size(), 3u);
+    for (const LibraryItem& item : items) {
+        EXPECT_FALSE(item.isEncrypted) << item.id.toStdString();
+    }
+}
+
 TEST(NotesListProviders, BooksAndChapters)
 {
     NotesFixture f;
@@ -227,7 +248,7 @@ TEST(NotesListProviders, RaisingTheCounterReloadsTheWatchedLists)
 TEST(NotesListProviders, FolderTreeHelperMatchesTheCountsTable)
 {
     // Three levels, with counts only at the leaves.
-    std::vector<Folder> rows(3);
+    std::vector<FolderTreeRow> rows(3);
     rows[0].id = 1;
     rows[1].id = 2;
     rows[1].parentId = 1;

@@ -30,7 +30,7 @@ QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, std::optional<
     auto storing = notesListFileStore(ref.container());
     const LocalNoteFileStore files = co_await std::move(storing);
     auto selecting = NotesLibraryQueries::folderArticles(db, folderId);
-    std::vector<Article> rows = co_await std::move(selecting);
+    std::vector<NoteListRow> rows = co_await std::move(selecting);
     auto mapping = NotesLibraryQueries::toLibraryItems(std::move(rows), files);
     co_return co_await std::move(mapping);
 }
@@ -41,7 +41,7 @@ QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref)
     const NotesBuildGuard guard(ref);
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
     auto selecting = NotesLibraryQueries::unfiledArticles(db);
-    std::vector<Article> rows = co_await std::move(selecting);
+    std::vector<NoteListRow> rows = co_await std::move(selecting);
     guard.check();
     auto storing = notesListFileStore(ref.container());
     const LocalNoteFileStore files = co_await std::move(storing);
@@ -67,7 +67,7 @@ QCoro::Task<std::vector<LibraryItem>> buildBookChapters(Ref& ref, qint64 bookId)
     (void)ref.watch(notesRefreshCounter);
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
     auto selecting = NotesLibraryQueries::bookChapters(db, bookId);
-    std::vector<Article> rows = co_await std::move(selecting);
+    std::vector<NoteListRow> rows = co_await std::move(selecting);
     auto mapping = NotesLibraryQueries::toLibraryItems(std::move(rows), std::nullopt);
     co_return co_await std::move(mapping);
 }

@@ -6,7 +6,13 @@
 #include "core/persistence/single_row.h"
 #include "core/text/text_util.h"
 
+#include <QThread>
+
+#include <QtConcurrent/QtConcurrentMap>
+#include <ctime>
+
 #include <algorithm>
+#include <numeric>
 #include <set>
 #include <tuple>
 
@@ -17,6 +23,8 @@ namespace {
 const QString kEpubBook = QStringLiteral("EPUB_BOOK");
 const QString kEpubChapter = QStringLiteral("EPUB_CHAPTER");
 const QString kNoteSuffix = QStringLiteral(".md");
+// Lists shorter than this are mapped on one thread.
+constexpr size_t kLibraryParallelFrom = 64;
 
 Expr libraryLive()
 {
@@ -28,9 +36,38 @@ Expr libraryNotBookOrChapter()
     return ArticlesTable::sourceType.isNotIn({ kEpubBook, kEpubChapter });
 }
 
-QCoro::Task<std::vector<Article>> librarySelectArticles(std::shared_ptr<AppDatabase> db, Expr where)
+// The list columns of the rows `where` selects, in `order`, on the worker's connection. Only these
+// columns are read: every time column read as a date costs a time-zone lookup.
+std::vector<NoteListRow> libraryReadRows(Connection& connection, const Expr& where, const QString& order)
 {
-    auto selecting = db->select<ArticlesTable>({ .where = std::move(where), .orderBy = { ArticlesTable::id.asc() } });
+    const QString sql
+        = QStringLiteral(
+              "SELECT id, title, file_name, updated_time, folder_id, source_type, sync_id FROM articles WHERE ")
+        + where.sql + QStringLiteral(" ORDER BY ") + order;
+    const SqlResult result = connection.query(sql, where.args);
+    const auto text = [](const SqlValue& v) { return v.isNull() ? std::nullopt : std::optional<QString>(v.toText()); };
+    const auto integer = [](const SqlValue& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toInt()); };
+    std::vector<NoteListRow> rows;
+    rows.reserve(size_t(result.size()));
+    for (const SqlRow& row : result) {
+        rows.push_back({ row.value(0).toInt(), text(row.value(1)), text(row.value(2)), integer(row.value(3)),
+            integer(row.value(4)), row.value(5).toText(), text(row.value(6)) });
+    }
+    return rows;
+}
+
+QCoro::Task<std::vector<NoteListRow>> librarySelectRows(std::shared_ptr<AppDatabase> db, Expr where, QString order)
+{
+    std::function<std::vector<NoteListRow>(Connection&)> reading
+        = [where = std::move(where), order = std::move(order)](
+              Connection& c) { return libraryReadRows(c, where, order); };
+    auto running = db->run(std::move(reading));
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<std::vector<NoteListRow>> librarySelectArticles(std::shared_ptr<AppDatabase> db, Expr where)
+{
+    auto selecting = librarySelectRows(std::move(db), std::move(where), QStringLiteral("id"));
     co_return co_await std::move(selecting);
 }
 
@@ -63,6 +100,22 @@ QSet<qint64> libraryCollectDescendants(qint64 id, const QHash<qint64, QList<qint
     return found;
 }
 
+// `localIsoWithMillis` of a whole second. QDateTime asks the C library for the zone again on
+// every local conversion (a file look-up each, under a process-wide lock), which made the times
+// the larger part of a long list; localtime_r reuses the zone read once per list.
+QString libraryLocalIso(qint64 unixSeconds)
+{
+#if defined(Q_OS_UNIX)
+    const time_t seconds = time_t(unixSeconds);
+    struct tm local { };
+    if (localtime_r(&seconds, &local)) {
+        return QString::asprintf("%04d-%02d-%02dT%02d:%02d:%02d.000", local.tm_year + 1900, local.tm_mon + 1,
+            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    }
+#endif
+    return text::localIsoWithMillis(QDateTime::fromSecsSinceEpoch(unixSeconds));
+}
+
 } // namespace
 
 const QString& NotesLibraryQueries::bookFolderName()
@@ -71,26 +124,29 @@ const QString& NotesLibraryQueries::bookFolderName()
     return name;
 }
 
-QCoro::Task<std::vector<Article>> NotesLibraryQueries::folderArticles(
+QCoro::Task<std::vector<NoteListRow>> NotesLibraryQueries::folderArticles(
     std::shared_ptr<AppDatabase> db, std::optional<qint64> folderId)
 {
     if (!folderId) {
         auto selecting
             = librarySelectArticles(db, ArticlesTable::folderId.isNull() && libraryNotBookOrChapter() && libraryLive());
-        std::vector<Article> rows = co_await std::move(selecting);
+        std::vector<NoteListRow> rows = co_await std::move(selecting);
         co_return dropDuplicates(std::move(rows));
     }
-    auto looking = selectSingle<FoldersTable>(*db, { .where = FoldersTable::id == *folderId });
-    const std::optional<Folder> folder = co_await std::move(looking);
-    const bool bookFolder = folder && folder->name == bookFolderName();
-    Expr kinds = bookFolder ? (ArticlesTable::sourceType != kEpubChapter) : libraryNotBookOrChapter();
-    auto selecting
-        = librarySelectArticles(db, ArticlesTable::folderId == *folderId && std::move(kinds) && libraryLive());
-    std::vector<Article> rows = co_await std::move(selecting);
+    // The folder and its rows in one request: the folder decides which kinds are listed.
+    std::function<std::vector<NoteListRow>(Connection&)> reading = [id = *folderId](Connection& connection) {
+        const SqlResult folder = connection.query(QStringLiteral("SELECT name FROM folders WHERE id = ?"), { id });
+        const bool bookFolder = !folder.isEmpty() && folder.front().value(0).toText() == bookFolderName();
+        const Expr kinds = bookFolder ? (ArticlesTable::sourceType != kEpubChapter) : libraryNotBookOrChapter();
+        return libraryReadRows(
+            connection, ArticlesTable::folderId == id && kinds && libraryLive(), QStringLiteral("id"));
+    };
+    auto running = db->run(std::move(reading));
+    std::vector<NoteListRow> rows = co_await std::move(running);
     co_return dropDuplicates(std::move(rows));
 }
 
-QCoro::Task<std::vector<Article>> NotesLibraryQueries::unfiledArticles(std::shared_ptr<AppDatabase> db)
+QCoro::Task<std::vector<NoteListRow>> NotesLibraryQueries::unfiledArticles(std::shared_ptr<AppDatabase> db)
 {
     auto selecting
         = librarySelectArticles(db, ArticlesTable::folderId.isNull() && libraryNotBookOrChapter() && libraryLive());
@@ -99,19 +155,28 @@ QCoro::Task<std::vector<Article>> NotesLibraryQueries::unfiledArticles(std::shar
 
 QCoro::Task<std::vector<FolderDTO>> NotesLibraryQueries::folders(std::shared_ptr<AppDatabase> db)
 {
-    auto selecting = db->select<FoldersTable>(
-        { .where = FoldersTable::isDeleted == false, .orderBy = { FoldersTable::id.asc() } });
-    const std::vector<Folder> rows = co_await std::move(selecting);
-    std::function<QHash<qint64, qint64>(Connection&)> counting = libraryCountsByFolder;
-    auto running = db->run(std::move(counting));
-    const QHash<qint64, qint64> counts = co_await std::move(running);
-    co_return buildFolderTree(rows, counts);
+    // The folders and the counts in one request, so they describe the same moment.
+    std::function<std::vector<FolderDTO>(Connection&)> loading = [](Connection& connection) {
+        std::vector<FolderTreeRow> rows;
+        const SqlResult result = connection.query(
+            QStringLiteral("SELECT id, name, sort_order, parent_id FROM folders WHERE is_deleted = 0 ORDER BY id"));
+        rows.reserve(size_t(result.size()));
+        for (const SqlRow& row : result) {
+            const auto integer
+                = [](const SqlValue& v) { return v.isNull() ? std::nullopt : std::optional<qint64>(v.toInt()); };
+            rows.push_back(
+                { row.value(0).toInt(), row.value(1).toText(), integer(row.value(2)), integer(row.value(3)) });
+        }
+        return buildFolderTree(rows, libraryCountsByFolder(connection));
+    };
+    auto running = db->run(std::move(loading));
+    co_return co_await std::move(running);
 }
 
-QCoro::Task<std::vector<Article>> NotesLibraryQueries::bookChapters(std::shared_ptr<AppDatabase> db, qint64 bookId)
+QCoro::Task<std::vector<NoteListRow>> NotesLibraryQueries::bookChapters(std::shared_ptr<AppDatabase> db, qint64 bookId)
 {
-    auto selecting = db->select<ArticlesTable>({ .where = ArticlesTable::sourceBookId == bookId && libraryLive(),
-        .orderBy = { ArticlesTable::sortOrder.asc(), ArticlesTable::id.asc() } });
+    auto selecting = librarySelectRows(
+        db, ArticlesTable::sourceBookId == bookId && libraryLive(), QStringLiteral("sort_order, id"));
     co_return co_await std::move(selecting);
 }
 
@@ -120,11 +185,11 @@ QCoro::Task<std::vector<FolderBookEntry>> NotesLibraryQueries::folderBooks(
 {
     auto selecting = librarySelectArticles(
         db, ArticlesTable::sourceType == kEpubBook && ArticlesTable::folderId == folderId && libraryLive());
-    std::vector<Article> rows = co_await std::move(selecting);
-    const std::vector<Article> books = dropDuplicates(std::move(rows));
+    std::vector<NoteListRow> rows = co_await std::move(selecting);
+    const std::vector<NoteListRow> books = dropDuplicates(std::move(rows));
     std::vector<FolderBookEntry> entries;
     entries.reserve(books.size());
-    for (const Article& book : books) {
+    for (const NoteListRow& book : books) {
         auto counting = db->selectRaw(
             QStringLiteral("SELECT count(*) FROM articles WHERE source_book_id = ? AND deleted_at IS NULL"),
             { book.id });
@@ -154,40 +219,64 @@ QCoro::Task<std::optional<qint64>> NotesLibraryQueries::lookupArticleId(std::sha
 }
 
 QCoro::Task<std::vector<LibraryItem>> NotesLibraryQueries::toLibraryItems(
-    std::vector<Article> rows, std::optional<LocalNoteFileStore> files)
+    std::vector<NoteListRow> rows, std::optional<LocalNoteFileStore> files)
 {
-    // The encryption marker is read from each note file: off the UI thread, for the whole list.
+    // The head of every listed note file is read (and every time converted): on the thread pool,
+    // in as many parts as there are cores, so a long list does not wait on one file at a time.
     auto mapping = runOnWorker([rows = std::move(rows), files = std::move(files)] {
-        std::vector<LibraryItem> items;
-        items.reserve(rows.size());
-        for (const Article& row : rows) {
-            LibraryItem item = toLibraryItem(row, false);
-            item.isEncrypted = files && files->isEncryptedSync(item.id);
-            items.push_back(std::move(item));
+#if defined(Q_OS_UNIX)
+        tzset(); // the zone as it is now, for every localtime_r below
+#endif
+        std::vector<LibraryItem> items(rows.size());
+        const size_t parts
+            = rows.size() < kLibraryParallelFrom ? 1 : size_t(std::clamp(QThread::idealThreadCount(), 1, 8));
+        const size_t perPart = (rows.size() + parts - 1) / std::max<size_t>(parts, 1);
+        std::vector<std::exception_ptr> errors(parts);
+        const auto mapPart = [&](size_t part) {
+            try {
+                for (size_t i = part * perPart; i < std::min(rows.size(), (part + 1) * perPart); ++i) {
+                    items[i] = toLibraryItem(rows[i], false);
+                    items[i].isEncrypted = files && files->isEncryptedSync(items[i].id);
+                }
+            } catch (...) {
+                errors[part] = std::current_exception();
+            }
+        };
+        if (parts == 1) {
+            mapPart(0);
+        } else {
+            std::vector<size_t> indices(parts);
+            std::iota(indices.begin(), indices.end(), size_t(0));
+            QtConcurrent::blockingMap(indices, mapPart);
+        }
+        for (const std::exception_ptr& error : errors) {
+            if (error) {
+                std::rethrow_exception(error);
+            }
         }
         return items;
     });
     co_return co_await std::move(mapping);
 }
 
-LibraryItem NotesLibraryQueries::toLibraryItem(const Article& row, bool encrypted)
+LibraryItem NotesLibraryQueries::toLibraryItem(const NoteListRow& row, bool encrypted)
 {
     LibraryItem item;
     item.id = row.fileName ? QString(*row.fileName).remove(kNoteSuffix) : QString::number(row.id);
     item.name = row.title.value_or(QString());
-    item.updatedAt = row.updatedTime ? text::localIsoWithMillis(*row.updatedTime) : QString();
+    item.updatedAt = row.updatedTime ? libraryLocalIso(*row.updatedTime) : QString();
     item.articleId = row.id;
     item.isEncrypted = encrypted;
     return item;
 }
 
-std::vector<Article> NotesLibraryQueries::dropDuplicates(std::vector<Article> rows)
+std::vector<NoteListRow> NotesLibraryQueries::dropDuplicates(std::vector<NoteListRow> rows)
 {
     using Key = std::tuple<QString, std::optional<QString>, std::optional<qint64>, QString>;
     std::set<Key> seen;
-    std::vector<Article> kept;
+    std::vector<NoteListRow> kept;
     kept.reserve(rows.size());
-    for (Article& row : rows) {
+    for (NoteListRow& row : rows) {
         Key key { row.syncId.value_or(QString()), row.title, row.folderId, row.sourceType };
         if (seen.insert(std::move(key)).second) {
             kept.push_back(std::move(row));
@@ -197,10 +286,10 @@ std::vector<Article> NotesLibraryQueries::dropDuplicates(std::vector<Article> ro
 }
 
 std::vector<FolderDTO> NotesLibraryQueries::buildFolderTree(
-    const std::vector<Folder>& rows, const QHash<qint64, qint64>& countsByFolder)
+    const std::vector<FolderTreeRow>& rows, const QHash<qint64, qint64>& countsByFolder)
 {
     QHash<qint64, QList<qint64>> children;
-    for (const Folder& row : rows) {
+    for (const FolderTreeRow& row : rows) {
         if (row.parentId) {
             children[*row.parentId].append(row.id);
         }
@@ -208,7 +297,7 @@ std::vector<FolderDTO> NotesLibraryQueries::buildFolderTree(
     std::vector<FolderDTO> folders;
     folders.reserve(rows.size());
     QSet<qint64> listed;
-    for (const Folder& row : rows) {
+    for (const FolderTreeRow& row : rows) {
         if (listed.contains(row.id)) {
             continue;
         }
