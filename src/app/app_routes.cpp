@@ -5,6 +5,7 @@
 #include "app/app_shell.h"
 #include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
+#include "features/community/presentation/community_feed_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/auth/presentation/pages/login_page.h"
@@ -186,9 +187,9 @@ QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("VocabularyBookPage"));
 }
 
-QWidget* buildCommunityTab(const RouteState&, const PageContext&)
+QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("CommunityFeedPage"));
+    return new CommunityFeedPage(context);
 }
 
 QWidget* buildHomeTab(const RouteState&, const PageContext&)

@@ -6,11 +6,13 @@
 #include "app/routing/router_view.h"
 #include "app/frame_callbacks.h"
 #include "app/vellumix_app.h"
+#include "core/navigation/locations.h"
 #include "features/auth/presentation/pages/splash_page.h"
 
 #include "support/app_harness.h"
 #include "support/test_environment.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -110,6 +112,38 @@ TEST(AppView, PagesThatCannotBeBuiltShowAnErrorPage)
     EXPECT_EQ(harness.router().location(), "/notes");
 }
 
+TEST(AppView, LocationsShowAsWrittenOnErrorAndPlaceholderPages)
+{
+    test::AppHarness harness({ test::fixedSession(test::signedInSession()) });
+    const auto labelsOf = [&](const QString& location) {
+        harness.router().go(location);
+        harness.settle();
+        QWidget* page = currentChild(harness);
+        return page ? page->findChildren<QLabel*>() : QList<QLabel*>();
+    };
+    const struct {
+        QString location;
+        QString shown;
+    } cases[] {
+        { QStringLiteral("/nowhere/<b>bold</b>"), QStringLiteral("<b>bold</b>") },
+        { locations::noteEditor(QStringLiteral("<i>note</i>")), QStringLiteral("docId: <i>note</i>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        const QList<QLabel*> labels = labelsOf(c.location);
+        ASSERT_FALSE(labels.isEmpty());
+        bool shown = false;
+        for (QLabel* label : labels) {
+            if (label->text().isEmpty()) {
+                continue; // a picture
+            }
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            shown = shown || label->text().contains(c.shown);
+        }
+        EXPECT_TRUE(shown);
+    }
+}
+
 TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)
 {
     test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
@@ -117,7 +151,7 @@ TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)
     ASSERT_NE(notes, nullptr);
     const PageContext context = PageContext::of(notes);
     EXPECT_TRUE(context.isValid());
-    EXPECT_EQ(context.router, &harness.router());
+    EXPECT_EQ(context.navigator, &harness.router());
     EXPECT_EQ(context.overlays, harness.app().overlays());
     EXPECT_EQ(AppRouter::branchOf(notes), 0);
 
@@ -139,7 +173,7 @@ TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)
     EXPECT_FALSE(test::await(std::move(reader)).has_value());
 
     ASSERT_TRUE(rootNavigatorKey.currentContext().has_value());
-    EXPECT_EQ(rootNavigatorKey.currentContext()->router, &harness.router());
+    EXPECT_EQ(rootNavigatorKey.currentContext()->navigator, &harness.router());
     EXPECT_EQ(rootNavigatorKey.debugLabel(), "rootNavigator");
 }
 

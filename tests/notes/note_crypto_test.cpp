@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "support/fake_clock.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>

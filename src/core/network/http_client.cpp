@@ -346,6 +346,11 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
         reply = manager().sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(reply);
     } else if (std::holds_alternative<std::monostate>(request.body)) {
+        // A POST, PUT or PATCH without a body still says so ("Content-Length: 0"): without it a
+        // server may wait for a body until its read times out.
+        if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        }
         reply = request.method == "GET" ? manager().get(networkRequest) : manager().sendCustomRequest(networkRequest, request.method);
     } else {
         reply = manager().sendCustomRequest(networkRequest, request.method, bytes);

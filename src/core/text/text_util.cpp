@@ -52,17 +52,6 @@ bool isBlank(const QString& text)
     return true;
 }
 
-std::optional<QString> decodeUtf8Strict(QByteArrayView bytes)
-{
-    QStringDecoder decoder(QStringConverter::Utf8,
-                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError()) {
-        return std::nullopt;
-    }
-    return text;
-}
-
 QString toFixed(double value, int fractionDigits)
 {
     if (!std::isfinite(value)) {

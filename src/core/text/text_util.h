@@ -25,10 +25,6 @@ QString trim(const QString& text);
 QStringView trimView(QStringView text);
 bool isBlank(const QString& text);
 
-// `bytes` as strict UTF-8: none when they hold a malformed or cut sequence. A leading byte-order
-// mark is kept as U+FEFF, as the bytes say.
-std::optional<QString> decodeUtf8Strict(QByteArrayView bytes);
-
 // Fixed decimals rounded half away from zero on the exact binary value: 0.125 → "0.13", 2.5 → "3",
 // 1.005 → "1.00" (1.005 is slightly below that in binary).
 QString toFixed(double value, int fractionDigits);

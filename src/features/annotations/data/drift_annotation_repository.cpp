@@ -4,7 +4,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/text/text_util.h"
-#include "features/notebooks/data/local_access.h"
+#include "core/persistence/local_access.h"
 
 namespace kestrine {
 
@@ -121,7 +121,7 @@ QCoro::Task<> DriftAnnotationRepository::deleteAnnotation(QString id)
     co_await _database->transaction(body);
 }
 
-WatchSubscription DriftAnnotationRepository::watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError)
+Subscription DriftAnnotationRepository::watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError)
 {
     Query query { .where = AnnotationsTable::documentId == documentId && AnnotationsTable::ownerId == _ownerId
             && AnnotationsTable::deletedAt.isNull(),

@@ -4,7 +4,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/text/text_util.h"
-#include "features/notebooks/data/local_access.h"
+#include "core/persistence/local_access.h"
 
 namespace kestrine {
 
@@ -75,7 +75,7 @@ QCoro::Task<std::optional<LearningDocument>> DriftDocumentRepository::findById(Q
     co_return toDocument(*row);
 }
 
-WatchSubscription DriftDocumentRepository::watchById(QString id, DocumentCallback onData, ErrorCallback onError)
+Subscription DriftDocumentRepository::watchById(QString id, DocumentCallback onData, ErrorCallback onError)
 {
     Query query = liveDocument(id, _ownerId);
     query.limit = 1;

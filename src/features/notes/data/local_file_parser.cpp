@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/text/encoding.h"
 #include "core/text/text_util.h"
 
 #include <QRegularExpression>

@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
+#include "core/text/encoding.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/note_crypto.h"
 

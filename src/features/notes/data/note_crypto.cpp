@@ -4,6 +4,7 @@
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
 #include "core/text/base64_text.h"
+#include "core/text/encoding.h"
 #include "core/text/text_util.h"
 
 #include <QCryptographicHash>

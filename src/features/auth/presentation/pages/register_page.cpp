@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pages/register_page.h"
 
-#include "app/app_router.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/errors/app_failure.h"
@@ -56,7 +57,6 @@ const QString kConfirmMismatch = QStringLiteral("两次输入的密码不一致"
 const QString kRegistered = QStringLiteral("注册成功，请登录");
 const QString kRegisterFailed = QStringLiteral("注册失败，请稍后重试");
 
-const QString kLoginLocation = QStringLiteral("/login");
 
 constexpr char16_t kBadgeIcon = auth_style::glyph::kBadge;
 
@@ -186,6 +186,7 @@ QWidget* RegisterPage::setupCard()
 
     _errorBox = new QLabel(card);
     _errorBox->setObjectName(QStringLiteral("registerError"));
+    _errorBox->setTextFormat(Qt::PlainText);
     _errorBox->setWordWrap(true);
     _errorBox->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     _errorBox->setStyleSheet(QStringLiteral("#registerError { background: #FDECEC; color: #C62828; border: none;"
@@ -200,8 +201,8 @@ QWidget* RegisterPage::setupCard()
     QPushButton* toLogin = card->addFooter(kHaveAccount, kToLogin);
     toLogin->setObjectName(QStringLiteral("loginLink"));
     connect(toLogin, &QPushButton::clicked, this, [this] {
-        if (_context.router) {
-            _context.router->go(kLoginLocation);
+        if (_context.navigator) {
+            _context.navigator->go(locations::login());
         }
     });
     return card;
@@ -256,7 +257,7 @@ QCoro::Task<> RegisterPage::submit()
 
     QPointer<RegisterPage> self(this);
     ProviderContainer* container = _context.container;
-    QPointer<AppRouter> router = _context.router;
+    QPointer<Navigator> navigator = _context.navigator;
     const QString email = text::trim(_email->text());
     const QString nickname = text::trim(_nickname->text());
     const QString password = _password->text();
@@ -277,8 +278,8 @@ QCoro::Task<> RegisterPage::submit()
             host->showSnackBar(kRegistered, SnackBarOptions{.duration = std::chrono::milliseconds(4000), .action = std::nullopt});
         }
         setSubmitting(false);
-        if (router) {
-            router->go(kLoginLocation); // replaces this page
+        if (navigator) {
+            navigator->go(locations::login()); // replaces this page
         }
         co_return;
     }

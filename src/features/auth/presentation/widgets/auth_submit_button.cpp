@@ -3,7 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "features/auth/presentation/widgets/auth_style.h"
-#include "features/auth/presentation/widgets/busy_spinner.h"
+#include "shared/widgets/busy_spinner.h"
 
 namespace kestrine {
 

@@ -1,0 +1,69 @@
+#include "core/session/session_store.h"
+
+#include "core/errors/app_failure.h"
+
+namespace kestrine {
+
+namespace {
+QString tokenEntry()
+{
+    return QString::fromLatin1(PrefsSessionStore::kTokenEntry);
+}
+} // namespace
+
+PrefsSessionStore::PrefsSessionStore(std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Preferences> preferences)
+    : _secureStorage(std::move(secureStorage)), _preferences(std::move(preferences))
+{
+}
+
+platform::SecureStorage& PrefsSessionStore::secure() const
+{
+    if (!_secureStorage) {
+        throw StateError(QStringLiteral("系统安全存储不可用，无法保存登录状态"));
+    }
+    return *_secureStorage;
+}
+
+QCoro::Task<std::optional<QString>> PrefsSessionStore::readToken()
+{
+    // The store takes the entry name by reference: it must outlive the wait.
+    const QString entry = tokenEntry();
+    auto reading = secure().read(entry);
+    std::optional<QString> token = co_await std::move(reading);
+    if (token) {
+        co_return token;
+    }
+    // A token that an earlier version kept in the preferences moves to the secure store once.
+    std::optional<QString> legacy = _preferences->legacySessionToken();
+    if (!legacy) {
+        co_return std::nullopt;
+    }
+    auto moving = secure().write(entry, *legacy);
+    co_await std::move(moving);
+    _preferences->removeLegacySessionToken();
+    co_return legacy;
+}
+
+QCoro::Task<std::optional<qint64>> PrefsSessionStore::readUserId()
+{
+    co_return _preferences->sessionUserId();
+}
+
+QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
+{
+    const QString entry = tokenEntry();
+    auto writing = secure().write(entry, token);
+    co_await std::move(writing);
+    _preferences->setSessionUserId(userId);
+}
+
+QCoro::Task<> PrefsSessionStore::clear()
+{
+    const QString entry = tokenEntry();
+    auto removing = secure().remove(entry);
+    co_await std::move(removing);
+    _preferences->removeLegacySessionToken();
+    _preferences->removeSessionUserId();
+}
+
+} // namespace kestrine

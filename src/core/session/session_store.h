@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "core/storage/preferences.h"
+#include "core/platform/platform_providers.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+// The service token and the id of the user it belongs to, kept across restarts: a signed-in
+// user's token with the user's id, or the device's anonymous token with the user id -1.
+class SessionStore {
+public:
+    virtual ~SessionStore() = default;
+    // The token, or none. An empty token is returned as it was stored; readers treat it as none.
+    virtual QCoro::Task<std::optional<QString>> readToken() = 0;
+    virtual QCoro::Task<std::optional<qint64>> readUserId() = 0;
+    virtual QCoro::Task<> save(QString token, qint64 userId) = 0;
+    virtual QCoro::Task<> clear() = 0;
+};
+
+// The token lives in the secure credential store, the user id in the preferences. Failures of
+// either store reach the caller.
+class PrefsSessionStore final : public SessionStore {
+public:
+    // The secure-store entry of the token.
+    static constexpr const char* kTokenEntry = "session.token";
+
+    PrefsSessionStore(std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Preferences> preferences);
+
+    QCoro::Task<std::optional<QString>> readToken() override;
+    QCoro::Task<std::optional<qint64>> readUserId() override;
+    QCoro::Task<> save(QString token, qint64 userId) override;
+    QCoro::Task<> clear() override;
+
+private:
+    platform::SecureStorage& secure() const;
+
+    std::shared_ptr<platform::SecureStorage> _secureStorage;
+    std::shared_ptr<Preferences> _preferences;
+};
+
+inline const Provider<std::shared_ptr<SessionStore>> sessionStoreProvider([](Ref& ref) -> std::shared_ptr<SessionStore> {
+    return std::make_shared<PrefsSessionStore>(ref.watch(secureStorageProvider), ref.watch(preferencesProvider));
+});
+
+} // namespace kestrine

@@ -1,0 +1,72 @@
+#include "shared/widgets/page_app_bar.h"
+
+#include "core/navigation/navigator.h"
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_typography.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+
+namespace kestrine {
+
+namespace {
+
+QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(40, 40);
+    button->setIcon(MaterialIcons::icon({ glyph, IconStyle::Filled }, AppColors::color(ColorScheme::light().onSurfaceVariant)));
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pageAppBar"));
+    setFixedHeight(kHeight);
+    _layout = new QHBoxLayout(this);
+    _layout->setContentsMargins(4, 0, 8, 0);
+    _layout->setSpacing(4);
+
+    if (navigator && navigator->canPop()) {
+        _back = iconButton(icons::kArrowBack, QStringLiteral("Back"), this);
+        _back->setObjectName(QStringLiteral("appBarBack"));
+        QPointer<Navigator> target = navigator;
+        connect(_back, &QToolButton::clicked, this, [target] {
+            if (target && target->canPop()) {
+                target->pop();
+            }
+        });
+        _layout->addWidget(_back);
+    } else {
+        _layout->addSpacing(12);
+    }
+
+    _title = new QLabel(title, this);
+    _title->setObjectName(QStringLiteral("appBarTitle"));
+    _title->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
+    _title->setTextFormat(Qt::PlainText);
+    _layout->addWidget(_title, 1);
+}
+
+void PageAppBar::setTitle(const QString& title)
+{
+    _title->setText(title);
+}
+
+QToolButton* PageAppBar::addAction(char16_t glyph, const QString& tooltip)
+{
+    auto* button = iconButton(glyph, tooltip, this);
+    _layout->addWidget(button);
+    return button;
+}
+
+} // namespace kestrine
