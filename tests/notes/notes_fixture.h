@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/clock.h"
+#include "support/fake_clock.h"
 #include "core/persistence/app_database.h"
 #include "features/notes/notes_providers.h"
 #include "support/service_stub.h"
