@@ -129,6 +129,10 @@ TEST_F(BookRemoteServiceTest, BookUploadSendsTheFileUnderItsOwnName)
         EXPECT_EQ(parts[i + 1].content, fields[i].second);
         EXPECT_TRUE(parts[i + 1].fileName.empty());
     }
+    // A path written with "\\" sends the part after the last one.
+    const QString windowsStyle = writeFile(QStringLiteral("C:\\books\\novel.epub"), "W");
+    await(service()->uploadBook(windowsStyle, QStringLiteral("novel.epub"), QStringLiteral("EPUB")));
+    EXPECT_EQ(stub.requestsTo("/api/materials/book").back().parts.front().fileName, "novel.epub");
     // A Windows path names the same file.
     EXPECT_EQ(pickedFileName(QStringLiteral("C:\\books\\novel.epub")), QStringLiteral("novel.epub"));
     EXPECT_EQ(pickedFileName(QStringLiteral("/home/me\\odd/novel.epub")), QStringLiteral("novel.epub"));
