@@ -36,9 +36,9 @@ UserMaterialsCompanion materialSyncRecord(const LearningMaterial& material, qint
 QCoro::Task<> materialSyncRun(ProviderContainer& container, qint64 userId)
 {
     const std::shared_ptr<BookRemoteService> service = container.read(bookRemoteServiceProvider);
+    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
     auto listing = service->listPersonalMaterials();
     const std::vector<LearningMaterial> materials = co_await std::move(listing);
-    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
     for (const LearningMaterial& material : materials) {
         Query query { .where = UserMaterialsTable::userId == userId && UserMaterialsTable::remoteId == material.id,
             .limit = 2 };

@@ -129,14 +129,16 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     QString type, QString scope, std::optional<QString> coverFilePath, std::optional<QString> category,
     std::optional<QString> author, LocalEpubParser::Progress progress)
 {
+    // Everything read from the container is read before the first wait.
     const std::shared_ptr<AppDatabase> database = db();
     const qint64 owner = userId();
-    auto copying = materialCopyInto(filePath, AppPaths::books(), clock()->nowMs());
+    const qint64 nowMs = clock()->nowMs();
+    auto copying = materialCopyInto(filePath, AppPaths::books(), nowMs);
     const QString copyPath = co_await std::move(copying);
 
     std::optional<QString> cover;
     if (coverFilePath) {
-        auto storing = uploadCover(*coverFilePath);
+        auto storing = materialCopyInto(*coverFilePath, AppPaths::covers(), nowMs);
         cover = co_await std::move(storing);
     }
     const bool epub = type.toLower() == QLatin1String("epub");

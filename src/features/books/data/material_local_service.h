@@ -76,7 +76,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> db() const;
     std::shared_ptr<Clock> clock() const;
-    QCoro::Task<std::vector<EpubChapter>> importChapters(
+    static QCoro::Task<std::vector<EpubChapter>> importChapters(
         std::shared_ptr<AppDatabase> db, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress);
 
     ProviderContainer* _container;
