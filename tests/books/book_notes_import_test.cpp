@@ -5,8 +5,11 @@
 #include "features/notes/notes_providers.h"
 #include "support/app_harness.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -177,4 +180,50 @@ TEST_F(BookNotesImportTest, ServerSyncCopiesEachMaterialOnce)
     stub.onJson("GET", "/api/materials", Json { { "code", 500 }, { "message", "down" } });
     await(syncRemoteMaterialsToLocal(*container));
     EXPECT_EQ(await(db->select<UserMaterialsTable>()).size(), 3u);
+}
+
+TEST_F(BookNotesImportTest, LongImportsReportProgressAndKeepTheLoopTurning)
+{
+    // A timer of the UI thread keeps firing while a book of many chapters is imported and copied
+    // into the notes library; progress reaches the caller on its own thread, in order.
+    QStringList manifest;
+    QStringList spine;
+    std::vector<std::pair<QString, QString>> pages;
+    for (int i = 1; i <= 40; ++i) {
+        const QString id = QStringLiteral("c%1").arg(i);
+        manifest << EpubBuilder::item(id, QStringLiteral("Text/%1.xhtml").arg(id));
+        spine << id;
+        pages.emplace_back(QStringLiteral("OEBPS/Text/%1.xhtml").arg(id),
+            EpubBuilder::xhtml(id, QStringLiteral("<h1>%1</h1><p>%2</p>").arg(id, QString(2000, QLatin1Char('x')))));
+    }
+    const QString path = write(oebpsBook(manifest, spine, pages), QStringLiteral("long.epub"));
+    int ticks = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, &timer, [&ticks] { ++ticks; });
+    timer.start();
+
+    std::vector<std::pair<int, int>> parsed;
+    const auto report = [&parsed](int done, int total) {
+        EXPECT_EQ(QThread::currentThread(), QCoreApplication::instance()->thread());
+        parsed.emplace_back(done, total);
+    };
+    const std::shared_ptr<MaterialLocalService> service = container->read(materialLocalServiceProvider);
+    const LearningMaterial book = await(service->uploadBook(path, QStringLiteral("long"), QString(),
+        QStringLiteral("EPUB"), QStringLiteral("PERSONAL"), std::nullopt, std::nullopt, std::nullopt, report));
+    ASSERT_EQ(parsed.size(), 40u);
+    EXPECT_EQ(parsed.back(), std::make_pair(40, 40));
+
+    std::vector<PublicBookChapter> chapters;
+    for (const LocalEpubChapter& row : await(service->getChapters(book.id))) {
+        chapters.push_back({ row.id, book.id, row.title, await(service->getChapterContent(book.id, row.sortOrder)),
+            row.sortOrder, row.filename });
+    }
+    std::vector<std::pair<int, int>> copied;
+    await(importBookToNotebook(book.id, book.name, chapters, *container,
+        [&copied](int done, int total) { copied.emplace_back(done, total); }));
+    ASSERT_EQ(copied.size(), 40u);
+    EXPECT_EQ(copied.front(), std::make_pair(1, 40));
+    EXPECT_EQ(noteFiles().size(), 40);
+    EXPECT_GT(ticks, 40);
 }
