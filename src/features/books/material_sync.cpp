@@ -16,21 +16,11 @@ Q_LOGGING_CATEGORY(lcMaterialSync, "kestrine.books.sync", QtWarningMsg)
 
 UserMaterialsCompanion materialSyncRecord(const LearningMaterial& material, qint64 userId)
 {
-    return UserMaterialsCompanion::insert({ .userId = userId,
-                                              .name = material.name,
-                                              .type = material.type,
-                                              .fileSuffix = material.fileSuffix,
-                                              .sourceType = material.sourceType },
-        { .remoteId = std::optional<qint64>(material.id),
-            .description = material.description,
-            .scope = material.scope,
-            .url = material.url,
-            .originalFileUrl = material.originalFileUrl,
-            .category = material.category,
-            .coverUrl = material.coverUrl,
-            .author = material.author,
-            .status = material.status,
-            .syncStatus = QStringLiteral("synced") });
+    UserMaterialsCompanion record = MaterialLocalService::toInsertRecord(material, userId);
+    record.remoteId = std::optional<qint64>(material.id);
+    record.status = material.status;
+    record.syncStatus = QStringLiteral("synced");
+    return record;
 }
 
 QCoro::Task<> materialSyncRun(ProviderContainer& container, qint64 userId)

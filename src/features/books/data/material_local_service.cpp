@@ -72,6 +72,22 @@ LearningMaterial MaterialLocalService::fromRow(const UserMaterial& row)
         .status = row.status };
 }
 
+UserMaterialsCompanion MaterialLocalService::toInsertRecord(const LearningMaterial& material, qint64 userId)
+{
+    return UserMaterialsCompanion::insert({ .userId = userId,
+                                              .name = material.name,
+                                              .type = material.type,
+                                              .fileSuffix = material.fileSuffix,
+                                              .sourceType = material.sourceType },
+        { .description = material.description,
+            .scope = material.scope,
+            .url = material.url,
+            .originalFileUrl = material.originalFileUrl,
+            .category = material.category,
+            .coverUrl = material.coverUrl,
+            .author = material.author });
+}
+
 QCoro::Task<std::vector<LearningMaterial>> MaterialLocalService::loadLocalMaterials() const
 {
     const std::shared_ptr<AppDatabase> database = db();
@@ -102,19 +118,9 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
         .coverUrl = std::nullopt,
         .author = author,
         .status = kMaterialStatusSuccess };
-    auto inserting = database->insert(UserMaterialsCompanion::insert({ .userId = userId(),
-                                                                         .name = name,
-                                                                         .type = type,
-                                                                         .fileSuffix = material.fileSuffix,
-                                                                         .sourceType = material.sourceType },
-        { .description = description,
-            .scope = scope,
-            .url = url,
-            .originalFileUrl = url,
-            .category = material.category,
-            .coverUrl = std::optional<QString>(),
-            .author = author,
-            .syncStatus = QStringLiteral("localOnly") }));
+    UserMaterialsCompanion record = toInsertRecord(material, userId());
+    record.syncStatus = QStringLiteral("localOnly");
+    auto inserting = database->insert(std::move(record));
     material.id = co_await std::move(inserting);
     co_return material;
 }
@@ -173,20 +179,10 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
         .coverUrl = cover,
         .author = author,
         .status = kMaterialStatusSuccess };
-    auto inserting = database->insert(UserMaterialsCompanion::insert({ .userId = owner,
-                                                                         .name = name,
-                                                                         .type = type,
-                                                                         .fileSuffix = material.fileSuffix,
-                                                                         .sourceType = material.sourceType },
-        { .description = description,
-            .scope = scope,
-            .url = QString(),
-            .originalFileUrl = QString(),
-            .category = material.category,
-            .coverUrl = cover,
-            .author = author,
-            .localFilePath = std::optional<QString>(copyPath),
-            .syncStatus = QStringLiteral("localOnly") }));
+    UserMaterialsCompanion record = toInsertRecord(material, owner);
+    record.localFilePath = std::optional<QString>(copyPath);
+    record.syncStatus = QStringLiteral("localOnly");
+    auto inserting = database->insert(std::move(record));
     material.id = co_await std::move(inserting);
 
     if (epub) {

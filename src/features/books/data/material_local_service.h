@@ -72,6 +72,8 @@ public:
     QCoro::Task<std::vector<LearningMaterial>> loadLocalMaterials() const;
 
     static LearningMaterial fromRow(const UserMaterial& row);
+    // The row of a material for `userId`: every field of the material but its id and status.
+    static UserMaterialsCompanion toInsertRecord(const LearningMaterial& material, qint64 userId);
 
 private:
     std::shared_ptr<AppDatabase> db() const;
