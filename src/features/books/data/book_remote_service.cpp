@@ -9,31 +9,13 @@ namespace kestrine {
 
 namespace {
 
-const QString kBookListFormatError = QStringLiteral("服务端返回的列表格式不正确");
-
-// The data must be a list; its elements that are not maps are skipped, the others parsed in order.
-template <class T> std::vector<T> bookStrictList(const Json& data)
-{
-    if (!data.is_array()) {
-        throw UnknownFailure(kBookListFormatError);
-    }
-    std::vector<T> items;
-    items.reserve(data.size());
-    for (const Json& element : data) {
-        if (element.is_object()) {
-            items.push_back(T::fromJson(element));
-        }
-    }
-    return items;
-}
-
 QCoro::Task<std::vector<LearningMaterial>> bookListMaterials(std::shared_ptr<HttpClient> client, QString scope)
 {
     Json query = Json::object();
     query["scope"] = json::str(scope);
     auto getting = client->get(QStringLiteral("/materials"), std::move(query));
     const HttpResponse response = co_await std::move(getting);
-    co_return bookStrictList<LearningMaterial>(extractApiData(response.data));
+    co_return parseObjectList<LearningMaterial>(extractApiData(response.data));
 }
 
 } // namespace
@@ -53,7 +35,7 @@ QCoro::Task<std::vector<PublicBookChapter>> BookRemoteService::getChapters(qint6
 {
     auto getting = _client->get(QStringLiteral("/materials/%1/chapters").arg(materialId));
     const HttpResponse response = co_await std::move(getting);
-    co_return bookStrictList<PublicBookChapter>(extractApiData(response.data));
+    co_return parseObjectList<PublicBookChapter>(extractApiData(response.data));
 }
 
 QCoro::Task<QString> BookRemoteService::getChapterContent(qint64 chapterId)
