@@ -137,6 +137,8 @@ TEST_F(BookRemoteServiceTest, BookUploadSendsTheFileUnderItsOwnName)
     EXPECT_EQ(pickedFileName(QStringLiteral("C:\\books\\novel.epub")), QStringLiteral("novel.epub"));
     EXPECT_EQ(pickedFileName(QStringLiteral("/home/me\\odd/novel.epub")), QStringLiteral("novel.epub"));
     EXPECT_EQ(pickedFileName(QStringLiteral("novel.epub")), QStringLiteral("novel.epub"));
+    EXPECT_EQ(pickedFileSuffix(QStringLiteral("C:\\My.Books\\Novel.EPUB")), QStringLiteral("epub"));
+    EXPECT_EQ(pickedFileSuffix(QStringLiteral("/home/me.x/novel")), QString());
 }
 
 TEST(LearningMaterialTest, BookRule)

@@ -12,8 +12,9 @@ QString pickedFileName(const QString& path)
 
 QString pickedFileSuffix(const QString& path)
 {
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    return dot < 0 ? QString() : path.mid(dot + 1).toLower();
+    const QString name = pickedFileName(path);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? QString() : name.mid(dot + 1).toLower();
 }
 
 } // namespace kestrine

@@ -9,7 +9,8 @@ namespace kestrine {
 
 // The last part of the path, split at "/" and "\": the file's own name, never the folders above it.
 QString pickedFileName(const QString& path);
-// The text after the last "." of the path, in lower case ("" when there is none).
+// The text after the last "." of the file's own name, in lower case ("" when it has none, so a
+// dot in a folder's name never counts).
 QString pickedFileSuffix(const QString& path);
 
 } // namespace kestrine
