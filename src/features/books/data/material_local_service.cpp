@@ -199,16 +199,20 @@ QCoro::Task<std::vector<EpubChapter>> MaterialLocalService::importChapters(
     try {
         auto parsing = LocalEpubParser::parseChapters(copyPath, materialId, std::move(progress));
         chapters = co_await std::move(parsing);
+        std::vector<LocalEpubChaptersCompanion> rows;
+        rows.reserve(chapters.size());
         for (const EpubChapter& chapter : chapters) {
-            auto inserting = database->insert(
-                LocalEpubChaptersCompanion::insert({ .materialId = materialId, .title = chapter.title },
-                    { .content = std::optional<QString>(),
-                        .sortOrder = qint64(chapter.position),
-                        .filename = LocalChapterFileService::buildChapterFileName(chapter.position) }));
-            co_await std::move(inserting);
+            rows.push_back(LocalEpubChaptersCompanion::insert({ .materialId = materialId, .title = chapter.title },
+                { .content = std::optional<QString>(),
+                    .sortOrder = qint64(chapter.position),
+                    .filename = LocalChapterFileService::buildChapterFileName(chapter.position) }));
         }
+        // One request and one commit for the whole book: a commit per chapter made a book of a few
+        // hundred chapters wait for as many disk flushes.
+        auto inserting = database->insertAll(std::move(rows));
+        co_await std::move(inserting);
     } catch (const std::exception& e) {
-        // The material stays with the chapters stored so far.
+        // The material stays, without chapter rows; its chapter files are removed with it.
         qCWarning(lcMaterials) << "book chapters not imported:" << e.what();
     }
     co_return chapters;
