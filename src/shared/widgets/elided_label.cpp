@@ -1,18 +1,16 @@
 #include "shared/widgets/elided_label.h"
 
 #include <QEvent>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QTextLayout>
 
 namespace kestrine {
 
-ElidedLabel::ElidedLabel(QString text, int maxLines, QWidget* parent)
+ElidedLabel::ElidedLabel(int maxLines, QWidget* parent)
     : QWidget(parent)
-    , _text(std::move(text))
     , _maxLines(std::max(1, maxLines))
 {
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }
@@ -27,66 +25,71 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
-void ElidedLabel::setTextColor(const QColor& color)
+void ElidedLabel::setColor(const QColor& color)
 {
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::WindowText, color);
-    setPalette(palette);
+    _color = color;
+    update();
 }
 
 QStringList ElidedLabel::linesFor(int width) const
 {
     QStringList lines;
-    if (width <= 0 || _text.isEmpty()) {
+    if (_text.isEmpty() || width <= 0) {
         return lines;
     }
-    // Line breaks of the text count as spaces: the label is a short summary.
-    QString flat = _text;
-    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    QTextLayout layout(flat, font());
+    // Line feeds of the text wrap like blanks: the label holds one paragraph.
+    QString paragraph = _text;
+    paragraph.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QFontMetricsF metrics(font());
+    QTextLayout layout(paragraph, font());
     layout.beginLayout();
-    qsizetype lastStart = 0;
-    for (int i = 0; i < _maxLines; ++i) {
+    while (lines.size() < _maxLines) {
         QTextLine line = layout.createLine();
         if (!line.isValid()) {
             break;
         }
         line.setLineWidth(width);
-        lastStart = line.textStart();
-        lines << flat.mid(line.textStart(), line.textLength());
+        const int start = line.textStart();
+        if (lines.size() == _maxLines - 1 && start + line.textLength() < paragraph.size()) {
+            lines << metrics.elidedText(paragraph.mid(start), Qt::ElideRight, width);
+            break;
+        }
+        lines << paragraph.mid(start, line.textLength()).trimmed();
     }
-    const bool cut = layout.createLine().isValid();
     layout.endLayout();
-    if (cut && !lines.isEmpty()) {
-        lines.back() = QFontMetrics(font()).elidedText(flat.mid(lastStart), Qt::ElideRight, width);
-    }
     return lines;
 }
 
-int ElidedLabel::heightForWidth(int width) const
+QStringList ElidedLabel::visibleLines() const
 {
-    const qsizetype count = std::max<qsizetype>(1, linesFor(width).size());
-    return int(count) * QFontMetrics(font()).lineSpacing();
+    return linesFor(width());
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    const int width = QFontMetrics(font()).horizontalAdvance(_text) + 1;
-    return QSize(std::min(width, 400), heightForWidth(std::min(width, 400)));
+    const QFontMetrics metrics(font());
+    return { metrics.horizontalAdvance(_text.left(40)), heightForWidth(std::max(width(), 1)) };
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(0, QFontMetrics(font()).lineSpacing());
+    return { 0, QFontMetrics(font()).height() };
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    const qsizetype lines = std::max<qsizetype>(1, linesFor(width).size());
+    return int(lines) * QFontMetrics(font()).lineSpacing();
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setFont(font());
+    painter.setPen(_color.isValid() ? _color : palette().color(QPalette::WindowText));
     const QFontMetrics metrics(font());
     int y = metrics.ascent();
-    for (const QString& line : linesFor(width())) {
+    for (const QString& line : visibleLines()) {
         painter.drawText(0, y, line);
         y += metrics.lineSpacing();
     }
@@ -94,10 +97,10 @@ void ElidedLabel::paintEvent(QPaintEvent*)
 
 void ElidedLabel::changeEvent(QEvent* event)
 {
+    QWidget::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
         updateGeometry();
     }
-    QWidget::changeEvent(event);
 }
 
 } // namespace kestrine

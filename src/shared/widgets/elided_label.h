@@ -1,27 +1,29 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 namespace kestrine {
 
-// Plain text wrapped onto at most a given number of lines; what does not fit ends the last line
-// with an ellipsis. Its height follows its width.
+// Plain text wrapped over at most a number of lines, the last one cut with an ellipsis when the
+// text does not fit. Text from the service or the learner is never read as markup.
 class ElidedLabel final : public QWidget {
     Q_OBJECT
 public:
-    ElidedLabel(QString text, int maxLines, QWidget* parent = nullptr);
+    explicit ElidedLabel(int maxLines = 1, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(ElidedLabel)
 
     const QString& text() const { return _text; }
     void setText(const QString& text);
-    void setTextColor(const QColor& color);
-    // The lines as drawn at the current width, the last one elided when the text is cut.
-    QStringList visibleLines() const { return linesFor(width()); }
+    void setColor(const QColor& color);
+    int maxLines() const { return _maxLines; }
+    // The lines as drawn at the current width, the last one with its ellipsis when cut.
+    QStringList visibleLines() const;
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -31,6 +33,7 @@ private:
     QStringList linesFor(int width) const;
 
     QString _text;
+    QColor _color;
     int _maxLines;
 };
 

@@ -48,15 +48,17 @@ AnnotationCard::AnnotationCard(const LearningAnnotation& annotation, QWidget* pa
 
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    _title = new ElidedLabel(annotation.selectedText, 2, this);
+    _title = new ElidedLabel(2, this);
+    _title->setText(annotation.selectedText);
     _title->setObjectName(QStringLiteral("annotationTitle"));
     _title->setFont(AppTypography::font(AppTypography::Role::BodyLarge));
-    _title->setTextColor(AppColors::color(scheme.onSurface));
+    _title->setColor(AppColors::color(scheme.onSurface));
     texts->addWidget(_title);
-    _subtitle = new ElidedLabel(subtitleOf(annotation), 3, this);
+    _subtitle = new ElidedLabel(3, this);
+    _subtitle->setText(subtitleOf(annotation));
     _subtitle->setObjectName(QStringLiteral("annotationSubtitle"));
     _subtitle->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
-    _subtitle->setTextColor(AppColors::color(scheme.onSurfaceVariant));
+    _subtitle->setColor(AppColors::color(scheme.onSurfaceVariant));
     texts->addWidget(_subtitle);
     row->addLayout(texts, 1);
 

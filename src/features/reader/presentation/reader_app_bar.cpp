@@ -81,10 +81,10 @@ ReaderAppBar::ReaderAppBar(QWidget* parent)
     connect(_back, &QToolButton::clicked, this, &ReaderAppBar::backRequested);
     row->addWidget(_back);
 
-    _title = new ElidedLabel(QString(), 1, this);
+    _title = new ElidedLabel(1, this);
     _title->setObjectName(QStringLiteral("readerTitle"));
     _title->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
-    _title->setTextColor(AppColors::color(ColorScheme::light().onSurface));
+    _title->setColor(AppColors::color(ColorScheme::light().onSurface));
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(_title, 1, Qt::AlignVCenter);
 
