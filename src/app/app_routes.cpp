@@ -7,6 +7,8 @@
 #include "app/route_arguments.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/income/presentation/income_page.h"
+#include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
@@ -120,14 +122,14 @@ RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("SyncCenterPage"));
 }
 
-RoutePage buildMemberPage(const RouteState& state, const PageContext&)
+RoutePage buildMemberPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("MemberPage"));
+    return adaptivePage(state, new MemberPage(context));
 }
 
-RoutePage buildIncomePage(const RouteState& state, const PageContext&)
+RoutePage buildIncomePage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("IncomePage"));
+    return adaptivePage(state, new IncomePage(context));
 }
 
 RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)

@@ -1,0 +1,97 @@
+#include "features/member/data/member_remote_service.h"
+
+#include "core/errors/app_failure.h"
+#include "core/navigation/locations.h"
+#include "core/network/api_util.h"
+#include "core/network/http_client.h"
+
+namespace kestrine {
+
+namespace {
+
+const QString kMemberListFormat = QStringLiteral("服务端返回的列表格式不正确");
+const QString kMemberBadOrderId = QStringLiteral("订单号无效");
+
+} // namespace
+
+MemberRemoteService::MemberRemoteService(std::shared_ptr<HttpClient> client)
+    : _client(std::move(client))
+{
+}
+
+MemberStatus MemberRemoteService::parseStatus(const Json& body)
+{
+    return MemberStatus::fromJson(requireMap(extractApiData(body)));
+}
+
+std::vector<MemberPlan> MemberRemoteService::parsePlans(const Json& body)
+{
+    const Json data = extractApiData(body);
+    const Json* plans = json::find(requireMap(data), "plans");
+    if (!plans || !plans->is_array()) {
+        throw UnknownFailure(kMemberListFormat);
+    }
+    std::vector<MemberPlan> result;
+    for (const Json& element : *plans) {
+        if (element.is_object()) {
+            result.push_back(MemberPlan::fromJson(element));
+        }
+    }
+    return result;
+}
+
+MemberOrderResult MemberRemoteService::parseOrder(const Json& body)
+{
+    return MemberOrderResult::fromJson(requireMap(extractApiData(body)));
+}
+
+MemberOrderConfirmation MemberRemoteService::parseConfirmation(const Json& body)
+{
+    return MemberOrderConfirmation::fromJson(requireMap(extractApiData(body)));
+}
+
+QString MemberRemoteService::confirmPath(const QString& orderId)
+{
+    // An id from the reply must not name another endpoint: it is one encoded segment, and a
+    // segment of dots (a step up once the address is read) is refused.
+    if (orderId.isEmpty() || orderId.count(QLatin1Char('.')) == orderId.size()) {
+        throw ArgumentError(kMemberBadOrderId);
+    }
+    return QStringLiteral("/member/order/") + locations::encodeSegment(orderId) + QStringLiteral("/confirm");
+}
+
+QCoro::Task<MemberStatus> MemberRemoteService::getStatus()
+{
+    QCoro::Task<HttpResponse> sending = _client->get(QStringLiteral("/member/status"));
+    const HttpResponse response = co_await std::move(sending);
+    co_return parseStatus(response.data);
+}
+
+QCoro::Task<std::vector<MemberPlan>> MemberRemoteService::getPlans()
+{
+    QCoro::Task<HttpResponse> sending = _client->get(QStringLiteral("/member/plans"));
+    const HttpResponse response = co_await std::move(sending);
+    co_return parsePlans(response.data);
+}
+
+QCoro::Task<MemberOrderResult> MemberRemoteService::createOrder(QString channel, QString planId)
+{
+    Json body = Json::object();
+    body["planId"] = json::str(planId);
+    body["paymentChannel"] = json::str(channel);
+    QCoro::Task<HttpResponse> sending = _client->post(QStringLiteral("/member/order"), body);
+    const HttpResponse response = co_await std::move(sending);
+    co_return parseOrder(response.data);
+}
+
+QCoro::Task<MemberOrderConfirmation> MemberRemoteService::confirmOrder(QString orderId, QString planId)
+{
+    const QString path = confirmPath(orderId);
+    Json body = Json::object();
+    body["planId"] = json::str(planId);
+    QCoro::Task<HttpResponse> sending = _client->post(path, body);
+    const HttpResponse response = co_await std::move(sending);
+    co_return parseConfirmation(response.data);
+}
+
+} // namespace kestrine
