@@ -144,11 +144,13 @@ QWidget* IncomePage::setupSegments(QWidget* parent)
         segment->setMinimumHeight(IncomeStyle::kSegmentHeight);
         // Joined segments: the outer corners round, the inner ones square.
         const bool first = index == 0;
+        const QString corners = first
+            ? QStringLiteral("border-top-left-radius: 18px; border-bottom-left-radius: 18px;")
+            : QStringLiteral("border-top-right-radius: 18px; border-bottom-right-radius: 18px;");
         segment->setStyleSheet(
-            QStringLiteral("QPushButton { min-height: %1px; border-radius: 0; %2 }")
+            QStringLiteral("QPushButton { min-height: %1px; border: 1px solid %2; border-radius: 0; %3 }")
                 .arg(IncomeStyle::kSegmentHeight)
-                .arg(first ? QStringLiteral("border-top-left-radius: 18px; border-bottom-left-radius: 18px;")
-                           : QStringLiteral("border-top-right-radius: 18px; border-bottom-right-radius: 18px;")));
+                .arg(AppColors::color(ColorScheme::light().outline).name(), corners));
         _segments->addButton(segment, index++);
         row->addWidget(segment, 1);
     }
