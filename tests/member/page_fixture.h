@@ -7,6 +7,7 @@
 
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/service_replies.h"
 #include "support/service_stub.h"
 
 #include <QString>
@@ -27,7 +28,7 @@ inline QString s(const char* text)
 
 inline Json ok(Json data)
 {
-    return Json { { "code", 200 }, { "message", "ok" }, { "data", std::move(data) } };
+    return okReply(std::move(data));
 }
 
 // Holds the requests of a route on the stub's thread until the test opens it (or 10 s pass).

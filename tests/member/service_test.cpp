@@ -5,6 +5,7 @@
 #include "features/income/data/income_remote_service.h"
 #include "features/member/data/member_remote_service.h"
 
+#include "support/service_replies.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -18,21 +19,6 @@ namespace {
 QString s(const char* text)
 {
     return QString::fromUtf8(text);
-}
-
-Json ok(Json data)
-{
-    return Json { { "code", 200 }, { "message", "ok" }, { "data", std::move(data) } };
-}
-
-template <class T> QString failureText(QCoro::Task<T>&& task)
-{
-    try {
-        await(std::move(task));
-        return {};
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
 }
 
 struct MemberServiceTest : ::testing::Test {
@@ -52,12 +38,12 @@ struct MemberServiceTest : ::testing::Test {
 
 TEST_F(MemberServiceTest, StatusPlansOrderAndConfirmation)
 {
-    stub.onJson("GET", "/api/member/status", ok({ { "planLevel", "YEARLY" }, { "monthlyQuota", 800 } }));
+    stub.onJson("GET", "/api/member/status", okReply({ { "planLevel", "YEARLY" }, { "monthlyQuota", 800 } }));
     stub.onJson("GET", "/api/member/plans",
-        ok({ { "plans", Json::array({ 1, Json { { "id", "m" } }, Json { { "id", "y" }, { "price", 199 } } }) } }));
-    stub.onJson("POST", "/api/member/order", ok({ { "success", true }, { "orderId", "o/1?x" }, { "price", 29 } }));
+        okReply({ { "plans", Json::array({ 1, Json { { "id", "m" } }, Json { { "id", "y" }, { "price", 199 } } }) } }));
+    stub.onJson("POST", "/api/member/order", okReply({ { "success", true }, { "orderId", "o/1?x" }, { "price", 29 } }));
     // The stub sees paths decoded; the raw target shows what went out.
-    stub.onJson("POST", "/api/member/order/o/1?x/confirm", ok({ { "success", false } }));
+    stub.onJson("POST", "/api/member/order/o/1?x/confirm", okReply({ { "success", false } }));
 
     const MemberStatus status = await(member.getStatus());
     EXPECT_EQ(status.planLevel, s("YEARLY"));
@@ -85,7 +71,7 @@ TEST_F(MemberServiceTest, AnOrderIdThatWouldNameAnotherPathIsRefused)
     EXPECT_EQ(MemberRemoteService::confirmPath(s("A-1_b.c~")), s("/member/order/A-1_b.c~/confirm"));
     EXPECT_EQ(MemberRemoteService::confirmPath(s("订单 1")), s("/member/order/%E8%AE%A2%E5%8D%95%201/confirm"));
     for (const char* id : { "", ".", ".." }) {
-        EXPECT_EQ(failureText(member.confirmOrder(s(id), s("m"))), s("订单号无效")) << id;
+        EXPECT_EQ(failureTextOf(member.confirmOrder(s(id), s("m"))), s("订单号无效")) << id;
     }
     EXPECT_TRUE(stub.requests().empty());
 }
@@ -96,9 +82,9 @@ TEST_F(MemberServiceTest, MembershipReplyRules)
         Json body;
         const char* failure;
     } plans[] = {
-        { ok(Json::object()), "UnknownFailure: 服务端返回的列表格式不正确" },
-        { ok({ { "plans", "none" } }), "UnknownFailure: 服务端返回的列表格式不正确" },
-        { ok(nullptr), "UnknownFailure: 服务端返回的数据格式不正确" },
+        { okReply(Json::object()), "UnknownFailure: 服务端返回的列表格式不正确" },
+        { okReply({ { "plans", "none" } }), "UnknownFailure: 服务端返回的列表格式不正确" },
+        { okReply(nullptr), "UnknownFailure: 服务端返回的数据格式不正确" },
         { Json { { "code", 402 }, { "message", "x" } }, "QuotaFailure: AI 额度不足，请升级会员" },
         { Json { { "code", 400 }, { "message", "坏请求" } }, "ValidationFailure: 坏请求" },
         { Json { { "code", 500 } }, "UnknownFailure: 请求失败" },
@@ -113,27 +99,27 @@ TEST_F(MemberServiceTest, MembershipReplyRules)
     }
     // A map without a code is the data itself.
     EXPECT_EQ(MemberRemoteService::parseStatus(Json { { "planLevel", "MEMBER" } }).planLevel, s("MEMBER"));
-    EXPECT_EQ(MemberRemoteService::parseStatus(ok(Json::object())).planLevel, s("FREE"));
-    EXPECT_THROW(MemberRemoteService::parseStatus(ok({ { "monthlyQuota", "5" } })), FormatError);
-    EXPECT_THROW(MemberRemoteService::parseOrder(ok(nullptr)), UnknownFailure);
-    EXPECT_FALSE(MemberRemoteService::parseOrder(ok(Json::object())).success);
-    EXPECT_EQ(MemberRemoteService::parseConfirmation(ok({ { "success", true } })).message, QString());
+    EXPECT_EQ(MemberRemoteService::parseStatus(okReply(Json::object())).planLevel, s("FREE"));
+    EXPECT_THROW(MemberRemoteService::parseStatus(okReply({ { "monthlyQuota", "5" } })), FormatError);
+    EXPECT_THROW(MemberRemoteService::parseOrder(okReply(nullptr)), UnknownFailure);
+    EXPECT_FALSE(MemberRemoteService::parseOrder(okReply(Json::object())).success);
+    EXPECT_EQ(MemberRemoteService::parseConfirmation(okReply({ { "success", true } })).message, QString());
 
     stub.onJson("GET", "/api/member/status", Json { { "code", 402 }, { "message", "额度" } });
-    EXPECT_EQ(failureText(member.getStatus()), s("QuotaFailure: AI 额度不足，请升级会员"));
+    EXPECT_EQ(failureTextOf(member.getStatus()), s("QuotaFailure: AI 额度不足，请升级会员"));
 }
 
 TEST_F(MemberServiceTest, IncomeRequests)
 {
-    stub.onJson("GET", "/api/income/summary", ok({ { "availableBalance", 12.5 } }));
-    stub.onJson("GET", "/api/income/payment-account", ok(nullptr));
+    stub.onJson("GET", "/api/income/summary", okReply({ { "availableBalance", 12.5 } }));
+    stub.onJson("GET", "/api/income/payment-account", okReply(nullptr));
     stub.onJson(
-        "POST", "/api/income/payment-account", ok({ { "id", 3 }, { "channel", "WECHAT" }, { "account", "a" } }));
+        "POST", "/api/income/payment-account", okReply({ { "id", 3 }, { "channel", "WECHAT" }, { "account", "a" } }));
     stub.onJson("GET", "/api/income/records",
-        ok({ { "content", Json::array({ Json { { "id", 1 } }, "x", Json { { "id", 2 } } }) } }));
+        okReply({ { "content", Json::array({ Json { { "id", 1 } }, "x", Json { { "id", 2 } } }) } }));
     stub.onJson("GET", "/api/income/withdrawals",
-        ok({ { "content", Json::array({ Json { { "id", 5 }, { "amount", 10 } } }) }, { "totalElements", 41.9 } }));
-    stub.onJson("POST", "/api/income/withdraw", ok({ { "id", 6 }, { "amount", 12.5 } }));
+        okReply({ { "content", Json::array({ Json { { "id", 5 }, { "amount", 10 } } }) }, { "totalElements", 41.9 } }));
+    stub.onJson("POST", "/api/income/withdraw", okReply({ { "id", 6 }, { "amount", 12.5 } }));
 
     EXPECT_EQ(await(income.getSummary()).availableBalance, 12.5);
     EXPECT_EQ(await(income.getPaymentAccount()), std::nullopt);
@@ -159,20 +145,23 @@ TEST_F(MemberServiceTest, IncomeRequests)
 
 TEST_F(MemberServiceTest, IncomeReplyRules)
 {
-    EXPECT_EQ(IncomeRemoteService::parsePaymentAccount(ok(nullptr)), std::nullopt);
+    EXPECT_EQ(IncomeRemoteService::parsePaymentAccount(okReply(nullptr)), std::nullopt);
     EXPECT_EQ(IncomeRemoteService::parsePaymentAccount(Json { { "code", 200 } }), std::nullopt);
-    EXPECT_EQ(IncomeRemoteService::parsePaymentAccount(ok({ { "channel", "ALIPAY" } }))->channelLabel(), s("支付宝"));
+    EXPECT_EQ(
+        IncomeRemoteService::parsePaymentAccount(okReply({ { "channel", "ALIPAY" } }))->channelLabel(), s("支付宝"));
     const struct {
         std::function<void()> parse;
         const char* failure;
     } cases[] = {
-        { [] { IncomeRemoteService::parsePaymentAccount(ok(Json::array())); },
+        { [] { IncomeRemoteService::parsePaymentAccount(okReply(Json::array())); },
             "UnknownFailure: 服务端返回的数据格式不正确" },
-        { [] { IncomeRemoteService::parseWithdrawal(ok(nullptr)); }, "UnknownFailure: 服务端返回的数据格式不正确" },
-        { [] { IncomeRemoteService::parseSummary(ok(nullptr)); }, "UnknownFailure: 服务端返回的数据格式不正确" },
-        { [] { IncomeRemoteService::parseRecords(ok(Json::object())); }, "UnknownFailure: 服务端返回的列表格式不正确" },
+        { [] { IncomeRemoteService::parseWithdrawal(okReply(nullptr)); },
+            "UnknownFailure: 服务端返回的数据格式不正确" },
+        { [] { IncomeRemoteService::parseSummary(okReply(nullptr)); }, "UnknownFailure: 服务端返回的数据格式不正确" },
+        { [] { IncomeRemoteService::parseRecords(okReply(Json::object())); },
+            "UnknownFailure: 服务端返回的列表格式不正确" },
         { [] {
-             IncomeRemoteService::parseWithdrawals(ok({ { "content", 1 } }));
+             IncomeRemoteService::parseWithdrawals(okReply({ { "content", 1 } }));
          },
             "UnknownFailure: 服务端返回的列表格式不正确" },
         { [] {

@@ -18,7 +18,7 @@
 #include "shared/images/image_decoding.h"
 #include "shared/widgets/editor_text.h"
 #include "shared/widgets/overlay_host.h"
-#include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/styled_label.h"
 
 #include <QComboBox>
@@ -103,15 +103,7 @@ NotePublishPage::NotePublishPage(PageContext context, std::optional<QString> tit
     : QWidget(parent)
     , _context(context)
 {
-    setObjectName(QStringLiteral("NotePublishPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PageAppBar(kPublishTitle, _context.navigator, this));
+    QVBoxLayout* column = setupPageFrame(this, QStringLiteral("NotePublishPage"), kPublishTitle, _context.navigator);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("publishForm"));
     scroll->setWidgetResizable(true);

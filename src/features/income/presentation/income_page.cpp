@@ -15,7 +15,7 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/error_card.h"
 #include "shared/widgets/overlay_host.h"
-#include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/page_frame.h"
 #include "shared/widgets/styled_label.h"
 
 #include <QButtonGroup>
@@ -68,15 +68,7 @@ IncomePage::IncomePage(PageContext context, QWidget* parent)
     : QWidget(parent)
     , _context(context)
 {
-    setObjectName(QStringLiteral("IncomePage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PageAppBar(kIncomeTitle, _context.navigator, this));
+    QVBoxLayout* column = setupPageFrame(this, QStringLiteral("IncomePage"), kIncomeTitle, _context.navigator);
     column->addWidget(setupContent(), 1);
     watchProviders();
     refresh();
@@ -182,25 +174,10 @@ void IncomePage::watchProviders()
     if (!_context.container) {
         return;
     }
-    auto again = [this](const auto&, const auto&) { scheduleRefresh(); };
+    auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
     _accountSubscription = _context.container->listen(incomeAccountProvider, again);
     _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
     _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
-}
-
-void IncomePage::scheduleRefresh()
-{
-    if (_refreshQueued) {
-        return;
-    }
-    _refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 void IncomePage::refresh()
@@ -245,7 +222,7 @@ void IncomePage::refreshAccount(qint64 account)
 
 void IncomePage::refreshLists(qint64 account)
 {
-    auto again = [this](const auto&, const auto&) { scheduleRefresh(); };
+    auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
     _records->setVisible(_selected == 0);
     _withdrawals->setVisible(_selected == 1);
     if (_selected == 0) {

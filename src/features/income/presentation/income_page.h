@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/coalesced_call.h"
 #include "core/async/settled_account.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
@@ -51,7 +52,6 @@ private:
     QWidget* setupContent();
     QWidget* setupSegments(QWidget* parent);
     void watchProviders();
-    void scheduleRefresh();
     void refresh();
     void refreshSummary(qint64 account);
     void refreshAccount(qint64 account);
@@ -66,7 +66,6 @@ private:
     PageContext _context;
     int _selected = 0;
     bool _withdrawing = false;
-    bool _refreshQueued = false;
 
     QWidget* _summaryLoading = nullptr;
     ErrorCard* _summaryError = nullptr;
@@ -82,6 +81,7 @@ private:
     SettledAccount _recordsAccount;
     SettledAccount _withdrawalsAccount;
 
+    CoalescedCall _refresh { this, [this] { refresh(); } };
     ProviderSubscription _accountSubscription;
     ProviderSubscription _summarySubscription;
     ProviderSubscription _paymentSubscription;

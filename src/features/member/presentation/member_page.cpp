@@ -1,9 +1,7 @@
 #include "features/member/presentation/member_page.h"
 
-#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/app_card.h"
-#include "core/design_system/widgets/button_variant.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "features/auth/auth_providers.h"
@@ -14,14 +12,14 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/error_card.h"
 #include "shared/widgets/linear_progress_bar.h"
-#include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/page_frame.h"
+#include "shared/widgets/sign_in_gate.h"
 #include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedLayout>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -37,7 +35,6 @@ const QString kMemberPlansHeading = QStringLiteral("选择套餐");
 const QString kMemberHint = QStringLiteral("当前作为免费工具使用，暂不支持会员权益购买");
 
 constexpr char16_t kMemberPremiumIcon = 0xe7af;
-constexpr char16_t kMemberLoginIcon = 0xea77;
 constexpr char16_t kMemberInfoIcon = 0xe88f;
 
 QWidget* memberSpinner(QWidget* parent)
@@ -51,57 +48,18 @@ MemberPage::MemberPage(PageContext context, QWidget* parent)
     : QWidget(parent)
     , _context(context)
 {
-    setObjectName(QStringLiteral("MemberPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
-    setupStates();
+    QVBoxLayout* column = setupPageFrame(this, QStringLiteral("MemberPage"), kMemberTitle, _context.navigator);
+    _gate = new SignInGate(SignInPrompt { kMemberPremiumIcon, MemberStyle::kPromptIconSize, MemberStyle::kPromptIcon,
+                               kMemberLoginTitle, kMemberLoginHint, kMemberLoginButton },
+        this);
+    _gate->setContent(setupContent());
+    connect(_gate, &SignInGate::signInRequested, this, &MemberPage::goToLogin);
+    column->addWidget(_gate, 1);
     watchSession();
     refresh();
 }
 
 MemberPage::~MemberPage() = default;
-
-void MemberPage::setupStates()
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PageAppBar(kMemberTitle, _context.navigator, this));
-    auto* body = new QWidget(this);
-    _body = new QStackedLayout(body);
-    _sessionLoading = memberSpinner(body);
-    _body->addWidget(_sessionLoading);
-    _sessionFailed = styledLabel(QString(), AppTypography::Role::BodyLarge, ColorScheme::light().onSurface, nullptr);
-    _sessionFailed->setObjectName(QStringLiteral("memberFailure"));
-    _sessionFailed->setWordWrap(true);
-    _body->addWidget(centeredColumn({ _sessionFailed }, body));
-    _loginPrompt = setupLoginPrompt();
-    _body->addWidget(_loginPrompt);
-    _content = setupContent();
-    _body->addWidget(_content);
-    column->addWidget(body, 1);
-}
-
-QWidget* MemberPage::setupLoginPrompt()
-{
-    const ColorScheme& scheme = ColorScheme::light();
-    _loginButton = new QPushButton(kMemberLoginButton);
-    _loginButton->setObjectName(QStringLiteral("memberLoginButton"));
-    _loginButton->setIcon(
-        MaterialIcons::icon({ kMemberLoginIcon, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
-    _loginButton->setMinimumHeight(40);
-    _loginButton->setCursor(Qt::PointingHandCursor);
-    setButtonVariant(_loginButton, ButtonVariant::Filled);
-    connect(_loginButton, &QPushButton::clicked, this, &MemberPage::goToLogin);
-    return centeredColumn(
-        { iconLabel(kMemberPremiumIcon, MemberStyle::kPromptIconSize, MemberStyle::kPromptIcon, nullptr),
-            styledLabel(kMemberLoginTitle, AppTypography::Role::TitleMedium, scheme.onSurface, nullptr),
-            styledLabel(kMemberLoginHint, AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, nullptr),
-            _loginButton },
-        this);
-}
 
 QWidget* MemberPage::setupContent()
 {
@@ -174,7 +132,7 @@ void MemberPage::watchSession()
         return;
     }
     _sessionSubscription = _context.container->listen(
-        sessionControllerProvider, [this](const auto&, const auto&) { scheduleRefresh(); });
+        sessionControllerProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
     _purchaseSubscription
         = _context.container->listen(memberPurchaseProvider, [this](const auto&, const auto&) { syncBusy(); });
 }
@@ -183,52 +141,36 @@ void MemberPage::watchContent()
 {
     // The status and the plans are asked for when the content is first shown, and kept for the run.
     if (!_statusSubscription.isActive()) {
-        _statusSubscription
-            = _context.container->listen(memberStatusProvider, [this](const auto&, const auto&) { scheduleRefresh(); });
+        _statusSubscription = _context.container->listen(
+            memberStatusProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
     }
     if (!_plansSubscription.isActive()) {
-        _plansSubscription
-            = _context.container->listen(memberPlansProvider, [this](const auto&, const auto&) { scheduleRefresh(); });
+        _plansSubscription = _context.container->listen(
+            memberPlansProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
     }
-}
-
-void MemberPage::scheduleRefresh()
-{
-    if (_refreshQueued) {
-        return;
-    }
-    _refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
 }
 
 void MemberPage::refresh()
 {
     if (!_context.container) {
-        _body->setCurrentWidget(_loginPrompt);
+        _gate->showState(SignInGate::State::LoginPrompt);
         return;
     }
     const auto session = _context.container->read(sessionControllerProvider);
     if (session.hasError() && !session.isLoading()) {
-        _sessionFailed->setText(kMemberLoadFailed + session.errorText());
-        _body->setCurrentIndex(1);
+        _gate->showFailure(kMemberLoadFailed + session.errorText());
         return;
     }
     if (!session.hasValue()) {
-        _body->setCurrentWidget(_sessionLoading);
+        _gate->showState(SignInGate::State::SessionLoading);
         return;
     }
     if (!session.value().isSignedIn()) {
-        _body->setCurrentWidget(_loginPrompt);
+        _gate->showState(SignInGate::State::LoginPrompt);
         return;
     }
     watchContent();
-    _body->setCurrentWidget(_content);
+    _gate->showState(SignInGate::State::Content);
     refreshStatus(_context.container->read(memberAccountProvider));
     refreshPlans();
     syncBusy();
@@ -303,14 +245,12 @@ void MemberPage::goToLogin()
 
 QString MemberPage::bodyState() const
 {
-    QWidget* current = _body->currentWidget();
-    if (current == _sessionLoading) {
-        return QStringLiteral("sessionLoading");
-    }
-    if (current == _loginPrompt) {
-        return QStringLiteral("loginPrompt");
-    }
-    return current == _content ? QStringLiteral("content") : QStringLiteral("sessionFailed");
+    return _gate->stateName();
+}
+
+QPushButton* MemberPage::loginButton() const
+{
+    return _gate->loginButton();
 }
 
 QString MemberPage::statusState() const
@@ -331,7 +271,7 @@ QString MemberPage::plansState() const
 
 QString MemberPage::sessionFailureText() const
 {
-    return _sessionFailed->text();
+    return _gate->failureText();
 }
 
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/coalesced_call.h"
 #include "core/async/settled_account.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
@@ -9,9 +10,7 @@
 
 #include <vector>
 
-class QLabel;
 class QPushButton;
-class QStackedLayout;
 class QVBoxLayout;
 
 namespace kestrine {
@@ -20,6 +19,7 @@ class ErrorCard;
 class LinearProgressBar;
 class MemberPlanCard;
 class MemberStatusCard;
+class SignInGate;
 
 // "会员权益": for a signed-in learner the membership status with the monthly AI quota, the plans on
 // sale with their purchase flows and a fixed hint; for the local learner (or nobody) a prompt to
@@ -39,20 +39,17 @@ public:
     QString plansState() const;
     QString sessionFailureText() const;
 
-    QPushButton* loginButton() const { return _loginButton; }
+    QPushButton* loginButton() const;
     MemberStatusCard* statusCard() const { return _statusCard; }
     ErrorCard* statusError() const { return _statusError; }
     ErrorCard* plansError() const { return _plansError; }
     const std::vector<MemberPlanCard*>& planCards() const { return _planCards; }
 
 private:
-    void setupStates();
-    QWidget* setupLoginPrompt();
     QWidget* setupContent();
     QWidget* setupHint(QWidget* parent);
     void watchSession();
     void watchContent();
-    void scheduleRefresh();
     void refresh();
     void refreshStatus(qint64 account);
     void refreshPlans();
@@ -62,12 +59,7 @@ private:
 
     PageContext _context;
 
-    QStackedLayout* _body = nullptr;
-    QWidget* _sessionLoading = nullptr;
-    QLabel* _sessionFailed = nullptr;
-    QWidget* _loginPrompt = nullptr;
-    QPushButton* _loginButton = nullptr;
-    QWidget* _content = nullptr;
+    SignInGate* _gate = nullptr;
 
     LinearProgressBar* _statusLoading = nullptr;
     ErrorCard* _statusError = nullptr;
@@ -80,7 +72,7 @@ private:
     std::optional<std::vector<MemberPlan>> _shownPlans;
     SettledAccount _statusAccount;
 
-    bool _refreshQueued = false;
+    CoalescedCall _refresh { this, [this] { refresh(); } };
     ProviderSubscription _sessionSubscription;
     ProviderSubscription _statusSubscription;
     ProviderSubscription _plansSubscription;
