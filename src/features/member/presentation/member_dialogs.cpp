@@ -50,7 +50,10 @@ PaymentChannelDialog::PaymentChannelDialog(QWidget* parent)
         option->setFlat(true);
         option->setCursor(Qt::PointingHandCursor);
         option->setMinimumHeight(44);
-        option->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 24px; border: none; }"));
+        option->setFont(AppTypography::font(AppTypography::Role::BodyLarge));
+        option->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 24px; border: none; background: transparent; }"
+                           "QPushButton:hover { background: %1; }")
+                .arg(AppColors::color(ColorScheme::light().surfaceContainerHigh).name()));
         connect(option, &QPushButton::clicked, this, [this, value = channel] { OverlayHost::close(this, value); });
         column->addWidget(option);
         _options.push_back(option);
