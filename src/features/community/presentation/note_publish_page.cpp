@@ -16,6 +16,7 @@
 #include "features/community/presentation/community_style.h"
 #include "features/community/presentation/note_publish_cover.h"
 #include "shared/images/image_decoding.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/editor_text.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_frame.h"
@@ -166,7 +167,7 @@ QWidget* NotePublishPage::setupForm()
     column->addWidget(_cover);
     column->addSpacing(10);
 
-    _type = new QComboBox(form);
+    _type = new DropDownBox(form);
     _type->setObjectName(QStringLiteral("publishType"));
     _type->addItem(kPublishTypeSingle, kPublishSingle);
     _type->addItem(kPublishTypePackage, kPublishPackage);
@@ -201,6 +202,15 @@ QWidget* NotePublishPage::setupPriceRow(QWidget* parent)
     _price->setSingleStep(1);
     _price->setPageStep(1);
     _price->setValue(0);
+    _price->setCursor(Qt::PointingHandCursor);
+    // The theme's slider: a primary track up to a round primary handle, a pale one after it.
+    _price->setStyleSheet(
+        QStringLiteral("QSlider::groove:horizontal { height: 4px; border-radius: 2px; background: %1; }"
+                       "QSlider::sub-page:horizontal { height: 4px; border-radius: 2px; background: %2; }"
+                       "QSlider::handle:horizontal { width: 20px; height: 20px; margin: -8px 0; border-radius: 10px;"
+                       " background: %2; }")
+            .arg(AppColors::color(scheme.secondaryContainer).name(), AppColors::color(scheme.primary).name()));
+    _price->setMinimumHeight(32);
     row->addWidget(_price, 1);
     _priceValue = styledLabel(QStringLiteral("0"), AppTypography::Role::BodyLarge, scheme.onSurface, box);
     _priceValue->setObjectName(QStringLiteral("publishPriceValue"));

@@ -6,6 +6,7 @@
 #include "core/text/text_util.h"
 #include "features/income/data/income_remote_service.h"
 #include "features/income/presentation/income_style.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -82,7 +83,7 @@ QWidget* IncomeAccountDialog::setupFields()
     column->setSpacing(6);
 
     column->addWidget(accountDialogCaption(kAccountDialogChannel, fields));
-    _channelBox = new QComboBox(fields);
+    _channelBox = new DropDownBox(fields);
     _channelBox->setObjectName(QStringLiteral("channelBox"));
     _channelBox->addItem(kAccountDialogAlipay, payout_channels::kAlipay);
     _channelBox->addItem(kAccountDialogWechat, payout_channels::kWechat);

@@ -51,7 +51,8 @@ PaymentChannelDialog::PaymentChannelDialog(QWidget* parent)
         option->setCursor(Qt::PointingHandCursor);
         option->setMinimumHeight(44);
         option->setFont(AppTypography::font(AppTypography::Role::BodyLarge));
-        option->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 24px; border: none; background: transparent; }"
+        option->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 0 24px; border: none; background: transparent; }"
                            "QPushButton:hover { background: %1; }")
                 .arg(AppColors::color(ColorScheme::light().surfaceContainerHigh).name()));
         connect(option, &QPushButton::clicked, this, [this, value = channel] { OverlayHost::close(this, value); });
