@@ -11,7 +11,7 @@ namespace {
 // The service for a load of account data: the load depends on the client and on the account.
 std::shared_ptr<IncomeRemoteService> incomeServiceFor(Ref& ref)
 {
-    ref.watch(incomeAccountProvider);
+    ref.watch(sessionOwnerProvider);
     return ref.watch(incomeRemoteServiceProvider);
 }
 
@@ -20,12 +20,6 @@ std::shared_ptr<IncomeRemoteService> incomeServiceFor(Ref& ref)
 std::shared_ptr<IncomeRemoteService> buildIncomeRemoteService(Ref& ref)
 {
     return std::make_shared<IncomeRemoteService>(ref.watch(dioProvider));
-}
-
-qint64 incomeAccount(Ref& ref)
-{
-    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
-    return session ? session->ownerId() : -1;
 }
 
 QCoro::Task<IncomeSummary> loadIncomeSummary(Ref& ref)

@@ -18,11 +18,6 @@ class IncomeRemoteService;
 std::shared_ptr<IncomeRemoteService> buildIncomeRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<IncomeRemoteService>> incomeRemoteServiceProvider(buildIncomeRemoteService);
 
-// The user id the income data belongs to (-1 without a signed-in user); changes only when another
-// learner signs in or out.
-qint64 incomeAccount(Ref& ref);
-inline const Provider<qint64> incomeAccountProvider(incomeAccount);
-
 // The author's data, each loaded by its first reader and kept for the run; loaded again when
 // invalidated, when the client is rebuilt and when another learner signs in or out, so no screen
 // shows the previous account's balance, name or account number.

@@ -11,15 +11,9 @@ std::shared_ptr<MemberRemoteService> buildMemberRemoteService(Ref& ref)
     return std::make_shared<MemberRemoteService>(ref.watch(dioProvider));
 }
 
-qint64 memberAccount(Ref& ref)
-{
-    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
-    return session ? session->ownerId() : -1;
-}
-
 QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref)
 {
-    ref.watch(memberAccountProvider);
+    ref.watch(sessionOwnerProvider);
     std::shared_ptr<MemberRemoteService> service = ref.watch(memberRemoteServiceProvider);
     QCoro::Task<MemberStatus> loading = service->getStatus();
     co_return co_await std::move(loading);

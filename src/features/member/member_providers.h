@@ -16,11 +16,6 @@ class MemberRemoteService;
 std::shared_ptr<MemberRemoteService> buildMemberRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<MemberRemoteService>> memberRemoteServiceProvider(buildMemberRemoteService);
 
-// The user id the membership status belongs to (-1 without a signed-in user); changes only when
-// another learner signs in or out, not with every save of the profile.
-qint64 memberAccount(Ref& ref);
-inline const Provider<qint64> memberAccountProvider(memberAccount);
-
 // The learner's membership status. Loaded by its first reader and kept for the run; loaded again
 // when invalidated (after an order confirmation), when the client is rebuilt, and when another
 // learner signs in or out, so no screen shows the previous account's plan.

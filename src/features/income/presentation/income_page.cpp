@@ -3,6 +3,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/errors/error_text.h"
+#include "features/auth/auth_providers.h"
 #include "features/income/data/income_remote_service.h"
 #include "features/income/domain/income_format.h"
 #include "features/income/income_providers.h"
@@ -175,7 +176,7 @@ void IncomePage::watchProviders()
         return;
     }
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
-    _accountSubscription = _context.container->listen(incomeAccountProvider, again);
+    _accountSubscription = _context.container->listen(sessionOwnerProvider, again);
     _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
     _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
 }
@@ -185,7 +186,7 @@ void IncomePage::refresh()
     if (!_context.container) {
         return;
     }
-    const qint64 account = _context.container->read(incomeAccountProvider);
+    const qint64 account = _context.container->read(sessionOwnerProvider);
     refreshSummary(account);
     refreshAccount(account);
     refreshLists(account);

@@ -171,7 +171,7 @@ void MemberPage::refresh()
     }
     watchContent();
     _gate->showState(SignInGate::State::Content);
-    refreshStatus(_context.container->read(memberAccountProvider));
+    refreshStatus(_context.container->read(sessionOwnerProvider));
     refreshPlans();
     syncBusy();
 }
