@@ -11,10 +11,15 @@
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/quiz/presentation/quiz_page.h"
+#include "features/quiz/presentation/wrong_questions_page.h"
+#include "features/vocabulary/presentation/official_words_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/profile/presentation/profile_tab_page.h"
+#include "features/settings/presentation/settings_page.h"
 
 #include <QLayout>
 
@@ -93,9 +98,9 @@ RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", pathText(state, "documentId")}});
 }
 
-RoutePage buildQuizPage(const RouteState& state, const PageContext&)
+RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("QuizPage"), {{"documentId", pathText(state, "documentId")}});
+    return adaptivePage(state, new QuizPage(pathText(state, "documentId"), context));
 }
 
 RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
@@ -103,14 +108,14 @@ RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", PlaceholderPage::noneText()}});
 }
 
-RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext&)
+RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("WrongQuestionsPage"));
+    return adaptivePage(state, new WrongQuestionsPage(context));
 }
 
-RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext&)
+RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("OfficialWordsPage"));
+    return adaptivePage(state, new OfficialWordsPage(context));
 }
 
 RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
@@ -198,14 +203,14 @@ QWidget* buildHomeTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("HomePage"));
 }
 
-QWidget* buildProfileTab(const RouteState&, const PageContext&)
+QWidget* buildProfileTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("ProfilePage"));
+    return new ProfilePage(context);
 }
 
-RoutePage buildSettingsPage(const RouteState& state, const PageContext&)
+RoutePage buildSettingsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("SettingsPage"));
+    return adaptivePage(state, new SettingsPage(context));
 }
 
 RoutePage buildLoginPage(const RouteState& state, const PageContext& context)

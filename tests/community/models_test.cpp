@@ -1,7 +1,8 @@
 // The community models: lenient defaults, strict kinds, list skipping and the derived values.
+#include "core/config/app_config.h"
+#include "core/config/service_image_url.h"
 #include "core/errors/app_failure.h"
 #include "features/community/domain/community_feed_params.h"
-#include "features/community/domain/community_image_url.h"
 #include "features/community/domain/community_time.h"
 #include "features/community/domain/discuss_note.h"
 #include "features/community/domain/discuss_post.h"
@@ -189,9 +190,10 @@ TEST(CommunityFeedParams, EqualQueriesAreOneKey)
     EXPECT_EQ(moved.topic, s("tech"));
 }
 
-TEST(CommunityImageUrl, ResolvesAgainstTheOrigin)
+TEST(ServiceImageUrl, ResolvesAgainstTheOrigin)
 {
-    const QUrl origin(s("https://api.example.com:8443"));
+    AppConfig config;
+    config.apiBaseUrl = QUrl(s("https://api.example.com:8443/api"));
     const struct {
         QString path;
         QString url;
@@ -205,7 +207,7 @@ TEST(CommunityImageUrl, ResolvesAgainstTheOrigin)
         { s("httpfoo.png"), s("httpfoo.png") },
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(resolveCommunityImageUrl(c.path, origin), c.url) << c.path.toStdString();
+        EXPECT_EQ(resolveServiceImageUrl(config, c.path), c.url) << c.path.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/providers/providers.h"
 #include "features/auth/domain/entities/session_snapshot.h"
+#include "features/auth/domain/repositories/account_settings_service.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 
 #include <QMetaObject>
@@ -12,6 +13,10 @@ namespace kestrine {
 
 // The account repository for the run; rebuilt when the database is (after a restore from backup).
 extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+
+// The password and avatar calls of the settings page, over the shared client; built again when
+// that client is.
+extern const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsServiceProvider;
 
 // Who is using the application: loading until the start-up restore ends, then a snapshot.
 class SessionController : public AsyncNotifier<SessionSnapshot> {

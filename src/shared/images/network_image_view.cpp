@@ -59,6 +59,13 @@ void NetworkImageView::setSource(const QString& url, std::shared_ptr<NetworkImag
     load(url, std::move(loader));
 }
 
+void NetworkImageView::setImage(const QImage& image)
+{
+    _source.clear();
+    _image = image;
+    update();
+}
+
 QCoro::Task<> NetworkImageView::load(QString url, std::shared_ptr<NetworkImageLoader> loader)
 {
     QPointer<NetworkImageView> self = this;

@@ -29,6 +29,9 @@ public:
     void setPlaceholder(char16_t glyph, int iconSize, const QColor& iconColor, const QColor& ground);
     // Shows the picture at `url` (the placeholder when empty or when it fails).
     void setSource(const QString& url, std::shared_ptr<NetworkImageLoader> loader);
+    // Shows a picture already in hand (one the learner just picked, say), without an address; a
+    // null image shows the placeholder. A load under way is dropped.
+    void setImage(const QImage& image);
 
     const QString& source() const { return _source; }
     bool hasImage() const { return !_image.isNull(); }

@@ -29,6 +29,7 @@ inline constexpr char16_t kPerson = 0xe7fd;
 inline constexpr char16_t kErrorOutline = 0xe001;
 inline constexpr char16_t kArrowBack = 0xe5c4;
 inline constexpr char16_t kWifiOff = 0xe648;
+inline constexpr char16_t kRefresh = 0xe5d5;
 } // namespace icons
 
 // Icons drawn from the Material icon fonts: "Material Icons" (filled) from the system, the outlined

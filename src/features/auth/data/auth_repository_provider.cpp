@@ -16,6 +16,11 @@ const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider([](Ref& r
                                                 ref.watch(secureStorageProvider), ref.read(clockProvider));
 });
 
+const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsServiceProvider(
+    [](Ref& ref) -> std::shared_ptr<AccountSettingsService> {
+        return std::make_shared<AuthRemoteService>(ref.watch(dioProvider));
+    });
+
 // The repository owns the device's anonymous id; the session interceptor asks it when no token is stored.
 const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
     [](Ref& ref) -> std::shared_ptr<AnonymousIdSource> {

@@ -2,6 +2,7 @@
 
 #include "core/async/clock_provider.h"
 #include "core/config/app_config.h"
+#include "core/config/service_image_url.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_radii.h"
@@ -10,7 +11,6 @@
 #include "core/navigation/navigator.h"
 #include "core/text/text_util.h"
 #include "features/community/community_providers.h"
-#include "features/community/domain/community_image_url.h"
 #include "features/community/domain/community_time.h"
 #include "features/community/presentation/community_style.h"
 #include "features/community/presentation/feed_import_button.h"
@@ -139,9 +139,8 @@ void FeedNoteCard::setupCover()
     _cover->setPlaceholder(
         kFeedCardArticleIcon, 40, feedCardColor(scheme.outline), feedCardColor(scheme.surfaceContainer));
     if (!_note.coverImage.isEmpty() && _context.container) {
-        const QUrl origin = _context.container->read(appConfigProvider).origin();
-        _cover->setSource(
-            resolveCommunityImageUrl(_note.coverImage, origin), _context.container->read(networkImageLoaderProvider));
+        _cover->setSource(resolveServiceImageUrl(_context.container->read(appConfigProvider), _note.coverImage),
+            _context.container->read(networkImageLoaderProvider));
     }
 }
 
@@ -230,9 +229,8 @@ QWidget* FeedNoteCard::setupActionRow(QWidget* parent)
     _avatar->setPlaceholder(
         kFeedCardPersonIcon, 16, feedCardColor(scheme.outline), feedCardColor(scheme.surfaceContainerHigh));
     if (!_note.userAvatar.isEmpty() && _context.container) {
-        const QUrl origin = _context.container->read(appConfigProvider).origin();
-        _avatar->setSource(
-            resolveCommunityImageUrl(_note.userAvatar, origin), _context.container->read(networkImageLoaderProvider));
+        _avatar->setSource(resolveServiceImageUrl(_context.container->read(appConfigProvider), _note.userAvatar),
+            _context.container->read(networkImageLoaderProvider));
     }
     row->addWidget(_avatar);
 
