@@ -41,9 +41,10 @@ TEST_F(MemberServiceTest, StatusPlansOrderAndConfirmation)
     stub.onJson("GET", "/api/member/status", okReply({ { "planLevel", "YEARLY" }, { "monthlyQuota", 800 } }));
     stub.onJson("GET", "/api/member/plans",
         okReply({ { "plans", Json::array({ 1, Json { { "id", "m" } }, Json { { "id", "y" }, { "price", 199 } } }) } }));
-    stub.onJson("POST", "/api/member/order", okReply({ { "success", true }, { "orderId", "o/1?x" }, { "price", 29 } }));
+    stub.onJson(
+        "POST", "/api/member/order", okReply({ { "success", true }, { "orderId", "订单 1" }, { "price", 29 } }));
     // The stub sees paths decoded; the raw target shows what went out.
-    stub.onJson("POST", "/api/member/order/o/1?x/confirm", okReply({ { "success", false } }));
+    stub.onJson("POST", "/api/member/order/订单 1/confirm", okReply({ { "success", false } }));
 
     const MemberStatus status = await(member.getStatus());
     EXPECT_EQ(status.planLevel, s("YEARLY"));
@@ -56,13 +57,13 @@ TEST_F(MemberServiceTest, StatusPlansOrderAndConfirmation)
     EXPECT_EQ(plans[1].price, 199);
 
     const MemberOrderResult order = await(member.createOrder(s("alipay"), s("m")));
-    EXPECT_EQ(order.orderId, s("o/1?x"));
+    EXPECT_EQ(order.orderId, s("订单 1"));
     EXPECT_EQ(only("/api/member/order").body, R"({"planId":"m","paymentChannel":"alipay"})");
 
     // The order id from the reply stays one segment of the confirmation's path.
     EXPECT_EQ(await(member.confirmOrder(order.orderId, s("m"))), (MemberOrderConfirmation { false, QString() }));
-    const StubRequest confirmation = only("/api/member/order/o/1?x/confirm");
-    EXPECT_EQ(confirmation.target, "/api/member/order/o%2F1%3Fx/confirm");
+    const StubRequest confirmation = only("/api/member/order/订单 1/confirm");
+    EXPECT_EQ(confirmation.target, "/api/member/order/%E8%AE%A2%E5%8D%95%201/confirm");
     EXPECT_EQ(confirmation.body, R"({"planId":"m"})");
 }
 
@@ -70,8 +71,9 @@ TEST_F(MemberServiceTest, AnOrderIdThatWouldNameAnotherPathIsRefused)
 {
     EXPECT_EQ(MemberRemoteService::confirmPath(s("A-1_b.c~")), s("/member/order/A-1_b.c~/confirm"));
     EXPECT_EQ(MemberRemoteService::confirmPath(s("订单 1")), s("/member/order/%E8%AE%A2%E5%8D%95%201/confirm"));
-    for (const char* id : { "", ".", ".." }) {
-        EXPECT_EQ(failureTextOf(member.confirmOrder(s(id), s("m"))), s("订单号无效")) << id;
+    // An id that would step out of its segment, or names nothing, never reaches the service.
+    for (const char* id : { "", ".", "..", "o/1", "1?x", "1#x", "../status" }) {
+        EXPECT_EQ(failureTextOf(member.confirmOrder(s(id), s("m"))), s("资源编号无效，请求未发送")) << id;
     }
     EXPECT_TRUE(stub.requests().empty());
 }

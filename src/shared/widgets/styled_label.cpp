@@ -2,29 +2,18 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/text_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace kestrine {
 
-namespace {
-
-void styledLabelColor(QLabel* label, QRgb color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-}
-
-} // namespace
-
 QLabel* styledLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
-    styledLabelColor(label, color);
+    // The same label as textLabel(), on one line unless the caller lets it wrap.
+    QLabel* label = textLabel(text, role, AppColors::color(color), parent);
+    label->setWordWrap(false);
     return label;
 }
 
@@ -34,7 +23,7 @@ QLabel* iconLabel(char16_t glyph, int size, QRgb color, QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setFont(MaterialIcons::font(IconStyle::Filled, size));
     label->setAlignment(Qt::AlignCenter);
-    styledLabelColor(label, color);
+    setLabelColor(label, AppColors::color(color));
     return label;
 }
 

@@ -1,16 +1,15 @@
 #include "features/member/data/member_remote_service.h"
 
 #include "core/errors/app_failure.h"
-#include "core/navigation/locations.h"
 #include "core/network/api_util.h"
 #include "core/network/http_client.h"
+#include "core/network/path_segment.h"
 
 namespace kestrine {
 
 namespace {
 
 const QString kMemberListFormat = QStringLiteral("服务端返回的列表格式不正确");
-const QString kMemberBadOrderId = QStringLiteral("订单号无效");
 
 } // namespace
 
@@ -52,12 +51,9 @@ MemberOrderConfirmation MemberRemoteService::parseConfirmation(const Json& body)
 
 QString MemberRemoteService::confirmPath(const QString& orderId)
 {
-    // An id from the reply must not name another endpoint: it is one encoded segment, and a
-    // segment of dots (a step up once the address is read) is refused.
-    if (orderId.isEmpty() || orderId.count(QLatin1Char('.')) == orderId.size()) {
-        throw ArgumentError(kMemberBadOrderId);
-    }
-    return QStringLiteral("/member/order/") + locations::encodeSegment(orderId) + QStringLiteral("/confirm");
+    // The id comes from the service's reply: one encoded segment, refused when it could name
+    // another endpoint.
+    return QStringLiteral("/member/order/") + pathSegment(orderId) + QStringLiteral("/confirm");
 }
 
 QCoro::Task<MemberStatus> MemberRemoteService::getStatus()

@@ -25,8 +25,8 @@ public:
     QCoro::Task<std::vector<MemberPlan>> getPlans();
     // `channel` is "alipay" or "wechat", sent as given.
     QCoro::Task<MemberOrderResult> createOrder(QString channel, QString planId);
-    // The order id names one path segment whatever it holds; an empty one, or one of dots only, is
-    // refused before anything is sent.
+    // The order id is one encoded path segment; an id that could leave it ("/", "?", "#", "." or
+    // "..") or an empty one is refused before anything is sent.
     QCoro::Task<MemberOrderConfirmation> confirmOrder(QString orderId, QString planId);
 
     // Reply readers, kept apart so they can be tested on their own; each takes the decoded body.
