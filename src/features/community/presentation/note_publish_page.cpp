@@ -16,6 +16,7 @@
 #include "features/community/presentation/community_style.h"
 #include "features/community/presentation/note_publish_cover.h"
 #include "shared/images/image_decoding.h"
+#include "shared/widgets/centered_scroll_column.h"
 #include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/editor_text.h"
 #include "shared/widgets/overlay_host.h"
@@ -31,7 +32,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSlider>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -105,18 +105,9 @@ NotePublishPage::NotePublishPage(PageContext context, std::optional<QString> tit
     , _context(context)
 {
     QVBoxLayout* column = setupPageFrame(this, QStringLiteral("NotePublishPage"), kPublishTitle, _context.navigator);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new CenteredScrollColumn(QWIDGETSIZE_MAX, this);
     scroll->setObjectName(QStringLiteral("publishForm"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* holder = new QWidget();
-    auto* row = new QHBoxLayout(holder);
-    row->setContentsMargins(16, 16, 16, 24);
-    row->addWidget(setupForm(), 1);
-    scroll->setWidget(holder);
-    scroll->viewport()->setAutoFillBackground(false);
-    holder->setAutoFillBackground(false);
+    scroll->column()->addWidget(setupForm());
     column->addWidget(scroll, 1);
 
     _title->setText(title.value_or(QString()));

@@ -14,6 +14,7 @@
 #include "features/income/presentation/payment_account_card.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/centered_scroll_column.h"
 #include "shared/widgets/error_card.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_frame.h"
@@ -23,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -79,15 +79,10 @@ IncomePage::~IncomePage() = default;
 
 QWidget* IncomePage::setupContent()
 {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new CenteredScrollColumn(QWIDGETSIZE_MAX, this);
     scroll->setObjectName(QStringLiteral("incomeContent"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget();
-    auto* column = new QVBoxLayout(list);
-    const int padding = IncomeStyle::kPagePadding;
-    column->setContentsMargins(padding, padding, padding, padding);
+    QWidget* list = scroll->content();
+    QVBoxLayout* column = scroll->column();
     column->setSpacing(IncomeStyle::kSectionGap);
 
     _summaryLoading = centeredColumn({ new BusySpinner(36, 4, AppColors::color(ColorScheme::light().primary)) }, list);
@@ -112,11 +107,6 @@ QWidget* IncomePage::setupContent()
     _withdrawals = new IncomeEntryList(kIncomeNoWithdrawals, list);
     _withdrawals->setObjectName(QStringLiteral("incomeWithdrawals"));
     column->addWidget(_withdrawals);
-    column->addStretch(1);
-
-    scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -11,7 +11,6 @@
 
 class QButtonGroup;
 class QPushButton;
-class QScrollArea;
 
 namespace kestrine {
 

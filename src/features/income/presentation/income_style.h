@@ -6,7 +6,6 @@ namespace kestrine {
 struct IncomeStyle final {
     IncomeStyle() = delete;
 
-    static constexpr int kPagePadding = 16;
     static constexpr int kSectionGap = 12;
     static constexpr int kBalancePadding = 20;
     static constexpr int kTileGap = 8;

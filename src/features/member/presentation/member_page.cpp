@@ -10,6 +10,7 @@
 #include "features/member/presentation/member_status_card.h"
 #include "features/member/presentation/member_style.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/centered_scroll_column.h"
 #include "shared/widgets/error_card.h"
 #include "shared/widgets/linear_progress_bar.h"
 #include "shared/widgets/page_frame.h"
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -64,15 +64,10 @@ MemberPage::~MemberPage() = default;
 QWidget* MemberPage::setupContent()
 {
     const ColorScheme& scheme = ColorScheme::light();
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new CenteredScrollColumn(QWIDGETSIZE_MAX, this);
     scroll->setObjectName(QStringLiteral("memberContent"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* list = new QWidget();
-    auto* column = new QVBoxLayout(list);
-    const int padding = MemberStyle::kPagePadding;
-    column->setContentsMargins(padding, padding, padding, padding);
+    QWidget* list = scroll->content();
+    QVBoxLayout* column = scroll->column();
     column->setSpacing(MemberStyle::kSectionGap);
 
     _statusLoading = new LinearProgressBar(
@@ -103,10 +98,6 @@ QWidget* MemberPage::setupContent()
     column->addWidget(_plansBox);
 
     column->addWidget(setupHint(list));
-    column->addStretch(1);
-    scroll->setWidget(list);
-    scroll->viewport()->setAutoFillBackground(false);
-    list->setAutoFillBackground(false);
     return scroll;
 }
 

@@ -14,7 +14,6 @@ struct MemberStyle final {
     static constexpr QRgb kPromptIcon = 0xFFBDBDBD;
 
     // Sizes in logical pixels.
-    static constexpr int kPagePadding = 16;
     static constexpr int kCardPadding = 16;
     static constexpr int kSectionGap = 12;
     static constexpr int kPromptIconSize = 72;
