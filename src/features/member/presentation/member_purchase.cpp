@@ -62,6 +62,7 @@ QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, Me
     try {
         QCoro::Task<MemberOrderResult> ordering = service->createOrder(*channel, plan.id);
         const MemberOrderResult order = co_await std::move(ordering);
+        // envelope check: the order's own "success" flag, read from the data after extractApiData.
         if (!order.success) {
             memberPurchaseSnack(card, host, kPurchaseOrderRefused);
             co_return;
@@ -79,6 +80,7 @@ QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, Me
         if (!card || !container) {
             co_return;
         }
+        // envelope check: the confirmation's own "success" flag, read from the data after extractApiData.
         memberPurchaseSnack(card, host, confirmation.success ? kPurchaseActivated : confirmation.message);
         // Whatever the answer, what shows next is the service's own status.
         container->invalidate(memberStatusProvider);
