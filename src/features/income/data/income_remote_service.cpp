@@ -1,6 +1,5 @@
 #include "features/income/data/income_remote_service.h"
 
-#include "core/errors/app_failure.h"
 #include "core/network/api_util.h"
 #include "core/network/http_client.h"
 
@@ -8,24 +7,15 @@ namespace kestrine {
 
 namespace {
 
-const QString kIncomeListFormat = QStringLiteral("服务端返回的列表格式不正确");
-
 // The first page of a list: "content" must be a list; its objects are read in order and anything
 // else in it is skipped; the total is "totalElements", else the number read.
-template <class T> IncomeList<T> incomeListOf(const Json& body, T (*parse)(const Json&))
+template <class T> IncomeList<T> incomeListOf(const Json& body)
 {
     const Json data = extractApiData(body);
     const Json& page = requireMap(data);
     const Json* content = json::find(page, "content");
-    if (!content || !content->is_array()) {
-        throw UnknownFailure(kIncomeListFormat);
-    }
     IncomeList<T> list;
-    for (const Json& element : *content) {
-        if (element.is_object()) {
-            list.items.push_back(parse(element));
-        }
-    }
+    list.items = parseObjectList<T>(content ? *content : Json());
     list.totalElements = json::readOptionalInt(page, "totalElements").value_or(qint64(list.items.size()));
     return list;
 }
@@ -66,12 +56,12 @@ PaymentAccount IncomeRemoteService::parseSavedAccount(const Json& body)
 
 IncomeList<EarningRecord> IncomeRemoteService::parseRecords(const Json& body)
 {
-    return incomeListOf<EarningRecord>(body, &EarningRecord::fromJson);
+    return incomeListOf<EarningRecord>(body);
 }
 
 IncomeList<Withdrawal> IncomeRemoteService::parseWithdrawals(const Json& body)
 {
-    return incomeListOf<Withdrawal>(body, &Withdrawal::fromJson);
+    return incomeListOf<Withdrawal>(body);
 }
 
 Withdrawal IncomeRemoteService::parseWithdrawal(const Json& body)

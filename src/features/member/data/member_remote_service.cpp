@@ -1,17 +1,10 @@
 #include "features/member/data/member_remote_service.h"
 
-#include "core/errors/app_failure.h"
 #include "core/network/api_util.h"
 #include "core/network/http_client.h"
 #include "core/network/path_segment.h"
 
 namespace kestrine {
-
-namespace {
-
-const QString kMemberListFormat = QStringLiteral("服务端返回的列表格式不正确");
-
-} // namespace
 
 MemberRemoteService::MemberRemoteService(std::shared_ptr<HttpClient> client)
     : _client(std::move(client))
@@ -27,16 +20,7 @@ std::vector<MemberPlan> MemberRemoteService::parsePlans(const Json& body)
 {
     const Json data = extractApiData(body);
     const Json* plans = json::find(requireMap(data), "plans");
-    if (!plans || !plans->is_array()) {
-        throw UnknownFailure(kMemberListFormat);
-    }
-    std::vector<MemberPlan> result;
-    for (const Json& element : *plans) {
-        if (element.is_object()) {
-            result.push_back(MemberPlan::fromJson(element));
-        }
-    }
-    return result;
+    return parseObjectList<MemberPlan>(plans ? *plans : Json());
 }
 
 MemberOrderResult MemberRemoteService::parseOrder(const Json& body)
