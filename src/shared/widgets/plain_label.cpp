@@ -1,6 +1,7 @@
 #include "shared/widgets/plain_label.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/text_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -9,14 +10,7 @@ namespace kestrine {
 
 QLabel* plainLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
-    label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-    return label;
+    return textLabel(text, role, AppColors::color(color), parent);
 }
 
 QWidget* centeredBox(QWidget* child, QWidget* parent)

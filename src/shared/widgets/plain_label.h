@@ -9,8 +9,8 @@ class QWidget;
 
 namespace kestrine {
 
-// A wrapped label of plain text (never read as rich text, since it may show what the learner or
-// the service wrote) in one type role and colour.
+// textLabel() with a colour token: a wrapped label of plain text (never read as rich text, since it
+// may show what the learner or the service wrote) in one type role and colour.
 QLabel* plainLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent);
 
 // `child` centred in a box of its own.
