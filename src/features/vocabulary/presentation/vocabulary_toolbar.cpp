@@ -133,8 +133,6 @@ VocabularyToolbar::VocabularyToolbar(QWidget* parent)
     _reviewFirst->setObjectName(QStringLiteral("vocabularyReviewFirst"));
     _reviewFirst->setCheckable(true);
     _reviewFirst->setCursor(Qt::PointingHandCursor);
-    _reviewFirst->setIcon(MaterialIcons::icon({ kToolbarCheckIcon, IconStyle::Filled }, QColor(Qt::transparent),
-        MaterialIcon { kToolbarCheckIcon, IconStyle::Filled }, selected));
     _reviewFirst->setStyleSheet(
         QStringLiteral("QPushButton { min-height: %1px; padding: 0 12px; border: 1px solid %2; border-radius: 8px; "
                        "background: transparent; color: %3; }"
@@ -144,6 +142,9 @@ VocabularyToolbar::VocabularyToolbar(QWidget* parent)
                 VocabularyStyle::faint(selected, 0.16).name(QColor::HexArgb),
                 VocabularyStyle::faint(selected, 0.5).name(QColor::HexArgb)));
     connect(_reviewFirst, &QPushButton::toggled, this, [this](bool on) {
+        // The check mark only while chosen, as a filter chip shows it.
+        _reviewFirst->setIcon(
+            on ? MaterialIcons::icon({ kToolbarCheckIcon, IconStyle::Filled }, VocabularyStyle::primary()) : QIcon());
         if (!_showing) {
             emit reviewFirstToggled(on);
         }
