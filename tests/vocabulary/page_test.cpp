@@ -92,7 +92,8 @@ struct PageTest : ::testing::Test {
     bool showing(size_t count)
     {
         return waitUntil([&] {
-            return page() && page()->bodyState() == QLatin1String("words") && page()->shownItems().size() == count;
+            return page() && page()->bodyState() == QLatin1String("words")
+                && size_t(page()->shownItems().size()) == count;
         });
     }
     void click(QWidget* widget)
@@ -418,10 +419,9 @@ TEST_F(PageTest, GridColumnsAndTheTableAtTheScreenSizes)
 TEST_F(PageTest, AFailingListShowsLoadFailedUnderTheToolbar)
 {
     open(QSize(1280, 720),
-        { localVocabulariesProvider.overrideWith(
-            [](Ref&, const VocabularyFilter&, StreamSink<std::vector<VocabularyItem>> sink) {
-                sink.addError(std::make_exception_ptr(StateError(QStringLiteral("boom"))));
-            }) });
+        { localVocabulariesProvider.overrideWith([](Ref&, const VocabularyFilter&, StreamSink<VocabularyList> sink) {
+            sink.addError(std::make_exception_ptr(StateError(QStringLiteral("boom"))));
+        }) });
     ASSERT_TRUE(waitUntil([&] { return page() && page()->bodyState() == QLatin1String("failed"); }));
     EXPECT_TRUE(page()->toolbar()->isVisible());
 }

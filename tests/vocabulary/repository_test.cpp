@@ -24,13 +24,13 @@ struct RepositoryTest : ::testing::Test {
         return std::make_shared<LocalVocabularyRepository>(f.db, scope, f.clock);
     }
     // The first list the watch delivers.
-    std::vector<VocabularyItem> list(LocalVocabularyRepository& repo, bool scoped, VocabularyFilter filter = {})
+    VocabularyList list(LocalVocabularyRepository& repo, bool scoped, VocabularyFilter filter = {})
     {
-        std::optional<std::vector<VocabularyItem>> items;
-        Subscription watch = repo.watchAll(
-            scoped, std::move(filter), [&](std::vector<VocabularyItem> value) { items = std::move(value); });
+        std::optional<VocabularyList> items;
+        Subscription watch
+            = repo.watchAll(scoped, std::move(filter), [&](VocabularyList value) { items = std::move(value); });
         EXPECT_TRUE(waitUntil([&] { return items.has_value(); }));
-        return items.value_or(std::vector<VocabularyItem> {});
+        return items.value_or(VocabularyList {});
     }
     VocabularyStats stats(LocalVocabularyRepository& repo, bool scoped)
     {
@@ -123,9 +123,8 @@ TEST_F(RepositoryTest, TheListFollowsEveryChangeOfTheTable)
 {
     const qint64 id = f.add({ .word = "alpha" });
     auto repo = repository();
-    std::vector<std::vector<VocabularyItem>> lists;
-    Subscription watch
-        = repo->watchAll(false, {}, [&](std::vector<VocabularyItem> items) { lists.push_back(std::move(items)); });
+    std::vector<VocabularyList> lists;
+    Subscription watch = repo->watchAll(false, {}, [&](VocabularyList items) { lists.push_back(std::move(items)); });
     ASSERT_TRUE(waitUntil([&] { return lists.size() == 1; }));
     // A second listener of the same rows gets them at once.
     std::optional<VocabularyStats> counts;

@@ -48,7 +48,7 @@ void VocabularyFixture::exec(const QString& sql) const
     await(db->executeRaw(sql, {}, { QStringLiteral("local_vocabularies") }));
 }
 
-QStringList wordsOf(const std::vector<VocabularyItem>& items)
+QStringList wordsOf(const VocabularyList& items)
 {
     QStringList words;
     for (const VocabularyItem& item : items) {

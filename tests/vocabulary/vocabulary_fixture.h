@@ -47,6 +47,6 @@ struct VocabularyFixture {
 };
 
 // The words of a list, in order.
-QStringList wordsOf(const std::vector<VocabularyItem>& items);
+QStringList wordsOf(const VocabularyList& items);
 
 } // namespace kestrine::test

@@ -32,7 +32,7 @@ std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& r
     return repository;
 }
 
-void watchLocalVocabularies(Ref& ref, const VocabularyFilter& filter, StreamSink<std::vector<VocabularyItem>> sink)
+void watchLocalVocabularies(Ref& ref, const VocabularyFilter& filter, StreamSink<VocabularyList> sink)
 {
     auto repository = ref.watch(localVocabularyRepositoryProvider);
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {

@@ -26,8 +26,8 @@ inline const Provider<std::shared_ptr<LocalVocabularyRepository>> localVocabular
     buildLocalVocabularyRepository);
 
 // The words of the book's scope that pass a filter.
-void watchLocalVocabularies(Ref& ref, const VocabularyFilter& filter, StreamSink<std::vector<VocabularyItem>> sink);
-inline const StreamProviderFamily<VocabularyFilter, std::vector<VocabularyItem>> localVocabulariesProvider(
+void watchLocalVocabularies(Ref& ref, const VocabularyFilter& filter, StreamSink<VocabularyList> sink);
+inline const StreamProviderFamily<VocabularyFilter, VocabularyList> localVocabulariesProvider(
     watchLocalVocabularies, Lifetime::AutoDispose);
 
 // The counts of the book's scope, whatever the filter.

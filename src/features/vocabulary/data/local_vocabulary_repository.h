@@ -28,7 +28,7 @@ class VocabularyFeed;
 // that finds no such row fails with a state error.
 class LocalVocabularyRepository final {
 public:
-    using ItemsCallback = std::function<void(std::vector<VocabularyItem>)>;
+    using ItemsCallback = std::function<void(VocabularyList)>;
     using StatsCallback = std::function<void(VocabularyStats)>;
     using ErrorCallback = std::function<void(std::exception_ptr)>;
 

@@ -8,8 +8,8 @@ namespace {
 
 // The columns the book reads, by position below. Equal creation times come newest row first.
 const QString kVocabularyFeedColumns = QStringLiteral(
-    "SELECT id, article_id, word, phonetic, pos, meaning_cn, definition_en, category, frequency, status, note, "
-    "created_at FROM local_vocabularies");
+    "SELECT id, article_id, word, phonetic, pos, meaning_cn, definition_en, category, frequency, status, note "
+    "FROM local_vocabularies");
 const QString kVocabularyFeedOrder = QStringLiteral(" ORDER BY created_at DESC, id DESC");
 
 std::optional<QString> vocabularyFeedText(const SqlValue& value)
@@ -17,13 +17,13 @@ std::optional<QString> vocabularyFeedText(const SqlValue& value)
     return value.isNull() ? std::nullopt : std::optional<QString>(value.toText());
 }
 
-std::vector<VocabularyEntry> vocabularyFeedEntries(const SqlResult& result)
+VocabularyRows vocabularyFeedRows(const SqlResult& result)
 {
-    std::vector<VocabularyEntry> entries;
-    entries.reserve(size_t(result.size()));
+    VocabularyRows rows;
+    rows.items.reserve(result.size());
+    rows.lowerWords.reserve(size_t(result.size()));
     for (int row = 0; row < result.size(); ++row) {
-        VocabularyEntry entry;
-        VocabularyItem& item = entry.item;
+        VocabularyItem item;
         item.id = result.value(row, 0).toInt();
         item.articleId = result.value(row, 1).toInt();
         item.word = result.value(row, 2).toText();
@@ -35,11 +35,10 @@ std::vector<VocabularyEntry> vocabularyFeedEntries(const SqlResult& result)
         item.frequency = vocabularyFeedText(result.value(row, 8));
         item.status = result.value(row, 9).toText();
         item.note = result.value(row, 10).toText();
-        entry.createdAt = result.value(row, 11).toInt();
-        entry.lowerWord = item.word.toLower();
-        entries.push_back(std::move(entry));
+        rows.lowerWords.push_back(item.word.toLower());
+        rows.items.append(std::move(item));
     }
-    return entries;
+    return rows;
 }
 
 } // namespace
@@ -108,7 +107,7 @@ void VocabularyFeed::start()
         std::move(sql), std::move(args), TableSet { QStringLiteral("local_vocabularies") },
         [weak](SqlResult result) {
             if (auto feed = weak.lock()) {
-                feed->deliver(std::make_shared<const std::vector<VocabularyEntry>>(vocabularyFeedEntries(result)));
+                feed->deliver(std::make_shared<const VocabularyRows>(vocabularyFeedRows(result)));
             }
         },
         [weak](std::exception_ptr error) {
@@ -155,12 +154,13 @@ void VocabularyFeed::fail(std::exception_ptr error)
 void VocabularyFeed::remove(quint64 id)
 {
     _listeners.erase(id);
-    if (_listeners.empty()) {
+    if (_listeners.empty() && _query) {
         // Nobody listens: stop reading, and read afresh for the next listener.
-        std::optional<Subscription> query = std::move(_query);
+        Subscription query = std::move(*_query);
         _query.reset();
         _latest.reset();
         _error = nullptr;
+        query.cancel();
     }
 }
 

@@ -21,7 +21,7 @@ class AppDatabase;
 // filters the rows already read, and a new listener gets them at once.
 class VocabularyFeed final : public std::enable_shared_from_this<VocabularyFeed> {
 public:
-    using Rows = std::shared_ptr<const std::vector<VocabularyEntry>>;
+    using Rows = std::shared_ptr<const VocabularyRows>;
     using RowsCallback = std::function<void(const Rows&)>;
     using ErrorCallback = std::function<void(std::exception_ptr)>;
 

@@ -35,8 +35,7 @@ int vocabularyReviewRank(const QString& status)
     return 2;
 }
 
-std::vector<VocabularyItem> filterVocabulary(
-    const std::vector<VocabularyEntry>& entries, const VocabularyFilter& filter)
+VocabularyList filterVocabulary(const VocabularyRows& rows, const VocabularyFilter& filter)
 {
     QString needle;
     if (filter.searchWord && !text::isBlank(*filter.searchWord)) {
@@ -46,40 +45,47 @@ std::vector<VocabularyItem> filterVocabulary(
     const QString* frequency = vocabularyExactFilter(filter.frequency);
     const QString* status = vocabularyExactFilter(filter.status);
 
-    std::vector<const VocabularyEntry*> kept;
-    kept.reserve(entries.size());
-    for (const VocabularyEntry& entry : entries) {
-        if (!needle.isEmpty() && !entry.lowerWord.contains(needle)) {
+    if (needle.isEmpty() && !category && !frequency && !status && !filter.reviewFirst) {
+        return rows.items;
+    }
+    std::vector<qsizetype> kept;
+    kept.reserve(size_t(rows.items.size()));
+    for (qsizetype i = 0; i < rows.items.size(); ++i) {
+        const VocabularyItem& item = rows.items[i];
+        if (!needle.isEmpty() && !rows.lowerWords[size_t(i)].contains(needle)) {
             continue;
         }
-        if (!vocabularyMatches(entry.item.category, category) || !vocabularyMatches(entry.item.frequency, frequency)) {
+        if (!vocabularyMatches(item.category, category) || !vocabularyMatches(item.frequency, frequency)) {
             continue;
         }
-        if (status && entry.item.status != *status) {
+        if (status && item.status != *status) {
             continue;
         }
-        kept.push_back(&entry);
+        kept.push_back(i);
     }
     if (filter.reviewFirst) {
         // Stable: rows of one rank keep the newest-first order they came in.
-        std::stable_sort(kept.begin(), kept.end(), [](const VocabularyEntry* a, const VocabularyEntry* b) {
-            return vocabularyReviewRank(a->item.status) < vocabularyReviewRank(b->item.status);
-        });
+        std::vector<int> ranks(size_t(rows.items.size()), 0);
+        for (qsizetype i : kept) {
+            ranks[size_t(i)] = vocabularyReviewRank(rows.items[i].status);
+        }
+        std::stable_sort(kept.begin(), kept.end(),
+            [&ranks](qsizetype a, qsizetype b) { return ranks[size_t(a)] < ranks[size_t(b)]; });
     }
-    std::vector<VocabularyItem> items;
-    items.reserve(kept.size());
-    for (const VocabularyEntry* entry : kept) {
-        items.push_back(entry->item);
+    VocabularyList items;
+    items.reserve(qsizetype(kept.size()));
+    for (qsizetype i : kept) {
+        items.append(rows.items[i]);
     }
     return items;
 }
 
-VocabularyStats countVocabulary(const std::vector<VocabularyEntry>& entries)
+VocabularyStats countVocabulary(const VocabularyRows& rows)
 {
     VocabularyStats stats;
-    stats.total = qint64(entries.size());
-    for (const VocabularyEntry& entry : entries) {
-        const QString& status = entry.item.status;
+    stats.total = qint64(rows.items.size());
+    for (const VocabularyItem& item : rows.items) {
+        const QString& status = item.status;
         if (status == QLatin1String("new")) {
             ++stats.newCount;
         } else if (status == QLatin1String("review")) {

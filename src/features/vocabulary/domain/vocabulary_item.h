@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -62,5 +63,8 @@ struct VocabularyItem {
 
     bool operator==(const VocabularyItem&) const = default;
 };
+
+// A list of words. Implicitly shared, so a list of the whole book is handed on without a copy.
+using VocabularyList = QList<VocabularyItem>;
 
 } // namespace kestrine

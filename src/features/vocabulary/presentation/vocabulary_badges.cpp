@@ -4,6 +4,7 @@
 #include "features/vocabulary/presentation/vocabulary_style.h"
 
 #include <QLabel>
+#include <QVariant>
 
 namespace kestrine {
 
@@ -20,6 +21,12 @@ QLabel* vocabularyTagBadge(QWidget* parent)
 void setVocabularyTag(QLabel* badge, const QString& label, const QColor& color)
 {
     badge->setText(label);
+    // A style sheet costs a parse and a polish: set it only when the colour changes.
+    const QVariant shown = badge->property("tagColor");
+    if (shown.isValid() && shown.value<QColor>() == color) {
+        return;
+    }
+    badge->setProperty("tagColor", color);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 1px 6px; }")
                              .arg(color.name(), VocabularyStyle::faint(color).name(QColor::HexArgb)));
 }

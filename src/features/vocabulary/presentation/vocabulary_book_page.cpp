@@ -323,12 +323,10 @@ void VocabularyBookPage::refresh()
     }
 }
 
-void VocabularyBookPage::showWords(const std::vector<VocabularyItem>& items)
+void VocabularyBookPage::showWords(const VocabularyList& items)
 {
     _page = clampPage(_page, qsizetype(items.size()));
-    const auto first = items.begin() + qsizetype(_page) * kPageSize;
-    const auto last = items.begin() + std::min<qsizetype>(qsizetype(items.size()), qsizetype(_page + 1) * kPageSize);
-    std::vector<VocabularyItem> shown(first, last);
+    VocabularyList shown = items.mid(qsizetype(_page) * kPageSize, kPageSize);
     _counts->setCounts(_stats, _filter.status);
     const bool grid = _mode == VocabularyViewMode::Grid;
     _grid->setVisible(grid);

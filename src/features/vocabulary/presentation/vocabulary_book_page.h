@@ -54,7 +54,7 @@ public:
     // "loading", "failed", "empty" or "words".
     QString bodyState() const;
     // The words on screen, in order.
-    const std::vector<VocabularyItem>& shownItems() const { return _shown; }
+    const VocabularyList& shownItems() const { return _shown; }
 
     PageAppBar* appBar() const { return _appBar; }
     QPushButton* graphButton() const { return _graphButton; }
@@ -77,7 +77,7 @@ private:
     void watchProviders();
     void scheduleRefresh();
     void refresh();
-    void showWords(const std::vector<VocabularyItem>& items);
+    void showWords(const VocabularyList& items);
     void applyWidth();
 
     void setFilter(const VocabularyFilter& filter);
@@ -101,7 +101,7 @@ private:
     VocabularyViewMode _mode = VocabularyViewMode::Grid;
     int _page = 0;
     VocabularyStats _stats;
-    std::vector<VocabularyItem> _shown;
+    VocabularyList _shown;
 
     PageAppBar* _appBar = nullptr;
     QPushButton* _graphButton = nullptr;

@@ -32,9 +32,10 @@ int VocabularyGridView::columnsFor(int width)
     return width > 900 ? 3 : width > 600 ? 2 : 1;
 }
 
-void VocabularyGridView::setItems(const std::vector<VocabularyItem>& items)
+void VocabularyGridView::setItems(const VocabularyList& items)
 {
-    while (_cards.size() < items.size()) {
+    const size_t count = size_t(items.size());
+    while (_cards.size() < count) {
         auto* card = new VocabularyWordCard(this);
         card->hide();
         if (_cardWidth > 0) {
@@ -46,11 +47,11 @@ void VocabularyGridView::setItems(const std::vector<VocabularyItem>& items)
             [this, card](VocabularyAction action) { emit actionPressed(action, card->item()); });
         _cards.push_back(card);
     }
-    for (size_t i = 0; i < items.size(); ++i) {
-        _cards[i]->setItem(items[i]);
+    for (size_t i = 0; i < count; ++i) {
+        _cards[i]->setItem(items[qsizetype(i)]);
     }
-    const bool countChanged = _used != items.size();
-    _used = items.size();
+    const bool countChanged = _used != count;
+    _used = count;
     if (countChanged) {
         arrange();
     }

@@ -25,7 +25,7 @@ public:
     // (width - 32 - (columns - 1) * 12) / columns
     static int cardWidthFor(int width);
 
-    void setItems(const std::vector<VocabularyItem>& items);
+    void setItems(const VocabularyList& items);
     // Lays the cards out for the width available to the view.
     void setAvailableWidth(int width);
     int columns() const { return _columns; }

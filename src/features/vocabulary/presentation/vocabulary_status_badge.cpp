@@ -43,6 +43,10 @@ VocabularyStatusBadge::VocabularyStatusBadge(bool compact, QWidget* parent)
 void VocabularyStatusBadge::setStatus(const QString& status)
 {
     const VocabularyStatus& info = VocabularyStatus::of(status);
+    if (info.key == _shownKey) {
+        return;
+    }
+    _shownKey = info.key;
     const QColor color = QColor::fromRgba(info.color);
     _label->setText(info.label);
     setToolTip(info.label + kTooltipSuffix);

@@ -31,6 +31,8 @@ private:
     bool _compact;
     QLabel* _label = nullptr;
     QLabel* _icon = nullptr;
+    // The status on show (by its entry's key).
+    QString _shownKey;
 };
 
 } // namespace kestrine

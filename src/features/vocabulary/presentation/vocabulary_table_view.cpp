@@ -63,9 +63,10 @@ VocabularyTableView::VocabularyTableView(QWidget* parent)
     column->addLayout(_rowsLayout);
 }
 
-void VocabularyTableView::setItems(const std::vector<VocabularyItem>& items)
+void VocabularyTableView::setItems(const VocabularyList& items)
 {
-    while (_rows.size() < items.size()) {
+    const size_t count = size_t(items.size());
+    while (_rows.size() < count) {
         auto* row = new VocabularyTableRow(_card);
         row->setColumns(_columns);
         connect(
@@ -83,14 +84,14 @@ void VocabularyTableView::setItems(const std::vector<VocabularyItem>& items)
         _dividers.push_back(divider);
     }
     for (size_t i = 0; i < _rows.size(); ++i) {
-        const bool used = i < items.size();
+        const bool used = i < count;
         if (used) {
-            _rows[i]->setItem(items[i]);
+            _rows[i]->setItem(items[qsizetype(i)]);
         }
         _rows[i]->setVisible(used);
         _dividers[i]->setVisible(used && i > 0);
     }
-    _used = items.size();
+    _used = count;
 }
 
 void VocabularyTableView::setAvailableWidth(int width)

@@ -24,7 +24,7 @@ public:
     explicit VocabularyTableView(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(VocabularyTableView)
 
-    void setItems(const std::vector<VocabularyItem>& items);
+    void setItems(const VocabularyList& items);
     // Sizes the columns for the width available to the view (the table has 32 less).
     void setAvailableWidth(int width);
     const VocabularyTableColumns& columns() const { return _columns; }
