@@ -17,11 +17,11 @@
 #include "features/community/presentation/feed_note_card.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/scroll_to_top.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -222,17 +222,7 @@ void CommunityFeedPage::watchProviders()
 
 void CommunityFeedPage::scheduleRefresh()
 {
-    if (_refreshQueued) {
-        return;
-    }
-    _refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    _refreshCall.schedule([this] { refresh(); });
 }
 
 void CommunityFeedPage::refresh()
@@ -334,11 +324,7 @@ void CommunityFeedPage::returnToTop()
     if (_cardArea->currentWidget() != _cardsView || !_cardsView->isVisible()) {
         return;
     }
-    auto* animation = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", this);
-    animation->setDuration(300);
-    animation->setEndValue(0);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    animateScrollToTop(_scroll, this);
 }
 
 void CommunityFeedPage::goToLogin()

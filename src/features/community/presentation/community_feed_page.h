@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/queued_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "features/community/domain/community_feed_params.h"
@@ -108,7 +109,7 @@ private:
     std::optional<CommunityFeedParams> _watched;
     std::optional<CommunityFeedParams> _shown;
     std::vector<DiscussNote> _shownNotes;
-    bool _refreshQueued = false;
+    QueuedCall _refreshCall { this };
     ProviderSubscription _sessionSubscription;
     ProviderSubscription _feedSubscription;
     ProviderSubscription _doubleTapSubscription;

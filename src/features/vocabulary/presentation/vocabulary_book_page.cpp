@@ -22,12 +22,12 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/scroll_to_top.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -280,17 +280,7 @@ void VocabularyBookPage::watchProviders()
 
 void VocabularyBookPage::scheduleRefresh()
 {
-    if (_refreshQueued) {
-        return;
-    }
-    _refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    _refreshCall.schedule([this] { refresh(); });
 }
 
 void VocabularyBookPage::refresh()
@@ -423,11 +413,7 @@ void VocabularyBookPage::returnToTop()
     if (_body->currentWidget() != _words) {
         return;
     }
-    auto* animation = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", this);
-    animation->setDuration(300);
-    animation->setEndValue(0);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    animateScrollToTop(_scroll, this);
 }
 
 void VocabularyBookPage::cycleStatus(const VocabularyItem& item)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/queued_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "features/vocabulary/domain/vocabulary_filter.h"
@@ -119,7 +120,7 @@ private:
     VocabularyPageControls* _controls = nullptr;
 
     std::optional<VocabularyFilter> _watched;
-    bool _refreshQueued = false;
+    QueuedCall _refreshCall { this };
     ProviderSubscription _listSubscription;
     ProviderSubscription _statsSubscription;
     ProviderSubscription _doubleTapSubscription;
