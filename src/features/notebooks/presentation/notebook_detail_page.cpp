@@ -184,7 +184,7 @@ void NotebookDetailPage::watchNotebooks(qint64 userId)
 
 void NotebookDetailPage::scheduleRefresh()
 {
-    _refreshCall.schedule([this] { refresh(); });
+    _refreshCall.schedule();
 }
 
 void NotebookDetailPage::refresh()

@@ -280,7 +280,7 @@ void VocabularyBookPage::watchProviders()
 
 void VocabularyBookPage::scheduleRefresh()
 {
-    _refreshCall.schedule([this] { refresh(); });
+    _refreshCall.schedule();
 }
 
 void VocabularyBookPage::refresh()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/queued_call.h"
+#include "core/async/coalesced_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "features/vocabulary/domain/vocabulary_filter.h"
@@ -120,7 +120,7 @@ private:
     VocabularyPageControls* _controls = nullptr;
 
     std::optional<VocabularyFilter> _watched;
-    QueuedCall _refreshCall { this };
+    CoalescedCall _refreshCall { this, [this] { refresh(); } };
     ProviderSubscription _listSubscription;
     ProviderSubscription _statsSubscription;
     ProviderSubscription _doubleTapSubscription;
