@@ -1,0 +1,464 @@
+#include "features/sync/data/library_pull.h"
+
+#include "core/errors/error_text.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/single_row.h"
+#include "core/storage/app_paths.h"
+#include "features/sync/data/article_sync_gateway.h"
+
+#include <QCryptographicHash>
+#include <QLoggingCategory>
+
+#include <map>
+
+namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcLibraryPull, "kestrine.sync.pull", QtWarningMsg)
+
+const QString kPullNoteSuffix = QStringLiteral(".md");
+
+// A service folder's sync id when it is not empty.
+std::optional<QString> pullFolderSyncId(const FolderDTO& folder)
+{
+    return folder.syncId && !folder.syncId->isEmpty() ? folder.syncId : std::nullopt;
+}
+
+// The local folder bound to a service folder, binding it on the way: by sync id, then by remote
+// id, then by name without regard to case (an unbound folder first).
+QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext context, FolderDTO remote)
+{
+    const std::optional<QString> syncId = pullFolderSyncId(remote);
+    if (syncId) {
+        auto bySyncId = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::syncId == *syncId });
+        std::optional<Folder> row = co_await std::move(bySyncId);
+        if (row) {
+            if (row->remoteId != remote.id) {
+                auto binding = context.db->update(
+                    FoldersCompanion { .remoteId = std::optional<qint64>(remote.id) }, FoldersTable::id == row->id);
+                co_await std::move(binding);
+                row->remoteId = remote.id;
+            }
+            co_return row;
+        }
+    }
+    auto byRemoteId = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::remoteId == remote.id });
+    std::optional<Folder> row = co_await std::move(byRemoteId);
+    if (row) {
+        if (syncId && syncId != row->syncId) {
+            auto binding = context.db->update(FoldersCompanion { .syncId = syncId }, FoldersTable::id == row->id);
+            co_await std::move(binding);
+            row->syncId = syncId;
+        }
+        co_return row;
+    }
+    auto all = context.db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } });
+    const std::vector<Folder> folders = co_await std::move(all);
+    const QString wanted = remote.name.toLower();
+    std::optional<Folder> unbound;
+    std::optional<Folder> first;
+    for (const Folder& folder : folders) {
+        if (folder.name.toLower() != wanted) {
+            continue;
+        }
+        if (!first) {
+            first = folder;
+        }
+        if (!folder.remoteId) {
+            unbound = folder;
+            break;
+        }
+    }
+    if (unbound) {
+        FoldersCompanion changes { .remoteId = std::optional<qint64>(remote.id) };
+        if (syncId) {
+            changes.syncId = syncId;
+        }
+        auto binding = context.db->update(std::move(changes), FoldersTable::id == unbound->id);
+        co_await std::move(binding);
+        co_return unbound;
+    }
+    if (first) {
+        FoldersCompanion changes { .name = remote.name,
+            .sortOrder = std::optional<qint64>(remote.sortOrder),
+            .updatedTime = std::optional<QDateTime>(context.clock->now()),
+            .remoteId = std::optional<qint64>(remote.id) };
+        if (syncId) {
+            changes.syncId = syncId;
+        }
+        auto binding = context.db->update(std::move(changes), FoldersTable::id == first->id);
+        co_await std::move(binding);
+        co_return first;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO> remotes)
+{
+    for (const FolderDTO& remote : remotes) {
+        auto resolving = pullResolveLocalFolder(context, remote);
+        const std::optional<Folder> local = co_await std::move(resolving);
+        if (!local) {
+            auto inserting = context.db->insert(FoldersCompanion::insert({ .name = remote.name },
+                { .sortOrder = std::optional<qint64>(remote.sortOrder),
+                    .userId = context.userId,
+                    .createdTime = context.clock->now(),
+                    .remoteId = std::optional<qint64>(remote.id),
+                    .isLocalOnly = false,
+                    .syncId = remote.syncId }));
+            co_await std::move(inserting);
+            continue;
+        }
+        FoldersCompanion changes { .name = remote.name,
+            .sortOrder = std::optional<qint64>(remote.sortOrder),
+            .updatedTime = std::optional<QDateTime>(context.clock->now()),
+            .remoteId = std::optional<qint64>(remote.id) };
+        if (const std::optional<QString> syncId = pullFolderSyncId(remote)) {
+            changes.syncId = syncId;
+        }
+        auto updating = context.db->update(std::move(changes), FoldersTable::id == local->id);
+        co_await std::move(updating);
+    }
+}
+
+// The file stem of a service note: the key's safe form, unless another note already has that file;
+// then the safe form with a short suffix made from the key, so two keys that look alike once made
+// safe ("a/b", "a:b") keep two files.
+QCoro::Task<QString> pullNoteStem(LibraryPullContext context, QString key, std::optional<qint64> ownRow)
+{
+    const QString base = AppPaths::toSafeName(key);
+    const QString digest
+        = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QStringList candidates { base, base + QLatin1Char('-') + digest.left(8), base + QLatin1Char('-') + digest };
+    for (const QString& candidate : candidates) {
+        Expr taken = ArticlesTable::fileName == candidate + kPullNoteSuffix
+            && (ArticlesTable::syncId.isNull() || ArticlesTable::syncId != key);
+        if (ownRow) {
+            taken = std::move(taken) && ArticlesTable::id != *ownRow;
+        }
+        auto looking = context.db->selectFirst<ArticlesTable>({ .where = std::move(taken) });
+        const std::optional<Article> other = co_await std::move(looking);
+        if (!other) {
+            co_return candidate;
+        }
+    }
+    co_return base + QLatin1Char('-') + digest + QLatin1Char('-') + QString::number(context.clock->nowMs());
+}
+
+// Notes of one service folder into `articles`; gives each item's key with the stem of its file.
+QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
+    LibraryPullContext context, std::vector<LibraryItem> items, qint64 folderId, int* skipped)
+{
+    std::vector<std::pair<QString, QString>> stems;
+    for (const LibraryItem& item : items) {
+        const QString key = libraryItemKey(item);
+        if (key.isEmpty()) {
+            qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 跳过：条目缺少标识 name=" + item.name;
+            ++*skipped;
+            continue;
+        }
+        auto looking = selectSingle<ArticlesTable>(
+            *context.db, { .where = ArticlesTable::syncId == key && ArticlesTable::deletedAt.isNull() });
+        const std::optional<Article> existing = co_await std::move(looking);
+        QString stem;
+        if (existing && existing->fileName && existing->fileName->endsWith(kPullNoteSuffix)
+            && existing->fileName->size() > kPullNoteSuffix.size()) {
+            // The note keeps its file: its id may differ from its sync id.
+            stem = existing->fileName->chopped(kPullNoteSuffix.size());
+        } else {
+            auto naming = pullNoteStem(context, key, existing ? std::optional<qint64>(existing->id) : std::nullopt);
+            stem = co_await std::move(naming);
+        }
+        const std::optional<QString> fileName = stem + kPullNoteSuffix;
+        if (!existing) {
+            auto inserting = context.db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+                { .title = std::optional<QString>(item.name),
+                    .fileName = fileName,
+                    .status = QStringLiteral("DRAFT"),
+                    .folderId = std::optional<qint64>(folderId),
+                    .syncId = std::optional<QString>(key),
+                    .serverArticleId = item.articleId,
+                    .syncStatus = QStringLiteral("synced") }));
+            co_await std::move(inserting);
+        } else {
+            ArticlesCompanion changes { .title = std::optional<QString>(item.name),
+                .fileName = fileName,
+                .updatedTime = std::optional<QDateTime>(context.clock->now()),
+                .folderId = std::optional<qint64>(folderId),
+                .serverArticleId = item.articleId,
+                .syncStatus = QStringLiteral("synced") };
+            auto updating = context.db->update(std::move(changes), ArticlesTable::id == existing->id);
+            co_await std::move(updating);
+        }
+        stems.emplace_back(key, stem);
+    }
+    co_return stems;
+}
+
+// The texts of the folder's notes that have no file yet. A failure ends the texts of this folder.
+QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<QString, QString>> stems)
+{
+    const LocalNoteFileStore notes(context.notesFolder);
+    ArticleSyncGateway gateway(context.http);
+    for (const auto& [key, stem] : stems) {
+        auto checking = notes.exists(stem);
+        if (co_await std::move(checking)) {
+            continue;
+        }
+        auto fetching = gateway.getContentMd(key);
+        const std::optional<QString> text = co_await std::move(fetching);
+        if (text && !text->isEmpty()) {
+            auto saving = notes.save(stem, *text);
+            co_await std::move(saving);
+        }
+    }
+}
+
+QCoro::Task<> pullMergeBookRecords(LibraryPullContext context, std::vector<BookRecord> records)
+{
+    for (const BookRecord& record : records) {
+        auto looking = selectSingle<UserBookReadRecordsTable>(
+            *context.db, { .where = UserBookReadRecordsTable::bookId == record.bookId });
+        const std::optional<UserBookReadRecord> existing = co_await std::move(looking);
+        if (!existing) {
+            auto inserting = context.db->insert(UserBookReadRecordsCompanion::insert(
+                { .userId = 0, .bookId = record.bookId }, { .folderId = record.folderId }));
+            co_await std::move(inserting);
+        } else if (existing->folderId != record.folderId) {
+            auto updating = context.db->update(UserBookReadRecordsCompanion { .folderId = record.folderId },
+                UserBookReadRecordsTable::id == existing->id);
+            co_await std::move(updating);
+        }
+    }
+}
+
+QCoro::Task<> pullAnnotations(LibraryPullContext context, Article row, qint64 serverId)
+{
+    auto fetching = context.library->getAnnotations(serverId);
+    const std::vector<NoteAnnotation> annotations = co_await std::move(fetching);
+    for (const NoteAnnotation& annotation : annotations) {
+        auto record
+            = NoteAnnotationsCompanion::insert({ .id = QStringLiteral("remote_") + QString::number(annotation.id),
+                                                   .documentId = QString::number(row.id),
+                                                   .ownerId = context.ownerId,
+                                                   .type = QStringLiteral("highlight"),
+                                                   .colorValue = 0,
+                                                   .selectedText = annotation.selectedText,
+                                                   .startOffset = annotation.startIndex.value_or(0),
+                                                   .endOffset = annotation.endIndex.value_or(0) },
+                { .note = annotation.content, .syncStatus = QStringLiteral("synced") });
+        auto upserting = context.db->insertOnConflictUpdate(std::move(record));
+        co_await std::move(upserting);
+    }
+}
+
+// New words only: a word already stored for the note keeps its status and note.
+QCoro::Task<> pullVocabulary(LibraryPullContext context, Article row, qint64 serverId)
+{
+    auto fetching = context.library->getVocabulariesByArticle(serverId);
+    const std::vector<SentenceWordInfo> words = co_await std::move(fetching);
+    for (const SentenceWordInfo& word : words) {
+        auto looking = selectSingle<LocalVocabulariesTable>(*context.db,
+            { .where = LocalVocabulariesTable::articleId == row.id && LocalVocabulariesTable::word == word.word });
+        const std::optional<LocalVocabulary> existing = co_await std::move(looking);
+        if (existing) {
+            continue;
+        }
+        auto inserting = context.db->insert(
+            LocalVocabulariesCompanion::insert({ .ownerId = context.ownerId, .articleId = row.id, .word = word.word },
+                { .phonetic = word.phonetic,
+                    .pos = word.pos,
+                    .meaningCn = word.meaningCn,
+                    .definitionEn = word.definitionEn,
+                    .category = word.category,
+                    .frequency = word.frequency }));
+        co_await std::move(inserting);
+    }
+}
+
+QCoro::Task<> pullSentences(LibraryPullContext context, Article row, qint64 serverId)
+{
+    auto fetching = context.library->getSentences(serverId);
+    std::vector<SentenceItem> sentences = co_await std::move(fetching);
+    auto merging = context.sideData->mergeServerSentencesToDb(row.id, std::move(sentences), context.ownerId);
+    co_await std::move(merging);
+}
+
+// The note id of an article for its attachment folder: its file name without the final ".md".
+std::optional<QString> pullNoteIdOf(const Article& row)
+{
+    if (!row.fileName || !row.fileName->endsWith(kPullNoteSuffix)) {
+        return std::nullopt;
+    }
+    return row.fileName->chopped(kPullNoteSuffix.size());
+}
+
+// One attachment file the note lacks locally (or has empty): downloaded and stored.
+QCoro::Task<> pullAttachmentFile(LibraryPullContext context, QString noteId, qint64 serverId, AttachmentInfo attachment)
+{
+    const LocalNoteFileStore notes(context.notesFolder);
+    bool present = false;
+    try {
+        auto reading = notes.readAttachment(noteId, attachment.fileName);
+        const QByteArray bytes = co_await std::move(reading);
+        present = !bytes.isEmpty();
+    } catch (const std::exception&) {
+        // Missing or unreadable here: fetched below.
+    }
+    if (present) {
+        co_return;
+    }
+    auto downloading = context.library->downloadAttachment(serverId, attachment.id);
+    const QByteArray bytes = co_await std::move(downloading);
+    if (!bytes.isEmpty()) {
+        auto saving = notes.saveAttachment(noteId, attachment.fileName, bytes);
+        co_await std::move(saving);
+    }
+}
+
+// The attachment rows of the note, then its missing files; gives the number of files that failed.
+QCoro::Task<int> pullAttachments(LibraryPullContext context, Article row, qint64 serverId)
+{
+    auto fetching = context.library->getAttachments(serverId);
+    const std::vector<AttachmentInfo> attachments = co_await std::move(fetching);
+    auto merging = context.sideData->mergeAttachmentsToDb(row.id, attachments);
+    co_await std::move(merging);
+    const std::optional<QString> noteId = pullNoteIdOf(row);
+    int failures = 0;
+    if (!noteId || noteId->isEmpty()) {
+        co_return failures;
+    }
+    for (const AttachmentInfo& attachment : attachments) {
+        if (attachment.id < 1 || attachment.fileName.isEmpty()) {
+            continue;
+        }
+        try {
+            auto storing = pullAttachmentFile(context, *noteId, serverId, attachment);
+            co_await std::move(storing);
+        } catch (...) {
+            qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 附件下载失败 name=" + attachment.fileName
+                    + " err=" + errorText(std::current_exception());
+            ++failures;
+        }
+    }
+    co_return failures;
+}
+
+using PullStep = QCoro::Task<> (*)(LibraryPullContext, Article, qint64);
+
+// Runs one step of one note on its own: its failure is counted and skips only that step.
+QCoro::Task<bool> pullStepSucceeded(PullStep step, LibraryPullContext context, Article row, qint64 serverId)
+{
+    try {
+        auto running = step(std::move(context), std::move(row), serverId);
+        co_await std::move(running);
+        co_return true;
+    } catch (...) {
+        qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 文章数据同步失败: "
+                + errorText(std::current_exception());
+        co_return false;
+    }
+}
+
+QCoro::Task<> pullArticlePhase(LibraryPullContext context, SyncPullResult* result)
+{
+    auto selecting = context.db->select<ArticlesTable>({ .where = ArticlesTable::syncId.isNotNull()
+            && ArticlesTable::syncStatus == QStringLiteral("synced") && ArticlesTable::deletedAt.isNull(),
+        .orderBy = { ArticlesTable::id.asc() } });
+    const std::vector<Article> rows = co_await std::move(selecting);
+    for (const Article& row : rows) {
+        const std::optional<qint64> serverId = ArticleSideDataStore::articleServerId(row);
+        if (!serverId) {
+            continue;
+        }
+        for (PullStep step : { &pullAnnotations, &pullVocabulary, &pullSentences }) {
+            auto stepping = pullStepSucceeded(step, context, row, *serverId);
+            if (!co_await std::move(stepping)) {
+                ++result->articleStepFailures;
+            }
+        }
+        try {
+            auto attaching = pullAttachments(context, row, *serverId);
+            result->fileFailures += co_await std::move(attaching);
+        } catch (...) {
+            qCDebug(lcLibraryPull).noquote()
+                << "[syncRemoteToLocal] 附件同步失败: " + errorText(std::current_exception());
+            ++result->articleStepFailures;
+        }
+    }
+}
+
+// The folder phase: folders bound or created, then each folder's notes and their missing texts.
+QCoro::Task<> pullFolderPhase(LibraryPullContext context, SyncPullResult* result)
+{
+    auto listing = context.library->listFolders();
+    const std::vector<FolderDTO> remotes = co_await std::move(listing);
+    auto merging = pullMergeFolders(context, remotes);
+    co_await std::move(merging);
+    for (const FolderDTO& remote : remotes) {
+        auto resolving = pullResolveLocalFolder(context, remote);
+        const std::optional<Folder> local = co_await std::move(resolving);
+        if (!local) {
+            continue;
+        }
+        auto fetching = context.library->listLibrary(remote.id);
+        std::vector<LibraryItem> items = co_await std::move(fetching);
+        auto mergingArticles = pullMergeArticles(context, std::move(items), local->id, &result->skippedItems);
+        std::vector<std::pair<QString, QString>> stems = co_await std::move(mergingArticles);
+        try {
+            auto texts = pullFetchTexts(context, std::move(stems));
+            co_await std::move(texts);
+        } catch (...) {
+            qCDebug(lcLibraryPull).noquote()
+                << "[syncRemoteToLocal] 正文下载失败: " + errorText(std::current_exception());
+            ++result->textFailures;
+        }
+    }
+}
+
+} // namespace
+
+QString libraryItemKey(const LibraryItem& item)
+{
+    if (item.syncId && !item.syncId->isEmpty()) {
+        return *item.syncId;
+    }
+    if (item.articleId) {
+        return QString::number(*item.articleId);
+    }
+    return item.id;
+}
+
+QCoro::Task<SyncPullResult> runLibraryPull(LibraryPullContext context)
+{
+    SyncPullResult result;
+    result.ran = true;
+    try {
+        auto folders = pullFolderPhase(context, &result);
+        co_await std::move(folders);
+        result.foldersCompleted = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+        qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 目录同步失败: " + result.failure;
+        co_return result;
+    }
+    try {
+        auto listing = context.library->listBookRecords();
+        std::vector<BookRecord> records = co_await std::move(listing);
+        auto merging = pullMergeBookRecords(context, std::move(records));
+        co_await std::move(merging);
+        result.bookRecordsCompleted = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+    }
+    try {
+        auto articles = pullArticlePhase(context, &result);
+        co_await std::move(articles);
+        result.articlesCompleted = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+    }
+    co_return result;
+}
+
+} // namespace kestrine
