@@ -121,7 +121,8 @@ TEST(SyncKill, AFlushKilledInAPushLosesNoTask)
     {
         ProviderContainer container({
             appDatabaseProvider.overrideWithValue(db),
-            dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+            dioProvider.overrideWithValue(
+                createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
             clockProvider.overrideWithValue(clock),
             fixedSession(signedInSession()),
         });
