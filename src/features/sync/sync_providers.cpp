@@ -45,6 +45,38 @@ SyncQueueStore syncProvidersQueue(ProviderContainer& container)
     return SyncQueueStore(container.read(appDatabaseProvider), container.read(clockProvider));
 }
 
+// Queues a folder or an article when signed in, once a restore is out of the way; false when
+// nothing was queued.
+QCoro::Task<bool> syncProvidersEnqueue(QPointer<ProviderContainer> access,
+    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString) const, qint64 rowId, QString op)
+{
+    if (!access || !syncProvidersSignedIn(*access)) {
+        co_return false;
+    }
+    auto entering = syncProvidersEnter(access);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return false;
+    }
+    const SyncQueueStore queue = syncProvidersQueue(*access);
+    auto enqueueing = (queue.*enqueue)(rowId, op);
+    co_return co_await std::move(enqueueing);
+}
+
+// One statement over the whole queue once a restore is out of the way; its count of rows.
+QCoro::Task<int> syncProvidersCount(
+    QPointer<ProviderContainer> access, QCoro::Task<int> (SyncQueueStore::*statement)() const)
+{
+    auto entering = syncProvidersEnter(access);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return 0;
+    }
+    const SyncQueueStore queue = syncProvidersQueue(*access);
+    auto running = (queue.*statement)();
+    co_return co_await std::move(running);
+}
+
 } // namespace
 
 std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref)
@@ -54,17 +86,8 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref)
 
 QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op)
 {
-    if (!syncProvidersSignedIn(container)) {
-        co_return;
-    }
     const QPointer<ProviderContainer> access = &container;
-    auto entering = syncProvidersEnter(access);
-    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
-    if (!pass) {
-        co_return;
-    }
-    const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto enqueueing = queue.enqueueFolder(folderId, op);
+    auto enqueueing = syncProvidersEnqueue(access, &SyncQueueStore::enqueueFolder, folderId, op);
     const bool queued = co_await std::move(enqueueing);
     if (queued && access) {
         syncProvidersFlushInBackground(access->read(syncQueueCoordinatorProvider));
@@ -73,17 +96,7 @@ QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId,
 
 QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op)
 {
-    if (!syncProvidersSignedIn(container)) {
-        co_return;
-    }
-    const QPointer<ProviderContainer> access = &container;
-    auto entering = syncProvidersEnter(access);
-    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
-    if (!pass) {
-        co_return;
-    }
-    const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto enqueueing = queue.enqueueArticle(articleId, op);
+    auto enqueueing = syncProvidersEnqueue(&container, &SyncQueueStore::enqueueArticle, articleId, op);
     co_await std::move(enqueueing);
 }
 
@@ -123,28 +136,12 @@ QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
 
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
 {
-    const QPointer<ProviderContainer> access = &container;
-    auto entering = syncProvidersEnter(access);
-    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
-    if (!pass) {
-        co_return 0;
-    }
-    const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto resetting = queue.resetErrors();
-    co_return co_await std::move(resetting);
+    return syncProvidersCount(&container, &SyncQueueStore::resetErrors);
 }
 
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)
 {
-    const QPointer<ProviderContainer> access = &container;
-    auto entering = syncProvidersEnter(access);
-    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
-    if (!pass) {
-        co_return 0;
-    }
-    const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto cleaning = queue.cleanup();
-    co_return co_await std::move(cleaning);
+    return syncProvidersCount(&container, &SyncQueueStore::cleanup);
 }
 
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container)

@@ -4,11 +4,11 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace kestrine {
 
@@ -55,22 +55,6 @@ std::optional<QString> articleStoreRead(const QString& path)
     return text;
 }
 
-void articleStoreWrite(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const FileSystemError error = FileSystemError::of(QStringLiteral("Cannot write file"), file);
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit()) {
-        throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
-    }
-}
-
 } // namespace
 
 bool ArticleFileStore::namesFolder(const QString& syncId)
@@ -110,7 +94,7 @@ QCoro::Task<> ArticleFileStore::writeContent(QString syncId, QString text)
 {
     auto locating = contentMdFile(syncId);
     const QString path = co_await std::move(locating);
-    auto writing = runOnWorker([path, bytes = text.toUtf8()] { articleStoreWrite(path, bytes); });
+    auto writing = runOnWorker([path, bytes = text.toUtf8()] { writeFileDurably(path, bytes); });
     co_await std::move(writing);
 }
 

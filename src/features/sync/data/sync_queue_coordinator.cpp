@@ -25,6 +25,20 @@ bool coordinatorSignedIn(const QPointer<ProviderContainer>& container)
     return container && isNotesSignedIn(container->read(sessionControllerProvider));
 }
 
+// A run starts for a signed-in learner once a restore is out of the way; none otherwise.
+QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(QPointer<ProviderContainer> container)
+{
+    if (!coordinatorSignedIn(container)) {
+        co_return std::nullopt;
+    }
+    auto entering = container->read(restorePauseProvider)->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
+    if (!coordinatorSignedIn(container)) {
+        co_return std::nullopt;
+    }
+    co_return std::optional<RestorePause::Pass>(std::move(pass));
+}
+
 // Folders first, then articles, then anything else, each group by id.
 std::vector<SyncQueueData> coordinatorInSendingOrder(std::vector<SyncQueueData> due)
 {
@@ -105,12 +119,9 @@ SyncQueueCoordinator::SyncQueueCoordinator(ProviderContainer& container)
 QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderContainer> container)
 {
     SyncFlushResult result;
-    if (!coordinatorSignedIn(container)) {
-        co_return result;
-    }
-    auto entering = container->read(restorePauseProvider)->enter();
-    const RestorePause::Pass pass = co_await std::move(entering);
-    if (!coordinatorSignedIn(container)) {
+    auto entering = coordinatorEnter(container);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
         co_return result;
     }
     result.ran = true;
@@ -136,12 +147,9 @@ QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderCo
 QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderContainer> container)
 {
     SyncPullResult result;
-    if (!coordinatorSignedIn(container)) {
-        co_return result;
-    }
-    auto entering = container->read(restorePauseProvider)->enter();
-    const RestorePause::Pass pass = co_await std::move(entering);
-    if (!coordinatorSignedIn(container)) {
+    auto entering = coordinatorEnter(container);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
         co_return result;
     }
     const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();

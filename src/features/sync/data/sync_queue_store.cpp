@@ -37,40 +37,24 @@ QCoro::Task<> syncQueueUpsertIn(Executor& tx, QString type, QString uuid, QStrin
     co_await std::move(updating);
 }
 
-QCoro::Task<bool> syncQueueEnqueueFolderIn(Executor& tx, qint64 folderId, QString op, qint64 nowMs)
+// Gives the row (of `folders` or `articles`) its sync id when it has none, then upserts its task.
+template <class T, class C>
+QCoro::Task<bool> syncQueueEnqueueIn(Executor& tx, qint64 rowId, QString type, QString op, qint64 nowMs)
 {
-    auto reading = selectSingle<FoldersTable>(tx, { .where = FoldersTable::id == folderId });
-    const std::optional<Folder> row = co_await std::move(reading);
+    auto reading = selectSingle<T>(tx, { .where = T::id == rowId });
+    const std::optional<typename T::RowType> row = co_await std::move(reading);
     if (!row) {
         co_return false;
     }
     QString syncId = row->syncId.value_or(QString());
     if (!row->syncId) {
         syncId = text::uuidV4();
-        auto writing
-            = tx.update(FoldersCompanion { .syncId = std::optional<QString>(syncId) }, FoldersTable::id == folderId);
+        C changes;
+        changes.syncId = std::optional<QString>(syncId);
+        auto writing = tx.update(std::move(changes), T::id == rowId);
         co_await std::move(writing);
     }
-    auto upserting = syncQueueUpsertIn(tx, syncqueue::kFolder, syncId, op, row->version, nowMs);
-    co_await std::move(upserting);
-    co_return true;
-}
-
-QCoro::Task<bool> syncQueueEnqueueArticleIn(Executor& tx, qint64 articleId, QString op, qint64 nowMs)
-{
-    auto reading = selectSingle<ArticlesTable>(tx, { .where = ArticlesTable::id == articleId });
-    const std::optional<Article> row = co_await std::move(reading);
-    if (!row) {
-        co_return false;
-    }
-    QString syncId = row->syncId.value_or(QString());
-    if (!row->syncId) {
-        syncId = text::uuidV4();
-        auto writing
-            = tx.update(ArticlesCompanion { .syncId = std::optional<QString>(syncId) }, ArticlesTable::id == articleId);
-        co_await std::move(writing);
-    }
-    auto upserting = syncQueueUpsertIn(tx, syncqueue::kArticle, syncId, op, row->version, nowMs);
+    auto upserting = syncQueueUpsertIn(tx, type, syncId, op, row->version, nowMs);
     co_await std::move(upserting);
     co_return true;
 }
@@ -86,8 +70,9 @@ std::chrono::seconds syncqueue::retryDelay(int failuresBefore)
 QCoro::Task<bool> SyncQueueStore::enqueueFolder(qint64 folderId, QString op) const
 {
     const qint64 now = _clock->nowMs();
-    auto body = [folderId, op, now](
-                    Executor& tx) -> QCoro::Task<bool> { return syncQueueEnqueueFolderIn(tx, folderId, op, now); };
+    auto body = [folderId, op, now](Executor& tx) -> QCoro::Task<bool> {
+        return syncQueueEnqueueIn<FoldersTable, FoldersCompanion>(tx, folderId, syncqueue::kFolder, op, now);
+    };
     auto running = _db->transaction(body);
     co_return co_await std::move(running);
 }
@@ -95,8 +80,9 @@ QCoro::Task<bool> SyncQueueStore::enqueueFolder(qint64 folderId, QString op) con
 QCoro::Task<bool> SyncQueueStore::enqueueArticle(qint64 articleId, QString op) const
 {
     const qint64 now = _clock->nowMs();
-    auto body = [articleId, op, now](
-                    Executor& tx) -> QCoro::Task<bool> { return syncQueueEnqueueArticleIn(tx, articleId, op, now); };
+    auto body = [articleId, op, now](Executor& tx) -> QCoro::Task<bool> {
+        return syncQueueEnqueueIn<ArticlesTable, ArticlesCompanion>(tx, articleId, syncqueue::kArticle, op, now);
+    };
     auto running = _db->transaction(body);
     co_return co_await std::move(running);
 }
