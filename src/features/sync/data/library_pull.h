@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "features/notes/notes_providers.h"
+#include "features/sync/data/sync_services.h"
 #include "features/sync/domain/sync_results.h"
 
 #include <QString>
@@ -13,17 +14,9 @@
 
 namespace kestrine {
 
-class AppDatabase;
-class HttpClient;
-
-// What one pull works with, read from the providers when it started.
-struct LibraryPullContext {
-    std::shared_ptr<AppDatabase> db;
-    std::shared_ptr<LibraryRemoteService> library;
-    std::shared_ptr<HttpClient> http;
-    std::shared_ptr<Clock> clock;
+// What one pull works with besides the services.
+struct LibraryPullContext : SyncServices {
     std::shared_ptr<ArticleSideDataStore> sideData;
-    QString notesFolder;
     // The signed-in user's id as decimal text; none without a user.
     std::optional<QString> userId;
     // The owner of pulled vocabulary, sentences and annotations: the user's id, -1 without a user.

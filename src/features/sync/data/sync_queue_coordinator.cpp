@@ -39,6 +39,19 @@ QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(QPointer<Provide
     co_return std::optional<RestorePause::Pass>(std::move(pass));
 }
 
+// The services of a run, from the providers as they are now.
+QCoro::Task<SyncServices> coordinatorServices(QPointer<ProviderContainer> container)
+{
+    SyncServices services;
+    services.db = container->read(appDatabaseProvider);
+    services.library = container->read(libraryRemoteServiceProvider);
+    services.http = container->read(dioProvider);
+    services.clock = container->read(clockProvider);
+    auto locating = AppPaths::notes();
+    services.notesFolder = co_await std::move(locating);
+    co_return services;
+}
+
 // Folders first, then articles, then anything else, each group by id.
 std::vector<SyncQueueData> coordinatorInSendingOrder(std::vector<SyncQueueData> due)
 {
@@ -126,14 +139,10 @@ QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderCo
     }
     result.ran = true;
     try {
+        auto reading = coordinatorServices(container);
         SyncSendContext context;
-        context.db = container->read(appDatabaseProvider);
-        context.library = container->read(libraryRemoteServiceProvider);
-        context.http = container->read(dioProvider);
-        context.clock = container->read(clockProvider);
+        static_cast<SyncServices&>(context) = co_await std::move(reading);
         context.queue = std::make_shared<SyncQueueStore>(context.db, context.clock);
-        auto locating = AppPaths::notes();
-        context.notesFolder = co_await std::move(locating);
         auto sending = coordinatorSendAll(std::move(context), &result);
         co_await std::move(sending);
         result.completed = true;
@@ -154,21 +163,20 @@ QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderCont
     }
     const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
     LibraryPullContext context;
-    context.db = container->read(appDatabaseProvider);
-    context.library = container->read(libraryRemoteServiceProvider);
-    context.http = container->read(dioProvider);
-    context.clock = container->read(clockProvider);
     context.sideData = container->read(articleSideDataStoreProvider);
     if (session && session->user) {
         context.userId = QString::number(session->user->id);
         context.ownerId = session->user->id;
     }
     try {
-        auto locating = AppPaths::notes();
-        context.notesFolder = co_await std::move(locating);
+        auto reading = coordinatorServices(container);
+        static_cast<SyncServices&>(context) = co_await std::move(reading);
     } catch (...) {
         result.ran = true;
         result.failure = errorText(std::current_exception());
+        co_return result;
+    }
+    if (!container) {
         co_return result;
     }
     auto pulling = runLibraryPull(std::move(context));

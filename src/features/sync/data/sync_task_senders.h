@@ -5,6 +5,7 @@
 #include "core/persistence/tables/sync_tables.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_queue_store.h"
+#include "features/sync/data/sync_services.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,17 +19,10 @@
 namespace kestrine {
 
 class AppDatabase;
-class HttpClient;
 
-// What a sender works with, read from the providers when its run of the queue started.
-struct SyncSendContext {
-    std::shared_ptr<AppDatabase> db;
-    std::shared_ptr<LibraryRemoteService> library;
-    std::shared_ptr<HttpClient> http;
-    std::shared_ptr<Clock> clock;
+// What a sender works with: the services and the queue of the run.
+struct SyncSendContext : SyncServices {
     std::shared_ptr<SyncQueueStore> queue;
-    // The folder of note files and their attachment folders.
-    QString notesFolder;
 };
 
 // How a sender finished its task: sent (or nothing to send), or booked for a later attempt.
