@@ -103,6 +103,8 @@ int main(int argc, char** argv)
                 { "data", { { "syncId", meta.value("syncId", "") }, { "version", 1 }, { "articleId", nullptr } } } };
             response.set_content(reply.dump(), "application/json");
         });
+    // Answers go out in one piece: with Nagle on, the body would wait for the ack of the head.
+    server.set_tcp_nodelay(true);
     const int port = server.bind_to_any_port("127.0.0.1");
     std::thread serving([&server] { server.listen_after_bind(); });
 

@@ -158,6 +158,24 @@ TEST(LibraryPull, KeysTextsAndNamesThatLookAlike)
     EXPECT_EQ(articleWithSyncId(f, QStringLiteral("a:b"))->fileName, QStringLiteral("a_b-") + digest + ".md");
 }
 
+TEST(LibraryPull, AKeyThatCannotBeRequestedSkipsOnlyItsOwnText)
+{
+    SyncFixture f;
+    serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" } } }),
+        { { "50",
+            Json::array({ { { "id", "p" }, { "syncId", "x/y" }, { "name", "Slash" } },
+                { { "id", "q" }, { "syncId", "k2" }, { "name", "After" } } }) } });
+    f.stub.on("GET", "/api/api/article/k2/content.md", [](const StubRequest&) { return StubResponse::text("k2"); });
+    const SyncPullResult result = f.pull();
+    EXPECT_TRUE(result.foldersCompleted);
+    EXPECT_EQ(result.textFailures, 1);
+    EXPECT_FALSE(result.allDone());
+    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("x/y"))->fileName, text("x_y.md"));
+    EXPECT_EQ(noteFile(f, QStringLiteral("x_y")), "<missing>");
+    EXPECT_EQ(noteFile(f, QStringLiteral("k2")), "k2");
+    EXPECT_EQ(f.refreshCounter(), 1);
+}
+
 TEST(LibraryPull, AMatchedNoteKeepsItsOwnFile)
 {
     SyncFixture f;

@@ -1,5 +1,6 @@
 #include "features/sync/data/library_pull.h"
 
+#include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
@@ -196,8 +197,10 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
     co_return stems;
 }
 
-// The texts of the folder's notes that have no file yet. A failure ends the texts of this folder.
-QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<QString, QString>> stems)
+// The texts of the folder's notes that have no file yet. A failure ends the texts of this folder;
+// a key that cannot be one segment of a request path is refused before any request and skips only
+// its own note (counted in `refused`).
+QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<QString, QString>> stems, int* refused)
 {
     const LocalNoteFileStore notes(context.notesFolder);
     ArticleSyncGateway gateway(context.http);
@@ -206,8 +209,15 @@ QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<Q
         if (co_await std::move(checking)) {
             continue;
         }
-        auto fetching = gateway.getContentMd(key);
-        const std::optional<QString> text = co_await std::move(fetching);
+        std::optional<QString> text;
+        try {
+            auto fetching = gateway.getContentMd(key);
+            text = co_await std::move(fetching);
+        } catch (const ArgumentError&) {
+            qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 跳过：标识无法用于请求路径 key=" + key;
+            ++*refused;
+            continue;
+        }
         if (text && !text->isEmpty()) {
             auto saving = notes.save(stem, *text);
             co_await std::move(saving);
@@ -251,7 +261,7 @@ QCoro::Task<> pullFolderPhase(LibraryPullContext context, SyncPullResult* result
         auto mergingArticles = pullMergeArticles(context, std::move(items), local->id, &result->skippedItems);
         std::vector<std::pair<QString, QString>> stems = co_await std::move(mergingArticles);
         try {
-            auto texts = pullFetchTexts(context, std::move(stems));
+            auto texts = pullFetchTexts(context, std::move(stems), &result->textFailures);
             co_await std::move(texts);
         } catch (...) {
             qCDebug(lcLibraryPull).noquote()

@@ -16,8 +16,8 @@ namespace kestrine {
 // Runs one routine at most once at a time, on the UI thread. A call while no run is going starts
 // one; a call while a run is going asks for one more run after it (however many calls ask) and
 // waits for that run, which reads everything afresh and so covers what the caller changed before
-// calling. Every caller gets the result of the run it waited for. The routine must not throw: it
-// reports its failures in its result.
+// calling. Every caller gets the result of the run it waited for. The routine reports its failures
+// in its result (R is default-constructible; a routine that throws gives R()).
 template <class R> class SingleFlight final {
     struct Waiter {
         quint64 run = 0;
@@ -84,8 +84,14 @@ private:
         do {
             state->rerun = false;
             const quint64 id = ++state->started;
-            auto running = state->routine();
-            R result = co_await std::move(running);
+            R result {};
+            try {
+                auto running = state->routine();
+                result = co_await std::move(running);
+            } catch (...) {
+                // The routine reports its failures in its result; should one escape anyway, its
+                // callers still get an (empty) result instead of waiting for ever.
+            }
             state->ended = id;
             state->lastResult = result;
             std::vector<Waiter> ready;
