@@ -192,9 +192,10 @@ TEST(SyncQueue, ConcurrentFlushesSendEachTaskOnce)
     const SyncFlushResult a = await(std::move(first));
     const SyncFlushResult b = await(std::move(second));
     const SyncFlushResult c = await(std::move(third));
-    EXPECT_EQ(a.done, 3);
+    // The late change went with the first run or with the one after it, never with both.
+    EXPECT_GE(a.done, 3);
     EXPECT_EQ(b, c);
-    EXPECT_EQ(b.done, 1);
+    EXPECT_EQ(a.done + b.done, 4);
     EXPECT_EQ(f.pushes().size(), 4u);
     for (const SyncQueueData& row : f.tasks()) {
         EXPECT_EQ(row.syncStatus, QStringLiteral("success"));
