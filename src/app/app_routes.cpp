@@ -15,6 +15,7 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
+#include "features/vocabulary/presentation/vocabulary_book_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
@@ -182,9 +183,9 @@ QWidget* buildNotesTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("NotesLibraryPage"));
 }
 
-QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
+QWidget* buildVocabularyTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("VocabularyBookPage"));
+    return new VocabularyBookPage(context);
 }
 
 QWidget* buildCommunityTab(const RouteState&, const PageContext& context)

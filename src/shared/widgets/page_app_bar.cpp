@@ -1,9 +1,9 @@
 #include "shared/widgets/page_app_bar.h"
 
-#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/navigator.h"
 #include "shared/widgets/icon_button.h"
 
 #include <QHBoxLayout>
@@ -13,7 +13,8 @@
 
 namespace kestrine {
 
-PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent) : QWidget(parent)
+PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pageAppBar"));
     setFixedHeight(kHeight);
@@ -73,6 +74,12 @@ QToolButton* PageAppBar::addAction(char16_t glyph, const QString& tooltip)
     auto* button = iconButton(glyph, tooltip, this);
     _layout->addWidget(button);
     return button;
+}
+
+void PageAppBar::addWidget(QWidget* widget)
+{
+    widget->setParent(this);
+    _layout->addWidget(widget);
 }
 
 } // namespace kestrine
