@@ -31,6 +31,7 @@ constexpr int kShootBubbleBadgeHeight = 18;
 // Room kept free above the bottom edge: the bottom inset's 64, the tab bar's 80.
 constexpr int kShootBubbleBottomGap = 64;
 constexpr int kShootBubbleBottomClear = 80;
+constexpr int kShootBubbleSheetRadius = 20;
 
 } // namespace
 
@@ -223,7 +224,10 @@ QCoro::Task<> ShootBubble::openMenu()
     // The current value only: while it loads, the menu offers no log.
     const AsyncValue<std::optional<QString>> log = _context.container->read(todayShootLogProvider);
     const std::optional<QString> todayLog = log.hasValue() ? log.value() : std::nullopt;
-    auto showing = overlays->showBottomSheetFor<ShootBubbleMenu::Choice>(new ShootBubbleMenu(todayLog.has_value()));
+    BottomSheetOptions options;
+    options.cornerRadius = kShootBubbleSheetRadius;
+    auto showing
+        = overlays->showBottomSheetFor<ShootBubbleMenu::Choice>(new ShootBubbleMenu(todayLog.has_value()), options);
     const std::optional<ShootBubbleMenu::Choice> choice = co_await std::move(showing);
     if (!self || !choice) {
         co_return;

@@ -97,7 +97,12 @@ void ShootCoverImage::paintEvent(QPaintEvent*)
     const QSizeF covered = QSizeF(_image.size()).scaled(box, Qt::KeepAspectRatioByExpanding);
     QRectF target(QPointF(), covered);
     target.moveCenter(QRectF(rect()).center());
+    // The card's rounded top corners clip the picture; its lower edge stays square.
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, width(), height() + style::kCardRadius), style::kCardRadius, style::kCardRadius);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(rect());
+    painter.setClipPath(clip, Qt::IntersectClip);
     painter.drawImage(target, _image);
 }
 

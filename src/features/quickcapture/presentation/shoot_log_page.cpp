@@ -127,6 +127,7 @@ QCoro::Task<> ShootLogPage::load()
         co_return;
     }
     _loading = false;
+    _loadedOnce = true;
     for (auto it = read.cbegin(); it != read.cend(); ++it) {
         _photos.insert(it.key(), it.value());
     }

@@ -30,6 +30,8 @@ public:
     const std::optional<ShootNoteMeta>& meta() const { return _meta; }
     QWidget* currentView() const;
     QWidget* listColumn() const { return _column; }
+    // A read has ended at least once.
+    bool hasLoaded() const { return _loadedOnce; }
 
     // Reads the meta record and the photos again (the pull-to-refresh of the list).
     QCoro::Task<> load();
@@ -49,6 +51,7 @@ private:
     // Never emptied while the page lives: a photo that cannot be read again keeps showing.
     QHash<QString, QByteArray> _photos;
     bool _loading = false;
+    bool _loadedOnce = false;
     double _pull = 0;
     QStackedWidget* _views = nullptr;
     QWidget* _spinnerView = nullptr;
