@@ -7,6 +7,7 @@
 #include "platform/geolocation.h"
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/fake_file_selector.h"
 #include "support/test_environment.h"
 
 #include <gtest/gtest.h>
@@ -27,24 +28,6 @@ public:
     QCoro::Task<std::optional<QByteArray>> takePhoto(std::optional<int>) override
     {
         ++taken;
-        co_return std::nullopt;
-    }
-};
-
-// The gallery: answers the open-file dialog with `next` (none: the learner cancels).
-class GallerySelector final : public platform::FileSelector {
-public:
-    std::optional<QString> next;
-    int opened = 0;
-    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions) override
-    {
-        ++opened;
-        co_return next;
-    }
-    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions) override { co_return QStringList(); }
-    QCoro::Task<std::optional<QString>> pickFolder(platform::FileDialogOptions) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> saveFileLocation(platform::FileDialogOptions) override
-    {
         co_return std::nullopt;
     }
 };
@@ -82,7 +65,7 @@ protected:
     TemporaryStorage storage;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<CountingCamera> camera = std::make_shared<CountingCamera>();
-    std::shared_ptr<GallerySelector> gallery = std::make_shared<GallerySelector>();
+    std::shared_ptr<FakeFileSelector> gallery = std::make_shared<FakeFileSelector>();
     std::shared_ptr<DesktopGeolocation> geolocation = std::make_shared<DesktopGeolocation>();
     std::unique_ptr<AppHarness> harness;
 };

@@ -3,6 +3,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/design_system/widgets/toggle_switch.h"
+#include "core/persistence/app_database_provider.h"
 #include "features/notes/notes_providers.h"
 #include "features/quickcapture/domain/shoot_text.h"
 #include "features/quickcapture/presentation/shoot_bubble_menu.h"
@@ -118,6 +119,33 @@ TEST_F(ShootScreenTest, ABlankPlaceIsSavedAsNoPlaceAndTheCaptionNamesTheScene)
     // Back on the notes tab the badge tells that today's log exists.
     harness->router().pop();
     ASSERT_TRUE(waitUntil([&] { return bubble() && bubble()->showsBadge(); }));
+}
+
+TEST_F(ShootScreenTest, AFailedSaveKeepsThePreviewAndLetsTheLearnerTryAgain)
+{
+    start();
+    const std::shared_ptr<AppDatabase> db = harness->container().read(appDatabaseProvider);
+    await(db->executeRaw(QStringLiteral("CREATE TRIGGER shoot_fail BEFORE INSERT ON articles "
+                                        "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
+    gallery->next = writePhoto("photo.jpg", Qt::darkCyan);
+    tapBubble();
+    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    ShootPreviewPanel* panel = preview()->panel();
+    click(panel->recordSwitch());
+    panel->placeField()->setText("西湖");
+    QSignalSpy failed(preview(), &ShootPreviewPage::saveFailed);
+    click(panel->addTodayButton());
+    ASSERT_TRUE(waitUntil([&] { return failed.count() == 1; }));
+    EXPECT_TRUE(snackBarText().startsWith("保存失败：")) << snackBarText().toStdString();
+    EXPECT_TRUE(panel->addTodayButton()->isEnabled());
+    EXPECT_EQ(panel->placeField()->text(), "西湖");
+    EXPECT_EQ(harness->container().read(notesRefreshCounter), 0);
+
+    await(db->executeRaw(QStringLiteral("DROP TRIGGER shoot_fail")));
+    click(panel->addTodayButton());
+    ASSERT_TRUE(waitUntil([&] { return logPage() != nullptr && logPage()->meta().has_value(); }));
+    EXPECT_EQ(logPage()->meta()->points.at(0).address, std::optional<QString>("西湖"));
+    EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 1u);
 }
 
 TEST_F(ShootScreenTest, TurningTheSwitchOffClearsThePlace)

@@ -1,9 +1,8 @@
 #include "core/platform/image_picker.h"
 
 #include "core/async/run_on_worker.h"
-#include "core/errors/file_system_error.h"
+#include "core/storage/durable_file.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace kestrine {
@@ -14,15 +13,7 @@ const QString kImagePickerFilter = QStringLiteral("图片");
 
 PickedImage imagePickerRead(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    PickedImage image { file.readAll(), QFileInfo(path).fileName() };
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
-    }
-    return image;
+    return PickedImage { readWholeFile(path), QFileInfo(path).fileName() };
 }
 
 } // namespace

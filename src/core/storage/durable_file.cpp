@@ -38,6 +38,11 @@ std::optional<QByteArray> readFileIfPresent(const QString& path)
     if (!QFileInfo(path).isFile()) {
         return std::nullopt;
     }
+    return readWholeFile(path);
+}
+
+QByteArray readWholeFile(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         throw FileSystemError::of(QStringLiteral("Cannot open file"), file);

@@ -16,6 +16,8 @@ void makeFolder(const QString& folder);
 // flushed to disk before it takes the name (QSaveFile): a crash or a full disk keeps the previous
 // content. The folder is created when missing.
 void writeFileDurably(const QString& path, const QByteArray& bytes);
+// The whole content of the file at `path`; a missing or unreadable file throws.
+QByteArray readWholeFile(const QString& path);
 // The whole content of the regular file at `path`, or none when there is no file there.
 std::optional<QByteArray> readFileIfPresent(const QString& path);
 

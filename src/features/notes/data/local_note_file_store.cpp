@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/durable_file.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/note_crypto.h"
@@ -43,48 +44,9 @@ QString noteStoreJoin(const QString& folder, const QString& safeName)
     return path;
 }
 
-void noteStoreMakeFolder(const QString& folder)
-{
-    if (!QDir().mkpath(folder)) {
-        throw FileSystemError(QStringLiteral("Creation failed"), folder);
-    }
-}
-
-// Writes `bytes` to a temporary file in the target's folder, flushes it to disk and only then gives
-// it the target's name: a crash or a full disk leaves the previous file whole.
-void noteStoreWriteAtomically(const QString& path, const QByteArray& bytes)
-{
-    noteStoreMakeFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const FileSystemError error = FileSystemError::of(QStringLiteral("Cannot write file"), file);
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit()) {
-        throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
-    }
-}
-
-QByteArray noteStoreReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
-    }
-    return bytes;
-}
-
 QString noteStoreReadText(const QString& path)
 {
-    std::optional<QString> text = text::decodeUtf8Strict(noteStoreReadAll(path));
+    std::optional<QString> text = text::decodeUtf8Strict(readWholeFile(path));
     if (!text) {
         throw FileSystemError(QStringLiteral("Failed to decode data using encoding 'utf-8'"), path);
     }
@@ -215,7 +177,7 @@ QString LocalNoteFileStore::attachmentPath(const QString& id, const QString& nam
 QCoro::Task<> LocalNoteFileStore::save(QString id, QString text) const
 {
     const QString path = notePath(id);
-    QCoro::Task<> write = runOnWorker([path, bytes = text.toUtf8()] { noteStoreWriteAtomically(path, bytes); });
+    QCoro::Task<> write = runOnWorker([path, bytes = text.toUtf8()] { writeFileDurably(path, bytes); });
     co_await std::move(write);
 }
 
@@ -270,14 +232,14 @@ bool LocalNoteFileStore::isEncryptedSync(const QString& id) const
 QCoro::Task<> LocalNoteFileStore::saveAttachment(QString id, QString name, QByteArray bytes) const
 {
     const QString path = attachmentPath(id, name);
-    QCoro::Task<> write = runOnWorker([path, bytes] { noteStoreWriteAtomically(path, bytes); });
+    QCoro::Task<> write = runOnWorker([path, bytes] { writeFileDurably(path, bytes); });
     co_await std::move(write);
 }
 
 QCoro::Task<QByteArray> LocalNoteFileStore::readAttachment(QString id, QString name) const
 {
     const QString path = attachmentPath(id, name);
-    QCoro::Task<QByteArray> reading = runOnWorker([path] { return noteStoreReadAll(path); });
+    QCoro::Task<QByteArray> reading = runOnWorker([path] { return readWholeFile(path); });
     co_return co_await std::move(reading);
 }
 
