@@ -10,7 +10,10 @@
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
 #include "features/community/presentation/community_feed_page.h"
+#include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/income/presentation/income_page.h"
+#include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/profile/presentation/profile_tab_page.h"
 #include "features/quickcapture/presentation/shoot_bubble.h"
@@ -126,14 +129,14 @@ RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("SyncCenterPage"));
 }
 
-RoutePage buildMemberPage(const RouteState& state, const PageContext&)
+RoutePage buildMemberPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("MemberPage"));
+    return adaptivePage(state, new MemberPage(context));
 }
 
-RoutePage buildIncomePage(const RouteState& state, const PageContext&)
+RoutePage buildIncomePage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("IncomePage"));
+    return adaptivePage(state, new IncomePage(context));
 }
 
 RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)
@@ -164,12 +167,11 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("NoteEditorPage"), { { "docId", pathText(state, "docId") } });
 }
 
-RoutePage buildNotePublishPage(const RouteState& state, const PageContext&)
+RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return placeholder(state, QStringLiteral("NotePublishPage"),
-        { { "title", optionalText(arguments.title) }, { "desc", optionalText(arguments.description) },
-            { "content", optionalText(arguments.content) } });
+    return adaptivePage(
+        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
