@@ -7,6 +7,7 @@
 #include "app/vellumix_app.h"
 #include "core/async/clock_provider.h"
 #include "core/errors/app_failure.h"
+#include "core/persistence/app_database_provider.h"
 #include "core/platform/platform_providers.h"
 #include "features/quickcapture/presentation/shoot_log_page.h"
 #include "features/quickcapture/presentation/shoot_preview_page.h"
@@ -49,6 +50,13 @@ void ShootScreenTest::start(QSize size)
 
 void ShootScreenTest::TearDown()
 {
+    if (!harness) {
+        return;
+    }
+    // Closed while this test's storage root is still there: a close left to the container's
+    // disposal would run on in the next test, against another root.
+    const std::shared_ptr<AppDatabase> db = harness->container().read(appDatabaseProvider);
+    await(db->close());
     harness.reset();
 }
 
