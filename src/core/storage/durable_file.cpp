@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace kestrine {
 
@@ -13,23 +12,6 @@ void makeFolder(const QString& folder)
 {
     if (!QDir().mkpath(folder)) {
         throw FileSystemError(QStringLiteral("Creation failed"), folder);
-    }
-}
-
-void writeFileDurably(const QString& path, const QByteArray& bytes)
-{
-    makeFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const FileSystemError error = FileSystemError::of(QStringLiteral("Cannot write file"), file);
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit()) {
-        throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
+// writeFileDurably, the durable write these stores use, is declared beside the fast one.
+#include "core/storage/file_replace.h"
+
 #include <optional>
 
 namespace kestrine {
@@ -12,10 +15,6 @@ namespace kestrine {
 
 // Creates `folder` with any missing parents.
 void makeFolder(const QString& folder);
-// Writes `bytes` as the whole content of `path` through a temporary file in the same folder that is
-// flushed to disk before it takes the name (QSaveFile): a crash or a full disk keeps the previous
-// content. The folder is created when missing.
-void writeFileDurably(const QString& path, const QByteArray& bytes);
 // The whole content of the file at `path`; a missing or unreadable file throws.
 QByteArray readWholeFile(const QString& path);
 // The whole content of the regular file at `path`, or none when there is no file there.

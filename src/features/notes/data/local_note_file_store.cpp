@@ -4,6 +4,7 @@
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/durable_file.h"
+#include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/note_crypto.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -42,6 +42,14 @@ QString noteStoreJoin(const QString& folder, const QString& safeName)
         throw ArgumentError(QStringLiteral("文件名无效：") + safeName);
     }
     return path;
+}
+
+// Writes `bytes` to a temporary file in the target's folder, flushes it to disk and only then gives
+// it the target's name: a crash or a full disk leaves the previous file whole.
+void noteStoreWriteAtomically(const QString& path, const QByteArray& bytes)
+{
+    makeFolder(QFileInfo(path).absolutePath());
+    writeFileDurably(path, bytes);
 }
 
 QString noteStoreReadText(const QString& path)
@@ -177,7 +185,7 @@ QString LocalNoteFileStore::attachmentPath(const QString& id, const QString& nam
 QCoro::Task<> LocalNoteFileStore::save(QString id, QString text) const
 {
     const QString path = notePath(id);
-    QCoro::Task<> write = runOnWorker([path, bytes = text.toUtf8()] { writeFileDurably(path, bytes); });
+    QCoro::Task<> write = runOnWorker([path, bytes = text.toUtf8()] { noteStoreWriteAtomically(path, bytes); });
     co_await std::move(write);
 }
 
@@ -232,7 +240,7 @@ bool LocalNoteFileStore::isEncryptedSync(const QString& id) const
 QCoro::Task<> LocalNoteFileStore::saveAttachment(QString id, QString name, QByteArray bytes) const
 {
     const QString path = attachmentPath(id, name);
-    QCoro::Task<> write = runOnWorker([path, bytes] { writeFileDurably(path, bytes); });
+    QCoro::Task<> write = runOnWorker([path, bytes] { noteStoreWriteAtomically(path, bytes); });
     co_await std::move(write);
 }
 

@@ -51,6 +51,7 @@ bool ShootFileJournal::restore() const
                     whole = false;
                 }
             } else if (it->bytes) {
+                makeFolder(QFileInfo(it->path).absolutePath());
                 writeFileDurably(it->path, *it->bytes);
             } else if (QFileInfo::exists(it->path) && !QFile::remove(it->path)) {
                 whole = false;
