@@ -102,6 +102,13 @@ void ShootScreenTest::tapBubble()
     harness->settle();
 }
 
+void ShootScreenTest::openPreview()
+{
+    gallery->next = writePhoto(QStringLiteral("photo.jpg"), Qt::darkCyan);
+    tapBubble();
+    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+}
+
 void ShootScreenTest::dragBubble(QPointF delta)
 {
     ShootBubble* target = bubble();

@@ -56,6 +56,8 @@ protected:
     // A picture file for the gallery to hand over.
     QString writePhoto(const QString& name, QColor color) const;
     void tapBubble();
+    // Taps the bubble with a photo in the gallery and waits for the preview.
+    void openPreview();
     // Drags the bubble by `delta` (global pixels), in one press, one move and one release.
     void dragBubble(QPointF delta);
     void click(QWidget* widget);

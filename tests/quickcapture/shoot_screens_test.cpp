@@ -84,9 +84,8 @@ TEST_F(ShootScreenTest, WithoutACameraATapOpensTheGalleryPicker)
     // Cancelled: nothing opens.
     EXPECT_EQ(preview(), nullptr);
 
-    gallery->next = writePhoto("photo.jpg", Qt::darkCyan);
-    tapBubble();
-    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    openPreview();
+    ASSERT_NE(preview(), nullptr);
     EXPECT_EQ(camera->taken, 2);
     EXPECT_EQ(gallery->opened, 2);
     EXPECT_TRUE(preview()->isVisible());
@@ -95,9 +94,8 @@ TEST_F(ShootScreenTest, WithoutACameraATapOpensTheGalleryPicker)
 TEST_F(ShootScreenTest, ABlankPlaceIsSavedAsNoPlaceAndTheCaptionNamesTheScene)
 {
     start();
-    gallery->next = writePhoto("photo.jpg", Qt::darkCyan);
-    tapBubble();
-    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    openPreview();
+    ASSERT_NE(preview(), nullptr);
     ShootPreviewPanel* panel = preview()->panel();
     EXPECT_FALSE(panel->placeField()->isVisible());
     click(panel->recordSwitch());
@@ -127,9 +125,8 @@ TEST_F(ShootScreenTest, AFailedSaveKeepsThePreviewAndLetsTheLearnerTryAgain)
     const std::shared_ptr<AppDatabase> db = harness->container().read(appDatabaseProvider);
     await(db->executeRaw(QStringLiteral("CREATE TRIGGER shoot_fail BEFORE INSERT ON articles "
                                         "BEGIN SELECT RAISE(ABORT, 'disk full'); END")));
-    gallery->next = writePhoto("photo.jpg", Qt::darkCyan);
-    tapBubble();
-    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    openPreview();
+    ASSERT_NE(preview(), nullptr);
     ShootPreviewPanel* panel = preview()->panel();
     click(panel->recordSwitch());
     panel->placeField()->setText("西湖");
@@ -151,9 +148,8 @@ TEST_F(ShootScreenTest, AFailedSaveKeepsThePreviewAndLetsTheLearnerTryAgain)
 TEST_F(ShootScreenTest, TurningTheSwitchOffClearsThePlace)
 {
     start();
-    gallery->next = writePhoto("photo.jpg", Qt::darkCyan);
-    tapBubble();
-    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    openPreview();
+    ASSERT_NE(preview(), nullptr);
     ShootPreviewPanel* panel = preview()->panel();
     click(panel->recordSwitch());
     panel->placeField()->setText("西湖");
@@ -171,9 +167,8 @@ TEST_F(ShootScreenTest, WithAutoLocationTheLookupStartsAtOnceAndFailsWithoutAGeo
 {
     start();
     harness->container().notifier(shootSettingsProvider).setAutoLocation(true);
-    gallery->next = writePhoto("photo.jpg", Qt::darkCyan);
-    tapBubble();
-    ASSERT_TRUE(waitUntil([&] { return preview() != nullptr; }));
+    openPreview();
+    ASSERT_NE(preview(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return geolocation->positions == 1 && !preview()->isLocating(); }));
     QSignalSpy located(preview(), &ShootPreviewPage::locateFinished);
     EXPECT_TRUE(preview()->recordsLocation());
