@@ -10,6 +10,7 @@
 #include "features/notes/presentation/widgets/note_image_cropper_sheet.h"
 #include "features/notes/presentation/widgets/note_image_editor_sheet.h"
 #include "features/notes/presentation/widgets/note_image_object.h"
+#include "features/notes/presentation/widgets/note_image_viewer.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/markdown/markdown_text.h"
@@ -221,6 +222,15 @@ TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)
     EXPECT_EQ(deletes.first().first().value<NoteImageBlock>().src, QStringLiteral("p.png"));
     click(QRectF(card.center().x() - 2, card.bottom() - 30, 4, 4));
     EXPECT_EQ(edits.size(), 1);
+
+    // "查看大图" opens the whole picture over the window; a click closes it.
+    click(QRectF(card.right() - 8 - 3 * 26 - 4, card.top() + 8, 26, 28));
+    auto* viewer = view->window()->findChild<NoteImageViewer*>();
+    ASSERT_NE(viewer, nullptr);
+    QPointer<NoteImageViewer> open = viewer;
+    QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(open.isNull());
 }
 
 TEST_F(NotePreviewTest, ImageSourcesFollowTheStorageRootRule)

@@ -4,6 +4,7 @@
 #include "core/providers/providers.h"
 #include "core/text/text_util.h"
 #include "features/notes/presentation/widgets/note_image_object.h"
+#include "features/notes/presentation/widgets/note_image_viewer.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "features/notes/presentation/widgets/note_preview_style.h"
 #include "platform/url_launcher.h"
@@ -245,9 +246,13 @@ void NotePreviewView::runAction(const Hit& hit)
     case Action::CardClose:
         emit cardCloseRequested(piece.cardIndex);
         break;
-    case Action::ImageView:
+    case Action::ImageView: {
+        // The whole picture, whatever the block's style.
+        const NoteImagePicture picture = _images->picture(piece.image.src, false);
+        NoteImageViewer::open(this, picture.image, picture.message);
         emit imageViewRequested(piece.image);
         break;
+    }
     case Action::ImageEdit:
         emit imageEditRequested(piece.image);
         break;
