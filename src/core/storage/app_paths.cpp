@@ -4,6 +4,7 @@
 #include "core/text/text_util.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -314,6 +315,20 @@ QString AppPaths::safeJoin(const QString& folder, const QString& relative)
         return {};
     }
     return QDir(folder).filePath(parts.join(QLatin1Char('/')));
+}
+
+bool AppPaths::isInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty() || path.contains(QChar(0))) {
+        return false;
+    }
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty()) {
+        return false;
+    }
+    const QString prefix = canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
+    return canonicalPath.size() > prefix.size() && canonicalPath.startsWith(prefix);
 }
 
 void AppPaths::resetForTesting()

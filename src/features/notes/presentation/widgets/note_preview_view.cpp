@@ -45,7 +45,7 @@ QColor notePreviewCardColor(const QTextFrame* frame, int alpha)
     return color;
 }
 
-// Flutter's ease-in-out: the cubic Bézier (0.42, 0) (0.58, 1).
+// The standard ease-in-out: the cubic Bézier (0.42, 0) (0.58, 1).
 QEasingCurve notePreviewEaseInOut()
 {
     QEasingCurve curve(QEasingCurve::BezierSpline);
