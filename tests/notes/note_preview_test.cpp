@@ -17,6 +17,7 @@
 #include "support/app_harness.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QClipboard>
 #include <QDir>
@@ -191,6 +192,29 @@ TEST_F(NotePreviewTest, SelectionAcrossACardCopiesPlainText)
     EXPECT_TRUE(selected.trimmed().endsWith(QStringLiteral("After the card.")));
     view->copy();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), selected);
+}
+
+TEST_F(NotePreviewTest, PressOnAParagraphReportsItAndTapsReleaseNothing)
+{
+    show(QStringLiteral("n10"), QStringLiteral("First paragraph here.\n\nSecond **one** with $x$.\n"));
+    const QTextBlock second = view->document()->findBlock(view->build().placements[0].position).next();
+    const QRectF rect = view->document()->documentLayout()->blockBoundingRect(second);
+    QSignalSpy pressed(view.get(), &NotePreviewView::paragraphPressed);
+    QSignalSpy tapped(view.get(), &NotePreviewView::tapped);
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, {}, rect.center().toPoint() - QPoint(0, view->verticalScrollBar()->value()));
+    ASSERT_EQ(pressed.size(), 1);
+    EXPECT_EQ(pressed.first().at(1).toString(), QStringLiteral("Second one with $x$."));
+    EXPECT_EQ(pressed.first().at(0).toRectF(), rect);
+    EXPECT_EQ(tapped.size(), 1);
+    // Below every paragraph: no paragraph.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, view->viewport()->height() - 2));
+    EXPECT_TRUE(pressed.last().at(1).toString().isEmpty());
+    view->setParagraphHighlight(rect);
+    EXPECT_EQ(view->paragraphHighlight(), rect);
+    QSignalSpy doubled(view.get(), &NotePreviewView::doubleTapped);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, rect.center().toPoint());
+    EXPECT_EQ(doubled.size(), 1);
 }
 
 TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)

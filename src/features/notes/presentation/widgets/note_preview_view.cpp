@@ -267,11 +267,15 @@ void NotePreviewView::runAction(const Hit& hit)
 std::optional<NotePreviewView::Paragraph> NotePreviewView::paragraphAt(QPoint viewportPoint) const
 {
     const QPointF point = QPointF(viewportPoint) - contentOffset();
-    const int position = document()->documentLayout()->hitTest(point, Qt::ExactHit);
+    // The nearest position, then only when the point lies within that paragraph's own box.
+    const int position = document()->documentLayout()->hitTest(point, Qt::FuzzyHit);
     if (position < 0) {
         return std::nullopt;
     }
     const QTextBlock block = document()->findBlock(position);
+    if (!document()->documentLayout()->blockBoundingRect(block).contains(point)) {
+        return std::nullopt;
+    }
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     const QString text = text::trim(markdownSelectionText(cursor));
