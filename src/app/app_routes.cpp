@@ -14,6 +14,7 @@
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
+#include "features/vocabulary/presentation/vocabulary_book_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
@@ -188,9 +189,9 @@ QWidget* buildNotesTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("NotesLibraryPage"));
 }
 
-QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
+QWidget* buildVocabularyTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("VocabularyBookPage"));
+    return new VocabularyBookPage(context);
 }
 
 QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
