@@ -3,19 +3,19 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <qcoro/qcorotask.h>
 
 #include <any>
 #include <functional>
 #include <optional>
 
-class QWidget;
-
 namespace kestrine {
 
 struct PageContext;
 
-// Builds the view of a page that is shown without a location of its own.
+// Builds the view of a page shown without a location (a plain full-screen page).
 using PageViewBuilder = std::function<QWidget*(const PageContext&)>;
 
 // How a page moves the learner between locations. The application's router implements it; a page
@@ -34,12 +34,14 @@ public:
     virtual QCoro::Task<std::optional<std::any>> push(const QString& location, std::any extra = {}) = 0;
     // Shows `location` in place of the topmost page.
     virtual void replace(const QString& location, std::any extra = {}) = 0;
-    // Shows a page without a location above the page that holds `from` (on its tab branch while
-    // that branch is shown, else full-screen); resolves with what it pops with.
-    virtual QCoro::Task<std::optional<std::any>> pushPage(PageViewBuilder builder, const QWidget* from = nullptr) = 0;
     virtual bool canPop() const = 0;
     // Removes the topmost page; its push resolves with `result`.
     virtual void pop(std::optional<std::any> result = std::nullopt) = 0;
+    // Shows a page without a location above the page that holds `from` (in its tab while that tab
+    // is shown, else full-screen); resolves with what it pops with.
+    virtual QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder builder, const QWidget* from = nullptr) = 0;
+    // Shows a page without a location in place of the topmost page, whose push resolves with none.
+    virtual void replaceView(PageViewBuilder builder) = 0;
 
     // push() for a page that answers with a T: none when it popped without one or with another type.
     template <class T> QCoro::Task<std::optional<T>> pushFor(QString location, std::any extra = {})

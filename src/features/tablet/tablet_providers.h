@@ -16,7 +16,7 @@ namespace kestrine {
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref);
 inline const Provider<std::shared_ptr<TabletRepository>> tabletRepositoryProvider(buildTabletRepository);
 
-// The ink and capture pages that other screens push without a location (Navigator::pushPage).
+// The ink and capture pages that other screens push without a location (Navigator::pushView).
 // The handwriting editor for a quoted passage; its answer is not used.
 PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset);
 // A document's ink notes; answers with the document offset to move to, if any (qint64).

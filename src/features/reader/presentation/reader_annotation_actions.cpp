@@ -219,7 +219,7 @@ QCoro::Task<> ReaderAnnotationActions::pushInk(QString quote, qint64 start)
         co_return;
     }
     QCoro::Task<std::optional<std::any>> pushed
-        = _context.navigator->pushPage(inkEditorPage(_documentId, quote, start), _host);
+        = _context.navigator->pushView(inkEditorPage(_documentId, quote, start), _host);
     co_await std::move(pushed);
 }
 

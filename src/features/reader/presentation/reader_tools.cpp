@@ -140,7 +140,7 @@ QCoro::Task<std::optional<qint64>> ReaderTools::pushForOffset(PageViewBuilder bu
     if (!_context.navigator) {
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<std::any>> pushed = _context.navigator->pushPage(std::move(builder), _host);
+    QCoro::Task<std::optional<std::any>> pushed = _context.navigator->pushView(std::move(builder), _host);
     const std::optional<std::any> answer = co_await std::move(pushed);
     co_return resultAs<qint64>(answer);
 }
