@@ -19,6 +19,7 @@
 #include "features/quickcapture/presentation/shoot_bubble.h"
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
+#include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
@@ -32,11 +33,6 @@ namespace {
 QString optionalText(const std::optional<QString>& value)
 {
     return value.value_or(PlaceholderPage::noneText());
-}
-
-QString optionalNumber(const std::optional<qint64>& value)
-{
-    return value ? QString::number(*value) : PlaceholderPage::noneText();
 }
 
 RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
@@ -76,12 +72,11 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
     return adaptivePage(state, new TextImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
-    const ReaderPageArguments arguments = readerPageArguments(state);
-    return placeholder(state, QStringLiteral("ReaderPage"),
-        { { "documentId", arguments.documentId }, { "offset", optionalNumber(arguments.offset) },
-            { "quote", optionalText(arguments.quote) } });
+    ReaderPageArguments arguments = readerPageArguments(state);
+    return adaptivePage(state,
+        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
