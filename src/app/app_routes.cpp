@@ -5,7 +5,9 @@
 #include "app/app_shell.h"
 #include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
+#include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/quiz/presentation/quiz_page.h"
@@ -135,9 +137,9 @@ RoutePage buildIncomePage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("IncomePage"));
 }
 
-RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)
+RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("BookshelfPage"));
+    return adaptivePage(state, new BookshelfPage(context));
 }
 
 RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
@@ -197,9 +199,9 @@ QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
     return new CommunityFeedPage(context);
 }
 
-QWidget* buildHomeTab(const RouteState&, const PageContext&)
+QWidget* buildHomeTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("HomePage"));
+    return new HomePage(context);
 }
 
 QWidget* buildProfileTab(const RouteState&, const PageContext& context)
