@@ -90,8 +90,10 @@ MaterialListView::MaterialListView(Kind kind, PageContext context, QWidget* pare
         kind == Kind::Public ? kListPublicHint : kListOwnHint, AppTypography::Role::BodySmall, AppColors::kIcon, this);
     hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     hint->setWordWrap(true);
-    hint->setContentsMargins(HomeStyle::kGridSideMargin, 12, HomeStyle::kGridSideMargin, 0);
-    column->addWidget(hint);
+    auto* hintRow = new QHBoxLayout();
+    hintRow->setContentsMargins(HomeStyle::kGridSideMargin, 12, HomeStyle::kGridSideMargin, 0);
+    hintRow->addWidget(hint);
+    column->addLayout(hintRow);
     column->addWidget(setupChips());
     column->addWidget(setupStates(), 1);
     if (_context.container) {
