@@ -18,10 +18,12 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -229,7 +231,11 @@ TEST_F(MaterialCentreTest, DeleteRemovesTheBookFromTheNotesLibraryRows)
 
     // "取消" keeps everything.
     LearningMaterial material = madeCards(own())[0]->material();
-    own()->deleteMaterial(material);
+    const QList<QAction*> entries = madeCards(own())[0]->menuButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0]->text(), s("编辑"));
+    EXPECT_EQ(entries[1]->data().toString(), s("delete"));
+    entries[1]->trigger();
     OverlayHost* host = harness->app().overlays();
     ASSERT_TRUE(waitUntil([host] { return host->modalCount() == 1; }));
     EXPECT_TRUE(pressDialogButton(host, s("取消")));

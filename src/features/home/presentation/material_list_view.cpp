@@ -9,8 +9,8 @@
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/material_card.h"
 #include "features/home/presentation/material_grid.h"
+#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
-#include "shared/widgets/confirm_delete.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QHBoxLayout>
@@ -39,6 +39,9 @@ const QString kListUpdated = QStringLiteral("素材已更新");
 const QString kListDeleted = QStringLiteral("素材已删除");
 const QString kListDeleteFailed = QStringLiteral("删除失败：");
 const QString kListDeleteQuestion = QStringLiteral("确定要删除「%1」吗？此操作不可撤销。");
+const QString kListDeleteTitle = QStringLiteral("确认删除");
+const QString kListDeleteCancel = QStringLiteral("取消");
+const QString kListDeleteConfirm = QStringLiteral("删除");
 
 const std::pair<const char*, const char*> kListCategories[] = {
     { "全部类目", nullptr },
@@ -348,8 +351,15 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
     }
     QPointer<MaterialListView> self = this;
     ProviderContainer* container = _context.container;
-    auto asking = confirmDelete(*_context.overlays, kListDeleteQuestion.arg(material.name));
-    const bool confirmed = co_await std::move(asking);
+    auto* question = new AlertDialog(kListDeleteTitle, kListDeleteQuestion.arg(material.name),
+        { AlertAction { kListDeleteCancel, ButtonVariant::Text, false },
+            AlertAction { kListDeleteConfirm, ButtonVariant::Filled, true } });
+    // The delete button in the error red.
+    question->button(1)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
+                                           .arg(AppColors::color(ColorScheme::light().error).name(),
+                                               AppColors::color(ColorScheme::light().onError).name()));
+    auto asking = _context.overlays->showDialogFor<bool>(question);
+    const bool confirmed = (co_await std::move(asking)).value_or(false);
     if (!confirmed || !self) {
         co_return;
     }
