@@ -13,6 +13,7 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/plain_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -42,13 +43,7 @@ constexpr int kShelfMargin = 16;
 
 QLabel* shelfLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-    return label;
+    return plainLabel(text, role, color, parent);
 }
 
 // One book of the list: icon, name, subtitle and chevron; a click opens it.

@@ -62,15 +62,6 @@ QString importExtensionOf(const QString& fileName)
     return dot < 0 ? QString() : fileName.mid(dot + 1);
 }
 
-QImage importDecodeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    return decodeImageWithin(file.readAll());
-}
-
 } // namespace
 
 ImportMaterialDialog::ImportMaterialDialog(
@@ -270,7 +261,7 @@ QCoro::Task<> ImportMaterialDialog::loadCover(std::optional<QString> newFile, st
     QImage image;
     if (path) {
         const QString file = *path;
-        QCoro::Task<QImage> decoding = runOnWorker([file] { return importDecodeFile(file); });
+        QCoro::Task<QImage> decoding = runOnWorker([file] { return decodeImageFile(file); });
         image = co_await std::move(decoding);
     }
     if (!self || generation != _coverGeneration) {

@@ -8,6 +8,7 @@
 #include "features/books/presentation/import_material_parts.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/plain_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -68,13 +69,7 @@ constexpr int kLayoutPadding = 24;
 
 QLabel* layoutLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-    return label;
+    return plainLabel(text, role, color, parent);
 }
 
 QLabel* layoutFieldLabel(const QString& text, QWidget* parent)

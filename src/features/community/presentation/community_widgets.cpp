@@ -2,6 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "shared/widgets/plain_label.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,13 +11,7 @@ namespace kestrine {
 
 QLabel* communityLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-    return label;
+    return plainLabel(text, role, color, parent);
 }
 
 QLabel* communityIcon(char16_t glyph, int size, QRgb color, QWidget* parent)

@@ -36,19 +36,6 @@ QCache<QString, QImage>& coverCache()
     return cache;
 }
 
-QImage coverDecodeFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    QImage image = decodeImageWithin(file.readAll());
-    if (image.height() > kCoverMaxHeight) {
-        image = image.scaledToHeight(kCoverMaxHeight, Qt::SmoothTransformation);
-    }
-    return image;
-}
-
 } // namespace
 
 MaterialCoverView::MaterialCoverView(bool book, QWidget* parent)
@@ -111,7 +98,7 @@ QCoro::Task<> MaterialCoverView::loadLocal(MaterialCoverSource source, std::shar
         co_return;
     }
     const QString path = *readable;
-    QCoro::Task<QImage> decoding = runOnWorker([path] { return coverDecodeFile(path); });
+    QCoro::Task<QImage> decoding = runOnWorker([path] { return decodeImageFile(path, kCoverMaxHeight); });
     const QImage image = co_await std::move(decoding);
     if (!self) {
         co_return;

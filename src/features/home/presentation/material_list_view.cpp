@@ -12,6 +12,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/plain_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -61,13 +62,8 @@ constexpr char16_t kListEmptyIcon = 0xe2c7; // folder_open
 
 QLabel* listLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
+    QLabel* label = plainLabel(text, role, color, parent);
     label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
     return label;
 }
 
