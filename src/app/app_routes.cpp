@@ -7,12 +7,16 @@
 #include "app/route_arguments.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
+#include "features/community/presentation/note_publish_page.h"
 #include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/income/presentation/income_page.h"
+#include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
+#include "features/vocabulary/presentation/vocabulary_book_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
@@ -127,14 +131,14 @@ RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("SyncCenterPage"));
 }
 
-RoutePage buildMemberPage(const RouteState& state, const PageContext&)
+RoutePage buildMemberPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("MemberPage"));
+    return adaptivePage(state, new MemberPage(context));
 }
 
-RoutePage buildIncomePage(const RouteState& state, const PageContext&)
+RoutePage buildIncomePage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("IncomePage"));
+    return adaptivePage(state, new IncomePage(context));
 }
 
 RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context)
@@ -165,13 +169,11 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("NoteEditorPage"), {{"docId", pathText(state, "docId")}});
 }
 
-RoutePage buildNotePublishPage(const RouteState& state, const PageContext&)
+RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return placeholder(state, QStringLiteral("NotePublishPage"),
-                       {{"title", optionalText(arguments.title)},
-                        {"desc", optionalText(arguments.description)},
-                        {"content", optionalText(arguments.content)}});
+    return adaptivePage(
+        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
@@ -189,9 +191,9 @@ QWidget* buildNotesTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("NotesLibraryPage"));
 }
 
-QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
+QWidget* buildVocabularyTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("VocabularyBookPage"));
+    return new VocabularyBookPage(context);
 }
 
 QWidget* buildCommunityTab(const RouteState&, const PageContext& context)

@@ -103,4 +103,10 @@ QCoro::Task<> SessionController::updateLlmSettings(QString apiKey, QString endpo
                                                        std::move(provider), maxTokens, temperature));
 }
 
+qint64 sessionOwner(Ref& ref)
+{
+    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
+    return session ? session->ownerId() : -1;
+}
+
 } // namespace kestrine

@@ -13,7 +13,7 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
-#include "shared/widgets/plain_label.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -43,7 +43,7 @@ constexpr int kShelfMargin = 16;
 
 QLabel* shelfLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    return plainLabel(text, role, color, parent);
+    return styledLabel(text, role, color, parent);
 }
 
 // One book of the list: icon, name, subtitle and chevron; a click opens it.

@@ -8,7 +8,7 @@
 #include "features/books/presentation/import_material_parts.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
-#include "shared/widgets/plain_label.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -69,7 +69,7 @@ constexpr int kLayoutPadding = 24;
 
 QLabel* layoutLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    return plainLabel(text, role, color, parent);
+    return styledLabel(text, role, color, parent);
 }
 
 QLabel* layoutFieldLabel(const QString& text, QWidget* parent)

@@ -12,7 +12,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
-#include "shared/widgets/plain_label.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +62,7 @@ constexpr char16_t kListEmptyIcon = 0xe2c7; // folder_open
 
 QLabel* listLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    QLabel* label = plainLabel(text, role, color, parent);
+    QLabel* label = styledLabel(text, role, color, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
