@@ -9,8 +9,10 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
@@ -135,9 +137,9 @@ RoutePage buildIncomePage(const RouteState& state, const PageContext& context)
     return adaptivePage(state, new IncomePage(context));
 }
 
-RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)
+RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("BookshelfPage"));
+    return adaptivePage(state, new BookshelfPage(context));
 }
 
 RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
@@ -194,9 +196,9 @@ QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
     return new CommunityFeedPage(context);
 }
 
-QWidget* buildHomeTab(const RouteState&, const PageContext&)
+QWidget* buildHomeTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("HomePage"));
+    return new HomePage(context);
 }
 
 QWidget* buildProfileTab(const RouteState&, const PageContext& context)
