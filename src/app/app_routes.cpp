@@ -20,6 +20,7 @@
 #include "features/auth/presentation/pages/splash_page.h"
 #include "features/profile/presentation/profile_tab_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/sync/presentation/sync_center_page.h"
 
 #include <QLayout>
 
@@ -123,9 +124,9 @@ RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("VocabularyGraphPage"), {{"word", optionalText(vocabularyGraphWord(state))}});
 }
 
-RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
+RoutePage buildSyncCenterPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("SyncCenterPage"));
+    return adaptivePage(state, new SyncCenterPage(context));
 }
 
 RoutePage buildMemberPage(const RouteState& state, const PageContext& context)

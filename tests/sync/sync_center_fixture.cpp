@@ -37,13 +37,12 @@ QString SyncCenterFixture::rootPath(const QString& relative) const
     return relative.isEmpty() ? root : QDir(root).filePath(relative);
 }
 
-void SyncCenterFixture::addTask(const QString& status, const QString& uuid)
+void SyncCenterFixture::addTask(const QString& status, const QString& uuid, const QString& type, const QString& op)
 {
     await(db()->executeRaw(
         QStringLiteral(
             "INSERT INTO sync_queue (resource_type, resource_uuid, op_type, sync_status) VALUES (?, ?, ?, ?)"),
-        { QStringLiteral("article"), uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid,
-            QStringLiteral("update"), status },
+        { type, uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid, op, status },
         TableSet { QStringLiteral("sync_queue") }));
 }
 

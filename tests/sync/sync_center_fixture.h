@@ -31,7 +31,8 @@ struct SyncCenterFixture {
     std::shared_ptr<AppDatabase> db() const { return container->read(appDatabaseProvider); }
     QString rootPath(const QString& relative = {}) const;
 
-    void addTask(const QString& status, const QString& uuid = {});
+    void addTask(const QString& status, const QString& uuid = {}, const QString& type = QStringLiteral("article"),
+        const QString& op = QStringLiteral("update"));
     void setMetadata(const QString& key, const QString& value);
     QString metadata(const QString& key);
     // A few notes, an attachment, a picture and a file at the top.
