@@ -48,6 +48,15 @@ struct SyncPageFixture : SyncCenterFixture {
         return host->currentSnackBarText();
     }
 
+    // Saves the window when KESTRINE_SYNC_SHOTS names a folder (to look at the page's states).
+    void shot(const char* name)
+    {
+        const QString folder = qEnvironmentVariable("KESTRINE_SYNC_SHOTS");
+        if (!folder.isEmpty()) {
+            window.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+        }
+    }
+
     QWidget window;
     OverlayHost* host = new OverlayHost(clock, &window);
     SyncCenterPage* page = nullptr;
@@ -78,6 +87,7 @@ TEST(SyncCenterPageTest, AFailingPullIsReportedAndNoCompletionIsStored)
     f.stub.onJson("GET", "/api/folders", Json { { "message", "down" } }, 500);
     const QString message = f.syncAndWaitForMessage();
     EXPECT_TRUE(message.startsWith(syncPageText("同步未完成：从云端拉取失败"))) << message.toStdString();
+    f.shot("sync-failed");
     EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt")), QString());
 }
 
@@ -105,6 +115,26 @@ TEST(SyncCenterPageTest, ASyncWhereEverythingWentThroughSaysSoAndStoresTheTime)
     EXPECT_EQ(f.syncAndWaitForMessage(), syncPageText("同步完成"));
     EXPECT_FALSE(f.metadata(QStringLiteral("sync.lastCompletedAt")).isEmpty());
     EXPECT_TRUE(f.page->statusSubtitle().startsWith(syncPageText("上次完成：20")));
+}
+
+TEST(SyncCenterPageTest, ABackupShowsFilesDoneOfTotalAndReportsItsPath)
+{
+    SyncPageFixture f;
+    for (int i = 0; i < 400; ++i) {
+        f.write(QStringLiteral("notes/n%1.md").arg(i), QByteArray(20000, char('a' + i % 26)));
+    }
+    f.page->backupButton()->click();
+    EXPECT_TRUE(waitUntil(
+        [&f] {
+            const QString text = f.page->progressText();
+            return text.contains(QStringLiteral(" / 401")) && !text.contains(QStringLiteral("：0 /"));
+        },
+        15000))
+        << f.page->progressText().toStdString();
+    f.shot("backup-progress");
+    EXPECT_TRUE(
+        waitUntil([&f] { return f.host->currentSnackBarText().startsWith(syncPageText("本地备份已生成：")); }, 15000));
+    EXPECT_EQ(f.page->progressText(), QString());
 }
 
 TEST(SyncCenterPageTest, TheCompletionTimeShowsMillisecondsInLocalTime)
