@@ -23,6 +23,7 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/sync/presentation/sync_center_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
 
@@ -122,9 +123,9 @@ RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
         state, QStringLiteral("VocabularyGraphPage"), { { "word", optionalText(vocabularyGraphWord(state)) } });
 }
 
-RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
+RoutePage buildSyncCenterPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("SyncCenterPage"));
+    return adaptivePage(state, new SyncCenterPage(context));
 }
 
 RoutePage buildMemberPage(const RouteState& state, const PageContext& context)
