@@ -68,6 +68,7 @@ void ForceGraphEngine::setData(const GraphData& data)
     }
 
     _running = true;
+    emit replaced();
     emit changed();
 }
 

@@ -63,7 +63,10 @@ public:
     std::optional<QPointF> resolvePosition(const QString& key) const;
 
 signals:
+    // After setData (following `replaced`) and after every step that does work.
     void changed();
+    // At setData, before `changed`: the nodes and edges are new.
+    void replaced();
 
 private:
     struct Vec {
