@@ -5,22 +5,24 @@
 #include "app/app_shell.h"
 #include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/pages/onboarding_level_page.h"
+#include "features/auth/presentation/pages/register_page.h"
+#include "features/auth/presentation/pages/splash_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/profile/presentation/profile_tab_page.h"
+#include "features/quickcapture/presentation/shoot_bubble.h"
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
+#include "features/reader/presentation/reader_page.h"
+#include "features/settings/presentation/settings_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
-#include "features/auth/presentation/pages/login_page.h"
-#include "features/auth/presentation/pages/onboarding_level_page.h"
-#include "features/auth/presentation/pages/register_page.h"
-#include "features/auth/presentation/pages/splash_page.h"
-#include "features/profile/presentation/profile_tab_page.h"
-#include "features/settings/presentation/settings_page.h"
 
 #include <QLayout>
 
@@ -31,11 +33,6 @@ namespace {
 QString optionalText(const std::optional<QString>& value)
 {
     return value.value_or(PlaceholderPage::noneText());
-}
-
-QString optionalNumber(const std::optional<qint64>& value)
-{
-    return value ? QString::number(*value) : PlaceholderPage::noneText();
 }
 
 RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
@@ -52,7 +49,7 @@ QWidget* placeholderView(const QString& name)
 
 RoutePage buildCapturePage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("CapturePage"), {{"notebookId", pathText(state, "notebookId")}});
+    return placeholder(state, QStringLiteral("CapturePage"), { { "notebookId", pathText(state, "notebookId") } });
 }
 
 RoutePage buildSplashPage(const RouteState& state, const PageContext&)
@@ -75,28 +72,26 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
     return adaptivePage(state, new TextImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
-    const ReaderPageArguments arguments = readerPageArguments(state);
-    return placeholder(state, QStringLiteral("ReaderPage"),
-                       {{"documentId", arguments.documentId},
-                        {"offset", optionalNumber(arguments.offset)},
-                        {"quote", optionalText(arguments.quote)}});
+    ReaderPageArguments arguments = readerPageArguments(state);
+    return adaptivePage(state,
+        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("ImportPage"), {{"notebookId", pathText(state, "notebookId")}});
+    return placeholder(state, QStringLiteral("ImportPage"), { { "notebookId", pathText(state, "notebookId") } });
 }
 
 RoutePage buildStudyPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("StudyPage"), {{"documentId", pathText(state, "documentId")}});
+    return placeholder(state, QStringLiteral("StudyPage"), { { "documentId", pathText(state, "documentId") } });
 }
 
 RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", pathText(state, "documentId")}});
+    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", pathText(state, "documentId") } });
 }
 
 RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
@@ -106,7 +101,7 @@ RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
 
 RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", PlaceholderPage::noneText()}});
+    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", PlaceholderPage::noneText() } });
 }
 
 RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
@@ -121,7 +116,8 @@ RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& con
 
 RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("VocabularyGraphPage"), {{"word", optionalText(vocabularyGraphWord(state))}});
+    return placeholder(
+        state, QStringLiteral("VocabularyGraphPage"), { { "word", optionalText(vocabularyGraphWord(state)) } });
 }
 
 RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
@@ -148,13 +144,13 @@ RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
 {
     const BookReaderArguments arguments = bookReaderArguments(state);
     return placeholder(state, QStringLiteral("BookReaderPage"),
-                       {{"materialId", QString::number(arguments.materialId)}, {"title", optionalText(arguments.title)}});
+        { { "materialId", QString::number(arguments.materialId) }, { "title", optionalText(arguments.title) } });
 }
 
 RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext&)
 {
     const LearningMaterial material = materialWebViewArgument(state);
-    return placeholder(state, QStringLiteral("MaterialWebViewPage"), {{"material", material.name}});
+    return placeholder(state, QStringLiteral("MaterialWebViewPage"), { { "material", material.name } });
 }
 
 RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
@@ -164,7 +160,7 @@ RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
 
 RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("NoteEditorPage"), {{"docId", pathText(state, "docId")}});
+    return placeholder(state, QStringLiteral("NoteEditorPage"), { { "docId", pathText(state, "docId") } });
 }
 
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
@@ -178,8 +174,7 @@ RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
 {
     const NoteDetailArguments arguments = noteDetailArguments(state);
     return placeholder(state, QStringLiteral("NoteDetailPage"),
-                       {{"noteId", QString::number(arguments.noteId)},
-                        {"initialTab", QString::number(arguments.initialTab)}});
+        { { "noteId", QString::number(arguments.noteId) }, { "initialTab", QString::number(arguments.initialTab) } });
 }
 
 // The shell's branches.
@@ -231,27 +226,24 @@ QWidget* buildAppShell(NavigationShell* shell, const PageContext& context)
 
 RouteEntry page(const char* path, PageBuilder builder)
 {
-    return RouteEntry{QString::fromUtf8(path), QString(), std::move(builder), {}};
+    return RouteEntry { QString::fromUtf8(path), QString(), std::move(builder), {} };
 }
 
 RouteEntry branchRoot(const char* path, const char* name, ViewBuilder builder)
 {
-    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(name), {}, std::move(builder)};
+    return RouteEntry { QString::fromUtf8(path), QString::fromUtf8(name), {}, std::move(builder) };
 }
 
 RouteEntry branchPage(const char* path, const char* name, PageBuilder builder)
 {
-    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(name), std::move(builder), {}};
+    return RouteEntry { QString::fromUtf8(path), QString::fromUtf8(name), std::move(builder), {} };
 }
 
 } // namespace
 
-QWidget* buildShootBubble(const PageContext&)
+QWidget* buildShootBubble(const PageContext& context)
 {
-    auto* bubble = new PlaceholderPage(QStringLiteral("ShootBubble"));
-    bubble->layout()->setContentsMargins(0, 0, 0, 0);
-    bubble->setFixedSize(112, 56);
-    return bubble;
+    return new ShootBubble(context);
 }
 
 RouteTable appRoutes()
@@ -284,18 +276,18 @@ RouteTable appRoutes()
         page("/community/note/:noteId", buildNoteDetailPage),
     };
     table.shell.branches = {
-        ShellBranch{{branchRoot("/notes", "notes", buildNotesTab)}},
-        ShellBranch{{branchRoot("/vocab", "vocab", buildVocabularyTab)}},
-        ShellBranch{{branchRoot("/community", "community", buildCommunityTab)}},
-        ShellBranch{{branchRoot("/home", "home", buildHomeTab)}},
-        ShellBranch{{
+        ShellBranch { { branchRoot("/notes", "notes", buildNotesTab) } },
+        ShellBranch { { branchRoot("/vocab", "vocab", buildVocabularyTab) } },
+        ShellBranch { { branchRoot("/community", "community", buildCommunityTab) } },
+        ShellBranch { { branchRoot("/home", "home", buildHomeTab) } },
+        ShellBranch { {
             branchRoot("/profile", "profile", buildProfileTab),
             branchPage("/profile/settings", "profile-settings", buildSettingsPage),
             branchPage("/profile/member", "profile-member", buildMemberPage),
             branchPage("/profile/sync", "profile-sync", buildSyncCenterPage),
             branchPage("/login", "login", buildLoginPage),
             branchPage("/register", "register", buildRegisterPage),
-        }},
+        } },
     };
     table.shell.builder = buildAppShell;
     return table;

@@ -217,11 +217,13 @@ void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& 
 QCoro::Task<QString> AppPaths::root()
 {
     if (!g_root.isEmpty()) {
+        // Taken before the wait: a reset meanwhile (tests switch roots) must not turn it into "".
+        const QString known = g_root;
         if (g_migration.isRunning()) {
             QFuture<void> pending = g_migration;
             co_await qCoro(pending).waitForFinished();
         }
-        co_return g_root;
+        co_return known;
     }
     auto folders = PlatformFolders::instance();
     const QString documents = folders->documents();
