@@ -115,26 +115,26 @@ QWidget* SyncCenterPage::setupActions(QWidget* parent)
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    struct Spec {
+    struct ActionButton {
         QString label;
         char16_t icon;
         ButtonVariant variant;
         QCoro::Task<> (SyncCenterPage::*action)();
     };
-    const Spec specs[4] = {
+    const ActionButton actionButtons[4] = {
         { kSyncPageSync, kSyncPageSyncIcon, ButtonVariant::Filled, &SyncCenterPage::syncNow },
         { kSyncPageBackup, kSyncPageArchiveIcon, ButtonVariant::Outlined, &SyncCenterPage::writeBackup },
         { kSyncPageShare, kSyncPageCopyIcon, ButtonVariant::Outlined, &SyncCenterPage::shareBackup },
         { kSyncPageRestore, kSyncPageRestoreIcon, ButtonVariant::Outlined, &SyncCenterPage::restoreBackup },
     };
     for (int i = 0; i < 4; ++i) {
-        auto* button = new QPushButton(specs[i].label, box);
-        setButtonVariant(button, specs[i].variant);
-        const QRgb iconColor = specs[i].variant == ButtonVariant::Filled ? scheme.onPrimary : scheme.primary;
-        button->setIcon(MaterialIcons::icon({ specs[i].icon }, AppColors::color(iconColor)));
+        auto* button = new QPushButton(actionButtons[i].label, box);
+        setButtonVariant(button, actionButtons[i].variant);
+        const QRgb iconColor = actionButtons[i].variant == ButtonVariant::Filled ? scheme.onPrimary : scheme.primary;
+        button->setIcon(MaterialIcons::icon({ actionButtons[i].icon }, AppColors::color(iconColor)));
         button->setMinimumHeight(44);
         button->setCursor(Qt::PointingHandCursor);
-        const auto action = specs[i].action;
+        const auto action = actionButtons[i].action;
         connect(button, &QPushButton::clicked, this, [this, action] { (this->*action)(); });
         column->addWidget(button);
         _buttons[i] = button;
