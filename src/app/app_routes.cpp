@@ -13,8 +13,8 @@
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/detail/note_detail_page.h"
 #include "features/community/presentation/note_publish_page.h"
-#include "features/documents/presentation/text_import_page.h"
 #include "features/home/presentation/home_page.h"
+#include "features/documents/presentation/text_import_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
@@ -79,8 +79,8 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
 RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
     ReaderPageArguments arguments = readerPageArguments(state);
-    return adaptivePage(
-        state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
+    return adaptivePage(state,
+        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
@@ -170,7 +170,8 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return adaptivePage(state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
+    return adaptivePage(
+        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext& context)
