@@ -61,7 +61,7 @@ CommunityCardView::CommunityCardView(
     _arrow = communityIcon(kCommunityCardArrowDown, 20, _accent, _header);
     row->addWidget(_arrow);
     column->addWidget(_header);
-    setContentsMargins(0, 6, 0, 6);
+    setContentsMargins(0, 6, 0, 10);
 }
 
 void CommunityCardView::setExpanded(bool expanded)

@@ -42,7 +42,12 @@ LibraryAddButton::LibraryAddButton(Kind kind, QWidget* parent)
     _spinner->setFixedSize(16, 16);
     _spinner->hide();
     row->addWidget(_spinner);
-    _label = note_detail_widgets::label(QString(), AppTypography::Role::LabelLarge, color, this);
+    _label = note_detail_widgets::label(QString(),
+        kind == Kind::Collection ? AppTypography::Role::LabelSmall : AppTypography::Role::LabelLarge, color, this);
+    if (kind == Kind::Collection) {
+        row->setContentsMargins(2, 2, 4, 2);
+        row->setSpacing(2);
+    }
     row->addWidget(_label);
     restyle();
 }

@@ -163,7 +163,9 @@ void NoteCommentsColumn::refreshList()
     const CommentViewer viewer { _detail->currentUserId(), _detail->isMember(),
         container ? container->read(clockProvider)->now() : QDateTime::currentDateTime() };
     for (const DiscussPost& post : _comments->page().items) {
-        _listColumn->addWidget(w::divider(_list));
+        if (!_cards.empty()) {
+            _listColumn->addWidget(w::divider(_list));
+        }
         auto* card = new CommentCard(post, _detail->note(), false, viewer, _comments, container, _list);
         _listColumn->addWidget(card);
         _cards.push_back(card);
@@ -226,8 +228,11 @@ void NoteCommentsColumn::fitInput()
 {
     // One to three lines, growing with the text.
     const int lineHeight = _input->fontMetrics().lineSpacing();
-    const int lines = std::clamp(int(_input->document()->size().height()), 1, 3);
-    _input->setFixedHeight(lines * lineHeight + 2 * int(_input->document()->documentMargin()) + 6);
+    const int rows = int(_input->document()->size().height());
+    const int lines = std::clamp(rows, 1, 3);
+    _input->setVerticalScrollBarPolicy(rows > 3 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    _input->setFixedHeight(lines * lineHeight + 2 * int(_input->document()->documentMargin()) + 2 * _input->frameWidth()
+        + _input->contentsMargins().top() + _input->contentsMargins().bottom() + 8);
 }
 
 void NoteCommentsColumn::refreshInput()

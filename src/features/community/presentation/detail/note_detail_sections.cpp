@@ -158,13 +158,14 @@ QWidget* NoteDetailSections::infoCard(QWidget* parent) const
     QLabel* title = w::label(note.title, AppTypography::Role::HeadlineSmall, scheme.onSurface, card, true);
     title->setObjectName(QStringLiteral("noteTitle"));
     title->setFont(noteSectionsBold(title->font()));
-    titleRow->addWidget(title, 1);
+    titleRow->addWidget(title);
     if (note.isPackage()) {
         QLabel* chip = w::label(kSectionsPackage, AppTypography::Role::LabelSmall, scheme.primary, card);
         chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px; padding: 1px 6px;")
                                 .arg(AppColors::color(scheme.primaryContainer).name()));
-        titleRow->addWidget(chip, 0, Qt::AlignTop);
+        titleRow->addWidget(chip, 0, Qt::AlignVCenter);
     }
+    titleRow->addStretch(1);
     left->addLayout(titleRow);
     left->addWidget(w::authorLine(note, state->container(), card));
     top->addLayout(left, 1);
@@ -300,7 +301,7 @@ QWidget* NoteDetailSections::collectionToc(QWidget* parent) const
         trailing = noteSectionsAddButton(state, LibraryAddButton::Kind::Collection, parent);
     }
     QWidget* card = w::sidebarCard(w::kIconDocument, kSectionsToc.arg(note.items.size()), list, parent, 0, trailing);
-    card->setObjectName(QStringLiteral("noteCollectionToc"));
+    card->setProperty("collectionToc", true);
     return card;
 }
 

@@ -158,7 +158,7 @@ QWidget* sidebarCard(
     header->setContentsMargins(12, 10, 8, 6);
     header->setSpacing(6);
     header->addWidget(icon(glyph, 16, scheme.outline, card));
-    QLabel* heading = label(title, AppTypography::Role::LabelLarge, scheme.outline, card);
+    QLabel* heading = label(title, AppTypography::Role::LabelMedium, scheme.outline, card);
     heading->setObjectName(QStringLiteral("sidebarCardTitle"));
     QFont font = heading->font();
     font.setWeight(QFont::DemiBold);
@@ -169,11 +169,12 @@ QWidget* sidebarCard(
         header->addWidget(trailing);
     }
     column->addLayout(header);
-    content->setParent(card);
-    if (padding > 0) {
-        content->setContentsMargins(padding, padding / 2, padding, padding);
-    }
-    column->addWidget(content);
+    auto* holder = new QWidget(card);
+    auto* inset = new QVBoxLayout(holder);
+    inset->setContentsMargins(padding, padding / 2, padding, padding);
+    content->setParent(holder);
+    inset->addWidget(content);
+    column->addWidget(holder);
     return card;
 }
 
