@@ -5,6 +5,7 @@
 #include "features/community/presentation/detail/comment_card.h"
 #include "features/community/presentation/detail/comment_report_dialog.h"
 #include "features/community/presentation/detail/community_card_view.h"
+#include "features/community/presentation/detail/community_markdown_block.h"
 #include "features/community/presentation/detail/community_markdown_view.h"
 #include "features/community/presentation/detail/library_add_button.h"
 #include "features/community/presentation/detail/note_collection_item.h"
@@ -13,16 +14,21 @@
 #include "features/community/presentation/detail/note_content_area.h"
 #include "features/community/presentation/detail/note_detail_page.h"
 #include "features/community/presentation/detail/note_detail_state.h"
+#include "shared/markdown/markdown_view.h"
 #include "shared/widgets/alert_dialog.h"
 
 #include "member/page_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -514,4 +520,53 @@ TEST(NoteDetailPage, DeleteAndReportSucceedOnlyOnTheServiceWord)
     const auto reports = fixture.f.stub.requestsTo("/api/discuss/posts/2/report");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports.front().json().dump(), Json({ { "reason", "不文明用语" } }).dump());
+}
+
+TEST(NoteDetailPage, SortToggleAsksForTheOtherOrder)
+{
+    NoteDetailFixture fixture;
+    fixture.open();
+    ASSERT_TRUE(fixture.commentsShown());
+    fixture.f.harness().settle();
+    QTest::mouseClick(fixture.comments()->sortButton(false), Qt::LeftButton);
+    QTest::mouseClick(fixture.comments()->sortButton(true), Qt::LeftButton);
+    ASSERT_TRUE(fixture.commentsShown());
+    std::vector<std::string> sorts;
+    for (const StubRequest& request : fixture.f.stub.requestsTo("/api/discuss/notes/42/posts")) {
+        sorts.push_back(request.param("sort").value_or(""));
+    }
+    EXPECT_EQ(sorts, (std::vector<std::string> { "latest", "hot" }));
+}
+
+TEST(NoteDetailPage, CardPicturesComeFromTheServiceOrigin)
+{
+    NoteDetailFixture fixture(detailNote({ { "content", ":::card analysis\n![pic](/uploads/a.png)\n:::" } }));
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    fixture.f.stub.on("GET", "/uploads/a.png",
+        [png](const StubRequest&) { return StubResponse::text(png.toStdString(), "image/png"); });
+    fixture.open();
+    ASSERT_TRUE(fixture.showsNote());
+    CommunityCardView* card = fixture.content()->markdown()->cards().at(0);
+    fixture.f.harness().settle();
+    EXPECT_TRUE(fixture.f.stub.requestsTo("/uploads/a.png").empty());
+    QTest::mouseClick(card->header(), Qt::LeftButton);
+    ASSERT_NE(card->body(), nullptr);
+    auto hasPicture = [&] {
+        const QTextDocument* document = card->body()->view()->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                if (it.fragment().charFormat().isImageFormat()) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(hasPicture));
+    EXPECT_EQ(fixture.f.stub.requestsTo("/uploads/a.png").size(), 1u);
 }
