@@ -184,46 +184,44 @@ QWidget* NoteDetailPage::buildCenter()
     return scroll;
 }
 
-QWidget* NoteDetailPage::buildThreeColumns()
+QWidget* NoteDetailPage::buildColumns(QWidget* left, int leftWidth, QWidget* right, const QString& name)
 {
-    const NoteDetailSections sections { _state, _comments };
     auto* body = new QWidget(_bodyHost);
-    body->setObjectName(QStringLiteral("noteThreeColumns"));
+    body->setObjectName(name);
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    QScrollArea* left = noteDetailScroll(sections.leftSidebar(nullptr), body, 12);
-    left->setObjectName(QStringLiteral("noteLeftSidebar"));
-    left->setFixedWidth(kNoteDetailSidebarWidth);
-    row->addWidget(left);
+    // A side column scrolls on its own, inset by 12.
+    auto side = [body, row](QWidget* content, int width) {
+        QScrollArea* column = noteDetailScroll(content, body, 12);
+        column->setFixedWidth(width);
+        row->addWidget(column);
+        return column;
+    };
+    if (left) {
+        side(left, leftWidth)->setObjectName(QStringLiteral("noteLeftColumn"));
+    }
     QWidget* center = buildCenter();
     center->setParent(body);
     row->addWidget(center, 1);
-    QScrollArea* right = noteDetailScroll(sections.rightSidebar(nullptr), body, 12);
-    right->setObjectName(QStringLiteral("noteRightSidebar"));
-    right->setFixedWidth(kNoteDetailSidebarWidth);
-    row->addWidget(right);
+    if (right) {
+        side(right, kNoteDetailSidebarWidth)->setObjectName(QStringLiteral("noteRightColumn"));
+    }
     return body;
+}
+
+QWidget* NoteDetailPage::buildThreeColumns()
+{
+    const NoteDetailSections sections { _state, _comments };
+    return buildColumns(sections.leftSidebar(nullptr), kNoteDetailSidebarWidth, sections.rightSidebar(nullptr),
+        QStringLiteral("noteThreeColumns"));
 }
 
 QWidget* NoteDetailPage::buildTwoColumns()
 {
     const NoteDetailSections sections { _state, _comments };
-    auto* body = new QWidget(_bodyHost);
-    body->setObjectName(QStringLiteral("noteTwoColumns"));
-    auto* row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    if (QWidget* headings = sections.headingNav(nullptr)) {
-        QScrollArea* column = noteDetailScroll(headings, body, 12);
-        column->setObjectName(QStringLiteral("noteHeadingColumn"));
-        column->setFixedWidth(kNoteDetailHeadingWidth);
-        row->addWidget(column);
-    }
-    QWidget* center = buildCenter();
-    center->setParent(body);
-    row->addWidget(center, 1);
-    return body;
+    return buildColumns(
+        sections.headingNav(nullptr), kNoteDetailHeadingWidth, nullptr, QStringLiteral("noteTwoColumns"));
 }
 
 QWidget* NoteDetailPage::buildNarrow()

@@ -48,6 +48,8 @@ private:
     QWidget* buildTwoColumns();
     QWidget* buildNarrow();
     QWidget* buildCenter();
+    // The centre column between an optional left and right column.
+    QWidget* buildColumns(QWidget* left, int leftWidth, QWidget* right, const QString& name);
     NoteDetailLayout wantedLayout() const;
 
     PageContext _context;
