@@ -64,7 +64,9 @@ Json detailPost(qint64 id, qint64 userId, Json subPosts = Json::array())
 {
     return Json { { "id", id }, { "userId", userId }, { "floorNumber", 1 },
         { "content", "comment " + std::to_string(id) }, { "userName", "user" + std::to_string(userId) },
-        { "likeCount", 2 }, { "subPosts", std::move(subPosts) } };
+        { "likeCount", 2 }, { "subPosts", std::move(subPosts) },
+        // An hour before the fake clock's start.
+        { "createdTime", "2023-11-14T21:13:20Z" } };
 }
 
 Json memberStatus(const char* plan)
@@ -438,6 +440,7 @@ TEST(NoteDetailPage, CommentRightsByRole)
         EXPECT_EQ(reply->action(s("删除")) != nullptr, c.deleteOther) << c.name;
         EXPECT_TRUE(reply->headLine()->text().contains(s("#1-3"))) << c.name;
         EXPECT_EQ(own->likeChip()->text(), s("2")) << c.name;
+        EXPECT_EQ(own->headLine()->text(), s("user7  #1  1小时前")) << c.name;
     }
 }
 
