@@ -205,7 +205,7 @@ QWidget* NoteDetailSections::commentsCard(QWidget* parent) const
     auto* outer = new QWidget(parent);
     auto* margin = new QVBoxLayout(outer);
     margin->setContentsMargins(16, 16, 16, 16);
-    QFrame* card = w::shadowCard(outer, 16);
+    QFrame* card = w::shadowCard(outer, 16, false);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new NoteCommentsColumn(comments, state, card));

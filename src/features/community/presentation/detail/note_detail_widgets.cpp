@@ -131,18 +131,24 @@ QWidget* authorLine(const DiscussNote& note, ProviderContainer* container, QWidg
     return line;
 }
 
-QFrame* shadowCard(QWidget* parent, int radius)
+QFrame* shadowCard(QWidget* parent, int radius, bool shadow)
 {
     auto* card = new QFrame(parent);
     card->setObjectName(QStringLiteral("noteDetailCard"));
     card->setStyleSheet(QStringLiteral("QFrame#noteDetailCard { background: %1; border-radius: %2px; }")
                             .arg(noteDetailCss(ColorScheme::light().surface))
                             .arg(radius));
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(12);
-    shadow->setOffset(0, 2);
-    shadow->setColor(QColor(0, 0, 0, 20));
-    card->setGraphicsEffect(shadow);
+    if (shadow) {
+        auto* effect = new QGraphicsDropShadowEffect(card);
+        effect->setBlurRadius(12);
+        effect->setOffset(0, 2);
+        effect->setColor(QColor(0, 0, 0, 20));
+        card->setGraphicsEffect(effect);
+    } else {
+        card->setStyleSheet(card->styleSheet().replace(QStringLiteral("; border-radius"),
+            QStringLiteral("; border: 1px solid %1; border-radius")
+                .arg(noteDetailCss(ColorScheme::light().outlineVariant))));
+    }
     return card;
 }
 

@@ -59,8 +59,9 @@ QWidget* avatar(const QString& path, int size, ProviderContainer* container, QWi
 // `padding`.
 QWidget* sidebarCard(char16_t glyph, const QString& title, QWidget* content, QWidget* parent, int padding = 12,
     QWidget* trailing = nullptr);
-// A rounded card on the surface colour with a soft shadow; the caller gives it a layout.
-QFrame* shadowCard(QWidget* parent, int radius = 12);
+// A rounded card on the surface colour with a soft shadow (or, for a tall card whose repaints a
+// graphics effect would make slow, a thin frame); the caller gives it a layout.
+QFrame* shadowCard(QWidget* parent, int radius = 12, bool shadow = true);
 // A flat text button that looks like a link.
 QPushButton* linkButton(
     const QString& text, QRgb color, AppTypography::Role role, QWidget* parent, bool underline = false);

@@ -2,7 +2,6 @@
 
 #include "features/community/presentation/community_style.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -23,18 +22,21 @@ NotePaperCard::NotePaperCard(QWidget* content, QWidget* parent)
     column->setContentsMargins(56, 24, 24, 28);
     content->setParent(this);
     column->addWidget(content);
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setBlurRadius(18);
-    shadow->setOffset(0, 4);
-    shadow->setColor(QColor(0, 0, 0, 18));
-    setGraphicsEffect(shadow);
+    // The shadow is drawn by the card itself: a graphics effect would render the whole note (it
+    // may be thousands of pixels tall) into an offscreen picture on every repaint.
 }
 
 void NotePaperCard::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Two soft shadows under the card, inside its bottom edge.
+    for (int step = 0; step < 3; ++step) {
+        QPainterPath shade;
+        shade.addRoundedRect(QRectF(rect()).adjusted(1 + step, 2 + step, -1 - step, -step), kPaperRadius, kPaperRadius);
+        painter.fillPath(shade, QColor(0, 0, 0, 6));
+    }
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -3.5);
     QPainterPath shape;
     shape.addRoundedRect(box, kPaperRadius, kPaperRadius);
     painter.fillPath(shape, QColor::fromRgba(CommunityStyle::kPaper));
