@@ -264,7 +264,14 @@ QWidget* NoteDetailSections::headingNav(QWidget* parent) const
     list->setObjectName(QStringLiteral("noteHeadings"));
     column->setContentsMargins(0, 0, 8, 8);
     for (const NoteHeading& heading : headings) {
+        // Touch feedback only: the page has no way of bringing a heading into view.
         auto* entry = new QWidget(list);
+        entry->setObjectName(QStringLiteral("noteHeadingRow"));
+        entry->setAttribute(Qt::WA_StyledBackground);
+        entry->setAttribute(Qt::WA_Hover);
+        entry->setCursor(Qt::PointingHandCursor);
+        entry->setStyleSheet(QStringLiteral("QWidget#noteHeadingRow:hover { background: %1; border-radius: 6px; }")
+                                 .arg(AppColors::color(scheme.surfaceContainerHigh).name()));
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(12 * heading.level + 8, 4, 0, 4);
         row->setSpacing(4);
