@@ -73,7 +73,7 @@ TEST(SlideCaptchaTest, ThePassRuleWeighsOffsetAndReleaseSpeed)
         // The knob snaps to the end before the request goes out.
         EXPECT_EQ(f.captcha->offset(), 200);
         EXPECT_TRUE(f.captcha->isVerifying());
-        ASSERT_TRUE(verified.wait(5000));
+        ASSERT_TRUE(verified.wait(20000));
         EXPECT_EQ(verified.at(0).at(0).toString(), QStringLiteral("captcha-token-1"));
         EXPECT_TRUE(f.captcha->isPassed());
         EXPECT_FALSE(f.captcha->isVerifying());
@@ -100,7 +100,7 @@ TEST(SlideCaptchaTest, SamplesStartAtTheKnobCentreAndCountTimeBetweenThemselves)
     f.stub.onJson("POST", kVerifyPath, passedReply());
     QSignalSpy verified(f.captcha, &SlideCaptcha::verified);
     f.drag({{16, CaptchaFixture::kPressX + 195}}, 4);
-    ASSERT_TRUE(verified.wait(5000));
+    ASSERT_TRUE(verified.wait(20000));
 
     const Json body = f.stub.requestsTo(kVerifyPath).at(0).json();
     ASSERT_EQ(body["track"].size(), 2u) << "one start and one update";

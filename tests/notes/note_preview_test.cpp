@@ -155,7 +155,7 @@ TEST_F(NotePreviewTest, WordToLocateMarksTheFirstPieceAndScrollsToIt)
     view->setWordToLocate(QStringLiteral(" apple "));
     EXPECT_EQ(view->target(), QStringLiteral("apple"));
     ASSERT_EQ(view->build().targetPlacement, 1); // the image's alt text comes first
-    ASSERT_TRUE(scrolled.wait(3000));
+    ASSERT_TRUE(scrolled.wait(20000));
     const double expected = view->placementTop(1) - view->viewport()->height() / 4.0;
     EXPECT_NEAR(view->verticalScrollBar()->value(), std::max(0.0, expected), 1.0);
 

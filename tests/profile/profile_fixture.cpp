@@ -194,6 +194,8 @@ ProfileFixture::ProfileFixture(Options options)
 ProfileFixture::~ProfileFixture()
 {
     harness.reset();
+    // The stub's handlers use `service`, which goes before the stub: no request may still be served.
+    stub.stop();
     if (_realKeyring) {
         // The throw-away keyring of the test run keeps nothing of this test.
         for (const QString& key :

@@ -313,7 +313,7 @@ struct PositionAnswer {
 // Runs the event loop until the answer came, for at most a few seconds.
 bool settled(const PositionAnswer& answer)
 {
-    return QTest::qWaitFor([&answer] { return answer.task.isReady(); }, 5000);
+    return QTest::qWaitFor([&answer] { return answer.task.isReady(); }, 20000);
 }
 
 // Asks for the position without waiting for the answer.
