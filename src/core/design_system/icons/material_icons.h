@@ -19,15 +19,32 @@ struct MaterialIcon {
     bool operator==(const MaterialIcon&) const = default;
 };
 
-// Code points of the Material icons in use; the same code point names the same icon in every style.
+// Code points of the Material icons in use, by their Material names; the same code point names the
+// same icon in every style. The one table of icons: screens take their glyphs from here.
 namespace icons {
-inline constexpr char16_t kDescription = 0xe873;
-inline constexpr char16_t kSpellcheck = 0xe8ce;
-inline constexpr char16_t kForum = 0xe0bf;
-inline constexpr char16_t kDashboard = 0xe871;
-inline constexpr char16_t kPerson = 0xe7fd;
-inline constexpr char16_t kErrorOutline = 0xe001;
+inline constexpr char16_t kAdd = 0xe145;
 inline constexpr char16_t kArrowBack = 0xe5c4;
+inline constexpr char16_t kArrowForward = 0xe5c8;
+inline constexpr char16_t kAutoAwesome = 0xe65f;
+inline constexpr char16_t kBadge = 0xea67;
+inline constexpr char16_t kBook = 0xe865;
+inline constexpr char16_t kChatBubbleOutline = 0xe0cb;
+inline constexpr char16_t kCheck = 0xe5ca;
+inline constexpr char16_t kDashboard = 0xe871;
+inline constexpr char16_t kDelete = 0xe872;
+inline constexpr char16_t kDescription = 0xe873;
+inline constexpr char16_t kEdit = 0xe3c9;
+inline constexpr char16_t kEmail = 0xe0be;
+inline constexpr char16_t kErrorOutline = 0xe001;
+inline constexpr char16_t kForum = 0xe0bf;
+inline constexpr char16_t kLock = 0xe897;
+inline constexpr char16_t kPerson = 0xe7fd;
+inline constexpr char16_t kPublic = 0xe80b;
+inline constexpr char16_t kShield = 0xe9e0;
+inline constexpr char16_t kSpellcheck = 0xe8ce;
+inline constexpr char16_t kTranslate = 0xe8e2;
+inline constexpr char16_t kVisibility = 0xe8f4;
+inline constexpr char16_t kVisibilityOff = 0xe8f5;
 inline constexpr char16_t kWifiOff = 0xe648;
 } // namespace icons
 

@@ -41,9 +41,9 @@ const QString kEmptyNotebook = QStringLiteral("还没有内容，点击“导入
 const QString kDeleteTooltip = QStringLiteral("删除资料");
 const QString kDeleteFailed = QStringLiteral("删除失败，请重试");
 
-constexpr char16_t kEditIcon = 0xe3c9;
-constexpr char16_t kAddIcon = 0xe145;
-constexpr char16_t kDeleteIcon = 0xe872;
+constexpr char16_t kEditIcon = icons::kEdit;
+constexpr char16_t kAddIcon = icons::kAdd;
+constexpr char16_t kDeleteIcon = icons::kDelete;
 constexpr int kListBottomSpace = 100;
 
 QLabel* textLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
