@@ -48,6 +48,34 @@ TEST(Envelope, UnwrapsOrThrowsByCode)
     }
 }
 
+TEST(Envelope, StrictRuleOnlyPassesSuccess)
+{
+    struct Case {
+        const char* body;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        { R"({"code":"200"})", QStringLiteral("data null") },
+        { R"({"code":200,"data":[1]})", QStringLiteral("data [1]") },
+        { R"([1])", QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"data":1})", QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"code":401})", QStringLiteral("UnauthorizedFailure: 请求失败") },
+        { R"({"code":402,"message":"额度"})", QStringLiteral("ValidationFailure: 额度") },
+    };
+    for (const auto& c : cases) {
+        QString outcome;
+        try {
+            outcome = QStringLiteral("data ")
+                + QString::fromStdString(unwrapEnvelope(Json::parse(c.body), EnvelopeRule::RequireSuccess).dump());
+        } catch (...) {
+            outcome = errorText(std::current_exception());
+        }
+        EXPECT_EQ(outcome, c.expected) << c.body;
+    }
+    EXPECT_EQ(envelopeCode(Json::parse(R"({"code":401})")), QStringLiteral("401"));
+    EXPECT_EQ(envelopeCode(Json::parse(R"([401])")), std::nullopt);
+}
+
 TEST(Envelope, RequireMapAcceptsOnlyObjects)
 {
     const Json object = Json::parse(R"({"a":1})");

@@ -1,6 +1,7 @@
 #include "core/network/session_interceptor.h"
 
 #include "core/network/anonymous_id_source.h"
+#include "core/network/api_util.h"
 #include "core/network/http_url.h"
 #include "features/auth/data/session_expired.h"
 #include "features/auth/data/session_store.h"
@@ -26,11 +27,7 @@ SessionInterceptor::SessionInterceptor(std::shared_ptr<SessionStore> store, std:
 
 bool SessionInterceptor::isAppAuthFailure(const Json& body)
 {
-    if (!body.is_object()) {
-        return false;
-    }
-    const Json* code = json::find(body, "code");
-    return code && json::valueAsText(*code) == QStringLiteral("401");
+    return envelopeCode(body) == QStringLiteral("401");
 }
 
 QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
@@ -64,10 +61,9 @@ QCoro::Task<std::optional<QString>> SessionInterceptor::ensureAnonymousToken()
         body["anonymousId"] = anonymousId.toStdString();
         auto posting = _anonymousTokenClient->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
         const HttpResponse response = co_await std::move(posting);
-        const Json* code = json::find(response.data, "code");
         const Json* data = json::find(response.data, "data");
         const Json* token = data ? json::find(*data, "token") : nullptr;
-        if (code && json::valueAsText(*code) == QStringLiteral("200") && token && token->is_string() && !token->get<std::string>().empty()) {
+        if (envelopeCode(response.data) == QStringLiteral("200") && token && token->is_string() && !token->get<std::string>().empty()) {
             co_return json::toQString(token->get<std::string>());
         }
         qCDebug(lcSessionInterceptor) << "the service gave no anonymous token";

@@ -1,32 +1,13 @@
 #include "features/auth/data/remote/auth_remote_service.h"
 
 #include "core/errors/app_failure.h"
+#include "core/network/api_util.h"
 #include "core/network/http_client.h"
 #include "core/text/text_util.h"
 
 namespace kestrine {
 
 namespace {
-
-std::optional<QString> textOf(const Json& body, const char* key)
-{
-    const Json* value = json::find(body, key);
-    return value ? json::valueAsText(*value) : std::nullopt;
-}
-
-// Passes when the envelope's code is "200"; throws the failure for any other.
-void checkCode(const Json& body)
-{
-    const std::optional<QString> code = textOf(body, "code");
-    if (code == QStringLiteral("200")) {
-        return;
-    }
-    const QString message = textOf(body, "message").value_or(QStringLiteral("请求失败"));
-    if (code == QStringLiteral("401")) {
-        throw UnauthorizedFailure(message);
-    }
-    throw ValidationFailure(message);
-}
 
 // A number under `key`, as an integer; anything else counts as absent.
 std::optional<qint64> numberAt(const Json& data, const char* key)
@@ -42,17 +23,14 @@ std::optional<qint64> numberAt(const Json& data, const char* key)
 
 Json AuthRemoteService::requireData(const Json& body)
 {
-    checkCode(body);
-    const Json* data = json::find(body, "data");
-    if (!data || !data->is_object()) {
-        throw UnknownFailure(QStringLiteral("服务端返回的数据格式不正确"));
-    }
-    return *data;
+    Json data = unwrapEnvelope(body, EnvelopeRule::RequireSuccess);
+    requireMap(data);
+    return data;
 }
 
 void AuthRemoteService::requireSuccess(const Json& body)
 {
-    checkCode(body);
+    unwrapEnvelope(body, EnvelopeRule::RequireSuccess);
 }
 
 UserSession AuthRemoteService::parseUser(const Json& data, std::optional<bool> onboardingComplete)
@@ -116,20 +94,22 @@ QCoro::Task<SignInResult> AuthRemoteService::login(QString account, QString capt
     body["email"] = json::str(account);
     body["password"] = json::str(password);
     body["captchaToken"] = json::str(captchaToken);
-    const HttpResponse response = co_await _client->post(QStringLiteral("/auth/login"), std::move(body));
+    auto posting = _client->post(QStringLiteral("/auth/login"), std::move(body));
+    const HttpResponse response = co_await std::move(posting);
     co_return parseSignIn(requireData(response.data));
 }
 
 QCoro::Task<> AuthRemoteService::registerAccount(QString email, QString nickname, QString password, QString username)
 {
-    const HttpResponse response
-        = co_await _client->post(QStringLiteral("/auth/register"), registerBody(email, nickname, password, username));
+    auto posting = _client->post(QStringLiteral("/auth/register"), registerBody(email, nickname, password, username));
+    const HttpResponse response = co_await std::move(posting);
     requireSuccess(response.data);
 }
 
 QCoro::Task<UserSession> AuthRemoteService::fetchMe()
 {
-    const HttpResponse response = co_await _client->get(QStringLiteral("/auth/me"));
+    auto getting = _client->get(QStringLiteral("/auth/me"));
+    const HttpResponse response = co_await std::move(getting);
     co_return parseUser(requireData(response.data));
 }
 
@@ -137,7 +117,8 @@ QCoro::Task<QString> AuthRemoteService::getAnonymousToken(QString anonymousId)
 {
     Json body = Json::object();
     body["anonymousId"] = json::str(anonymousId);
-    const HttpResponse response = co_await _client->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
+    auto posting = _client->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
+    const HttpResponse response = co_await std::move(posting);
     const QString token = json::readString(requireData(response.data), "token");
     if (token.isEmpty()) {
         throw UnknownFailure(QStringLiteral("获取匿名Token失败"));
@@ -149,7 +130,8 @@ QCoro::Task<> AuthRemoteService::bindAnonymous(QString anonymousId)
 {
     Json body = Json::object();
     body["anonymousId"] = json::str(anonymousId);
-    const HttpResponse response = co_await _client->post(QStringLiteral("/auth/bind-anonymous"), std::move(body));
+    auto posting = _client->post(QStringLiteral("/auth/bind-anonymous"), std::move(body));
+    const HttpResponse response = co_await std::move(posting);
     requireSuccess(response.data);
 }
 
@@ -158,7 +140,8 @@ QCoro::Task<> AuthRemoteService::updateProfile(int englishLevel, QString nicknam
     Json body = Json::object();
     body["nickname"] = json::str(nickname);
     body["englishLevel"] = englishLevel;
-    const HttpResponse response = co_await _client->put(QStringLiteral("/user/profile"), std::move(body));
+    auto putting = _client->put(QStringLiteral("/user/profile"), std::move(body));
+    const HttpResponse response = co_await std::move(putting);
     requireSuccess(response.data);
 }
 
@@ -172,7 +155,8 @@ QCoro::Task<> AuthRemoteService::updateLlmSettings(QString apiKey, QString endpo
     body["model"] = json::str(model);
     body["temperature"] = temperature;
     body["maxTokens"] = maxTokens;
-    const HttpResponse response = co_await _client->put(QStringLiteral("/user/llm-settings"), std::move(body));
+    auto putting = _client->put(QStringLiteral("/user/llm-settings"), std::move(body));
+    const HttpResponse response = co_await std::move(putting);
     requireSuccess(response.data);
 }
 
@@ -181,7 +165,8 @@ QCoro::Task<> AuthRemoteService::changePassword(QString newPassword, QString old
     Json body = Json::object();
     body["oldPassword"] = json::str(oldPassword);
     body["newPassword"] = json::str(newPassword);
-    const HttpResponse response = co_await _client->put(QStringLiteral("/user/password"), std::move(body));
+    auto putting = _client->put(QStringLiteral("/user/password"), std::move(body));
+    const HttpResponse response = co_await std::move(putting);
     requireSuccess(response.data);
 }
 
@@ -189,7 +174,8 @@ QCoro::Task<QString> AuthRemoteService::uploadAvatar(QByteArray bytes, QString f
 {
     MultipartForm form;
     form.push_back(MultipartPart::bytes(QStringLiteral("file"), std::move(bytes), fileName));
-    const HttpResponse response = co_await _client->postMultipart(QStringLiteral("/user/avatar"), std::move(form));
+    auto posting = _client->postMultipart(QStringLiteral("/user/avatar"), std::move(form));
+    const HttpResponse response = co_await std::move(posting);
     const QString url = json::readString(requireData(response.data), "avatarUrl");
     if (url.isEmpty()) {
         throw UnknownFailure(QStringLiteral("头像上传失败"));
@@ -199,7 +185,8 @@ QCoro::Task<QString> AuthRemoteService::uploadAvatar(QByteArray bytes, QString f
 
 QCoro::Task<> AuthRemoteService::resetAvatar()
 {
-    const HttpResponse response = co_await _client->post(QStringLiteral("/user/avatar/reset"));
+    auto posting = _client->post(QStringLiteral("/user/avatar/reset"));
+    const HttpResponse response = co_await std::move(posting);
     requireSuccess(response.data);
 }
 

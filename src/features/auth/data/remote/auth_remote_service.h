@@ -20,7 +20,7 @@ struct SignInResult {
     UserSession user;
 };
 
-// The service's account endpoints. Envelopes are checked here, more strictly than extractApiData:
+// The service's account endpoints. Envelopes are read with the stricter EnvelopeRule::RequireSuccess:
 // a body without "200" fails, and every code but "401" is a ValidationFailure.
 class AuthRemoteService final {
 public:
