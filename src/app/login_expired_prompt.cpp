@@ -5,7 +5,7 @@
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
 #include "core/async/clock_provider.h"
-#include "features/auth/data/session_expired.h"
+#include "core/session/session_expired.h"
 #include "shared/widgets/alert_dialog.h"
 
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
 #include "core/async/clock_provider.h"
-#include "core/updates/app_update_service.h"
+#include "features/updates/data/app_update_service.h"
 
 #include <QPointer>
 

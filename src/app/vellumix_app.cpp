@@ -2,7 +2,7 @@
 
 #include "app/app_builder.h"
 #include "app/app_router_provider.h"
-#include "app/app_scope.h"
+#include "core/navigation/app_scope.h"
 #include "app/app_theme.h"
 #include "app/frame_callbacks.h"
 #include "app/login_expired_prompt.h"

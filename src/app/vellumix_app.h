@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/login_expired_prompt.h"
-#include "app/page_context.h"
+#include "core/navigation/page_context.h"
 #include "app/startup_update_check.h"
 
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/widgets/slide_captcha.h"
-#include "platform/platform_providers.h"
+#include "core/platform/platform_providers.h"
 #include "shared/widgets/overlay_host.h"
 
 #include "support/in_memory_secure_storage.h"

@@ -1,7 +1,7 @@
 // The owner guard: which rows each owner finds, which sentence a refusal carries, and version raises.
 #include "documents/learning_fixture.h"
 
-#include "features/notebooks/data/local_access.h"
+#include "core/persistence/local_access.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "platform/file_selector.h"
 #include "platform/gallery_saver.h"
 #include "platform/geolocation.h"
-#include "platform/platform_providers.h"
+#include "core/platform/platform_providers.h"
 #include "platform/platform_services.h"
 #include "platform/plugin_names.h"
 #include "platform/plugin_registrar.h"

@@ -1,7 +1,7 @@
 #include "app/vellumix_app.h"
 #include "core/async/clock.h"
 #include "core/network/connectivity_provider.h"
-#include "platform/platform_providers.h"
+#include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/offline_banner.h"
 #include "shared/widgets/overlay_host.h"

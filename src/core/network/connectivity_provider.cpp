@@ -1,7 +1,7 @@
 #include "core/network/connectivity_provider.h"
 
 #include "core/errors/app_failure.h"
-#include "platform/platform_providers.h"
+#include "core/platform/platform_providers.h"
 
 #include <QPointer>
 

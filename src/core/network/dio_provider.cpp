@@ -4,8 +4,8 @@
 #include "core/config/app_config.h"
 #include "core/network/request_log_interceptor.h"
 #include "core/network/session_interceptor.h"
-#include "features/auth/data/session_expired.h"
-#include "features/auth/data/session_store.h"
+#include "core/session/session_expired.h"
+#include "core/session/session_store.h"
 
 namespace kestrine {
 

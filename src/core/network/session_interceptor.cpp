@@ -3,8 +3,8 @@
 #include "core/network/anonymous_id_source.h"
 #include "core/network/api_util.h"
 #include "core/network/http_url.h"
-#include "features/auth/data/session_expired.h"
-#include "features/auth/data/session_store.h"
+#include "core/session/session_expired.h"
+#include "core/session/session_store.h"
 
 #include <QLoggingCategory>
 

@@ -5,7 +5,7 @@
 #include "core/persistence/app_database_provider.h"
 #include "features/annotations/data/drift_annotation_repository.h"
 #include "features/auth/auth_providers.h"
-#include "features/notebooks/data/owner_id.h"
+#include "core/persistence/owner_id.h"
 
 namespace kestrine {
 

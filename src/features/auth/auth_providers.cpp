@@ -3,8 +3,8 @@
 #include "core/async/clock_provider.h"
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
-#include "features/auth/data/session_expired.h"
-#include "features/auth/data/session_store.h"
+#include "core/session/session_expired.h"
+#include "core/session/session_store.h"
 
 #include <QLoggingCategory>
 

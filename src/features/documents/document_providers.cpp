@@ -5,7 +5,7 @@
 #include "core/persistence/app_database_provider.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/data/drift_document_repository.h"
-#include "features/notebooks/data/owner_id.h"
+#include "core/persistence/owner_id.h"
 
 namespace kestrine {
 

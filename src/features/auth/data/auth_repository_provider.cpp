@@ -5,8 +5,8 @@
 #include "core/network/dio_provider.h"
 #include "core/persistence/app_database_provider.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
-#include "features/auth/data/session_store.h"
-#include "platform/platform_providers.h"
+#include "core/session/session_store.h"
+#include "core/platform/platform_providers.h"
 
 namespace kestrine {
 

@@ -11,7 +11,7 @@
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/document_providers.h"
-#include "features/notebooks/presentation/page_app_bar.h"
+#include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/page_context.h"
+#include "core/navigation/page_context.h"
 
 #include <QWidget>
 

@@ -4,7 +4,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/text/text_util.h"
-#include "features/notebooks/data/local_access.h"
+#include "core/persistence/local_access.h"
 
 #include <QTimer>
 

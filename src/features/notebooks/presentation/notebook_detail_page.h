@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/page_context.h"
+#include "core/navigation/page_context.h"
 #include "core/async/async_value.h"
 #include "core/providers/provider_container.h"
 #include "features/notebooks/domain/notebook_entity.h"
-#include "features/reader/data/reading_summary.h"
+#include "features/reader/domain/reading_summary.h"
 
 #include <QWidget>
 

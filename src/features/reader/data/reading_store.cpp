@@ -6,8 +6,8 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/app_database_provider.h"
 #include "features/auth/auth_providers.h"
-#include "features/notebooks/data/local_access.h"
-#include "features/notebooks/data/owner_id.h"
+#include "core/persistence/local_access.h"
+#include "core/persistence/owner_id.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "core/persistence/watch_subscription.h"
 #include "core/providers/providers.h"
-#include "features/reader/data/reading_summary.h"
+#include "features/reader/domain/reading_summary.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -5,7 +5,7 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/text/text_util.h"
-#include "features/auth/data/session_store.h"
+#include "core/session/session_store.h"
 #include "platform/secure_storage.h"
 
 #include <QLoggingCategory>

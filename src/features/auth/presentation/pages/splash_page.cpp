@@ -2,7 +2,7 @@
 
 #include "core/design_system/tokens/app_colors.h"
 #include "features/auth/presentation/widgets/brand_logo.h"
-#include "features/auth/presentation/widgets/busy_spinner.h"
+#include "shared/widgets/busy_spinner.h"
 
 #include <QVBoxLayout>
 

@@ -4,7 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "features/auth/presentation/auth_style.h"
-#include "features/auth/presentation/widgets/busy_spinner.h"
+#include "shared/widgets/busy_spinner.h"
 
 namespace kestrine {
 

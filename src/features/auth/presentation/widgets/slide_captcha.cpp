@@ -8,7 +8,7 @@
 #include "core/providers/provider_container.h"
 #include "features/auth/data/captcha_check.h"
 #include "features/auth/presentation/auth_style.h"
-#include "features/auth/presentation/widgets/busy_spinner.h"
+#include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QEasingCurve>

@@ -1,4 +1,4 @@
-#include "core/updates/app_update_service.h"
+#include "features/updates/data/app_update_service.h"
 
 #include "core/config/app_config.h"
 #include "core/config/package_info.h"
@@ -8,10 +8,10 @@
 #include "core/providers/provider_container.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/preferences.h"
-#include "core/updates/package_download.h"
-#include "core/updates/update_dialog.h"
-#include "core/updates/version_manifest.h"
-#include "platform/platform_providers.h"
+#include "features/updates/data/package_download.h"
+#include "features/updates/presentation/update_dialog.h"
+#include "features/updates/data/version_manifest.h"
+#include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 

@@ -1,4 +1,4 @@
-#include "core/updates/update_dialog.h"
+#include "features/updates/presentation/update_dialog.h"
 
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"

@@ -1,4 +1,4 @@
-#include "app/app_scope.h"
+#include "core/navigation/app_scope.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "features/notebooks/presentation/page_app_bar.h"
+#include "shared/widgets/page_app_bar.h"
 
 #include "app/app_router.h"
 #include "core/design_system/icons/material_icons.h"

@@ -1,4 +1,4 @@
-#include "features/notebooks/data/local_access.h"
+#include "core/persistence/local_access.h"
 
 #include "core/errors/app_failure.h"
 #include "core/persistence/executor.h"

@@ -2,7 +2,7 @@
 
 #include "core/providers/providers.h"
 #include "core/storage/preferences.h"
-#include "platform/platform_providers.h"
+#include "core/platform/platform_providers.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "core/updates/package_download.h"
+#include "features/updates/data/package_download.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>

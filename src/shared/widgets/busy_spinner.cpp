@@ -1,4 +1,4 @@
-#include "features/auth/presentation/widgets/busy_spinner.h"
+#include "shared/widgets/busy_spinner.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,4 +1,4 @@
-#include "core/updates/version_manifest.h"
+#include "features/updates/data/version_manifest.h"
 
 #include "core/storage/app_paths.h"
 

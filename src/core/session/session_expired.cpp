@@ -1,4 +1,4 @@
-#include "features/auth/data/session_expired.h"
+#include "core/session/session_expired.h"
 
 namespace kestrine {
 
