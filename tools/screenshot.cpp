@@ -16,6 +16,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "bootstrap.h"
+#include "core/async/completion.h"
 #include "core/config/app_config.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
@@ -32,20 +33,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <coroutine>
 #include <cstdio>
 #include <optional>
 
 using namespace kestrine;
 
 namespace {
-
-// A session that never finishes loading.
-struct Never {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept { }
-    void await_resume() const noexcept { }
-};
 
 // Stands for the account repository: the session the tool was asked for.
 class ChosenSession final : public SessionController {
@@ -57,7 +50,8 @@ public:
     QCoro::Task<SessionSnapshot> build() override
     {
         if (!_snapshot) {
-            Never never;
+            // A session that never finishes loading.
+            Completion<> never;
             co_await never;
         }
         co_return *_snapshot;

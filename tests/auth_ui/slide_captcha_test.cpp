@@ -210,7 +210,7 @@ TEST(SlideCaptchaTest, AControlRemovedWhileItsRequestRunsStaysQuiet)
     EXPECT_NO_THROW(await(client->post(QStringLiteral("/auth/captcha/verify"), Json::object())));
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.host->currentSnackBarText().isEmpty());
-    EXPECT_EQ(f.clock->pendingSleepers(), 0);
+    EXPECT_EQ(f.clock->pendingTimers(), 0);
 }
 
 TEST(SlideCaptchaTest, ACancelledDragResets)

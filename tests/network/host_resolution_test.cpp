@@ -167,7 +167,10 @@ TEST_F(HostResolutionTest, SlowResolutionCountsAgainstTheConnectLimit)
     useResolvers(resolvers);
     makeContainer(QStringLiteral("http://service.test:9/api"));
 
-    const HttpException error = expectHttpError(client()->get("/ping"));
+    auto pinging = client()->get("/ping");
+    ASSERT_TRUE(QTest::qWaitFor([&resolvers]() { return resolvers.requests().size() == 1; }, 5000));
+    clock->advance(limits.connect);
+    const HttpException error = expectHttpError(std::move(pinging));
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
 }
 
@@ -177,11 +180,16 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyIsCutOffByTheConnectLimit)
     ServiceStub resolvers;
     resolvers.stallBody("GET", "/one/resolve");
     useResolvers(resolvers);
-    // Only the connect limit may end this wait.
+    // Only the connect limit may end this wait. The body limit is far beyond it; it only shows when
+    // the head has arrived.
+    resolution.doh.bodyLimit = std::chrono::seconds(10);
     resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
     makeContainer(QStringLiteral("http://service.test:9/api"));
 
-    const HttpException error = expectHttpError(client()->get("/ping"));
+    auto pinging = client()->get("/ping");
+    ASSERT_TRUE(waitForTimer(*clock, *resolution.doh.bodyLimit));
+    clock->advance(limits.connect);
+    const HttpException error = expectHttpError(std::move(pinging));
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
     EXPECT_EQ(resolvers.requests().size(), 1u);
 }
@@ -197,7 +205,10 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyGivesWayToTheNext)
     resolution.doh.bodyLimit = std::chrono::milliseconds(200);
     makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
 
-    const HttpResponse response = await(client()->get("/ping"));
+    auto pinging = client()->get("/ping");
+    ASSERT_TRUE(waitForTimer(*clock, *resolution.doh.bodyLimit));
+    clock->advance(*resolution.doh.bodyLimit);
+    const HttpResponse response = await(std::move(pinging));
     EXPECT_EQ(response.statusCode, 200);
     const auto asked = resolvers.requests();
     ASSERT_EQ(asked.size(), 2u);

@@ -15,6 +15,7 @@
 #include "support/test_environment.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,13 @@ inline HttpException expectHttpError(QCoro::Task<HttpResponse>&& task)
         return error;
     }
     return HttpException(HttpErrorKind::unknown, QStringLiteral("no error"));
+}
+
+// Runs the event loop until a timer of the fake clock falls due exactly `delay` from now: the
+// moment a transfer has entered the phase whose limit is `delay`.
+inline bool waitForTimer(const FakeClock& clock, std::chrono::milliseconds delay)
+{
+    return QTest::qWaitFor([&clock, delay]() { return clock.hasTimerDueIn(delay); }, 5000);
 }
 
 // A test container for the shared client: the service stub as the API, an in-memory secure store,

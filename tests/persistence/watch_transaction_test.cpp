@@ -139,7 +139,8 @@ TEST(WatchedQueries, FeedAStreamProvider)
 QCoro::Task<> holdOpen(Executor& tx, Latch* latch)
 {
     co_await tx.insert(entry("first"));
-    co_await latch->wait();
+    Completion<> released = latch->wait();
+    co_await released;
     // Runs while the other caller's select is waiting: only this transaction reaches the worker.
     co_await tx.insert(entry("second"));
 }

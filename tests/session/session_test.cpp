@@ -1,5 +1,6 @@
 // The session as the learner meets it: restore at start, sign-in, onboarding, expiry, against a
 // temporary database and a loopback stub of the service.
+#include "core/async/completion.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database_provider.h"
 #include "core/persistence/tables/app_tables.h"
@@ -221,16 +222,9 @@ TEST_F(SessionTest, TwoFirstCallersGetOneAnonymousId)
 // A repository whose restore never ends, to stand for a stuck start-up.
 class StuckRepository final : public AuthRepository {
 public:
-    // The task's awaiting machinery may copy an awaiter, so the handle lives in the repository.
-    struct Gate {
-        std::coroutine_handle<>* slot;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { *slot = h; }
-        void await_resume() const noexcept {}
-    };
     QCoro::Task<SessionSnapshot> restoreSession() override
     {
-        Gate gate{&waiter};
+        Completion<> gate = released;
         co_await gate;
         co_return result;
     }
@@ -245,9 +239,9 @@ public:
     {
         co_return SessionSnapshot::empty();
     }
-    void release() { std::exchange(waiter, nullptr).resume(); }
+    void release() { released.complete(); }
 
-    std::coroutine_handle<> waiter;
+    Completion<> released;
     SessionSnapshot result;
 };
 

@@ -4,10 +4,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <chrono>
-#include <coroutine>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+class QTimer;
 
 namespace kestrine {
 
@@ -17,31 +23,103 @@ public:
     virtual ~Clock() = default;
     virtual qint64 nowMs() const = 0;
     QDateTime now() const { return QDateTime::fromMSecsSinceEpoch(nowMs()); }
-    // Resumes after `delay` on this clock.
-    virtual QCoro::Task<> sleep(std::chrono::milliseconds delay) = 0;
+    // Resumes after `delay` on this clock; at once when the delay is not positive.
+    QCoro::Task<> sleep(std::chrono::milliseconds delay);
+
+    // Calls `callback` once, on the calling thread, when `delay` has passed on this clock, unless
+    // cancel() comes first. Ids are never 0. Timers that fall due together fire in the order they
+    // were set.
+    virtual quint64 callAfter(std::chrono::milliseconds delay, std::function<void()> callback) = 0;
+    // Does nothing for a timer that has fired or was cancelled.
+    virtual void cancel(quint64 timerId) = 0;
 };
 
-// Wall time and Qt timers.
+// A single-shot timer on a clock that can be restarted; stopping or destroying it cancels the call.
+class ClockTimer final {
+public:
+    ClockTimer(std::shared_ptr<Clock> clock, std::function<void()> onTimeout)
+        : _clock(std::move(clock))
+        , _onTimeout(std::move(onTimeout))
+    {
+    }
+    ~ClockTimer() { stop(); }
+    ClockTimer(const ClockTimer&) = delete;
+    ClockTimer& operator=(const ClockTimer&) = delete;
+
+    // (Re)starts the timer: it fires once `delay` from now.
+    void start(std::chrono::milliseconds delay);
+    void stop();
+    bool isActive() const { return _timerId != 0; }
+
+private:
+    std::shared_ptr<Clock> _clock;
+    std::function<void()> _onTimeout;
+    quint64 _timerId = 0;
+};
+
+// A moment on a clock by which something must be done; one without a clock never comes.
+class ClockDeadline final {
+public:
+    ClockDeadline() = default;
+    ClockDeadline(std::shared_ptr<Clock> clock, std::chrono::milliseconds in)
+        : _clock(std::move(clock))
+        , _atMs(_clock ? _clock->nowMs() + in.count() : 0)
+    {
+    }
+
+    bool isForever() const { return !_clock; }
+    bool hasExpired() const { return _clock && _clock->nowMs() >= _atMs; }
+    // What is left of it, never negative; unset for a deadline that never comes.
+    std::optional<std::chrono::milliseconds> remaining() const
+    {
+        if (!_clock) {
+            return std::nullopt;
+        }
+        return std::chrono::milliseconds(std::max<qint64>(_atMs - _clock->nowMs(), 0));
+    }
+
+private:
+    std::shared_ptr<Clock> _clock;
+    qint64 _atMs = 0;
+};
+
+// Wall time and Qt's precise timers (a coarse timer may fire a little early).
 class SystemClock final : public Clock {
 public:
+    SystemClock() = default;
+    ~SystemClock() override;
+    SystemClock(const SystemClock&) = delete;
+    SystemClock& operator=(const SystemClock&) = delete;
+
     qint64 nowMs() const override;
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override;
+    quint64 callAfter(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    void cancel(quint64 timerId) override;
+
+private:
+    std::unordered_map<quint64, QTimer*> _timers;
+    quint64 _lastTimerId = 0;
 };
 
-// A clock that only moves when told to; sleeping coroutines resume in deadline order.
+// A clock that only moves when told to; timers (sleeping coroutines among them) fire in due order.
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(qint64 startMs = 1'700'000'000'000) : _nowMs(startMs) {}
     qint64 nowMs() const override { return _nowMs; }
-    QCoro::Task<> sleep(std::chrono::milliseconds delay) override;
-    // Moves time forward, resuming every sleeper whose deadline has come.
+    quint64 callAfter(std::chrono::milliseconds delay, std::function<void()> callback) override;
+    void cancel(quint64 timerId) override;
+
+    // Moves time forward, firing every timer that falls due on the way, each at its own time.
     void advance(std::chrono::milliseconds by);
-    int pendingSleepers() const { return int(_sleepers.size()); }
+    int pendingTimers() const { return int(_timers.size()); }
+    // Whether a timer falls due exactly `delay` from now.
+    bool hasTimerDueIn(std::chrono::milliseconds delay) const;
 
 private:
-    struct Awaiter;
     qint64 _nowMs;
-    std::multimap<qint64, std::coroutine_handle<>> _sleepers;
+    quint64 _lastTimerId = 0;
+    // By due time, then by the order they were set.
+    std::map<std::pair<qint64, quint64>, std::function<void()>> _timers;
+    std::unordered_map<quint64, qint64> _dueOf;
 };
 
 // The process-wide clock provider lives in core/async/clock_provider.h.

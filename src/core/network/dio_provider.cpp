@@ -9,9 +9,11 @@
 
 namespace kestrine {
 
-std::shared_ptr<HttpClient> createPlainHttpClient(QString baseUrl, TransferLimits limits, HttpHeaders headers)
+std::shared_ptr<HttpClient> createPlainHttpClient(
+    QString baseUrl, TransferLimits limits, HttpHeaders headers, std::shared_ptr<Clock> clock)
 {
     HttpClientOptions options;
+    options.clock = std::move(clock);
     options.baseUrl = std::move(baseUrl);
     options.limits = limits;
     options.headers = std::move(headers);
@@ -33,7 +35,7 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     TransferLimits anonymousLimits;
     anonymousLimits.connect = limits.connect;
     anonymousLimits.receive = limits.receive;
-    auto anonymousTokenClient = createPlainHttpClient(baseUrl, anonymousLimits);
+    auto anonymousTokenClient = createPlainHttpClient(baseUrl, anonymousLimits, {}, clock);
     // Its body names the device; that stays with the service.
     anonymousTokenClient->options().redirectsLeaveOrigin = false;
 
@@ -43,6 +45,7 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     options.limits.send = limits.send;
     options.limits.receive = limits.receive;
     options.headers.set("Accept", "application/json");
+    options.clock = clock;
     options.hostResolver = std::make_shared<HostResolver>(resolution, clock);
     auto client = HttpClient::create(std::move(options));
 

@@ -76,7 +76,7 @@ void DohResolver::clearCache()
     cache().clear();
 }
 
-QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, QDeadlineTimer deadline)
+QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, ClockDeadline deadline)
 {
     if (auto it = cache().constFind(host); it != cache().constEnd() && _clock->nowMs() <= it->expiresAtMs) {
         co_return it->addresses;
@@ -96,7 +96,7 @@ QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, QDeadlineTime
     co_return QList<QHostAddress>();
 }
 
-QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, QDeadlineTimer deadline)
+QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, ClockDeadline deadline)
 {
     // Each query has its own short-lived connection, closed afterwards.
     auto manager = std::make_unique<QNetworkAccessManager>();
@@ -109,6 +109,7 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, Q
     }
 
     TransferWatchOptions watch;
+    watch.clock = _clock;
     watch.limits.connect = _settings.connectLimit;
     watch.limits.receive = _settings.answerLimit;
     watch.limits.bodyAfterHead = _settings.bodyLimit;

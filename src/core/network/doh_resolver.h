@@ -3,7 +3,6 @@
 #include "core/async/clock.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QList>
 #include <QUrl>
@@ -45,14 +44,14 @@ public:
 
     // The addresses of `host`, or an empty list. Never fails; gives up when `deadline` passes, even
     // in the middle of a resolver's answer.
-    QCoro::Task<QList<QHostAddress>> lookup(QString host, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    QCoro::Task<QList<QHostAddress>> lookup(QString host, ClockDeadline deadline = {});
 
     // The query address for `host` at `resolver`.
     static QUrl queryUrl(const QUrl& resolver, const QString& host);
     static void clearCache();
 
 private:
-    QCoro::Task<QList<QHostAddress>> ask(QUrl resolver, QString host, QDeadlineTimer deadline);
+    QCoro::Task<QList<QHostAddress>> ask(QUrl resolver, QString host, ClockDeadline deadline);
 
     DohSettings _settings;
     std::shared_ptr<Clock> _clock;

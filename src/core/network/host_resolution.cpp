@@ -24,12 +24,10 @@ const char* const kResolvers[] = {
 const char* const kServiceHost = "api.kestrine.app";
 const char* const kServiceAddress = "203.0.113.80";
 
-std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const QDeadlineTimer& deadline)
+std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const ClockDeadline& deadline)
 {
-    if (deadline.isForever()) {
-        return limit;
-    }
-    return std::min(limit, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+    const auto remaining = deadline.remaining();
+    return remaining ? std::min(limit, *remaining) : limit;
 }
 
 } // namespace
@@ -94,7 +92,7 @@ QHostAddress HostResolver::choose(const QList<QHostAddress>& addresses)
     return addresses.value(0);
 }
 
-QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, QDeadlineTimer deadline, std::chrono::milliseconds limit)
+QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline, std::chrono::milliseconds limit)
 {
     const QString host = url.host();
     if (QHostAddress().setAddress(host)) {

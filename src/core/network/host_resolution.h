@@ -3,7 +3,6 @@
 #include "core/async/clock.h"
 #include "core/network/doh_resolver.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QStringList>
@@ -56,7 +55,7 @@ public:
 
     // Throws HttpException: a connection error "Failed host lookup: ..." when nothing resolves
     // the host, a connection timeout when `deadline` passes first (`limit` is the whole limit).
-    QCoro::Task<ResolvedHost> resolve(QUrl url, QDeadlineTimer deadline, std::chrono::milliseconds limit);
+    QCoro::Task<ResolvedHost> resolve(QUrl url, ClockDeadline deadline, std::chrono::milliseconds limit);
 
     // The message of a host that nobody could resolve.
     static QString lookupFailureMessage(const QString& host);

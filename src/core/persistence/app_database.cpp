@@ -41,85 +41,7 @@ StateError closedError()
     return StateError(QStringLiteral("数据库已关闭"));
 }
 
-// Resumes on the UI thread once the worker has closed the connection and is about to end.
-class WorkerStop final {
-public:
-    WorkerStop(DatabaseWorker* worker, QObject* context) : _worker(worker), _context(context) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QPointer<QObject> context = _context;
-        _worker->stop([context, handle]() {
-            QMetaObject::invokeMethod(context.data(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    DatabaseWorker* _worker;
-    QObject* _context;
-};
-
 } // namespace
-
-// Waits until the connection is prepared (its file path known and its worker started).
-class AppDatabase::PreparedAwaiter final {
-public:
-    explicit PreparedAwaiter(AppDatabase* database) : _database(database) {}
-    bool await_ready()
-    {
-        if (_database->_closed) {
-            return true;
-        }
-        if (_database->_preparation == Preparation::Idle) {
-            _database->_preparationError = nullptr;
-            _database->startPreparation();
-        }
-        return _database->_preparation != Preparation::Running;
-    }
-    void await_suspend(std::coroutine_handle<> handle) { _database->_preparationWaiters.push_back(handle); }
-    void await_resume() const
-    {
-        if (_database->_closed) {
-            throw closedError();
-        }
-        if (_database->_preparation != Preparation::Ready && _database->_preparationError) {
-            std::rethrow_exception(_database->_preparationError);
-        }
-    }
-
-private:
-    AppDatabase* _database;
-};
-
-// Lets a caller through when no transaction is open and nobody is waiting before it. A transaction
-// that passes holds the gate until it ends.
-class AppDatabase::GateAwaiter final {
-public:
-    GateAwaiter(AppDatabase* database, bool transaction) : _database(database), _transaction(transaction) {}
-    bool await_ready()
-    {
-        if (_database->_closed) {
-            return true;
-        }
-        if (!_database->_transactionOpen && _database->_gateWaiters.empty()) {
-            _database->_transactionOpen = _transaction;
-            return true;
-        }
-        return false;
-    }
-    void await_suspend(std::coroutine_handle<> handle) { _database->_gateWaiters.push_back({ handle, _transaction }); }
-    void await_resume() const
-    {
-        if (_database->_closed) {
-            throw closedError();
-        }
-    }
-
-private:
-    AppDatabase* _database;
-    bool _transaction;
-};
 
 AppDatabase::AppDatabase() : AppDatabase(QString()) {}
 
@@ -150,7 +72,49 @@ void AppDatabase::startPreparation()
         return;
     }
     _preparation = Preparation::Running;
+    _prepared = Completion<>();
     prepare(this);
+}
+
+bool AppDatabase::preparationSettled()
+{
+    if (_closed) {
+        return true;
+    }
+    if (_preparation == Preparation::Idle) {
+        _preparationError = nullptr;
+        startPreparation();
+    }
+    return _preparation != Preparation::Running;
+}
+
+void AppDatabase::checkPrepared() const
+{
+    if (_closed) {
+        throw closedError();
+    }
+    if (_preparation != Preparation::Ready && _preparationError) {
+        std::rethrow_exception(_preparationError);
+    }
+}
+
+bool AppDatabase::tryPassGate(bool transaction)
+{
+    if (_closed) {
+        return true;
+    }
+    if (!_transactionOpen && _gateWaiters.empty()) {
+        _transactionOpen = transaction;
+        return true;
+    }
+    return false;
+}
+
+Completion<> AppDatabase::queueAtGate(bool transaction)
+{
+    Completion<> turn;
+    _gateWaiters.push_back({ turn, transaction });
+    return turn;
 }
 
 QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
@@ -185,17 +149,26 @@ void AppDatabase::finishPreparation(QString path, std::exception_ptr error)
         _worker = std::make_unique<DatabaseWorker>(path, [](Connection& c) { MigrationStrategy::instance().open(c); });
         _preparation = Preparation::Ready;
     }
-    const auto waiters = std::exchange(_preparationWaiters, {});
-    for (auto handle : waiters) {
-        handle.resume();
-    }
+    Completion<> prepared = _prepared;
+    prepared.complete();
 }
 
 QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSet writes)
 {
-    co_await PreparedAwaiter(this);
-    co_await GateAwaiter(this, false);
-    co_await WorkerCall(_worker.get(), this, std::move(work));
+    if (!preparationSettled()) {
+        Completion<> prepared = _prepared;
+        co_await prepared;
+    }
+    checkPrepared();
+    if (!tryPassGate(false)) {
+        Completion<> turn = queueAtGate(false);
+        co_await turn;
+    }
+    if (_closed) {
+        throw closedError();
+    }
+    Completion<> call = callOnWorker(_worker.get(), this, std::move(work));
+    co_await call;
     if (!writes.isEmpty()) {
         notifyTablesChanged(writes);
     }
@@ -203,12 +176,23 @@ QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSe
 
 QCoro::Task<std::shared_ptr<Executor>> AppDatabase::beginTransaction()
 {
-    co_await PreparedAwaiter(this);
-    co_await GateAwaiter(this, true);
+    if (!preparationSettled()) {
+        Completion<> prepared = _prepared;
+        co_await prepared;
+    }
+    checkPrepared();
+    if (!tryPassGate(true)) {
+        Completion<> turn = queueAtGate(true);
+        co_await turn;
+    }
+    if (_closed) {
+        throw closedError();
+    }
     std::exception_ptr error;
     std::function<void(Connection&)> begin = [](Connection& c) { c.execute(QStringLiteral("BEGIN IMMEDIATE")); };
     try {
-        co_await WorkerCall(_worker.get(), this, std::move(begin));
+        Completion<> call = callOnWorker(_worker.get(), this, std::move(begin));
+        co_await call;
     } catch (...) {
         error = std::current_exception();
     }
@@ -222,7 +206,8 @@ QCoro::Task<std::shared_ptr<Executor>> AppDatabase::beginTransaction()
 QCoro::Task<> AppDatabase::runDirect(std::function<void(Connection&)> work)
 {
     DatabaseWorker* worker = _closed ? nullptr : _worker.get();
-    co_await WorkerCall(worker, this, std::move(work));
+    Completion<> call = callOnWorker(worker, this, std::move(work));
+    co_await call;
 }
 
 void AppDatabase::endTransaction(const TableSet& committedWrites, bool committed)
@@ -237,10 +222,10 @@ void AppDatabase::endTransaction(const TableSet& committedWrites, bool committed
 void AppDatabase::releaseGate()
 {
     while (!_transactionOpen && !_gateWaiters.empty()) {
-        const GateWaiter waiter = _gateWaiters.front();
+        GateWaiter waiter = _gateWaiters.front();
         _gateWaiters.pop_front();
         _transactionOpen = waiter.transaction;
-        waiter.handle.resume();
+        waiter.turn.complete();
     }
 }
 
@@ -258,16 +243,20 @@ QCoro::Task<> AppDatabase::close()
         }
     }
     // Callers still waiting for the connection or for a transaction fail with the closed error.
-    const auto gateWaiters = std::exchange(_gateWaiters, {});
-    for (const auto& waiter : gateWaiters) {
-        waiter.handle.resume();
+    auto gateWaiters = std::exchange(_gateWaiters, {});
+    for (auto& waiter : gateWaiters) {
+        waiter.turn.complete();
     }
-    const auto preparationWaiters = std::exchange(_preparationWaiters, {});
-    for (auto handle : preparationWaiters) {
-        handle.resume();
-    }
+    Completion<> prepared = _prepared;
+    prepared.complete();
     if (_worker) {
-        co_await WorkerStop(_worker.get(), this);
+        // Resumes on this thread once the worker has closed the connection and is about to end.
+        Completion<> stopped;
+        QPointer<QObject> context = this;
+        _worker->stop([context, stopped]() {
+            stopped.completeFrom(context.data(), [](Completion<>& done) { done.complete(); });
+        });
+        co_await stopped;
         _worker.reset();
     }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/persistence/executor.h"
 #include "core/persistence/query_watcher.h"
 #include "core/persistence/schema.h"
@@ -16,7 +17,6 @@
 
 #include <QObject>
 
-#include <coroutine>
 #include <deque>
 #include <map>
 
@@ -111,16 +111,21 @@ protected:
 private:
     friend class TransactionExecutor;
     friend class WatchSubscription;
-    class PreparedAwaiter;
-    class GateAwaiter;
-
     struct GateWaiter {
-        std::coroutine_handle<> handle;
+        Completion<> turn;
         bool transaction = false;
     };
     enum class Preparation { Idle, Running, Ready };
 
     void startPreparation();
+    // True when the connection is prepared, failed or closed; starts the preparation when none ran.
+    bool preparationSettled();
+    // Throws the closed error, or the failure of the preparation.
+    void checkPrepared() const;
+    // True when the caller may pass the gate at once (holding it from then on when `transaction`);
+    // otherwise the caller queues with queueAtGate().
+    bool tryPassGate(bool transaction);
+    Completion<> queueAtGate(bool transaction);
     static QCoro::Task<> prepare(QPointer<AppDatabase> self);
     void finishPreparation(QString path, std::exception_ptr error);
 
@@ -143,7 +148,8 @@ private:
 
     Preparation _preparation = Preparation::Idle;
     std::exception_ptr _preparationError;
-    std::vector<std::coroutine_handle<>> _preparationWaiters;
+    // Finishes when the running preparation has settled (or the database closed).
+    Completion<> _prepared;
 
     bool _transactionOpen = false;
     std::deque<GateWaiter> _gateWaiters;

@@ -1,5 +1,6 @@
 #include "features/auth/data/captcha_check.h"
 
+#include "core/async/clock_provider.h"
 #include "core/config/app_config.h"
 #include "core/network/dio_provider.h"
 
@@ -105,7 +106,7 @@ std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref)
     limits.receive = std::chrono::milliseconds(30000);
     limits.send = std::chrono::milliseconds(30000);
     HttpHeaders headers{{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
-    auto client = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers));
+    auto client = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers), ref.watch(clockProvider));
     ref.onDispose([client] { client->close(); });
     return client;
 }
