@@ -15,7 +15,7 @@ packages=(
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev
   # tests and benchmarks
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev python3
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts: CJK text and the Material icon font
   fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont

@@ -1,15 +1,17 @@
 #include "app/app_redirect.h"
 
+#include "core/navigation/locations.h"
+
 namespace kestrine {
 
 namespace {
 
-const QString kSplash = QStringLiteral("/splash");
-const QString kLogin = QStringLiteral("/login");
-const QString kRegister = QStringLiteral("/register");
-const QString kOnboarding = QStringLiteral("/onboarding/level");
-const QString kNotes = QStringLiteral("/notes");
-const QString kProfile = QStringLiteral("/profile");
+const QString kSplash = locations::splash();
+const QString kLogin = locations::login();
+const QString kRegister = locations::registration();
+const QString kOnboarding = locations::onboardingLevel();
+const QString kNotes = locations::notes();
+const QString kProfile = locations::profile();
 const QString kCommunityInside = QStringLiteral("/community/");
 
 std::optional<QString> unless(const QString& path, const QString& target)

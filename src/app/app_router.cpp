@@ -43,7 +43,7 @@ void completeAll(const std::vector<RouterPage>& pages)
 const char* const AppRouter::kBranchProperty = "kestrineBranch";
 
 AppRouter::AppRouter(RouteTable table, Redirect redirect, QString initialLocation, QObject* parent)
-    : QObject(parent)
+    : Navigator(parent)
     , _table(std::move(table))
     , _redirect(std::move(redirect))
     , _initialLocation(std::move(initialLocation))

@@ -3,8 +3,7 @@
 #include "app/adaptive_page.h"
 #include "app/routing/route_matcher.h"
 #include "app/routing/router_stack.h"
-
-#include <QObject>
+#include "core/navigation/navigator.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -18,7 +17,7 @@ namespace kestrine {
 // The path router of the application: it maps locations to pages on a root stack and on the page
 // stacks of the tab shell's branches, and asks its redirect before every navigation and on every
 // refresh.
-class AppRouter final : public QObject {
+class AppRouter final : public Navigator {
     Q_OBJECT
 public:
     // More redirects in a row than this end in an error page.
@@ -36,15 +35,8 @@ public:
     // The location of the topmost page that has one.
     QString location() const;
 
-    // Shows `location` in place of the current pages.
-    void go(const QString& location, std::any extra = {});
-    // Shows `location` above the current page; resolves with what it pops with (none when it goes
-    // any other way).
-    QCoro::Task<std::optional<std::any>> push(const QString& location, std::any extra = {});
-    template <class T> QCoro::Task<std::optional<T>> pushFor(const QString& location, std::any extra = {})
-    {
-        co_return resultAs<T>(co_await push(location, std::move(extra)));
-    }
+    void go(const QString& location, std::any extra = {}) override;
+    QCoro::Task<std::optional<std::any>> push(const QString& location, std::any extra = {}) override;
     // Pushes a page without a location on the navigator that holds `from`: the branch it sits in
     // while that branch is shown, else the root.
     template <class T> QCoro::Task<std::optional<T>> push(AdaptiveRoute<T> route, const QWidget* from = nullptr)
@@ -56,11 +48,9 @@ public:
             co_return resultAs<T>(value);
         }
     }
-    // Shows `location` in place of the topmost page.
-    void replace(const QString& location, std::any extra = {});
-    bool canPop() const;
-    // Removes the topmost page; its push resolves with `result`.
-    void pop(std::optional<std::any> result = std::nullopt);
+    void replace(const QString& location, std::any extra = {}) override;
+    bool canPop() const override;
+    void pop(std::optional<std::any> result = std::nullopt) override;
 
     int currentBranch() const { return _stack.currentBranch; }
     // Shows branch `index` of the shell with the pages it kept, or from its first location when

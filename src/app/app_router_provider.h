@@ -2,6 +2,7 @@
 
 #include "app/app_router.h"
 #include "app/routing/navigator_key.h"
+#include "core/navigation/locations.h"
 #include "core/providers/providers.h"
 
 #include <memory>
@@ -12,7 +13,7 @@ namespace kestrine {
 extern NavigatorKey rootNavigatorKey;
 
 // Where the application starts, and what the platform's default route "/" stands for.
-inline const QString kInitialLocation = QStringLiteral("/splash");
+inline const QString kInitialLocation = locations::splash();
 
 std::shared_ptr<AppRouter> createAppRouter(Ref& ref);
 

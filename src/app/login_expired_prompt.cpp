@@ -5,6 +5,7 @@
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
 #include "core/async/clock_provider.h"
+#include "core/navigation/locations.h"
 #include "core/session/session_expired.h"
 #include "shared/widgets/alert_dialog.h"
 
@@ -16,7 +17,7 @@ const QString LoginExpiredPrompt::kTitle = QStringLiteral("登录已过期");
 const QString LoginExpiredPrompt::kMessage = QStringLiteral("登录状态已失效，是否前往登录？");
 const QString LoginExpiredPrompt::kLocalModeLabel = QStringLiteral("进入本地模式");
 const QString LoginExpiredPrompt::kLoginLabel = QStringLiteral("登录");
-const QString LoginExpiredPrompt::kLoginLocation = QStringLiteral("/login");
+const QString LoginExpiredPrompt::kLoginLocation = locations::login();
 
 namespace {
 enum class PromptChoice { localMode, login };
@@ -83,8 +84,8 @@ QCoro::Task<> LoginExpiredPrompt::show()
     _showing = false;
     if (choice == PromptChoice::localMode) {
         setLoginPromptMuted(true);
-    } else if (choice == PromptChoice::login && context->router) {
-        context->router->go(kLoginLocation);
+    } else if (choice == PromptChoice::login && context->navigator) {
+        context->navigator->go(kLoginLocation);
     }
 }
 

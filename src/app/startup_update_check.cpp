@@ -4,7 +4,7 @@
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
 #include "core/async/clock_provider.h"
-#include "features/updates/data/app_update_service.h"
+#include "features/updates/presentation/update_checker.h"
 
 #include <QPointer>
 
@@ -51,7 +51,7 @@ QCoro::Task<> StartupUpdateCheck::attempt(int retry)
         _running = true;
         _hasRun = true;
         try {
-            QCoro::Task<> check = AppUpdateService::checkAtStartup(*context);
+            QCoro::Task<> check = UpdateChecker::checkAtStartup(*context);
             co_await std::move(check);
         } catch (...) {
             // The check reports its own failures; the flag below is reset in every case.

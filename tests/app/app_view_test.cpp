@@ -117,7 +117,7 @@ TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)
     ASSERT_NE(notes, nullptr);
     const PageContext context = PageContext::of(notes);
     EXPECT_TRUE(context.isValid());
-    EXPECT_EQ(context.router, &harness.router());
+    EXPECT_EQ(context.navigator, &harness.router());
     EXPECT_EQ(context.overlays, harness.app().overlays());
     EXPECT_EQ(AppRouter::branchOf(notes), 0);
 
@@ -139,7 +139,7 @@ TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)
     EXPECT_FALSE(test::await(std::move(reader)).has_value());
 
     ASSERT_TRUE(rootNavigatorKey.currentContext().has_value());
-    EXPECT_EQ(rootNavigatorKey.currentContext()->router, &harness.router());
+    EXPECT_EQ(rootNavigatorKey.currentContext()->navigator, &harness.router());
     EXPECT_EQ(rootNavigatorKey.debugLabel(), "rootNavigator");
 }
 

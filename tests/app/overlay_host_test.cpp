@@ -3,6 +3,7 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/test_environment.h"
 

@@ -11,6 +11,7 @@
 #include "core/platform/platform_providers.h"
 #include "shared/widgets/overlay_host.h"
 
+#include "support/fake_clock.h"
 #include "support/in_memory_secure_storage.h"
 
 #include <QApplication>

@@ -4,6 +4,7 @@
 #include "core/async/clock.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/fake_auth_repository.h"
 #include "support/service_stub.h"

@@ -5,6 +5,7 @@
 #include "features/auth/presentation/widgets/slide_captcha.h"
 #include "shared/widgets/overlay_host.h"
 
+#include "support/fake_clock.h"
 #include "support/service_stub.h"
 
 #include <QWidget>

@@ -2,6 +2,7 @@
 #include "core/async/completion.h"
 #include "core/async/with_timeout.h"
 
+#include "support/fake_clock.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>

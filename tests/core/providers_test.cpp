@@ -1,6 +1,7 @@
 #include "core/async/clock.h"
 #include "core/providers/providers.h"
 
+#include "support/fake_clock.h"
 #include "support/test_environment.h"
 
 #include <QCoreApplication>

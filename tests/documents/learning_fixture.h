@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/test_environment.h"
 

@@ -6,15 +6,19 @@
 #include "core/async/clock_provider.h"
 #include "core/persistence/app_database_provider.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/notebooks/presentation/document_card.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/notebooks/presentation/notebook_reading_list.h"
 #include "features/notebooks/presentation/notebook_editor.h"
 #include "features/reader/data/reading_store.h"
+#include "features/reader/reader_providers.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,6 +27,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -90,7 +96,7 @@ TEST(NotebookDetailPage, ShowsTheSummaryLineAndOneCardPerDocument)
 {
     PageFixture f;
     f.addNotebook(s("nb"), -1, false, 3, true, s("Reading"), s("Short stories"));
-    f.addDocument(s("d-third"), s("nb"), -1, s("abc"), s("A third"));
+    f.addDocument(s("d-third"), s("nb"), -1, s("abc"), s("A <b>third</b>"));
     f.addDocument(s("d-one"), s("nb"), -1, QString(200, QLatin1Char('x')), s("One percent"));
     f.addDocument(s("d-all"), s("nb"), -1, s("abcd"), s("All of it"));
     f.addPosition(s("d-third"), -1, 1, 1'700'000'300);
@@ -112,6 +118,11 @@ TEST(NotebookDetailPage, ShowsTheSummaryLineAndOneCardPerDocument)
     EXPECT_EQ(remove->toolTip(), s("删除资料"));
     QTest::mouseClick(remove, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return f.overlays().modalCount() == 1; }));
+    // The title is the learner's text: shown as written, markup and all.
+    auto* question = f.overlays().topModalContent()->findChild<QLabel*>(s("alertMessage"));
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text(), s("删除“A <b>third</b>”及其批注？"));
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
     QPushButton* confirm = nullptr;
     for (QPushButton* button : f.overlays().topModalContent()->findChildren<QPushButton*>()) {
         if (button->text() == s("删除")) {
@@ -125,30 +136,59 @@ TEST(NotebookDetailPage, ShowsTheSummaryLineAndOneCardPerDocument)
     EXPECT_TRUE(f.documentRow(s("d-third")).deletedAt);
 }
 
-TEST(NotebookDetailPage, AChangeBelowKeepsTheScrollPosition)
+TEST(NotebookDetailPage, AChangeBelowKeepsTheListItsCardsAndTheScrollPosition)
 {
     PageFixture f;
     f.addNotebook(s("nb"), -1);
+    QStringList ids;
     for (int i = 0; i < 30; ++i) {
-        f.addDocument(s("d") + QString::number(i), s("nb"), -1, s("abcd"), s("Document ") + QString::number(i));
+        ids << s("d") + QString::number(i);
+        f.addDocument(ids.back(), s("nb"), -1, s("abcd"), s("Document ") + QString::number(i));
     }
     f.start();
     f.harness->router().go(s("/notebooks/nb"));
     ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 30; }));
-    const auto bar = [&]() -> QScrollBar* {
-        auto* page = f.find<NotebookDetailPage>();
-        auto* area = page ? page->findChild<QScrollArea*>() : nullptr;
-        return area ? area->verticalScrollBar() : nullptr;
+    auto* page = f.find<NotebookDetailPage>();
+    ASSERT_TRUE(page);
+    NotebookReadingList* list = page->readingList();
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(waitUntil([&] { return bar->maximum() > 200; }));
+    bar->setValue(200);
+    std::map<QString, QPointer<DocumentCard>> cards;
+    for (const QString& id : ids) {
+        cards[id] = list->card(id);
+        ASSERT_TRUE(cards[id]) << id.toStdString();
+    }
+    QPointer<QLabel> line = f.find<QLabel>(s("summaryLine"));
+    // An update in place never moves the list, so nothing has to put it back.
+    std::vector<int> moves;
+    QObject::connect(bar, &QScrollBar::valueChanged, bar, [&moves](int value) { moves.push_back(value); });
+    const auto sameWidgets = [&] {
+        EXPECT_EQ(page->readingList(), list);
+        EXPECT_EQ(list->verticalScrollBar(), bar);
+        EXPECT_EQ(f.find<QLabel>(s("summaryLine")), line.data());
+        for (const QString& id : ids) {
+            EXPECT_TRUE(cards[id]) << id.toStdString();
+            EXPECT_EQ(list->card(id), cards[id].data()) << id.toStdString();
+        }
+        EXPECT_EQ(bar->value(), 200);
+        EXPECT_TRUE(moves.empty()) << moves.front();
     };
-    ASSERT_TRUE(waitUntil([&] { return bar() && bar()->maximum() > 200; }));
-    bar()->setValue(200);
-    QScrollBar* before = bar();
 
-    // The reader saves a position: the list is rebuilt with its new percentage.
+    // The reader saves a position: the document moves to the top with its new percentage.
     auto store = f.harness->container().read(readingStoreProvider);
-    await(store->save(s("d0"), 2));
-    ASSERT_TRUE(waitUntil([&] { return bar() && bar() != before && f.subtitles().contains(s("已读 50% · 0 条批注")); }));
-    EXPECT_TRUE(waitUntil([&] { return bar()->value() == 200; })) << bar()->value();
+    await(store->save(s("d7"), 2));
+    ASSERT_TRUE(waitUntil([&] { return f.subtitles().contains(s("已读 50% · 0 条批注")); }));
+    ASSERT_TRUE(waitUntil([&] { return cards[s("d7")]->y() < cards[s("d0")]->y(); }));
+    sameWidgets();
+
+    // An annotation and a new document: one card changes, one is added, the rest stay as they are.
+    f.addAnnotation(s("a1"), s("d3"), -1, 0, 1, s("a"));
+    f.addDocument(s("d-new"), s("nb"), -1, s("abcd"), s("New"));
+    ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 31 && f.labelText(s("summaryLine")).contains(s("1 条批注")); }));
+    EXPECT_TRUE(list->card(s("d-new")));
+    EXPECT_EQ(cards[s("d3")]->findChild<QLabel*>(s("documentSubtitle"))->text(), s("已读 0% · 1 条批注"));
+    sameWidgets();
 }
 
 TEST(NotebookDetailPage, UnknownForeignAndEmptyNotebooks)

@@ -9,6 +9,7 @@
 #include "features/notebooks/data/drift_notebook_repository.h"
 #include "features/notebooks/notebook_providers.h"
 #include "features/reader/data/reading_store.h"
+#include "features/reader/reader_providers.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "core/session/session_expired.h"
 #include "core/session/session_store.h"
 #include "core/platform/platform_providers.h"
+#include "support/fake_clock.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"

@@ -6,6 +6,7 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/test_environment.h"
 
@@ -193,6 +194,46 @@ TEST_F(EditDialogTest, DeleteConfirmationAnswersTrueOnlyForDelete)
     // Without an overlay host there is nobody to ask.
     QWidget loose;
     EXPECT_FALSE(test::await(confirmDelete(&loose, QStringLiteral("x"))));
+}
+
+TEST_F(EditDialogTest, TextFromOutsideShowsAsWrittenInEveryDialogAndSnackBar)
+{
+    // Titles and names come from the learner or the service; markup in them is text, not format.
+    const QString markup = QStringLiteral("<b>粗体</b> <a href=\"x\">link</a> &amp;");
+    const auto expectPlain = [&](QWidget* content, const char* which) {
+        SCOPED_TRACE(which);
+        ASSERT_NE(content, nullptr);
+        const QList<QLabel*> labels = content->findChildren<QLabel*>();
+        ASSERT_FALSE(labels.isEmpty());
+        bool shown = false;
+        for (QLabel* label : labels) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+            shown = shown || label->text().contains(markup);
+        }
+        EXPECT_TRUE(shown);
+    };
+
+    auto alert = showAlertDialog(*host, markup, markup, {AlertAction{QStringLiteral("好"), ButtonVariant::Text, std::any(1)}});
+    expectPlain(host->topModalContent(), "alert");
+    QTest::mouseClick(qobject_cast<AlertDialog*>(host->topModalContent())->button(0), Qt::LeftButton);
+    test::await(std::move(alert));
+    ASSERT_TRUE(test::waitUntil([&] { return host->modalCount() == 0; }));
+
+    auto asked = confirmDelete(*host, markup);
+    expectPlain(host->topModalContent(), "confirm delete");
+    QTest::mouseClick(qobject_cast<AlertDialog*>(host->topModalContent())->button(0), Qt::LeftButton);
+    EXPECT_FALSE(test::await(std::move(asked)));
+    ASSERT_TRUE(test::waitUntil([&] { return host->modalCount() == 0; }));
+
+    auto* edit = new EditDialog(markup, {}, save.action());
+    auto opened = EditDialog::open(*host, edit);
+    expectPlain(edit, "edit dialog");
+    EXPECT_EQ(edit->errorLabel()->textFormat(), Qt::PlainText);
+    QTest::mouseClick(edit->cancelButton(), Qt::LeftButton);
+    test::await(std::move(opened));
+
+    host->showSnackBar(markup);
+    expectPlain(host->currentSnackBar(), "snack bar");
 }
 
 } // namespace

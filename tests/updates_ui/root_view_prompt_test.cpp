@@ -13,6 +13,7 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/fake_auth_repository.h"
 #include "support/in_memory_secure_storage.h"

@@ -3,16 +3,20 @@
 #include "core/config/app_config.h"
 #include "core/errors/app_failure.h"
 #include "core/storage/preferences.h"
+#include "core/errors/error_text.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/data/package_download.h"
-#include "features/updates/presentation/update_dialog.h"
 #include "features/updates/data/version_manifest.h"
+#include "features/updates/presentation/update_checker.h"
+#include "features/updates/presentation/update_dialog.h"
+#include "features/updates/update_providers.h"
 #include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
 #include "fake_platform.h"
+#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
@@ -21,6 +25,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -190,15 +195,16 @@ TEST_F(UpdateCheckTest, AnInstalledLatestBuildIsReportedOnlyByTheManualCheck)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         publish(c.body);
-        auto startup = AppUpdateService::checkAtStartup(context());
+        auto startup = UpdateChecker::checkAtStartup(context());
         ASSERT_TRUE(runUntilSettled(startup));
         EXPECT_TRUE(startup.isReady());
         EXPECT_EQ(host->currentSnackBar(), nullptr);
         EXPECT_EQ(host->modalCount(), 0);
 
+        // Other screens run the manual check through the feature's provider.
         UpdateCheckOptions manual;
         manual.manual = true;
-        auto check = AppUpdateService::checkForUpdate(context(), manual);
+        auto check = container->read(updateCheckRunnerProvider)(context(), manual);
         ASSERT_TRUE(runUntilSettled(check));
         EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("已是最新版本"));
         EXPECT_EQ(host->modalCount(), 0);
@@ -206,7 +212,7 @@ TEST_F(UpdateCheckTest, AnInstalledLatestBuildIsReportedOnlyByTheManualCheck)
     }
     // 4.9 reads as 4: newer than build 3.
     publish(Json::parse(R"({"latestVersionCode":4.9})"));
-    auto check = AppUpdateService::checkAtStartup(context());
+    auto check = UpdateChecker::checkAtStartup(context());
     ASSERT_TRUE(runUntilSettled(check));
     ASSERT_NE(updateDialog(), nullptr);
     QTest::mouseClick(updateDialog()->laterButton(), Qt::LeftButton);
@@ -229,13 +235,13 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.serve();
-        auto startup = AppUpdateService::checkAtStartup(context());
+        auto startup = UpdateChecker::checkAtStartup(context());
         ASSERT_TRUE(runUntilSettled(startup));
         EXPECT_EQ(host->currentSnackBar(), nullptr);
 
         UpdateCheckOptions manual;
         manual.manual = true;
-        auto check = AppUpdateService::checkForUpdate(context(), manual);
+        auto check = UpdateChecker::checkForUpdate(context(), manual);
         ASSERT_TRUE(runUntilSettled(check));
         EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("检查更新失败，请稍后重试"));
         host->hideCurrentSnackBar();
@@ -251,7 +257,7 @@ TEST_F(UpdateCheckTest, AnIgnoredCodeSilencesOnlyTheStartUpCheckUnlessMandatory)
 {
     preferences->setUpdateIgnoredCode(4);
     publish(Json::parse(R"({"latestVersionCode":4,"latestVersionName":"1.0.1","updateLog":"","forceUpdate":false})"));
-    auto startup = AppUpdateService::checkAtStartup(context());
+    auto startup = UpdateChecker::checkAtStartup(context());
     ASSERT_TRUE(runUntilSettled(startup));
     EXPECT_TRUE(startup.isReady());
     EXPECT_EQ(host->modalCount(), 0);
@@ -260,7 +266,7 @@ TEST_F(UpdateCheckTest, AnIgnoredCodeSilencesOnlyTheStartUpCheckUnlessMandatory)
     preferences->setUpdateIgnoredCode(2);
     UpdateCheckOptions manual;
     manual.manual = true;
-    auto check = AppUpdateService::checkForUpdate(context(), manual);
+    auto check = UpdateChecker::checkForUpdate(context(), manual);
     ASSERT_TRUE(runUntilSettled(check));
     UpdateDialog* dialog = updateDialog();
     ASSERT_NE(dialog, nullptr);
@@ -275,7 +281,7 @@ TEST_F(UpdateCheckTest, AnIgnoredCodeSilencesOnlyTheStartUpCheckUnlessMandatory)
 
     // A tap outside closes a dialog that is not mandatory, storing nothing.
     preferences->setUpdateIgnoredCode(3);
-    auto again = AppUpdateService::checkAtStartup(context());
+    auto again = UpdateChecker::checkAtStartup(context());
     ASSERT_TRUE(runUntilSettled(again));
     ASSERT_NE(updateDialog(), nullptr);
     QTest::mouseClick(ModalLayer::containing(host->topModalContent()), Qt::LeftButton, {}, QPoint(3, 3));
@@ -300,7 +306,7 @@ TEST_F(UpdateCheckTest, AMandatoryUpdateOffersOnlyUpdateNowAndCannotBeDismissed)
         Json body = Json::parse(R"({"latestVersionCode":5,"latestVersionName":"2.0","updateLog":"大更新"})");
         body["forceUpdate"] = c.force;
         publish(body);
-        auto startup = AppUpdateService::checkAtStartup(context());
+        auto startup = UpdateChecker::checkAtStartup(context());
         ASSERT_TRUE(runUntilSettled(startup));
         if (!c.mandatory) {
             // Ignored and not mandatory: the start-up check stays silent.
@@ -347,7 +353,9 @@ protected:
     {
         return files->origin() + QString::fromStdString(path);
     }
-    QString savedPackage() const { return QDir(storage.support()).filePath(QStringLiteral("Kestrine-1.0.1.zip")); }
+    // Packages have a folder of their own in the support folder.
+    QString packageFolder() const { return QDir(storage.support()).filePath(QStringLiteral("updates")); }
+    QString savedPackage() const { return QDir(packageFolder()).filePath(QStringLiteral("Kestrine-1.0.1.zip")); }
 
     // Offers version 4 with `windows`, presses "立即更新" and returns the dialog that follows.
     AlertDialog* updateWith(const Json& windows)
@@ -357,7 +365,7 @@ protected:
         publish(body);
         UpdateCheckOptions manual;
         manual.manual = true;
-        auto check = AppUpdateService::checkForUpdate(context(), manual);
+        auto check = UpdateChecker::checkForUpdate(context(), manual);
         if (!runUntilSettled(check) || !updateDialog()) {
             ADD_FAILURE() << "no update dialog";
             return nullptr;
@@ -394,7 +402,7 @@ TEST_F(PackageDownloadTest, AMatchingDigestInAnyCaseSavesThePackageAndShowsTheFo
     EXPECT_TRUE(explorer->revealed.isEmpty()); // the folder opens once the learner has read the dialog
     closeDialog();
     ASSERT_TRUE(test::waitUntil([&] { return !explorer->revealed.isEmpty(); }));
-    EXPECT_EQ(explorer->revealed, QStringList{storage.support()});
+    EXPECT_EQ(explorer->revealed, QStringList{packageFolder()});
 }
 
 TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackagesName)
@@ -433,12 +441,13 @@ TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackage
         }
         closeDialog();
         EXPECT_EQ(files->requests().size() - before, c.requests);
+        EXPECT_EQ(QDir(packageFolder()).entryList(QStringList{QStringLiteral("Kestrine*")}, QDir::Files), QStringList());
         EXPECT_EQ(QDir(storage.support()).entryList(QStringList{QStringLiteral("Kestrine*")}, QDir::Files), QStringList());
         EXPECT_TRUE(explorer->revealed.isEmpty());
     }
     // No download address at all.
     publish(Json::parse(R"({"latestVersionCode":4,"windows":{"md5":"x"}})"));
-    auto check = AppUpdateService::checkAtStartup(context());
+    auto check = UpdateChecker::checkAtStartup(context());
     ASSERT_TRUE(runUntilSettled(check));
     ASSERT_NE(updateDialog(), nullptr);
     QTest::mouseClick(updateDialog()->updateButton(), Qt::LeftButton);
@@ -448,6 +457,74 @@ TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackage
         QCoreApplication::processEvents();
     }
     EXPECT_EQ(host->currentSnackBarText(), QStringLiteral("未配置下载链接"));
+}
+
+TEST_F(PackageDownloadTest, APackageNamedLikeAProgramFileNeverReplacesIt)
+{
+    // The preferences live in the support folder under their own name; a package of that name
+    // goes to the packages' folder and leaves them as they were.
+    const QString preferencesFile = Preferences::defaultFilePath();
+    ASSERT_EQ(QFileInfo(preferencesFile).absolutePath(), QFileInfo(storage.support()).absoluteFilePath());
+    const QByteArray kept = "[General]\nsessionUserId=7\n";
+    {
+        QFile file(preferencesFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kept);
+    }
+    const std::string path = "/files/" + QFileInfo(preferencesFile).fileName().toStdString();
+    files->on("GET", path, [](const test::StubRequest&) { return test::StubResponse::text(kPackageBytes, "application/zip"); });
+    Json windows;
+    windows["downloadUrl"] = packageUrl(path).toStdString();
+    AlertDialog* done = updateWith(windows);
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(titleOf(done), QStringLiteral("下载完成"));
+    const QString saved = QDir(packageFolder()).filePath(QFileInfo(preferencesFile).fileName());
+    EXPECT_TRUE(messageOf(done).contains(QDir::toNativeSeparators(saved))) << messageOf(done).toStdString();
+    closeDialog();
+    QFile preferences(preferencesFile);
+    ASSERT_TRUE(preferences.open(QIODevice::ReadOnly));
+    EXPECT_EQ(preferences.readAll(), kept);
+    QFile package(saved);
+    ASSERT_TRUE(package.open(QIODevice::ReadOnly));
+    EXPECT_EQ(package.readAll().toStdString(), kPackageBytes);
+}
+
+TEST(PackageDigest, AFailureOnTheWorkerKeepsItsOwnMessage)
+{
+    test::TemporaryStorage storage;
+    const QString file = storage.path(QStringLiteral("Support/package.zip"));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::fromStdString(kPackageBytes));
+    }
+    EXPECT_EQ(test::await(md5OfFileInBackground(file)), packageMd5Upper().toLower());
+
+    std::exception_ptr failure;
+    try {
+        test::await(md5OfFileInBackground(file + QStringLiteral(".gone")));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), StateError);
+    EXPECT_TRUE(errorText(failure).startsWith(QStringLiteral("无法读取文件："))) << errorText(failure).toStdString();
+}
+
+TEST_F(UpdateCheckTest, TheVersionNameShowsAsWritten)
+{
+    publish(Json::parse(R"({"latestVersionCode":4,"latestVersionName":"1.0.1 <b>beta</b>","updateLog":"<i>log</i>"})"));
+    auto check = UpdateChecker::checkAtStartup(context());
+    ASSERT_TRUE(runUntilSettled(check));
+    UpdateDialog* dialog = updateDialog();
+    ASSERT_NE(dialog, nullptr);
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    EXPECT_EQ(titleOf(dialog), QStringLiteral("发现新版本 1.0.1 <b>beta</b>"));
+    QTest::mouseClick(dialog->laterButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return check.isReady(); }));
 }
 
 TEST_F(PackageDownloadTest, OnlyOneDownloadRunsAtATime)

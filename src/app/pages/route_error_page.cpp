@@ -1,6 +1,6 @@
 #include "app/pages/route_error_page.h"
 
-#include "app/app_router.h"
+#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
@@ -18,7 +18,7 @@ namespace {
 const QString kHomeLabel = QStringLiteral("Home");
 } // namespace
 
-RouteErrorPage::RouteErrorPage(const QString& title, const QString& message, AppRouter* router, QWidget* parent)
+RouteErrorPage::RouteErrorPage(const QString& title, const QString& message, Navigator* navigator, QWidget* parent)
     : QWidget(parent)
     , _title(title)
     , _message(message)
@@ -55,7 +55,7 @@ RouteErrorPage::RouteErrorPage(const QString& title, const QString& message, App
     auto* home = new QPushButton(kHomeLabel, this);
     home->setObjectName(QStringLiteral("routeErrorHome"));
     setButtonVariant(home, ButtonVariant::Text);
-    QPointer<AppRouter> target = router;
+    QPointer<Navigator> target = navigator;
     connect(home, &QPushButton::clicked, this, [target]() {
         if (target) {
             target->go(QStringLiteral("/"));

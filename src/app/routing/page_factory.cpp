@@ -47,7 +47,7 @@ RoutePage PageFactory::build(const RouterPage& entry) const
 
 RoutePage PageFactory::errorPage(const RouterPage& entry, const QString& title, const QString& message) const
 {
-    RoutePage page = adaptivePage(entry.state, new RouteErrorPage(title, message, _context.router));
+    RoutePage page = adaptivePage(entry.state, new RouteErrorPage(title, message, _context.navigator));
     page.key = entry.key;
     page.restorationId = entry.key;
     return page;

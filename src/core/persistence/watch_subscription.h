@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/subscription.h"
+
 #include <QPointer>
 
 namespace kestrine {
@@ -22,6 +24,9 @@ public:
     void cancel();
     // True until cancelled, or until the database closed.
     bool isActive() const;
+
+    // The same subscription as the neutral type that interfaces outside the database hand out.
+    operator Subscription() &&;
 
 private:
     QPointer<AppDatabase> _database;

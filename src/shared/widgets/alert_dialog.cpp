@@ -23,6 +23,7 @@ AlertDialog::AlertDialog(
     if (!title.isEmpty()) {
         auto* titleLabel = new QLabel(title, this);
         titleLabel->setObjectName(QStringLiteral("alertTitle"));
+        titleLabel->setTextFormat(Qt::PlainText);
         titleLabel->setFont(AppTypography::font(AppTypography::Role::HeadlineSmall));
         titleLabel->setWordWrap(true);
         QPalette palette = titleLabel->palette();
@@ -33,6 +34,7 @@ AlertDialog::AlertDialog(
     if (!message.isEmpty()) {
         auto* messageLabel = new QLabel(message, this);
         messageLabel->setObjectName(QStringLiteral("alertMessage"));
+        messageLabel->setTextFormat(Qt::PlainText);
         messageLabel->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
         messageLabel->setWordWrap(true);
         QPalette palette = messageLabel->palette();

@@ -38,6 +38,7 @@ EditDialog::EditDialog(QString title, BodyBuilder bodyBuilder, SaveAction onSave
 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("editDialogTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(AppTypography::font(AppTypography::Role::HeadlineSmall));
     titleLabel->setWordWrap(true);
     QPalette titlePalette = titleLabel->palette();
@@ -62,6 +63,7 @@ EditDialog::EditDialog(QString title, BodyBuilder bodyBuilder, SaveAction onSave
     }
     _errorLabel = new QLabel(column);
     _errorLabel->setObjectName(QStringLiteral("editDialogError"));
+    _errorLabel->setTextFormat(Qt::PlainText);
     _errorLabel->setWordWrap(true);
     _errorLabel->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     QPalette errorPalette = _errorLabel->palette();

@@ -1,6 +1,6 @@
 #include "shared/widgets/page_app_bar.h"
 
-#include "app/app_router.h"
+#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
@@ -28,7 +28,7 @@ QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent)
 
 } // namespace
 
-PageAppBar::PageAppBar(const QString& title, AppRouter* router, QWidget* parent) : QWidget(parent)
+PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pageAppBar"));
     setFixedHeight(kHeight);
@@ -36,10 +36,10 @@ PageAppBar::PageAppBar(const QString& title, AppRouter* router, QWidget* parent)
     _layout->setContentsMargins(4, 0, 8, 0);
     _layout->setSpacing(4);
 
-    if (router && router->canPop()) {
+    if (navigator && navigator->canPop()) {
         _back = iconButton(icons::kArrowBack, QStringLiteral("Back"), this);
         _back->setObjectName(QStringLiteral("appBarBack"));
-        QPointer<AppRouter> target = router;
+        QPointer<Navigator> target = navigator;
         connect(_back, &QToolButton::clicked, this, [target] {
             if (target && target->canPop()) {
                 target->pop();
@@ -55,6 +55,11 @@ PageAppBar::PageAppBar(const QString& title, AppRouter* router, QWidget* parent)
     _title->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
     _title->setTextFormat(Qt::PlainText);
     _layout->addWidget(_title, 1);
+}
+
+void PageAppBar::setTitle(const QString& title)
+{
+    _title->setText(title);
 }
 
 QToolButton* PageAppBar::addAction(char16_t glyph, const QString& tooltip)

@@ -19,6 +19,8 @@ SnackBar::SnackBar(const QString& text, const QString& actionLabel, QWidget* par
     layout->setSpacing(8);
 
     _label = new QLabel(text, this);
+    _label->setObjectName(QStringLiteral("snackBarText"));
+    _label->setTextFormat(Qt::PlainText);
     _label->setWordWrap(true);
     _label->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     QPalette labelPalette = _label->palette();

@@ -121,7 +121,7 @@ QCoro::Task<> DriftAnnotationRepository::deleteAnnotation(QString id)
     co_await _database->transaction(body);
 }
 
-WatchSubscription DriftAnnotationRepository::watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError)
+Subscription DriftAnnotationRepository::watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError)
 {
     Query query { .where = AnnotationsTable::documentId == documentId && AnnotationsTable::ownerId == _ownerId
             && AnnotationsTable::deletedAt.isNull(),

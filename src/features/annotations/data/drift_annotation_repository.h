@@ -25,7 +25,7 @@ public:
         QString selectedText, qint64 startOffset, AnnotationType type) override;
     QCoro::Task<> update(QString id, qint64 colorValue, QString note, AnnotationType type) override;
     QCoro::Task<> deleteAnnotation(QString id) override;
-    WatchSubscription watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError = {}) override;
+    Subscription watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError = {}) override;
 
     // True when `selectedText` is exactly the content from `start` up to `end` (UTF-16 units).
     static bool passageMatches(const QString& content, qint64 start, qint64 end, const QString& selectedText);

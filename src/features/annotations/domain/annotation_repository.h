@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/persistence/watch_subscription.h"
+#include "core/async/subscription.h"
 #include "features/annotations/domain/learning_annotation.h"
 
 #include <qcoro/qcorotask.h>
@@ -26,7 +26,7 @@ public:
     virtual QCoro::Task<> deleteAnnotation(QString id) = 0;
     // The owner's live annotations of the document by start offset: at once, then after every write
     // to annotations.
-    virtual WatchSubscription watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError = {}) = 0;
+    virtual Subscription watchByDocument(QString documentId, ListCallback onData, ErrorCallback onError = {}) = 0;
 };
 
 } // namespace kestrine

@@ -75,7 +75,7 @@ QCoro::Task<std::optional<LearningDocument>> DriftDocumentRepository::findById(Q
     co_return toDocument(*row);
 }
 
-WatchSubscription DriftDocumentRepository::watchById(QString id, DocumentCallback onData, ErrorCallback onError)
+Subscription DriftDocumentRepository::watchById(QString id, DocumentCallback onData, ErrorCallback onError)
 {
     Query query = liveDocument(id, _ownerId);
     query.limit = 1;

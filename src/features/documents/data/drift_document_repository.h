@@ -22,7 +22,7 @@ public:
     qint64 ownerId() const { return _ownerId; }
 
     QCoro::Task<std::optional<LearningDocument>> findById(QString id) override;
-    WatchSubscription watchById(QString id, DocumentCallback onData, ErrorCallback onError = {}) override;
+    Subscription watchById(QString id, DocumentCallback onData, ErrorCallback onError = {}) override;
     QCoro::Task<QString> createText(QString content, QString notebookId, qint64 ownerId, QString title) override;
     QCoro::Task<> deleteDocument(QString id) override;
 

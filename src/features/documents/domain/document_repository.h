@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/persistence/watch_subscription.h"
+#include "core/async/subscription.h"
 #include "features/documents/domain/learning_document.h"
 
 #include <qcoro/qcorotask.h>
@@ -22,7 +22,7 @@ public:
     // The owner's live document, or none.
     virtual QCoro::Task<std::optional<LearningDocument>> findById(QString id) = 0;
     // The same at once, then again after every write to documents.
-    virtual WatchSubscription watchById(QString id, DocumentCallback onData, ErrorCallback onError = {}) = 0;
+    virtual Subscription watchById(QString id, DocumentCallback onData, ErrorCallback onError = {}) = 0;
     // A pasted text in a notebook; answers the new document's id.
     virtual QCoro::Task<QString> createText(QString content, QString notebookId, qint64 ownerId, QString title) = 0;
     // Soft-deletes the document with its annotations and removes its reading positions.

@@ -2,7 +2,8 @@
 
 #include "shared/widgets/editor_text.h"
 
-#include "app/app_router.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
@@ -60,7 +61,7 @@ TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget*
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new PageAppBar(kTitle, _context.router, this));
+    layout->addWidget(new PageAppBar(kTitle, _context.navigator, this));
 
     auto* row = new QHBoxLayout();
     row->setContentsMargins(16, 8, 16, 16);
@@ -133,8 +134,8 @@ QCoro::Task<> TextImportPage::save()
     bool failed = false;
     try {
         const QString id = co_await repository->createText(body, notebookId, ownerId, title);
-        if (self && self->_context.router) {
-            self->_context.router->replace(QStringLiteral("/documents/") + id + QStringLiteral("/read"));
+        if (self && self->_context.navigator) {
+            self->_context.navigator->replace(locations::document(id).read());
         }
     } catch (...) {
         failed = true;

@@ -80,7 +80,7 @@ QCoro::Task<std::optional<NotebookEntity>> DriftNotebookRepository::findById(QSt
     co_return toEntity(*row);
 }
 
-WatchSubscription DriftNotebookRepository::watchAll(qint64 userId, ListCallback onData, ErrorCallback onError)
+Subscription DriftNotebookRepository::watchAll(qint64 userId, ListCallback onData, ErrorCallback onError)
 {
     if (userId != _ownerId) {
         // Another user's list is never read: one empty list, delivered like a query result would be.

@@ -19,7 +19,7 @@ public:
     qint64 ownerId() const { return _ownerId; }
 
     QCoro::Task<std::optional<NotebookEntity>> findById(QString id) override;
-    WatchSubscription watchAll(qint64 userId, ListCallback onData, ErrorCallback onError = {}) override;
+    Subscription watchAll(qint64 userId, ListCallback onData, ErrorCallback onError = {}) override;
     QCoro::Task<> update(NotebookEntity notebook) override;
 
     static NotebookEntity toEntity(const Notebook& row);

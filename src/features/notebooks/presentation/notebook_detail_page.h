@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
-#include "core/async/async_value.h"
 #include "core/providers/provider_container.h"
 #include "features/notebooks/domain/notebook_entity.h"
 #include "features/reader/domain/reading_summary.h"
@@ -10,15 +9,20 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <optional>
 #include <vector>
 
 class QPushButton;
-class QVBoxLayout;
+class QStackedLayout;
 
 namespace kestrine {
 
+class NotebookReadingList;
+class PageAppBar;
+
 // One notebook of the learner: its level, size and description, and its documents with reading
-// progress and annotation counts. Everything shown comes from watched providers.
+// progress and annotation counts. Everything shown comes from watched providers. The page builds
+// each of its states once and updates them in place when the data changes.
 class NotebookDetailPage final : public QWidget {
     Q_OBJECT
 public:
@@ -27,6 +31,7 @@ public:
     Q_DISABLE_COPY_MOVE(NotebookDetailPage)
 
     const QString& notebookId() const { return _notebookId; }
+    NotebookReadingList* readingList() const { return _list; }
 
     // "已读 " percentage: the offset over the length clamped to 0..1, times 100, halves rounded up.
     static int readPercent(const ReadingSummary& summary);
@@ -37,28 +42,40 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setupStates();
+    QWidget* setupNotebookView();
+    void setupFloatingButton();
     void watchSession();
     void watchNotebooks(qint64 userId);
-    void watchReading();
-    void scheduleRender();
-    void render();
-    QWidget* buildCentered(QWidget* child);
-    QWidget* buildNotebookView(const NotebookEntity& notebook);
-    QWidget* buildReadingBody(const NotebookEntity& notebook);
-    QWidget* buildDocumentCard(const ReadingSummary& summary, QWidget* parent);
+    void scheduleRefresh();
+    void refresh();
+    void showNotebook(const NotebookEntity& notebook);
     void placeFloatingButton();
+    void importInto();
     void openDocument(const QString& documentId);
-    void startDelete(QString documentId, QString title);
+    void startDelete(const QString& documentId, const QString& title);
     QCoro::Task<> deleteDocument(QString documentId, QString title);
-    void startEdit(NotebookEntity notebook);
+    void startEdit();
+    void retryReading();
 
     QString _notebookId;
     PageContext _context;
-    QVBoxLayout* _layout = nullptr;
-    QWidget* _current = nullptr;
-    QPushButton* _floatingButton = nullptr;
-    bool _renderQueued = false;
 
+    QStackedLayout* _states = nullptr;
+    QWidget* _blank = nullptr;
+    QWidget* _notebooksFailed = nullptr;
+    QWidget* _loading = nullptr;
+    QWidget* _missing = nullptr;
+    QWidget* _notebookView = nullptr;
+    PageAppBar* _appBar = nullptr;
+    QStackedLayout* _body = nullptr;
+    QWidget* _retry = nullptr;
+    QWidget* _readingLoading = nullptr;
+    NotebookReadingList* _list = nullptr;
+    QPushButton* _floatingButton = nullptr;
+    bool _refreshQueued = false;
+
+    std::optional<NotebookEntity> _notebook;
     std::optional<qint64> _userId;
     ProviderSubscription _sessionSubscription;
     ProviderSubscription _notebooksSubscription;

@@ -1,13 +1,8 @@
 #include "features/reader/data/reading_store.h"
 
-#include "core/persistence/watch_stream.h"
 #include "core/async/clock.h"
-#include "core/async/clock_provider.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
-#include "features/auth/auth_providers.h"
 #include "core/persistence/local_access.h"
-#include "core/persistence/owner_id.h"
 
 #include <algorithm>
 
@@ -82,7 +77,7 @@ QCoro::Task<> ReadingStore::save(QString documentId, qint64 offset)
     co_await _database->transaction(body);
 }
 
-WatchSubscription ReadingStore::watchRecent(QString notebookId, SummaryCallback onData, ErrorCallback onError)
+Subscription ReadingStore::watchRecent(QString notebookId, SummaryCallback onData, ErrorCallback onError)
 {
     SqlArgs args { SqlValue(_ownerId), SqlValue(std::move(notebookId)) };
     TableSet reads { QStringLiteral("documents"), QStringLiteral("notebooks"), QStringLiteral("annotations"),
@@ -90,21 +85,6 @@ WatchSubscription ReadingStore::watchRecent(QString notebookId, SummaryCallback 
     return _database->watchRaw(
         kRecentSql, std::move(args), std::move(reads),
         [onData = std::move(onData)](SqlResult result) { onData(toSummaries(result)); }, std::move(onError));
-}
-
-std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref)
-{
-    auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
-    return std::make_shared<ReadingStore>(std::move(database), owner, ref.read(clockProvider));
-}
-
-void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink)
-{
-    auto store = ref.watch(readingStoreProvider);
-    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return store->watchRecent(notebookId, std::move(onData), std::move(onError));
-    });
 }
 
 } // namespace kestrine

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "core/persistence/watch_subscription.h"
-#include "core/providers/providers.h"
+#include "core/async/subscription.h"
 #include "features/reader/domain/reading_summary.h"
 
 #include <qcoro/qcorotask.h>
@@ -33,21 +32,12 @@ public:
     QCoro::Task<> save(QString documentId, qint64 offset);
     // The notebook's live documents, last read first, then never-read ones by update time: at once
     // and again after every write to documents, notebooks, annotations or reading positions.
-    WatchSubscription watchRecent(QString notebookId, SummaryCallback onData, ErrorCallback onError = {});
+    Subscription watchRecent(QString notebookId, SummaryCallback onData, ErrorCallback onError = {});
 
 private:
     std::shared_ptr<AppDatabase> _database;
     qint64 _ownerId;
     std::shared_ptr<Clock> _clock;
 };
-
-// The reading store of the session's owner (-1 without a user); a new one on every change of
-// session or database.
-std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref);
-inline const Provider<std::shared_ptr<ReadingStore>> readingStoreProvider(buildReadingStore);
-
-// A notebook's reading list for the current owner; kept while the container lives.
-void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink);
-inline const StreamProviderFamily<QString, std::vector<ReadingSummary>> notebookReadingProvider(watchNotebookReading);
 
 } // namespace kestrine

@@ -1,64 +1,81 @@
 #pragma once
 
-#include "core/navigation/page_context.h"
-#include "core/json/json.h"
+#include "features/updates/data/package_download.h"
+#include "features/updates/data/version_manifest.h"
 
-#include <QPointer>
+#include <QString>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrine {
 
-class OverlayHost;
-class ProviderContainer;
-struct VersionManifest;
+namespace platform {
+class FileExplorer;
+}
 
-struct UpdateCheckOptions {
-    // The version code the learner put off at start-up; not offered again unless mandatory.
-    std::optional<qint64> ignoredCode;
-    // A manual check tells the learner when there is nothing to do or the check failed.
-    bool manual = false;
-    // Called with the latest code after "稍后再说".
-    std::function<void(qint64)> onIgnore;
+// What the published version file means for this build.
+struct UpdateStatus {
+    enum class Kind {
+        // Nothing newer is published (or the file names no build).
+        upToDate,
+        // A newer build that the learner put off and that is not mandatory.
+        ignored,
+        // A newer build to offer.
+        available,
+    };
+    Kind kind = Kind::upToDate;
+    VersionManifest manifest;
 };
 
-// Finds out whether a newer build has been published (the version file on the service's web
-// host), offers it, downloads the Windows package into the application support folder, checks its
-// MD5 digest and shows the folder. Keeps no state between calls; every step after a wait shows
-// something only while the context that started it is still on screen.
+// A package ready to download: its checked https address, its plain file name and where it goes.
+struct PackageRequest {
+    QUrl url;
+    QString fileName;
+    QString folder;
+    QString target;
+    QString md5;
+};
+
+// Finds out whether a newer build has been published (the version file on the service's web host),
+// downloads the Windows package into a folder of its own inside the application support folder,
+// checks its MD5 digest and shows the folder. Shows nothing itself: it returns what it found and
+// throws what failed; the update check's screens decide what the learner sees.
 class AppUpdateService final {
 public:
     static const QString kVersionFilePath;
-    static const QString kUpToDate;
-    static const QString kCheckFailed;
-    static const QString kNoDownloadLink;
+    // The packages' own folder inside the support folder, so that a package's name can never
+    // replace a file the program keeps there (the preferences, for one).
+    static const QString kDownloadFolderName;
 
-    AppUpdateService() = delete;
+    // `origin` is the service's web host; `explorer` may be null when the platform has none.
+    AppUpdateService(QString origin, std::shared_ptr<platform::FileExplorer> explorer);
 
-    // The start-up check: silent unless there is something to offer; remembers "稍后再说" in the
-    // preferences. Never fails.
-    static QCoro::Task<> checkAtStartup(PageContext context);
-    // Never fails.
-    static QCoro::Task<> checkForUpdate(PageContext context, UpdateCheckOptions options = {});
+    // Reads the version file and weighs it against the installed build and the code the learner
+    // put off. Fails with the transfer's failure or a FormatError for a malformed file.
+    QCoro::Task<UpdateStatus> check(std::optional<qint64> ignoredCode) const;
+    static UpdateStatus evaluate(VersionManifest manifest, std::optional<qint64> installedBuild,
+                                 std::optional<qint64> ignoredCode);
+    // The installed build number; none when the version has no numeric build.
+    static std::optional<qint64> installedBuildNumber();
+
+    // Where packages are saved. Fails with a StateError when the support folder is unknown.
+    QString downloadFolder() const;
+    // Checks the package's address (https, a usable file name): ArgumentError otherwise.
+    PackageRequest prepare(const PackageSource& source, const QString& folder) const;
+    static bool isDownloading() { return PackageDownload::isRunning(); }
+    static QString downloadingFileName() { return PackageDownload::runningFileName(); }
+    // Transfer and file failures are rethrown as they come.
+    QCoro::Task<PackageDownload::Outcome> download(PackageRequest request) const;
+    // Shows `folder` in the system's file explorer; a StateError when it cannot.
+    void reveal(const QString& folder) const;
 
 private:
-    // What a check holds on to: the container and the overlay host, which may go while it waits.
-    struct Scope {
-        QPointer<ProviderContainer> container;
-        QPointer<OverlayHost> overlays;
-        bool isMounted() const;
-    };
-
-    static QCoro::Task<VersionManifest> fetchVersion(Scope scope);
-    static QCoro::Task<> runCheck(Scope scope, UpdateCheckOptions options);
-    static void toast(const Scope& scope, const QString& text);
-    static QCoro::Task<> prompt(Scope scope, QString title, QString message);
-    static QCoro::Task<> doDownload(Scope scope, Json windows);
-    static QCoro::Task<> downloadAndPrompt(Scope scope, Json windows);
-    static void reveal(const Scope& scope, const QString& folder);
+    QString _origin;
+    std::shared_ptr<platform::FileExplorer> _explorer;
 };
 
 } // namespace kestrine

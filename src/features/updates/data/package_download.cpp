@@ -1,8 +1,6 @@
 #include "features/updates/data/package_download.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-#include <qcoro/qcorofuture.h>
-
+#include "core/async/background.h"
 #include "core/errors/app_failure.h"
 #include "core/network/dio_provider.h"
 
@@ -101,6 +99,11 @@ QString md5OfFile(const QString& path)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
 }
 
+QCoro::Task<QString> md5OfFileInBackground(QString path)
+{
+    return runInBackground([path = std::move(path)] { return md5OfFile(path); });
+}
+
 bool PackageDownload::isRunning()
 {
     return slot().running;
@@ -136,9 +139,9 @@ QCoro::Task<PackageDownload::Outcome> PackageDownload::run(QUrl url, QString fol
 
     if (!expectedMd5.isEmpty()) {
         // An installer can be large: its digest is read off the UI thread.
-        QFuture<QString> digest = QtConcurrent::run(&md5OfFile, part);
-        co_await qCoro(digest).waitForFinished();
-        if (digest.result() != expectedMd5.toLower()) {
+        QCoro::Task<QString> reading = md5OfFileInBackground(part);
+        const QString digest = co_await std::move(reading);
+        if (digest != expectedMd5.toLower()) {
             co_return Outcome::digestMismatch;
         }
     }

@@ -9,6 +9,8 @@ namespace kestrine {
 
 // The MD5 digest of the whole file as lower-case hex; an unreadable file fails with a StateError.
 QString md5OfFile(const QString& path);
+// The same, read on a worker thread; its failure arrives as that StateError.
+QCoro::Task<QString> md5OfFileInBackground(QString path);
 
 // Downloads the installer package into a folder. Only one download runs at a time in the process.
 // The body goes to "<name>.part" first and takes the package's name only once it arrived whole and

@@ -34,6 +34,7 @@ UpdateDialog::UpdateDialog(const QString& versionName, const QString& updateLog,
 
     auto* title = new QLabel(kTitlePrefix + versionName, this);
     title->setObjectName(QStringLiteral("updateDialogTitle"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(AppTypography::font(AppTypography::Role::HeadlineSmall));
     title->setWordWrap(true);
     QPalette titlePalette = title->palette();

@@ -1,6 +1,7 @@
 #include "features/auth/presentation/pages/login_page.h"
 
-#include "app/app_router.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_colors.h"
@@ -48,10 +49,6 @@ const QString kNoAccount = QStringLiteral("还没有账号？");
 const QString kRegister = QStringLiteral("立即注册");
 const QString kLoginFailed = QStringLiteral("登录失败，请检查账号密码和网络后重试");
 
-const QString kHomeLocation = QStringLiteral("/home");
-const QString kRegisterLocation = QStringLiteral("/register");
-const QString kForgotPasswordLocation = QStringLiteral("/forgot-password");
-
 } // namespace
 
 LoginPage::LoginPage(PageContext context, QWidget* parent) : QWidget(parent), _context(context)
@@ -85,8 +82,8 @@ void LoginPage::setupLayout()
     back->setIcon(MaterialIcons::icon({icons::kArrowBack, IconStyle::Filled}, AppColors::color(auth_style::kTitle)));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] {
-        if (_context.router) {
-            _context.router->go(kHomeLocation);
+        if (_context.navigator) {
+            _context.navigator->go(locations::home());
         }
     });
     backLayout->addWidget(back);
@@ -140,9 +137,9 @@ AuthCard* LoginPage::setupCard()
     QPushButton* forgot = AuthCard::link(kForgotPassword, card);
     forgot->setObjectName(QStringLiteral("forgotPasswordLink"));
     connect(forgot, &QPushButton::clicked, this, [this] {
-        if (_context.router) {
+        if (_context.navigator) {
             // No reset flow exists: the router shows its page for an unknown location.
-            _context.router->push(kForgotPasswordLocation);
+            _context.navigator->push(locations::forgotPassword());
         }
     });
     optionsRow->addWidget(forgot);
@@ -160,8 +157,8 @@ AuthCard* LoginPage::setupCard()
     QPushButton* registerLink = card->addFooter(kNoAccount, kRegister);
     registerLink->setObjectName(QStringLiteral("registerLink"));
     connect(registerLink, &QPushButton::clicked, this, [this] {
-        if (_context.router) {
-            _context.router->push(kRegisterLocation);
+        if (_context.navigator) {
+            _context.navigator->push(locations::registration());
         }
     });
     return card;

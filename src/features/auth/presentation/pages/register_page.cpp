@@ -1,12 +1,13 @@
 #include "features/auth/presentation/pages/register_page.h"
 
-#include "app/app_router.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
@@ -57,8 +58,6 @@ const QString kPasswordRequired = QStringLiteral("请输入密码");
 const QString kConfirmMismatch = QStringLiteral("两次输入的密码不一致");
 const QString kRegistered = QStringLiteral("注册成功，请登录");
 const QString kRegisterFailed = QStringLiteral("注册失败，请稍后重试");
-
-const QString kLoginLocation = QStringLiteral("/login");
 
 const QRegularExpression& emailPattern()
 {
@@ -202,8 +201,8 @@ QWidget* RegisterPage::setupCard()
     QPushButton* toLogin = card->addFooter(kHaveAccount, kToLogin);
     toLogin->setObjectName(QStringLiteral("loginLink"));
     connect(toLogin, &QPushButton::clicked, this, [this] {
-        if (_context.router) {
-            _context.router->go(kLoginLocation);
+        if (_context.navigator) {
+            _context.navigator->go(locations::login());
         }
     });
     return card;
@@ -258,7 +257,7 @@ QCoro::Task<> RegisterPage::submit()
 
     QPointer<RegisterPage> self(this);
     ProviderContainer* container = _context.container;
-    QPointer<AppRouter> router = _context.router;
+    QPointer<Navigator> navigator = _context.navigator;
     const QString email = text::trim(_email->text());
     const QString nickname = text::trim(_nickname->text());
     const QString password = _password->text();
@@ -279,8 +278,8 @@ QCoro::Task<> RegisterPage::submit()
             host->showSnackBar(kRegistered, SnackBarOptions{.duration = std::chrono::milliseconds(4000), .action = std::nullopt});
         }
         setSubmitting(false);
-        if (router) {
-            router->go(kLoginLocation); // replaces this page
+        if (navigator) {
+            navigator->go(locations::login()); // replaces this page
         }
         co_return;
     }

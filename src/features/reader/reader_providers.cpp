@@ -1,0 +1,27 @@
+#include "features/reader/reader_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "core/persistence/owner_id.h"
+#include "core/persistence/watch_stream.h"
+#include "features/auth/auth_providers.h"
+#include "features/reader/data/reading_store.h"
+
+namespace kestrine {
+
+std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref)
+{
+    auto database = ref.watch(appDatabaseProvider);
+    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    return std::make_shared<ReadingStore>(std::move(database), owner, ref.read(clockProvider));
+}
+
+void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink)
+{
+    auto store = ref.watch(readingStoreProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return store->watchRecent(notebookId, std::move(onData), std::move(onError));
+    });
+}
+
+} // namespace kestrine

@@ -1,0 +1,21 @@
+#include "features/updates/update_providers.h"
+
+#include "core/config/app_config.h"
+#include "core/platform/platform_providers.h"
+#include "features/updates/data/app_update_service.h"
+#include "features/updates/presentation/update_checker.h"
+
+namespace kestrine {
+
+std::shared_ptr<AppUpdateService> buildAppUpdateService(Ref& ref)
+{
+    const AppConfig config = ref.watch(appConfigProvider);
+    return std::make_shared<AppUpdateService>(config.origin().toString(QUrl::FullyEncoded), ref.watch(fileExplorerProvider));
+}
+
+UpdateCheckRunner buildUpdateCheckRunner(Ref&)
+{
+    return &UpdateChecker::checkForUpdate;
+}
+
+} // namespace kestrine
