@@ -4,6 +4,7 @@
 #include "app/init_system_proxy.h"
 #include "app/provider_scope.h"
 #include "app/vellumix_app.h"
+#include "core/platform/platform_providers.h"
 #include "platform/platform_services.h"
 
 #include <QApplication>
@@ -31,9 +32,11 @@ void runApp(QWidget* hostView, std::vector<ProviderOverride> overrides)
     scope->show();
 }
 
-QCoro::Task<> startUp(QPointer<QWidget> hostView, std::vector<ProviderOverride> overrides)
+QCoro::Task<> startUp(QPointer<QWidget> hostView, std::vector<ProviderOverride> overrides,
+    std::shared_ptr<platform::SystemProxy> proxyChannel)
 {
-    co_await initSystemProxy();
+    auto asking = initSystemProxy(std::move(proxyChannel));
+    co_await std::move(asking);
     if (!hostView) {
         co_return;
     }
@@ -50,12 +53,15 @@ const QStringList& engineArguments()
 void bootstrap(const EngineContext& context)
 {
     g_arguments = context.arguments;
-    platform::PlatformServices::setCurrent(platform::PlatformServices::fromRegistrar(context.registrar));
+    // The runner's plug-ins reach the run through its container; overrides of the caller win.
+    const platform::PlatformServices services = platform::PlatformServices::fromRegistrar(context.registrar);
+    std::vector<ProviderOverride> overrides { platformServicesProvider.overrideWithValue(services) };
+    overrides.insert(overrides.end(), context.overrides.begin(), context.overrides.end());
     // The UI bindings: the theme, its fonts and the locale of the toolkit's own labels.
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::light().apply(*application);
     }
-    startUp(context.hostView, context.overrides);
+    startUp(context.hostView, std::move(overrides), services.systemProxy);
 }
 
 } // namespace kestrine

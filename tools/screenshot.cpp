@@ -18,8 +18,8 @@
 #include "bootstrap.h"
 #include "core/async/completion.h"
 #include "core/config/app_config.h"
-#include "core/storage/app_paths.h"
-#include "core/storage/platform_folders.h"
+#include "core/config/config_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 
 #include <QAbstractEventDispatcher>
@@ -212,10 +212,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
-        base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))));
-    AppPaths::resetForTesting();
-
     QWidget host;
     host.setWindowTitle(VellumixApp::kTitle);
     host.resize(*size);
@@ -226,6 +222,9 @@ int main(int argc, char** argv)
     AppConfig config = AppConfig::fromEnvironment();
     config.apiBaseUrl = QUrl(parser.value(apiOption));
     context.overrides.push_back(appConfigProvider.overrideWithValue(config));
+    context.overrides.push_back(platformFoldersProvider.overrideWithValue(std::shared_ptr<PlatformFolders>(
+        std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
+            base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))))));
     bootstrap(context);
     host.show();
 

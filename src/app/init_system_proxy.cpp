@@ -1,7 +1,6 @@
 #include "app/init_system_proxy.h"
 
 #include "core/network/system_proxy.h"
-#include "platform/platform_services.h"
 #include "platform/system_proxy.h"
 
 #include <QLoggingCategory>
@@ -19,11 +18,6 @@ bool& queried()
 }
 
 } // namespace
-
-QCoro::Task<> initSystemProxy()
-{
-    return initSystemProxy(platform::PlatformServices::current().systemProxy);
-}
 
 QCoro::Task<> initSystemProxy(std::shared_ptr<platform::SystemProxy> channel)
 {

@@ -1,6 +1,6 @@
+#include "app/app_providers.h"
 #include "app/app_router.h"
 #include "app/app_shell.h"
-#include "app/double_tap_tab_signal.h"
 #include "app/routing/router_view.h"
 #include "app/shell/bottom_navigation_bar.h"
 #include "app/shell/icon_sidebar.h"

@@ -1,6 +1,7 @@
 #include "captcha_fixture.h"
 
 #include "core/network/system_proxy.h"
+#include "features/auth/auth_providers.h"
 #include "features/auth/data/captcha_check.h"
 
 #include "support/app_harness.h"

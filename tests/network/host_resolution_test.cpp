@@ -73,6 +73,26 @@ TEST_F(HostResolutionTest, FallsBackToTheResolversAndKeepsTheirAnswerFiveMinutes
     EXPECT_EQ(resolvers.requests().size(), 4u);
 }
 
+TEST_F(HostResolutionTest, AFreshContainerKeepsNoAnswersOfAnother)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    const QString api = QStringLiteral("http://service.test:%1/api").arg(service.port());
+    makeContainer(api);
+    await(client()->get("/ping"));
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 1u);
+
+    // A new run asks the resolvers again, whatever the last one learned.
+    makeContainer(api);
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 2u);
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 3u);
+}
+
 TEST_F(HostResolutionTest, LastResolverIsAskedForJson)
 {
     ServiceStub service;

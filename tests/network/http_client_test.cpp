@@ -127,7 +127,7 @@ TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
     stub.onJson("GET", "/api/auth/me", Json{{"code", 401}});
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
-    setLoginPromptMuted(true);
+    loginPrompt()->setMuted(true);
 
     expectHttpError(client()->get("/auth/me"));
     EXPECT_EQ(prompts, 0);

@@ -1,5 +1,9 @@
 #include "network_fixture.h"
 
+#include "core/config/config_providers.h"
+#include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
+
 #include <QLoggingCategory>
 
 namespace kestrine::test {

@@ -2,7 +2,7 @@
 // transaction is open.
 #include "persistence/database_fixture.h"
 
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 
 #include <gtest/gtest.h>
 

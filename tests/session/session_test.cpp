@@ -1,9 +1,15 @@
 // The session as the learner meets it: restore at start, sign-in, onboarding, expiry, against a
 // temporary database and a loopback stub of the service.
+#include "core/async/async_providers.h"
 #include "core/async/completion.h"
+#include "core/config/config_providers.h"
 #include "core/errors/app_failure.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/app_tables.h"
+#include "core/platform/platform_providers.h"
+#include "core/session/session_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "network/network_fixture.h"
@@ -58,7 +64,6 @@ protected:
                         {"onboardingComplete", true}, {"llmApiKey", "sk-secret"}}));
     }
 
-    TemporaryStorage storage;
     ServiceStub stub;
 };
 
@@ -257,11 +262,11 @@ protected:
         stuck->result = SessionSnapshot::of(user);
         AppConfig config;
         config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            appConfigProvider.overrideWithValue(config), secureStorageProvider.overrideWithValue(secure),
-            preferencesProvider.overrideWithValue(preferences), clockProvider.overrideWithValue(clock),
-            hostResolutionSettingsProvider.overrideWithValue(resolution),
-            authRepositoryProvider.overrideWithValue(stuck)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
+                secureStorageProvider.overrideWithValue(secure), preferencesProvider.overrideWithValue(preferences),
+                clockProvider.overrideWithValue(clock), hostResolutionSettingsProvider.overrideWithValue(resolution),
+                storage.override(), authRepositoryProvider.overrideWithValue(stuck) });
     }
     std::shared_ptr<StuckRepository> stuck = std::make_shared<StuckRepository>();
 };

@@ -4,6 +4,8 @@
 #include "app/vellumix_app.h"
 #include "core/async/completion.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
+#include "features/auth/auth_providers.h"
 
 #include <QCoreApplication>
 #include <QTest>

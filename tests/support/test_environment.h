@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -9,17 +11,27 @@
 #include <memory>
 #include <optional>
 
+namespace kestrine {
+class AppPaths;
+class PlatformFolders;
+} // namespace kestrine
+
 namespace kestrine::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder for this process, before Qt starts.
 void isolateHome();
 
-// A temporary documents / support / temporary folder triple installed as the platform folders,
-// with the storage root forgotten, for one test.
+// A temporary documents / support / temporary folder triple, for one test. A container reaches it
+// through override(); fresh paths over it come from paths().
 class TemporaryStorage final {
 public:
     TemporaryStorage();
     ~TemporaryStorage();
+    std::shared_ptr<PlatformFolders> folders() const { return _folders; }
+    // Points a container's platform folders (and so its storage root) here.
+    ProviderOverride override() const;
+    // A storage root over these folders that has not been resolved yet.
+    std::shared_ptr<AppPaths> paths() const;
     QString documents() const;
     QString support() const;
     QString temporary() const;
@@ -27,6 +39,7 @@ public:
 
 private:
     QTemporaryDir _dir;
+    std::shared_ptr<PlatformFolders> _folders;
 };
 
 namespace detail {

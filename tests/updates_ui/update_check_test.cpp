@@ -1,16 +1,18 @@
+#include "core/async/async_providers.h"
 #include "core/async/clock.h"
-#include "core/async/clock_provider.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/errors/app_failure.h"
-#include "core/storage/preferences.h"
 #include "core/errors/error_text.h"
+#include "core/platform/platform_providers.h"
+#include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/data/package_download.h"
 #include "features/updates/data/version_manifest.h"
 #include "features/updates/presentation/update_checker.h"
 #include "features/updates/presentation/update_dialog.h"
 #include "features/updates/update_providers.h"
-#include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
@@ -135,9 +137,10 @@ protected:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+3"));
         AppConfig config;
         config.apiBaseUrl = QUrl(service.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             appConfigProvider.overrideWithValue(config),
             clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+            storage.override(),
             preferencesProvider.overrideWithValue(preferences),
             fileExplorerProvider.overrideWithValue(std::static_pointer_cast<platform::FileExplorer>(explorer)),
         });
@@ -463,7 +466,7 @@ TEST_F(PackageDownloadTest, APackageNamedLikeAProgramFileNeverReplacesIt)
 {
     // The preferences live in the support folder under their own name; a package of that name
     // goes to the packages' folder and leaves them as they were.
-    const QString preferencesFile = Preferences::defaultFilePath();
+    const QString preferencesFile = Preferences::defaultFilePath(*storage.folders());
     ASSERT_EQ(QFileInfo(preferencesFile).absolutePath(), QFileInfo(storage.support()).absoluteFilePath());
     const QByteArray kept = "[General]\nsessionUserId=7\n";
     {

@@ -100,6 +100,6 @@ private:
     quint64 _lastTimerId = 0;
 };
 
-// The process-wide clock provider lives in core/async/clock_provider.h.
+// The clock of a run is clockProvider, in core/async/async_providers.h.
 
 } // namespace kestrine

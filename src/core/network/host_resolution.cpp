@@ -69,8 +69,11 @@ HostResolutionSettings HostResolutionSettings::defaults()
     return settings;
 }
 
-HostResolver::HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock)
-    : _settings(std::move(settings)), _clock(clock), _doh(_settings.doh, std::move(clock))
+HostResolver::HostResolver(
+    HostResolutionSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache)
+    : _settings(std::move(settings))
+    , _clock(clock)
+    , _doh(_settings.doh, std::move(clock), std::move(cache))
 {
 }
 

@@ -51,7 +51,7 @@ struct ResolvedHost {
 // bounded by the deadline of the connection being opened.
 class HostResolver final {
 public:
-    HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock);
+    HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache);
 
     // Throws HttpException: a connection error "Failed host lookup: ..." when nothing resolves
     // the host, a connection timeout when `deadline` passes first (`limit` is the whole limit).

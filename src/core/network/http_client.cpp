@@ -153,6 +153,19 @@ std::optional<std::chrono::milliseconds> remainingOf(const ClockDeadline& deadli
 
 } // namespace
 
+std::shared_ptr<HttpClient> createPlainHttpClient(
+    QString baseUrl, TransferLimits limits, HttpHeaders headers, std::shared_ptr<Clock> clock)
+{
+    HttpClientOptions options;
+    options.clock = std::move(clock);
+    options.baseUrl = std::move(baseUrl);
+    options.limits = limits;
+    options.headers = std::move(headers);
+    // No token and no pinned address: a download may move to another host, as browsers let it.
+    options.redirectsLeaveOrigin = true;
+    return HttpClient::create(std::move(options));
+}
+
 std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options)
 {
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(options)));

@@ -77,4 +77,10 @@ private:
     bool _closed = false;
 };
 
+// A client without token, interceptors or fallback resolution, for the callers that talk to the
+// service's web host or to other sites (anonymous token, captcha check, update check, web pages).
+// Its time limits run on `clock` (the system's when none is given).
+std::shared_ptr<HttpClient> createPlainHttpClient(
+    QString baseUrl, TransferLimits limits, HttpHeaders headers = {}, std::shared_ptr<Clock> clock = nullptr);
+
 } // namespace kestrine

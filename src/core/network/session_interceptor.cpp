@@ -1,8 +1,8 @@
 #include "core/network/session_interceptor.h"
 
-#include "core/network/anonymous_id_source.h"
 #include "core/network/api_util.h"
 #include "core/network/http_url.h"
+#include "core/network/network_providers.h"
 #include "core/session/session_expired.h"
 #include "core/session/session_store.h"
 
@@ -14,14 +14,15 @@ namespace {
 Q_LOGGING_CATEGORY(lcSessionInterceptor, "kestrine.network.session", QtInfoMsg)
 }
 
-SessionInterceptor::SessionInterceptor(std::shared_ptr<SessionStore> store, std::shared_ptr<SessionExpiredCounter> expired,
-                                       std::shared_ptr<HttpClient> anonymousTokenClient, QPointer<ProviderContainer> container,
-                                       QUrl apiBaseUrl)
-    : _store(std::move(store)),
-      _expired(std::move(expired)),
-      _anonymousTokenClient(std::move(anonymousTokenClient)),
-      _container(std::move(container)),
-      _apiBaseUrl(std::move(apiBaseUrl))
+SessionInterceptor::SessionInterceptor(std::shared_ptr<SessionStore> store,
+    std::shared_ptr<SessionExpiredCounter> expired, std::shared_ptr<LoginPrompt> loginPrompt,
+    std::shared_ptr<HttpClient> anonymousTokenClient, QPointer<ProviderContainer> container, QUrl apiBaseUrl)
+    : _store(std::move(store))
+    , _expired(std::move(expired))
+    , _loginPrompt(std::move(loginPrompt))
+    , _anonymousTokenClient(std::move(anonymousTokenClient))
+    , _container(std::move(container))
+    , _apiBaseUrl(std::move(apiBaseUrl))
 {
 }
 
@@ -105,7 +106,7 @@ QCoro::Task<> SessionInterceptor::expire(const HttpRequest& request)
     } catch (const std::exception&) {
         qCDebug(lcSessionInterceptor) << "the rejected session could not be cleared";
     }
-    triggerLoginPrompt();
+    _loginPrompt->trigger();
 }
 
 } // namespace kestrine

@@ -7,6 +7,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 
+#include <stdexcept>
+
 #include <QDir>
 #include <QLoggingCategory>
 
@@ -18,18 +20,18 @@ Q_LOGGING_CATEGORY(lcDatabase, "kestrine.database", QtWarningMsg)
 
 namespace {
 
-// SQLite's folder for temporary files is a process-wide setting: it is set on the first preparation
-// of a run and left alone afterwards (a restore creates a second database in the same run).
+// SQLite's folder for temporary files is a setting of the whole process, SQLite's own: it is set by
+// the first database of the storage root that prepares and left alone afterwards (a restore creates
+// a second database in the same run).
 bool g_temporaryFolderChosen = false;
 
-void chooseTemporaryFolderOnce()
+void chooseTemporaryFolderOnce(const PlatformFolders& folders)
 {
     if (g_temporaryFolderChosen) {
         return;
     }
     g_temporaryFolderChosen = true;
-    const auto folders = PlatformFolders::instance();
-    const QString folder = folders ? folders->temporary() : QString();
+    const QString folder = folders.temporary();
     if (folder.isEmpty()) {
         return;
     }
@@ -43,7 +45,11 @@ StateError closedError()
 
 } // namespace
 
-AppDatabase::AppDatabase() : AppDatabase(QString()) {}
+AppDatabase::AppDatabase(std::shared_ptr<AppPaths> paths)
+    : AppDatabase(QString())
+{
+    _paths = std::move(paths);
+}
 
 AppDatabase::AppDatabase(QString filePath) : _requestedPath(std::move(filePath))
 {
@@ -119,12 +125,16 @@ Completion<> AppDatabase::queueAtGate(bool transaction)
 
 QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
 {
-    chooseTemporaryFolderOnce();
     QString path = self->_requestedPath;
+    const std::shared_ptr<AppPaths> paths = self->_paths;
     std::exception_ptr error;
-    if (path.isEmpty()) {
+    if (path.isEmpty() && !paths) {
+        error = std::make_exception_ptr(std::invalid_argument("a database needs a file or a storage root"));
+    } else if (path.isEmpty()) {
+        chooseTemporaryFolderOnce(paths->folders());
         try {
-            const QString folder = co_await AppPaths::db();
+            auto resolving = paths->db();
+            const QString folder = co_await std::move(resolving);
             path = QDir(folder).filePath(QString::fromLatin1(kFileName));
         } catch (...) {
             error = std::current_exception();

@@ -22,6 +22,7 @@
 
 namespace kestrine {
 
+class AppPaths;
 class DatabaseWorker;
 class MigrationStrategy;
 
@@ -37,9 +38,9 @@ public:
     static constexpr int schemaVersion = 22;
     static constexpr const char* kFileName = "vellumix.sqlite";
 
-    // The database of the storage root. Returns at once; the connection is prepared on a later turn
-    // of the event loop and requests issued before then wait for it.
-    AppDatabase();
+    // The database of the storage root of `paths`. Returns at once; the connection is prepared on a
+    // later turn of the event loop and requests issued before then wait for it.
+    explicit AppDatabase(std::shared_ptr<AppPaths> paths);
     // The database in the given file (tools, tests).
     explicit AppDatabase(QString filePath);
     ~AppDatabase() override;
@@ -141,6 +142,7 @@ private:
     void notifyTablesChanged(const TableSet& tables);
     static QCoro::Task<> driveWatcher(QPointer<AppDatabase> self, std::shared_ptr<detail::QueryWatcher> watcher);
 
+    std::shared_ptr<AppPaths> _paths;
     QString _requestedPath;
     QString _filePath;
     std::unique_ptr<DatabaseWorker> _worker;

@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString g_root;
-bool g_migrationStarted = false;
-// The move of an older layout; every caller of root() waits for it, not only the first.
-QFuture<void> g_migration;
-
 fs::path toPath(const QString& path)
 {
     return fs::path(path.toStdString());
@@ -212,29 +207,36 @@ void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& 
     moveLegacyDatabase(documents, root / "db");
 }
 
+AppPaths::AppPaths(std::shared_ptr<PlatformFolders> folders)
+    : _folders(std::move(folders))
+{
+}
+
+AppPaths::~AppPaths() = default;
+
 QCoro::Task<QString> AppPaths::root()
 {
-    if (!g_root.isEmpty()) {
-        if (g_migration.isRunning()) {
-            QFuture<void> pending = g_migration;
+    const std::shared_ptr<AppPaths> self = shared_from_this();
+    if (!_root.isEmpty()) {
+        if (_migration.isRunning()) {
+            QFuture<void> pending = _migration;
             co_await qCoro(pending).waitForFinished();
         }
-        co_return g_root;
+        co_return _root;
     }
-    auto folders = PlatformFolders::instance();
-    const QString documents = folders->documents();
+    const QString documents = _folders->documents();
     if (documents.isEmpty()) {
         throw std::runtime_error("the documents folder is unknown");
     }
     const QString root = QDir(documents).filePath(QStringLiteral("kestrine"));
     makeDirs(root);
-    g_root = root;
-    if (!g_migrationStarted) {
-        g_migrationStarted = true;
-        const QString support = folders->support();
-        g_migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
+    _root = root;
+    if (!_migrationStarted) {
+        _migrationStarted = true;
+        const QString support = _folders->support();
+        _migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
         // Named, not a temporary inside the co_await: GCC 12 mishandles temporaries there.
-        QFuture<void> migration = g_migration;
+        QFuture<void> migration = _migration;
         co_await qCoro(migration).waitForFinished();
     }
     co_return root;
@@ -242,7 +244,9 @@ QCoro::Task<QString> AppPaths::root()
 
 QCoro::Task<QString> AppPaths::ensure(QString name)
 {
-    const QString base = co_await root();
+    const std::shared_ptr<AppPaths> self = shared_from_this();
+    auto resolving = root();
+    const QString base = co_await std::move(resolving);
     const QString folder = QDir(base).filePath(name);
     makeDirs(folder);
     co_return folder;
@@ -282,13 +286,6 @@ QString AppPaths::safeJoin(const QString& folder, const QString& relative)
         return {};
     }
     return QDir(folder).filePath(parts.join(QLatin1Char('/')));
-}
-
-void AppPaths::resetForTesting()
-{
-    g_root.clear();
-    g_migrationStarted = false;
-    g_migration = QFuture<void>();
 }
 
 } // namespace kestrine

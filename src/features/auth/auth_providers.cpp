@@ -1,10 +1,13 @@
 #include "features/auth/auth_providers.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
-#include "core/session/session_expired.h"
-#include "core/session/session_store.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/platform/platform_providers.h"
+#include "core/session/session_providers.h"
+#include "features/auth/data/repositories/auth_repository_impl.h"
 
 #include <QLoggingCategory>
 
@@ -84,7 +87,7 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
     co_await ref().read(sessionStoreProvider)->clear();
     SessionSnapshot snapshot = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
     setSnapshot(std::move(snapshot));
-    setLoginPromptMuted(false);
+    ref().read(loginPromptProvider)->setMuted(false);
 }
 
 QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
@@ -118,5 +121,19 @@ QCoro::Task<> SessionController::updateLlmSettings(QString apiKey, QString endpo
     setSnapshot(co_await repository->updateLlmSettings(std::move(apiKey), std::move(endpoint), std::move(model),
                                                        std::move(provider), maxTokens, temperature));
 }
+
+std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref)
+{
+    return std::make_shared<AuthRepositoryImpl>(ref.watch(appDatabaseProvider), ref.watch(sessionStoreProvider),
+        std::make_shared<AuthRemoteService>(ref.watch(dioProvider)), ref.watch(secureStorageProvider),
+        ref.read(clockProvider));
+}
+
+// Declared by the network layer, which asks for the id; defined here, where the repository that
+// owns it is built.
+const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
+    [](Ref& ref) -> std::shared_ptr<AnonymousIdSource> {
+        return std::dynamic_pointer_cast<AnonymousIdSource>(ref.watch(authRepositoryProvider));
+    });
 
 } // namespace kestrine

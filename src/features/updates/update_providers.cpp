@@ -1,7 +1,8 @@
 #include "features/updates/update_providers.h"
 
-#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/presentation/update_checker.h"
 
@@ -10,7 +11,8 @@ namespace kestrine {
 std::shared_ptr<AppUpdateService> buildAppUpdateService(Ref& ref)
 {
     const AppConfig config = ref.watch(appConfigProvider);
-    return std::make_shared<AppUpdateService>(config.origin().toString(QUrl::FullyEncoded), ref.watch(fileExplorerProvider));
+    return std::make_shared<AppUpdateService>(config.origin().toString(QUrl::FullyEncoded),
+        ref.watch(platformFoldersProvider)->support(), ref.watch(fileExplorerProvider));
 }
 
 UpdateCheckRunner buildUpdateCheckRunner(Ref&)

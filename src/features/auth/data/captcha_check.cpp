@@ -1,8 +1,9 @@
 #include "features/auth/data/captcha_check.h"
 
-#include "core/async/clock_provider.h"
-#include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
+#include "core/async/async_providers.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
+#include "features/auth/auth_providers.h"
 
 #include <cmath>
 

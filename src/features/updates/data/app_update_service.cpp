@@ -2,8 +2,7 @@
 
 #include "core/config/package_info.h"
 #include "core/errors/app_failure.h"
-#include "core/network/dio_provider.h"
-#include "core/storage/platform_folders.h"
+#include "core/network/network_providers.h"
 #include "platform/file_explorer.h"
 
 #include <QDir>
@@ -17,8 +16,11 @@ namespace {
 constexpr std::chrono::milliseconds kVersionFileTimeout{10000};
 } // namespace
 
-AppUpdateService::AppUpdateService(QString origin, std::shared_ptr<platform::FileExplorer> explorer)
-    : _origin(std::move(origin)), _explorer(std::move(explorer))
+AppUpdateService::AppUpdateService(
+    QString origin, QString supportFolder, std::shared_ptr<platform::FileExplorer> explorer)
+    : _origin(std::move(origin))
+    , _supportFolder(std::move(supportFolder))
+    , _explorer(std::move(explorer))
 {
 }
 
@@ -61,11 +63,10 @@ UpdateStatus AppUpdateService::evaluate(VersionManifest manifest, std::optional<
 
 QString AppUpdateService::downloadFolder() const
 {
-    const QString support = PlatformFolders::instance()->support();
-    if (support.isEmpty()) {
+    if (_supportFolder.isEmpty()) {
         throw StateError(QStringLiteral("找不到应用支持文件夹"));
     }
-    return QDir(support).filePath(kDownloadFolderName);
+    return QDir(_supportFolder).filePath(kDownloadFolderName);
 }
 
 PackageRequest AppUpdateService::prepare(const PackageSource& source, const QString& folder) const

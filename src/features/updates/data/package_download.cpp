@@ -2,7 +2,7 @@
 
 #include "core/async/background.h"
 #include "core/errors/app_failure.h"
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 
 #include <QDir>
 #include <QFile>
