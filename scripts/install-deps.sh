@@ -14,8 +14,12 @@ packages=(
   # storage, crypto, formats
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev
+  # the pinned JavaScript of the markdown renderer (MathJax, highlight.js) comes through npm ci
+  npm
   # tests and benchmarks
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev python3
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip
+  # the include-direction check; an independent reader and writer of the encrypted-note format
+  python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
   # fonts: CJK text and the Material icon font
   fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont
@@ -23,6 +27,10 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js build of its own (for example NodeSource's) brings npm and conflicts with Debian's package.
+  if [ "$p" = npm ] && command -v npm >/dev/null 2>&1; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi

@@ -4,6 +4,7 @@
 #include "app/init_system_proxy.h"
 #include "app/provider_scope.h"
 #include "app/vellumix_app.h"
+#include "core/network/network_providers.h"
 #include "core/platform/platform_providers.h"
 #include "platform/platform_services.h"
 
@@ -19,14 +20,13 @@ namespace {
 
 QStringList g_arguments;
 
-void runApp(QWidget* hostView, std::vector<ProviderOverride> overrides)
+void runApp(QWidget* hostView, ProviderScope* scope)
 {
     auto* layout = hostView->layout();
     if (!layout) {
         layout = new QVBoxLayout(hostView);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    auto* scope = new ProviderScope(std::move(overrides), hostView);
     scope->layout()->addWidget(new VellumixApp(scope->container(), scope));
     layout->addWidget(scope);
     scope->show();
@@ -35,12 +35,15 @@ void runApp(QWidget* hostView, std::vector<ProviderOverride> overrides)
 QCoro::Task<> startUp(QPointer<QWidget> hostView, std::vector<ProviderOverride> overrides,
     std::shared_ptr<platform::SystemProxy> proxyChannel)
 {
-    auto asking = initSystemProxy(std::move(proxyChannel));
+    // The run's container comes first: the platform's proxy answer is kept there.
+    QPointer<ProviderScope> scope = new ProviderScope(std::move(overrides), hostView);
+    scope->hide();
+    auto asking = initSystemProxy(scope->container().read(systemProxyTextProvider), std::move(proxyChannel));
     co_await std::move(asking);
-    if (!hostView) {
+    if (!hostView || !scope) {
         co_return;
     }
-    runApp(hostView, std::move(overrides));
+    runApp(hostView, scope);
 }
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "app/routing/page_stack_view.h"
 #include "app/routing/router_view.h"
 #include "app/vellumix_app.h"
+#include "core/navigation/locations.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pages/splash_page.h"
 
 #include "support/app_harness.h"
 #include "support/test_environment.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -109,6 +111,38 @@ TEST(AppView, PagesThatCannotBeBuiltShowAnErrorPage)
     ASSERT_NE(home, nullptr);
     QTest::mouseClick(home, Qt::LeftButton);
     EXPECT_EQ(harness.router().location(), "/notes");
+}
+
+TEST(AppView, LocationsShowAsWrittenOnErrorAndPlaceholderPages)
+{
+    test::AppHarness harness({ test::fixedSession(test::signedInSession()) });
+    const auto labelsOf = [&](const QString& location) {
+        harness.router().go(location);
+        harness.settle();
+        QWidget* page = currentChild(harness);
+        return page ? page->findChildren<QLabel*>() : QList<QLabel*>();
+    };
+    const struct {
+        QString location;
+        QString shown;
+    } cases[] {
+        { QStringLiteral("/nowhere/<b>bold</b>"), QStringLiteral("<b>bold</b>") },
+        { locations::noteEditor(QStringLiteral("<i>note</i>")), QStringLiteral("docId: <i>note</i>") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location.toStdString());
+        const QList<QLabel*> labels = labelsOf(c.location);
+        ASSERT_FALSE(labels.isEmpty());
+        bool shown = false;
+        for (QLabel* label : labels) {
+            if (label->text().isEmpty()) {
+                continue; // a picture
+            }
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            shown = shown || label->text().contains(c.shown);
+        }
+        EXPECT_TRUE(shown);
+    }
 }
 
 TEST(AppView, BranchesKeepTheirPagesAndPagesFindTheirContext)

@@ -32,14 +32,20 @@ TEST(Locations, EveryIdSegmentComesBackWhole)
     };
     const std::vector<Builder> builders {
         { "/notebooks/:notebookId", "notebookId", [](const QString& id) { return QString(locations::notebook(id)); } },
-        { "/notebooks/:notebookId/capture", "notebookId", [](const QString& id) { return locations::notebook(id).capture(); } },
-        { "/notebooks/:notebookId/import", "notebookId", [](const QString& id) { return locations::notebook(id).import(); } },
+        { "/notebooks/:notebookId/capture", "notebookId",
+            [](const QString& id) { return locations::notebook(id).capture(); } },
+        { "/notebooks/:notebookId/import", "notebookId",
+            [](const QString& id) { return locations::notebook(id).import(); } },
         { "/notebooks/:notebookId/import/text", "notebookId",
             [](const QString& id) { return locations::notebook(id).importText(); } },
-        { "/documents/:documentId/read", "documentId", [](const QString& id) { return locations::document(id).read(); } },
-        { "/documents/:documentId/study", "documentId", [](const QString& id) { return locations::document(id).study(); } },
-        { "/documents/:documentId/cards", "documentId", [](const QString& id) { return locations::document(id).cards(); } },
-        { "/documents/:documentId/quiz", "documentId", [](const QString& id) { return locations::document(id).quiz(); } },
+        { "/documents/:documentId/read", "documentId",
+            [](const QString& id) { return locations::document(id).read(); } },
+        { "/documents/:documentId/study", "documentId",
+            [](const QString& id) { return locations::document(id).study(); } },
+        { "/documents/:documentId/cards", "documentId",
+            [](const QString& id) { return locations::document(id).cards(); } },
+        { "/documents/:documentId/quiz", "documentId",
+            [](const QString& id) { return locations::document(id).quiz(); } },
         { "/notes/:docId", "docId", [](const QString& id) { return locations::noteEditor(id); } },
     };
     for (const Builder& builder : builders) {
@@ -75,7 +81,8 @@ TEST(Locations, QueryValuesAndNumericIdsReachThePages)
 
     const RouteState book = matched(locations::bookReader(-12)).state;
     EXPECT_EQ(bookReaderArguments(book).materialId, -12);
-    EXPECT_EQ(matched(locations::materialView(7)).state.pathParameters.value(QStringLiteral("materialId")), QStringLiteral("7"));
+    EXPECT_EQ(matched(locations::materialView(7)).state.pathParameters.value(QStringLiteral("materialId")),
+        QStringLiteral("7"));
     EXPECT_EQ(noteDetailArguments(matched(locations::communityNote(9)).state).initialTab, 0);
     const NoteDetailArguments comments = noteDetailArguments(matched(locations::communityNote(9, true)).state);
     EXPECT_EQ(comments.noteId, 9);
@@ -84,17 +91,18 @@ TEST(Locations, QueryValuesAndNumericIdsReachThePages)
 
 TEST(Locations, EveryRouteOfTheTableHasABuilder)
 {
-    const QStringList built { locations::notebook(QStringLiteral("n")), locations::notebook(QStringLiteral("n")).capture(),
-        locations::notebook(QStringLiteral("n")).import(), locations::notebook(QStringLiteral("n")).importText(),
-        locations::document(QStringLiteral("d")).read(), locations::document(QStringLiteral("d")).study(),
-        locations::document(QStringLiteral("d")).cards(), locations::document(QStringLiteral("d")).quiz(),
-        locations::bookReader(1), locations::materialView(1), locations::noteEditor(QStringLiteral("x")),
-        locations::communityNote(1), locations::vocabularyGraph(), locations::splash(), locations::onboardingLevel(),
-        locations::login(), locations::registration(), locations::allCards(), locations::wrongQuestions(),
-        locations::officialWords(), locations::syncCenter(), locations::member(), locations::income(),
-        locations::bookshelf(), locations::notesLibrary(), locations::notePublish(), locations::notes(),
-        locations::vocabulary(), locations::community(), locations::home(), locations::profile(), locations::settings(),
-        locations::profileMember(), locations::profileSync() };
+    const QStringList built { locations::notebook(QStringLiteral("n")),
+        locations::notebook(QStringLiteral("n")).capture(), locations::notebook(QStringLiteral("n")).import(),
+        locations::notebook(QStringLiteral("n")).importText(), locations::document(QStringLiteral("d")).read(),
+        locations::document(QStringLiteral("d")).study(), locations::document(QStringLiteral("d")).cards(),
+        locations::document(QStringLiteral("d")).quiz(), locations::bookReader(1), locations::materialView(1),
+        locations::noteEditor(QStringLiteral("x")), locations::communityNote(1), locations::vocabularyGraph(),
+        locations::splash(), locations::onboardingLevel(), locations::login(), locations::registration(),
+        locations::allCards(), locations::wrongQuestions(), locations::officialWords(), locations::syncCenter(),
+        locations::member(), locations::income(), locations::bookshelf(), locations::notesLibrary(),
+        locations::notePublish(), locations::notes(), locations::vocabulary(), locations::community(),
+        locations::home(), locations::profile(), locations::settings(), locations::profileMember(),
+        locations::profileSync() };
     QSet<QString> reached;
     for (const QString& location : built) {
         const RouteMatch match = matched(location);

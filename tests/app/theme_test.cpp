@@ -133,19 +133,17 @@ TEST(InitSystemProxy, KeepsOnlyANonEmptyAnswerAndAsksOnce)
         { Answer::Failure, std::nullopt },
     };
     for (const auto& [answer, expected] : cases) {
-        resetSystemProxyQueryForTesting();
-        setSystemProxy(std::nullopt);
+        // Each run keeps its own answer.
+        auto proxy = std::make_shared<SystemProxyText>();
         auto channel = std::make_shared<ScriptedProxy>(answer);
-        test::await(initSystemProxy(channel));
-        EXPECT_EQ(systemProxy(), expected);
-        test::await(initSystemProxy(channel));
+        test::await(initSystemProxy(proxy, channel));
+        EXPECT_EQ(proxy->text(), expected);
+        test::await(initSystemProxy(proxy, channel));
         EXPECT_EQ(channel->calls, 1);
     }
-    resetSystemProxyQueryForTesting();
-    test::await(initSystemProxy(nullptr)); // nothing answers: no failure
-    EXPECT_EQ(systemProxy(), std::nullopt);
-    setSystemProxy(std::nullopt);
-    resetSystemProxyQueryForTesting();
+    auto proxy = std::make_shared<SystemProxyText>();
+    test::await(initSystemProxy(proxy, nullptr)); // nothing answers: no failure
+    EXPECT_EQ(proxy->text(), std::nullopt);
 }
 
 } // namespace

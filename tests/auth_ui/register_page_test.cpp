@@ -8,6 +8,7 @@
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
@@ -103,6 +104,8 @@ TEST(RegisterPageTest, ARefusalShowsTheMessageInTheRedBoxAndKeepsTheForm)
     const std::vector<Case> cases{
         {std::make_exception_ptr(ValidationFailure(QStringLiteral("用户名已存在"))), QStringLiteral("用户名已存在")},
         {std::make_exception_ptr(std::runtime_error("socket")), QStringLiteral("注册失败，请稍后重试")},
+        // The service's words are text, markup and all.
+        {std::make_exception_ptr(ValidationFailure(QStringLiteral("<b>用户名</b>已存在"))), QStringLiteral("<b>用户名</b>已存在")},
     };
     for (const Case& c : cases) {
         AuthPageFixture f;
@@ -112,6 +115,10 @@ TEST(RegisterPageTest, ARefusalShowsTheMessageInTheRedBoxAndKeepsTheForm)
         QTest::mouseClick(page->submitButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return page->errorMessage().has_value(); }));
         EXPECT_EQ(*page->errorMessage(), c.message);
+        auto* box = page->findChild<QLabel*>(QStringLiteral("registerError"));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.message);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_FALSE(page->isSubmitting());
         EXPECT_TRUE(page->submitButton()->isEnabled());
         EXPECT_EQ(page->usernameField()->text(), QStringLiteral("  reader01 "));

@@ -1,5 +1,6 @@
 #include "captcha_fixture.h"
 
+#include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/captcha_check.h"
@@ -123,7 +124,6 @@ TEST(SlideCaptchaTest, SamplesStartAtTheKnobCentreAndCountTimeBetweenThemselves)
 
 TEST(SlideCaptchaTest, AFailedCheckShowsTheNoticeShakesAndResets)
 {
-    setSystemProxy(std::nullopt);
     const std::string longBody = std::string(230, 'x') + "\nend";
     struct Case {
         const char* name;
@@ -139,6 +139,10 @@ TEST(SlideCaptchaTest, AFailedCheckShowsTheNoticeShakesAndResets)
          std::nullopt},
         {"not passed", 200, R"({"code":200,"data":{"passed":false,"captchaToken":"t"}})",
          QStringLiteral("安全校验未通过，请重试"), std::nullopt},
+        {"data is a list", 200, R"({"code":200,"data":[{"passed":true,"captchaToken":"t"}]})",
+         QStringLiteral("安全校验未通过，请重试"), std::nullopt},
+        {"data is a text", 200, R"({"code":"200","data":"passed"})", QStringLiteral("安全校验未通过，请重试"),
+         std::nullopt},
         {"bad status with a long body", 502, longBody,
          QStringLiteral("服务器返回异常（502），"),
          QStringLiteral("[resp] ") + QString(220, QLatin1Char('x')) + QStringLiteral("…")},
@@ -185,13 +189,12 @@ TEST(SlideCaptchaTest, AFailedCheckShowsTheNoticeShakesAndResets)
 
 TEST(SlideCaptchaTest, TheNoticeQuotesTheSystemProxyWithoutCredentials)
 {
-    setSystemProxy(QStringLiteral("http://user:secret@proxy.local:8080"));
     CaptchaFixture f;
+    f.container->read(systemProxyTextProvider)->setText(QStringLiteral("http://user:secret@proxy.local:8080"));
     f.stub.onJson("POST", kVerifyPath, Json{{"code", 500}, {"message", nullptr}});
     f.drag({{100, CaptchaFixture::kPressX + 200}}, 100);
     ASSERT_TRUE(waitUntil([&] { return !f.host->currentSnackBarText().isEmpty(); }));
     const QString notice = f.host->currentSnackBarText();
-    setSystemProxy(std::nullopt);
     EXPECT_TRUE(notice.startsWith(QStringLiteral("安全校验未通过，请重试\n")));
     EXPECT_FALSE(notice.contains(QStringLiteral("secret")));
     EXPECT_TRUE(notice.contains(QStringLiteral("[net] sysProxy=http://proxy.local:8080"))) << notice.toStdString();

@@ -1,5 +1,6 @@
 #include "network_fixture.h"
 
+#include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
 
 namespace kestrine::test {
@@ -157,9 +158,8 @@ TEST_F(HostResolutionTest, TotalFailureNamesTheHostAndProxy)
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
     EXPECT_EQ(error.message(), "Failed host lookup: service.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
 
-    setSystemProxy(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
+    container->read(systemProxyTextProvider)->setText(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
     error = expectHttpError(client()->get("/ping"));
-    setSystemProxy(std::nullopt);
     EXPECT_EQ(error.toString(), "HttpException [connection error]: Failed host lookup: service.test (system DNS, DoH and pinned IP "
                                 "all failed; proxy detected: http://proxy.test:3128)");
 }

@@ -1,3 +1,4 @@
+#include "core/network/request_log_interceptor.h"
 #include "network_fixture.h"
 
 #include "core/config/config_providers.h"
@@ -41,24 +42,30 @@ void enableOurCategories(QLoggingCategory* category)
     }
 }
 
-// Turns on debug output of every category of ours (a token must leak through none of them, not
-// only through the request log) and collects every log line while it lives.
+enum class Verbosity { asConfigured, everything };
+
+// Collects every log line while it lives. With `everything` it also turns on debug output of every
+// category of ours (a token must leak through none of them, not only through the request log).
 class LogCapture final {
 public:
-    LogCapture()
+    explicit LogCapture(Verbosity verbosity = Verbosity::everything) : _verbose(verbosity == Verbosity::everything)
     {
         capturedLines().clear();
-        filterBeforeCapture() = QLoggingCategory::installFilter(enableOurCategories);
-        // Installing runs the filter over the existing categories before the earlier filter is
-        // known; run it again now that it is.
-        QLoggingCategory::installFilter(enableOurCategories);
+        if (_verbose) {
+            filterBeforeCapture() = QLoggingCategory::installFilter(enableOurCategories);
+            // Installing runs the filter over the existing categories before the earlier filter is
+            // known; run it again now that it is.
+            QLoggingCategory::installFilter(enableOurCategories);
+        }
         _previous = qInstallMessageHandler(capture);
     }
     ~LogCapture()
     {
         qInstallMessageHandler(_previous);
-        QLoggingCategory::installFilter(filterBeforeCapture());
-        filterBeforeCapture() = nullptr;
+        if (_verbose) {
+            QLoggingCategory::installFilter(filterBeforeCapture());
+            filterBeforeCapture() = nullptr;
+        }
     }
     QStringList lines() const
     {
@@ -80,10 +87,35 @@ public:
     }
 
 private:
+    bool _verbose;
     QtMessageHandler _previous = nullptr;
 };
 
-class RequestLogTest : public NetworkTest {};
+class RequestLogTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        if (!RequestLogInterceptor::isInBuild()) {
+            GTEST_SKIP() << "this build leaves the request log out (release builds write nothing)";
+        }
+    }
+};
+
+TEST_F(RequestLogTest, PrintsWithTheDefaultLoggingRules)
+{
+    ServiceStub stub;
+    stub.onJson("GET", "/api/ping", Json{{"code", 200}});
+    makeContainer(stub.origin() + "/api");
+    LogCapture log(Verbosity::asConfigured);
+
+    await(client()->get("/ping"));
+
+    const QStringList lines = log.linesOf("kestrine.network.requests");
+    ASSERT_EQ(lines.size(), 2) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(lines.at(0), "request GET " + stub.origin() + "/api/ping connect: 15000 ms send: 30000 ms receive: 30000 ms");
+    EXPECT_EQ(lines.at(1), "response 200 " + stub.origin() + "/api/ping");
+}
 
 TEST_F(RequestLogTest, NeverWritesTokensPasswordsOrHeaderValues)
 {
@@ -113,7 +145,10 @@ TEST_F(RequestLogTest, NeverWritesTokensPasswordsOrHeaderValues)
     }
 }
 
-TEST_F(RequestLogTest, ProductionHasNoRequestLog)
+// Holds in every build: a release build has no log to speak at all.
+class ProductionRequestLogTest : public NetworkTest {};
+
+TEST_F(ProductionRequestLogTest, HasNoRequestLog)
 {
     ServiceStub stub;
     stub.onJson("GET", "/api/ping", Json{{"code", 200}});

@@ -1,6 +1,8 @@
+#include "core/config/app_config.h"
 #include "core/network/doh_resolver.h"
 #include "core/network/host_resolution.h"
 #include "core/network/system_proxy.h"
+#include "support/test_environment.h"
 
 #include <QUrlQuery>
 
@@ -56,6 +58,21 @@ TEST(HostChoice, PrefersTheFirstIpv4Address)
     EXPECT_EQ(HostResolver::choose({QHostAddress("fe80::2"), QHostAddress("::1")}).toString(), "fe80::2");
 }
 
+TEST(BuiltInAddressTable, PinsTheBuiltInServiceHostWhateverAddressTheRunUses)
+{
+    // A run pointed elsewhere must not send that host to the service's fixed address.
+    test::ScopedEnvironmentVariable variable("KESTRINE_API_BASE_URL", "https://elsewhere.example.com/api");
+    const QHash<QString, QStringList> table = HostResolutionSettings::defaults().pinnedAddresses;
+    const QString serviceHost = AppConfig::builtInApiBaseUrl().host();
+    ASSERT_FALSE(serviceHost.isEmpty());
+    ASSERT_TRUE(table.contains(serviceHost)) << table.keys().join(' ').toStdString();
+    EXPECT_EQ(table.value(serviceHost).size(), 1);
+    EXPECT_TRUE(QHostAddress(table.value(serviceHost).value(0)).protocol() == QAbstractSocket::IPv4Protocol);
+    EXPECT_FALSE(table.contains(QStringLiteral("elsewhere.example.com")));
+    EXPECT_EQ(table.value(QStringLiteral("localhost")), QStringList{QStringLiteral("127.0.0.1")});
+    EXPECT_EQ(table.size(), 2);
+}
+
 TEST(SystemProxy, QuotedWithoutCredentials)
 {
     struct Case {
@@ -74,6 +91,13 @@ TEST(SystemProxy, QuotedWithoutCredentials)
         {"HTTPS://u:p//q@p:1/", "HTTPS://p:1/"},
         {"http://a:x;y@h1:1;socks5://b:z@h2:2", "http://h1:1;socks5://h2:2"},
         {"PROXY a:b@h1:1, PROXY c:d=e@h2:2", "PROXY h1:1, PROXY h2:2"},
+        // A password may hold blanks: an address's user information runs from "//" to its last "@".
+        {"http://bob:s3 cret@proxy.test:3128", "http://proxy.test:3128"},
+        {"http://bob:a b\tc@proxy.test:3128; DIRECT", "http://proxy.test:3128; DIRECT"},
+        {"http://u:p q@h1:1 socks5://v:r s@h2:2", "http://h1:1 socks5://h2:2"},
+        {"http://h1:1 http://u:x y@h2:2", "http://h1:1 http://h2:2"},
+        {"PROXY http://u:x y@h1:1", "PROXY http://h1:1"},
+        {QStringLiteral("PROXY\u3000http://u:x\u00a0y@h1:1"), QStringLiteral("PROXY\u3000http://h1:1")},
         {"", ""},
     };
     for (const Case& c : cases) {
@@ -83,13 +107,10 @@ TEST(SystemProxy, QuotedWithoutCredentials)
 
 TEST(SystemProxy, NamedInTheLookupFailure)
 {
-    setSystemProxy(std::nullopt);
-    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test"),
+    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test", std::nullopt),
               "Failed host lookup: svc.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
-    setSystemProxy(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
-    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test"),
+    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test", QStringLiteral("http://bob:s3cret@proxy.test:3128")),
               "Failed host lookup: svc.test (system DNS, DoH and pinned IP all failed; proxy detected: http://proxy.test:3128)");
-    setSystemProxy(std::nullopt);
 }
 
 } // namespace

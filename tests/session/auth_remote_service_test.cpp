@@ -1,6 +1,10 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "features/auth/data/remote/auth_remote_service.h"
+#include "support/test_environment.h"
+
+#include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -101,4 +105,24 @@ TEST(AuthRemoteService, RegisterBodyTrimsOrLeavesOutTheNickname)
     EXPECT_EQ(AuthRemoteService::registerBody("a@b.c", "  Amy ", "pw", "amy").dump(),
               R"({"username":"amy","email":"a@b.c","password":"pw","nickname":"Amy"})");
     EXPECT_FALSE(AuthRemoteService::registerBody("a@b.c", " \u3000 ", "pw", "amy").contains("nickname"));
+}
+
+// GCC 12 destroys some temporaries of a co_await expression twice, so each call of the account
+// client is made in a statement of its own and only the named task is awaited.
+TEST(AuthRemoteService, AwaitsOnlyNamedTasks)
+{
+    QFile file(test::sourceFile(QStringLiteral("src/features/auth/data/remote/auth_remote_service.cpp")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString source = QString::fromUtf8(file.readAll());
+    static const QRegularExpression awaiting(QStringLiteral("\\bco_await\\b([^;]*);"));
+    static const QRegularExpression namedTask(QStringLiteral("^\\s*(std::move\\(\\s*\\w+\\s*\\)|\\w+)\\s*$"));
+    int awaits = 0;
+    for (QRegularExpressionMatchIterator it = awaiting.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        ++awaits;
+        EXPECT_TRUE(namedTask.match(match.captured(1)).hasMatch())
+            << "line " << source.left(match.capturedStart()).count(QLatin1Char('\n')) + 1 << ": "
+            << match.captured().simplified().toStdString();
+    }
+    EXPECT_GE(awaits, 10);
 }

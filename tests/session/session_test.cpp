@@ -185,7 +185,6 @@ TEST_F(SessionTest, AFailedSignInLeavesTheStateAndEmptiesTheStore)
     // itself went out with a fresh anonymous token.
     EXPECT_EQ(container->read(sessionControllerProvider).value().user->id, 5);
     EXPECT_EQ(await(store()->readUserId()), -1);
-    // The repository answers the interceptor's question for the device's id in the running app.
     EXPECT_EQ(stub.requestsTo("/api/auth/login").back().header("satoken").value_or(""), "anon-token");
 }
 
@@ -222,6 +221,38 @@ TEST_F(SessionTest, TwoFirstCallersGetOneAnonymousId)
     EXPECT_EQ(a, b);
     EXPECT_EQ(a.size(), 36);
     EXPECT_EQ(await(db()->select<AppMetadataTable>()).size(), 1u);
+}
+
+// The running application's wiring, nothing of it replaced: the session interceptor asks
+// anonymousIdSourceProvider for the device's id, and the auth repository answers.
+class AnonymousIdWiringTest : public SessionTest {
+protected:
+    void SetUp() override
+    {
+        SessionTest::SetUp();
+        AppConfig config;
+        config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+            appConfigProvider.overrideWithValue(config), secureStorageProvider.overrideWithValue(secure),
+            preferencesProvider.overrideWithValue(preferences), clockProvider.overrideWithValue(clock),
+            httpLimitsProvider.overrideWithValue(limits), hostResolutionSettingsProvider.overrideWithValue(resolution)});
+    }
+};
+
+TEST_F(AnonymousIdWiringTest, TheTokenRequestCarriesTheDevicesOwnId)
+{
+    stub.onJson("GET", "/api/ping", ok());
+    await(client()->get(QStringLiteral("/ping")));
+
+    const auto tokenRequests = stub.requestsTo("/api/auth/anonymous-token");
+    ASSERT_EQ(tokenRequests.size(), 1u);
+    const Json body = tokenRequests.front().json();
+    ASSERT_TRUE(body.contains("anonymousId") && body["anonymousId"].is_string()) << body.dump();
+    const QString deviceId = await(repo()->getOrCreateAnonymousId());
+    EXPECT_EQ(deviceId.size(), 36);
+    EXPECT_EQ(QString::fromStdString(body["anonymousId"].get<std::string>()), deviceId);
+    EXPECT_EQ(stub.requestsTo("/api/ping").front().header("satoken").value_or(""), "anon-token");
+    EXPECT_EQ(container->read(anonymousIdSourceProvider), std::dynamic_pointer_cast<AnonymousIdSource>(repo()));
 }
 
 // A repository whose restore never ends, to stand for a stuck start-up.
@@ -282,12 +313,15 @@ TEST_F(StuckRestoreTest, AfterTwelveSecondsTheLocalLearnerShowsAndTheLateResultI
     QCoreApplication::processEvents();
     ASSERT_TRUE(container->read(sessionControllerProvider).isData());
     EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
-    // No later request may speak for the user the screens no longer show.
-    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+    // A keyring still waiting for its password must not sign the learner out for good: the stored
+    // session stays for the next start.
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("user-token"));
+    EXPECT_EQ(await(store()->readUserId()), 5);
 
     stuck->release();
     QCoreApplication::processEvents();
     EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("user-token"));
 }
 
 TEST_F(StuckRestoreTest, AStalledSecureStoreDoesNotHoldTheLimitBack)

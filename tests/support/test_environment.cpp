@@ -25,6 +25,28 @@ void isolateHome()
     QStandardPaths::setTestModeEnabled(true);
 }
 
+QString sourceFile(const QString& relative)
+{
+    return QDir(QStringLiteral(KESTRINE_SOURCE_DIR)).filePath(relative);
+}
+
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value) : _name(name)
+{
+    if (qEnvironmentVariableIsSet(name)) {
+        _previous = qgetenv(name);
+    }
+    qputenv(name, value);
+}
+
+ScopedEnvironmentVariable::~ScopedEnvironmentVariable()
+{
+    if (_previous) {
+        qputenv(_name, *_previous);
+    } else {
+        qunsetenv(_name);
+    }
+}
+
 TemporaryStorage::TemporaryStorage()
 {
     QDir(_dir.path()).mkpath(QStringLiteral("Documents"));

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -20,6 +21,21 @@ namespace kestrine::test {
 
 // Points HOME and the XDG folders at a fresh temporary folder for this process, before Qt starts.
 void isolateHome();
+
+// The absolute path of a file of the project's sources, e.g. "src/main.cpp".
+QString sourceFile(const QString& relative);
+
+// Sets an environment variable for one test and puts the earlier value (or its absence) back.
+class ScopedEnvironmentVariable final {
+public:
+    ScopedEnvironmentVariable(const char* name, const QByteArray& value);
+    ~ScopedEnvironmentVariable();
+    Q_DISABLE_COPY_MOVE(ScopedEnvironmentVariable)
+
+private:
+    const char* _name;
+    std::optional<QByteArray> _previous;
+};
 
 // A temporary documents / support / temporary folder triple, for one test. A container reaches it
 // through override(); fresh paths over it come from paths().

@@ -26,12 +26,14 @@ PlaceholderPage::PlaceholderPage(const QString& pageName, Arguments arguments, Q
 
     auto* title = new QLabel(pageName, this);
     title->setObjectName(QStringLiteral("placeholderName"));
+    title->setTextFormat(Qt::PlainText);
     title->setFont(AppTypography::font(AppTypography::Role::TitleMedium));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
 
     for (const auto& [name, value] : _arguments) {
         auto* line = new QLabel(name + QStringLiteral(": ") + value, this);
+        line->setTextFormat(Qt::PlainText);
         line->setFont(AppTypography::font(AppTypography::Role::BodySmall));
         line->setAlignment(Qt::AlignCenter);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse);

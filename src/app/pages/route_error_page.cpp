@@ -40,12 +40,14 @@ RouteErrorPage::RouteErrorPage(const QString& title, const QString& message, Nav
 
     auto* titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("routeErrorTitle"));
+    titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
     titleLabel->setAlignment(Qt::AlignCenter);
     layout->addWidget(titleLabel);
 
     auto* messageLabel = new QLabel(message, this);
     messageLabel->setObjectName(QStringLiteral("routeErrorMessage"));
+    messageLabel->setTextFormat(Qt::PlainText);
     messageLabel->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     messageLabel->setAlignment(Qt::AlignCenter);
     messageLabel->setWordWrap(true);

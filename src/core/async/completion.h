@@ -58,6 +58,23 @@ public:
             Qt::QueuedConnection);
     }
 
+    // Finishes at once when nobody waits yet; otherwise on a later turn of the event loop of
+    // `context`'s thread, so that no waiter resumes inside the caller's own step (a signal
+    // emission, a widget's handler).
+    template <class... V> void completeAfterCaller(QObject* context, V&&... value)
+    {
+        if (!hasWaiters() || !context) {
+            complete(std::forward<V>(value)...);
+            return;
+        }
+        QMetaObject::invokeMethod(
+            context,
+            [completion = *this, ... value = std::forward<V>(value)]() mutable {
+                completion.complete(std::move(value)...);
+            },
+            Qt::QueuedConnection);
+    }
+
     class Awaiter {
     public:
         explicit Awaiter(std::shared_ptr<State> state)

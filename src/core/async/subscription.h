@@ -18,7 +18,10 @@ public:
     };
 
     Subscription() = default;
-    explicit Subscription(std::unique_ptr<Source> source) : _source(std::move(source)) {}
+    explicit Subscription(std::unique_ptr<Source> source)
+        : _source(std::move(source))
+    {
+    }
     Subscription(Subscription&& other) noexcept = default;
     Subscription& operator=(Subscription&& other) noexcept
     {

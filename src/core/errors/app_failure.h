@@ -62,4 +62,11 @@ public:
     QString toString() const override { return QStringLiteral("FormatException: ") + message(); }
 };
 
+// An index or length outside what a value holds (a buffer too short for its fixed parts).
+class RangeError final : public AppException {
+public:
+    explicit RangeError(QString message) : AppException(std::move(message)) {}
+    QString toString() const override { return QStringLiteral("RangeError: ") + message(); }
+};
+
 } // namespace kestrine

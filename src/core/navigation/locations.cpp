@@ -20,7 +20,10 @@ QString encodeSegment(const QString& text)
     return QString::fromLatin1(encoded);
 }
 
-NotebookLocation::NotebookLocation(const QString& notebookId) : _path(locationsPath("/notebooks/", notebookId)) {}
+NotebookLocation::NotebookLocation(const QString& notebookId)
+    : _path(locationsPath("/notebooks/", notebookId))
+{
+}
 
 QString NotebookLocation::capture() const
 {
@@ -37,7 +40,10 @@ QString NotebookLocation::importText() const
     return _path + QStringLiteral("/import/text");
 }
 
-DocumentLocation::DocumentLocation(const QString& documentId) : _base(locationsPath("/documents/", documentId)) {}
+DocumentLocation::DocumentLocation(const QString& documentId)
+    : _base(locationsPath("/documents/", documentId))
+{
+}
 
 QString DocumentLocation::read(std::optional<qint64> offset, const std::optional<QString>& quote) const
 {
@@ -111,28 +117,94 @@ QString vocabularyGraph(const std::optional<QString>& word)
     return location;
 }
 
-QString splash() { return QStringLiteral("/splash"); }
-QString onboardingLevel() { return QStringLiteral("/onboarding/level"); }
-QString login() { return QStringLiteral("/login"); }
-QString registration() { return QStringLiteral("/register"); }
-QString forgotPassword() { return QStringLiteral("/forgot-password"); }
-QString allCards() { return QStringLiteral("/cards"); }
-QString wrongQuestions() { return QStringLiteral("/wrong"); }
-QString officialWords() { return QStringLiteral("/official-words"); }
-QString syncCenter() { return QStringLiteral("/sync"); }
-QString member() { return QStringLiteral("/member"); }
-QString income() { return QStringLiteral("/income"); }
-QString bookshelf() { return QStringLiteral("/bookshelf"); }
-QString notesLibrary() { return QStringLiteral("/notes-library"); }
-QString notePublish() { return QStringLiteral("/community/publish"); }
+QString splash()
+{
+    return QStringLiteral("/splash");
+}
+QString onboardingLevel()
+{
+    return QStringLiteral("/onboarding/level");
+}
+QString login()
+{
+    return QStringLiteral("/login");
+}
+QString registration()
+{
+    return QStringLiteral("/register");
+}
+QString forgotPassword()
+{
+    return QStringLiteral("/forgot-password");
+}
+QString allCards()
+{
+    return QStringLiteral("/cards");
+}
+QString wrongQuestions()
+{
+    return QStringLiteral("/wrong");
+}
+QString officialWords()
+{
+    return QStringLiteral("/official-words");
+}
+QString syncCenter()
+{
+    return QStringLiteral("/sync");
+}
+QString member()
+{
+    return QStringLiteral("/member");
+}
+QString income()
+{
+    return QStringLiteral("/income");
+}
+QString bookshelf()
+{
+    return QStringLiteral("/bookshelf");
+}
+QString notesLibrary()
+{
+    return QStringLiteral("/notes-library");
+}
+QString notePublish()
+{
+    return QStringLiteral("/community/publish");
+}
 
-QString notes() { return QStringLiteral("/notes"); }
-QString vocabulary() { return QStringLiteral("/vocab"); }
-QString community() { return QStringLiteral("/community"); }
-QString home() { return QStringLiteral("/home"); }
-QString profile() { return QStringLiteral("/profile"); }
-QString settings() { return QStringLiteral("/profile/settings"); }
-QString profileMember() { return QStringLiteral("/profile/member"); }
-QString profileSync() { return QStringLiteral("/profile/sync"); }
+QString notes()
+{
+    return QStringLiteral("/notes");
+}
+QString vocabulary()
+{
+    return QStringLiteral("/vocab");
+}
+QString community()
+{
+    return QStringLiteral("/community");
+}
+QString home()
+{
+    return QStringLiteral("/home");
+}
+QString profile()
+{
+    return QStringLiteral("/profile");
+}
+QString settings()
+{
+    return QStringLiteral("/profile/settings");
+}
+QString profileMember()
+{
+    return QStringLiteral("/profile/member");
+}
+QString profileSync()
+{
+    return QStringLiteral("/profile/sync");
+}
 
 } // namespace kestrine::locations

@@ -1,5 +1,6 @@
 #include "core/network/host_resolution.h"
 
+#include "core/config/app_config.h"
 #include "core/network/http_exception.h"
 #include "core/network/system_proxy.h"
 
@@ -19,9 +20,8 @@ const char* const kResolvers[] = {
     "https://1.1.1.1/dns-query",
 };
 
-// The service's host with its fixed address, and the local machine. The address is the one place
-// to change when the service moves.
-const char* const kServiceHost = "api.kestrine.app";
+// The fixed address of the service's host, the host of the built-in API address (never of an
+// address a run was pointed to instead). The one place to change when the service moves.
 const char* const kServiceAddress = "203.0.113.80";
 
 std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const ClockDeadline& deadline)
@@ -64,22 +64,22 @@ HostResolutionSettings HostResolutionSettings::defaults()
     for (const char* resolver : kResolvers) {
         settings.doh.resolvers.append(QUrl(QString::fromLatin1(resolver)));
     }
-    settings.pinnedAddresses.insert(QString::fromLatin1(kServiceHost), {QString::fromLatin1(kServiceAddress)});
+    settings.pinnedAddresses.insert(AppConfig::builtInApiBaseUrl().host(), {QString::fromLatin1(kServiceAddress)});
     settings.pinnedAddresses.insert(QStringLiteral("localhost"), {QStringLiteral("127.0.0.1")});
     return settings;
 }
 
-HostResolver::HostResolver(
-    HostResolutionSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache)
+HostResolver::HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock,
+    std::shared_ptr<DohAnswerCache> cache, std::shared_ptr<SystemProxyText> proxy)
     : _settings(std::move(settings))
     , _clock(clock)
     , _doh(_settings.doh, std::move(clock), std::move(cache))
+    , _proxy(proxy ? std::move(proxy) : std::make_shared<SystemProxyText>())
 {
 }
 
-QString HostResolver::lookupFailureMessage(const QString& host)
+QString HostResolver::lookupFailureMessage(const QString& host, const std::optional<QString>& proxy)
 {
-    const std::optional<QString> proxy = systemProxy();
     const QString proxyText = proxy && !proxy->isEmpty() ? withoutCredentials(*proxy) : QStringLiteral("none");
     return QStringLiteral("Failed host lookup: ") + host
         + QStringLiteral(" (system DNS, DoH and pinned IP all failed; proxy detected: ") + proxyText + QStringLiteral(")");
@@ -135,7 +135,7 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline
         }
     }
     if (addresses.isEmpty()) {
-        throw HttpException(HttpErrorKind::connectionError, lookupFailureMessage(host), url);
+        throw HttpException(HttpErrorKind::connectionError, lookupFailureMessage(host, _proxy->text()), url);
     }
     co_return ResolvedHost{choose(addresses)};
 }

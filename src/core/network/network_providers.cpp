@@ -63,17 +63,16 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     options.limits.receive = limits.receive;
     options.headers.set("Accept", "application/json");
     options.clock = clock;
-    options.hostResolver = std::make_shared<HostResolver>(resolution, clock, ref.watch(dohAnswerCacheProvider));
+    options.hostResolver = std::make_shared<HostResolver>(
+        resolution, clock, ref.watch(dohAnswerCacheProvider), ref.watch(systemProxyTextProvider));
     auto client = HttpClient::create(std::move(options));
 
     client->addInterceptor(std::make_shared<SessionInterceptor>(store, expired, loginPrompt, anonymousTokenClient,
         QPointer<ProviderContainer>(&ref.container()), config.apiBaseUrl));
-#ifndef NDEBUG
     // Release builds write nothing; production leaves the log out altogether.
-    if (config.environment != AppEnvironment::production) {
+    if (RequestLogInterceptor::isInBuild() && config.environment != AppEnvironment::production) {
         client->addInterceptor(std::make_shared<RequestLogInterceptor>());
     }
-#endif
     ref.onDispose([client]() { client->close(); });
     return client;
 }

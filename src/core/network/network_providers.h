@@ -4,6 +4,7 @@
 #include "core/network/doh_resolver.h"
 #include "core/network/host_resolution.h"
 #include "core/network/http_client.h"
+#include "core/network/system_proxy.h"
 #include "core/providers/providers.h"
 #include "platform/connectivity.h"
 
@@ -28,6 +29,10 @@ inline const Provider<HostResolutionSettings> hostResolutionSettingsProvider(
 // The DNS-over-HTTPS answers of this container's clients; a fresh container starts empty.
 inline const Provider<std::shared_ptr<DohAnswerCache>> dohAnswerCacheProvider(
     [](Ref&) { return std::make_shared<DohAnswerCache>(); });
+
+// The system proxy as the platform reported it at start-up; only quoted in failure messages.
+inline const Provider<std::shared_ptr<SystemProxyText>> systemProxyTextProvider(
+    [](Ref&) { return std::make_shared<SystemProxyText>(); });
 
 std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref);
 

@@ -4,6 +4,8 @@
 
 namespace kestrine {
 
+// Its lines are information, printed by default: a developer sees the traffic without turning
+// anything on. Release builds have no request log at all.
 Q_LOGGING_CATEGORY(lcRequestLog, "kestrine.network.requests", QtInfoMsg)
 
 namespace {
@@ -26,9 +28,18 @@ QString RequestLogInterceptor::loggedAddress(const QUrl& url)
     return text;
 }
 
+bool RequestLogInterceptor::isInBuild()
+{
+#ifdef NDEBUG
+    return false;
+#else
+    return true;
+#endif
+}
+
 QCoro::Task<> RequestLogInterceptor::onRequest(HttpRequest& request)
 {
-    qCDebug(lcRequestLog).noquote() << "request" << request.method << loggedAddress(request.url)
+    qCInfo(lcRequestLog).noquote() << "request" << request.method << loggedAddress(request.url)
                                     << "connect:" << limitText(request.limits.connect) << "send:" << limitText(request.limits.send)
                                     << "receive:" << limitText(request.limits.receive);
     co_return;
@@ -36,14 +47,14 @@ QCoro::Task<> RequestLogInterceptor::onRequest(HttpRequest& request)
 
 QCoro::Task<> RequestLogInterceptor::onResponse(const HttpRequest& request, HttpResponse& response)
 {
-    qCDebug(lcRequestLog).noquote() << "response" << response.statusCode << loggedAddress(request.url);
+    qCInfo(lcRequestLog).noquote() << "response" << response.statusCode << loggedAddress(request.url);
     co_return;
 }
 
 QCoro::Task<> RequestLogInterceptor::onError(const HttpRequest& request, const HttpException& error)
 {
     const QString status = error.response() ? QStringLiteral("status %1").arg(error.response()->statusCode) : QString();
-    qCDebug(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << loggedAddress(request.url) << status;
+    qCInfo(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << loggedAddress(request.url) << status;
     co_return;
 }
 

@@ -9,7 +9,7 @@ namespace kestrine {
 Q_DECLARE_LOGGING_CATEGORY(lcRequestLog)
 
 // Writes each request's address, method and time limits, each answer's address and status, and
-// each failure with its address to the debug log. Never a header value, a body or a query value:
+// each failure with its address to the log of development builds. Never a header value, a body or a query value:
 // tokens and passwords travel in those.
 class RequestLogInterceptor final : public HttpInterceptor {
 public:
@@ -19,6 +19,9 @@ public:
 
     // The address as the log shows it: no user information, query values left out.
     static QString loggedAddress(const QUrl& url);
+
+    // Whether this build has a request log: debug builds do, release builds write nothing.
+    static bool isInBuild();
 };
 
 } // namespace kestrine

@@ -9,7 +9,10 @@ namespace {
 // A watched query behind the neutral subscription type.
 class WatchSubscriptionSource final : public Subscription::Source {
 public:
-    explicit WatchSubscriptionSource(WatchSubscription subscription) : _subscription(std::move(subscription)) {}
+    explicit WatchSubscriptionSource(WatchSubscription subscription)
+        : _subscription(std::move(subscription))
+    {
+    }
     void cancel() override { _subscription.cancel(); }
     bool isActive() const override { return _subscription.isActive(); }
 

@@ -1,6 +1,7 @@
 #include "core/storage/app_paths.h"
 
 #include "core/storage/platform_folders.h"
+#include "core/text/text_util.h"
 
 #include <QDir>
 #include <QStringList>
@@ -268,6 +269,37 @@ bool AppPaths::isSafeName(const QString& name)
         return false;
     }
     return !isDeviceName(name);
+}
+
+QString AppPaths::toSafeName(const QString& name)
+{
+    const auto replaced = [](QChar c) {
+        switch (c.unicode()) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return true;
+        default:
+            // Control characters cannot appear in a Windows name and would cut a path at a NUL.
+            return c.unicode() < 0x20 || c.unicode() == 0x7f || text::isWhitespace(c);
+        }
+    };
+    QString safe;
+    safe.reserve(name.size());
+    bool inRun = false;
+    for (const QChar c : name) {
+        if (replaced(c)) {
+            if (!inRun) {
+                safe += QLatin1Char('_');
+            }
+            inRun = true;
+        } else {
+            safe += c;
+            inRun = false;
+        }
+    }
+    if (safe.isEmpty() || safe == QLatin1String(".") || safe == QLatin1String("..")) {
+        return QStringLiteral("_");
+    }
+    return safe;
 }
 
 QString AppPaths::safeJoin(const QString& folder, const QString& relative)

@@ -46,6 +46,12 @@ public:
     // inside that folder: not empty, "." or "..", no separator, drive colon or control character, no
     // trailing dot or space, and no Windows device name such as "CON" or "com1.txt".
     static bool isSafeName(const QString& name);
+    // The entry name under which a name from outside is stored (note ids and attachment names):
+    // every run of separators, characters Windows refuses in names (: * ? " < > |), control
+    // characters and ECMAScript whitespace becomes one "_", and a result that is empty, "." or ".."
+    // becomes "_". Everything else, case and dots included, stays. The result always designates
+    // one entry directly inside its folder, and the form of a safe name is that name.
+    static QString toSafeName(const QString& name);
     // `folder`/`relative` when `relative` cannot leave `folder` (no "..", no absolute path), else empty.
     static QString safeJoin(const QString& folder, const QString& relative);
 

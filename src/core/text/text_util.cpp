@@ -1,6 +1,7 @@
 #include "core/text/text_util.h"
 
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QUuid>
 
 #include <array>
@@ -21,7 +22,7 @@ bool isWhitespace(QChar c)
     }
 }
 
-QString trim(const QString& text)
+QStringView trimView(QStringView text)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -31,7 +32,14 @@ QString trim(const QString& text)
     while (end > start && isWhitespace(text.at(end - 1))) {
         --end;
     }
-    return text.mid(start, end - start);
+    return text.sliced(start, end - start);
+}
+
+QString trim(const QString& text)
+{
+    const QStringView trimmed = trimView(text);
+    // Untouched text keeps sharing its buffer.
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 bool isBlank(const QString& text)

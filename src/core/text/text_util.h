@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <QString>
+
+#include <optional>
 
 namespace kestrine::text {
 
@@ -11,9 +14,15 @@ namespace kestrine::text {
 inline constexpr const char* kWhitespaceClass =
     "[\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]";
 
+// What "." matches in an ECMAScript pattern without the s flag: anything but the four line
+// terminators (PCRE2's "." would also take \r, U+2028 and U+2029).
+inline constexpr const char* kNotLineTerminatorClass = "[^\\n\\r\\x{2028}\\x{2029}]";
+
 bool isWhitespace(QChar c);
 // Trims ECMAScript whitespace at both ends (QString::trimmed differs on U+FEFF and others).
 QString trim(const QString& text);
+// The same on a view, without a copy.
+QStringView trimView(QStringView text);
 bool isBlank(const QString& text);
 
 // Fixed decimals rounded half away from zero on the exact binary value: 0.125 → "0.13", 2.5 → "3",

@@ -15,19 +15,6 @@ namespace kestrine {
 
 Q_LOGGING_CATEGORY(lcSession, "kestrine.session", QtWarningMsg)
 
-namespace {
-
-QCoro::Task<> clearStoreQuietly(std::shared_ptr<SessionStore> store)
-{
-    try {
-        co_await store->clear();
-    } catch (...) {
-        qCWarning(lcSession) << "could not clear the session store after the restore limit";
-    }
-}
-
-} // namespace
-
 QCoro::Task<SessionSnapshot> SessionController::build()
 {
     auto counter = ref().read(sessionExpiredProvider);
@@ -39,7 +26,6 @@ QCoro::Task<SessionSnapshot> SessionController::build()
     ref().onDispose([connection] { QObject::disconnect(*connection); });
 
     auto clock = ref().read(clockProvider);
-    auto store = ref().read(sessionStoreProvider);
     const int expiriesBefore = _expiries;
     std::shared_ptr<AuthRepository> repository;
     try {
@@ -50,14 +36,12 @@ QCoro::Task<SessionSnapshot> SessionController::build()
         co_return SessionSnapshot::local();
     }
 
-    std::optional<SessionSnapshot> restored = co_await withTimeout(restoreWithFallback(repository), clock, kRestoreLimit);
+    auto restoring = withTimeout(restoreWithFallback(repository), clock, kRestoreLimit);
+    std::optional<SessionSnapshot> restored = co_await std::move(restoring);
     if (!restored) {
-        // The late result will be dropped; the stored session must not keep speaking for a user the
-        // screens no longer show.
+        // The late result is dropped, but the stored session stays: a keyring that waits for its
+        // unlock password is the usual cause, and it must not sign the learner out for good.
         qCInfo(lcSession) << "session restore took too long; continuing as the local learner";
-        // Not awaited: when the secure store itself is what hangs, its delete queues behind the
-        // stuck read, and the limit must still end in the local learner.
-        clearStoreQuietly(store);
         co_return SessionSnapshot::local();
     }
     if (_expiries != expiriesBefore && restored->isSignedIn()) {

@@ -4,7 +4,9 @@
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
+#include "features/reader/data/platform_tts_service.h"
 #include "features/reader/data/reading_store.h"
 
 namespace kestrine {
@@ -22,6 +24,12 @@ void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::v
     watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
         return store->watchRecent(notebookId, std::move(onData), std::move(onError));
     });
+}
+
+std::shared_ptr<TtsService> buildTtsService(Ref& ref)
+{
+    // Read, not watched: the service and its engine set-up last for the run.
+    return std::make_shared<PlatformTtsService>(ref.read(textToSpeechProvider), ref.read(clockProvider));
 }
 
 } // namespace kestrine

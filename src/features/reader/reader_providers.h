@@ -1,7 +1,10 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "features/reader/domain/reader_tts_state.h"
 #include "features/reader/domain/reading_summary.h"
+#include "features/reader/domain/tts_service.h"
+#include "features/reader/reader_tts_controller.h"
 
 #include <memory>
 #include <vector>
@@ -18,5 +21,14 @@ inline const Provider<std::shared_ptr<ReadingStore>> readingStoreProvider(buildR
 // A notebook's reading list for the current owner; kept while the container lives.
 void watchNotebookReading(Ref& ref, const QString& notebookId, StreamSink<std::vector<ReadingSummary>> sink);
 inline const StreamProviderFamily<QString, std::vector<ReadingSummary>> notebookReadingProvider(watchNotebookReading);
+
+// The one speech service of the run, over the platform's speech engine. The vocabulary book speaks
+// single words through it directly, outside the read-aloud state.
+std::shared_ptr<TtsService> buildTtsService(Ref& ref);
+inline const Provider<std::shared_ptr<TtsService>> ttsServiceProvider(buildTtsService);
+
+// The one read-aloud state, kept for the whole run so speech started on one screen shows on all.
+inline const NotifierProvider<ReaderTtsController> readerTtsProvider(
+    []() { return std::make_unique<ReaderTtsController>(); });
 
 } // namespace kestrine

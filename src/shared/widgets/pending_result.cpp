@@ -10,14 +10,7 @@ void PendingResult::complete(std::optional<std::any> value)
         return;
     }
     _completed = true;
-    QCoreApplication* app = QCoreApplication::instance();
-    if (!_result.hasWaiters() || !app) {
-        _result.complete(std::move(value));
-        return;
-    }
-    _result.completeFrom(app, [value = std::move(value)](Completion<std::optional<std::any>>& result) mutable {
-        result.complete(std::move(value));
-    });
+    _result.completeAfterCaller(QCoreApplication::instance(), std::move(value));
 }
 
 } // namespace kestrine

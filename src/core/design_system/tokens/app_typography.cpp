@@ -51,6 +51,17 @@ const QStringList& AppTypography::fontFamilies()
     return families;
 }
 
+const QStringList& AppTypography::monospaceFamilies()
+{
+    static const QStringList families {
+        QStringLiteral("Consolas"),
+        QStringLiteral("DejaVu Sans Mono"),
+        QStringLiteral("Noto Sans Mono CJK SC"),
+        QStringLiteral("Microsoft YaHei"),
+    };
+    return families;
+}
+
 QFont AppTypography::font(Role role)
 {
     const Style style = styleOf(role);

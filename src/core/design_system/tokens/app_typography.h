@@ -27,6 +27,8 @@ public:
     // The CJK fallback chain, in order. "Noto Sans SC" is installed on Linux under the family name
     // "Noto Sans CJK SC"; "Microsoft YaHei" is the Windows one.
     static const QStringList& fontFamilies();
+    // Code: a monospaced face first, then the CJK chain for Chinese in comments and strings.
+    static const QStringList& monospaceFamilies();
 
     static QFont font(Role role);
     // The application's default font (body medium).

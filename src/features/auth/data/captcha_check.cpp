@@ -140,8 +140,9 @@ QString captchaTokenFromReply(const Json& reply)
         const std::optional<QString> messageText = message ? json::valueAsText(*message) : std::nullopt;
         throw ValidationFailure(messageText.value_or(kNotPassed));
     }
-    const Json* data = json::readObject(reply, "data");
-    if (!data) {
+    // A reply without a map under "data" is a refused check, not a failed transfer.
+    const Json* data = json::find(reply, "data");
+    if (!data || !data->is_object()) {
         throw ValidationFailure(kNotPassed);
     }
     const Json* passed = json::find(*data, "passed");

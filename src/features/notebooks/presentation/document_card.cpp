@@ -19,7 +19,8 @@ const QString kDocumentSubtitle = QStringLiteral("已读 %1% · %2 条批注");
 constexpr char16_t kDocumentDeleteIcon = icons::kDelete;
 } // namespace
 
-DocumentCard::DocumentCard(const ReadingSummary& summary, QWidget* parent) : AppCard(parent)
+DocumentCard::DocumentCard(const ReadingSummary& summary, QWidget* parent)
+    : AppCard(parent)
 {
     const ColorScheme& scheme = ColorScheme::light();
     setCursor(Qt::PointingHandCursor);
@@ -40,7 +41,8 @@ DocumentCard::DocumentCard(const ReadingSummary& summary, QWidget* parent) : App
     remove->setAutoRaise(true);
     remove->setIconSize(QSize(24, 24));
     remove->setFixedSize(40, 40);
-    remove->setIcon(MaterialIcons::icon({ kDocumentDeleteIcon, IconStyle::Filled }, AppColors::color(scheme.onSurfaceVariant)));
+    remove->setIcon(
+        MaterialIcons::icon({ kDocumentDeleteIcon, IconStyle::Filled }, AppColors::color(scheme.onSurfaceVariant)));
     remove->setToolTip(kDocumentDeleteTooltip);
     connect(remove, &QToolButton::clicked, this, &DocumentCard::requestDelete);
     row->addWidget(remove);

@@ -57,7 +57,9 @@ QWidget* notebookMessage(const QString& text, QWidget* parent)
 } // namespace
 
 NotebookDetailPage::NotebookDetailPage(QString notebookId, PageContext context, QWidget* parent)
-    : QWidget(parent), _notebookId(std::move(notebookId)), _context(context)
+    : QWidget(parent)
+    , _notebookId(std::move(notebookId))
+    , _context(context)
 {
     setObjectName(QStringLiteral("NotebookDetailPage"));
     setAutoFillBackground(true);
@@ -83,7 +85,10 @@ QString NotebookDetailPage::summaryLine(const NotebookEntity& notebook, const st
     for (const ReadingSummary& summary : summaries) {
         annotations += summary.annotationCount;
     }
-    QString line = QStringLiteral("L%1 · %2 篇资料 · %3 条批注").arg(notebook.englishLevel).arg(summaries.size()).arg(annotations);
+    QString line = QStringLiteral("L%1 · %2 篇资料 · %3 条批注")
+                       .arg(notebook.englishLevel)
+                       .arg(summaries.size())
+                       .arg(annotations);
     if (notebook.archived) {
         line += QStringLiteral(" · 已归档");
     }
@@ -147,8 +152,8 @@ void NotebookDetailPage::setupFloatingButton()
 {
     _floatingButton = new QPushButton(kImportLabel, this);
     _floatingButton->setObjectName(QStringLiteral("importButton"));
-    _floatingButton->setIcon(
-        MaterialIcons::icon({ kAddIcon, IconStyle::Filled }, AppColors::color(ColorScheme::light().onPrimaryContainer)));
+    _floatingButton->setIcon(MaterialIcons::icon(
+        { kAddIcon, IconStyle::Filled }, AppColors::color(ColorScheme::light().onPrimaryContainer)));
     _floatingButton->setMinimumHeight(56);
     _floatingButton->setCursor(Qt::PointingHandCursor);
     setButtonVariant(_floatingButton, ButtonVariant::Tonal);
@@ -183,16 +188,20 @@ void NotebookDetailPage::scheduleRefresh()
         return;
     }
     _refreshQueued = true;
-    QMetaObject::invokeMethod(this, [this] {
-        _refreshQueued = false;
-        refresh();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _refreshQueued = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
 }
 
 void NotebookDetailPage::refresh()
 {
     QWidget* state = _blank;
-    const auto session = _context.container ? _context.container->read(sessionControllerProvider).valueOrNull() : std::nullopt;
+    const auto session
+        = _context.container ? _context.container->read(sessionControllerProvider).valueOrNull() : std::nullopt;
     if (session && session->hasUser()) {
         watchNotebooks(session->user->id);
         const auto notebooks = _context.container->read(notebooksProvider(*_userId));

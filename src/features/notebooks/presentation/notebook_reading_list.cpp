@@ -19,7 +19,8 @@ constexpr int kReadingListBottomSpace = 100;
 constexpr int kFirstCardIndex = 3;
 } // namespace
 
-NotebookReadingList::NotebookReadingList(QWidget* parent) : QScrollArea(parent)
+NotebookReadingList::NotebookReadingList(QWidget* parent)
+    : QScrollArea(parent)
 {
     const ColorScheme& scheme = ColorScheme::light();
     setFrameShape(QFrame::NoFrame);

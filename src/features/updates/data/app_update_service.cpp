@@ -13,7 +13,7 @@ const QString AppUpdateService::kVersionFilePath = QStringLiteral("/uploads/ver/
 const QString AppUpdateService::kDownloadFolderName = QStringLiteral("updates");
 
 namespace {
-constexpr std::chrono::milliseconds kVersionFileTimeout{10000};
+constexpr std::chrono::milliseconds kVersionFileTimeout { 10000 };
 } // namespace
 
 AppUpdateService::AppUpdateService(
@@ -44,8 +44,8 @@ QCoro::Task<UpdateStatus> AppUpdateService::check(std::optional<qint64> ignoredC
     co_return evaluate(VersionManifest::fromBody(response.body), installedBuildNumber(), ignoredCode);
 }
 
-UpdateStatus AppUpdateService::evaluate(VersionManifest manifest, std::optional<qint64> installedBuild,
-                                        std::optional<qint64> ignoredCode)
+UpdateStatus AppUpdateService::evaluate(
+    VersionManifest manifest, std::optional<qint64> installedBuild, std::optional<qint64> ignoredCode)
 {
     UpdateStatus status;
     const std::optional<qint64> latest = manifest.latestVersionCode;
@@ -82,13 +82,13 @@ PackageRequest AppUpdateService::prepare(const PackageSource& source, const QStr
     if (!fileName) {
         throw ArgumentError(QStringLiteral("下载链接中没有有效的文件名"));
     }
-    return PackageRequest{url, *fileName, folder, QDir(folder).filePath(*fileName), source.md5};
+    return PackageRequest { url, *fileName, folder, QDir(folder).filePath(*fileName), source.md5 };
 }
 
 QCoro::Task<PackageDownload::Outcome> AppUpdateService::download(PackageRequest request) const
 {
-    return PackageDownload::run(std::move(request.url), std::move(request.folder), std::move(request.fileName),
-                                std::move(request.md5));
+    return PackageDownload::run(
+        std::move(request.url), std::move(request.folder), std::move(request.fileName), std::move(request.md5));
 }
 
 void AppUpdateService::reveal(const QString& folder) const

@@ -58,8 +58,8 @@ public:
     // Reads the version file and weighs it against the installed build and the code the learner
     // put off. Fails with the transfer's failure or a FormatError for a malformed file.
     QCoro::Task<UpdateStatus> check(std::optional<qint64> ignoredCode) const;
-    static UpdateStatus evaluate(VersionManifest manifest, std::optional<qint64> installedBuild,
-                                 std::optional<qint64> ignoredCode);
+    static UpdateStatus evaluate(
+        VersionManifest manifest, std::optional<qint64> installedBuild, std::optional<qint64> ignoredCode);
     // The installed build number; none when the version has no numeric build.
     static std::optional<qint64> installedBuildNumber();
 

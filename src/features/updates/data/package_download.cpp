@@ -1,6 +1,6 @@
 #include "features/updates/data/package_download.h"
 
-#include "core/async/background.h"
+#include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/network/network_providers.h"
 
@@ -101,7 +101,7 @@ QString md5OfFile(const QString& path)
 
 QCoro::Task<QString> md5OfFileInBackground(QString path)
 {
-    return runInBackground([path = std::move(path)] { return md5OfFile(path); });
+    return runOnWorker([path = std::move(path)] { return md5OfFile(path); });
 }
 
 bool PackageDownload::isRunning()

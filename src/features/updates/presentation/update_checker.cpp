@@ -30,12 +30,13 @@ const QString kDownloadingSuffix = QStringLiteral(" ...");
 const QString kMismatchTitle = QStringLiteral("校验失败");
 const QString kMismatchMessage = QStringLiteral("下载文件校验不匹配，为避免损坏请重新下载。");
 const QString kDoneTitle = QStringLiteral("下载完成");
-const QString kDoneMessage = QStringLiteral("安装包已保存到：\n%1\n\n请先退出当前程序，解压文件后覆盖安装目录即可完成更新。");
+const QString kDoneMessage
+    = QStringLiteral("安装包已保存到：\n%1\n\n请先退出当前程序，解压文件后覆盖安装目录即可完成更新。");
 const QString kFailedTitle = QStringLiteral("下载失败");
 const QString kFailedPrefix = QStringLiteral("失败原因：");
 const QString kPromptButton = QStringLiteral("知道了");
 
-constexpr std::chrono::milliseconds kDownloadingNoticeDuration{2000};
+constexpr std::chrono::milliseconds kDownloadingNoticeDuration { 2000 };
 
 void logUpdateFailure(const QString& prefix, std::exception_ptr error)
 {
@@ -51,7 +52,7 @@ bool UpdateChecker::Scope::isMounted() const
 
 QCoro::Task<> UpdateChecker::checkAtStartup(PageContext context)
 {
-    Scope scope{context.container, context.overlays};
+    Scope scope { context.container, context.overlays };
     try {
         if (!scope.isMounted()) {
             co_return;
@@ -69,7 +70,7 @@ QCoro::Task<> UpdateChecker::checkAtStartup(PageContext context)
 
 QCoro::Task<> UpdateChecker::checkForUpdate(PageContext context, UpdateCheckOptions options)
 {
-    Scope scope{context.container, context.overlays};
+    Scope scope { context.container, context.overlays };
     QCoro::Task<> check = runCheck(scope, std::move(options));
     co_await std::move(check);
 }
@@ -97,7 +98,8 @@ QCoro::Task<> UpdateChecker::runCheck(Scope scope, UpdateCheckOptions options)
         DialogOptions dialogOptions;
         dialogOptions.barrierDismissible = !manifest.forceUpdate;
         auto* dialog = new UpdateDialog(manifest.latestVersionName, manifest.updateLog, manifest.forceUpdate);
-        QCoro::Task<std::optional<UpdateChoice>> shown = scope.overlays->showDialogFor<UpdateChoice>(dialog, dialogOptions);
+        QCoro::Task<std::optional<UpdateChoice>> shown
+            = scope.overlays->showDialogFor<UpdateChoice>(dialog, dialogOptions);
         const std::optional<UpdateChoice> choice = co_await std::move(shown);
         if (choice == UpdateChoice::later) {
             if (options.onIgnore) {
@@ -128,7 +130,7 @@ QCoro::Task<> UpdateChecker::prompt(Scope scope, QString title, QString message)
     if (!scope.overlays) {
         co_return;
     }
-    std::vector<AlertAction> actions{AlertAction{kPromptButton, ButtonVariant::Text, true}};
+    std::vector<AlertAction> actions { AlertAction { kPromptButton, ButtonVariant::Text, true } };
     QCoro::Task<std::optional<std::any>> shown = showAlertDialog(*scope.overlays, title, message, std::move(actions));
     co_await std::move(shown);
 }
@@ -153,8 +155,9 @@ QCoro::Task<> UpdateChecker::downloadAndPrompt(Scope scope, std::shared_ptr<AppU
     if (AppUpdateService::isDownloading()) {
         // One download at a time: the learner is told the one that is already running.
         if (scope.isMounted()) {
-            scope.overlays->showSnackBar(kDownloadingPrefix + AppUpdateService::downloadingFileName() + kDownloadingSuffix,
-                                         SnackBarOptions{kDownloadingNoticeDuration, std::nullopt});
+            scope.overlays->showSnackBar(
+                kDownloadingPrefix + AppUpdateService::downloadingFileName() + kDownloadingSuffix,
+                SnackBarOptions { kDownloadingNoticeDuration, std::nullopt });
         }
         co_return;
     }
@@ -165,7 +168,7 @@ QCoro::Task<> UpdateChecker::downloadAndPrompt(Scope scope, std::shared_ptr<AppU
         const QString target = request.target;
         if (scope.isMounted()) {
             scope.overlays->showSnackBar(kDownloadingPrefix + request.fileName + kDownloadingSuffix,
-                                         SnackBarOptions{kDownloadingNoticeDuration, std::nullopt});
+                SnackBarOptions { kDownloadingNoticeDuration, std::nullopt });
         }
         QCoro::Task<PackageDownload::Outcome> run = service->download(std::move(request));
         const PackageDownload::Outcome outcome = co_await std::move(run);

@@ -94,22 +94,22 @@ QCoro::Task<SignInResult> AuthRemoteService::login(QString account, QString capt
     body["email"] = json::str(account);
     body["password"] = json::str(password);
     body["captchaToken"] = json::str(captchaToken);
-    auto posting = _client->post(QStringLiteral("/auth/login"), std::move(body));
-    const HttpResponse response = co_await std::move(posting);
+    auto request = _client->post(QStringLiteral("/auth/login"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     co_return parseSignIn(requireData(response.data));
 }
 
 QCoro::Task<> AuthRemoteService::registerAccount(QString email, QString nickname, QString password, QString username)
 {
-    auto posting = _client->post(QStringLiteral("/auth/register"), registerBody(email, nickname, password, username));
-    const HttpResponse response = co_await std::move(posting);
+    auto request = _client->post(QStringLiteral("/auth/register"), registerBody(email, nickname, password, username));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
 QCoro::Task<UserSession> AuthRemoteService::fetchMe()
 {
-    auto getting = _client->get(QStringLiteral("/auth/me"));
-    const HttpResponse response = co_await std::move(getting);
+    auto request = _client->get(QStringLiteral("/auth/me"));
+    const HttpResponse response = co_await std::move(request);
     co_return parseUser(requireData(response.data));
 }
 
@@ -117,8 +117,8 @@ QCoro::Task<QString> AuthRemoteService::getAnonymousToken(QString anonymousId)
 {
     Json body = Json::object();
     body["anonymousId"] = json::str(anonymousId);
-    auto posting = _client->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
-    const HttpResponse response = co_await std::move(posting);
+    auto request = _client->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     const QString token = json::readString(requireData(response.data), "token");
     if (token.isEmpty()) {
         throw UnknownFailure(QStringLiteral("获取匿名Token失败"));
@@ -130,8 +130,8 @@ QCoro::Task<> AuthRemoteService::bindAnonymous(QString anonymousId)
 {
     Json body = Json::object();
     body["anonymousId"] = json::str(anonymousId);
-    auto posting = _client->post(QStringLiteral("/auth/bind-anonymous"), std::move(body));
-    const HttpResponse response = co_await std::move(posting);
+    auto request = _client->post(QStringLiteral("/auth/bind-anonymous"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -140,8 +140,8 @@ QCoro::Task<> AuthRemoteService::updateProfile(int englishLevel, QString nicknam
     Json body = Json::object();
     body["nickname"] = json::str(nickname);
     body["englishLevel"] = englishLevel;
-    auto putting = _client->put(QStringLiteral("/user/profile"), std::move(body));
-    const HttpResponse response = co_await std::move(putting);
+    auto request = _client->put(QStringLiteral("/user/profile"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -155,8 +155,8 @@ QCoro::Task<> AuthRemoteService::updateLlmSettings(QString apiKey, QString endpo
     body["model"] = json::str(model);
     body["temperature"] = temperature;
     body["maxTokens"] = maxTokens;
-    auto putting = _client->put(QStringLiteral("/user/llm-settings"), std::move(body));
-    const HttpResponse response = co_await std::move(putting);
+    auto request = _client->put(QStringLiteral("/user/llm-settings"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -165,8 +165,8 @@ QCoro::Task<> AuthRemoteService::changePassword(QString newPassword, QString old
     Json body = Json::object();
     body["oldPassword"] = json::str(oldPassword);
     body["newPassword"] = json::str(newPassword);
-    auto putting = _client->put(QStringLiteral("/user/password"), std::move(body));
-    const HttpResponse response = co_await std::move(putting);
+    auto request = _client->put(QStringLiteral("/user/password"), std::move(body));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 
@@ -174,8 +174,8 @@ QCoro::Task<QString> AuthRemoteService::uploadAvatar(QByteArray bytes, QString f
 {
     MultipartForm form;
     form.push_back(MultipartPart::bytes(QStringLiteral("file"), std::move(bytes), fileName));
-    auto posting = _client->postMultipart(QStringLiteral("/user/avatar"), std::move(form));
-    const HttpResponse response = co_await std::move(posting);
+    auto request = _client->postMultipart(QStringLiteral("/user/avatar"), std::move(form));
+    const HttpResponse response = co_await std::move(request);
     const QString url = json::readString(requireData(response.data), "avatarUrl");
     if (url.isEmpty()) {
         throw UnknownFailure(QStringLiteral("头像上传失败"));
@@ -185,8 +185,8 @@ QCoro::Task<QString> AuthRemoteService::uploadAvatar(QByteArray bytes, QString f
 
 QCoro::Task<> AuthRemoteService::resetAvatar()
 {
-    auto posting = _client->post(QStringLiteral("/user/avatar/reset"));
-    const HttpResponse response = co_await std::move(posting);
+    auto request = _client->post(QStringLiteral("/user/avatar/reset"));
+    const HttpResponse response = co_await std::move(request);
     requireSuccess(response.data);
 }
 

@@ -185,6 +185,7 @@ QWidget* RegisterPage::setupCard()
 
     _errorBox = new QLabel(card);
     _errorBox->setObjectName(QStringLiteral("registerError"));
+    _errorBox->setTextFormat(Qt::PlainText);
     _errorBox->setWordWrap(true);
     _errorBox->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     _errorBox->setStyleSheet(QStringLiteral("#registerError { background: %1; color: %2; border: none;"

@@ -4,6 +4,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
 #include "core/providers/provider_container.h"
 #include "features/auth/auth_providers.h"
@@ -257,6 +258,7 @@ QCoro::Task<> SlideCaptcha::verify()
 {
     QPointer<SlideCaptcha> self(this);
     const std::shared_ptr<Clock> clock = _clock;
+    const std::shared_ptr<SystemProxyText> proxyText = _container->read(systemProxyTextProvider);
     QString requestJson;
     std::optional<QString> token;
     std::exception_ptr error;
@@ -281,7 +283,7 @@ QCoro::Task<> SlideCaptcha::verify()
         Q_EMIT verified(*token);
         co_return;
     }
-    const std::optional<QString> proxy = systemProxy();
+    const std::optional<QString> proxy = proxyText->text();
     const QString notice = captchaFailureNotice(
         error, requestJson, proxy ? std::optional<QString>(withoutCredentials(*proxy)) : std::nullopt);
     qCInfo(lcSlideCaptcha) << "captcha check failed:" << describeCaptchaError(error);

@@ -1,0 +1,192 @@
+// How long the markdown renderer takes to turn a 50 KB note (tables, code in three languages, inline
+// and display math) into a laid-out document once its formulas and code colours are cached, and what
+// its parts cost on their own: one formula typeset by MathJax, one 200-line code block highlighted.
+#include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/markdown_renderer.h"
+#include "shared/markdown/math/math_typesetter.h"
+#include "shared/markdown/math/math_worker.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace kestrine;
+
+namespace {
+
+QString benchSection(int i)
+{
+    QString s;
+    s += QStringLiteral("## Section %1: notes on reading\n\n").arg(i);
+    s += QStringLiteral("A paragraph with **strong**, *emphasis*, `inline code`, a [link](https://example.com/%1) and "
+                        "inline math $a_{%1}^2 + b_{%1}^2 = c^2$ in the middle of a sentence that goes on for a while "
+                        "so that it wraps across more than one line of the laid-out document.\n\n")
+             .arg(i);
+    s += QStringLiteral(
+        "| word | meaning | level |\n|:---|:---:|---:|\n| reading%1 | 阅读 | B1 |\n| writing | 写作 | B2 |\n"
+        "| listening | 听力 | A2 |\n\n")
+             .arg(i);
+    s += QStringLiteral("- [x] learn the words of unit %1\n- [ ] read the chapter\n  1. first\n  2. second\n\n").arg(i);
+    s += QStringLiteral("$$\\sum_{k=1}^{%1} k = \\frac{%1(%1+1)}{2}$$\n\n").arg(i);
+    static const char* const kCode[] = {
+        "```cpp\n#include <vector>\n\nint sum(const std::vector<int>& values) {\n    int total = 0; // running\n"
+        "    for (int v : values) total += v;\n    return total;\n}\n```\n\n",
+        "```python\ndef mean(values):\n    \"\"\"Average of a list.\"\"\"\n    return sum(values) / len(values) if "
+        "values else 0.0\n```\n\n",
+        "```javascript\nconst words = ['a', 'b'];\nfunction count(text) {\n  return text.split(/\\s+/).length; // "
+        "words\n}\n```\n\n",
+    };
+    s += QString::fromUtf8(kCode[i % 3]);
+    s += QStringLiteral("> A quote to remember, number %1.\n\n---\n\n").arg(i);
+    return s;
+}
+
+QString benchNote()
+{
+    QString note = QStringLiteral("# A long note\n\n");
+    for (int i = 0; note.toUtf8().size() < 50 * 1024; ++i) {
+        note += benchSection(i);
+    }
+    return note;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+double g_buildMs = 0;
+double g_cpuMs = 0;
+
+// This thread's processor time: on a machine shared with other builds, wall time also counts waits.
+double threadCpuMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+double buildLaidOut(const MarkdownRenderer& renderer, const QString& note, QTextDocument& document)
+{
+    // A view keeps its width; the document is laid out for it as the build ends.
+    document.setTextWidth(760);
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = threadCpuMs();
+    renderer.renderDocument(document, note);
+    g_buildMs = timer.nsecsElapsed() / 1e6;
+    document.documentLayout()->documentSize();
+    g_cpuMs = threadCpuMs() - cpuStart;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+QString benchCode(int lines)
+{
+    QString code;
+    for (int i = 0; code.count(QLatin1Char('\n')) < lines; ++i) {
+        code += QStringLiteral(
+            "// step %1 of the computation\nstatic int value%1(const std::string& name, double x) {\n"
+            "    if (name.empty()) { return %1; }\n    return static_cast<int>(x * 2.5) + name.size();\n}\n")
+                    .arg(i);
+    }
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    // The engine alone, on this thread.
+    {
+        MathWorker worker;
+        QElapsedTimer timer;
+        timer.start();
+        worker.typeset(QStringLiteral("x"), false);
+        std::printf("MathJax start-up and first formula: %.0f ms\n", timer.nsecsElapsed() / 1e6);
+        std::vector<double> formulas;
+        for (int i = 0; i < 40; ++i) {
+            timer.restart();
+            worker.typeset(
+                QStringLiteral("\\int_0^{%1} \\frac{x^2 + %1}{\\sqrt{1+x}}\\,dx = \\left(\\sum_{k} a_k\\right)").arg(i),
+                true);
+            formulas.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("typeset one display formula with an integral, a fraction, a root and a sum (median of 40) = "
+                    "%.2f ms\n",
+            median(formulas));
+        std::vector<double> small;
+        for (int i = 0; i < 40; ++i) {
+            timer.restart();
+            worker.typeset(QStringLiteral("x_{%1}^2").arg(i), false);
+            small.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("typeset x_i^2 (median of 40) = %.2f ms\n", median(small));
+        const QString code = benchCode(200);
+        std::vector<double> blocks;
+        for (int i = 0; i < 50; ++i) {
+            timer.restart();
+            const QList<CodeRun> runs = highlightCode(code, QStringLiteral("cpp"));
+            blocks.push_back(timer.nsecsElapsed() / 1e6);
+            if (runs.isEmpty()) {
+                std::printf("no runs\n");
+            }
+        }
+        std::printf("highlight 200 lines of C++ / median = %.2f ms (goal: under 10 ms)\n", median(blocks));
+    }
+
+    const QString note = benchNote();
+    if (const QString path = qEnvironmentVariable("BENCH_WRITE_NOTE"); !path.isEmpty()) {
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write(note.toUtf8());
+        }
+        return 0;
+    }
+    const MarkdownRenderer renderer;
+    QTextDocument document;
+    QElapsedTimer first;
+    first.start();
+    buildLaidOut(renderer, note, document);
+    // The first build asks the worker for every formula; wait for all answers.
+    if (MathTypesetter::instance().isBusy()) {
+        QEventLoop loop;
+        QObject::connect(&MathTypesetter::instance(), &MathTypesetter::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    std::printf("first build until every formula and colour arrived: %.0f ms\n", first.nsecsElapsed() / 1e6);
+    std::vector<double> runs;
+    std::vector<double> builds;
+    std::vector<double> cpu;
+    for (int i = 0; i < 15; ++i) {
+        runs.push_back(buildLaidOut(renderer, note, document));
+        builds.push_back(g_buildMs);
+        cpu.push_back(g_cpuMs);
+    }
+    std::printf("processor time of this thread: median %.1f ms\n", median(cpu));
+    std::printf("of which the build with its layout: median %.1f ms\n", median(builds));
+    if (qEnvironmentVariableIsSet("BENCH_PLAIN")) {
+        MarkdownOptions plain;
+        plain.math = false;
+        plain.highlightCode = false;
+        std::vector<double> plainRuns;
+        for (int i = 0; i < 15; ++i) {
+            plainRuns.push_back(buildLaidOut(MarkdownRenderer(plain), note, document));
+        }
+        std::printf("plain (no math, no colours): median %.1f ms\n", median(plainRuns));
+    }
+    std::printf("render %lld KB / median = %.1f ms (goal: under 30 ms)\n", qlonglong(note.toUtf8().size() / 1024),
+        median(runs));
+    return 0;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+namespace kestrine {
+
+namespace detail {
+
+template <class R> struct WorkerOutcome {
+    using Value = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+    std::optional<Value> value;
+    std::exception_ptr error;
+};
+
+template <class F> auto runCaptured(F& work) -> WorkerOutcome<std::invoke_result_t<F&>>
+{
+    using R = std::invoke_result_t<F&>;
+    WorkerOutcome<R> outcome;
+    try {
+        if constexpr (std::is_void_v<R>) {
+            work();
+            outcome.value.emplace();
+        } else {
+            outcome.value.emplace(work());
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+} // namespace detail
+
+// Runs blocking `work` (file I/O, a long computation) on Qt's thread pool and resumes the awaiting
+// coroutine on its own thread with the result. An exception thrown by `work` reaches the awaiter as
+// it was thrown (QtConcurrent alone would wrap it in QUnhandledException). `work` must own what it
+// uses: it runs while the caller is suspended.
+template <class F> auto runOnWorker(F work) -> QCoro::Task<std::invoke_result_t<F&>>
+{
+    using R = std::invoke_result_t<F&>;
+    QFuture<detail::WorkerOutcome<R>> future
+        = QtConcurrent::run([work = std::move(work)]() mutable { return detail::runCaptured(work); });
+    detail::WorkerOutcome<R> outcome = co_await qCoro(future).waitForFinished();
+    if (outcome.error) {
+        std::rethrow_exception(outcome.error);
+    }
+    if constexpr (std::is_void_v<R>) {
+        co_return;
+    } else {
+        co_return std::move(*outcome.value);
+    }
+}
+
+} // namespace kestrine

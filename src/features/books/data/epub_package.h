@@ -1,0 +1,103 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+class EpubArchive;
+
+// One item of the OPF manifest.
+struct EpubManifestItem {
+    QString id;
+    QString href;
+    QString mediaType;
+    QString properties;
+};
+
+// A map that keeps the order in which keys first arrived; a key set again keeps its place and takes
+// the new value. The manifest (by item id) and the table of contents (by normalised href) are such.
+template <class Value> class EpubOrderedMap final {
+public:
+    void set(const QString& key, Value value)
+    {
+        const auto found = _index.constFind(key);
+        if (found != _index.constEnd()) {
+            _entries[size_t(*found)].second = std::move(value);
+            return;
+        }
+        _index.insert(key, qsizetype(_entries.size()));
+        _entries.emplace_back(key, std::move(value));
+    }
+    const Value* find(const QString& key) const
+    {
+        const auto found = _index.constFind(key);
+        return found == _index.constEnd() ? nullptr : &_entries[size_t(*found)].second;
+    }
+    const std::vector<std::pair<QString, Value>>& entries() const { return _entries; }
+    bool isEmpty() const { return _entries.empty(); }
+
+private:
+    std::vector<std::pair<QString, Value>> _entries;
+    QHash<QString, qsizetype> _index;
+};
+
+using EpubManifest = EpubOrderedMap<EpubManifestItem>;
+using EpubToc = EpubOrderedMap<QString>;
+
+// The package document (OPF), its table of contents and the paths inside an EPUB, read the way the
+// import has always read them: not as XML but with fixed regular expressions over the text, so that
+// the sloppy files found in the wild still give their chapters.
+class EpubPackage final {
+public:
+    EpubPackage() = delete;
+
+    // The OPF's path: from "META-INF/container.xml" (decoded strictly; a bad container throws), else
+    // the first entry whose name ends with ".opf"; none when neither gives one.
+    static std::optional<QString> findOpfPath(EpubArchive& archive);
+    // The part of the path before its last "/", "" at the root.
+    static QString folderOf(const QString& path);
+
+    // The trimmed text of the first <tag ...>text</tag> (case-insensitive); "" counts as found.
+    static std::optional<QString> extractMetaFromOpf(const QString& opf, const QString& tag);
+    // The file's base name without its extension, or "未命名书籍".
+    static QString extractTitleFromFileName(const QString& path);
+
+    // The manifest's item tags, in order. With `requireMediaType`, items without a media type are
+    // left out (the cover step); otherwise they get "".
+    static std::vector<EpubManifestItem> manifestItems(const QString& opf, bool requireMediaType);
+    static EpubManifest extractManifest(const QString& opf);
+    static QStringList extractSpine(const QString& opf);
+    // The item the cover comes from: by the cover meta id, the "cover-image" property, an id holding
+    // "cover", then the first image that is no SVG.
+    static std::optional<EpubManifestItem> chooseCoverItem(const QString& opf);
+
+    // The table of contents from the NCX, else the navigation document. An NCX or nav file that is not
+    // UTF-8 throws.
+    static EpubToc extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf);
+    static EpubToc parseNcxToc(const QString& ncx);
+    static EpubToc parseNavToc(const QString& nav);
+
+    static QString normalizePath(const QString& path);
+    static QString pathBasename(const QString& path);
+    static QString normalizeZipSegment(const QString& path);
+    // The first of the candidate names that the archive holds: the path, base/path, "OEBPS/" path,
+    // "OEBPS/text/" path, "Text/" path (the path cut at "#" and otherwise taken as it is).
+    static std::optional<QString> resolveFilePath(const EpubArchive& archive, const QString& base, const QString& href);
+    static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& href);
+    static QString extractTitleFromHtml(const QString& html);
+    // Everything between "<" and ">" removed, then trimmed.
+    static QString stripHtmlTags(const QString& html);
+
+    // Text of the book, decoded strictly as UTF-8; anything else throws a std::runtime_error.
+    static QString decodeText(const QByteArray& bytes);
+    // The text before the first `at`, or all of it.
+    static QString cutAt(const QString& text, QChar at);
+    // The part after the last "/" without its extension (a leading dot is no extension).
+    static QString baseNameWithoutExtension(const QString& path);
+};
+
+} // namespace kestrine

@@ -1,0 +1,131 @@
+#include "features/books/data/local_chapter_file_service.h"
+
+#include "core/async/run_on_worker.h"
+#include "core/errors/app_failure.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
+#include "core/text/encoding.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace kestrine {
+
+namespace {
+
+QString chapterFilesMakeDir(const QString& path)
+{
+    if (!QDir().mkpath(path)) {
+        throw std::runtime_error("cannot create folder " + path.toStdString());
+    }
+    return path;
+}
+
+void chapterFilesCheckName(const QString& fileName)
+{
+    if (!AppPaths::isSafeName(fileName)) {
+        throw ArgumentError(QStringLiteral("章节文件名无效"));
+    }
+}
+
+} // namespace
+
+QString LocalChapterFileService::buildChapterFileName(int position)
+{
+    return QStringLiteral("chapter_%1.md").arg(position, 3, 10, QLatin1Char('0'));
+}
+
+QString LocalChapterFileService::chapterDirIn(const QString& epubFolder, qint64 materialId)
+{
+    return chapterFilesMakeDir(epubFolder + QLatin1Char('/') + QString::number(materialId));
+}
+
+QString LocalChapterFileService::chapterImagesDirIn(const QString& epubFolder, qint64 materialId)
+{
+    return chapterFilesMakeDir(chapterDirIn(epubFolder, materialId) + QStringLiteral("/images"));
+}
+
+void LocalChapterFileService::saveChapterFileIn(
+    const QString& epubFolder, qint64 materialId, int position, const QString& markdown)
+{
+    const QString dir = chapterDirIn(epubFolder, materialId);
+    replaceFileContents(dir + QLatin1Char('/') + buildChapterFileName(position), markdown.toUtf8());
+}
+
+QString LocalChapterFileService::saveChapterImageIn(
+    const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName)
+{
+    chapterFilesCheckName(fileName);
+    const QString path = chapterImagesDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
+    replaceFileContents(path, bytes);
+    return path;
+}
+
+QString LocalChapterFileService::readChapterFileIn(
+    const QString& epubFolder, qint64 materialId, const QString& fileName)
+{
+    chapterFilesCheckName(fileName);
+    QFile file(chapterDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName);
+    if (!file.exists()) {
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error(
+            "cannot read " + file.fileName().toStdString() + ": " + file.errorString().toStdString());
+    }
+    std::optional<QString> text = text::decodeUtf8Strict(file.readAll());
+    if (!text) {
+        throw FormatError(QStringLiteral("章节文件不是有效的 UTF-8 文本"));
+    }
+    return *std::move(text);
+}
+
+QCoro::Task<QString> LocalChapterFileService::getChapterDir(std::shared_ptr<AppPaths> paths, qint64 materialId)
+{
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
+    QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterDirIn(epub, materialId); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QString> LocalChapterFileService::getChapterImagesDir(std::shared_ptr<AppPaths> paths, qint64 materialId)
+{
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
+    QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterImagesDirIn(epub, materialId); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<> LocalChapterFileService::saveChapterFile(
+    std::shared_ptr<AppPaths> paths, qint64 materialId, int position, QString markdown)
+{
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
+    QCoro::Task<> work = runOnWorker(
+        [epub, materialId, position, markdown] { saveChapterFileIn(epub, materialId, position, markdown); });
+    co_await std::move(work);
+}
+
+QCoro::Task<QString> LocalChapterFileService::saveChapterImage(
+    std::shared_ptr<AppPaths> paths, qint64 materialId, QByteArray bytes, QString fileName)
+{
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
+    QCoro::Task<QString> work = runOnWorker(
+        [epub, materialId, bytes, fileName] { return saveChapterImageIn(epub, materialId, bytes, fileName); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<QString> LocalChapterFileService::readChapterFile(
+    std::shared_ptr<AppPaths> paths, qint64 materialId, QString fileName)
+{
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
+    QCoro::Task<QString> work
+        = runOnWorker([epub, materialId, fileName] { return readChapterFileIn(epub, materialId, fileName); });
+    co_return co_await std::move(work);
+}
+
+} // namespace kestrine

@@ -1,0 +1,254 @@
+#include "features/books/data/local_epub_parser.h"
+
+#include "core/async/run_on_worker.h"
+#include "core/errors/app_failure.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
+#include "core/text/encoding.h"
+#include "features/books/data/epub_chapter_writer.h"
+#include "features/books/data/epub_package.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <QThreadPool>
+
+#include <qcoro/qcorosignal.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcEpub, "kestrine.books.epub", QtWarningMsg)
+
+namespace {
+
+// Makes image names unique within the run, across imports on any thread.
+std::atomic<int> g_epubImageCounter { 0 };
+
+std::optional<QString> epubSaveCover(
+    EpubArchive& archive, const QString& opf, const QString& opfFolder, const QString& coversFolder)
+{
+    const std::optional<EpubManifestItem> item = EpubPackage::chooseCoverItem(opf);
+    if (!item) {
+        return std::nullopt;
+    }
+    const std::optional<QString> entry = EpubPackage::resolveFilePath(archive, opfFolder, item->href);
+    if (!entry) {
+        return std::nullopt;
+    }
+    const QByteArray bytes = archive.read(*entry);
+    // The name is ours: only a short plain extension is taken from the book.
+    const QString path = coversFolder + QLatin1Char('/') + QString::number(QDateTime::currentMSecsSinceEpoch())
+        + QStringLiteral("_cover") + LocalEpubParser::coverExtension(item->href);
+    try {
+        replaceFileContents(path, bytes);
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "cover not saved:" << e.what();
+        return std::nullopt;
+    }
+    return path;
+}
+
+bool epubIsHtmlHref(const QString& href)
+{
+    return href.endsWith(QLatin1String(".html")) || href.endsWith(QLatin1String(".xhtml"))
+        || href.endsWith(QLatin1String(".htm"));
+}
+
+// Carries the worker's progress and its end to the caller's thread, in the order they happened:
+// every progress call is delivered before `finished`, and so before the caller resumes.
+class EpubImportRelay final : public QObject {
+    Q_OBJECT
+public:
+    EpubImportRelay() = default;
+    Q_DISABLE_COPY_MOVE(EpubImportRelay)
+
+    void post(std::function<void()> call) { QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection); }
+
+Q_SIGNALS:
+    void finished();
+};
+
+} // namespace
+
+QString LocalEpubParser::uniqueImageName(const QString& imagePath)
+{
+    QString path = imagePath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString name = EpubPackage::cutAt(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot).toLower() : QString();
+    static const QStringList known { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
+        QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".svg") };
+    const int counter = ++g_epubImageCounter;
+    const qint64 micros
+        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+              .count();
+    return QStringLiteral("%1_%2%3").arg(micros).arg(counter).arg(
+        known.contains(extension) ? extension : QStringLiteral(".img"));
+}
+
+QString LocalEpubParser::encodeMdPath(const QString& path)
+{
+    return text::encodeUriComponent(path).replace(QLatin1String("%2F"), QLatin1String("/"));
+}
+
+QString LocalEpubParser::coverExtension(const QString& href)
+{
+    const qsizetype dot = href.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        return QStringLiteral(".jpg");
+    }
+    const QString extension = href.mid(dot);
+    if (extension.size() < 2 || extension.size() > 6) {
+        return QStringLiteral(".jpg");
+    }
+    for (qsizetype i = 1; i < extension.size(); ++i) {
+        const char16_t c = extension.at(i).unicode();
+        const bool asciiAlnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!asciiAlnum) {
+            return QStringLiteral(".jpg");
+        }
+    }
+    return extension;
+}
+
+EpubMetaInfo LocalEpubParser::readMetaInfo(
+    const QString& filePath, const QString& coversFolder, const EpubLimits& limits)
+{
+    const EpubMetaInfo fallback { EpubPackage::extractTitleFromFileName(filePath), QString(), std::nullopt };
+    try {
+        std::unique_ptr<EpubArchive> archive = EpubArchive::openFile(filePath, limits);
+        if (!archive) {
+            return fallback;
+        }
+        const std::optional<QString> opfPath = EpubPackage::findOpfPath(*archive);
+        if (!opfPath || !archive->contains(*opfPath)) {
+            return fallback;
+        }
+        const QString opf = EpubPackage::decodeText(archive->read(*opfPath));
+        EpubMetaInfo info;
+        info.title
+            = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title"))
+                  .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("title")).value_or(fallback.title));
+        info.author
+            = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator"))
+                  .value_or(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creator")).value_or(QString()));
+        if (!coversFolder.isEmpty()) {
+            info.coverPath = epubSaveCover(*archive, opf, EpubPackage::folderOf(*opfPath), coversFolder);
+        }
+        return info;
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "metadata not read:" << e.what();
+        return fallback;
+    }
+}
+
+std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, const QString& epubFolder,
+    qint64 materialId, const EpubLimits& limits, const Progress& progress)
+{
+    std::unique_ptr<EpubArchive> archive;
+    std::optional<EpubChapterWriter> writer;
+    try {
+        archive = EpubArchive::openFile(filePath, limits);
+        if (!archive) {
+            return {};
+        }
+        const std::optional<QString> opfPath = EpubPackage::findOpfPath(*archive);
+        if (!opfPath || !archive->contains(*opfPath)) {
+            return {};
+        }
+        const QString opf = EpubPackage::decodeText(archive->read(*opfPath));
+        const QString folder = EpubPackage::folderOf(*opfPath);
+        const EpubManifest manifest = EpubPackage::extractManifest(opf);
+        const QStringList spine = EpubPackage::extractSpine(opf);
+        const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf);
+        writer.emplace(*archive, toc, folder, epubFolder, materialId);
+
+        std::vector<EpubChapterWriter::Page> pages;
+        for (const QString& id : spine) {
+            const EpubManifestItem* item = manifest.find(id);
+            pages.push_back({ item ? item->href : QString(), std::nullopt });
+        }
+        writer->writeAll(pages, progress);
+        if (writer->chapters.empty()) {
+            // No spine chapter: every HTML item of the manifest, in manifest order.
+            pages.clear();
+            for (const auto& [id, item] : manifest.entries()) {
+                if (epubIsHtmlHref(item.href)) {
+                    pages.push_back({ item.href, EpubPackage::baseNameWithoutExtension(item.href) });
+                }
+            }
+            writer->writeAll(pages, progress);
+        }
+        return std::move(writer->chapters);
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        // The chapters written so far stay; the rest of the book is left out.
+        qCWarning(lcEpub) << "chapter parse ended:" << e.what();
+        return writer ? std::move(writer->chapters) : std::vector<EpubChapter> {};
+    }
+}
+
+QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(
+    std::shared_ptr<AppPaths> paths, QString filePath, EpubLimits limits)
+{
+    QString covers;
+    try {
+        QCoro::Task<QString> resolving = paths->covers();
+        covers = co_await std::move(resolving);
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "no covers folder:" << e.what();
+    }
+    QCoro::Task<EpubMetaInfo> work
+        = runOnWorker([filePath, covers, limits] { return readMetaInfo(filePath, covers, limits); });
+    co_return co_await std::move(work);
+}
+
+QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(
+    std::shared_ptr<AppPaths> paths, QString filePath, qint64 materialId, Progress progress, EpubLimits limits)
+{
+    QString epub;
+    try {
+        QCoro::Task<QString> resolving = paths->epub();
+        epub = co_await std::move(resolving);
+    } catch (const std::exception& e) {
+        qCWarning(lcEpub) << "no epub folder:" << e.what();
+        co_return std::vector<EpubChapter> {};
+    }
+    auto relay = std::make_shared<EpubImportRelay>();
+    struct Outcome {
+        std::vector<EpubChapter> chapters;
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    EpubImportRelay* target = relay.get();
+    Progress workerProgress;
+    if (progress) {
+        workerProgress = [target, progress](
+                             int done, int total) { target->post([progress, done, total] { progress(done, total); }); };
+    }
+    QThreadPool::globalInstance()->start([filePath, epub, materialId, limits, workerProgress, outcome, target] {
+        try {
+            outcome->chapters = readChapters(filePath, epub, materialId, limits, workerProgress);
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+        target->post([target] { Q_EMIT target->finished(); });
+    });
+    // The relay lives in this frame until `finished` arrives, after every progress call.
+    co_await qCoro(target, &EpubImportRelay::finished);
+    if (outcome->error) {
+        std::rethrow_exception(outcome->error);
+    }
+    co_return std::move(outcome->chapters);
+}
+
+} // namespace kestrine
+
+#include "local_epub_parser.moc"

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "features/books/data/epub_archive.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+class AppPaths;
+
+// What the metadata step finds: the title, the author ("" when the book names none) and the full
+// path of the cover image saved into the covers folder.
+struct EpubMetaInfo {
+    QString title;
+    QString author;
+    std::optional<QString> coverPath;
+
+    bool operator==(const EpubMetaInfo&) const = default;
+};
+
+// One chapter written by the import: its position from 1 (also its sort order and the number in
+// its file name) and its title.
+struct EpubChapter {
+    int position = 0;
+    QString title;
+
+    bool operator==(const EpubChapter&) const = default;
+};
+
+// Reads an EPUB book: its metadata, and its chapters as markdown chapter files with their images
+// (LocalChapterFileService). The archive is read whole into memory once per call, and all the work
+// runs on a worker thread.
+//
+// Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and text that is
+// not UTF-8 give the fallback metadata or the chapters parsed so far. The one exception is an archive
+// that passes a safety cap (EpubLimits): then the call fails with an ArgumentError whose message is
+// the sentence to show, and nothing of the entry over the cap is written.
+class LocalEpubParser final {
+public:
+    LocalEpubParser() = delete;
+
+    // Called on the caller's thread after each spine (or fallback) item: chapters done of total.
+    using Progress = std::function<void(int done, int total)>;
+
+    // The covers and chapters go below the storage root of `paths`.
+    static QCoro::Task<EpubMetaInfo> parseMetaInfo(
+        std::shared_ptr<AppPaths> paths, QString filePath, EpubLimits limits = {});
+    static QCoro::Task<std::vector<EpubChapter>> parseChapters(std::shared_ptr<AppPaths> paths, QString filePath,
+        qint64 materialId, Progress progress = {}, EpubLimits limits = {});
+
+    // The same work, synchronous, with the folders already resolved; `progress` is called on the
+    // working thread.
+    static EpubMetaInfo readMetaInfo(const QString& filePath, const QString& coversFolder, const EpubLimits& limits);
+    static std::vector<EpubChapter> readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
+        const EpubLimits& limits, const Progress& progress = {});
+
+    // A new name for an image: time in microseconds, "_", a counter of the run and the image's
+    // extension when it is a known image type, else ".img".
+    static QString uniqueImageName(const QString& imagePath);
+    // The path as an ECMAScript URI component with its "/" left readable: how chapter files point at images.
+    static QString encodeMdPath(const QString& path);
+    // The extension a saved cover gets from its href: "." and 1 to 5 ASCII letters or digits, else ".jpg".
+    static QString coverExtension(const QString& href);
+};
+
+} // namespace kestrine

@@ -1,0 +1,129 @@
+#include "features/notes/data/local_file_parser.h"
+
+#include "core/errors/app_failure.h"
+#include "core/errors/error_text.h"
+#include "core/text/encoding.h"
+#include "core/text/text_util.h"
+
+#include <QRegularExpression>
+
+#include <zip.h>
+
+#include <memory>
+
+namespace kestrine {
+
+namespace {
+
+const char* const kDocxBodyEntry = "word/document.xml";
+const QString kDocxInvalid = QStringLiteral("无效的 DOCX 文件");
+const QString kDocxNoText = QStringLiteral("无法从 DOCX 中提取文本");
+const QString kDocxFailed = QStringLiteral("DOCX 解析失败: ");
+// The XML declaration sits at the very start; a name found further in is some element's text.
+constexpr qsizetype kDocxDeclarationWindow = 200;
+
+struct DocxArchiveCloser {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+struct DocxEntryCloser {
+    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+};
+
+[[noreturn]] void docxArchiveError(zip_error_t* error)
+{
+    const QString message = QString::fromUtf8(zip_error_strerror(error));
+    zip_error_fini(error);
+    throw FormatError(message);
+}
+
+QByteArray docxReadBody(const QByteArray& bytes)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        docxArchiveError(&error);
+    }
+    std::unique_ptr<zip_t, DocxArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    if (!archive) {
+        zip_source_free(source);
+        docxArchiveError(&error);
+    }
+    zip_error_fini(&error);
+    const zip_int64_t index = zip_name_locate(archive.get(), kDocxBodyEntry, ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        throw AppException(kDocxInvalid);
+    }
+    std::unique_ptr<zip_file_t, DocxEntryCloser> entry(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
+    if (!entry) {
+        throw FormatError(QString::fromUtf8(zip_strerror(archive.get())));
+    }
+    // Read to the end rather than trusting the size the directory claims.
+    QByteArray body;
+    char buffer[64 * 1024];
+    for (;;) {
+        const zip_int64_t read = zip_fread(entry.get(), buffer, sizeof buffer);
+        if (read < 0) {
+            throw FormatError(QString::fromUtf8(zip_file_strerror(entry.get())));
+        }
+        if (read == 0) {
+            break;
+        }
+        body.append(buffer, qsizetype(read));
+    }
+    return body;
+}
+
+QString docxDecode(const QByteArray& bytes)
+{
+    static const QRegularExpression declaration(QStringLiteral("encoding=\"([^\"]+)\""));
+    const QString head = QString::fromLatin1(bytes.left(kDocxDeclarationWindow));
+    const QRegularExpressionMatch match = declaration.match(head);
+    if (match.hasMatch()) {
+        const QString name = match.captured(1).toLower();
+        if (name == QLatin1String("utf-8") || name == QLatin1String("utf8")) {
+            std::optional<QString> text = text::decodeUtf8Strict(bytes);
+            if (!text) {
+                throw FormatError(QStringLiteral("Invalid UTF-8 byte sequence in word/document.xml"));
+            }
+            return std::move(*text);
+        }
+        return QString::fromLatin1(bytes);
+    }
+    // No declaration: UTF-8 when it decodes cleanly, else one character per byte.
+    const QString lenient = QString::fromUtf8(bytes);
+    return lenient.contains(QChar::ReplacementCharacter) ? QString::fromLatin1(bytes) : lenient;
+}
+
+QString docxExtractText(const QString& xml)
+{
+    static const QRegularExpression paragraph(
+        QStringLiteral("<w:p[^>]*>(.*?)</w:p>"), QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression run(QStringLiteral("<w:t[^>]*>([^<]*)</w:t>"));
+    QString text;
+    for (auto paragraphs = paragraph.globalMatch(xml); paragraphs.hasNext();) {
+        const QString inner = paragraphs.next().captured(1);
+        for (auto runs = run.globalMatch(inner); runs.hasNext();) {
+            text += runs.next().captured(1);
+        }
+        text += QLatin1Char('\n');
+    }
+    return text::trim(text);
+}
+
+} // namespace
+
+QString LocalFileParser::parseDocx(const QByteArray& bytes)
+{
+    try {
+        const QString text = docxExtractText(docxDecode(docxReadBody(bytes)));
+        if (text.isEmpty()) {
+            throw AppException(kDocxNoText);
+        }
+        return text;
+    } catch (...) {
+        throw AppException(kDocxFailed + errorText(std::current_exception()));
+    }
+}
+
+} // namespace kestrine

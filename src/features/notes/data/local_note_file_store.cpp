@@ -1,0 +1,268 @@
+#include "features/notes/data/local_note_file_store.h"
+
+#include "core/async/run_on_worker.h"
+#include "core/errors/file_system_error.h"
+#include "core/storage/app_paths.h"
+#include "core/text/encoding.h"
+#include "core/text/text_util.h"
+#include "features/notes/data/note_crypto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace kestrine {
+
+namespace {
+
+const QString kNoteSuffix = QStringLiteral(".md");
+const QString kAttachmentsFolder = QStringLiteral("attachments");
+const QString kUntitledNote = QStringLiteral("未命名笔记");
+// Enough bytes for the encrypted-note marker, so a list can mark locked notes without reading them.
+constexpr qint64 kMarkerProbeBytes = 20;
+
+// `name` (already in its safe form) as an entry of `folder`. The safe form cannot leave the folder;
+// the shared join checks it once more so a future change of the form cannot either.
+QString noteStoreJoin(const QString& folder, const QString& safeName)
+{
+    const QString path = AppPaths::safeJoin(folder, safeName);
+    if (path.isEmpty()) {
+        throw ArgumentError(QStringLiteral("文件名无效：") + safeName);
+    }
+    return path;
+}
+
+void noteStoreMakeFolder(const QString& folder)
+{
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError(QStringLiteral("Creation failed"), folder);
+    }
+}
+
+// Writes `bytes` to a temporary file in the target's folder, flushes it to disk and only then gives
+// it the target's name: a crash or a full disk leaves the previous file whole.
+void noteStoreWriteAtomically(const QString& path, const QByteArray& bytes)
+{
+    noteStoreMakeFolder(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const FileSystemError error = FileSystemError::of(QStringLiteral("Cannot write file"), file);
+        file.cancelWriting();
+        throw error;
+    }
+    if (!file.commit()) {
+        throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
+    }
+}
+
+QByteArray noteStoreReadAll(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
+    }
+    return bytes;
+}
+
+QString noteStoreReadText(const QString& path)
+{
+    std::optional<QString> text = text::decodeUtf8Strict(noteStoreReadAll(path));
+    if (!text) {
+        throw FileSystemError(QStringLiteral("Failed to decode data using encoding 'utf-8'"), path);
+    }
+    return std::move(*text);
+}
+
+bool noteStoreIsFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
+std::vector<LocalNoteMeta> noteStoreListFolder(const QString& folder)
+{
+    std::vector<LocalNoteMeta> notes;
+    const QFileInfoList entries
+        = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    for (QFileInfo entry : entries) {
+        const QString fileName = entry.fileName();
+        if (!fileName.endsWith(kNoteSuffix, Qt::CaseSensitive)) {
+            continue;
+        }
+        entry.refresh();
+        if (!entry.exists()) {
+            throw FileSystemError(QStringLiteral("Cannot retrieve file status"), entry.filePath());
+        }
+        LocalNoteMeta meta;
+        meta.id = fileName.chopped(kNoteSuffix.size());
+        meta.updatedAt = entry.lastModified();
+        try {
+            meta.title = LocalNoteFileStore::extractTitle(noteStoreReadText(entry.filePath()), meta.id);
+        } catch (const std::exception&) {
+            // Listed all the same, without a title: one unreadable file must not hide the others.
+        }
+        notes.push_back(std::move(meta));
+    }
+    std::stable_sort(notes.begin(), notes.end(),
+        [](const LocalNoteMeta& a, const LocalNoteMeta& b) { return a.updatedAt > b.updatedAt; });
+    return notes;
+}
+
+void noteStoreRemoveDir(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        // Only the link goes: following it would empty a folder outside the notes folder.
+        if (!QFile::remove(path)) {
+            throw FileSystemError(QStringLiteral("Deletion failed"), path);
+        }
+        return;
+    }
+    if (info.isDir() && !QDir(path).removeRecursively()) {
+        throw FileSystemError(QStringLiteral("Deletion failed"), path);
+    }
+}
+
+} // namespace
+
+QCoro::Task<LocalNoteFileStore> LocalNoteFileStore::create(std::shared_ptr<AppPaths> paths)
+{
+    QCoro::Task<QString> resolving = paths->notes();
+    const QString folder = co_await std::move(resolving);
+    co_return LocalNoteFileStore(folder);
+}
+
+QString LocalNoteFileStore::notePath(const QString& id) const
+{
+    return noteStoreJoin(_notesFolder, AppPaths::toSafeName(id) + kNoteSuffix);
+}
+
+QString LocalNoteFileStore::attachmentDirPath(const QString& id) const
+{
+    return noteStoreJoin(noteStoreJoin(_notesFolder, kAttachmentsFolder), AppPaths::toSafeName(id));
+}
+
+QString LocalNoteFileStore::attachmentPath(const QString& id, const QString& name) const
+{
+    return noteStoreJoin(attachmentDirPath(id), AppPaths::toSafeName(name));
+}
+
+QCoro::Task<> LocalNoteFileStore::save(QString id, QString text) const
+{
+    const QString path = notePath(id);
+    QCoro::Task<> write = runOnWorker([path, bytes = text.toUtf8()] { noteStoreWriteAtomically(path, bytes); });
+    co_await std::move(write);
+}
+
+QCoro::Task<std::optional<QString>> LocalNoteFileStore::read(QString id) const
+{
+    const QString path = notePath(id);
+    QCoro::Task<std::optional<QString>> reading = runOnWorker([path]() -> std::optional<QString> {
+        if (!noteStoreIsFile(path)) {
+            return std::nullopt;
+        }
+        return noteStoreReadText(path);
+    });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<bool> LocalNoteFileStore::exists(QString id) const
+{
+    const QString path = notePath(id);
+    QCoro::Task<bool> probe = runOnWorker([path] { return noteStoreIsFile(path); });
+    co_return co_await std::move(probe);
+}
+
+QCoro::Task<> LocalNoteFileStore::remove(QString id) const
+{
+    const QString path = notePath(id);
+    QCoro::Task<> removal = runOnWorker([path] {
+        if (noteStoreIsFile(path) && !QFile::remove(path)) {
+            throw FileSystemError(QStringLiteral("Deletion failed"), path);
+        }
+    });
+    co_await std::move(removal);
+}
+
+QCoro::Task<std::vector<LocalNoteMeta>> LocalNoteFileStore::listAll() const
+{
+    const QString folder = _notesFolder;
+    QCoro::Task<std::vector<LocalNoteMeta>> listing = runOnWorker([folder] { return noteStoreListFolder(folder); });
+    co_return co_await std::move(listing);
+}
+
+bool LocalNoteFileStore::isEncryptedSync(const QString& id) const
+{
+    const QString path = notePath(id);
+    if (!noteStoreIsFile(path)) {
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
+    }
+    const QByteArray head = file.read(kMarkerProbeBytes);
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
+    }
+    // A character cut at the 20th byte does not decode: such a head is not the marker.
+    const std::optional<QString> text = text::decodeUtf8Strict(head);
+    return text && NoteCrypto::isEncrypted(*text);
+}
+
+QCoro::Task<> LocalNoteFileStore::saveAttachment(QString id, QString name, QByteArray bytes) const
+{
+    const QString path = attachmentPath(id, name);
+    QCoro::Task<> write = runOnWorker([path, bytes] { noteStoreWriteAtomically(path, bytes); });
+    co_await std::move(write);
+}
+
+QCoro::Task<QByteArray> LocalNoteFileStore::readAttachment(QString id, QString name) const
+{
+    const QString path = attachmentPath(id, name);
+    QCoro::Task<QByteArray> reading = runOnWorker([path] { return noteStoreReadAll(path); });
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<QStringList> LocalNoteFileStore::listAttachmentFileNames(QString id) const
+{
+    const QString folder = attachmentDirPath(id);
+    QCoro::Task<QStringList> listing = runOnWorker([folder] {
+        if (!QFileInfo(folder).isDir()) {
+            return QStringList();
+        }
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    });
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<> LocalNoteFileStore::deleteAttachmentDir(QString id) const
+{
+    const QString folder = attachmentDirPath(id);
+    QCoro::Task<> removal = runOnWorker([folder] { noteStoreRemoveDir(folder); });
+    co_await std::move(removal);
+}
+
+QString LocalNoteFileStore::extractTitle(const QString& text, const QString& id)
+{
+    const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
+    const QString firstLine = text::trim(lineEnd < 0 ? text : text.left(lineEnd));
+    if (firstLine.startsWith(QStringLiteral("# "))) {
+        return firstLine.mid(2);
+    }
+    if (!id.contains(QLatin1Char('-')) || id.size() < 30) {
+        return id;
+    }
+    return kUntitledNote;
+}
+
+} // namespace kestrine

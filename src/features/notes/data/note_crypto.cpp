@@ -1,0 +1,350 @@
+#include "features/notes/data/note_crypto.h"
+
+#include "core/async/clock.h"
+#include "core/async/with_timeout.h"
+#include "core/errors/app_failure.h"
+#include "core/text/base64_text.h"
+#include "core/text/encoding.h"
+#include "core/text/text_util.h"
+
+#include <QCryptographicHash>
+#include <QException>
+#include <QHash>
+#include <QStringEncoder>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace kestrine {
+
+namespace {
+
+const QString kNoteCryptoSaltPrefix = QStringLiteral("salt:");
+const QString kNoteCryptoMalformed = QStringLiteral("加密内容格式不正确");
+const QString kNoteCryptoWrongKey = QStringLiteral("密钥不正确或内容已损坏");
+const QString kNoteCryptoNotEncrypted = QStringLiteral("Content is not encrypted");
+
+struct NoteEnvelope {
+    QByteArray salt;
+    QByteArray body;
+};
+
+// Process-wide state, read and written on the calling thread only.
+QHash<QString, QByteArray>& noteCryptoKeyCache()
+{
+    static QHash<QString, QByteArray> cache;
+    return cache;
+}
+
+std::shared_ptr<Clock>& noteCryptoClock()
+{
+    static std::shared_ptr<Clock> clock;
+    if (!clock) {
+        clock = std::make_shared<SystemClock>();
+    }
+    return clock;
+}
+
+NoteCrypto::DeriveWorker& noteCryptoWorker()
+{
+    static NoteCrypto::DeriveWorker worker;
+    return worker;
+}
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+
+CipherContext noteCryptoContext()
+{
+    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    if (!context) {
+        throw StateError(QStringLiteral("加密组件初始化失败"));
+    }
+    return context;
+}
+
+QByteArray noteCryptoRandom(int count)
+{
+    QByteArray bytes(count, Qt::Uninitialized);
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1) {
+        throw StateError(QStringLiteral("无法生成安全随机数"));
+    }
+    return bytes;
+}
+
+// The salt and body of an envelope: the last "salt:" line, and everything after the last marker
+// line that has a line after it, joined without separator. Lines are read as views of the text, so
+// a large body is decoded without copies.
+NoteEnvelope noteCryptoParse(const QString& text)
+{
+    const QStringView all(text);
+    std::optional<QStringView> saltText;
+    qsizetype bodyStart = -1;
+    qsizetype lineStart = 0;
+    while (lineStart <= all.size()) {
+        qsizetype lineEnd = all.indexOf(u'\n', lineStart);
+        const bool last = lineEnd < 0;
+        if (last) {
+            lineEnd = all.size();
+        }
+        const QStringView line = all.sliced(lineStart, lineEnd - lineStart);
+        if (line.startsWith(kNoteCryptoSaltPrefix)) {
+            saltText = line.sliced(kNoteCryptoSaltPrefix.size());
+        }
+        if (line == NoteCrypto::kMarker && !last) {
+            bodyStart = lineEnd + 1;
+        }
+        if (last) {
+            break;
+        }
+        lineStart = lineEnd + 1;
+    }
+    if (!saltText || bodyStart < 0) {
+        throw FormatError(kNoteCryptoMalformed);
+    }
+    const QStringView bodyLines = all.sliced(bodyStart);
+    QByteArray salt = text::decodeBase64Strict(text::trimView(*saltText));
+    if (!bodyLines.contains(u'\n')) {
+        return NoteEnvelope { std::move(salt), text::decodeBase64Strict(text::trimView(bodyLines)) };
+    }
+    QString joined = bodyLines.toString();
+    joined.remove(QLatin1Char('\n'));
+    return NoteEnvelope { std::move(salt), text::decodeBase64Strict(text::trimView(joined)) };
+}
+
+QString noteCryptoSlot(const QByteArray& salt, const QString& password)
+{
+    const QByteArray material = (QString::fromLatin1(salt.toBase64()) + QLatin1Char(':') + password).toUtf8();
+    return QStringLiteral("note_crypto.key.")
+        + QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex());
+}
+
+QFuture<QByteArray> noteCryptoStartWorker(const QByteArray& password, const QByteArray& salt)
+{
+    if (const NoteCrypto::DeriveWorker& worker = noteCryptoWorker()) {
+        return worker(password, salt);
+    }
+    return QtConcurrent::run(&NoteCrypto::deriveKeyNow, password, salt);
+}
+
+// The worker's key, stored under its slot whenever it arrives (also after the caller stopped waiting).
+QCoro::Task<QByteArray> noteCryptoAwaitWorker(QFuture<QByteArray> future, QString slot)
+{
+    co_await qCoro(future).waitForFinished();
+    try {
+        // Rethrows what the worker threw; QtConcurrent wraps foreign exceptions, unwrap them.
+        future.waitForFinished();
+    } catch (const QUnhandledException& wrapped) {
+        if (wrapped.exception()) {
+            std::rethrow_exception(wrapped.exception());
+        }
+        throw;
+    }
+    if (future.resultCount() < 1) {
+        throw StateError(QStringLiteral("密钥计算被取消"));
+    }
+    const QByteArray key = future.result();
+    noteCryptoKeyCache().insert(slot, key);
+    co_return key;
+}
+
+QCoro::Task<QByteArray> noteCryptoDeriveKey(QByteArray password, QByteArray salt, QString slot)
+{
+    if (auto cached = noteCryptoKeyCache().constFind(slot); cached != noteCryptoKeyCache().constEnd()) {
+        co_return cached.value();
+    }
+    QFuture<QByteArray> future = noteCryptoStartWorker(password, salt);
+    QCoro::Task<QByteArray> fromWorker = noteCryptoAwaitWorker(future, slot);
+    QCoro::Task<std::optional<QByteArray>> raced
+        = withTimeout(std::move(fromWorker), noteCryptoClock(), NoteCrypto::kWorkerLimit);
+    std::optional<QByteArray> key = co_await std::move(raced);
+    if (!key) {
+        // The worker is late (a busy machine): derive here; the worker still stores its key later.
+        key = NoteCrypto::deriveKeyNow(password, salt);
+        noteCryptoKeyCache().insert(slot, *key);
+    }
+    co_return std::move(*key);
+}
+
+// Runs the GCM cipher over `length` bytes at `data`, in place.
+bool noteCryptoUpdate(EVP_CIPHER_CTX* context, bool encrypting, unsigned char* data, qsizetype length)
+{
+    for (qsizetype done = 0; done < length;) {
+        const int chunk = int(std::min<qsizetype>(length - done, 1 << 30));
+        int written = 0;
+        const int ok = encrypting ? EVP_EncryptUpdate(context, data + done, &written, data + done, chunk)
+                                  : EVP_DecryptUpdate(context, data + done, &written, data + done, chunk);
+        if (ok != 1) {
+            return false;
+        }
+        done += written;
+    }
+    return true;
+}
+
+// The body of an envelope for `text`: nonce, tag, then the ciphertext of its UTF-8 form. The text is
+// encoded straight into the body and encrypted there, so a large note is not copied around.
+QByteArray noteCryptoSeal(const QByteArray& key, const QByteArray& nonce, const QString& text)
+{
+    constexpr int head = NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
+    QStringEncoder encoder(QStringConverter::Utf8);
+    QByteArray body(head + encoder.requiredSpace(text.size()), Qt::Uninitialized);
+    char* end = encoder.appendToBuffer(body.data() + head, text);
+    body.resize(end - body.data());
+    std::copy(nonce.begin(), nonce.end(), body.begin());
+
+    auto* bytes = reinterpret_cast<unsigned char*>(body.data());
+    CipherContext context = noteCryptoContext();
+    int tail = 0;
+    const bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
+        && EVP_EncryptInit_ex(
+               context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), bytes)
+            == 1
+        && noteCryptoUpdate(context.get(), true, bytes + head, body.size() - head)
+        && EVP_EncryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1
+        && EVP_CIPHER_CTX_ctrl(
+               context.get(), EVP_CTRL_GCM_GET_TAG, NoteCrypto::kTagBytes, bytes + NoteCrypto::kNonceBytes)
+            == 1;
+    if (!ok) {
+        throw StateError(QStringLiteral("加密失败"));
+    }
+    return body;
+}
+
+// Decrypts the ciphertext of a body (whose length was checked) in place and authenticates it:
+// false when the tag does not match. The plain bytes then follow the nonce and tag.
+bool noteCryptoOpen(const QByteArray& key, QByteArray& body)
+{
+    constexpr int head = NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
+    auto* bytes = reinterpret_cast<unsigned char*>(body.data());
+    CipherContext context = noteCryptoContext();
+    int tail = 0;
+    return EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
+        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
+        && EVP_DecryptInit_ex(
+               context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), bytes)
+        == 1
+        && noteCryptoUpdate(context.get(), false, bytes + head, body.size() - head)
+        && EVP_CIPHER_CTX_ctrl(
+               context.get(), EVP_CTRL_GCM_SET_TAG, NoteCrypto::kTagBytes, bytes + NoteCrypto::kNonceBytes)
+        == 1
+        && EVP_DecryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1;
+}
+
+} // namespace
+
+bool NoteCrypto::isEncrypted(const QString& text)
+{
+    return text.startsWith(kMarker);
+}
+
+bool NoteCrypto::isEnvelope(const QString& text)
+{
+    if (!isEncrypted(text)) {
+        return false;
+    }
+    try {
+        return noteCryptoParse(text).body.size() >= kNonceBytes + kTagBytes;
+    } catch (const FormatError&) {
+        return false;
+    }
+}
+
+QByteArray NoteCrypto::extractSalt(const QString& text)
+{
+    if (!isEncrypted(text)) {
+        throw ArgumentError(kNoteCryptoNotEncrypted);
+    }
+    return noteCryptoParse(text).salt;
+}
+
+QCoro::Task<QString> NoteCrypto::encrypt(QString text, QString password, std::optional<QByteArray> salt)
+{
+    // Only a whole envelope is left as it is: a plain text that merely begins with the marker line is
+    // encrypted like any other, or locking it would leave it in clear.
+    if (isEnvelope(text)) {
+        co_return text;
+    }
+    const QByteArray saltBytes = salt ? *salt : noteCryptoRandom(kSaltBytes);
+    const QByteArray nonce = noteCryptoRandom(kNonceBytes);
+    const QString slot = noteCryptoSlot(saltBytes, password);
+    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), saltBytes, slot);
+    const QByteArray key = co_await std::move(derivation);
+    const QByteArray body = noteCryptoSeal(key, nonce, text);
+
+    QString envelope;
+    envelope.reserve(2 * (kMarker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(saltBytes.size()) + 1
+        + text::base64Length(body.size()));
+    envelope += kMarker;
+    envelope += QLatin1Char('\n');
+    envelope += kNoteCryptoSaltPrefix;
+    text::appendBase64(envelope, saltBytes);
+    envelope += QLatin1Char('\n');
+    envelope += kMarker;
+    envelope += QLatin1Char('\n');
+    text::appendBase64(envelope, body);
+    co_return envelope;
+}
+
+QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password)
+{
+    if (!isEncrypted(text)) {
+        co_return text;
+    }
+    NoteEnvelope envelope = noteCryptoParse(text);
+    constexpr int head = kNonceBytes + kTagBytes;
+    if (envelope.body.size() < head) {
+        throw RangeError(
+            QStringLiteral("加密内容长度不足：%1 字节，至少需要 %2 字节").arg(envelope.body.size()).arg(head));
+    }
+    const QString slot = noteCryptoSlot(envelope.salt, password);
+    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), envelope.salt, slot);
+    const QByteArray key = co_await std::move(derivation);
+    std::optional<QString> plain;
+    if (noteCryptoOpen(key, envelope.body)) {
+        plain = text::decodeUtf8Strict(QByteArrayView(envelope.body).sliced(head));
+    }
+    if (!plain) {
+        throw FormatError(kNoteCryptoWrongKey);
+    }
+    co_return std::move(*plain);
+}
+
+QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteArray& salt)
+{
+    QByteArray key(kKeyBytes, Qt::Uninitialized);
+    // OpenSSL wants a pointer even for an empty salt or password.
+    static const unsigned char empty = 0;
+    const auto* saltBytes = salt.isEmpty() ? &empty : reinterpret_cast<const unsigned char*>(salt.constData());
+    const char* passwordBytes
+        = passwordUtf8.isEmpty() ? reinterpret_cast<const char*>(&empty) : passwordUtf8.constData();
+    if (PKCS5_PBKDF2_HMAC(passwordBytes, int(passwordUtf8.size()), saltBytes, int(salt.size()), kIterations,
+            EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data()))
+        != 1) {
+        throw StateError(QStringLiteral("密钥计算失败"));
+    }
+    return key;
+}
+
+void NoteCrypto::setClockForTesting(std::shared_ptr<Clock> clock)
+{
+    noteCryptoClock() = std::move(clock);
+}
+
+void NoteCrypto::setDeriveWorkerForTesting(DeriveWorker worker)
+{
+    noteCryptoWorker() = std::move(worker);
+}
+
+void NoteCrypto::clearKeyCacheForTesting()
+{
+    noteCryptoKeyCache().clear();
+}
+
+} // namespace kestrine

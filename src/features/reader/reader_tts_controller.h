@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "features/reader/domain/reader_tts_state.h"
+
+#include <memory>
+
+namespace kestrine {
+
+class TtsService;
+
+// The one read-aloud state of the application: the readers and the notes editor start, stop and
+// pace speech here, and every read-aloud control shows the same state.
+class ReaderTtsController final : public Notifier<ReaderTtsState> {
+public:
+    // Every read-aloud text is US English.
+    static inline const QString kLanguageTag = QStringLiteral("en-US");
+
+    ReaderTtsState build() override;
+
+    // Speaks the text at the state's rate; completes when that speech ends. The state is speaking
+    // with the text until then, unless a later speak or stop took over. A failure of the engine is
+    // logged and ends in idle.
+    QCoro::Task<> speak(QString text);
+    // Stops speech; the state is idle afterwards.
+    QCoro::Task<> stop();
+    // Changes the rate for the engine at once and for later speech; speech that runs goes on at the
+    // new rate, and the state keeps its speaking flag with an empty text.
+    QCoro::Task<> setRate(double rate);
+
+private:
+    std::shared_ptr<TtsService> service();
+
+    // Raised by every speak and stop, so only the latest of them decides the state that follows.
+    int _generation = 0;
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
+};
+
+} // namespace kestrine

@@ -1,0 +1,562 @@
+#include "shared/markdown/markdown_builder.h"
+
+#include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/markdown_entities.h"
+#include "shared/markdown/markdown_inserts.h"
+#include "shared/markdown/markdown_links.h"
+#include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/math/math_typesetter.h"
+
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+#include <md4c.h>
+
+namespace kestrine {
+
+namespace {
+
+QString markdownAttribute(const MD_ATTRIBUTE& attribute)
+{
+    QString out;
+    for (unsigned i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
+        const MD_OFFSET from = attribute.substr_offsets[i];
+        const MD_OFFSET to = attribute.substr_offsets[i + 1];
+        const QString piece = QString::fromUtf8(attribute.text + from, qsizetype(to - from));
+        switch (attribute.substr_types[i]) {
+        case MD_TEXT_ENTITY:
+            out += decodeMarkdownEntity(piece);
+            break;
+        case MD_TEXT_NULLCHAR:
+            out += QChar::ReplacementCharacter;
+            break;
+        default:
+            out += piece;
+        }
+    }
+    return out;
+}
+
+Qt::Alignment markdownCellAlignment(int align)
+{
+    switch (align) {
+    case MD_ALIGN_CENTER:
+        return Qt::AlignHCenter;
+    case MD_ALIGN_RIGHT:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
+
+qreal markdownFontPixels(const QFont& font)
+{
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+// The TeX fonts' x-height is 0.442 em; formulas are scaled so theirs matches the text's, as browsers
+// do with MathJax, within reason.
+constexpr qreal kMarkdownTexXHeight = 0.442;
+
+} // namespace
+
+MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options)
+    : _cursor(cursor)
+    , _options(options)
+    , _formats(options.style)
+{
+    _spans.append(_formats.text());
+    _leafFormat = _formats.paragraph();
+    _reuseBlock = _cursor.block().length() <= 1;
+    if (_reuseBlock) {
+        _cursor.setBlockFormat(_leafFormat);
+        _cursor.setBlockCharFormat(_spans.last());
+    }
+}
+
+MarkdownLiveUpdates& MarkdownBuilder::updates()
+{
+    if (!_updates) {
+        _updates = MarkdownLiveUpdates::of(_cursor.document());
+    }
+    return *_updates;
+}
+
+void MarkdownBuilder::pushFormat(const QTextCharFormat& change)
+{
+    QTextCharFormat format = _spans.last();
+    format.merge(change);
+    _spans.append(format);
+}
+
+void MarkdownBuilder::popFormat()
+{
+    if (_spans.size() > 1) {
+        _spans.removeLast();
+    }
+}
+
+int MarkdownBuilder::listDepth() const
+{
+    int depth = 0;
+    for (const Container& container : _containers) {
+        depth += container.kind == Container::Kind::List ? 1 : 0;
+    }
+    return depth;
+}
+
+void MarkdownBuilder::startBlock(const QTextBlockFormat& format)
+{
+    _leafFormat = format;
+    _afterDisplay = false;
+    if (_reuseBlock) {
+        // Merged, so a list item keeps its place in the list.
+        _cursor.mergeBlockFormat(format);
+        _cursor.setBlockCharFormat(_spans.last());
+    } else {
+        _cursor.insertBlock(format, _spans.last());
+    }
+    _reuseBlock = false;
+}
+
+void MarkdownBuilder::insertText(const QString& text)
+{
+    if (_afterDisplay) {
+        QTextBlockFormat format = _leafFormat;
+        _cursor.insertBlock(format, _spans.last());
+        _afterDisplay = false;
+    }
+    _cursor.insertText(text, _spans.last());
+    _reuseBlock = false;
+}
+
+void MarkdownBuilder::collapseFreeBlock()
+{
+    // A frame or table inserted at an empty block leaves that block in front of it: keep it from
+    // taking a line (unless it is a list item, whose bullet it carries).
+    if (_reuseBlock && !_cursor.block().textList()) {
+        _cursor.setBlockFormat(_formats.collapsed());
+    }
+}
+
+void MarkdownBuilder::leaveFrame(QTextFrame* frame)
+{
+    _cursor.setPosition(frame->lastPosition());
+    _cursor.movePosition(QTextCursor::NextBlock);
+    _reuseBlock = _cursor.block().length() <= 1;
+    if (_reuseBlock) {
+        _cursor.setBlockFormat(_formats.paragraph());
+    }
+}
+
+void MarkdownBuilder::enterItem(const void* detail)
+{
+    const auto* item = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
+    Container* list = nullptr;
+    for (qsizetype i = _containers.size() - 1; i >= 0; --i) {
+        if (_containers[i].kind == Container::Kind::List) {
+            list = &_containers[i];
+            break;
+        }
+    }
+    QTextBlockFormat format = _formats.paragraph();
+    format.setBottomMargin(format.bottomMargin() / 2);
+    if (item->is_task) {
+        const bool done = item->task_mark == 'x' || item->task_mark == 'X';
+        format.setMarker(done ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
+    }
+    if (list && list->manualNumbers) {
+        format.setIndent(listDepth());
+    }
+    startBlock(format);
+    if (list && list->manualNumbers) {
+        // Qt 6.4's lists cannot start at another number than 1: write the numbers ourselves.
+        _cursor.insertText(QStringLiteral("%1. ").arg(list->nextNumber++), _spans.last());
+    } else if (list) {
+        if (!list->list) {
+            list->list = _cursor.createList(_formats.list(list->ordered, listDepth() - 1));
+        } else {
+            list->list->add(_cursor.block());
+        }
+    }
+    _containers.append({ .kind = Container::Kind::Item });
+    _reuseBlock = true;
+}
+
+void MarkdownBuilder::enterCell(bool header, int align)
+{
+    Container* table = nullptr;
+    for (qsizetype i = _containers.size() - 1; i >= 0; --i) {
+        if (_containers[i].kind == Container::Kind::Table) {
+            table = &_containers[i];
+            break;
+        }
+    }
+    pushFormat(header ? _formats.tableHeaderText() : QTextCharFormat());
+    if (!table || table->row >= table->table->rows() || table->column >= table->table->columns()) {
+        return;
+    }
+    QTextTableCell cell = table->table->cellAt(table->row, table->column);
+    if (header) {
+        cell.setFormat(_formats.headerCell());
+    }
+    _cursor = cell.firstCursorPosition();
+    QTextBlockFormat format;
+    format.setAlignment(markdownCellAlignment(align));
+    _cursor.setBlockFormat(format);
+    _cursor.setBlockCharFormat(_spans.last());
+    _reuseBlock = false;
+}
+
+void MarkdownBuilder::enterBlock(int type, const void* detail)
+{
+    if (_capture != Capture::None) {
+        return;
+    }
+    switch (type) {
+    case MD_BLOCK_DOC:
+        break;
+    case MD_BLOCK_QUOTE: {
+        collapseFreeBlock();
+        QTextFrame* frame = _cursor.insertFrame(_formats.quoteFrame());
+        _containers.append({ .kind = Container::Kind::Quote, .frame = frame });
+        pushFormat(_formats.quote());
+        _reuseBlock = true;
+        break;
+    }
+    case MD_BLOCK_UL:
+    case MD_BLOCK_OL: {
+        const bool ordered = type == MD_BLOCK_OL;
+        const unsigned start = ordered ? static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start : 1;
+        _containers.append({ .kind = Container::Kind::List,
+            .ordered = ordered,
+            .nextNumber = int(std::min(start, 999999999u)),
+            .manualNumbers = ordered && start != 1 });
+        break;
+    }
+    case MD_BLOCK_LI:
+        enterItem(detail);
+        break;
+    case MD_BLOCK_HR:
+        startBlock(_formats.rule());
+        break;
+    case MD_BLOCK_H: {
+        const int level = int(static_cast<const MD_BLOCK_H_DETAIL*>(detail)->level);
+        pushFormat(_formats.headingText(level));
+        startBlock(_formats.heading(level));
+        break;
+    }
+    case MD_BLOCK_CODE: {
+        const auto* code = static_cast<const MD_BLOCK_CODE_DETAIL*>(detail);
+        _codeLanguage = markdownAttribute(code->lang).trimmed().toLower();
+        _capture = Capture::Code;
+        _captured.clear();
+        break;
+    }
+    case MD_BLOCK_HTML:
+    case MD_BLOCK_P: {
+        QTextBlockFormat format = _formats.paragraph();
+        // A later paragraph of a list item lines up with the item's text.
+        if (const int depth = listDepth();
+            depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {
+            format.setIndent(depth);
+        }
+        startBlock(format);
+        break;
+    }
+    case MD_BLOCK_TABLE: {
+        const auto* table = static_cast<const MD_BLOCK_TABLE_DETAIL*>(detail);
+        const int rows = int(table->head_row_count + table->body_row_count);
+        const int columns = int(table->col_count);
+        collapseFreeBlock();
+        if (rows <= 0 || columns <= 0) {
+            break;
+        }
+        QTextTable* created = _cursor.insertTable(rows, columns, _formats.table(columns));
+        _containers.append({ .kind = Container::Kind::Table, .table = created });
+        break;
+    }
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD:
+        enterCell(type == MD_BLOCK_TH, static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align);
+        break;
+    default:
+        break;
+    }
+}
+
+void MarkdownBuilder::leaveBlock(int type, const void*)
+{
+    if (_capture == Capture::Code) {
+        if (type == MD_BLOCK_CODE) {
+            finishCode();
+        }
+        return;
+    }
+    switch (type) {
+    case MD_BLOCK_QUOTE:
+        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Quote) {
+            popFormat();
+            leaveFrame(_containers.takeLast().frame);
+        }
+        break;
+    case MD_BLOCK_UL:
+    case MD_BLOCK_OL:
+    case MD_BLOCK_LI:
+        if (!_containers.isEmpty()) {
+            _containers.removeLast();
+        }
+        break;
+    case MD_BLOCK_H:
+        popFormat();
+        break;
+    case MD_BLOCK_TABLE:
+        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table) {
+            leaveFrame(_containers.takeLast().table);
+        }
+        break;
+    case MD_BLOCK_TR:
+        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table) {
+            ++_containers.last().row;
+            _containers.last().column = 0;
+        }
+        break;
+    case MD_BLOCK_TH:
+    case MD_BLOCK_TD:
+        popFormat();
+        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table) {
+            ++_containers.last().column;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void MarkdownBuilder::enterSpan(int type, const void* detail)
+{
+    if (_capture == Capture::ImageAlt || _capture == Capture::Code) {
+        _captureDepth += _capture == Capture::ImageAlt ? 1 : 0;
+        return;
+    }
+    switch (type) {
+    case MD_SPAN_EM:
+        pushFormat([] {
+            QTextCharFormat f;
+            f.setFontItalic(true);
+            return f;
+        }());
+        break;
+    case MD_SPAN_STRONG:
+        pushFormat([] {
+            QTextCharFormat f;
+            f.setFontWeight(QFont::Bold);
+            return f;
+        }());
+        break;
+    case MD_SPAN_DEL:
+        pushFormat([] {
+            QTextCharFormat f;
+            f.setFontStrikeOut(true);
+            return f;
+        }());
+        break;
+    case MD_SPAN_CODE:
+        pushFormat(_formats.inlineCode());
+        break;
+    case MD_SPAN_A: {
+        const QString href = markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href);
+        pushFormat(isActiveMarkdownLink(QUrl(href)) ? _formats.link(href) : QTextCharFormat());
+        break;
+    }
+    case MD_SPAN_IMG: {
+        const auto* image = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
+        _imageSource = markdownAttribute(image->src);
+        _imageTitle = markdownAttribute(image->title);
+        _capture = Capture::ImageAlt;
+        _captureDepth = 0;
+        _captured.clear();
+        break;
+    }
+    case MD_SPAN_LATEXMATH:
+    case MD_SPAN_LATEXMATH_DISPLAY:
+        _capture = type == MD_SPAN_LATEXMATH ? Capture::Math : Capture::DisplayMath;
+        _captured.clear();
+        break;
+    default:
+        pushFormat(QTextCharFormat());
+        break;
+    }
+}
+
+void MarkdownBuilder::leaveSpan(int type, const void*)
+{
+    if (_capture == Capture::ImageAlt) {
+        if (type == MD_SPAN_IMG && _captureDepth == 0) {
+            finishImage();
+        } else {
+            --_captureDepth;
+        }
+        return;
+    }
+    if (_capture == Capture::Math || _capture == Capture::DisplayMath) {
+        finishMath(_capture == Capture::DisplayMath);
+        return;
+    }
+    popFormat();
+}
+
+void MarkdownBuilder::text(int type, QString text)
+{
+    switch (type) {
+    case MD_TEXT_NULLCHAR:
+        text = QString(QChar::ReplacementCharacter);
+        break;
+    case MD_TEXT_BR:
+        text = _capture == Capture::None ? QString(QChar::LineSeparator) : QStringLiteral("\n");
+        break;
+    case MD_TEXT_SOFTBR:
+        text = QStringLiteral(" ");
+        break;
+    case MD_TEXT_ENTITY:
+        text = decodeMarkdownEntity(text);
+        break;
+    default:
+        break;
+    }
+    if (_capture != Capture::None) {
+        _captured += text;
+        return;
+    }
+    insertText(text);
+}
+
+void MarkdownBuilder::finishCode()
+{
+    _capture = Capture::None;
+    QString code = _captured;
+    if (code.endsWith(QLatin1Char('\n'))) {
+        code.chop(1);
+    }
+    collapseFreeBlock();
+    QTextFrame* frame = _cursor.insertFrame(_formats.codeFrame(_codeLanguage));
+    _cursor.setBlockFormat(_formats.codeLine());
+    const QTextCharFormat base = _formats.codeText();
+    _cursor.setBlockCharFormat(base);
+    const QList<CodeRun> runs = _options.highlightCode ? highlightCode(code, _codeLanguage) : QList<CodeRun> {};
+    insertCodeText(_cursor, code, base, runs);
+    leaveFrame(frame);
+}
+
+void MarkdownBuilder::finishMath(bool display)
+{
+    _capture = Capture::None;
+    const QString tex = _captured.trimmed();
+    const QString dollars = display ? QStringLiteral("$$") : QStringLiteral("$");
+    const QString source = dollars + _captured + dollars;
+    const QTextCharFormat base = _spans.last();
+    const QFont font = base.font().resolve(_cursor.document()->defaultFont());
+    const QFontMetrics metrics(font);
+    const qreal pixels = markdownFontPixels(font);
+    const qreal scale = std::clamp(metrics.xHeight() / (kMarkdownTexXHeight * pixels), 1.0, 1.3);
+    const MathRequest request { .tex = tex,
+        .display = display,
+        .em = pixels * scale,
+        .xHeight = metrics.xHeight(),
+        .color = base.foreground().style() == Qt::NoBrush ? _formats.style().textColor : base.foreground().color(),
+        .devicePixelRatio = _formats.style().devicePixelRatio };
+
+    if (display) {
+        // A display formula stands in a centred block of its own within its paragraph.
+        QTextBlockFormat format = _leafFormat;
+        format.setAlignment(Qt::AlignHCenter);
+        if (_cursor.block().length() > 1 || _afterDisplay) {
+            _cursor.insertBlock(format, base);
+        } else {
+            _cursor.mergeBlockFormat(format);
+        }
+    } else if (_afterDisplay) {
+        _cursor.insertBlock(_leafFormat, base);
+        _afterDisplay = false;
+    }
+
+    MathTypesetter& typesetter = MathTypesetter::instance();
+    const QString key = MathTypesetter::mathKey(request);
+    if (const auto picture = typesetter.cachedMath(request)) {
+        insertMathPicture(_cursor, *picture, base, source, key);
+    } else {
+        // Until the worker answers, the formula shows as its source in the muted colour.
+        QTextCharFormat placeholder = base;
+        placeholder.merge(_formats.muted());
+        placeholder.setProperty(kMarkdownMathKeyProperty, key);
+        placeholder.setProperty(kMarkdownMathSerialProperty, updates().nextSerial());
+        placeholder.setProperty(kMarkdownSourceProperty, source);
+        _cursor.insertText(source, placeholder);
+        updates().expectMath(key);
+        typesetter.requestMath(request);
+    }
+    _reuseBlock = false;
+    _afterDisplay = display;
+}
+
+void MarkdownBuilder::finishImage()
+{
+    _capture = Capture::None;
+    const QString alt = _captured;
+    if (!_options.images) {
+        insertText(alt);
+        return;
+    }
+    const MarkdownImage image = _options.images({ .source = _imageSource, .title = _imageTitle, .alt = alt });
+    const QTextCharFormat base = _spans.last();
+    std::visit(
+        [&](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, MarkdownImage::Message>) {
+                QTextCharFormat format = base;
+                format.merge(_formats.muted());
+                _cursor.insertText(value.text, format);
+            } else if constexpr (std::is_same_v<T, MarkdownImage::Object>) {
+                QTextCharFormat format = base;
+                format.merge(value.format);
+                if (!format.hasProperty(kMarkdownSourceProperty)) {
+                    format.setProperty(kMarkdownSourceProperty, alt);
+                }
+                _cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+            } else {
+                QImage picture;
+                QSizeF size = value.size;
+                if constexpr (std::is_same_v<T, MarkdownImage::Bytes>) {
+                    picture = decodeMarkdownImage(value.data);
+                    if (picture.isNull()) {
+                        QTextCharFormat format = base;
+                        format.merge(_formats.muted());
+                        _cursor.insertText(value.failure, format);
+                        return;
+                    }
+                } else {
+                    picture = value.image;
+                }
+                if (size.isEmpty()) {
+                    size = picture.deviceIndependentSize();
+                }
+                const QString name = QStringLiteral("kestrine-image:%1").arg(updates().nextSerial());
+                _cursor.document()->addResource(QTextDocument::ImageResource, QUrl(name), picture);
+                QTextImageFormat format;
+                format.merge(base);
+                format.setName(name);
+                format.setWidth(size.width());
+                format.setHeight(size.height());
+                format.setProperty(kMarkdownSourceProperty, alt);
+                _cursor.insertImage(format);
+            }
+        },
+        image.value());
+    _reuseBlock = false;
+}
+
+} // namespace kestrine

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_options.h"
+
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextCursor>
+
+class QTextList;
+class QTextTable;
+
+namespace kestrine {
+
+class MarkdownLiveUpdates;
+
+// Builds one markdown text into a document at a cursor, from md4c's callbacks. One builder per
+// render() call.
+class MarkdownBuilder final {
+public:
+    MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options);
+
+    // md4c's callbacks, with md4c's types passed as ints and untyped details.
+    void enterBlock(int type, const void* detail);
+    void leaveBlock(int type, const void* detail);
+    void enterSpan(int type, const void* detail);
+    void leaveSpan(int type, const void* detail);
+    void text(int type, QString text);
+
+private:
+    enum class Capture { None, Code, Math, DisplayMath, ImageAlt };
+    struct Container {
+        enum class Kind { Quote, List, Item, Table, Code } kind;
+        QTextList* list = nullptr;
+        bool ordered = false;
+        int nextNumber = 1;
+        bool manualNumbers = false;
+        QTextTable* table = nullptr;
+        int row = 0;
+        int column = 0;
+        QTextFrame* frame = nullptr;
+    };
+
+    void startBlock(const QTextBlockFormat& format);
+    void insertText(const QString& text);
+    void collapseFreeBlock();
+    void leaveFrame(QTextFrame* frame);
+    int listDepth() const;
+    void pushFormat(const QTextCharFormat& change);
+    void popFormat();
+    void enterItem(const void* detail);
+    void enterCell(bool header, int align);
+    void finishCode();
+    void finishMath(bool display);
+    void finishImage();
+    MarkdownLiveUpdates& updates();
+
+    QTextCursor& _cursor;
+    const MarkdownOptions& _options;
+    MarkdownFormats _formats;
+    QList<QTextCharFormat> _spans;
+    QList<Container> _containers;
+    QTextBlockFormat _leafFormat;
+    // The cursor's block is empty and free for the next leaf block.
+    bool _reuseBlock = false;
+    // A display formula ended the block; the paragraph's next text starts a new one.
+    bool _afterDisplay = false;
+
+    Capture _capture = Capture::None;
+    int _captureDepth = 0;
+    QString _captured;
+    QString _codeLanguage;
+    QString _imageSource;
+    QString _imageTitle;
+    MarkdownLiveUpdates* _updates = nullptr;
+};
+
+} // namespace kestrine

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "shared/markdown/markdown_options.h"
+
+#include <QString>
+
+class QTextCursor;
+class QTextDocument;
+
+namespace kestrine {
+
+// The one markdown renderer of the application: md4c's reading of the text (CommonMark with tables,
+// task lists, strikethrough, autolinks and TeX math; raw HTML stays text) built into a QTextDocument.
+//
+// Callers compose: render() appends at a cursor, so a screen can put its own blocks, frames (cards)
+// and custom objects between and around rendered pieces of markdown in one document, and the reader
+// can select across all of them. Images come through the options' hook.
+//
+// Formulas and code colours come from a script engine on a worker thread and never block: what is
+// cached is built at once, anything else shows a placeholder (the formula's source, plain code) that
+// the document's MarkdownLiveUpdates replaces when the answer comes (see docs/design.md).
+class MarkdownRenderer final {
+public:
+    explicit MarkdownRenderer(MarkdownOptions options = {});
+
+    const MarkdownOptions& options() const { return _options; }
+
+    // Appends the markdown at the cursor, inside whatever frame, cell or block the cursor is in, and
+    // leaves the cursor after it. A non-empty block at the cursor is ended first. The text takes its
+    // family from the document's default font, which should be the style's.
+    void render(QTextCursor& cursor, const QString& markdown) const;
+
+    // Replaces the document's content with the markdown (and sets the document's default font).
+    void renderDocument(QTextDocument& document, const QString& markdown) const;
+
+private:
+    MarkdownOptions _options;
+};
+
+// Whether a document still shows placeholders that the script worker will replace.
+bool markdownDocumentPending(const QTextDocument& document);
+
+} // namespace kestrine

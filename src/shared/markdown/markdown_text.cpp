@@ -1,0 +1,50 @@
+#include "shared/markdown/markdown_text.h"
+
+#include "shared/markdown/markdown_formats.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace kestrine {
+
+QString markdownSelectionText(const QTextCursor& selection)
+{
+    if (!selection.hasSelection() || !selection.document()) {
+        return {};
+    }
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    QString out;
+    bool first = true;
+    for (QTextBlock block = selection.document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        if (!first) {
+            out += QLatin1Char('\n');
+        }
+        first = false;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from >= to) {
+                continue;
+            }
+            const QTextCharFormat format = fragment.charFormat();
+            const QString text = fragment.text().mid(from - fragment.position(), to - from);
+            if (format.isImageFormat() || format.objectType() != QTextFormat::NoObject) {
+                const QString source = format.stringProperty(kMarkdownSourceProperty);
+                for (qsizetype i = 0; i < text.size(); ++i) {
+                    out += text[i] == QChar::ObjectReplacementCharacter ? source : QString(text[i]);
+                }
+                continue;
+            }
+            for (QChar c : text) {
+                out += (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) ? QLatin1Char('\n') : c;
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace kestrine

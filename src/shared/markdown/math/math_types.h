@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+
+namespace kestrine {
+
+// A formula to typeset and the look to draw it in: `em` is the formula's em in logical pixels,
+// `xHeight` the x-height of the surrounding text font (as QFontMetrics gives it).
+struct MathRequest {
+    QString tex;
+    bool display = false;
+    qreal em = 16;
+    int xHeight = 8;
+    QColor color;
+    qreal devicePixelRatio = 1;
+};
+
+// A typeset formula: its post-processed SVG (empty with an error), or the TeX error text.
+struct MathSvg {
+    QString svg;
+    QString error;
+};
+
+// A formula drawn for one look. The image's device pixel ratio is set; `baseline` is the distance in
+// logical pixels from the image's top to the formula's baseline.
+struct MathPicture {
+    QImage image;
+    qreal baseline = 0;
+    QString error;
+    bool isError() const { return !error.isEmpty(); }
+};
+
+} // namespace kestrine
+
+Q_DECLARE_METATYPE(kestrine::MathPicture)

@@ -1,0 +1,120 @@
+#include "shared/markdown/math/math_typesetter.h"
+
+#include "shared/markdown/math/math_picture.h"
+#include "shared/markdown/math/math_worker.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+namespace kestrine {
+
+namespace {
+
+// Cache limits in KiB: drawn pictures, and the SVG text of typeset formulas.
+constexpr int kMathTypesetterPictureKiB = 48 * 1024;
+constexpr int kMathTypesetterSvgKiB = 16 * 1024;
+
+int mathTypesetterKiB(qsizetype bytes)
+{
+    return int(bytes / 1024) + 1;
+}
+
+QString mathTypesetterSvgKey(const QString& tex, bool display)
+{
+    return (display ? QStringLiteral("D") : QStringLiteral("I")) + tex;
+}
+
+} // namespace
+
+MathTypesetter& MathTypesetter::instance()
+{
+    static QPointer<MathTypesetter> typesetter;
+    if (!typesetter) {
+        typesetter = new MathTypesetter(QCoreApplication::instance());
+    }
+    return *typesetter;
+}
+
+MathTypesetter::MathTypesetter(QObject* parent)
+    : QObject(parent)
+    , _svgs(kMathTypesetterSvgKiB)
+    , _pictures(kMathTypesetterPictureKiB)
+{
+    qRegisterMetaType<MathPicture>();
+}
+
+MathTypesetter::~MathTypesetter()
+{
+    if (_thread) {
+        _thread->quit();
+        _thread->wait();
+    }
+}
+
+QString MathTypesetter::mathKey(const MathRequest& request)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5|")
+               .arg(request.display ? 1 : 0)
+               .arg(request.em)
+               .arg(request.xHeight)
+               .arg(request.color.rgba())
+               .arg(request.devicePixelRatio)
+        + request.tex;
+}
+
+MathWorker* MathTypesetter::worker()
+{
+    if (!_worker) {
+        _thread = new QThread(this);
+        _thread->setObjectName(QStringLiteral("markdown-math"));
+        _worker = new MathWorker();
+        _worker->moveToThread(_thread);
+        connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
+        _thread->start(QThread::LowPriority);
+    }
+    return _worker;
+}
+
+std::optional<MathPicture> MathTypesetter::cachedMath(const MathRequest& request)
+{
+    const QString key = mathKey(request);
+    if (const MathPicture* picture = _pictures.object(key)) {
+        return *picture;
+    }
+    const MathSvg* svg = _svgs.object(mathTypesetterSvgKey(request.tex, request.display));
+    if (!svg) {
+        return std::nullopt;
+    }
+    const MathPicture picture = drawMathPicture(*svg, request);
+    _pictures.insert(key, new MathPicture(picture), mathTypesetterKiB(picture.image.sizeInBytes()));
+    return picture;
+}
+
+void MathTypesetter::requestMath(const MathRequest& request)
+{
+    const QString key = mathKey(request);
+    if (_pending.contains(key) || _pictures.contains(key)) {
+        return;
+    }
+    _pending.insert(key);
+    worker()->post(request, [this](const MathRequest& asked, const MathSvg& svg, const MathPicture& picture) {
+        QMetaObject::invokeMethod(
+            this, [this, asked, svg, picture] { deliver(asked, svg, picture); }, Qt::QueuedConnection);
+    });
+}
+
+void MathTypesetter::deliver(const MathRequest& request, const MathSvg& svg, const MathPicture& picture)
+{
+    const QString key = mathKey(request);
+    _svgs.insert(
+        mathTypesetterSvgKey(request.tex, request.display), new MathSvg(svg), mathTypesetterKiB(svg.svg.size() * 2));
+    _pictures.insert(key, new MathPicture(picture), mathTypesetterKiB(picture.image.sizeInBytes()));
+    _pending.remove(key);
+    emit mathReady(key, picture);
+    if (_pending.isEmpty()) {
+        emit idle();
+    }
+}
+
+} // namespace kestrine

@@ -1,0 +1,118 @@
+#include "features/books/data/epub_package.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+TEST(EpubPackage, PathRoutines)
+{
+    EXPECT_EQ(EpubPackage::normalizePath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
+    EXPECT_EQ(EpubPackage::normalizePath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
+    EXPECT_EQ(EpubPackage::pathBasename(QStringLiteral("a/b/C%20d.html#x")), QStringLiteral("C d.html"));
+    EXPECT_EQ(EpubPackage::normalizeZipSegment(QStringLiteral("OEBPS/Text/../Images/./p 1.PNG")),
+        QStringLiteral("OEBPS/Images/p 1.PNG"));
+    EXPECT_EQ(EpubPackage::normalizeZipSegment(QStringLiteral("../../a//b")), QStringLiteral("a/b"));
+    EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("content.opf")), QString());
+    EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("OEBPS/x/content.opf")), QStringLiteral("OEBPS/x"));
+    EXPECT_EQ(EpubPackage::extractTitleFromFileName(QStringLiteral("/b/1700_novel.part.epub")),
+        QStringLiteral("1700_novel.part"));
+    EXPECT_EQ(EpubPackage::extractTitleFromFileName(QStringLiteral("/b/")), QStringLiteral("未命名书籍"));
+}
+
+TEST(EpubPackage, MetadataAndSpine)
+{
+    const QString opf = QStringLiteral(
+        "<metadata><DC:Title id=\"t\">  The Book </DC:Title><dc:creator></dc:creator></metadata>"
+        "<manifest><item id=\"a\" href=\"a.xhtml\" media-type=\"application/xhtml+xml\"/>"
+        "<item href=\"b.xhtml\" id=\"b\"/><item id=\"a\" href=\"a2.xhtml\"/><item href=\"none.xhtml\"/></manifest>"
+        "<SPINE toc=\"ncx\"><itemref idref=\"b\"/><itemref linear=\"no\" idref=\"a\"/><itemref idref=\"b\"/>"
+        "<itemref/></SPINE>");
+    EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title")), QStringLiteral("The Book"));
+    // Present but empty counts as found.
+    EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator")), QString(""));
+    EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creatorx")), std::nullopt);
+    EXPECT_EQ(EpubPackage::extractSpine(opf), (QStringList { "b", "a", "b" }));
+    const EpubManifest manifest = EpubPackage::extractManifest(opf);
+    ASSERT_EQ(manifest.entries().size(), 2u);
+    // A repeated id keeps its first place and takes the later values.
+    EXPECT_EQ(manifest.entries()[0].first, QStringLiteral("a"));
+    EXPECT_EQ(manifest.entries()[0].second.href, QStringLiteral("a2.xhtml"));
+    EXPECT_EQ(manifest.find(QStringLiteral("b"))->mediaType, QString());
+}
+
+TEST(EpubPackage, CoverRulesInOrder)
+{
+    const auto manifest = [](const QString& items, const QString& meta = QString()) {
+        return meta + QStringLiteral("<manifest>") + items + QStringLiteral("</manifest>");
+    };
+    const QString svg = QStringLiteral("<item id=\"s\" href=\"s.svg\" media-type=\"image/svg+xml\"/>");
+    const QString png = QStringLiteral("<item id=\"p\" href=\"p.png\" media-type=\"image/png\"/>");
+    const QString page
+        = QStringLiteral("<item id=\"Cover-Page\" href=\"cover.xhtml\" media-type=\"application/xhtml+xml\"/>");
+    const QString prop
+        = QStringLiteral("<item id=\"q\" href=\"q.jpg\" media-type=\"image/jpeg\" properties=\"x cover-image\"/>");
+    const QString meta = QStringLiteral("<meta name=\"cover\" content=\"p\"/>");
+    struct Case {
+        QString opf;
+        QString href;
+    };
+    const std::vector<Case> cases = {
+        { manifest(page + prop + png, meta), "p.png" },
+        { manifest(page + png + prop), "q.jpg" },
+        { manifest(svg + page + png), "cover.xhtml" },
+        { manifest(svg + png), "p.png" },
+        { manifest(png + png, QStringLiteral("<meta name=\"cover\" content=\"missing\"/>")), "p.png" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EpubPackage::chooseCoverItem(c.opf).value_or(EpubManifestItem {}).href, c.href) << qPrintable(c.opf);
+    }
+    EXPECT_FALSE(EpubPackage::chooseCoverItem(manifest(svg)).has_value());
+}
+
+TEST(EpubPackage, NcxAndNavTables)
+{
+    const EpubToc ncx = EpubPackage::parseNcxToc(QStringLiteral(
+        "<navMap><navPoint id=\"a\"><navLabel><text> A </text></navLabel><content src=\"Text/a.xhtml\"/>"
+        "<navPoint id=\"a1\"><navLabel><text>A.1</text></navLabel><content src=\"Text/a.xhtml#s1\"/></navPoint>"
+        "</navPoint><NAVPOINT><navLabel><text></text></navLabel><content src=\"Text/empty.xhtml\"/></NAVPOINT>"
+        "<navPoint><navLabel><text>C</text></navLabel><content src=\"Text/c%20d.xhtml\"/></navPoint></navMap>"));
+    ASSERT_EQ(ncx.entries().size(), 2u);
+    // The nested point has the same key and replaces the label in place.
+    EXPECT_EQ(ncx.entries()[0], (std::pair<QString, QString> { "Text/a.xhtml", "A.1" }));
+    EXPECT_EQ(ncx.entries()[1], (std::pair<QString, QString> { "Text/c d.xhtml", "C" }));
+
+    const EpubToc nav = EpubPackage::parseNavToc(QStringLiteral(
+        "<nav epub:type=\"toc\"><ol><li><A class=\"x\" HREF=\"ch1.xhtml\"><span>One</span>\n</A></li></ol></nav>"
+        "<nav epub:type=\"landmarks\"><a href=\"cover.xhtml\">Cover</a><a href=\"x.xhtml\"> </a></nav>"));
+    // Every link of the document counts, matched without regard to case; a blank label is left out.
+    ASSERT_EQ(nav.entries().size(), 2u);
+    EXPECT_EQ(nav.entries()[0], (std::pair<QString, QString> { "ch1.xhtml", "One" }));
+    EXPECT_EQ(nav.entries()[1], (std::pair<QString, QString> { "cover.xhtml", "Cover" }));
+}
+
+TEST(EpubPackage, TitleLookupRules)
+{
+    EpubToc toc;
+    toc.set(QStringLiteral("OEBPS/Text/ch1.xhtml"), QStringLiteral("By path"));
+    toc.set(QStringLiteral("other/ch2.xhtml"), QStringLiteral("By name"));
+    toc.set(QStringLiteral("part3.xhtml.bak"), QStringLiteral("Key holds name"));
+    toc.set(QStringLiteral("4.xhtml"), QStringLiteral("Target holds key"));
+    struct Case {
+        const char* href;
+        std::optional<QString> title;
+    };
+    const std::vector<Case> cases = {
+        { "OEBPS/Text/ch1.xhtml#top", QStringLiteral("By path") },
+        { "Text/ch2.xhtml", QStringLiteral("By name") },
+        { "part3.xhtml", QStringLiteral("Key holds name") },
+        { "ch14.xhtml", QStringLiteral("Target holds key") },
+        { "zzz.html", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EpubPackage::lookupTitle(toc, QString::fromLatin1(c.href)), c.title) << c.href;
+    }
+    EXPECT_EQ(EpubPackage::lookupTitle(EpubToc {}, QStringLiteral("a")), std::nullopt);
+    EXPECT_EQ(EpubPackage::extractTitleFromHtml(QStringLiteral("<TITLE lang=en>\n <b>Bold</b> t </TITLE>")),
+        QStringLiteral("Bold t"));
+    EXPECT_EQ(EpubPackage::extractTitleFromHtml(QStringLiteral("<p>none</p>")), QString());
+}

@@ -1,0 +1,278 @@
+#include "books/epub_fixture.h"
+
+#include "core/errors/app_failure.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+using namespace kestrine;
+using test::EpubBuilder;
+
+namespace {
+
+using Item = EpubBuilder;
+
+QString page(const QString& title, const QString& body)
+{
+    return EpubBuilder::xhtml(title, body);
+}
+
+std::vector<EpubChapter> expectedChapters(const QStringList& titles)
+{
+    std::vector<EpubChapter> chapters;
+    for (int i = 0; i < titles.size(); ++i) {
+        chapters.push_back({ i + 1, titles.at(i) });
+    }
+    return chapters;
+}
+
+class EpubParserTest : public test::EpubTest { };
+
+} // namespace
+
+TEST_F(EpubParserTest, FindsTheOpfThroughTheContainerAndFollowsTheSpine)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("c1", "Text/ch1.xhtml#start"), Item::item("c2", "Text/ch2.xhtml"),
+                                           Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml") },
+        { "c2", "c1", "c2" },
+        { { "OEBPS/Text/ch1.xhtml", page("ignored", "<h1>One</h1><p>first <b>text</b></p>") },
+            { "OEBPS/Text/ch2.xhtml", page(QString(), "<p>second</p>") },
+            { "OEBPS/toc.ncx",
+                EpubBuilder::ncx(
+                    { { "Chapter one", "Text/ch1.xhtml#sec2" }, { "Chapter two", "Text/ch2.xhtml" } }) } });
+    std::vector<std::pair<int, int>> progress;
+    const auto chapters = parse(write(book), 7, {}, &progress);
+    // A repeated idref is read twice.
+    EXPECT_EQ(chapters, expectedChapters({ "Chapter two", "Chapter one", "Chapter two" }));
+    EXPECT_EQ(chapterFiles(7), (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md" }));
+    EXPECT_EQ(chapterText(7, 1), QStringLiteral("second"));
+    EXPECT_EQ(chapterText(7, 2), QStringLiteral("# One\n\nfirst **text**"));
+    // Every progress report arrives, in order, before the result.
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+}
+
+TEST_F(EpubParserTest, RootOpfWithTheNcxBesideItWinsOverNav)
+{
+    EpubBuilder book;
+    book.addText("content.opf",
+        EpubBuilder::opf("<dc:title>Root</dc:title>",
+            { Item::item("nav", "nav.xhtml", "application/xhtml+xml", " properties=\"nav\""),
+                Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml"),
+                Item::item("b", "b.xhtml"), Item::item("c", "c.xhtml") },
+            { "a", "b", "c" }));
+    book.addText("toc.ncx", EpubBuilder::ncx({ { "A", "a.xhtml" }, { "B", "b.xhtml" }, { "C", "c.xhtml" } }));
+    book.addText("nav.xhtml", page("Nav", "<nav><ol><li><a href=\"a.xhtml\">Nav A</a></li></ol></nav>"));
+    for (const char* name : { "a.xhtml", "b.xhtml", "c.xhtml" }) {
+        book.addText(name, page("Own", "<p>x</p>"));
+    }
+    EXPECT_EQ(parse(write(book)), expectedChapters({ "A", "B", "C" }));
+}
+
+TEST_F(EpubParserTest, NavTitlesThenPageTitlesThenNumbers)
+{
+    EpubBuilder book
+        = test::oebpsBook({ Item::item("nav", "nav.xhtml", "application/xhtml+xml", " properties=\"nav\""),
+                              Item::item("a", "a.xhtml"), Item::item("b", "b.xhtml"), Item::item("c", "c.xhtml") },
+            { "a", "b", "c" },
+            { { "OEBPS/nav.xhtml",
+                  page("Contents", "<nav><ol><li><a href=\"a.xhtml\"><span>From nav</span></a></li></ol></nav>") },
+                { "OEBPS/a.xhtml", page("Page A", "<p>a</p>") }, { "OEBPS/b.xhtml", page("\n Page B ", "<p>b</p>") },
+                { "OEBPS/c.xhtml", page(QString(), "<p>c</p>") } });
+    EXPECT_EQ(parse(write(book)), expectedChapters({ "From nav", "Page B", "第 3 章" }));
+}
+
+TEST_F(EpubParserTest, NavItemNamingItsHrefFirstIsNotRecognised)
+{
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("toc", "nav.xhtml", "application/xhtml+xml", " properties=\"nav\""), Item::item("a", "a.xhtml") },
+        { "a" },
+        { { "OEBPS/nav.xhtml", page("Contents", "<nav><a href=\"a.xhtml\">From nav</a></nav>") },
+            { "OEBPS/a.xhtml", page("Page A", "<p>a</p>") } });
+    EXPECT_EQ(parse(write(book)), expectedChapters({ "Page A" }));
+}
+
+TEST_F(EpubParserTest, SpinelessBookUsesTheManifestPages)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("css", "style.css", "text/css"), Item::item("a", "a.html"),
+                                           Item::item("b", "Text/b.xhtml"), Item::item("c", "c.HTML") },
+        {},
+        { { "OEBPS/a.html", page(QString(), "<p>a</p>") }, { "OEBPS/Text/b.xhtml", page("Bee", "<p>b</p>") },
+            { "OEBPS/c.HTML", page(QString(), "<p>c</p>") } });
+    std::vector<std::pair<int, int>> progress;
+    EXPECT_EQ(parse(write(book), 1, {}, &progress), expectedChapters({ "a", "Bee" }));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 1, 2 }, { 2, 2 } }));
+    EXPECT_EQ(chapterText(1, 1), QStringLiteral("a"));
+}
+
+TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
+{
+    const QByteArray png("\x89PNG picture bytes");
+    EpubBuilder book = test::oebpsBook({ Item::item("c1", "Text/c1.xhtml") }, { "c1" },
+        { { "OEBPS/Text/c1.xhtml",
+            page("T",
+                "<p><img src=\"../Images/p%201.PNG\" alt=\"Map\"/></p>"
+                "<img src=\"data:image/png;base64,AAAA\"/><img src=\"HTTPS://example.org/x.png\"/>"
+                "<img src=\"missing.png\"/><img src=\"img.bin?v=1#frag\"/><img src=\"\"/>") } });
+    book.add("OEBPS/Images/p 1.PNG", png);
+    book.add("OEBPS/Text/img.bin", "binary");
+    ASSERT_EQ(parse(write(book), 3).size(), 1u);
+
+    const QStringList images = imageFiles(3);
+    ASSERT_EQ(images.size(), 2);
+    const QRegularExpression generated(QStringLiteral("^\\d{13,}_\\d+\\.(png|img)$"));
+    QString pngName;
+    for (const QString& name : images) {
+        EXPECT_TRUE(generated.match(name).hasMatch()) << qPrintable(name);
+        if (name.endsWith(QLatin1String(".png"))) {
+            pngName = name;
+        }
+    }
+    ASSERT_FALSE(pngName.isEmpty());
+    QFile saved(root(QStringLiteral("epub/3/images/") + pngName));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), png);
+
+    const QString markdown = chapterText(3, 1);
+    const QString savedPath = LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/3/images/") + pngName));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("![Map](") + savedPath + QLatin1Char(')'))) << qPrintable(markdown);
+    EXPECT_TRUE(markdown.contains(QStringLiteral("(data:image/png;base64,AAAA)")));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("(HTTPS://example.org/x.png)")));
+    EXPECT_TRUE(markdown.contains(QStringLiteral("(missing.png)")));
+    EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
+}
+
+TEST_F(EpubParserTest, FailedImageStepKeepsTheChapterAsItWas)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("c1", "c1.xhtml") }, { "c1" },
+        { { "OEBPS/c1.xhtml", page(QString(), "<p>x<img src=\"a.png\" alt=\"A\"/></p>") } });
+    book.add("OEBPS/a.png", "png");
+    // A file where the image folder should be: the picture cannot be saved.
+    ASSERT_TRUE(QDir().mkpath(root(QStringLiteral("epub/4"))));
+    QFile blocker(root(QStringLiteral("epub/4/images")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_EQ(parse(write(book), 4), expectedChapters({ "第 1 章" }));
+    EXPECT_EQ(chapterText(4, 1), QStringLiteral("x ![A](a.png)"));
+}
+
+TEST_F(EpubParserTest, ImageNamesAndPaths)
+{
+    const QRegularExpression name(QStringLiteral("^\\d{13,}_(\\d+)(\\.[a-z]+)$"));
+    struct Case {
+        const char* path;
+        const char* extension;
+    };
+    for (const Case& c :
+        std::vector<Case> { { "a/B.JPEG", ".jpeg" }, { "x\\y.webp#f", ".webp" }, { "pic.tiff", ".img" },
+            { "noext", ".img" }, { "dir.png/file", ".img" }, { "../.png", ".img" }, { "i.svg", ".svg" } }) {
+        const QRegularExpressionMatch match = name.match(LocalEpubParser::uniqueImageName(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(match.hasMatch()) << c.path;
+        EXPECT_EQ(match.captured(2), QString::fromLatin1(c.extension)) << c.path;
+    }
+    EXPECT_NE(LocalEpubParser::uniqueImageName("a.png"), LocalEpubParser::uniqueImageName("a.png"));
+    EXPECT_EQ(LocalEpubParser::encodeMdPath(QStringLiteral("/home/u/kestrine/epub/1/images/1 2(中).png")),
+        QStringLiteral("/home/u/kestrine/epub/1/images/1%202(%E4%B8%AD).png"));
+}
+
+TEST_F(EpubParserTest, MetadataAndCoverRules)
+{
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("cover-page", "Text/cover.xhtml"), Item::item("img", "Images/front.png", "image/png") },
+        { "cover-page" }, { { "OEBPS/Text/cover.xhtml", page("Cover", "<img src=\"../Images/front.png\"/>") } },
+        "<dc:title> A Tale </dc:title><dc:creator>Ann Author</dc:creator>");
+    book.add("OEBPS/Images/front.png", "front");
+    const QString path = write(book);
+    const EpubMetaInfo info = meta(path);
+    EXPECT_EQ(info.title, QStringLiteral("A Tale"));
+    EXPECT_EQ(info.author, QStringLiteral("Ann Author"));
+    // The page whose id holds "cover" comes before the first image, and keeps its extension.
+    ASSERT_TRUE(info.coverPath.has_value());
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("/kestrine/covers/\\d{13}_cover\\.xhtml$")).match(*info.coverPath).hasMatch())
+        << qPrintable(*info.coverPath);
+    EXPECT_TRUE(QFileInfo::exists(*info.coverPath));
+
+    struct Case {
+        const char* href;
+        const char* extension;
+    };
+    for (const Case& c : std::vector<Case> { { "c.png", ".png" }, { "c.JPEG", ".JPEG" }, { "cover", ".jpg" },
+             { "images.d/cover", ".jpg" }, { "c.abcdef", ".jpg" }, { "c.ab12e", ".ab12e" }, { "c.", ".jpg" },
+             { "c.p%2Fg", ".jpg" }, { "c.\u00E9", ".jpg" }, { "c.png#x", ".jpg" } }) {
+        EXPECT_EQ(LocalEpubParser::coverExtension(QString::fromUtf8(c.href)), QString::fromLatin1(c.extension))
+            << c.href;
+    }
+}
+
+TEST_F(EpubParserTest, CoverWithoutExtensionIsSavedAsJpg)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("pic", "Images/front", "image/jpeg") }, {}, {},
+        "<meta name=\"cover\" content=\"pic\"/><title>Plain</title>");
+    book.add("OEBPS/Images/front", "jpeg");
+    const EpubMetaInfo info = meta(write(book));
+    EXPECT_EQ(info.title, QStringLiteral("Plain"));
+    EXPECT_EQ(info.author, QString());
+    ASSERT_TRUE(info.coverPath.has_value());
+    EXPECT_TRUE(info.coverPath->endsWith(QLatin1String("_cover.jpg")));
+}
+
+TEST_F(EpubParserTest, MissingTitleFallsBackToTheFileName)
+{
+    const QString path = write(test::oebpsBook({}, {}, {}, QString()), QStringLiteral("1700000000000_My Book.epub"));
+    EXPECT_EQ(meta(path), (EpubMetaInfo { QStringLiteral("1700000000000_My Book"), QString(), std::nullopt }));
+}
+
+TEST_F(EpubParserTest, BadUtf8ChapterEndsTheBookThere)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("a", "a.xhtml"), Item::item("b", "b.xhtml"),
+                                           Item::item("c", "c.xhtml"), Item::item("d", "d.xhtml") },
+        { "a", "b", "c", "d" },
+        { { "OEBPS/a.xhtml", page("A", "<p>a</p>") }, { "OEBPS/b.xhtml", page("B", "<p>b</p>") },
+            { "OEBPS/d.xhtml", page("D", "<p>d</p>") } });
+    book.add("OEBPS/c.xhtml", "<html><body><p>caf\xE9</p></body></html>");
+    EXPECT_EQ(parse(write(book)), expectedChapters({ "A", "B" }));
+    EXPECT_EQ(chapterFiles(1), (QStringList { "chapter_001.md", "chapter_002.md" }));
+}
+
+TEST_F(EpubParserTest, UndecodableNcxGivesNoChapters)
+{
+    EpubBuilder book
+        = test::oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml") },
+            { "a" }, { { "OEBPS/a.xhtml", page("A", "<p>a</p>") } });
+    book.add("OEBPS/toc.ncx", "<ncx><text>\xFF</text></ncx>");
+    const QString path = write(book);
+    EXPECT_TRUE(parse(path).empty());
+    EXPECT_TRUE(chapterFiles(1).isEmpty());
+    EXPECT_EQ(meta(path).title, QStringLiteral("Book"));
+}
+
+TEST_F(EpubParserTest, NonZipFileGivesTheFallback)
+{
+    const QString path = files.filePath(QStringLiteral("notes.txt.epub"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("this is not a zip archive");
+    file.close();
+    EXPECT_EQ(meta(path), (EpubMetaInfo { QStringLiteral("notes.txt"), QString(), std::nullopt }));
+    EXPECT_TRUE(parse(path).empty());
+    EXPECT_EQ(meta(files.filePath(QStringLiteral("absent.epub"))).title, QStringLiteral("absent"));
+}
+
+TEST_F(EpubParserTest, UndecodableContainerOrOpfGivesTheFallback)
+{
+    EpubBuilder badContainer;
+    badContainer.add("META-INF/container.xml", "<rootfile full-path=\"content.opf\" \xC0\x80/>");
+    badContainer.addText(
+        "content.opf", EpubBuilder::opf("<dc:title>T</dc:title>", { Item::item("a", "a.xhtml") }, { "a" }));
+    badContainer.addText("a.xhtml", page("A", "<p>a</p>"));
+    EpubBuilder badOpf;
+    badOpf.add("content.opf", "<dc:title>T\xFF</dc:title>");
+    for (const auto& [book, name] :
+        { std::pair { &badContainer, "container.epub" }, std::pair { &badOpf, "opf.epub" } }) {
+        const QString path = write(*book, QString::fromLatin1(name));
+        EXPECT_EQ(meta(path).title, QFileInfo(path).completeBaseName()) << name;
+        EXPECT_TRUE(parse(path).empty()) << name;
+    }
+}

@@ -1,0 +1,82 @@
+#include "features/books/data/html_to_markdown_converter.h"
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+struct ConversionCase {
+    const char* name;
+    const char* html;
+    const char* markdown;
+};
+
+const ConversionCase kConversionCases[] = {
+    { "empty input", "", "" },
+    { "only a script", "<script>alert(1)</script>", "" },
+    { "scripts and styles anywhere", "<style>p{}</style><p>x<script>y()</script></p><style>q{}</style>", "x" },
+    { "heading then paragraph", "<h2>  Title  </h2><p>Some <b>bold</b> text</p>", "## Title\n\nSome **bold** text" },
+    { "every heading level", "<h1>A</h1><h6>F</h6>", "# A\n\n###### F" },
+    { "text runs joined without spaces", "<p>A<span>B</span>C</p>", "ABC" },
+    { "empty bold in the body", "<b></b>", "****" },
+    { "empty italic in the body", "<i> </i>", "**" },
+    { "empty bold in a paragraph", "<p>a<b></b>b</p>", "ab" },
+    { "inline marks in a paragraph", "<p>use <code>x()</code>, <em>it</em> and <strong>s</strong></p>",
+        "use `x()` , *it* and **s**" },
+    { "ordered list counts empty items", "<ol><li>a</li><li></li><li>c</li></ol>", "1. a\n3. c" },
+    { "nested list items twice", "<ul><li>x<ul><li>y</li></ul></li></ul>", "- xy\n- y" },
+    { "nested ordered numbering", "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>", "1. ab\n2. b\n3. c" },
+    { "list after text gets a blank line", "<p>p</p><ul><li>i</li></ul><p>q</p>", "p\n\n- i\n\nq" },
+    { "quote keeps indentation", "<blockquote>first\n  second\n\n</blockquote>", "> first\n>   second" },
+    { "quote with br has one line", "<blockquote>a<br>b</blockquote>", "> ab" },
+    { "div of blocks", "<div><p>one</p><p>two</p></div>", "one\n\ntwo" },
+    { "div of inline content", "<div>plain <i>it</i></div>", "plain *it*" },
+    { "section of text", "<section>hi</section><article><h3>T</h3></article>", "hi\n\n### T" },
+    { "link with href", "<p>see <a href=\"x.html#a\">there</a></p>", "see [there](x.html#a)" },
+    { "link without href", "<a>only</a>", "only" },
+    { "link in body", "<a href=\"u\">t</a>", "[t](u)" },
+    { "link without text in a paragraph", "<p><a href=\"x\"></a>y</p>", "y" },
+    { "image with alt", "<img src=\"a.png\" alt=\"A\">", "![A](a.png)" },
+    { "image without src", "<p>x</p><img alt=\"A\">", "x" },
+    { "image inside a paragraph", "<p><img src=\"i.png\"> text</p>", "![](i.png) text" },
+    { "br keeps a lone line feed", "<p>line1<br>line2</p>", "line1\nline2" },
+    { "br next to a space collapses", "<p><b>x</b><br>y</p>", "**x** y" },
+    { "runs of blank lines become one", "<p>a</p><br><br><br><br><p>b</p>", "a\n\nb" },
+    { "rule", "<p>a</p><hr><p>b</p>", "a\n\n---\n\nb" },
+    { "table collapses to text", "<table><tr><td>a</td><td>b</td></tr></table>", "ab" },
+    { "plain inline tags give their text", "<p>x</p><sup>2</sup><q>q</q>", "x\n\n2q" },
+    { "text directly in the body", "hello <b>w</b>", "hello**w**" },
+    { "head is never converted", "<html><head><title>T</title></head><body><p>b</p></body></html>", "b" },
+    { "comments give nothing", "<p>a<!-- c -->b</p>", "ab" },
+    { "nbsp runs collapse", "<p>a&nbsp;&nbsp;b&nbsp;</p>", "a b" },
+    { "ideographic space trims", "<p>\u3000中文\u3000</p>", "中文" },
+    { "zero width space is no whitespace", "<p>a\u200B</p>", "a\u200B" },
+    { "line separator collapses like a space", "<p>a\u2028\u2028b</p>", "a b" },
+    { "pre collapses to text", "<pre>  code\n  here</pre>", "code\n  here" },
+};
+
+} // namespace
+
+TEST(HtmlToMarkdown, ConvertsTheTagTable)
+{
+    for (const ConversionCase& c : kConversionCases) {
+        EXPECT_EQ(HtmlToMarkdownConverter::convert(QString::fromUtf8(c.html)), QString::fromUtf8(c.markdown)) << c.name;
+    }
+}
+
+TEST(HtmlToMarkdown, ConvertsAWholeXhtmlChapter)
+{
+    const QString chapter = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html>\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Ch 1</title>"
+        "<link rel=\"stylesheet\" href=\"s.css\"/></head>\n<body>\n"
+        "  <h1 class=\"t\">Chapter One</h1>\n"
+        "  <p class=\"first\">It was a <i>bright</i> cold day,\n   and the clocks were striking <b>thirteen</b>.</p>\n"
+        "  <div class=\"img\"><img src=\"../Images/p%201.png\" alt=\"Map\"/></div>\n"
+        "  <blockquote><p>Freedom is slavery.</p></blockquote>\n"
+        "</body></html>");
+    EXPECT_EQ(HtmlToMarkdownConverter::convert(chapter),
+        QStringLiteral("# Chapter One\n\nIt was a *bright* cold day, and the clocks were striking **thirteen** .\n\n"
+                       "![Map](../Images/p%201.png)\n\n> Freedom is slavery."));
+}

@@ -1,0 +1,135 @@
+#include "core/errors/app_failure.h"
+#include "core/html/html_document.h"
+#include "core/html/html_selector.h"
+#include "core/html/html_serializer.h"
+
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+QString bodyHtml(const HtmlDocument& document)
+{
+    return HtmlSerializer::serializeChildren(*document.body());
+}
+
+QStringList names(const std::vector<HtmlNode*>& nodes)
+{
+    QStringList result;
+    for (const HtmlNode* node : nodes) {
+        result.append(node->name() + node->attributeOr(u"id"));
+    }
+    return result;
+}
+
+} // namespace
+
+TEST(HtmlDocument, ParsesAndRepairs)
+{
+    HtmlDocument document = HtmlDocument::parse(QStringLiteral("<P ID=a>one<p>two &amp; <b>three"));
+    ASSERT_NE(document.body(), nullptr);
+    ASSERT_NE(document.head(), nullptr);
+    const auto paragraphs = querySelectorAll(document.root(), QStringLiteral("p"));
+    ASSERT_EQ(paragraphs.size(), 2u);
+    EXPECT_EQ(paragraphs[0]->attributeOr(u"id"), QStringLiteral("a"));
+    EXPECT_EQ(paragraphs[1]->textContent(), QStringLiteral("two & three"));
+    EXPECT_EQ(document.body()->textContent(), QStringLiteral("onetwo & three"));
+}
+
+TEST(HtmlSerializer, WritesEditedAttributesAndEscapes)
+{
+    HtmlDocument document = HtmlDocument::parse(
+        QStringLiteral("<p class=\"c\">a &lt; b<img alt='x \"y\"' src=\"old.png\" data-k=v><br></p>"));
+    HtmlNode* image = querySelector(document.root(), QStringLiteral("img"));
+    ASSERT_NE(image, nullptr);
+    image->setAttribute(QStringLiteral("src"), QStringLiteral("/a b/new&1.png"));
+    image->setAttribute(QStringLiteral("title"), QStringLiteral("t\u00A0"));
+    EXPECT_EQ(bodyHtml(document),
+        QStringLiteral("<p class=\"c\">a &lt; b<img alt=\"x &quot;y&quot;\" src=\"/a b/new&amp;1.png\" data-k=\"v\" "
+                       "title=\"t&nbsp;\"><br></p>"));
+}
+
+TEST(HtmlSerializer, RawTextCommentsDoctypeAndRoundTrip)
+{
+    const QString source = QStringLiteral("<!DOCTYPE html><html><head><style>a > b {}</style></head><body>"
+                                          "<!-- note --><script>if (a < b && c) {}</script><pre>\n\nx</pre>"
+                                          "<svg viewBox=\"0 0 1 1\"><foreignObject></foreignObject></svg>"
+                                          "<textarea>&lt;t&gt;</textarea></body></html>");
+    const HtmlDocument document = HtmlDocument::parse(source);
+    const QString written = document.toHtml();
+    EXPECT_EQ(written,
+        QStringLiteral("<!DOCTYPE html><html><head><style>a > b {}</style></head><body><!-- note -->"
+                       "<script>if (a < b && c) {}</script><pre>\n\nx</pre>"
+                       "<svg viewBox=\"0 0 1 1\"><foreignObject></foreignObject></svg>"
+                       "<textarea>&lt;t&gt;</textarea></body></html>"));
+    // A second parse of what was written gives the same tree.
+    EXPECT_EQ(HtmlDocument::parse(written).toHtml(), written);
+}
+
+TEST(HtmlSelector, MatchesTheSupportedForms)
+{
+    const HtmlDocument document = HtmlDocument::parse(QStringLiteral(
+        "<div id=d1 role=main><p id=p1>x</p><MAIN id=m1></MAIN></div><article id=a1 role=\"main\"></article>"
+        "<meta id=t1 property=\"og:title\" content=\"T\"><meta id=t2 property=\"og:type\"><span id=s1 data-x></span>"));
+    const HtmlNode& root = document.root();
+    struct Case {
+        const char* selector;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        { "p", { "pp1" } },
+        { "MAIN", { "mainm1" } },
+        { "[role=\"main\"]", { "divd1", "articlea1" } },
+        { "[role=main]", { "divd1", "articlea1" } },
+        { "[ role = 'main' ]", { "divd1", "articlea1" } },
+        { "article[role=\"main\"]", { "articlea1" } },
+        { "meta[property=\"og:title\"]", { "metat1" } },
+        { "meta[property]", { "metat1", "metat2" } },
+        { "[data-x]", { "spans1" } },
+        { "[role=\"Main\"]", {} },
+        { "main, p , article", { "pp1", "mainm1", "articlea1" } },
+        { "span[data-x], [id=p1]", { "pp1", "spans1" } },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(names(querySelectorAll(root, QString::fromLatin1(c.selector))), c.expected) << c.selector;
+    }
+    // The first match below the scope, never the scope itself.
+    HtmlNode* div = querySelector(root, QStringLiteral("div"));
+    ASSERT_NE(div, nullptr);
+    EXPECT_EQ(querySelector(*div, QStringLiteral("div")), nullptr);
+    EXPECT_EQ(querySelector(*div, QStringLiteral("*"))->name(), QStringLiteral("p"));
+}
+
+TEST(HtmlSelector, RefusesOtherForms)
+{
+    for (const char* selector : { "", "div p", ".x", "#id", "a:hover", "[", "[x=]", "p,", "[x=\"open]", "div > p" }) {
+        EXPECT_THROW(HtmlSelector::parse(QString::fromLatin1(selector)), ArgumentError) << selector;
+    }
+}
+
+TEST(HtmlDocument, DeepNestingStaysOffTheStack)
+{
+    // Far deeper than any stack could follow; the content keeps its order under the depth limit.
+    const int depth = 20000;
+    QString html;
+    for (int i = 0; i < depth; ++i) {
+        html += (i % 2 == 0 ? QStringLiteral("<div>") : QStringLiteral("<span>")) + QString::number(i % 10);
+    }
+    HtmlDocument document = HtmlDocument::parse(html);
+    QString expected;
+    for (int i = 0; i < depth; ++i) {
+        expected += QString::number(i % 10);
+    }
+    EXPECT_EQ(document.body()->textContent(), expected);
+    int deepest = 0;
+    for (const HtmlNode* node = querySelectorAll(document.root(), QStringLiteral("span")).back(); node;
+         node = node->parent()) {
+        ++deepest;
+    }
+    EXPECT_LE(deepest, HtmlDocument::kMaxDepth + 2);
+    // Everything is written back, in order.
+    EXPECT_EQ(HtmlDocument::parse(document.toHtml()).body()->textContent(), expected);
+}

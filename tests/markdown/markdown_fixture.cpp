@@ -1,0 +1,47 @@
+#include "markdown/markdown_fixture.h"
+
+#include "shared/markdown/markdown_live_updates.h"
+
+#include <QFile>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+
+QString markdownFixture()
+{
+    QFile file(QStringLiteral(KESTRINE_TEST_SOURCE_DIR "/markdown/fixture_note.md"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "fixture missing";
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void renderSettled(const MarkdownRenderer& renderer, QTextDocument& document, const QString& markdown)
+{
+    renderer.renderDocument(document, markdown);
+    if (!markdownDocumentPending(document)) {
+        return;
+    }
+    auto* updates = MarkdownLiveUpdates::of(&document);
+    QSignalSpy updated(updates, &MarkdownLiveUpdates::updated);
+    while (markdownDocumentPending(document)) {
+        if (!updated.wait(60000)) {
+            ADD_FAILURE() << "formulas never arrived";
+            return;
+        }
+    }
+}
+
+void forEachFragment(const QTextDocument& document, const std::function<void(const QTextFragment&)>& visit)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            visit(it.fragment());
+        }
+    }
+}
+
+} // namespace kestrine::test

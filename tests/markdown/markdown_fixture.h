@@ -1,0 +1,24 @@
+#pragma once
+
+#include "shared/markdown/markdown_renderer.h"
+
+#include <QString>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <functional>
+
+namespace kestrine::test {
+
+// The fixture note of the renderer tests (headings, a table, a task list, code in three languages,
+// math, raw HTML, links of several schemes).
+QString markdownFixture();
+
+// Renders and waits (on the typesetter's signals) until no formula placeholder is left.
+void renderSettled(const MarkdownRenderer& renderer, QTextDocument& document, const QString& markdown);
+
+// Calls `visit` for every fragment of the document, in order.
+void forEachFragment(const QTextDocument& document, const std::function<void(const QTextFragment&)>& visit);
+
+} // namespace kestrine::test

@@ -1,0 +1,53 @@
+#include "support/zip_builder.h"
+
+#include <zip.h>
+
+#include <stdexcept>
+
+namespace kestrine::test {
+
+QByteArray buildZip(const std::vector<std::pair<QString, QByteArray>>& entries)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    if (!buffer) {
+        throw std::runtime_error("zip buffer");
+    }
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    if (!archive) {
+        zip_source_free(buffer);
+        throw std::runtime_error("zip open");
+    }
+    for (const auto& [name, bytes] : entries) {
+        // The archive copies nothing until it is closed, so each entry keeps its own copy alive.
+        void* copy = malloc(size_t(bytes.size()) + 1);
+        memcpy(copy, bytes.constData(), size_t(bytes.size()));
+        zip_source_t* entry = zip_source_buffer(archive, copy, zip_uint64_t(bytes.size()), 1);
+        if (!entry || zip_file_add(archive, name.toUtf8().constData(), entry, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(entry);
+            zip_discard(archive);
+            zip_source_free(buffer);
+            throw std::runtime_error("zip add");
+        }
+    }
+    if (zip_close(archive) < 0) {
+        zip_discard(archive);
+        zip_source_free(buffer);
+        throw std::runtime_error("zip close");
+    }
+    QByteArray out;
+    zip_stat_t stat;
+    if (zip_source_open(buffer) == 0) {
+        if (zip_source_stat(buffer, &stat) == 0) {
+            out.resize(qsizetype(stat.size));
+            zip_source_read(buffer, out.data(), stat.size);
+        }
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    return out;
+}
+
+} // namespace kestrine::test
