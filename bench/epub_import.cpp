@@ -150,6 +150,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir folder;
     g_book = benchBuildBook(folder.path());
+    std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf(
         "book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book).size()) / (1 << 20), kChapters, kImages);
     benchmark::Initialize(&argc, argv);

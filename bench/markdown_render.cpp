@@ -1,6 +1,7 @@
 // How long the markdown renderer takes to turn a 50 KB note (tables, code in three languages, inline
 // and display math) into a laid-out document once its formulas and code colours are cached, and what
 // its parts cost on their own: one formula typeset by MathJax, one 200-line code block highlighted.
+#include "bench_stats.h"
 #include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/math/math_typesetter.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 using namespace kestrine;
+using kestrine::bench::median;
 
 namespace {
 
@@ -56,12 +58,6 @@ QString benchNote()
         note += benchSection(i);
     }
     return note;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 double g_buildMs = 0;
@@ -107,6 +103,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
 
     // The engine alone, on this thread.
     {

@@ -93,6 +93,7 @@ BENCHMARK(BM_DecryptMegabyteCachedKey)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     if (!g_encryptMs.empty()) {

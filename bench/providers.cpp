@@ -1,10 +1,13 @@
 // How much a provider read and a dependency rebuild cost, on a chain like the session → repository
-// → list providers of the application.
+// → list providers of the application. The goal: a read of a built provider below 100 ns, so the few
+// hundred reads of building a screen stay far below a millisecond.
 #include "core/providers/providers.h"
 
 #include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
+
+#include <cstdio>
 
 using namespace kestrine;
 
@@ -37,12 +40,36 @@ void BM_InvalidateFanOut(benchmark::State& state)
 }
 BENCHMARK(BM_InvalidateFanOut)->Arg(10)->Arg(1000);
 
+// The console table, keeping the time of a read for the goal line.
+class ProvidersBenchReporter final : public benchmark::ConsoleReporter {
+public:
+    ProvidersBenchReporter()
+        : ConsoleReporter(OO_None)
+    {
+    }
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.benchmark_name() == "BM_ReadBuilt") {
+                readNs = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double readNs = 0;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
+    ProvidersBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.readNs > 0) {
+        std::printf("provider read = %.1f ns (goal: below 100 ns)\n", reporter.readNs);
+    }
     return 0;
 }

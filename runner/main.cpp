@@ -9,24 +9,16 @@
 #include "qt_view_controller.h"
 #include "qt_window_system.h"
 #include "runner_entry.h"
+#include "termination_requests.h"
 
 #include <QApplication>
-#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
-#include <nlohmann/json.hpp>
-
-#include <iostream>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// Set only by automated checks of the built program: the main window closes itself, as if by the
-// user, as soon as it has been shown, and the arguments the library was started with are written
-// to standard output as one line: the prefix below and a JSON array of texts.
-constexpr const char* kCloseWhenShown = "KESTRINE_RUNNER_CLOSE_WHEN_SHOWN";
-constexpr const char* kArgumentsReport = "entry arguments: ";
 
 std::vector<std::u16string> processArguments(int argc, char** argv)
 {
@@ -57,14 +49,21 @@ int main(int argc, char** argv)
     QApplication::setWindowIcon(programIcon());
 
     QtWindowSystem windows;
-    if (qEnvironmentVariableIsSet(kCloseWhenShown)) {
-        // The window shows only after the library's entry point took the project's arguments.
-        QObject::connect(&windows, &QtWindowSystem::windowShown, &windows, [&project](QWidget* window) {
-            const nlohmann::json arguments = project.entryArguments;
-            std::cout << kArgumentsReport << arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                      << std::endl;
-            QMetaObject::invokeMethod(window, &QWidget::close, Qt::QueuedConnection);
-        });
-    }
+    // A request to end from outside closes the main window as the user would; before the window
+    // shows there is nothing to close, and the program just ends.
+    QPointer<QWidget> mainWindow;
+    QObject::connect(&windows, &QtWindowSystem::windowShown, &windows, [&mainWindow](QWidget* window) {
+        if (!mainWindow) {
+            mainWindow = window;
+        }
+    });
+    TerminationRequests termination;
+    QObject::connect(&termination, &TerminationRequests::requested, &windows, [&mainWindow]() {
+        if (mainWindow) {
+            mainWindow->close();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
     return runMainWindow(windows, project, QtViewController::factory(windows));
 }

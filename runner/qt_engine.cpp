@@ -4,6 +4,8 @@
 #include <QLoggingCategory>
 #include <QWidget>
 
+#include <nlohmann/json.hpp>
+
 namespace kestrine::runner {
 
 namespace {
@@ -11,7 +13,9 @@ Q_LOGGING_CATEGORY(lcEngine, "kestrine.runner.engine", QtInfoMsg)
 }
 
 QtEngine::QtEngine(EngineProject project, QWidget* view)
-    : _project(std::move(project)), _view(view), _loader(_project.libraryPath())
+    : _project(std::move(project))
+    , _view(view)
+    , _loader(_project.libraryPath())
 {
 }
 
@@ -30,6 +34,11 @@ void QtEngine::runEntry()
     if (!_view) {
         return;
     }
+    // The arguments as one JSON array of texts, for checks of what the library was started with.
+    qCDebug(lcEngine).noquote()
+        << "entry arguments:"
+        << QString::fromStdString(
+               nlohmann::json(_project.entryArguments).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     if (!_loader.run(_project.entryArguments, &_registry, _view)) {
         qCCritical(lcEngine).noquote() << _loader.errorString();
         // The window never shows; the program ends as when the window could not be opened.

@@ -1,5 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds everything into build/ (Ninja, ccache, precompiled headers).
+# Configures (on first use) and builds with Ninja and ccache.
+#
+#   scripts/build.sh [--release] [--dir DIR] [--type TYPE] [cmake --build arguments...]
+#
+# Without options: the unoptimised Debug build in build/, with the tests (what scripts/test.sh uses).
+# --release: the optimised Release build in build-release/, with the benchmarks and without the
+# tests (what scripts/run.sh uses). --dir and --type choose another folder or build type.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -9,8 +15,19 @@ export CCACHE_NOHASHDIR=1
 export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
-build_type="${KESTRINE_BUILD_TYPE:-Debug}"
-if [ ! -f build/build.ninja ]; then
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
+dir=build
+build_type=Debug
+options=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --release) dir=build-release; build_type=Release; options=(-DKESTRINE_BUILD_TESTS=OFF); shift ;;
+    --dir) dir="$2"; shift 2 ;;
+    --type) build_type="$2"; shift 2 ;;
+    *) break ;;
+  esac
+done
+
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" "${options[@]}"
 fi
-cmake --build build "$@"
+cmake --build "$dir" "$@"

@@ -6,6 +6,7 @@
 #include "app/frame_callbacks.h"
 #include "app/login_expired_prompt.h"
 #include "app/routing/router_view.h"
+#include "app/startup_signal.h"
 #include "app/startup_update_check.h"
 #include "core/async/async_providers.h"
 #include "core/navigation/app_scope.h"
@@ -49,6 +50,8 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
     _startupUpdateCheck = new StartupUpdateCheck(*this, [this]() { return _loginPrompt && _loginPrompt->isShowing(); });
     _loginPrompt = new LoginExpiredPrompt(*this, [this]() { return _startupUpdateCheck && _startupUpdateCheck->isRunning(); });
     _startupUpdateCheck->start();
+
+    StartupSignal::watch(*this);
 }
 
 VellumixApp::~VellumixApp()

@@ -145,9 +145,35 @@ TEST(Queries, InsertAllIsWholeOrNothing)
     // The last record repeats a sync id: none of the batch is kept.
     std::vector<ArticlesCompanion> clashing { { .sourceType = text("NOTE") }, { .sourceType = text("NOTE"), .syncId = text("s1") } };
     EXPECT_THROW(await(db->insertAll(clashing)), SqliteError);
-    // A refused record stops the batch before any SQL.
+    // A refused record fails the whole batch: the valid record before it is not kept either.
     EXPECT_THROW(await(db->insertAll(std::vector<ArticlesCompanion> { { .sourceType = text("NOTE") }, {} })), InvalidDataError);
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
+}
+
+QCoro::Task<> writeAroundARefusedBatch(Executor& tx)
+{
+    // Records built outside the co_await expressions (GCC 12 destroys such temporaries twice).
+    ArticlesCompanion before { .title = text("before"), .sourceType = text("NOTE") };
+    std::vector<ArticlesCompanion> refused { { .title = text("refused"), .sourceType = text("NOTE") }, {} };
+    ArticlesCompanion after { .title = text("after"), .sourceType = text("NOTE") };
+    co_await tx.insert(std::move(before));
+    try {
+        co_await tx.insertAll(std::move(refused));
+    } catch (const InvalidDataError&) {
+    }
+    co_await tx.insert(std::move(after));
+}
+
+TEST(Queries, ARefusedBatchInATransactionLeavesTheTransactionGoing)
+{
+    DatabaseFixture fixture;
+    auto db = fixture.open();
+    await(db->transaction(writeAroundARefusedBatch));
+    QStringList titles;
+    for (const Article& article : await(db->select<ArticlesTable>())) {
+        titles << article.title.value_or(QString());
+    }
+    EXPECT_EQ(titles, (QStringList { text("before"), text("after") }));
 }
 
 TEST(Queries, JoinsReadEachSideByItsPrefix)

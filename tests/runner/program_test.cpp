@@ -15,35 +15,57 @@ QString programPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/vellumix_app"));
 }
 
+const QByteArray kFirstPageLine = QByteArrayLiteral("kestrine.startup: first page painted for the local learner");
+const QByteArray kArgumentsPrefix = QByteArrayLiteral("kestrine.runner.engine: entry arguments: ");
+
 struct ProgramRun {
     int exitCode = -1;
-    QByteArray output;
+    bool pageShown = false;
+    QByteArray log;
 };
 
+// Runs the program offscreen with its start-up and engine diagnostics on. Once the first page is
+// painted, the program is asked to end from outside (SIGTERM), which closes its window as the user
+// would; a program that cannot start ends by itself.
 ProgramRun runProgram(const QString& program, const QStringList& arguments)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("KESTRINE_RUNNER_CLOSE_WHEN_SHOWN"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"),
+        QStringLiteral("*.debug=false;kestrine.startup.debug=true;kestrine.runner.engine.debug=true"));
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
+    // A closed loopback port: the program never reaches the network.
+    environment.insert(QStringLiteral("KESTRINE_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
     process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+
+    ProgramRun run;
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &run]() {
+        run.log += process.readAllStandardError();
+        if (!run.pageShown && run.log.contains(kFirstPageLine)) {
+            run.pageShown = true;
+            process.terminate();
+        }
+    });
     QSignalSpy finished(&process, &QProcess::finished);
     process.start(program, arguments);
     if (!process.waitForStarted() || (finished.isEmpty() && !finished.wait(60000))) {
         process.kill();
-        return {};
+        process.waitForFinished();
+        run.exitCode = -1;
+        return run;
     }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2, process.readAllStandardOutput()};
+    run.log += process.readAllStandardError();
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    return run;
 }
 
-// The program's report of what the library was started with, the one line after the prefix.
-QByteArray reportedArguments(const QByteArray& output)
+// What the library was started with: the JSON array after the prefix.
+QByteArray reportedArguments(const QByteArray& log)
 {
-    const QByteArray prefix = QByteArrayLiteral("entry arguments: ");
-    for (const QByteArray& line : output.split('\n')) {
-        if (line.startsWith(prefix)) {
-            return line.mid(prefix.size());
+    for (const QByteArray& line : log.split('\n')) {
+        if (line.startsWith(kArgumentsPrefix)) {
+            return line.mid(kArgumentsPrefix.size());
         }
     }
     return {};
@@ -55,10 +77,11 @@ TEST(Program, ExitsWithZeroAfterItsWindowClosesAndOneWithoutItsLibrary)
     if (!QFile::exists(program)) {
         GTEST_SKIP() << "vellumix_app is not built";
     }
-    const ProgramRun run = runProgram(program, {QStringLiteral("--foo"), QStringLiteral("a b")});
-    EXPECT_EQ(run.exitCode, 0);
+    const ProgramRun run = runProgram(program, { QStringLiteral("--foo"), QStringLiteral("a b") });
+    EXPECT_TRUE(run.pageShown) << run.log.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.log.constData();
     // The program path is not among them, and an argument with a space stays one argument.
-    EXPECT_EQ(reportedArguments(run.output), QByteArrayLiteral(R"(["--foo","a b"])"));
+    EXPECT_EQ(reportedArguments(run.log), QByteArrayLiteral(R"(["--foo","a b"])"));
 
     // The same program in a folder without "data" beside it.
     QTemporaryDir alone;
@@ -66,7 +89,8 @@ TEST(Program, ExitsWithZeroAfterItsWindowClosesAndOneWithoutItsLibrary)
     ASSERT_TRUE(QFile::copy(program, copy));
     const ProgramRun withoutLibrary = runProgram(copy, {});
     EXPECT_EQ(withoutLibrary.exitCode, 1);
-    EXPECT_EQ(reportedArguments(withoutLibrary.output), QByteArray()) << "the window never showed";
+    EXPECT_FALSE(withoutLibrary.pageShown) << "the window never showed";
+    EXPECT_EQ(reportedArguments(withoutLibrary.log), QByteArray()) << "the library never started";
 }
 
 TEST(Program, HandsTheLibraryUnicodeAndEmptyArguments)
@@ -75,9 +99,9 @@ TEST(Program, HandsTheLibraryUnicodeAndEmptyArguments)
     if (!QFile::exists(program)) {
         GTEST_SKIP() << "vellumix_app is not built";
     }
-    const ProgramRun run = runProgram(program, {QStringLiteral("澄笺"), QString(), QStringLiteral("c")});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(QString::fromUtf8(reportedArguments(run.output)), QStringLiteral(R"(["澄笺","","c"])"));
+    const ProgramRun run = runProgram(program, { QStringLiteral("澄笺"), QString(), QStringLiteral("c") });
+    EXPECT_EQ(run.exitCode, 0) << run.log.constData();
+    EXPECT_EQ(QString::fromUtf8(reportedArguments(run.log)), QStringLiteral(R"(["澄笺","","c"])"));
 }
 
 } // namespace

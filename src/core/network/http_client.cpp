@@ -365,6 +365,10 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
         reply = manager().sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(reply);
     } else if (std::holds_alternative<std::monostate>(request.body)) {
+        if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
+            // These methods carry content; without a length a server may wait for a body that never comes.
+            networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
+        }
         reply = request.method == "GET" ? manager().get(networkRequest) : manager().sendCustomRequest(networkRequest, request.method);
     } else {
         reply = manager().sendCustomRequest(networkRequest, request.method, bytes);

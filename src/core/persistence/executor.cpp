@@ -108,13 +108,13 @@ QString deleteSql(const TableInfo& table, const Expr& where)
     return QStringLiteral("DELETE FROM ") + quoteIdentifier(table.name()) + QStringLiteral(" WHERE ") + where.sql;
 }
 
-SqlArgs presentArgs(const SqlValue* cells, int count, quint64 present)
+SqlArgs presentArgs(SqlValue* cells, int count, quint64 present)
 {
     SqlArgs args;
     args.reserve(size_t(std::popcount(present)));
     for (int i = 0; i < count; ++i) {
         if (present & (quint64(1) << i)) {
-            args.push_back(cells[i]);
+            args.push_back(std::move(cells[i]));
         }
     }
     return args;
@@ -132,23 +132,35 @@ int executeChanges(Connection& connection, const QString& sql, const SqlArgs& ar
     return connection.changes();
 }
 
-void runInsertBatch(Connection& connection, const TableInfo& table, const InsertBatch& batch, InsertMode mode)
+void runInsertBatch(
+    Connection& connection, const TableInfo& table, size_t count, const BindRow& bindRow, InsertMode mode)
 {
     static const QString begin = QStringLiteral("SAVEPOINT kestrine_batch");
     static const QString release = QStringLiteral("RELEASE kestrine_batch");
     static const QString rollback = QStringLiteral("ROLLBACK TO kestrine_batch");
     connection.execute(begin);
     try {
+        // Outlives every statement below, which binds its texts and bytes without copying.
+        SqlValue cells[kMaxCells];
+        const int width = table.cellCount();
+        const auto bindValid = [&](size_t row) {
+            const quint64 present = bindRow(row, cells);
+            throwIfInvalid(table, cells, present, true);
+            return present;
+        };
         size_t row = 0;
-        while (row < batch.present.size()) {
-            // Consecutive records with the same present fields share one statement.
-            const quint64 present = batch.present[row];
-            Connection::Lease statement = connection.prepare(insertSql(table, present, mode));
-            for (; row < batch.present.size() && batch.present[row] == present; ++row) {
-                statement->bindPresent(batch.cells.data() + row * size_t(batch.width), batch.width, present);
+        quint64 present = count > 0 ? bindValid(0) : 0;
+        while (row < count) {
+            const quint64 shared = present;
+            Connection::Lease statement = connection.prepare(insertSql(table, shared, mode));
+            while (row < count && present == shared) {
+                statement->bindPresent(cells, width, present);
                 while (statement->step()) {
                 }
                 statement->reset();
+                if (++row < count) {
+                    present = bindValid(row);
+                }
             }
         }
     } catch (...) {

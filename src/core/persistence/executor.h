@@ -28,7 +28,8 @@ QString insertSql(const TableInfo& table, quint64 present, InsertMode mode);
 QString upsertSql(const TableInfo& table, quint64 present);
 QString updateSql(const TableInfo& table, quint64 present, const Expr& where);
 QString deleteSql(const TableInfo& table, const Expr& where);
-SqlArgs presentArgs(const SqlValue* cells, int count, quint64 present);
+// The present cells in order, moved out of `cells`.
+SqlArgs presentArgs(SqlValue* cells, int count, quint64 present);
 qint64 executeInsert(Connection& connection, const QString& sql, const SqlArgs& args);
 // The tables a typed write changes. (Built outside the co_await expression: GCC 12 miscompiles a
 // braced list there.)
@@ -63,32 +64,15 @@ PreparedWrite prepareWrite(const C& record, bool inserting)
     return { {}, presentArgs(cells, table.cellCount(), present), present };
 }
 
-// Many insert records of one table: one statement per distinct set of present fields, all in one
-// savepoint, so the batch is written whole or not at all.
-struct InsertBatch {
-    int width = 0;
-    std::vector<quint64> present;
-    std::vector<SqlValue> cells;
-};
-void runInsertBatch(Connection& connection, const TableInfo& table, const InsertBatch& batch, InsertMode mode);
-
-template <class C>
-std::shared_ptr<InsertBatch> prepareBatch(const std::vector<C>& records)
-{
-    const TableInfo& table = C::TableType::info();
-    auto batch = std::make_shared<InsertBatch>();
-    batch->width = table.cellCount();
-    batch->present.reserve(records.size());
-    batch->cells.resize(records.size() * size_t(batch->width));
-    SqlValue* cells = batch->cells.data();
-    for (const C& record : records) {
-        const quint64 present = record.bindTo(cells);
-        throwIfInvalid(table, cells, present, true);
-        batch->present.push_back(present);
-        cells += batch->width;
-    }
-    return batch;
-}
+// Binds insert record `row` into `cells` (column order, `rowid` last) and returns its present fields
+// (bit i for cell i).
+using BindRow = std::function<quint64(size_t row, SqlValue* cells)>;
+// Inserts `count` records of one table in one savepoint, so they are written whole or not at all:
+// a record that may not be inserted throws InvalidDataError and rolls back the records before it.
+// Each record is bound once, straight from where it lies, into one small array of cells;
+// consecutive records with the same present fields share one statement.
+void runInsertBatch(
+    Connection& connection, const TableInfo& table, size_t count, const BindRow& bindRow, InsertMode mode);
 
 } // namespace detail
 
@@ -146,7 +130,8 @@ public:
         co_return co_await run(std::move(work), detail::writesTo(T::info()));
     }
 
-    // Inserts every record in one request and one savepoint.
+    // Inserts every record in one request and one savepoint. When a record may not be written,
+    // throws InvalidDataError and writes none of them.
     template <class C>
     QCoro::Task<> insertAll(std::vector<C> records, InsertMode mode = InsertMode::Insert)
     {
@@ -154,8 +139,11 @@ public:
         if (records.empty()) {
             co_return;
         }
-        auto batch = detail::prepareBatch(records);
-        std::function<void(Connection&)> work = [batch, mode](Connection& c) { detail::runInsertBatch(c, T::info(), *batch, mode); };
+        auto rows = std::make_shared<const std::vector<C>>(std::move(records));
+        std::function<void(Connection&)> work = [rows, mode](Connection& c) {
+            const detail::BindRow bindRow = [&rows](size_t row, SqlValue* cells) { return (*rows)[row].bindTo(cells); };
+            detail::runInsertBatch(c, T::info(), rows->size(), bindRow, mode);
+        };
         co_await run(std::move(work), detail::writesTo(T::info()));
     }
 

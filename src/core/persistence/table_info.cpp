@@ -73,6 +73,7 @@ TableInfo::TableInfo(const char* name, const char* rowRecord, std::initializer_l
 {
     for (const auto& column : _columns) {
         _columnNames << QString::fromUtf8(column.name);
+        _fieldNames << QString::fromUtf8(column.field);
     }
     for (const char* key : primaryKey) {
         _primaryKey << QString::fromUtf8(key);
@@ -125,7 +126,7 @@ InvalidDataError::FieldErrors TableInfo::validate(const SqlValue* cells, quint64
     InvalidDataError::FieldErrors errors;
     for (int i = 0; i < columnCount(); ++i) {
         const auto& column = _columns[size_t(i)];
-        const QString field = QString::fromUtf8(column.field);
+        const QString& field = _fieldNames[i];
         if (present & (quint64(1) << i)) {
             if (!column.nullable && cells[i].isNull()) {
                 errors.append({ field, QStringLiteral("This value can't be null.") });

@@ -80,6 +80,8 @@ public:
     const std::vector<ColumnInfo>& columns() const { return _columns; }
     int columnCount() const { return int(_columns.size()); }
     const QStringList& columnNames() const { return _columnNames; }
+    // The record field names of the columns, made once, for validation errors.
+    const QStringList& fieldNames() const { return _fieldNames; }
     const QStringList& primaryKey() const { return _primaryKey; }
     int indexOf(const QString& column) const { return int(_columnNames.indexOf(column)); }
 
@@ -106,6 +108,7 @@ private:
     QString _rowRecord;
     std::vector<ColumnInfo> _columns;
     QStringList _columnNames;
+    QStringList _fieldNames;
     QStringList _primaryKey;
     bool _integerRowKey = false;
     QString _create;

@@ -1,0 +1,61 @@
+#include "app/startup_signal.h"
+
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "features/auth/auth_providers.h"
+
+#include <QPointer>
+
+namespace kestrine {
+
+Q_LOGGING_CATEGORY(lcStartup, "kestrine.startup", QtInfoMsg)
+
+const char* const StartupSignal::kFirstPagePainted = "first page painted for the local learner";
+
+void StartupSignal::watch(VellumixApp& app)
+{
+    if (lcStartup().isDebugEnabled()) {
+        new StartupSignal(app);
+    }
+}
+
+StartupSignal::StartupSignal(VellumixApp& app)
+    : QObject(&app)
+    , _app(app)
+{
+    setObjectName(QStringLiteral("startupSignal"));
+    connect(&_app.router(), &AppRouter::changed, this, &StartupSignal::check);
+    check();
+}
+
+bool StartupSignal::localLearnerSeesTheShell() const
+{
+    if (!_app.router().stack().shellOnTop()) {
+        return false;
+    }
+    const auto session = _app.container().read(sessionControllerProvider);
+    return session.hasValue() && session.value().user && session.value().user->isLocal;
+}
+
+void StartupSignal::check()
+{
+    if (_waitingForFrame || !localLearnerSeesTheShell()) {
+        return;
+    }
+    _waitingForFrame = true;
+    disconnect(&_app.router(), &AppRouter::changed, this, &StartupSignal::check);
+    QPointer<StartupSignal> self(this);
+    _app.afterNextFrame([self]() {
+        if (self) {
+            self->report();
+        }
+    });
+}
+
+void StartupSignal::report()
+{
+    qCDebug(lcStartup).noquote() << kFirstPagePainted;
+    deleteLater();
+}
+
+} // namespace kestrine

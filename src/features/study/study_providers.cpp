@@ -1,0 +1,63 @@
+#include "features/study/study_providers.h"
+
+#include "core/async/clock_provider.h"
+#include "core/network/dio_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "core/persistence/watch_stream.h"
+#include "features/auth/auth_providers.h"
+#include "core/persistence/owner_id.h"
+#include "features/notebooks/notebook_providers.h"
+
+namespace kestrine {
+
+std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref)
+{
+    return std::make_shared<StudyRemote>(ref.watch(dioProvider), ref.read(clockProvider));
+}
+
+std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref)
+{
+    auto database = ref.watch(appDatabaseProvider);
+    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    auto remote = ref.watch(studyRemoteProvider);
+    return std::make_shared<StudyRepository>(std::move(database), owner, std::move(remote), ref.read(clockProvider));
+}
+
+void watchStudyChapters(Ref& ref, const QString& documentId, StreamSink<std::vector<ChapterInfo>> sink)
+{
+    auto repository = ref.watch(studyRepositoryProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->chapters(documentId, std::move(onData), std::move(onError));
+    });
+}
+
+void watchDocumentCards(Ref& ref, const QString& documentId, StreamSink<std::vector<CardInfo>> sink)
+{
+    auto repository = ref.watch(studyRepositoryProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->cards(documentId, std::move(onData), std::move(onError));
+    });
+}
+
+void watchStudyCards(Ref& ref, StreamSink<std::vector<CardInfo>> sink)
+{
+    auto repository = ref.watch(studyRepositoryProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->cards(std::nullopt, std::move(onData), std::move(onError));
+    });
+}
+
+QMap<QString, QString> buildStudyNotebookNames(Ref& ref)
+{
+    const qint64 owner = ref.watch(studyRepositoryProvider)->ownerId();
+    QMap<QString, QString> names;
+    const AsyncValue<std::vector<NotebookEntity>> notebooks = ref.watch(notebooksProvider(owner));
+    if (notebooks.valueOrNull()) {
+        for (const NotebookEntity& notebook : *notebooks.valueOrNull()) {
+            names.insert(notebook.id, notebook.name);
+        }
+    }
+    return names;
+}
+
+} // namespace kestrine

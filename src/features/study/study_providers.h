@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "features/study/data/study_remote.h"
+#include "features/study/data/study_repository.h"
+#include "features/study/domain/study_models.h"
+
+#include <QMap>
+
+#include <memory>
+#include <vector>
+
+namespace kestrine {
+
+// The study service client over the shared HTTP client; a new client gives a new one.
+std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref);
+inline const Provider<std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
+
+// The study repository of the session's owner (-1 without a user); rebuilt on every change of
+// session, database or study client.
+std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref);
+inline const Provider<std::shared_ptr<StudyRepository>> studyRepositoryProvider(buildStudyRepository);
+
+// The chapters of a document, by start offset.
+void watchStudyChapters(Ref& ref, const QString& documentId, StreamSink<std::vector<ChapterInfo>> sink);
+inline const StreamProviderFamily<QString, std::vector<ChapterInfo>> studyChaptersProvider(watchStudyChapters);
+
+// The live cards of a document, in the order they were made.
+void watchDocumentCards(Ref& ref, const QString& documentId, StreamSink<std::vector<CardInfo>> sink);
+inline const StreamProviderFamily<QString, std::vector<CardInfo>> documentCardsProvider(watchDocumentCards);
+
+// Every live card of the owner, in the order they were made.
+void watchStudyCards(Ref& ref, StreamSink<std::vector<CardInfo>> sink);
+inline const StreamProvider<std::vector<CardInfo>> studyCardsProvider(watchStudyCards);
+
+// Notebook names by notebook id, for the owner of the study repository; empty until the notebooks
+// have loaded.
+QMap<QString, QString> buildStudyNotebookNames(Ref& ref);
+inline const Provider<QMap<QString, QString>> studyNotebookNamesProvider(buildStudyNotebookNames);
+
+} // namespace kestrine

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "documents/learning_fixture.h"
+#include "features/study/data/study_remote.h"
+#include "features/study/data/study_repository.h"
+#include "network/network_fixture.h"
+
+#include <condition_variable>
+#include <mutex>
+
+namespace kestrine::test {
+
+// {"code": 200, "data": data}
+Json studyOk(Json data = Json());
+
+// Holds a stub handler on the server's thread until the test opens it (or ten seconds pass).
+class StubGate final {
+public:
+    void wait();
+    void open();
+
+private:
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _open = false;
+};
+
+// The study client over the shared HTTP client at a loopback stub of the service, and a study
+// repository of the local learner over a fresh database, with notebook "nb" of the local learner.
+class StudyTest : public NetworkTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A document of the local learner in notebook "nb", cut into draft chapters.
+    QString importText(const QString& content, const QString& title = QStringLiteral("Title"));
+    // The document's chapter rows by start offset, of every state.
+    std::vector<StudyChapter> chapterRows(const QString& documentId) const;
+    StudyChapter chapterRow(const QString& chapterId) const;
+    std::vector<StudyCard> cardRows(const QString& documentId) const;
+    // Sets columns of a chapter row directly.
+    void setChapter(const QString& chapterId, StudyChaptersCompanion changes);
+    // Answers the upload with article 55 and the analysis request with task 9.
+    void answerSubmission();
+    // Puts a chapter in `state` as if it had been submitted: article 55, task 9, and `changes`.
+    void markSubmitted(const QString& chapterId, const QString& state, StudyChaptersCompanion changes = {});
+    // A route whose answer waits until the returned gate is opened.
+    std::shared_ptr<StubGate> gatedRoute(const std::string& method, const std::string& path, Json answer);
+
+    LearningFixture data;
+    ServiceStub stub;
+    std::shared_ptr<StudyRemote> remote;
+    std::shared_ptr<StudyRepository> repo;
+};
+
+} // namespace kestrine::test

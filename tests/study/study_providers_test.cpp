@@ -1,0 +1,90 @@
+// The study providers follow the session: a change of user gives a repository of the new owner, and
+// the chapter, card and notebook-name values follow it.
+#include "study/study_fixture.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "features/study/study_providers.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class StudyProvidersTest : public StudyTest {
+protected:
+    void SetUp() override
+    {
+        StudyTest::SetUp();
+        data.addNotebook(s("nb-seven"), 7, false, 3, false, s("Seven's notebook"));
+        study = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            appDatabaseProvider.overrideWithValue(data.db), clockProvider.overrideWithValue(data.clock),
+            studyRemoteProvider.overrideWithValue(remote), fixedSession(SessionSnapshot::local()) });
+        EXPECT_TRUE(waitUntil([this] { return study->read(sessionControllerProvider).isData(); }));
+    }
+    void TearDown() override
+    {
+        study.reset();
+        StudyTest::TearDown();
+    }
+    void signIn()
+    {
+        study->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(signedInSession()));
+    }
+
+    std::unique_ptr<ProviderContainer> study;
+};
+
+TEST_F(StudyProvidersTest, TheRepositoryAndItsListsFollowTheSession)
+{
+    const QString local = importText(s("Local text with a fox."));
+    await(repo->addCard(local, s("fox"), s("狐狸"), 18, s("word")));
+    auto sevens = std::make_shared<StudyRepository>(data.db, 7, remote, data.clock);
+    const QString seven
+        = await(sevens->importDocument(s("nb-seven"), s("T"), s("Seven text"), s("Seven text"), s("text")));
+
+    std::optional<AsyncValue<std::vector<ChapterInfo>>> chapters;
+    std::optional<AsyncValue<std::vector<CardInfo>>> cards;
+    std::optional<AsyncValue<std::vector<CardInfo>>> documentCards;
+    auto keepRepository = study->listen(studyRepositoryProvider, [](const auto&, const auto&) {});
+    auto keepChapters = study->listen(
+        studyChaptersProvider(local), [&](const auto&, const auto& next) { chapters = next; }, true);
+    auto keepCards = study->listen(
+        studyCardsProvider, [&](const auto&, const auto& next) { cards = next; }, true);
+    auto keepDocumentCards = study->listen(
+        documentCardsProvider(local), [&](const auto&, const auto& next) { documentCards = next; }, true);
+    EXPECT_EQ(study->read(studyRepositoryProvider)->ownerId(), -1);
+    EXPECT_EQ(study->read(studyRemoteProvider), remote);
+    ASSERT_TRUE(waitUntil([&] {
+        return chapters && chapters->isData() && chapters->value().size() == 1 && cards && cards->isData()
+            && cards->value().size() == 1 && documentCards && documentCards->isData()
+            && documentCards->value().size() == 1;
+    }));
+
+    signIn();
+    EXPECT_EQ(study->read(studyRepositoryProvider)->ownerId(), 7);
+    ASSERT_TRUE(waitUntil([&] { return chapters->isData() && chapters->value().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return cards->isData() && cards->value().empty(); }));
+    EXPECT_EQ(await(study->read(studyRepositoryProvider)->originalText(seven)), s("Seven text"));
+}
+
+TEST_F(StudyProvidersTest, NotebookNamesOfTheRepositoryOwner)
+{
+    std::optional<QMap<QString, QString>> names;
+    auto keep = study->listen(
+        studyNotebookNamesProvider, [&](const auto&, const auto& next) { names = next; }, true);
+    ASSERT_TRUE(waitUntil([&] { return names && names->size() == 1; }));
+    EXPECT_EQ(names->value(s("nb")), s("Notebook"));
+
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return names->size() == 1 && names->contains(s("nb-seven")); }));
+    EXPECT_EQ(names->value(s("nb-seven")), s("Seven's notebook"));
+}
+
+} // namespace
+} // namespace kestrine::test
