@@ -66,11 +66,22 @@ TEST(Envelope, StrictRuleOnlyPassesSuccess)
         QString outcome;
         try {
             outcome = QStringLiteral("data ")
-                + QString::fromStdString(unwrapEnvelope(Json::parse(c.body), EnvelopeRule::RequireSuccess).dump());
+                + QString::fromStdString(unwrapEnvelope(Json::parse(c.body), EnvelopeRule::requireSuccess()).dump());
         } catch (...) {
             outcome = errorText(std::current_exception());
         }
         EXPECT_EQ(outcome, c.expected) << c.body;
+    }
+    // The one-sentence form shows neither the service's code nor its message.
+    const EnvelopeRule study = EnvelopeRule::requireSuccessOr(QStringLiteral("服务请求失败，请检查网络或稍后重试"));
+    EXPECT_EQ(unwrapEnvelope(Json::parse(R"({"code":"200","data":{"a":1}})"), study), Json::parse(R"({"a":1})"));
+    for (const char* body : {R"({"code":401,"message":"x"})", R"({"data":1})", R"([1])", R"(null)"}) {
+        try {
+            unwrapEnvelope(Json::parse(body), study);
+            ADD_FAILURE() << body;
+        } catch (const StateError&) {
+            EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("服务请求失败，请检查网络或稍后重试")) << body;
+        }
     }
     EXPECT_EQ(envelopeCode(Json::parse(R"({"code":401})")), QStringLiteral("401"));
     EXPECT_EQ(envelopeCode(Json::parse(R"([401])")), std::nullopt);

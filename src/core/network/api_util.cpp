@@ -35,9 +35,10 @@ std::optional<QString> envelopeCode(const Json& body)
     return envelopeText(body, "code");
 }
 
-Json unwrapEnvelope(const Json& body, EnvelopeRule rule)
+Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
 {
-    if (rule == EnvelopeRule::PassThrough && (!body.is_object() || !body.contains("code"))) {
+    using Kind = EnvelopeRule::Kind;
+    if (rule.kind() == Kind::PassThrough && (!body.is_object() || !body.contains("code"))) {
         return body;
     }
     const std::optional<QString> code = envelopeCode(body);
@@ -46,21 +47,23 @@ Json unwrapEnvelope(const Json& body, EnvelopeRule rule)
         return data ? *data : Json();
     }
     const QString message = envelopeText(body, "message").value_or(kEnvelopeFallbackMessage);
-    switch (rule) {
-    case EnvelopeRule::PassThrough:
+    switch (rule.kind()) {
+    case Kind::PassThrough:
         throwSharedFailure(code, message);
-    case EnvelopeRule::RequireSuccess:
+    case Kind::RequireSuccess:
         if (code == QStringLiteral("401")) {
             throw UnauthorizedFailure(message);
         }
         throw ValidationFailure(message);
+    case Kind::OneSentence:
+        throw StateError(rule.sentence());
     }
     throw ValidationFailure(message);
 }
 
 Json extractApiData(const Json& body)
 {
-    return unwrapEnvelope(body, EnvelopeRule::PassThrough);
+    return unwrapEnvelope(body, EnvelopeRule::passThrough());
 }
 
 const Json& requireMap(const Json& value)

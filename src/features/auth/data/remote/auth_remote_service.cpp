@@ -23,14 +23,14 @@ std::optional<qint64> numberAt(const Json& data, const char* key)
 
 Json AuthRemoteService::requireData(const Json& body)
 {
-    Json data = unwrapEnvelope(body, EnvelopeRule::RequireSuccess);
+    Json data = unwrapEnvelope(body, EnvelopeRule::requireSuccess());
     requireMap(data);
     return data;
 }
 
 void AuthRemoteService::requireSuccess(const Json& body)
 {
-    unwrapEnvelope(body, EnvelopeRule::RequireSuccess);
+    unwrapEnvelope(body, EnvelopeRule::requireSuccess());
 }
 
 UserSession AuthRemoteService::parseUser(const Json& data, std::optional<bool> onboardingComplete)
