@@ -36,7 +36,8 @@ QCoro::Task<> runTimer(Completion<std::optional<T>> race, std::shared_ptr<Clock>
 // The task's value, or none when `limit` passed on `clock` first. The task keeps running after a
 // timeout (its side effects still happen); its late result is dropped.
 template <class T>
-QCoro::Task<std::optional<T>> withTimeout(QCoro::Task<T> task, std::shared_ptr<Clock> clock, std::chrono::milliseconds limit)
+QCoro::Task<std::optional<T>> withTimeout(
+    QCoro::Task<T> task, std::shared_ptr<Clock> clock, std::chrono::milliseconds limit)
 {
     Completion<std::optional<T>> race;
     detail::runRaced<T>(race, std::move(task));

@@ -22,7 +22,10 @@ public:
     static EnvelopeRule requireSuccess() { return EnvelopeRule(Kind::RequireSuccess, {}); }
     // Every body must carry code "200"; anything else fails with one StateError carrying
     // `sentence`, whatever code or message the service sent (the study services).
-    static EnvelopeRule requireSuccessOr(QString sentence) { return EnvelopeRule(Kind::OneSentence, std::move(sentence)); }
+    static EnvelopeRule requireSuccessOr(QString sentence)
+    {
+        return EnvelopeRule(Kind::OneSentence, std::move(sentence));
+    }
 
     enum class Kind { PassThrough, RequireSuccess, OneSentence };
     Kind kind() const { return _kind; }
