@@ -163,20 +163,26 @@ void AppDatabase::finishPreparation(QString path, std::exception_ptr error)
     prepared.complete();
 }
 
-QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSet writes)
+QCoro::Task<> AppDatabase::waitForTurn(bool transaction)
 {
     if (!preparationSettled()) {
         Completion<> prepared = _prepared;
         co_await prepared;
     }
     checkPrepared();
-    if (!tryPassGate(false)) {
-        Completion<> turn = queueAtGate(false);
+    if (!tryPassGate(transaction)) {
+        Completion<> turn = queueAtGate(transaction);
         co_await turn;
     }
     if (_closed) {
         throw closedError();
     }
+}
+
+QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSet writes)
+{
+    QCoro::Task<> waiting = waitForTurn(false);
+    co_await std::move(waiting);
     Completion<> call = callOnWorker(_worker.get(), this, std::move(work));
     co_await call;
     if (!writes.isEmpty()) {
@@ -186,18 +192,8 @@ QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSe
 
 QCoro::Task<std::shared_ptr<Executor>> AppDatabase::beginTransaction()
 {
-    if (!preparationSettled()) {
-        Completion<> prepared = _prepared;
-        co_await prepared;
-    }
-    checkPrepared();
-    if (!tryPassGate(true)) {
-        Completion<> turn = queueAtGate(true);
-        co_await turn;
-    }
-    if (_closed) {
-        throw closedError();
-    }
+    QCoro::Task<> waiting = waitForTurn(true);
+    co_await std::move(waiting);
     std::exception_ptr error;
     std::function<void(Connection&)> begin = [](Connection& c) { c.execute(QStringLiteral("BEGIN IMMEDIATE")); };
     try {

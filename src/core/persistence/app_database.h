@@ -127,6 +127,9 @@ private:
     // otherwise the caller queues with queueAtGate().
     bool tryPassGate(bool transaction);
     Completion<> queueAtGate(bool transaction);
+    // Waits until the connection is prepared and this caller's turn at the gate has come (holding
+    // the gate from then on when `transaction`); throws the closed error or the preparation's.
+    QCoro::Task<> waitForTurn(bool transaction);
     static QCoro::Task<> prepare(QPointer<AppDatabase> self);
     void finishPreparation(QString path, std::exception_ptr error);
 
