@@ -11,6 +11,7 @@
 // signed-in member, "onboarding": a member who has not chosen a level, "loading": the session never
 // settles). The service is a closed
 // loopback address unless --api names one, so a picture never depends on what the service answers.
+// Secrets (the session and anonymous tokens) are kept in memory: a picture never touches a keyring.
 // The picture is taken once the event loop has been quiet for a moment, or when the time limit is
 // reached.
 #include "app/app_router.h"
@@ -20,6 +21,7 @@
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/storage/storage_providers.h"
+#include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
 
 #include <QAbstractEventDispatcher>
@@ -59,6 +61,29 @@ public:
 
 private:
     std::optional<SessionSnapshot> _snapshot;
+};
+
+// The tool's secure store: secrets live in memory for the one picture.
+class MemorySecureStorage final : public platform::SecureStorage {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto it = _values.constFind(key);
+        co_return it == _values.constEnd() ? std::nullopt : std::optional<QString>(*it);
+    }
+    QCoro::Task<> write(QString key, QString value) override
+    {
+        _values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<> remove(QString key) override
+    {
+        _values.remove(key);
+        co_return;
+    }
+
+private:
+    QMap<QString, QString> _values;
 };
 
 std::optional<std::optional<SessionSnapshot>> sessionNamed(const QString& name)
@@ -225,6 +250,8 @@ int main(int argc, char** argv)
     context.overrides.push_back(platformFoldersProvider.overrideWithValue(std::shared_ptr<PlatformFolders>(
         std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
             base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))))));
+    context.overrides.push_back(secureStorageProvider.overrideWithValue(
+        std::shared_ptr<platform::SecureStorage>(std::make_shared<MemorySecureStorage>())));
     bootstrap(context);
     host.show();
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/app_router.h"
-#include "app/double_tap_tab_signal.h"
 #include "app/routing/navigator_key.h"
 #include "core/navigation/locations.h"
 #include "core/providers/providers.h"
@@ -21,9 +20,5 @@ std::shared_ptr<AppRouter> createAppRouter(Ref& ref);
 // The one router of the run. It reads the session on every navigation and runs its redirect
 // again after every change of the session state.
 inline const Provider<std::shared_ptr<AppRouter>> appRouterProvider(createAppRouter);
-
-// One counter per branch index of the tab shell, kept for the rest of the run once created.
-inline const NotifierProviderFamily<int, DoubleTapTabCounter> doubleTapTabSignalProvider(
-    [](const int&) { return std::make_unique<DoubleTapTabCounter>(); });
 
 } // namespace kestrine

@@ -5,12 +5,18 @@
 #include "app/app_shell.h"
 #include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
+#include "features/community/presentation/community_feed_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/quiz/presentation/quiz_page.h"
+#include "features/quiz/presentation/wrong_questions_page.h"
+#include "features/vocabulary/presentation/official_words_page.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/profile/presentation/profile_tab_page.h"
+#include "features/settings/presentation/settings_page.h"
 
 #include <QLayout>
 
@@ -89,9 +95,9 @@ RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", pathText(state, "documentId")}});
 }
 
-RoutePage buildQuizPage(const RouteState& state, const PageContext&)
+RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("QuizPage"), {{"documentId", pathText(state, "documentId")}});
+    return adaptivePage(state, new QuizPage(pathText(state, "documentId"), context));
 }
 
 RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
@@ -99,14 +105,14 @@ RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", PlaceholderPage::noneText()}});
 }
 
-RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext&)
+RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("WrongQuestionsPage"));
+    return adaptivePage(state, new WrongQuestionsPage(context));
 }
 
-RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext&)
+RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("OfficialWordsPage"));
+    return adaptivePage(state, new OfficialWordsPage(context));
 }
 
 RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
@@ -186,9 +192,9 @@ QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("VocabularyBookPage"));
 }
 
-QWidget* buildCommunityTab(const RouteState&, const PageContext&)
+QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("CommunityFeedPage"));
+    return new CommunityFeedPage(context);
 }
 
 QWidget* buildHomeTab(const RouteState&, const PageContext&)
@@ -196,14 +202,14 @@ QWidget* buildHomeTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("HomePage"));
 }
 
-QWidget* buildProfileTab(const RouteState&, const PageContext&)
+QWidget* buildProfileTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("ProfilePage"));
+    return new ProfilePage(context);
 }
 
-RoutePage buildSettingsPage(const RouteState& state, const PageContext&)
+RoutePage buildSettingsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("SettingsPage"));
+    return adaptivePage(state, new SettingsPage(context));
 }
 
 RoutePage buildLoginPage(const RouteState& state, const PageContext& context)

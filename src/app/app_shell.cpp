@@ -1,6 +1,6 @@
 #include "app/app_shell.h"
 
-#include "app/app_providers.h"
+#include "core/navigation/navigation_providers.h"
 #include "app/routing/navigation_shell.h"
 #include "app/shell/bottom_navigation_bar.h"
 #include "app/shell/icon_sidebar.h"

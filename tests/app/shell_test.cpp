@@ -1,5 +1,5 @@
-#include "app/app_providers.h"
 #include "app/app_router.h"
+#include "core/navigation/navigation_providers.h"
 #include "app/app_shell.h"
 #include "app/routing/router_view.h"
 #include "app/shell/bottom_navigation_bar.h"

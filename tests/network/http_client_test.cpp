@@ -196,6 +196,22 @@ TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
     EXPECT_TRUE(connect.toString().startsWith("HttpException [connection timeout]: "));
 }
 
+// A POST without a body still states its length: a server that waits for a body would otherwise
+// hold the request until its read times out.
+TEST_F(HttpClientTest, BodylessPostsSayTheirLengthIsZero)
+{
+    ServiceStub stub;
+    stub.onJson("POST", "/api/discuss/notes/1/purchase", ok());
+    stub.onJson("GET", "/api/ping", ok());
+    auto plain = createPlainHttpClient(stub.origin() + "/api", {});
+    await(plain->post("/discuss/notes/1/purchase"));
+    await(plain->get("/ping"));
+    const auto requests = stub.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].header("content-length"), "0");
+    EXPECT_EQ(requests[1].header("content-length"), std::nullopt);
+}
+
 TEST_F(HttpClientTest, SendsMultipartForms)
 {
     ServiceStub stub;

@@ -38,22 +38,30 @@ std::optional<QString> envelopeCode(const Json& body)
 Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
 {
     using Kind = EnvelopeRule::Kind;
-    if (rule.kind() == Kind::PassThrough && (!body.is_object() || !body.contains("code"))) {
+    const bool isEnvelope = body.is_object() && body.contains("code");
+    if (rule.kind() == Kind::PassThrough && !isEnvelope) {
         return body;
+    }
+    if (rule.kind() == Kind::RequireEnvelope && !isEnvelope) {
+        throw UnknownFailure(kEnvelopeFallbackMessage);
     }
     const std::optional<QString> code = envelopeCode(body);
     if (code == QStringLiteral("200")) {
         const Json* data = json::find(body, "data");
         return data ? *data : Json();
     }
-    const QString message = envelopeText(body, "message").value_or(kEnvelopeFallbackMessage);
+    const QString message = envelopeText(body, "message")
+                                .value_or(rule.kind() == Kind::Refusal ? rule.sentence() : kEnvelopeFallbackMessage);
     switch (rule.kind()) {
     case Kind::PassThrough:
+    case Kind::RequireEnvelope:
         throwSharedFailure(code, message);
     case Kind::RequireSuccess:
         if (code == QStringLiteral("401")) {
             throw UnauthorizedFailure(message);
         }
+        throw ValidationFailure(message);
+    case Kind::Refusal:
         throw ValidationFailure(message);
     case Kind::OneSentence:
         throw StateError(rule.sentence());

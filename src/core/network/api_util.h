@@ -16,10 +16,19 @@ public:
     // unchanged; "401" and "402" fail with fixed texts, "400" with a ValidationFailure and any
     // other code with an UnknownFailure carrying the service's message (or "请求失败").
     static EnvelopeRule passThrough() { return EnvelopeRule(Kind::PassThrough, {}); }
+    // The shared codes, but a body that is no envelope fails too, with an UnknownFailure "请求失败"
+    // (the community's calls whose answer carries nothing but the code).
+    static EnvelopeRule requireEnvelope() { return EnvelopeRule(Kind::RequireEnvelope, {}); }
     // The account service's rule: every body must carry code "200". "401" fails with an
     // UnauthorizedFailure, anything else (a body without a code included) with a
     // ValidationFailure, each carrying the service's message (or "请求失败").
     static EnvelopeRule requireSuccess() { return EnvelopeRule(Kind::RequireSuccess, {}); }
+    // Every body must carry code "200"; anything else is a refusal: a ValidationFailure with the
+    // service's message, or `fallback` (the captcha check).
+    static EnvelopeRule refusedUnlessSuccess(QString fallback)
+    {
+        return EnvelopeRule(Kind::Refusal, std::move(fallback));
+    }
     // Every body must carry code "200"; anything else fails with one StateError carrying
     // `sentence`, whatever code or message the service sent (the study services).
     static EnvelopeRule requireSuccessOr(QString sentence)
@@ -27,7 +36,7 @@ public:
         return EnvelopeRule(Kind::OneSentence, std::move(sentence));
     }
 
-    enum class Kind { PassThrough, RequireSuccess, OneSentence };
+    enum class Kind { PassThrough, RequireEnvelope, RequireSuccess, Refusal, OneSentence };
     Kind kind() const { return _kind; }
     const QString& sentence() const { return _sentence; }
 

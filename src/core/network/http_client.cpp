@@ -365,8 +365,9 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
         reply = manager().sendCustomRequest(networkRequest, request.method, multipart);
         multipart->setParent(reply);
     } else if (std::holds_alternative<std::monostate>(request.body)) {
+        // A POST, PUT or PATCH without a body still says so ("Content-Length: 0"): without it a
+        // server may wait for a body until its read times out.
         if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
-            // These methods carry content; without a length a server may wait for a body that never comes.
             networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
         }
         reply = request.method == "GET" ? manager().get(networkRequest) : manager().sendCustomRequest(networkRequest, request.method);

@@ -113,6 +113,11 @@ std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref)
         ref.read(clockProvider));
 }
 
+std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref)
+{
+    return std::make_shared<AuthRemoteService>(ref.watch(dioProvider));
+}
+
 // Declared by the network layer, which asks for the id; defined here, where the repository that
 // owns it is built.
 const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(

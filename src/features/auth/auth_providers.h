@@ -2,6 +2,7 @@
 
 #include "core/providers/providers.h"
 #include "features/auth/domain/entities/session_snapshot.h"
+#include "features/auth/domain/repositories/account_settings_service.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 
 #include <QMetaObject>
@@ -22,6 +23,12 @@ inline const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(bu
 // no expiry handling, no fallback resolution.
 std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref);
 inline const Provider<std::shared_ptr<HttpClient>> noAuthDioProvider(createNoAuthHttpClient);
+
+// The password and avatar calls of the settings page, over the shared client; built again when
+// that client is.
+std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref);
+inline const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsServiceProvider(
+    buildAccountSettingsService);
 
 // Who is using the application: loading until the start-up restore ends, then a snapshot.
 class SessionController : public AsyncNotifier<SessionSnapshot> {

@@ -1,28 +1,12 @@
 #include "shared/markdown/markdown_image.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include "shared/images/image_decoding.h"
 
 namespace kestrine {
 
 QImage decodeMarkdownImage(const QByteArray& bytes, qint64 maxPixels)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QSize size = reader.size();
-    // The reader reports the header's size before decoding; refuse what would not fit.
-    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxPixels) {
-        return {};
-    }
-    // And a format whose header lies about its size still stops at Qt's own allocation limit.
-    reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 1);
-    QImage image = reader.read();
-    if (image.isNull() || qint64(image.width()) * image.height() > maxPixels) {
-        return {};
-    }
-    return image;
+    return decodeImageWithin(bytes, maxPixels);
 }
 
 } // namespace kestrine

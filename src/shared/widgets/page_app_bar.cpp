@@ -7,7 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
+#include <QSpacerItem>
 #include <QToolButton>
 
 namespace kestrine {
@@ -36,19 +36,15 @@ PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* pare
     _layout->setContentsMargins(4, 0, 8, 0);
     _layout->setSpacing(4);
 
-    if (navigator && navigator->canPop()) {
-        _back = iconButton(icons::kArrowBack, QStringLiteral("Back"), this);
-        _back->setObjectName(QStringLiteral("appBarBack"));
-        QPointer<Navigator> target = navigator;
-        connect(_back, &QToolButton::clicked, this, [target] {
-            if (target && target->canPop()) {
-                target->pop();
-            }
-        });
-        _layout->addWidget(_back);
-    } else {
-        _layout->addSpacing(12);
-    }
+    _navigator = navigator;
+    _canPop = navigator && navigator->canPop();
+    _back = iconButton(icons::kArrowBack, QStringLiteral("Back"), this);
+    _back->setObjectName(QStringLiteral("appBarBack"));
+    connect(_back, &QToolButton::clicked, this, &PageAppBar::goBack);
+    _layout->addWidget(_back);
+    _leadingGap = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    _layout->addItem(_leadingGap);
+    updateBack();
 
     _title = new QLabel(title, this);
     _title->setObjectName(QStringLiteral("appBarTitle"));
@@ -60,6 +56,31 @@ PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* pare
 void PageAppBar::setTitle(const QString& title)
 {
     _title->setText(title);
+}
+
+void PageAppBar::setBackHandler(std::function<void()> handler)
+{
+    _backHandler = std::move(handler);
+    updateBack();
+}
+
+void PageAppBar::goBack()
+{
+    if (_backHandler) {
+        // A copy: the handler may replace itself.
+        const std::function<void()> handler = _backHandler;
+        handler();
+    } else if (_navigator && _navigator->canPop()) {
+        _navigator->pop();
+    }
+}
+
+void PageAppBar::updateBack()
+{
+    const bool shown = _backHandler || _canPop;
+    _back->setVisible(shown);
+    _leadingGap->changeSize(shown ? 0 : 12, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    _layout->invalidate();
 }
 
 QToolButton* PageAppBar::addAction(char16_t glyph, const QString& tooltip)

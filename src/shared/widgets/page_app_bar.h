@@ -1,9 +1,13 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
+
+#include <functional>
 
 class QHBoxLayout;
 class QLabel;
+class QSpacerItem;
 class QToolButton;
 
 namespace kestrine {
@@ -22,14 +26,26 @@ public:
 
     QLabel* titleLabel() const { return _title; }
     void setTitle(const QString& title);
+    // The back button; hidden while there is nowhere to go back to.
     QToolButton* backButton() const { return _back; }
     // An icon button at the end of the bar.
     QToolButton* addAction(char16_t glyph, const QString& tooltip);
+    // Makes the back button run `handler` instead of leaving the page, and shows it even where the
+    // navigator cannot go back (a page with views of its own, one inside the other). An empty
+    // handler brings the usual back button back.
+    void setBackHandler(std::function<void()> handler);
 
 private:
+    void goBack();
+    void updateBack();
+
     QHBoxLayout* _layout = nullptr;
     QToolButton* _back = nullptr;
+    QSpacerItem* _leadingGap = nullptr;
     QLabel* _title = nullptr;
+    QPointer<Navigator> _navigator;
+    bool _canPop = false;
+    std::function<void()> _backHandler;
 };
 
 } // namespace kestrine

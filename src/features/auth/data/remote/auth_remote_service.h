@@ -2,6 +2,7 @@
 
 #include "core/json/json.h"
 #include "features/auth/domain/entities/user_session.h"
+#include "features/auth/domain/repositories/account_settings_service.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,7 +23,7 @@ struct SignInResult {
 
 // The service's account endpoints. Envelopes are read with EnvelopeRule::requireSuccess(), stricter
 // than extractApiData: a body without "200" fails, and every code but "401" is a ValidationFailure.
-class AuthRemoteService final {
+class AuthRemoteService final : public AccountSettingsService {
 public:
     explicit AuthRemoteService(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}
 
@@ -34,9 +35,9 @@ public:
     QCoro::Task<> updateProfile(int englishLevel, QString nickname);
     QCoro::Task<> updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model, QString provider,
                                     double temperature);
-    QCoro::Task<> changePassword(QString newPassword, QString oldPassword);
-    QCoro::Task<QString> uploadAvatar(QByteArray bytes, QString fileName);
-    QCoro::Task<> resetAvatar();
+    QCoro::Task<> changePassword(QString newPassword, QString oldPassword) override;
+    QCoro::Task<QString> uploadAvatar(QByteArray bytes, QString fileName) override;
+    QCoro::Task<> resetAvatar() override;
 
     // Envelope checks and the user reader, kept pure for their own tests.
     static Json requireData(const Json& body);

@@ -12,6 +12,7 @@ public:
     void bump() { setState(state() + 1); }
 };
 
-// Its provider, one counter per branch, is doubleTapTabSignalProvider in app/app_providers.h.
+// Its provider, one counter per branch, is doubleTapTabSignalProvider in
+// core/navigation/navigation_providers.h.
 
 } // namespace kestrine

@@ -1,0 +1,55 @@
+#include "features/community/community_providers.h"
+
+#include "core/network/network_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/community/data/community_feed_cache.h"
+#include "features/community/data/community_service.h"
+
+namespace kestrine {
+
+std::shared_ptr<DiscussRemoteService> buildDiscussRemoteService(Ref& ref)
+{
+    return std::make_shared<DiscussRemoteService>(ref.watch(dioProvider));
+}
+
+qint64 communityFeedOwner(Ref& ref)
+{
+    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
+    return session ? session->ownerId() : -1;
+}
+
+std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref)
+{
+    ref.watch(communityFeedOwnerProvider);
+    return std::make_shared<CommunityFeedCache>(ref.watch(discussRemoteServiceProvider));
+}
+
+QCoro::Task<NotePage<DiscussNote>> loadCommunityFeed(Ref& ref, const CommunityFeedParams& params)
+{
+    std::shared_ptr<CommunityFeedCache> cache = ref.watch(communityFeedCacheProvider);
+    return cache->page(params);
+}
+
+void NoteImportNotifier::setStatus(qint64 noteId, NoteImportStatus status)
+{
+    NoteImportStatuses next = state();
+    next.insert(noteId, status);
+    setState(std::move(next));
+}
+
+int NoteImportNotifier::beginImport(qint64 noteId)
+{
+    const int number = _imports.value(noteId) + 1;
+    _imports.insert(noteId, number);
+    setStatus(noteId, NoteImportStatus::Importing);
+    return number;
+}
+
+void NoteImportNotifier::settle(qint64 noteId, int number)
+{
+    if (_imports.value(noteId) == number && statusOf(noteId) == NoteImportStatus::Done) {
+        setStatus(noteId, NoteImportStatus::Idle);
+    }
+}
+
+} // namespace kestrine

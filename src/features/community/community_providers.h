@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "features/community/domain/community_feed_params.h"
+#include "features/community/domain/discuss_note.h"
+#include "features/community/domain/note_import_status.h"
+#include "features/community/domain/note_page.h"
+
+#include <memory>
+
+namespace kestrine {
+
+class CommunityFeedCache;
+class DiscussRemoteService;
+
+// The community service over the shared client; rebuilt only when the client is.
+std::shared_ptr<DiscussRemoteService> buildDiscussRemoteService(Ref& ref);
+inline const Provider<std::shared_ptr<DiscussRemoteService>> discussRemoteServiceProvider(buildDiscussRemoteService);
+
+// The user id the kept feed pages belong to (-1 without a signed-in user); changes only when
+// another learner signs in or out, not with every save of the profile.
+qint64 communityFeedOwner(Ref& ref);
+inline const Provider<qint64> communityFeedOwnerProvider(communityFeedOwner);
+
+// The answered feed pages of the current learner over the current service: a new learner or a new
+// client starts from nothing, so no page shows another account's purchases.
+std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref);
+inline const Provider<std::shared_ptr<CommunityFeedCache>> communityFeedCacheProvider(buildCommunityFeedCache);
+
+// One page of the feed per query. An answered query is kept (in the cache above) and shown again
+// at once; equal queries share one request; a failed query is asked again once nobody shows it.
+QCoro::Task<NotePage<DiscussNote>> loadCommunityFeed(Ref& ref, const CommunityFeedParams& params);
+inline const FutureProviderFamily<CommunityFeedParams, NotePage<DiscussNote>> communityFeedProvider(
+    loadCommunityFeed, Lifetime::AutoDispose);
+
+// The import status of the feed's notes, for the whole run, so a card built again shows its note's.
+// Each import of a note has its own number, so the delayed return to idle of an earlier import
+// leaves a later one alone.
+class NoteImportNotifier final : public Notifier<NoteImportStatuses> {
+public:
+    NoteImportStatuses build() override { return {}; }
+    NoteImportStatus statusOf(qint64 noteId) const { return state().value(noteId, NoteImportStatus::Idle); }
+    void setStatus(qint64 noteId, NoteImportStatus status);
+    // Marks the note as importing; gives the number of this import.
+    int beginImport(qint64 noteId);
+    // Back to idle, when the note is still done by import `number`.
+    void settle(qint64 noteId, int number);
+
+private:
+    QHash<qint64, int> _imports;
+};
+inline const NotifierProvider<NoteImportNotifier> noteImportProvider(
+    [] { return std::make_unique<NoteImportNotifier>(); });
+
+} // namespace kestrine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/json/json.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace kestrine {
+
+// One comment on a published note, with its replies (comments of the same shape).
+struct DiscussPost {
+    qint64 id = 0;
+    qint64 userId = 0;
+    qint64 floorNumber = 0;
+    // Plain text.
+    QString content;
+    qint64 likeCount = 0;
+    QString quoteContent;
+    QString quoteUserName;
+    std::vector<DiscussPost> subPosts;
+    bool liked = false;
+    QString userName;
+    QString userAvatar;
+    // ISO-8601.
+    QString createdTime;
+
+    // Reads a comment object, its replies at every depth; a wrong kind fails with a FormatError.
+    static DiscussPost fromJson(const Json& object);
+
+    bool operator==(const DiscussPost&) const = default;
+};
+
+} // namespace kestrine

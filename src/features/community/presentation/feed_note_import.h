@@ -1,0 +1,33 @@
+#pragma once
+
+#include "features/community/domain/discuss_note.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrine {
+
+class ProviderContainer;
+
+// How an import of a feed note into the learner's library ended.
+enum class FeedImportOutcome {
+    // Already importing: nothing was done.
+    Busy,
+    // A paid note the learner neither bought nor wrote: nothing was copied.
+    Locked,
+    AllCopied,
+    SomeFailed,
+};
+
+// Copies a feed note into the learner's library on the service: each document of a collection in
+// turn (a failed one does not stop the rest), or the note itself by its id. The note's status in
+// noteImportProvider goes importing, then done, and back to idle two seconds later on the clock
+// unless another import of it began meanwhile. Runs to its end even when the card that started it
+// is gone.
+QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> container, DiscussNote note);
+
+// Whether the learner `userId` may not take the note into the library: paid, not bought, not theirs.
+bool feedNoteLocked(const DiscussNote& note, qint64 userId);
+
+} // namespace kestrine

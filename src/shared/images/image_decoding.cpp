@@ -1,0 +1,28 @@
+#include "shared/images/image_decoding.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+namespace kestrine {
+
+QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    // The reader reports the header's size before decoding; refuse what would not fit.
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxPixels) {
+        return {};
+    }
+    // And a format whose header lies about its size still stops at Qt's own allocation limit.
+    reader.setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 1);
+    QImage image = reader.read();
+    if (image.isNull() || qint64(image.width()) * image.height() > maxPixels) {
+        return {};
+    }
+    return image;
+}
+
+} // namespace kestrine

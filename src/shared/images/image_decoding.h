@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+namespace kestrine {
+
+// The most pixels an image from outside may have once decoded (about 64 MB as 32-bit pixels).
+inline constexpr qint64 kImageMaxPixels = 16 * 1024 * 1024;
+
+// Decodes image bytes within `maxPixels`: the size is checked from the header before anything is
+// allocated, so a crafted file that claims a huge size is refused. A null image when the bytes do
+// not decode or the picture is too large.
+QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels = kImageMaxPixels);
+
+} // namespace kestrine

@@ -1,0 +1,60 @@
+// Pictures named by the service load without the learner's credentials and within a pixel cap.
+#include "shared/images/network_image_loader.h"
+
+#include "core/network/http_client.h"
+
+#include "support/service_stub.h"
+#include "support/test_environment.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+std::string communityPng(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+TEST(NetworkImageLoader, LoadsWithoutCredentialsWithinTheCapAndOnlyOverHttp)
+{
+    ServiceStub stub;
+    stub.on("GET", "/uploads/small.png",
+        [](const StubRequest&) { return StubResponse::text(communityPng(16, 9), "image/png"); });
+    stub.on("GET", "/uploads/large.png",
+        [](const StubRequest&) { return StubResponse::text(communityPng(200, 200), "image/png"); });
+    stub.on("GET", "/uploads/junk.png",
+        [](const StubRequest&) { return StubResponse::text("not a picture", "image/png"); });
+    auto loader = std::make_shared<NetworkImageLoader>(createPlainHttpClient(QString(), TransferLimits()), 100 * 100);
+
+    const QImage small = await(loader->load(stub.origin() + QStringLiteral("/uploads/small.png")));
+    EXPECT_EQ(small.size(), QSize(16, 9));
+    const StubRequest request = stub.requests().at(0);
+    EXPECT_EQ(request.header("satoken"), std::nullopt);
+    EXPECT_EQ(request.header("cookie"), std::nullopt);
+    // Kept: the second load sends nothing.
+    EXPECT_FALSE(await(loader->load(stub.origin() + QStringLiteral("/uploads/small.png"))).isNull());
+    EXPECT_EQ(stub.requests().size(), 1u);
+
+    EXPECT_TRUE(await(loader->load(stub.origin() + QStringLiteral("/uploads/large.png"))).isNull());
+    EXPECT_TRUE(await(loader->load(stub.origin() + QStringLiteral("/uploads/junk.png"))).isNull());
+    EXPECT_TRUE(await(loader->load(stub.origin() + QStringLiteral("/uploads/missing.png"))).isNull());
+    EXPECT_EQ(stub.requests().size(), 4u);
+    for (const char* refused :
+        { "file:///etc/hostname", "/uploads/small.png", "", "javascript:alert(1)", "http:///x.png" }) {
+        EXPECT_TRUE(await(loader->load(QString::fromLatin1(refused))).isNull()) << refused;
+    }
+    EXPECT_EQ(stub.requests().size(), 4u);
+}
+
+} // namespace
