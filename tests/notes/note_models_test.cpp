@@ -116,7 +116,7 @@ TEST(NoteModelsTest, SentenceItem)
         { "{}", SentenceItem {} },
         { R"({"id":3,"articleId":9,"sentenceText":"Hi.","remark":"r","tags":"a,b","startIndex":1.5,"endIndex":4,"createdAt":"c"})",
             SentenceItem {
-                3, 9, QStringLiteral("Hi."), QStringLiteral("r"), QStringLiteral("a,b"), 1, 4, QStringLiteral("c") } },
+                3, 9, QStringLiteral("Hi."), QStringLiteral("r"), QStringLiteral("a,b"), 1, 4, QStringLiteral("c"), std::nullopt } },
         { R"({"tags":["a"]})", std::nullopt },
         { R"({"startIndex":"1"})", std::nullopt },
     });
@@ -128,7 +128,7 @@ TEST(NoteModelsTest, SentenceItemWritesOnlyPresentKeysInOrder)
     EXPECT_EQ(json::dump(sparse.toJson()), R"({"id":3,"articleId":9,"sentenceText":""})");
 
     const SentenceItem full { 3, 9, QStringLiteral("s"), QStringLiteral("r"), QStringLiteral("t"), 1, 2,
-        QStringLiteral("c") };
+        QStringLiteral("c"), std::nullopt };
     EXPECT_EQ(keysOf(full.toJson()), "id,articleId,sentenceText,remark,tags,startIndex,endIndex,createdAt,");
     EXPECT_TRUE(SentenceItem::fromJson(full.toJson()) == full);
 }
@@ -151,7 +151,7 @@ TEST(NoteModelsTest, AttachmentInfo)
         { R"({"fileName":5})", std::nullopt },
         { R"({"id":1,"articleId":2,"fileName":"f","fileSize":10.9,"subject":"s","mimeType":"m","fileUrl":"u","createdAt":"c"})",
             AttachmentInfo { 1, 2, QStringLiteral("f"), 10, QStringLiteral("s"), QStringLiteral("m"),
-                QStringLiteral("u"), QStringLiteral("c") } },
+                QStringLiteral("u"), QStringLiteral("c"), std::nullopt } },
         { R"({"fileSize":"10"})", std::nullopt },
     });
 }
@@ -159,7 +159,7 @@ TEST(NoteModelsTest, AttachmentInfo)
 TEST(NoteModelsTest, AttachmentInfoWritesOnlyPresentKeysInOrder)
 {
     AttachmentInfo info { 5, 6, QStringLiteral("a.pdf"), 99, std::nullopt, QStringLiteral("application/pdf"),
-        std::nullopt, QStringLiteral("c") };
+        std::nullopt, QStringLiteral("c"), std::nullopt };
     EXPECT_EQ(json::dump(info.toJson()),
         R"({"id":5,"articleId":6,"fileName":"a.pdf","fileSize":99,"mimeType":"application/pdf","createdAt":"c"})");
     info.subject = QStringLiteral("s");
@@ -167,12 +167,12 @@ TEST(NoteModelsTest, AttachmentInfoWritesOnlyPresentKeysInOrder)
     EXPECT_EQ(keysOf(info.toJson()), "id,articleId,fileName,fileSize,subject,mimeType,fileUrl,createdAt,");
 }
 
-TEST(NoteModelsTest, Annotation)
+TEST(NoteModelsTest, NoteAnnotation)
 {
-    runTable<Annotation>({
-        { "{}", Annotation {} },
+    runTable<NoteAnnotation>({
+        { "{}", NoteAnnotation {} },
         { R"({"id":4,"selectedText":"word","content":"note","startIndex":0,"endIndex":4.2,"articleId":1,"createdAt":"c","updatedAt":"u"})",
-            Annotation { 4, QStringLiteral("word"), QStringLiteral("note"), 0, 4 } },
+            NoteAnnotation { 4, QStringLiteral("word"), QStringLiteral("note"), 0, 4, std::nullopt } },
         { R"({"articleId":"1"})", std::nullopt },
         { R"({"createdAt":1})", std::nullopt },
         { R"({"updatedAt":true})", std::nullopt },

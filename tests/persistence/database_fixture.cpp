@@ -34,6 +34,7 @@ const std::map<QString, int>& tableSteps()
         { "local_assets", 4 }, { "source_pages", 4 }, { "ink_notes", 4 }, { "articles", 5 }, { "folders", 6 },
         { "local_vocabularies", 7 }, { "app_metadata", 8 }, { "user_book_read_records", 9 }, { "user_materials", 12 },
         { "local_epub_chapters", 13 }, { "attachments", 14 }, { "local_sentences", 16 }, { "sync_queue", 18 },
+        { "note_annotations", 23 },
     };
     return steps;
 }

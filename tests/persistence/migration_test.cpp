@@ -1,6 +1,7 @@
 // Upgrades of files written at older schema versions, built here from SQL.
 #include "persistence/database_fixture.h"
 
+#include "core/persistence/database_errors.h"
 #include "core/persistence/migration_strategy.h"
 
 #include <QRegularExpression>
@@ -32,13 +33,13 @@ TEST(Migration, UpgradeFromVersionOneGivesTheSchemaOfANewFile)
     DatabaseFixture old;
     old.raw.exec(text("PRAGMA user_version = 1;"));
     openAndClose(old);
-    EXPECT_EQ(old.raw.userVersion(), 22);
+    EXPECT_EQ(old.raw.userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(schemaSnapshot(old.raw), schemaSnapshot(fresh.raw));
     int tables = 0;
     for (const auto& [key, value] : schemaSnapshot(fresh.raw)) {
         tables += key.startsWith(text("table:")) && key != text("table:sqlite_sequence");
     }
-    EXPECT_EQ(tables, 21);
+    EXPECT_EQ(tables, 22);
 }
 
 TEST(Migration, UpgradesFromEveryVersionEndWithTheCurrentColumns)
@@ -46,12 +47,12 @@ TEST(Migration, UpgradesFromEveryVersionEndWithTheCurrentColumns)
     DatabaseFixture fresh;
     openAndClose(fresh);
     const auto expected = schemaSnapshot(fresh.raw);
-    for (int version = 2; version <= 21; ++version) {
+    for (int version = 2; version < AppDatabase::schemaVersion; ++version) {
         SCOPED_TRACE(version);
         DatabaseFixture old;
         old.raw.exec(legacySchema(version));
         openAndClose(old);
-        EXPECT_EQ(old.raw.userVersion(), 22);
+        EXPECT_EQ(old.raw.userVersion(), AppDatabase::schemaVersion);
         const auto actual = schemaSnapshot(old.raw);
         for (const auto& [key, value] : expected) {
             if (key.startsWith(text("columns:"))) {
@@ -203,7 +204,7 @@ TEST(Migration, UpgradeInterruptedAfterStepTwentySucceedsOnTheNextOpen)
     ASSERT_EQ(fixture.raw.userVersion(), 19);
     auto db = fixture.open();
     EXPECT_EQ(await(db->select<LocalVocabulariesTable>()).size(), 1u);
-    EXPECT_EQ(fixture.raw.userVersion(), 22);
+    EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
 }
 
@@ -215,7 +216,7 @@ TEST(Migration, AFirstOpenCutShortBeforeTheVersionStampOpensOnTheNextTry)
     fresh.raw.exec(text("PRAGMA user_version = 0;"));
     ASSERT_EQ(fresh.raw.userVersion(), 0);
     openAndClose(fresh);
-    EXPECT_EQ(fresh.raw.userVersion(), 22);
+    EXPECT_EQ(fresh.raw.userVersion(), AppDatabase::schemaVersion);
 }
 
 TEST(Migration, ColumnExistsComparesNamesExactly)
@@ -231,6 +232,67 @@ TEST(Migration, ColumnExistsComparesNamesExactly)
     EXPECT_FALSE(check("folders", "SYNC_ID"));
     EXPECT_FALSE(check("folders", "missing"));
     EXPECT_FALSE(check("no_such_table", "id"));
+}
+
+} // namespace
+
+namespace {
+
+// Learning documents and notes as a version-22 file holds them.
+QString versionTwentyTwoRows()
+{
+    return text("INSERT INTO notebooks (id, owner_id, name, color_value, english_level) VALUES ('nb', 7, 'N', 1, 3);"
+                "INSERT INTO documents (id, notebook_id, owner_id, title, original_content, content) "
+                "VALUES ('d1', 'nb', 7, 'T', 'o', 'c');"
+                "INSERT INTO annotations (id, document_id, owner_id, type, color_value, selected_text, start_offset, "
+                "end_offset) VALUES ('a1', 'd1', 7, 'important', 1, 'c', 0, 1);"
+                "INSERT INTO folders (id, name, sync_id) VALUES (3, 'Inbox', 'f-3');"
+                "INSERT INTO articles (id, source_type, title, file_name, folder_id, sync_id, server_article_id) "
+                "VALUES (11, 'NOTE', 'Hello', 'n-11.md', 3, 'n-11', 55);");
+}
+
+TEST(Migration, FromVersionTwentyTwoAddsNoteAnnotationsAndKeepsEveryRow)
+{
+    for (const bool interrupted : { false, true }) {
+        SCOPED_TRACE(interrupted ? "table already there" : "plain version 22");
+        DatabaseFixture fixture;
+        QString schema = legacySchema(22) + versionTwentyTwoRows();
+        if (interrupted) {
+            // A run cut short after the step: the table exists but the version was never raised.
+            schema += NoteAnnotationsTable::info().createStatement();
+        }
+        fixture.raw.exec(schema);
+        ASSERT_EQ(fixture.raw.userVersion(), 22);
+        auto db = fixture.open();
+        EXPECT_EQ(await(db->select<AnnotationsTable>()).size(), 1u);
+        EXPECT_EQ(await(db->select<DocumentsTable>()).size(), 1u);
+        EXPECT_EQ(await(db->select<FoldersTable>()).front().syncId, text("f-3"));
+        const auto articles = await(db->select<ArticlesTable>());
+        ASSERT_EQ(articles.size(), 1u);
+        EXPECT_EQ(articles.front().serverArticleId, 55);
+
+        // A note's annotation names its article row, which the learning-document table refuses.
+        await(db->insert(NoteAnnotationsCompanion::insert({ .id = text("remote_9"), .documentId = text("11"), .ownerId = 7,
+            .type = text("highlight"), .colorValue = 0, .selectedText = text("Hello"), .startOffset = 0, .endOffset = 5 })));
+        EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a2"), .documentId = text("11"), .ownerId = 7,
+                         .type = text("note"), .colorValue = 0, .selectedText = text("x"), .startOffset = 0, .endOffset = 1 }))),
+            SqliteError);
+        const auto notes = await(db->select<NoteAnnotationsTable>());
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes.front().syncStatus, text("localOnly"));
+        await(db->close());
+        EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
+    }
+}
+
+TEST(Migration, NoteAnnotationsHaveTheColumnsOfAnnotationsWithoutTheReference)
+{
+    DatabaseFixture fixture;
+    openAndClose(fixture);
+    EXPECT_EQ(fixture.raw.userVersion(), 23);
+    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(note_annotations)")), fixture.raw.rows(text("PRAGMA table_info(annotations)")));
+    EXPECT_EQ(fixture.raw.rows(text("PRAGMA foreign_key_list(annotations)")).size(), 1u);
+    EXPECT_TRUE(fixture.raw.rows(text("PRAGMA foreign_key_list(note_annotations)")).empty());
 }
 
 } // namespace

@@ -42,13 +42,13 @@ TEST(DatabaseOpen, NewFileGetsTheWholeSchemaInOrder)
             expected << entity.name;
         }
     }
-    EXPECT_EQ(expected.size(), 21);
+    EXPECT_EQ(expected.size(), 22);
     EXPECT_EQ(expected.front(), text("app_metadata"));
-    EXPECT_EQ(expected.back(), text("attachments"));
+    EXPECT_EQ(expected.back(), text("note_annotations"));
     EXPECT_EQ(tableNames(fixture.raw), expected);
     EXPECT_EQ(fixture.raw.scalar(text("SELECT sql FROM sqlite_master WHERE name = 'idx_sync_queue_status'")),
         text("CREATE INDEX idx_sync_queue_status ON sync_queue (sync_status, next_retry_at)"));
-    EXPECT_EQ(fixture.raw.userVersion(), 22);
+    EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(fixture.raw.scalar(text("PRAGMA journal_mode")), text("wal"));
     EXPECT_EQ(await(db->selectRaw(text("PRAGMA foreign_keys"))).front().value(0).toInt(), 1);
     EXPECT_EQ(await(db->selectRaw(text("PRAGMA busy_timeout"))).front().value(0).toInt(), 5000);
@@ -57,8 +57,8 @@ TEST(DatabaseOpen, NewFileGetsTheWholeSchemaInOrder)
 TEST(DatabaseOpen, FileAtTheCurrentVersionRunsNoCreateOrUpgradeStatement)
 {
     DatabaseFixture fixture;
-    // Only one table: a create step would add the other twenty.
-    fixture.raw.exec(AppMetadataTable::info().createStatement() + text("PRAGMA user_version = 22;"));
+    // Only one table: a create step would add the other twenty-one.
+    fixture.raw.exec(AppMetadataTable::info().createStatement() + QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
     auto db = fixture.open();
     EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 0u);
     EXPECT_EQ(tableNames(fixture.raw), QStringList { text("app_metadata") });
@@ -75,7 +75,7 @@ TEST(DatabaseOpen, FileAboveTheCurrentVersionIsLeftAloneButStamped)
     EXPECT_EQ(await(db->selectRaw(text("SELECT x FROM future_table"))).front().value(0).toInt(), 7);
     await(db->close());
     EXPECT_EQ(schemaSnapshot(fixture.raw), before);
-    EXPECT_EQ(fixture.raw.userVersion(), 22);
+    EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
 }
 
 TEST(DatabaseOpen, FailedOpenFailsTheWaitingRequestsAndKeepsTheVersion)
@@ -102,7 +102,7 @@ TEST(DatabaseOpen, FailedOpenFailsTheWaitingRequestsAndKeepsTheVersion)
     const auto words = await(db->select<LocalVocabulariesTable>());
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words.front().word, text("kept"));
-    EXPECT_EQ(fixture.raw.userVersion(), 22);
+    EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
 }
 
 TEST(DatabaseOpen, TemporaryFolderIsChosenOnceAProcess)

@@ -9,6 +9,7 @@
 #include "core/persistence/tables/learning_tables.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/material_tables.h"
+#include "core/persistence/tables/note_annotation_tables.h"
 #include "core/persistence/tables/study_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
@@ -27,7 +28,7 @@ class DatabaseWorker;
 class MigrationStrategy;
 
 // The one local database: the file "vellumix.sqlite" in the storage root's "db" folder, at schema
-// version 22. Its connection lives on a worker thread that runs requests in order; callers await
+// version 23. Its connection lives on a worker thread that runs requests in order; callers await
 // the results on the UI thread. The file is opened (and created or upgraded) on the first request.
 //
 // Every operation of Executor is available on it; watched queries re-run after every committed
@@ -35,7 +36,7 @@ class MigrationStrategy;
 class AppDatabase final : public QObject, public Executor {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 22;
+    static constexpr int schemaVersion = 23;
     static constexpr const char* kFileName = "vellumix.sqlite";
 
     // The database of the storage root of `paths`. Returns at once; the connection is prepared on a
@@ -47,7 +48,7 @@ public:
     Q_DISABLE_COPY_MOVE(AppDatabase)
 
     static const MigrationStrategy& migration();
-    // The 21 tables and the index, in creation order.
+    // The 22 tables and the index, in creation order.
     static const std::vector<SchemaEntity>& allSchemaEntities() { return schemaEntities(); }
 
     AppMetadataTable appMetadata { this };
@@ -71,6 +72,7 @@ public:
     UserMaterialsTable userMaterials { this };
     LocalEpubChaptersTable localEpubChapters { this };
     AttachmentsTable attachments { this };
+    NoteAnnotationsTable noteAnnotations { this };
     const SchemaEntity& idxSyncQueueStatus = syncQueueStatusIndex();
 
     // The file, once the connection is prepared (empty before).

@@ -7,6 +7,7 @@
 #include "core/persistence/tables/learning_tables.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/material_tables.h"
+#include "core/persistence/tables/note_annotation_tables.h"
 #include "core/persistence/tables/study_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
@@ -180,6 +181,11 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to) cons
     }
     if (from < 22) {
         addColumn(connection, ArticlesTable::info(), "server_article_id");
+    }
+    if (from < 23) {
+        // Annotations of notes: they name an `articles` row, which the reference of `annotations`
+        // to `documents` refuses.
+        create(connection, NoteAnnotationsTable::info());
     }
 }
 

@@ -12,13 +12,13 @@ class Connection;
 // succeeded. Runs on the worker's connection.
 class MigrationStrategy final {
 public:
-    static constexpr int kSchemaVersion = 22;
+    static constexpr int kSchemaVersion = 23;
 
     static const MigrationStrategy& instance();
 
     // A new file (stored version 0): every schema entity in order.
     void onCreate(Connection& connection) const;
-    // Steps from + 1 .. 22; a stored version of 22 or above runs none. `to` is always 22.
+    // Steps from + 1 .. 23; a stored version of 23 or above runs none. `to` is always 23.
     void onUpgrade(Connection& connection, int from, int to) const;
     // Every open, after create or upgrade.
     void beforeOpen(Connection& connection) const;

@@ -5,6 +5,7 @@
 #include "core/persistence/tables/learning_tables.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/material_tables.h"
+#include "core/persistence/tables/note_annotation_tables.h"
 #include "core/persistence/tables/study_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
@@ -51,6 +52,7 @@ const std::vector<SchemaEntity>& schemaEntities()
         tableEntity(UserMaterialsTable::info()),
         tableEntity(LocalEpubChaptersTable::info()),
         tableEntity(AttachmentsTable::info()),
+        tableEntity(NoteAnnotationsTable::info()),
         syncQueueStatusIndex(),
     };
     return entities;

@@ -18,7 +18,7 @@ struct SchemaEntity {
 // The index behind the sync queue's scan for due tasks by status and retry time.
 const SchemaEntity& syncQueueStatusIndex();
 
-// The 22 schema entities in creation order: the 21 tables, then the index.
+// The 23 schema entities in creation order: the 22 tables, then the index.
 const std::vector<SchemaEntity>& schemaEntities();
 
 } // namespace kestrine

@@ -17,6 +17,19 @@ class Ref;
 
 namespace detail {
 
+template <class Arg>
+size_t providerArgHash(const Arg& value)
+{
+    return qHash(value);
+}
+
+// A family keyed by an optional value (a folder id or none, say); Qt has no qHash for it.
+template <class Arg>
+size_t providerArgHash(const std::optional<Arg>& value)
+{
+    return value ? providerArgHash(*value) ^ 0x5bd1e995u : 0;
+}
+
 // Type-erased family argument, compared by value.
 class ProviderArg {
 public:
@@ -34,7 +47,7 @@ public:
         auto* typed = dynamic_cast<const TypedProviderArg*>(&other);
         return typed && typed->value == value;
     }
-    size_t hash() const override { return qHash(value); }
+    size_t hash() const override { return providerArgHash(value); }
     Arg value;
 };
 

@@ -1,7 +1,11 @@
 #include "features/notes/notes_providers.h"
 
+#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/storage_providers.h"
 
 namespace kestrine {
 
@@ -12,6 +16,41 @@ std::shared_ptr<WechatShareService> buildWechatShareService(Ref& ref)
     auto service = std::make_shared<WechatShareService>();
     ref.onDispose([service] { service->dispose(); });
     return service;
+}
+
+bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
+{
+    const std::optional<SessionSnapshot>& snapshot = session.valueOrNull();
+    return snapshot && (!snapshot->user || !snapshot->user->isLocal);
+}
+
+std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
+{
+    return std::make_shared<LibraryRemoteService>(ref.watch(dioProvider));
+}
+
+std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref)
+{
+    return std::make_shared<AnalysisRemoteService>(ref.watch(dioProvider));
+}
+
+QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref)
+{
+    auto creating = LocalNoteFileStore::create(ref.watch(appPathsProvider));
+    co_return co_await std::move(creating);
+}
+
+QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref& ref)
+{
+    auto creating = LocalNoteFileStore::create(ref.watch(appPathsProvider));
+    const LocalNoteFileStore store = co_await std::move(creating);
+    auto listing = store.listAll();
+    co_return co_await std::move(listing);
+}
+
+std::shared_ptr<ArticleSideDataStore> buildArticleSideDataStore(Ref& ref)
+{
+    return std::make_shared<ArticleSideDataStore>(ref.watch(appDatabaseProvider), ref.read(clockProvider));
 }
 
 } // namespace kestrine

@@ -1,15 +1,146 @@
 #pragma once
 
+// The providers of the notes library. The list providers read `folders` and `articles` once per
+// build and rebuild when `notesRefreshCounter` rises; the side-data providers of one article do
+// not watch the counter, screens invalidate them one by one. All are kept for the whole run.
+
+#include "core/async/async_value.h"
 #include "core/providers/providers.h"
+#include "features/auth/domain/entities/session_snapshot.h"
+#include "features/notes/data/analysis_remote_service.h"
+#include "features/notes/data/article_side_data_store.h"
+#include "features/notes/data/library_remote_service.h"
+#include "features/notes/data/local_note_file_store.h"
 #include "features/notes/data/wechat_share_service.h"
+#include "features/notes/domain/analysis_models.h"
+#include "features/notes/domain/folder_book_entry.h"
+#include "features/notes/domain/note_models.h"
+#include "features/notes/domain/note_open_request.h"
+
+#include <QByteArray>
+#include <QSet>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kestrine {
+
+class AppDatabase;
 
 // The WeChat share service, kept for the run; rebuilt with the configuration, and the service it
 // replaced is disposed.
 std::shared_ptr<WechatShareService> buildWechatShareService(Ref& ref);
 inline const Provider<std::shared_ptr<WechatShareService>> wechatShareServiceProvider(buildWechatShareService);
+
+// Signed in, for the notes data: the session has a value whose user is absent or not the local
+// learner. While the session loads, and for the local learner, nothing is asked of the service.
+bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session);
+
+// ---- the library -------------------------------------------------------------------------------
+
+// The change signal of the notes library: every list provider watches it.
+class NotesRefreshNotifier final : public Notifier<int> {
+public:
+    int build() override { return 0; }
+    void bump() { setState(state() + 1); }
+};
+inline const NotifierProvider<NotesRefreshNotifier> notesRefreshCounter(
+    [] { return std::make_unique<NotesRefreshNotifier>(); });
+
+std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref);
+inline const Provider<std::shared_ptr<LibraryRemoteService>> libraryRemoteServiceProvider(buildLibraryRemoteService);
+
+std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref);
+inline const Provider<std::shared_ptr<AnalysisRemoteService>> analysisRemoteServiceProvider(buildAnalysisRemoteService);
+
+// The note file store that the screens share, made once.
+QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref);
+inline const FutureProvider<LocalNoteFileStore> localNoteFileStoreInitProvider(buildLocalNoteFileStore);
+
+// Every note file of the notes folder, from a store made afresh.
+QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref& ref);
+inline const FutureProvider<std::vector<LocalNoteMeta>> localNotesProvider(buildLocalNotes);
+
+// The notes of a folder (none: outside every folder), duplicates dropped.
+QCoro::Task<std::vector<LibraryItem>> buildLibraryItems(Ref& ref, std::optional<qint64> folderId);
+inline const FutureProviderFamily<std::optional<qint64>, std::vector<LibraryItem>> libraryItemsProvider(
+    buildLibraryItems);
+
+// The notes outside every folder, duplicates kept.
+QCoro::Task<std::vector<LibraryItem>> buildUnfiledArticles(Ref& ref);
+inline const FutureProvider<std::vector<LibraryItem>> unfiledArticlesProvider(buildUnfiledArticles);
+
+// The folders with the item counts of their subtrees, by sort order.
+QCoro::Task<std::vector<FolderDTO>> buildFolders(Ref& ref);
+inline const FutureProvider<std::vector<FolderDTO>> foldersProvider(buildFolders);
+
+// The chapters of a book (its `articles` row id) by sort order.
+QCoro::Task<std::vector<LibraryItem>> buildBookChapters(Ref& ref, qint64 bookId);
+inline const FutureProviderFamily<qint64, std::vector<LibraryItem>> bookChaptersProvider(buildBookChapters);
+
+// The books of a folder with their chapter counts.
+QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 folderId);
+inline const FutureProviderFamily<qint64, std::vector<FolderBookEntry>> folderBooksProvider(buildFolderBooks);
+
+// The ids of the books in the notes library (every reading record, of any user).
+QCoro::Task<QSet<qint64>> buildAddedBookIds(Ref& ref);
+inline const FutureProvider<QSet<qint64>> addedBookIdsProvider(buildAddedBookIds);
+
+// The row id of a note's live `articles` row, by note id; rebuilt only with the database.
+QCoro::Task<std::optional<qint64>> buildLookupArticleId(Ref& ref, QString noteId);
+inline const FutureProviderFamily<QString, std::optional<qint64>> lookupArticleIdProvider(buildLookupArticleId);
+
+// ---- side data of one article --------------------------------------------------------------------
+
+// The side data of the current database; every merge of one article goes through its lock.
+std::shared_ptr<ArticleSideDataStore> buildArticleSideDataStore(Ref& ref);
+inline const Provider<std::shared_ptr<ArticleSideDataStore>> articleSideDataStoreProvider(buildArticleSideDataStore);
+
+// The annotations of a note, by its article row id.
+QCoro::Task<std::vector<NoteAnnotation>> buildArticleAnnotations(Ref& ref, qint64 articleId);
+inline const FutureProviderFamily<qint64, std::vector<NoteAnnotation>> articleAnnotationsProvider(buildArticleAnnotations);
+
+// The vocabulary of a note: the local words, merged (when signed in) with the service's list.
+QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId);
+inline const FutureProviderFamily<qint64, std::vector<SentenceWordInfo>> articleVocabulariesProvider(
+    buildArticleVocabularies);
+
+// The saved sentences of a note: the local rows (refreshed in the background when signed in), or
+// the service's list when there are none.
+QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, qint64 articleId);
+inline const FutureProviderFamily<qint64, std::vector<SentenceItem>> articleSentencesProvider(buildArticleSentences);
+
+// The attachments of a saved article, like the sentences.
+QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, qint64 articleId);
+inline const FutureProviderFamily<qint64, std::vector<AttachmentInfo>> articleAttachmentsProvider(
+    buildArticleAttachments);
+
+// The attachments of a note by its id; the first build records the files of its attachment folder.
+QCoro::Task<std::vector<AttachmentInfo>> buildLocalArticleAttachments(Ref& ref, QString noteId);
+inline const FutureProviderFamily<QString, std::vector<AttachmentInfo>> localArticleAttachmentsProvider(
+    buildLocalArticleAttachments);
+
+// Saves a sentence on this device only (owner 0); returns its row id.
+QCoro::Task<qint64> saveLocalSentence(std::shared_ptr<AppDatabase> db, qint64 articleId, std::optional<QString> remark,
+    QString sentenceText, std::optional<QString> tags);
+// Deletes the `local_sentences` row `rowId` (a listed item's `localRowId`).
+QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId);
+
+// The bytes of a note's attachment: the local file, else (signed in) a download of the service's
+// copy, which is not stored. None when neither is there. Errors of the local read other than
+// file-system errors reach the caller.
+QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
+    ProviderContainer& container, QString noteId, QString fileName);
+
+// The pending request to open a note at a word; another screen sets it, the notes page consumes it.
+class NoteOpenRequestNotifier final : public Notifier<std::optional<NoteOpenRequest>> {
+public:
+    std::optional<NoteOpenRequest> build() override { return std::nullopt; }
+    void request(qint64 articleId, QString word) { setState(NoteOpenRequest { articleId, std::move(word) }); }
+    void consume() { setState(std::nullopt); }
+};
+inline const NotifierProvider<NoteOpenRequestNotifier> noteOpenRequestProvider(
+    [] { return std::make_unique<NoteOpenRequestNotifier>(); });
 
 } // namespace kestrine

@@ -44,22 +44,26 @@ KESTRINE_DECLARE_TABLE(NotebooksTable, Notebook, NotebooksCompanion, "notebooks"
 
 KESTRINE_DECLARE_TABLE(DocumentsTable, Document, DocumentsCompanion, "documents", KESTRINE_DOCUMENTS_COLUMNS, WithRowid)
 
-#define KESTRINE_ANNOTATIONS_COLUMNS(X) \
-    X(id,            "id",             Text,     NotNull, Req, "",               "",                          0) \
-    X(documentId,    "document_id",    Text,     NotNull, Req, "",               "REFERENCES documents (id)", 0) \
-    X(ownerId,       "owner_id",       Integer,  NotNull, Req, "",               "",                          0) \
-    X(type,          "type",           Text,     NotNull, Req, "",               "",                          0) \
-    X(colorValue,    "color_value",    Integer,  NotNull, Req, "",               "",                          0) \
-    X(selectedText,  "selected_text",  Text,     NotNull, Req, "",               "",                          0) \
-    X(startOffset,   "start_offset",   Integer,  NotNull, Req, "",               "",                          0) \
-    X(endOffset,     "end_offset",     Integer,  NotNull, Req, "",               "",                          0) \
-    X(note,          "note",           Text,     NotNull, Opt, "''",             "",                          0) \
-    X(localVersion,  "local_version",  Integer,  NotNull, Opt, "1",              "",                          0) \
-    X(serverVersion, "server_version", Integer,  Null,    Opt, "",               "",                          0) \
-    X(syncStatus,    "sync_status",    Text,     NotNull, Opt, "'localOnly'",    "",                          0) \
-    X(createdAt,     "created_at",     DateTime, NotNull, Opt, KESTRINE_SQL_NOW, "",                          0) \
-    X(updatedAt,     "updated_at",     DateTime, NotNull, Opt, KESTRINE_SQL_NOW, "",                          0) \
-    X(deletedAt,     "deleted_at",     DateTime, Null,    Opt, "",               "",                          0)
+// The columns of an annotation, with the constraint of `document_id` as a parameter: the
+// annotations of notes (note_annotation_tables.h) have the same columns without the reference.
+#define KESTRINE_ANNOTATION_COLUMNS_WITH(X, documentConstraint) \
+    X(id,            "id",             Text,     NotNull, Req, "",               "",                 0) \
+    X(documentId,    "document_id",    Text,     NotNull, Req, "",               documentConstraint, 0) \
+    X(ownerId,       "owner_id",       Integer,  NotNull, Req, "",               "",                 0) \
+    X(type,          "type",           Text,     NotNull, Req, "",               "",                 0) \
+    X(colorValue,    "color_value",    Integer,  NotNull, Req, "",               "",                 0) \
+    X(selectedText,  "selected_text",  Text,     NotNull, Req, "",               "",                 0) \
+    X(startOffset,   "start_offset",   Integer,  NotNull, Req, "",               "",                 0) \
+    X(endOffset,     "end_offset",     Integer,  NotNull, Req, "",               "",                 0) \
+    X(note,          "note",           Text,     NotNull, Opt, "''",             "",                 0) \
+    X(localVersion,  "local_version",  Integer,  NotNull, Opt, "1",              "",                 0) \
+    X(serverVersion, "server_version", Integer,  Null,    Opt, "",               "",                 0) \
+    X(syncStatus,    "sync_status",    Text,     NotNull, Opt, "'localOnly'",    "",                 0) \
+    X(createdAt,     "created_at",     DateTime, NotNull, Opt, KESTRINE_SQL_NOW, "",                 0) \
+    X(updatedAt,     "updated_at",     DateTime, NotNull, Opt, KESTRINE_SQL_NOW, "",                 0) \
+    X(deletedAt,     "deleted_at",     DateTime, Null,    Opt, "",               "",                 0)
+
+#define KESTRINE_ANNOTATIONS_COLUMNS(X) KESTRINE_ANNOTATION_COLUMNS_WITH(X, "REFERENCES documents (id)")
 
 KESTRINE_DECLARE_TABLE(AnnotationsTable, Annotation, AnnotationsCompanion, "annotations", KESTRINE_ANNOTATIONS_COLUMNS, WithRowid)
 

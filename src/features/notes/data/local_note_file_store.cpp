@@ -13,6 +13,14 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kestrine {
 
@@ -86,6 +94,55 @@ QString noteStoreReadText(const QString& path)
 bool noteStoreIsFile(const QString& path)
 {
     return QFileInfo(path).isFile();
+}
+
+// The first `size` bytes of a file; none when there is no regular file there. Lists read this for
+// every note, so the common case costs four system calls (QFile would add a status call and a
+// second read). Opened without blocking, so a pipe or device under a note's name cannot hang a
+// list; only a regular file is read.
+std::optional<QByteArray> noteStoreReadHead(const QString& path, qint64 size)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return std::nullopt;
+        }
+        throw FileSystemError(QStringLiteral("Cannot open file"), path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    struct stat status { };
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    QByteArray head(size, Qt::Uninitialized);
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, head.data(), size_t(size));
+    } while (got < 0 && errno == EINTR);
+    const int error = errno;
+    ::close(fd);
+    if (got < 0) {
+        throw FileSystemError(QStringLiteral("Cannot read file"), path, QString::fromLocal8Bit(std::strerror(error)));
+    }
+    head.truncate(got);
+    return head;
+#else
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!noteStoreIsFile(path)) {
+            return std::nullopt;
+        }
+        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
+    }
+    QByteArray head = file.read(size);
+    if (file.error() != QFileDevice::NoError) {
+        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
+    }
+    return head;
+#endif
 }
 
 std::vector<LocalNoteMeta> noteStoreListFolder(const QString& folder)
@@ -202,20 +259,12 @@ QCoro::Task<std::vector<LocalNoteMeta>> LocalNoteFileStore::listAll() const
 
 bool LocalNoteFileStore::isEncryptedSync(const QString& id) const
 {
-    const QString path = notePath(id);
-    if (!noteStoreIsFile(path)) {
+    const std::optional<QByteArray> head = noteStoreReadHead(notePath(id), kMarkerProbeBytes);
+    if (!head) {
         return false;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    const QByteArray head = file.read(kMarkerProbeBytes);
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
-    }
     // A character cut at the 20th byte does not decode: such a head is not the marker.
-    const std::optional<QString> text = text::decodeUtf8Strict(head);
+    const std::optional<QString> text = text::decodeUtf8Strict(*head);
     return text && NoteCrypto::isEncrypted(*text);
 }
 

@@ -171,10 +171,10 @@ Json AttachmentInfo::toJson() const
     return out;
 }
 
-Annotation Annotation::fromJson(const Json& json)
+NoteAnnotation NoteAnnotation::fromJson(const Json& json)
 {
-    noteModelRequireObject(json, "Annotation");
-    Annotation annotation;
+    noteModelRequireObject(json, "NoteAnnotation");
+    NoteAnnotation annotation;
     annotation.id = readInt(json, "id");
     noteModelCheckDroppedNumber(json, "articleId");
     annotation.selectedText = readString(json, "selectedText");

@@ -71,6 +71,9 @@ struct SentenceItem {
     std::optional<qint64> startIndex;
     std::optional<qint64> endIndex;
     std::optional<QString> createdAt;
+    // The `local_sentences` row the item was read from; none for an item of the service's list.
+    // Local edits address the row by this, never by `id` (which is the service's id once synced).
+    std::optional<qint64> localRowId;
 
     static SentenceItem fromJson(const Json& json);
     Json toJson() const;
@@ -88,23 +91,28 @@ struct AttachmentInfo {
     std::optional<QString> mimeType;
     std::optional<QString> fileUrl;
     std::optional<QString> createdAt;
+    // The `attachments` row the entry was read from; none for an entry of the service's list.
+    std::optional<qint64> localRowId;
 
     static AttachmentInfo fromJson(const Json& json);
     Json toJson() const;
     bool operator==(const AttachmentInfo&) const = default;
 };
 
-// An annotation of a document as the service keeps it (not the row of the local annotations table).
-struct Annotation {
+// An annotation of a note as the service keeps it. Named apart from `Annotation`, the row of the
+// learning-document annotations table, which shares the namespace.
+struct NoteAnnotation {
     qint64 id = 0;
     QString selectedText;
     // The annotation's note.
     QString content;
     std::optional<qint64> startIndex;
     std::optional<qint64> endIndex;
+    // The id of the local row the annotation was read from; none for one of the service's list.
+    std::optional<QString> localRowId;
 
-    static Annotation fromJson(const Json& json);
-    bool operator==(const Annotation&) const = default;
+    static NoteAnnotation fromJson(const Json& json);
+    bool operator==(const NoteAnnotation&) const = default;
 };
 
 // A book the learner reads from the notes library, with the folder that holds it.

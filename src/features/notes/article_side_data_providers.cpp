@@ -1,0 +1,255 @@
+// The side data of one note (annotations, vocabulary, sentences, attachments), the local sentence
+// edits and the bytes of an attachment.
+#include "features/notes/notes_build_guard.h"
+#include "features/notes/notes_providers.h"
+
+#include "core/errors/file_system_error.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/persistence/single_row.h"
+#include "features/auth/auth_providers.h"
+
+#include <QHash>
+#include <QPointer>
+
+namespace kestrine {
+
+namespace {
+
+// The local words first, then the service's: a word on both sides keeps the local place and takes
+// the service's entry. Words compare exactly.
+std::vector<SentenceWordInfo> sideDataMergeWords(
+    std::vector<SentenceWordInfo> local, const std::vector<SentenceWordInfo>& remote)
+{
+    QHash<QString, size_t> places;
+    std::vector<SentenceWordInfo> merged;
+    merged.reserve(local.size() + remote.size());
+    const auto put = [&places, &merged](SentenceWordInfo entry) {
+        auto it = places.constFind(entry.word);
+        if (it != places.constEnd()) {
+            merged[*it] = std::move(entry);
+            return;
+        }
+        places.insert(entry.word, merged.size());
+        merged.push_back(std::move(entry));
+    };
+    for (SentenceWordInfo& entry : local) {
+        put(std::move(entry));
+    }
+    for (const SentenceWordInfo& entry : remote) {
+        put(entry);
+    }
+    return merged;
+}
+
+// Sentences and attachments are listed alike: the local rows when there are any (refreshed from
+// the service behind them), else the service's list, which is stored on the way.
+template <class Item> struct SideDataList {
+    QCoro::Task<std::vector<Item>> (ArticleSideDataStore::*readLocal)(qint64);
+    QCoro::Task<std::vector<Item>> (LibraryRemoteService::*fetch)(qint64);
+    // Stores what the service listed; awaited for sentences, left running for attachments.
+    QCoro::Task<> (*merge)(std::shared_ptr<ArticleSideDataStore>, qint64, std::vector<Item>);
+    bool awaitMerge;
+};
+
+QCoro::Task<> sideDataMergeSentences(
+    std::shared_ptr<ArticleSideDataStore> store, qint64 articleId, std::vector<SentenceItem> sentences)
+{
+    auto merging = store->mergeServerSentencesToDb(articleId, std::move(sentences));
+    co_await std::move(merging);
+}
+
+// Runs while nobody waits for it: its failures stay here.
+QCoro::Task<> sideDataMergeAttachments(
+    std::shared_ptr<ArticleSideDataStore> store, qint64 articleId, std::vector<AttachmentInfo> attachments)
+{
+    try {
+        auto merging = store->mergeAttachmentsToDb(articleId, std::move(attachments));
+        co_await std::move(merging);
+    } catch (...) {
+    }
+}
+
+const SideDataList<SentenceItem> kSentenceList { &ArticleSideDataStore::localSentences,
+    &LibraryRemoteService::getSentences, &sideDataMergeSentences, true };
+const SideDataList<AttachmentInfo> kAttachmentList { &ArticleSideDataStore::articleAttachments,
+    &LibraryRemoteService::getAttachments, &sideDataMergeAttachments, false };
+
+// The service's list of the article, stored through the kind's merge; none without a server id.
+template <class Item>
+QCoro::Task<std::optional<std::vector<Item>>> sideDataFetchAndStore(SideDataList<Item> kind,
+    std::shared_ptr<ArticleSideDataStore> store, std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
+{
+    auto resolving = store->resolveServerArticleId(articleId);
+    const std::optional<qint64> serverId = co_await std::move(resolving);
+    if (!serverId) {
+        co_return std::nullopt;
+    }
+    auto fetching = ((*service).*kind.fetch)(*serverId);
+    std::vector<Item> items = co_await std::move(fetching);
+    auto merging = kind.merge(store, articleId, items);
+    if (kind.awaitMerge) {
+        co_await std::move(merging);
+    }
+    co_return items;
+}
+
+// A refresh in the background: its failures are nobody's business, and what it writes shows at
+// the list's next build.
+template <class Item>
+QCoro::Task<> sideDataRefresh(SideDataList<Item> kind, std::shared_ptr<ArticleSideDataStore> store,
+    std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
+{
+    try {
+        auto refreshing = sideDataFetchAndStore(kind, std::move(store), std::move(service), articleId);
+        co_await std::move(refreshing);
+    } catch (...) {
+    }
+}
+
+template <class Item>
+QCoro::Task<std::vector<Item>> sideDataBuildList(Ref& ref, qint64 articleId, SideDataList<Item> kind)
+{
+    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
+    const NotesBuildGuard guard(ref);
+    auto reading = ((*store).*kind.readLocal)(articleId);
+    std::vector<Item> local = co_await std::move(reading);
+    guard.check();
+    const bool signedIn = isNotesSignedIn(ref.watch(sessionControllerProvider));
+    if (!local.empty()) {
+        if (signedIn) {
+            sideDataRefresh(kind, store, ref.read(libraryRemoteServiceProvider), articleId);
+        }
+        co_return local;
+    }
+    if (!signedIn) {
+        co_return {};
+    }
+    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
+    try {
+        auto fetching = sideDataFetchAndStore(kind, store, service, articleId);
+        std::optional<std::vector<Item>> fetched = co_await std::move(fetching);
+        co_return fetched.value_or(std::vector<Item>());
+    } catch (...) {
+        co_return {};
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::vector<NoteAnnotation>> buildArticleAnnotations(Ref& ref, qint64 articleId)
+{
+    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
+    auto reading = store->annotations(articleId);
+    co_return co_await std::move(reading);
+}
+
+QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId)
+{
+    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
+    const NotesBuildGuard guard(ref);
+    auto reading = store->localVocabularies(articleId);
+    std::vector<SentenceWordInfo> local = co_await std::move(reading);
+    guard.check();
+    if (!isNotesSignedIn(ref.watch(sessionControllerProvider))) {
+        co_return local;
+    }
+    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
+    std::vector<SentenceWordInfo> remote;
+    try {
+        auto resolving = store->resolveServerArticleId(articleId);
+        const std::optional<qint64> serverId = co_await std::move(resolving);
+        if (!serverId) {
+            co_return local;
+        }
+        auto fetching = service->getVocabulariesByArticle(*serverId);
+        remote = co_await std::move(fetching);
+    } catch (...) {
+        co_return local;
+    }
+    co_return sideDataMergeWords(std::move(local), remote);
+}
+
+QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, qint64 articleId)
+{
+    return sideDataBuildList(ref, articleId, kSentenceList);
+}
+
+QCoro::Task<std::vector<AttachmentInfo>> buildArticleAttachments(Ref& ref, qint64 articleId)
+{
+    return sideDataBuildList(ref, articleId, kAttachmentList);
+}
+
+QCoro::Task<std::vector<AttachmentInfo>> buildLocalArticleAttachments(Ref& ref, QString noteId)
+{
+    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
+    const NotesBuildGuard guard(ref);
+    // One look at the rows and one backfill at a time, so a rebuild meanwhile records no file twice.
+    auto acquiring = store->locks().acquire(ArticleSideDataStore::noteLockKey(noteId));
+    const KeyedAsyncLock::Guard lock = co_await std::move(acquiring);
+    auto reading = store->noteAttachmentRows(noteId);
+    std::vector<AttachmentInfo> rows = co_await std::move(reading);
+    if (!rows.empty()) {
+        co_return rows;
+    }
+    guard.check();
+    (void)ref.watch(localNoteFileStoreInitProvider);
+    auto storing = ref.container().future(localNoteFileStoreInitProvider);
+    const LocalNoteFileStore files = co_await std::move(storing);
+    auto backfilling = store->backfillNoteAttachments(noteId, files);
+    co_return co_await std::move(backfilling);
+}
+
+QCoro::Task<qint64> saveLocalSentence(std::shared_ptr<AppDatabase> db, qint64 articleId, std::optional<QString> remark,
+    QString sentenceText, std::optional<QString> tags)
+{
+    auto record = LocalSentencesCompanion::insert(
+        { .ownerId = 0, .articleId = articleId, .sentenceText = sentenceText }, { .remark = remark, .tags = tags });
+    auto inserting = db->insert(std::move(record));
+    co_return co_await std::move(inserting);
+}
+
+QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId)
+{
+    auto deleting = db->deleteWhere<LocalSentencesTable>(LocalSentencesTable::id == rowId);
+    co_await std::move(deleting);
+}
+
+QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
+    ProviderContainer& container, QString noteId, QString fileName)
+{
+    const QPointer<ProviderContainer> access = &container;
+    auto storing = container.future(localNoteFileStoreInitProvider);
+    const LocalNoteFileStore files = co_await std::move(storing);
+    try {
+        auto reading = files.readAttachment(noteId, fileName);
+        co_return co_await std::move(reading);
+    } catch (const FileSystemError&) {
+        // Not on this device: the service may have it.
+    }
+    if (!access || !isNotesSignedIn(access->read(sessionControllerProvider))) {
+        co_return std::nullopt;
+    }
+    try {
+        const std::shared_ptr<AppDatabase> db = access->read(appDatabaseProvider);
+        const std::shared_ptr<LibraryRemoteService> service = access->read(libraryRemoteServiceProvider);
+        auto findingArticle
+            = selectSingle<ArticlesTable>(*db, { .where = ArticlesTable::fileName == noteId + QStringLiteral(".md") });
+        const std::optional<Article> article = co_await std::move(findingArticle);
+        const std::optional<qint64> serverId = article ? ArticleSideDataStore::articleServerId(*article) : std::nullopt;
+        if (!serverId) {
+            co_return std::nullopt;
+        }
+        auto findingAttachment = selectSingle<AttachmentsTable>(
+            *db, { .where = AttachmentsTable::articleId == article->id && AttachmentsTable::fileName == fileName });
+        const std::optional<Attachment> attachment = co_await std::move(findingAttachment);
+        if (!attachment || !attachment->serverAttachmentId) {
+            co_return std::nullopt;
+        }
+        auto downloading = service->downloadAttachment(*serverId, *attachment->serverAttachmentId);
+        co_return co_await std::move(downloading);
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace kestrine
