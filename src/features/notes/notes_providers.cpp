@@ -13,9 +13,14 @@ std::shared_ptr<WechatShareService> buildWechatShareService(Ref& ref)
 {
     (void)ref.watch(appConfigProvider);
     // No WeChat SDK exists on this platform: the service reports sharing unavailable.
-    auto service = std::make_shared<WechatShareService>();
+    auto service = std::make_shared<WechatShareService>(nullptr, ref.watch(clockProvider));
     ref.onDispose([service] { service->dispose(); });
     return service;
+}
+
+std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref)
+{
+    return std::make_shared<NoteCrypto>(ref.watch(clockProvider));
 }
 
 bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
