@@ -1,5 +1,6 @@
 #include "features/updates/update_providers.h"
 
+#include "core/async/async_providers.h"
 #include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
 #include "core/storage/storage_providers.h"
@@ -12,7 +13,7 @@ std::shared_ptr<AppUpdateService> buildAppUpdateService(Ref& ref)
 {
     const AppConfig config = ref.watch(appConfigProvider);
     return std::make_shared<AppUpdateService>(config.origin().toString(QUrl::FullyEncoded),
-        ref.watch(platformFoldersProvider)->support(), ref.watch(fileExplorerProvider));
+        ref.watch(platformFoldersProvider)->support(), ref.watch(fileExplorerProvider), ref.watch(clockProvider));
 }
 
 UpdateCheckRunner buildUpdateCheckRunner(Ref&)

@@ -2,7 +2,6 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/network/http_client.h"
-#include "core/network/network_providers.h"
 
 #include <QUrl>
 
@@ -58,17 +57,6 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url)
         }
     }
     co_return image;
-}
-
-std::shared_ptr<NetworkImageLoader> createNetworkImageLoader(Ref& ref)
-{
-    const HttpLimits limits = ref.watch(httpLimitsProvider);
-    TransferLimits transfer;
-    transfer.connect = limits.connect;
-    transfer.receive = limits.receive;
-    auto client = createPlainHttpClient(QString(), transfer);
-    ref.onDispose([client]() { client->close(); });
-    return std::make_shared<NetworkImageLoader>(std::move(client));
 }
 
 } // namespace kestrine

@@ -16,7 +16,7 @@
 #include "features/community/presentation/community_style.h"
 #include "features/community/presentation/feed_import_button.h"
 #include "features/community/presentation/feed_note_import.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_view.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"

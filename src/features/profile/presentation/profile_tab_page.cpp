@@ -12,7 +12,7 @@
 #include "features/profile/presentation/profile_style.h"
 #include "features/profile/presentation/profile_user_card.h"
 #include "features/updates/update_providers.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_view.h"
 #include "shared/widgets/page_app_bar.h"
 

@@ -19,7 +19,7 @@
 #include "features/settings/presentation/settings_content.h"
 #include "features/settings/presentation/settings_login_prompt.h"
 #include "features/settings/presentation/settings_message_card.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_app_bar.h"
 
