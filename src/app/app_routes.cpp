@@ -6,7 +6,10 @@
 #include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
 #include "features/community/presentation/community_feed_page.h"
+#include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/income/presentation/income_page.h"
+#include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
@@ -125,14 +128,14 @@ RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("SyncCenterPage"));
 }
 
-RoutePage buildMemberPage(const RouteState& state, const PageContext&)
+RoutePage buildMemberPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("MemberPage"));
+    return adaptivePage(state, new MemberPage(context));
 }
 
-RoutePage buildIncomePage(const RouteState& state, const PageContext&)
+RoutePage buildIncomePage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("IncomePage"));
+    return adaptivePage(state, new IncomePage(context));
 }
 
 RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)
@@ -163,13 +166,11 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
     return placeholder(state, QStringLiteral("NoteEditorPage"), {{"docId", pathText(state, "docId")}});
 }
 
-RoutePage buildNotePublishPage(const RouteState& state, const PageContext&)
+RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return placeholder(state, QStringLiteral("NotePublishPage"),
-                       {{"title", optionalText(arguments.title)},
-                        {"desc", optionalText(arguments.description)},
-                        {"content", optionalText(arguments.content)}});
+    return adaptivePage(
+        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)

@@ -190,11 +190,11 @@ TEST(RouteArguments, IntegerIdsAndExtrasAreChecked)
         materialWebViewArgument(stateOf(table, "/materials/3/view", QString("not a material"))), ArgumentError);
 
     const BookReaderArguments withMaterial
-        = bookReaderArguments(stateOf(table, "/books/12/read", LearningMaterial { QString::fromUtf8("书名") }));
+        = bookReaderArguments(stateOf(table, "/books/12/read", LearningMaterial { .name = QString::fromUtf8("书名") }));
     EXPECT_EQ(withMaterial.materialId, 12);
     EXPECT_EQ(withMaterial.title, QString::fromUtf8("书名"));
     EXPECT_EQ(bookReaderArguments(stateOf(table, "/books/12/read", 5)).title, std::nullopt);
-    EXPECT_EQ(materialWebViewArgument(stateOf(table, "/materials/3/view", LearningMaterial { "web" })).name, "web");
+    EXPECT_EQ(materialWebViewArgument(stateOf(table, "/materials/3/view", LearningMaterial { .name = QStringLiteral("web") })).name, "web");
 
     const NotePublishArguments filled = notePublishArguments(
         stateOf(table, "/community/publish", QVariantMap { { "title", "T" }, { "desc", "D" }, { "content", "C" } }));

@@ -194,6 +194,16 @@ TEST_F(EpubParserTest, MetadataAndCoverRules)
         << qPrintable(*info.coverPath);
     EXPECT_TRUE(QFileInfo::exists(*info.coverPath));
 
+    // Read again at once (the same millisecond, most of the time), the book gets covers of its own:
+    // no earlier cover is replaced.
+    QStringList covers { *info.coverPath };
+    for (int i = 0; i < 5; ++i) {
+        covers << *meta(path).coverPath;
+    }
+    covers.removeDuplicates();
+    EXPECT_EQ(covers.size(), 6);
+    EXPECT_EQ(coverFiles().size(), 6);
+
     struct Case {
         const char* href;
         const char* extension;

@@ -198,3 +198,39 @@ TEST(AppPathsNames, OutsideNamesCannotLeaveTheirFolder)
         EXPECT_EQ(AppPaths::safeJoin(QStringLiteral("/r"), QString::fromLatin1(bad)), QString()) << bad;
     }
 }
+
+TEST(AppPathsInsideFolderTest, FollowsLinksAndDots)
+{
+    QTemporaryDir dir;
+    const QString covers = dir.filePath(QStringLiteral("covers"));
+    writeFile(covers + QStringLiteral("/a.png"), "a");
+    writeFile(covers + QStringLiteral("/sub/b.png"), "b");
+    writeFile(dir.filePath(QStringLiteral("outside.png")), "o");
+    writeFile(dir.filePath(QStringLiteral("covers-twin/c.png")), "c");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside.png")), covers + QStringLiteral("/link.png")));
+    ASSERT_TRUE(QFile::link(dir.path(), covers + QStringLiteral("/up")));
+    struct Case {
+        QString path;
+        bool inside;
+    };
+    for (const Case& c : std::vector<Case> {
+             { covers + QStringLiteral("/a.png"), true },
+             { covers + QStringLiteral("/sub/b.png"), true },
+             { covers + QStringLiteral("/sub/../a.png"), true },
+             { covers + QStringLiteral("/../outside.png"), false },
+             { covers + QStringLiteral("/link.png"), false },
+             { covers + QStringLiteral("/up/outside.png"), false },
+             { dir.filePath(QStringLiteral("covers-twin/c.png")), false },
+             { covers, false },
+             { covers + QStringLiteral("/"), false },
+             { covers + QStringLiteral("/missing.png"), false },
+             { QString(), false },
+             { QStringLiteral("relative.png"), false },
+         }) {
+        EXPECT_EQ(AppPaths::isInsideFolder(c.path, covers), c.inside) << qPrintable(c.path);
+    }
+    EXPECT_FALSE(AppPaths::isInsideFolder(covers + QStringLiteral("/a.png"), dir.filePath(QStringLiteral("none"))));
+    // A folder reached through a link is compared by where it really lies.
+    ASSERT_TRUE(QFile::link(covers, dir.filePath(QStringLiteral("alias"))));
+    EXPECT_TRUE(AppPaths::isInsideFolder(covers + QStringLiteral("/a.png"), dir.filePath(QStringLiteral("alias"))));
+}

@@ -82,4 +82,12 @@ const Json& requireMap(const Json& value)
     return value;
 }
 
+const Json& requireList(const Json& value)
+{
+    if (!value.is_array()) {
+        throw UnknownFailure(QStringLiteral("服务端返回的列表格式不正确"));
+    }
+    return value;
+}
+
 } // namespace kestrine

@@ -4,9 +4,10 @@
 #include "core/text/text_util.h"
 
 #include <QDir>
-#include <QStringList>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -142,7 +143,7 @@ void moveLegacyBackups(const fs::path& documents, const fs::path& backups)
 // write-ahead log would be left behind.
 void moveLegacyDatabase(const fs::path& documents, const fs::path& dbFolder)
 {
-    static const std::vector<std::string> companions = {"-wal", "-shm", "-journal"};
+    static const std::vector<std::string> companions = { "-wal", "-shm", "-journal" };
     const fs::path legacy = documents / "vellumix.sqlite";
     if (!isRealFile(legacy)) {
         return;
@@ -175,7 +176,7 @@ bool isDeviceName(const QString& name)
 {
     // Windows reserves these whatever the extension: "nul.zip" names the device too.
     const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList fixed{ QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+    static const QStringList fixed { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
         QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$") };
     if (fixed.contains(stem)) {
         return true;
@@ -186,13 +187,19 @@ bool isDeviceName(const QString& name)
 
 } // namespace
 
-void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
+void detail::migrateLegacyLayout(
+    const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
 {
     const fs::path documents = toPath(documentsFolder);
     const fs::path root = toPath(rootFolder);
     static const std::pair<const char*, const char*> folders[] = {
-        {"notes", "notes"}, {"books", "books"},   {"covers", "covers"},     {"local_epub", "epub"},
-        {"articles", "articles"}, {"images", "images"}, {"下载", "downloads"},
+        { "notes", "notes" },
+        { "books", "books" },
+        { "covers", "covers" },
+        { "local_epub", "epub" },
+        { "articles", "articles" },
+        { "images", "images" },
+        { "下载", "downloads" },
     };
     for (const auto& [legacy, current] : folders) {
         moveDir(documents / fs::u8path(legacy), root / current);
@@ -275,7 +282,15 @@ QString AppPaths::toSafeName(const QString& name)
 {
     const auto replaced = [](QChar c) {
         switch (c.unicode()) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return true;
         default:
             // Control characters cannot appear in a Windows name and would cut a path at a NUL.
@@ -318,6 +333,21 @@ QString AppPaths::safeJoin(const QString& folder, const QString& relative)
         return {};
     }
     return QDir(folder).filePath(parts.join(QLatin1Char('/')));
+}
+
+bool AppPaths::isInsideFolder(const QString& path, const QString& folder)
+{
+    if (path.isEmpty() || folder.isEmpty() || path.contains(QChar(0))) {
+        return false;
+    }
+    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+    const QString canonicalPath = QFileInfo(path).canonicalFilePath();
+    if (canonicalFolder.isEmpty() || canonicalPath.isEmpty()) {
+        return false;
+    }
+    const QString prefix
+        = canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
+    return canonicalPath.size() > prefix.size() && canonicalPath.startsWith(prefix);
 }
 
 } // namespace kestrine

@@ -54,6 +54,12 @@ public:
     static QString toSafeName(const QString& name);
     // `folder`/`relative` when `relative` cannot leave `folder` (no "..", no absolute path), else empty.
     static QString safeJoin(const QString& folder, const QString& relative);
+    // Whether `path` names an existing entry strictly inside `folder` once both are resolved to
+    // their canonical form (links followed, "." and ".." removed). A path stored in a row, or one
+    // that came from the service, is read or deleted only after this says yes for the folder it
+    // belongs in. False when either does not exist. Blocks for the look-ups: call it off the UI
+    // thread in bulk.
+    static bool isInsideFolder(const QString& path, const QString& folder);
 
 private:
     std::shared_ptr<PlatformFolders> _folders;

@@ -1,7 +1,10 @@
 #include "core/storage/file_replace.h"
 
+#include "core/errors/file_system_error.h"
+
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <filesystem>
 #include <stdexcept>
@@ -31,6 +34,22 @@ void replaceFileContents(const QString& path, const QByteArray& bytes)
     QFile::remove(temporary);
     throw std::runtime_error("cannot write " + path.toStdString()
         + (error ? ": " + error.message() : ": " + file.errorString().toStdString()));
+}
+
+void writeFileDurably(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
+    }
+    if (file.write(bytes) != bytes.size()) {
+        const FileSystemError error = FileSystemError::of(QStringLiteral("Cannot write file"), file);
+        file.cancelWriting();
+        throw error;
+    }
+    if (!file.commit()) {
+        throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
+    }
 }
 
 } // namespace kestrine

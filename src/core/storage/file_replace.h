@@ -12,4 +12,10 @@ namespace kestrine {
 // std::runtime_error on failure.
 void replaceFileContents(const QString& path, const QByteArray& bytes);
 
+// Writes `bytes` as the whole content of `path` the safe way for files that cannot be made again
+// (note texts, attachments): a temporary file in the same folder, flushed to disk, then renamed over
+// the old one, so a full disk or a crash keeps the previous content. The folder must exist. Throws
+// a FileSystemError on failure.
+void writeFileDurably(const QString& path, const QByteArray& bytes);
+
 } // namespace kestrine

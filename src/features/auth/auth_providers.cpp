@@ -69,7 +69,8 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
 {
     auto repository = ref().read(authRepositoryProvider);
     co_await ref().read(sessionStoreProvider)->clear();
-    SessionSnapshot snapshot = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
+    SessionSnapshot snapshot
+        = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
     setSnapshot(std::move(snapshot));
     ref().read(loginPromptProvider)->setMuted(false);
 }
@@ -77,7 +78,8 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
 QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
 {
     auto repository = ref().read(authRepositoryProvider);
-    co_await repository->registerAccount(std::move(email), std::move(nickname), std::move(password), std::move(username));
+    co_await repository->registerAccount(
+        std::move(email), std::move(nickname), std::move(password), std::move(username));
 }
 
 QCoro::Task<> SessionController::completeOnboarding(int level)
@@ -98,12 +100,12 @@ QCoro::Task<> SessionController::updateProfile(int englishLevel, QString nicknam
     setSnapshot(co_await repository->updateProfile(englishLevel, std::move(nickname)));
 }
 
-QCoro::Task<> SessionController::updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model,
-                                                   QString provider, double temperature)
+QCoro::Task<> SessionController::updateLlmSettings(
+    QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature)
 {
     auto repository = ref().read(authRepositoryProvider);
-    setSnapshot(co_await repository->updateLlmSettings(std::move(apiKey), std::move(endpoint), std::move(model),
-                                                       std::move(provider), maxTokens, temperature));
+    setSnapshot(co_await repository->updateLlmSettings(
+        std::move(apiKey), std::move(endpoint), std::move(model), std::move(provider), maxTokens, temperature));
 }
 
 std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref)
@@ -124,5 +126,11 @@ const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
     [](Ref& ref) -> std::shared_ptr<AnonymousIdSource> {
         return std::dynamic_pointer_cast<AnonymousIdSource>(ref.watch(authRepositoryProvider));
     });
+
+qint64 sessionOwner(Ref& ref)
+{
+    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
+    return session ? session->ownerId() : -1;
+}
 
 } // namespace kestrine

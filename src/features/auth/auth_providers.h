@@ -58,4 +58,10 @@ inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
     return std::make_unique<SessionController>();
 });
 
+// The user id of the signed-in learner, -1 without one (or for the local learner). Changes only
+// when another learner signs in or out, not with every save of the profile, so data of one account
+// that watches it is loaded again exactly when the account changes.
+qint64 sessionOwner(Ref& ref);
+inline const Provider<qint64> sessionOwnerProvider(sessionOwner);
+
 } // namespace kestrine

@@ -14,8 +14,7 @@ std::shared_ptr<DiscussRemoteService> buildDiscussRemoteService(Ref& ref)
 
 qint64 communityFeedOwner(Ref& ref)
 {
-    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
-    return session ? session->ownerId() : -1;
+    return ref.watch(sessionOwnerProvider);
 }
 
 std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref)

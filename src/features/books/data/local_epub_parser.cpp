@@ -9,6 +9,7 @@
 #include "features/books/data/epub_package.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThreadPool>
 
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 namespace kestrine {
@@ -39,9 +41,19 @@ std::optional<QString> epubSaveCover(
         return std::nullopt;
     }
     const QByteArray bytes = archive.read(*entry);
-    // The name is ours: only a short plain extension is taken from the book.
-    const QString path = coversFolder + QLatin1Char('/') + QString::number(QDateTime::currentMSecsSinceEpoch())
-        + QStringLiteral("_cover") + LocalEpubParser::coverExtension(item->href);
+    // The name is ours: only a short plain extension is taken from the book. Two books imported in
+    // the same millisecond must not share one cover (deleting one would take the other's), so a
+    // taken name moves on to the next millisecond; imports on other threads choose under the lock.
+    static std::mutex coverNames;
+    const std::lock_guard<std::mutex> lock(coverNames);
+    const QString extension = LocalEpubParser::coverExtension(item->href);
+    QString path;
+    for (qint64 ms = QDateTime::currentMSecsSinceEpoch();; ++ms) {
+        path = coversFolder + QLatin1Char('/') + QString::number(ms) + QStringLiteral("_cover") + extension;
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            break;
+        }
+    }
     try {
         replaceFileContents(path, bytes);
     } catch (const std::exception& e) {

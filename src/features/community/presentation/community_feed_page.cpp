@@ -4,8 +4,8 @@
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
-#include "core/navigation/navigation_providers.h"
 #include "core/navigation/locations.h"
+#include "core/navigation/navigation_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
@@ -16,7 +16,8 @@
 #include "features/community/presentation/community_widgets.h"
 #include "features/community/presentation/feed_note_card.h"
 #include "shared/widgets/busy_spinner.h"
-#include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/page_frame.h"
+#include "shared/widgets/sign_in_gate.h"
 
 #include <QAction>
 #include <QLabel>
@@ -42,7 +43,6 @@ const QString kFeedSearchHint = QStringLiteral("搜索文章标题 / 关键词 /
 const QString kFeedEmpty = QStringLiteral("暂无符合条件的笔记");
 
 constexpr char16_t kFeedPeopleIcon = icons::kPeople;
-constexpr char16_t kFeedLoginIcon = icons::kLogin;
 constexpr char16_t kFeedSearchIcon = icons::kSearch;
 constexpr char16_t kFeedInboxIcon = icons::kInbox;
 
@@ -57,12 +57,15 @@ CommunityFeedPage::CommunityFeedPage(PageContext context, QWidget* parent)
     : QWidget(parent)
     , _context(context)
 {
-    setObjectName(QStringLiteral("CommunityFeedPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
-    setupStates();
+    QVBoxLayout* column = setupPageFrame(this, QStringLiteral("CommunityFeedPage"), kFeedTitle, _context.navigator);
+    _gate = new SignInGate(SignInPrompt { kFeedPeopleIcon, 64, ColorScheme::light().outline, kFeedLoginTitle,
+                               kFeedLoginHint, kFeedLoginButton },
+        this);
+    _gate->loginButton()->setObjectName(QStringLiteral("communityLoginButton"));
+    _feed = setupFeed();
+    _gate->setContent(_feed);
+    connect(_gate, &SignInGate::signInRequested, this, &CommunityFeedPage::goToLogin);
+    column->addWidget(_gate, 1);
     watchProviders();
     refresh();
 }
@@ -87,46 +90,6 @@ CommunityFeedParams CommunityFeedPage::params() const
     query.timeRange = _filters->timeRange();
     query.topic = _filters->topic();
     return query.copyWith(_page, _pageSize);
-}
-
-void CommunityFeedPage::setupStates()
-{
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new PageAppBar(kFeedTitle, _context.navigator, this));
-    auto* body = new QWidget(this);
-    _body = new QStackedLayout(body);
-    _sessionLoading = feedSpinner(body);
-    _body->addWidget(_sessionLoading);
-    _sessionFailed = communityLabel(QString(), AppTypography::Role::BodyLarge, ColorScheme::light().onSurface, nullptr);
-    _sessionFailed->setObjectName(QStringLiteral("feedFailure"));
-    _sessionFailed->setWordWrap(true);
-    _body->addWidget(communityCentered({ _sessionFailed }, body));
-    _loginPrompt = setupLoginPrompt();
-    _body->addWidget(_loginPrompt);
-    _feed = setupFeed();
-    _body->addWidget(_feed);
-    column->addWidget(body, 1);
-}
-
-QWidget* CommunityFeedPage::setupLoginPrompt()
-{
-    const ColorScheme& scheme = ColorScheme::light();
-    _loginButton = new QPushButton(kFeedLoginButton);
-    _loginButton->setObjectName(QStringLiteral("communityLoginButton"));
-    _loginButton->setIcon(
-        MaterialIcons::icon({ kFeedLoginIcon, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
-    _loginButton->setMinimumHeight(40);
-    _loginButton->setCursor(Qt::PointingHandCursor);
-    setButtonVariant(_loginButton, ButtonVariant::Filled);
-    connect(_loginButton, &QPushButton::clicked, this, &CommunityFeedPage::goToLogin);
-    return communityCentered(
-        { communityIcon(kFeedPeopleIcon, 64, scheme.outline, nullptr),
-            communityLabel(kFeedLoginTitle, AppTypography::Role::TitleMedium, scheme.onSurface, nullptr),
-            communityLabel(kFeedLoginHint, AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, nullptr),
-            _loginButton },
-        this);
 }
 
 QWidget* CommunityFeedPage::setupFeed()
@@ -211,7 +174,7 @@ void CommunityFeedPage::watchProviders()
         return;
     }
     _sessionSubscription = _context.container->listen(
-        sessionControllerProvider, [this](const auto&, const auto&) { scheduleRefresh(); });
+        sessionControllerProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
     _doubleTapSubscription = _context.container->listen(
         doubleTapTabSignalProvider(kCommunityBranch), [this](const std::optional<int>& previous, const int& next) {
             if (previous && *previous != next) {
@@ -220,44 +183,28 @@ void CommunityFeedPage::watchProviders()
         });
 }
 
-void CommunityFeedPage::scheduleRefresh()
-{
-    if (_refreshQueued) {
-        return;
-    }
-    _refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
-}
-
 void CommunityFeedPage::refresh()
 {
     if (!_context.container) {
-        _body->setCurrentWidget(_loginPrompt);
+        _gate->showState(SignInGate::State::LoginPrompt);
         return;
     }
     const auto session = _context.container->read(sessionControllerProvider);
     if (session.hasError() && !session.isLoading()) {
-        _sessionFailed->setText(kFeedLoadFailed + session.errorText());
-        _body->setCurrentIndex(1);
+        _gate->showFailure(kFeedLoadFailed + session.errorText());
         return;
     }
     if (!session.hasValue()) {
-        _body->setCurrentWidget(_sessionLoading);
+        _gate->showState(SignInGate::State::SessionLoading);
         return;
     }
     if (!session.value().isSignedIn()) {
         _feedSubscription.close();
         _watched.reset();
-        _body->setCurrentWidget(_loginPrompt);
+        _gate->showState(SignInGate::State::LoginPrompt);
         return;
     }
-    _body->setCurrentWidget(_feed);
+    _gate->showState(SignInGate::State::Content);
     refreshCardArea();
 }
 
@@ -267,7 +214,7 @@ void CommunityFeedPage::refreshCardArea()
     if (_watched != query || !_feedSubscription.isActive()) {
         _watched = query;
         _feedSubscription = _context.container->listen(
-            communityFeedProvider(query), [this](const auto&, const auto&) { scheduleRefresh(); });
+            communityFeedProvider(query), [this](const auto&, const auto&) { _refresh.schedule(); });
     }
     const auto feed = _context.container->read(communityFeedProvider(query));
     if (feed.isLoading() || (!feed.hasValue() && !feed.hasError())) {
@@ -317,14 +264,14 @@ void CommunityFeedPage::onFilterChange()
 void CommunityFeedPage::goToPage(int page)
 {
     _page = std::max(0, page);
-    scheduleRefresh();
+    _refresh.schedule();
 }
 
 void CommunityFeedPage::choosePageSize(int size)
 {
     _pageSize = size;
     _page = 0;
-    scheduleRefresh();
+    _refresh.schedule();
 }
 
 void CommunityFeedPage::returnToTop()
@@ -350,14 +297,13 @@ void CommunityFeedPage::goToLogin()
 
 QString CommunityFeedPage::bodyState() const
 {
-    QWidget* current = _body->currentWidget();
-    if (current == _sessionLoading) {
-        return QStringLiteral("sessionLoading");
-    }
-    if (current == _loginPrompt) {
-        return QStringLiteral("loginPrompt");
-    }
-    return current == _feed ? QStringLiteral("feed") : QStringLiteral("sessionFailed");
+    const QString state = _gate->stateName();
+    return state == QLatin1String("content") ? QStringLiteral("feed") : state;
+}
+
+QPushButton* CommunityFeedPage::loginButton() const
+{
+    return _gate->loginButton();
 }
 
 QString CommunityFeedPage::cardAreaState() const
@@ -374,7 +320,7 @@ QString CommunityFeedPage::cardAreaState() const
 
 QString CommunityFeedPage::failureText() const
 {
-    return bodyState() == QLatin1String("sessionFailed") ? _sessionFailed->text() : _cardsFailed->text();
+    return bodyState() == QLatin1String("sessionFailed") ? _gate->failureText() : _cardsFailed->text();
 }
 
 void CommunityFeedPage::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/coalesced_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "features/community/domain/community_feed_params.h"
@@ -22,6 +23,7 @@ namespace kestrine {
 class CommunityFilterBar;
 class CommunityPaginationBar;
 class FeedNoteCard;
+class SignInGate;
 
 // The community tab: for a signed-in learner the notes published in the community as a paged
 // masonry grid of cards, with a keyword search, filters and page numbers; for the local learner (or
@@ -51,7 +53,7 @@ public:
     QScrollArea* gridScrollArea() const { return _scroll; }
     MasonryLayout* gridLayout() const { return _gridLayout; }
     const std::vector<FeedNoteCard*>& cards() const { return _cards; }
-    QPushButton* loginButton() const { return _loginButton; }
+    QPushButton* loginButton() const;
     // The state shown: "sessionLoading", "sessionFailed", "loginPrompt" or "feed".
     QString bodyState() const;
     // The card area's state: "loading", "failed", "empty" or "notes".
@@ -63,13 +65,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void setupStates();
-    QWidget* setupLoginPrompt();
     QWidget* setupFeed();
     QWidget* setupHeader(QWidget* parent);
     QWidget* setupCardArea(QWidget* parent);
     void watchProviders();
-    void scheduleRefresh();
     void refresh();
     void refreshCardArea();
     void showNotes(const CommunityFeedParams& params, const std::vector<DiscussNote>& notes, qint64 totalPages,
@@ -85,11 +84,7 @@ private:
     int _page = 0;
     int _pageSize = 12;
 
-    QStackedLayout* _body = nullptr;
-    QWidget* _sessionLoading = nullptr;
-    QLabel* _sessionFailed = nullptr;
-    QWidget* _loginPrompt = nullptr;
-    QPushButton* _loginButton = nullptr;
+    SignInGate* _gate = nullptr;
     QWidget* _feed = nullptr;
     QLineEdit* _search = nullptr;
     CommunityFilterBar* _filters = nullptr;
@@ -108,7 +103,7 @@ private:
     std::optional<CommunityFeedParams> _watched;
     std::optional<CommunityFeedParams> _shown;
     std::vector<DiscussNote> _shownNotes;
-    bool _refreshQueued = false;
+    CoalescedCall _refresh { this, [this] { refresh(); } };
     ProviderSubscription _sessionSubscription;
     ProviderSubscription _feedSubscription;
     ProviderSubscription _doubleTapSubscription;

@@ -1,56 +1,22 @@
 #include "features/community/presentation/community_widgets.h"
 
-#include "core/design_system/icons/material_icons.h"
-#include "core/design_system/tokens/app_colors.h"
-
-#include <QLabel>
-#include <QVBoxLayout>
+#include "shared/widgets/styled_label.h"
 
 namespace kestrine {
 
 QLabel* communityLabel(const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(AppTypography::font(role));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-    return label;
+    return styledLabel(text, role, color, parent);
 }
 
 QLabel* communityIcon(char16_t glyph, int size, QRgb color, QWidget* parent)
 {
-    auto* label = new QLabel(QString(QChar(glyph)), parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(MaterialIcons::font(IconStyle::Filled, size));
-    label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, AppColors::color(color));
-    label->setPalette(palette);
-    return label;
+    return iconLabel(glyph, size, color, parent);
 }
 
 QWidget* communityCentered(std::initializer_list<QWidget*> children, QWidget* parent, int spacing)
 {
-    auto* box = new QWidget(parent);
-    auto* column = new QVBoxLayout(box);
-    column->setSpacing(spacing);
-    column->addStretch(1);
-    for (QWidget* child : children) {
-        child->setParent(box);
-        // A wrapping label takes the whole width (centring it would squeeze it to one word per
-        // line and cut its height); its lines are centred instead.
-        auto* label = qobject_cast<QLabel*>(child);
-        if (label && label->wordWrap()) {
-            label->setAlignment(Qt::AlignCenter);
-            column->addWidget(label);
-        } else {
-            column->addWidget(child, 0, Qt::AlignHCenter);
-        }
-    }
-    column->addStretch(1);
-    return box;
+    return centeredColumn(children, parent, spacing);
 }
 
 } // namespace kestrine

@@ -9,7 +9,6 @@ namespace kestrine {
 
 namespace {
 
-const QString kListFormatError = QStringLiteral("服务端返回的列表格式不正确");
 const QString kShareFormatError = QStringLiteral("分享接口返回的数据格式不正确");
 const QString kImportFailed = QStringLiteral("文档解析失败，请检查文件是否有效");
 
@@ -29,10 +28,7 @@ template <class T> std::vector<T> libraryParseObjects(const Json& array)
 // The data must be an array.
 template <class T> std::vector<T> libraryStrictList(const Json& data)
 {
-    if (!data.is_array()) {
-        throw UnknownFailure(kListFormatError);
-    }
-    return libraryParseObjects<T>(data);
+    return parseObjectList<T>(data);
 }
 
 // An array, or an object whose "data" is an array; anything else is an empty list.

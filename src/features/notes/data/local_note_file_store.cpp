@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/note_crypto.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -55,18 +55,7 @@ void noteStoreMakeFolder(const QString& folder)
 void noteStoreWriteAtomically(const QString& path, const QByteArray& bytes)
 {
     noteStoreMakeFolder(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    if (file.write(bytes) != bytes.size()) {
-        const FileSystemError error = FileSystemError::of(QStringLiteral("Cannot write file"), file);
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit()) {
-        throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
-    }
+    writeFileDurably(path, bytes);
 }
 
 QByteArray noteStoreReadAll(const QString& path)

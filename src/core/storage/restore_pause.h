@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/providers/providers.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <deque>
+#include <memory>
+
+namespace kestrine {
+
+// Keeps writers of the library (note saves, folder and note operations, pushes and pulls) and a
+// restore from backup apart. A writer enters before it touches the database or the storage root and
+// leaves when done; a restore holds the pause, which waits until every writer has left and keeps
+// new writers waiting until the restore lets go. Everything runs on the UI thread; a waiter is
+// resumed from the event loop.
+class RestorePause final : public std::enable_shared_from_this<RestorePause> {
+    struct State {
+        int writers = 0;
+        bool held = false;
+        bool holdWaiting = false;
+        std::deque<std::coroutine_handle<>> writerWaiters;
+        std::coroutine_handle<> holder;
+    };
+
+public:
+    // Leaves (or lets go) when destroyed.
+    class Pass final {
+    public:
+        Pass() = default;
+        Pass(std::weak_ptr<State> state, bool holder)
+            : _state(std::move(state))
+            , _holder(holder)
+        {
+        }
+        Pass(Pass&& other) noexcept
+            : _state(std::exchange(other._state, {}))
+            , _holder(other._holder)
+        {
+        }
+        Pass& operator=(Pass&& other) noexcept;
+        ~Pass() { release(); }
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+        void release();
+
+    private:
+        std::weak_ptr<State> _state;
+        bool _holder = false;
+    };
+
+    // Waits while a restore holds the pause (or waits to hold it), then counts as a writer.
+    QCoro::Task<Pass> enter();
+    // Waits until no writer is left, then holds the pause until the pass is released.
+    QCoro::Task<Pass> hold();
+
+    bool isHeld() const { return _state->held; }
+    int activeWriters() const { return _state->writers; }
+
+private:
+    class Wait;
+    std::shared_ptr<State> _state = std::make_shared<State>();
+};
+
+// The one pause of the run.
+inline const Provider<std::shared_ptr<RestorePause>> restorePauseProvider(
+    [](Ref&) { return std::make_shared<RestorePause>(); });
+
+} // namespace kestrine

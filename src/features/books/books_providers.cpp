@@ -1,0 +1,46 @@
+#include "features/books/books_providers.h"
+
+#include "core/network/network_providers.h"
+#include "features/auth/auth_providers.h"
+
+namespace kestrine {
+
+std::shared_ptr<BookRemoteService> buildBookRemoteService(Ref& ref)
+{
+    return std::make_shared<BookRemoteService>(ref.watch(dioProvider));
+}
+
+std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref)
+{
+    return std::make_shared<MaterialLocalService>(ref.container());
+}
+
+QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref)
+{
+    // The service lives in this frame until the load ends.
+    const MaterialLocalService service(ref.container());
+    auto loading = service.loadLocalMaterials();
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref)
+{
+    const std::shared_ptr<BookRemoteService> service = ref.watch(bookRemoteServiceProvider);
+    auto listing = service->listPublicMaterials();
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref)
+{
+    const std::optional<SessionSnapshot> session = ref.watch(sessionControllerProvider).valueOrNull();
+    if (!session || (session->user && session->user->isLocal)) {
+        const MaterialLocalService service(ref.container());
+        auto loading = service.loadLocalMaterials();
+        co_return co_await std::move(loading);
+    }
+    const std::shared_ptr<BookRemoteService> service = ref.watch(bookRemoteServiceProvider);
+    auto listing = service->listPersonalMaterials();
+    co_return co_await std::move(listing);
+}
+
+} // namespace kestrine

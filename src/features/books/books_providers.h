@@ -1,0 +1,57 @@
+#pragma once
+
+// The providers of learning materials and books, and the two routines that connect materials with
+// the rest of the system: the copy of a book into the notes library and the copy of the signed-in
+// learner's server materials into the local store.
+
+#include "core/providers/providers.h"
+#include "features/books/data/book_remote_service.h"
+#include "features/books/data/material_local_service.h"
+#include "features/books/domain/learning_material.h"
+#include "features/books/domain/public_book_chapter.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kestrine {
+
+// The material and book client over the shared HTTP client; rebuilt with that client.
+std::shared_ptr<BookRemoteService> buildBookRemoteService(Ref& ref);
+inline const Provider<std::shared_ptr<BookRemoteService>> bookRemoteServiceProvider(buildBookRemoteService);
+
+// The local material store of the container.
+std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref);
+inline const Provider<std::shared_ptr<MaterialLocalService>> materialLocalServiceProvider(buildMaterialLocalService);
+
+// The local materials of the session's owner. Reads the database and the session once without
+// watching them: screens invalidate it after an import, an edit, a delete or the server sync.
+QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref);
+inline const FutureProvider<std::vector<LearningMaterial>> localMaterialsProvider(buildLocalMaterials);
+
+// The service's public catalogue.
+QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref);
+inline const FutureProvider<std::vector<LearningMaterial>> publicMaterialsProvider(buildPublicMaterials);
+
+// The bookshelf: the local materials while the session loads and for the local learner, else the
+// service's personal materials.
+QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref);
+inline const FutureProvider<std::vector<LearningMaterial>> bookshelfProvider(buildBookshelf);
+
+// Chapters done of total while a book is copied into the notes library.
+using BookImportProgress = std::function<void(int done, int total)>;
+
+// Copies a book into the notes library: the "书籍阅读" system folder (made once), a read record, the
+// book's article (sync id "book_<material id>") and one note and article per chapter with text.
+// All or nothing: the note files are written first and the rows in one transaction; on any failure
+// the rows are rolled back, the files written are removed again, and the failure passes on.
+// Called at most once per learner and material (callers check the added books first).
+QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
+    ProviderContainer& container, BookImportProgress progress = {});
+
+// Copies the signed-in learner's personal materials from the service into the local store, each
+// server material once per learner. Does nothing for the local learner or while the session
+// loads; never fails (a failure ends it, keeping the rows written before).
+QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container);
+
+} // namespace kestrine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+namespace kestrine {
+
+// The files of local materials: book copies in the books folder, cover copies in the covers folder
+// and the chapter folders of EPUB books in the epub folder. Blocking; the material store runs these
+// on a worker. Every path that comes from a row or from the service is touched only once
+// `AppPaths::isInsideFolder` has placed it in the folder it belongs in.
+class MaterialFileStore final {
+public:
+    MaterialFileStore() = delete;
+
+    // Copies `source` into `folder` as "<ms>_<the source's own name>" and answers the copy's full path.
+    // When that name is taken, the next free millisecond is used, so no other material's file is
+    // ever replaced. Fails with a FileSystemError (missing source, unwritable folder).
+    static QString copyInto(const QString& source, const QString& folder, qint64 nowMs);
+
+    // Removes `path` when it is a file inside `folder`; a path outside it, or one that names nothing,
+    // is left alone (false). A file that cannot be removed fails with a FileSystemError.
+    static bool removeFileInside(const QString& path, const QString& folder);
+    // Removes the material's chapter folder ("<epub folder>/<id>") with everything in it, when it is
+    // a real folder inside the epub folder. Links inside it are removed, never followed.
+    static bool removeChapterFolder(const QString& epubFolder, qint64 materialId);
+
+    // A cover path that may be read: a file inside the covers folder, else none.
+    static std::optional<QString> readableCover(const QString& path, const QString& coversFolder);
+    // A chapter picture that may be read: a file inside "<epub folder>/<id>/images", else none.
+    static std::optional<QString> readableChapterImage(
+        const QString& path, const QString& epubFolder, qint64 materialId);
+};
+
+} // namespace kestrine

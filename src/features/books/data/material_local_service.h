@@ -1,0 +1,88 @@
+#pragma once
+
+#include "core/persistence/tables/material_tables.h"
+#include "features/books/data/local_epub_parser.h"
+#include "features/books/domain/learning_material.h"
+
+#include <QMap>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+class AppDatabase;
+class Clock;
+class ProviderContainer;
+
+// The learner's own materials on this machine: the `user_materials` rows, the book copies in the
+// books folder, the cover copies in the covers folder and, for EPUB books, the chapter rows of
+// `local_epub_chapters` with their chapter files. The one writer of these (besides the copy of the
+// service's materials). It keeps only the container and reads the database from it at every call,
+// so a database opened again after a restore is the one used.
+//
+// File work runs on worker threads and database work on the database's thread: a large book never
+// holds up the window, and its chapters report their progress to the caller as they are written.
+class MaterialLocalService final {
+public:
+    explicit MaterialLocalService(ProviderContainer& container)
+        : _container(&container)
+    {
+    }
+
+    // A material made from a web address.
+    QCoro::Task<LearningMaterial> createMaterial(QString name, QString description, QString type, QString scope,
+        QString url, std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt);
+    // A material made from a picked file: its copy, its cover, and for an "epub" type its metadata,
+    // chapter rows and chapter files (`progress` gets chapters done of total). Metadata and chapter
+    // failures never fail the call; a failed copy fails it before any row is written.
+    QCoro::Task<LearningMaterial> uploadBook(QString filePath, QString name, QString description, QString type,
+        QString scope, std::optional<QString> coverFilePath = std::nullopt,
+        std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
+        LocalEpubParser::Progress progress = {});
+    // Copies a picked image into the covers folder and answers the copy's full path.
+    QCoro::Task<QString> uploadCover(QString filePath);
+    // An absent category, cover or author keeps the stored value. A missing row fails with a StateError.
+    QCoro::Task<LearningMaterial> updateMaterial(qint64 id, QString name, QString description, QString type,
+        QString scope, QString url, std::optional<QString> category = std::nullopt,
+        std::optional<QString> coverUrl = std::nullopt, std::optional<QString> author = std::nullopt);
+    // Removes the material's files (each only inside the folder it belongs in), its chapter rows and its row.
+    QCoro::Task<> deleteMaterial(qint64 id);
+    // {"title": the address's host, "description", "coverImage", "author": ""}; no request is made.
+    static QMap<QString, QString> parseUrl(const QString& address);
+
+    QCoro::Task<std::optional<LearningMaterial>> getMaterial(qint64 id);
+    // The chapter rows of the material by ascending sort order.
+    QCoro::Task<std::vector<LocalEpubChapter>> getChapters(qint64 materialId);
+    // The chapter file's text; "" when the file is missing. Text that is not UTF-8 fails.
+    QCoro::Task<QString> getChapterContent(qint64 materialId, qint64 sortOrder);
+
+    // Local files named by a material or its chapters, for the screens that show them: the path when
+    // it is a file inside the covers folder (or the material's own chapter pictures folder), else none.
+    QCoro::Task<std::optional<QString>> readableCover(std::optional<QString> coverUrl) const;
+    QCoro::Task<std::optional<QString>> readableChapterImage(qint64 materialId, QString path) const;
+
+    // The owner of new rows: the session user's id; 0 while the session has no value or no user.
+    qint64 userId() const;
+    // The rows of the session's owner, as the database returns them.
+    QCoro::Task<std::vector<LearningMaterial>> loadLocalMaterials() const;
+
+    static LearningMaterial fromRow(const UserMaterial& row);
+    // The row of a material for `userId`: every field of the material but its id and status.
+    static UserMaterialsCompanion toInsertRecord(const LearningMaterial& material, qint64 userId);
+
+private:
+    std::shared_ptr<AppDatabase> db() const;
+    std::shared_ptr<Clock> clock() const;
+    std::shared_ptr<AppPaths> paths() const;
+    static QCoro::Task<std::vector<EpubChapter>> importChapters(std::shared_ptr<AppDatabase> db,
+        std::shared_ptr<AppPaths> paths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress);
+
+    ProviderContainer* _container;
+};
+
+} // namespace kestrine

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/async/coalesced_call.h"
+#include "core/async/settled_account.h"
+#include "core/navigation/page_context.h"
+#include "core/providers/provider_container.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+class QButtonGroup;
+class QPushButton;
+
+namespace kestrine {
+
+class ErrorCard;
+class IncomeEntryList;
+class IncomeSummaryView;
+class PaymentAccountCard;
+
+// "收益中心": the author's available balance and totals, the payout account with its dialog, and
+// the earnings or the payouts. It does not look at the session: whatever the service answers shows.
+// The widgets are built once and follow the providers; a list is loaded the first time it shows.
+class IncomePage final : public QWidget {
+    Q_OBJECT
+public:
+    explicit IncomePage(PageContext context, QWidget* parent = nullptr);
+    ~IncomePage() override;
+    Q_DISABLE_COPY_MOVE(IncomePage)
+
+    // 0 the earnings, 1 the payouts.
+    int selectedList() const { return _selected; }
+    void selectList(int index);
+
+    // "loading", "failed" or "summary".
+    QString summaryState() const;
+    // "absent", "failed" or "account".
+    QString accountState() const;
+    bool isWithdrawing() const { return _withdrawing; }
+
+    IncomeSummaryView* summaryView() const { return _summary; }
+    ErrorCard* summaryError() const { return _summaryError; }
+    PaymentAccountCard* accountCard() const { return _accountCard; }
+    ErrorCard* accountError() const { return _accountError; }
+    QPushButton* segment(int index) const;
+    IncomeEntryList* recordsList() const { return _records; }
+    IncomeEntryList* withdrawalsList() const { return _withdrawals; }
+
+private:
+    QWidget* setupContent();
+    QWidget* setupSegments(QWidget* parent);
+    void watchProviders();
+    void refresh();
+    void refreshSummary(qint64 account);
+    void refreshAccount(qint64 account);
+    void refreshLists(qint64 account);
+    void editAccount();
+    QCoro::Task<> runAccountDialog();
+    void withdraw();
+    QCoro::Task<> runWithdraw();
+    void setWithdrawing(bool withdrawing);
+    void showSnackBar(const QString& text);
+
+    PageContext _context;
+    int _selected = 0;
+    bool _withdrawing = false;
+
+    QWidget* _summaryLoading = nullptr;
+    ErrorCard* _summaryError = nullptr;
+    IncomeSummaryView* _summary = nullptr;
+    PaymentAccountCard* _accountCard = nullptr;
+    ErrorCard* _accountError = nullptr;
+    QButtonGroup* _segments = nullptr;
+    IncomeEntryList* _records = nullptr;
+    IncomeEntryList* _withdrawals = nullptr;
+
+    SettledAccount _summaryAccount;
+    SettledAccount _accountAccount;
+    SettledAccount _recordsAccount;
+    SettledAccount _withdrawalsAccount;
+
+    CoalescedCall _refresh { this, [this] { refresh(); } };
+    ProviderSubscription _accountSubscription;
+    ProviderSubscription _summarySubscription;
+    ProviderSubscription _paymentSubscription;
+    ProviderSubscription _recordsSubscription;
+    ProviderSubscription _withdrawalsSubscription;
+};
+
+} // namespace kestrine

@@ -1,0 +1,43 @@
+#include "features/member/member_providers.h"
+
+#include "core/network/network_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/member/data/member_remote_service.h"
+
+namespace kestrine {
+
+std::shared_ptr<MemberRemoteService> buildMemberRemoteService(Ref& ref)
+{
+    return std::make_shared<MemberRemoteService>(ref.watch(dioProvider));
+}
+
+QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref)
+{
+    ref.watch(sessionOwnerProvider);
+    std::shared_ptr<MemberRemoteService> service = ref.watch(memberRemoteServiceProvider);
+    QCoro::Task<MemberStatus> loading = service->getStatus();
+    co_return co_await std::move(loading);
+}
+
+QCoro::Task<std::vector<MemberPlan>> loadMemberPlans(Ref& ref)
+{
+    std::shared_ptr<MemberRemoteService> service = ref.watch(memberRemoteServiceProvider);
+    QCoro::Task<std::vector<MemberPlan>> loading = service->getPlans();
+    co_return co_await std::move(loading);
+}
+
+bool countsAsMember(const AsyncValue<MemberStatus>& status)
+{
+    return status.isData() && status.value().isMember();
+}
+
+bool MemberPurchaseNotifier::tryBegin()
+{
+    if (state()) {
+        return false;
+    }
+    setState(true);
+    return true;
+}
+
+} // namespace kestrine

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "core/design_system/widgets/app_card.h"
+#include "core/navigation/page_context.h"
+#include "features/member/domain/member_plan.h"
+
+class QPushButton;
+
+namespace kestrine {
+
+// One plan on sale: name, price per duration, monthly AI quota, selling points and the "购买"
+// button that runs the purchase flow of this plan. While any purchase flow runs the button is
+// disabled, so one press places at most one order.
+class MemberPlanCard final : public AppCard {
+    Q_OBJECT
+public:
+    MemberPlanCard(MemberPlan plan, PageContext context, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(MemberPlanCard)
+
+    const MemberPlan& plan() const { return _plan; }
+    QPushButton* buyButton() const { return _buy; }
+    // Follows whether a purchase flow runs.
+    void setBusy(bool busy);
+
+private:
+    void setupHeader();
+    void purchase();
+
+    MemberPlan _plan;
+    PageContext _context;
+    QPushButton* _buy = nullptr;
+};
+
+} // namespace kestrine

@@ -1,0 +1,319 @@
+#include "features/sync/data/library_pull.h"
+
+#include "core/errors/app_failure.h"
+#include "core/errors/error_text.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/single_row.h"
+#include "core/storage/app_paths.h"
+#include "features/sync/data/article_sync_gateway.h"
+#include "features/sync/data/library_pull_articles.h"
+
+#include <QCryptographicHash>
+#include <QLoggingCategory>
+
+#include <map>
+
+namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcLibraryPull, "kestrine.sync.pull", QtWarningMsg)
+
+const QString kPullNoteSuffix = QStringLiteral(".md");
+
+// A service folder's sync id when it is not empty.
+std::optional<QString> pullFolderSyncId(const FolderDTO& folder)
+{
+    return folder.syncId && !folder.syncId->isEmpty() ? folder.syncId : std::nullopt;
+}
+
+// The local folder bound to a service folder, binding it on the way: by sync id, then by remote
+// id, then by name without regard to case (an unbound folder first).
+QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext context, FolderDTO remote)
+{
+    const std::optional<QString> syncId = pullFolderSyncId(remote);
+    if (syncId) {
+        auto bySyncId = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::syncId == *syncId });
+        std::optional<Folder> row = co_await std::move(bySyncId);
+        if (row) {
+            if (row->remoteId != remote.id) {
+                auto binding = context.db->update(
+                    FoldersCompanion { .remoteId = std::optional<qint64>(remote.id) }, FoldersTable::id == row->id);
+                co_await std::move(binding);
+                row->remoteId = remote.id;
+            }
+            co_return row;
+        }
+    }
+    auto byRemoteId = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::remoteId == remote.id });
+    std::optional<Folder> row = co_await std::move(byRemoteId);
+    if (row) {
+        if (syncId && syncId != row->syncId) {
+            auto binding = context.db->update(FoldersCompanion { .syncId = syncId }, FoldersTable::id == row->id);
+            co_await std::move(binding);
+            row->syncId = syncId;
+        }
+        co_return row;
+    }
+    auto all = context.db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } });
+    const std::vector<Folder> folders = co_await std::move(all);
+    const QString wanted = remote.name.toLower();
+    std::optional<Folder> unbound;
+    std::optional<Folder> first;
+    for (const Folder& folder : folders) {
+        if (folder.name.toLower() != wanted) {
+            continue;
+        }
+        if (!first) {
+            first = folder;
+        }
+        if (!folder.remoteId) {
+            unbound = folder;
+            break;
+        }
+    }
+    if (unbound) {
+        FoldersCompanion changes { .remoteId = std::optional<qint64>(remote.id) };
+        if (syncId) {
+            changes.syncId = syncId;
+        }
+        auto binding = context.db->update(std::move(changes), FoldersTable::id == unbound->id);
+        co_await std::move(binding);
+        co_return unbound;
+    }
+    if (first) {
+        FoldersCompanion changes { .name = remote.name,
+            .sortOrder = std::optional<qint64>(remote.sortOrder),
+            .updatedTime = std::optional<QDateTime>(context.clock->now()),
+            .remoteId = std::optional<qint64>(remote.id) };
+        if (syncId) {
+            changes.syncId = syncId;
+        }
+        auto binding = context.db->update(std::move(changes), FoldersTable::id == first->id);
+        co_await std::move(binding);
+        co_return first;
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO> remotes)
+{
+    for (const FolderDTO& remote : remotes) {
+        auto resolving = pullResolveLocalFolder(context, remote);
+        const std::optional<Folder> local = co_await std::move(resolving);
+        if (!local) {
+            auto inserting = context.db->insert(FoldersCompanion::insert({ .name = remote.name },
+                { .sortOrder = std::optional<qint64>(remote.sortOrder),
+                    .userId = context.userId,
+                    .createdTime = context.clock->now(),
+                    .remoteId = std::optional<qint64>(remote.id),
+                    .isLocalOnly = false,
+                    .syncId = remote.syncId }));
+            co_await std::move(inserting);
+            continue;
+        }
+        FoldersCompanion changes { .name = remote.name,
+            .sortOrder = std::optional<qint64>(remote.sortOrder),
+            .updatedTime = std::optional<QDateTime>(context.clock->now()),
+            .remoteId = std::optional<qint64>(remote.id) };
+        if (const std::optional<QString> syncId = pullFolderSyncId(remote)) {
+            changes.syncId = syncId;
+        }
+        auto updating = context.db->update(std::move(changes), FoldersTable::id == local->id);
+        co_await std::move(updating);
+    }
+}
+
+// The file stem of a service note: the key's safe form, unless another note already has that file;
+// then the safe form with a short suffix made from the key, so two keys that look alike once made
+// safe ("a/b", "a:b") keep two files.
+QCoro::Task<QString> pullNoteStem(LibraryPullContext context, QString key, std::optional<qint64> ownRow)
+{
+    const QString base = AppPaths::toSafeName(key);
+    const QString digest
+        = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QStringList candidates { base, base + QLatin1Char('-') + digest.left(8), base + QLatin1Char('-') + digest };
+    for (const QString& candidate : candidates) {
+        Expr taken = ArticlesTable::fileName == candidate + kPullNoteSuffix
+            && (ArticlesTable::syncId.isNull() || ArticlesTable::syncId != key);
+        if (ownRow) {
+            taken = std::move(taken) && ArticlesTable::id != *ownRow;
+        }
+        auto looking = context.db->selectFirst<ArticlesTable>({ .where = std::move(taken) });
+        const std::optional<Article> other = co_await std::move(looking);
+        if (!other) {
+            co_return candidate;
+        }
+    }
+    co_return base + QLatin1Char('-') + digest + QLatin1Char('-') + QString::number(context.clock->nowMs());
+}
+
+// Notes of one service folder into `articles`; gives each item's key with the stem of its file.
+QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
+    LibraryPullContext context, std::vector<LibraryItem> items, qint64 folderId, int* skipped)
+{
+    std::vector<std::pair<QString, QString>> stems;
+    for (const LibraryItem& item : items) {
+        const QString key = libraryItemKey(item);
+        if (key.isEmpty()) {
+            qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 跳过：条目缺少标识 name=" + item.name;
+            ++*skipped;
+            continue;
+        }
+        auto looking = selectSingle<ArticlesTable>(
+            *context.db, { .where = ArticlesTable::syncId == key && ArticlesTable::deletedAt.isNull() });
+        const std::optional<Article> existing = co_await std::move(looking);
+        QString stem;
+        if (existing && existing->fileName && existing->fileName->endsWith(kPullNoteSuffix)
+            && existing->fileName->size() > kPullNoteSuffix.size()) {
+            // The note keeps its file: its id may differ from its sync id.
+            stem = existing->fileName->chopped(kPullNoteSuffix.size());
+        } else {
+            auto naming = pullNoteStem(context, key, existing ? std::optional<qint64>(existing->id) : std::nullopt);
+            stem = co_await std::move(naming);
+        }
+        const std::optional<QString> fileName = stem + kPullNoteSuffix;
+        if (!existing) {
+            auto inserting = context.db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+                { .title = std::optional<QString>(item.name),
+                    .fileName = fileName,
+                    .status = QStringLiteral("DRAFT"),
+                    .folderId = std::optional<qint64>(folderId),
+                    .syncId = std::optional<QString>(key),
+                    .serverArticleId = item.articleId,
+                    .syncStatus = QStringLiteral("synced") }));
+            co_await std::move(inserting);
+        } else {
+            ArticlesCompanion changes { .title = std::optional<QString>(item.name),
+                .fileName = fileName,
+                .updatedTime = std::optional<QDateTime>(context.clock->now()),
+                .folderId = std::optional<qint64>(folderId),
+                .serverArticleId = item.articleId,
+                .syncStatus = QStringLiteral("synced") };
+            auto updating = context.db->update(std::move(changes), ArticlesTable::id == existing->id);
+            co_await std::move(updating);
+        }
+        stems.emplace_back(key, stem);
+    }
+    co_return stems;
+}
+
+// The texts of the folder's notes that have no file yet. A failure ends the texts of this folder;
+// a key that cannot be one segment of a request path is refused before any request and skips only
+// its own note (counted in `refused`).
+QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<QString, QString>> stems, int* refused)
+{
+    const LocalNoteFileStore notes(context.notesFolder);
+    ArticleSyncGateway gateway(context.http);
+    for (const auto& [key, stem] : stems) {
+        auto checking = notes.exists(stem);
+        if (co_await std::move(checking)) {
+            continue;
+        }
+        std::optional<QString> text;
+        try {
+            auto fetching = gateway.getContentMd(key);
+            text = co_await std::move(fetching);
+        } catch (const ArgumentError&) {
+            qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 跳过：标识无法用于请求路径 key=" + key;
+            ++*refused;
+            continue;
+        }
+        if (text && !text->isEmpty()) {
+            auto saving = notes.save(stem, *text);
+            co_await std::move(saving);
+        }
+    }
+}
+
+QCoro::Task<> pullMergeBookRecords(LibraryPullContext context, std::vector<BookRecord> records)
+{
+    for (const BookRecord& record : records) {
+        auto looking = selectSingle<UserBookReadRecordsTable>(
+            *context.db, { .where = UserBookReadRecordsTable::bookId == record.bookId });
+        const std::optional<UserBookReadRecord> existing = co_await std::move(looking);
+        if (!existing) {
+            auto inserting = context.db->insert(UserBookReadRecordsCompanion::insert(
+                { .userId = 0, .bookId = record.bookId }, { .folderId = record.folderId }));
+            co_await std::move(inserting);
+        } else if (existing->folderId != record.folderId) {
+            auto updating = context.db->update(UserBookReadRecordsCompanion { .folderId = record.folderId },
+                UserBookReadRecordsTable::id == existing->id);
+            co_await std::move(updating);
+        }
+    }
+}
+
+// The folder phase: folders bound or created, then each folder's notes and their missing texts.
+QCoro::Task<> pullFolderPhase(LibraryPullContext context, SyncPullResult* result)
+{
+    auto listing = context.library->listFolders();
+    const std::vector<FolderDTO> remotes = co_await std::move(listing);
+    auto merging = pullMergeFolders(context, remotes);
+    co_await std::move(merging);
+    for (const FolderDTO& remote : remotes) {
+        auto resolving = pullResolveLocalFolder(context, remote);
+        const std::optional<Folder> local = co_await std::move(resolving);
+        if (!local) {
+            continue;
+        }
+        auto fetching = context.library->listLibrary(remote.id);
+        std::vector<LibraryItem> items = co_await std::move(fetching);
+        auto mergingArticles = pullMergeArticles(context, std::move(items), local->id, &result->skippedItems);
+        std::vector<std::pair<QString, QString>> stems = co_await std::move(mergingArticles);
+        try {
+            auto texts = pullFetchTexts(context, std::move(stems), &result->textFailures);
+            co_await std::move(texts);
+        } catch (...) {
+            qCDebug(lcLibraryPull).noquote()
+                << "[syncRemoteToLocal] 正文下载失败: " + errorText(std::current_exception());
+            ++result->textFailures;
+        }
+    }
+}
+
+} // namespace
+
+QString libraryItemKey(const LibraryItem& item)
+{
+    if (item.syncId && !item.syncId->isEmpty()) {
+        return *item.syncId;
+    }
+    if (item.articleId) {
+        return QString::number(*item.articleId);
+    }
+    return item.id;
+}
+
+QCoro::Task<SyncPullResult> runLibraryPull(LibraryPullContext context)
+{
+    SyncPullResult result;
+    result.ran = true;
+    try {
+        auto folders = pullFolderPhase(context, &result);
+        co_await std::move(folders);
+        result.foldersCompleted = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+        qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 目录同步失败: " + result.failure;
+        co_return result;
+    }
+    try {
+        auto listing = context.library->listBookRecords();
+        std::vector<BookRecord> records = co_await std::move(listing);
+        auto merging = pullMergeBookRecords(context, std::move(records));
+        co_await std::move(merging);
+        result.bookRecordsCompleted = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+    }
+    try {
+        auto articles = pullArticlePhase(context, &result);
+        co_await std::move(articles);
+        result.articlesCompleted = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+    }
+    co_return result;
+}
+
+} // namespace kestrine

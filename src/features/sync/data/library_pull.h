@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "features/notes/notes_providers.h"
+#include "features/sync/data/sync_services.h"
+#include "features/sync/domain/sync_results.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+// What one pull works with besides the services.
+struct LibraryPullContext : SyncServices {
+    std::shared_ptr<ArticleSideDataStore> sideData;
+    // The signed-in user's id as decimal text; none without a user.
+    std::optional<QString> userId;
+    // The owner of pulled vocabulary, sentences and annotations: the user's id, -1 without a user.
+    qint64 ownerId = -1;
+};
+
+// The key of a service library item: its sync id when not empty, else its article id in decimal,
+// else its id. An empty key names nothing: such an item is skipped.
+QString libraryItemKey(const LibraryItem& item);
+
+// Brings the service's notes library into the local store: folders, the notes of each folder and
+// their missing texts, book records, and the side data and missing attachment files of every bound
+// note. It only adds and updates. Nothing is thrown: the result says which phases completed.
+// A failure of the folder phase ends the pull (`foldersCompleted` false).
+QCoro::Task<SyncPullResult> runLibraryPull(LibraryPullContext context);
+
+} // namespace kestrine

@@ -1,0 +1,193 @@
+#include "features/sync/data/sync_queue_coordinator.h"
+
+#include "core/async/async_providers.h"
+#include "core/errors/error_text.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/restore_pause.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/notes/notes_providers.h"
+#include "features/sync/data/library_pull.h"
+#include "features/sync/data/sync_task_senders.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+
+namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcSyncQueue, "kestrine.sync.queue", QtWarningMsg)
+
+bool coordinatorSignedIn(const QPointer<ProviderContainer>& container)
+{
+    return container && isNotesSignedIn(container->read(sessionControllerProvider));
+}
+
+// A run starts for a signed-in learner once a restore is out of the way; none otherwise.
+QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(QPointer<ProviderContainer> container)
+{
+    if (!coordinatorSignedIn(container)) {
+        co_return std::nullopt;
+    }
+    auto entering = container->read(restorePauseProvider)->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
+    if (!coordinatorSignedIn(container)) {
+        co_return std::nullopt;
+    }
+    co_return std::optional<RestorePause::Pass>(std::move(pass));
+}
+
+// The services of a run, from the providers as they are now.
+QCoro::Task<SyncServices> coordinatorServices(QPointer<ProviderContainer> container)
+{
+    SyncServices services;
+    services.db = container->read(appDatabaseProvider);
+    services.library = container->read(libraryRemoteServiceProvider);
+    services.http = container->read(dioProvider);
+    services.clock = container->read(clockProvider);
+    services.paths = container->read(appPathsProvider);
+    auto locating = services.paths->notes();
+    services.notesFolder = co_await std::move(locating);
+    co_return services;
+}
+
+// Folders first, then articles, then anything else, each group by id.
+std::vector<SyncQueueData> coordinatorInSendingOrder(std::vector<SyncQueueData> due)
+{
+    const auto rank = [](const SyncQueueData& task) {
+        if (task.resourceType == syncqueue::kFolder) {
+            return 0;
+        }
+        return task.resourceType == syncqueue::kArticle ? 1 : 2;
+    };
+    std::stable_sort(
+        due.begin(), due.end(), [&rank](const SyncQueueData& a, const SyncQueueData& b) { return rank(a) < rank(b); });
+    return due;
+}
+
+QCoro::Task<SyncSendOutcome> coordinatorSend(SyncSendContext context, SyncQueueData task)
+{
+    if (task.resourceType == syncqueue::kFolder) {
+        auto sending = pushFolderTask(std::move(context), std::move(task));
+        co_return co_await std::move(sending);
+    }
+    if (task.resourceType == syncqueue::kArticle) {
+        auto sending = pushArticleTask(std::move(context), std::move(task));
+        co_return co_await std::move(sending);
+    }
+    // Nothing is known to send for other kinds of resource.
+    auto marking = context.queue->markDone(std::move(task));
+    co_await std::move(marking);
+    co_return SyncSendOutcome::done;
+}
+
+// Sends the due tasks one after the other; a failing task is booked for later and the next goes on.
+QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* result)
+{
+    auto reading = context.queue->dueTasks();
+    std::vector<SyncQueueData> read = co_await std::move(reading);
+    const std::vector<SyncQueueData> due = coordinatorInSendingOrder(std::move(read));
+    result->due = int(due.size());
+    for (const SyncQueueData& task : due) {
+        SyncSendOutcome outcome = SyncSendOutcome::done;
+        QString failure;
+        try {
+            auto sending = coordinatorSend(context, task);
+            outcome = co_await std::move(sending);
+        } catch (...) {
+            failure = errorText(std::current_exception());
+        }
+        if (!failure.isNull()) {
+            qCDebug(lcSyncQueue).noquote() << "[flushPendingSyncs] 任务失败 type=" + task.resourceType
+                    + " uuid=" + task.resourceUuid + " err=" + failure;
+            auto booking = context.queue->markRetry(task, failure);
+            const SyncRetryOutcome booked = co_await std::move(booking);
+            outcome = booked == SyncRetryOutcome::gaveUp ? SyncSendOutcome::gaveUp : SyncSendOutcome::retrying;
+        }
+        switch (outcome) {
+        case SyncSendOutcome::done:
+            ++result->done;
+            break;
+        case SyncSendOutcome::retrying:
+            ++result->retried;
+            break;
+        case SyncSendOutcome::gaveUp:
+            ++result->failed;
+            break;
+        }
+    }
+    auto cleaning = context.queue->cleanup();
+    co_await std::move(cleaning);
+}
+
+} // namespace
+
+SyncQueueCoordinator::SyncQueueCoordinator(ProviderContainer& container)
+    : _flush([access = QPointer<ProviderContainer>(&container)] { return flushOnce(access); })
+    , _pull([access = QPointer<ProviderContainer>(&container)] { return pullOnce(access); })
+{
+}
+
+QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderContainer> container)
+{
+    SyncFlushResult result;
+    auto entering = coordinatorEnter(container);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return result;
+    }
+    result.ran = true;
+    try {
+        auto reading = coordinatorServices(container);
+        SyncSendContext context;
+        static_cast<SyncServices&>(context) = co_await std::move(reading);
+        context.queue = std::make_shared<SyncQueueStore>(context.db, context.clock);
+        auto sending = coordinatorSendAll(std::move(context), &result);
+        co_await std::move(sending);
+        result.completed = true;
+    } catch (...) {
+        result.failure = errorText(std::current_exception());
+        qCDebug(lcSyncQueue).noquote() << "[flushPendingSyncs] 同步队列中断: " + result.failure;
+    }
+    co_return result;
+}
+
+QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderContainer> container)
+{
+    SyncPullResult result;
+    auto entering = coordinatorEnter(container);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return result;
+    }
+    const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
+    LibraryPullContext context;
+    context.sideData = container->read(articleSideDataStoreProvider);
+    if (session && session->user) {
+        context.userId = QString::number(session->user->id);
+        context.ownerId = session->user->id;
+    }
+    try {
+        auto reading = coordinatorServices(container);
+        static_cast<SyncServices&>(context) = co_await std::move(reading);
+    } catch (...) {
+        result.ran = true;
+        result.failure = errorText(std::current_exception());
+        co_return result;
+    }
+    if (!container) {
+        co_return result;
+    }
+    auto pulling = runLibraryPull(std::move(context));
+    result = co_await std::move(pulling);
+    // The lists reload once the folders came, whatever the later phases did.
+    if (result.foldersCompleted && container) {
+        container->notifier(notesRefreshCounter).bump();
+    }
+    co_return result;
+}
+
+} // namespace kestrine

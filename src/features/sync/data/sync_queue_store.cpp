@@ -1,0 +1,138 @@
+#include "features/sync/data/sync_queue_store.h"
+
+#include "core/persistence/app_database.h"
+#include "core/persistence/single_row.h"
+#include "core/text/text_util.h"
+
+#include <algorithm>
+#include <array>
+
+namespace kestrine {
+
+namespace {
+
+constexpr std::array<int, 8> kSyncRetryDelaysSeconds { 2, 5, 10, 30, 300, 300, 300, 300 };
+
+// Inserts the task of a resource, or revives its row: the new operation and version, now as its
+// last change, pending with no attempts. The last failure's text stays until a success.
+QCoro::Task<> syncQueueUpsertIn(Executor& tx, QString type, QString uuid, QString op, qint64 version, qint64 nowMs)
+{
+    auto looking = selectSingle<SyncQueueTable>(
+        tx, { .where = SyncQueueTable::resourceType == type && SyncQueueTable::resourceUuid == uuid });
+    const std::optional<SyncQueueData> existing = co_await std::move(looking);
+    if (!existing) {
+        auto inserting
+            = tx.insert(SyncQueueCompanion::insert({ .resourceType = type, .resourceUuid = uuid, .opType = op },
+                { .localVersion = version, .lastModifyAt = nowMs }));
+        co_await std::move(inserting);
+        co_return;
+    }
+    SyncQueueCompanion changes { .opType = op,
+        .localVersion = version,
+        .lastModifyAt = nowMs,
+        .syncStatus = syncqueue::kPending,
+        .retryCount = qint64(0),
+        .nextRetryAt = qint64(0) };
+    auto updating = tx.update(std::move(changes), SyncQueueTable::id == existing->id);
+    co_await std::move(updating);
+}
+
+// Gives the row (of `folders` or `articles`) its sync id when it has none, then upserts its task.
+template <class T, class C>
+QCoro::Task<bool> syncQueueEnqueueIn(Executor& tx, qint64 rowId, QString type, QString op, qint64 nowMs)
+{
+    auto reading = selectSingle<T>(tx, { .where = T::id == rowId });
+    const std::optional<typename T::RowType> row = co_await std::move(reading);
+    if (!row) {
+        co_return false;
+    }
+    QString syncId = row->syncId.value_or(QString());
+    if (!row->syncId) {
+        syncId = text::uuidV4();
+        C changes;
+        changes.syncId = std::optional<QString>(syncId);
+        auto writing = tx.update(std::move(changes), T::id == rowId);
+        co_await std::move(writing);
+    }
+    auto upserting = syncQueueUpsertIn(tx, type, syncId, op, row->version, nowMs);
+    co_await std::move(upserting);
+    co_return true;
+}
+
+} // namespace
+
+std::chrono::seconds syncqueue::retryDelay(int failuresBefore)
+{
+    const size_t index = size_t(std::clamp(failuresBefore, 0, int(kSyncRetryDelaysSeconds.size()) - 1));
+    return std::chrono::seconds(std::clamp(kSyncRetryDelaysSeconds[index], 1, 300));
+}
+
+QCoro::Task<bool> SyncQueueStore::enqueueFolder(qint64 folderId, QString op) const
+{
+    const qint64 now = _clock->nowMs();
+    auto body = [folderId, op, now](Executor& tx) -> QCoro::Task<bool> {
+        return syncQueueEnqueueIn<FoldersTable, FoldersCompanion>(tx, folderId, syncqueue::kFolder, op, now);
+    };
+    auto running = _db->transaction(body);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<bool> SyncQueueStore::enqueueArticle(qint64 articleId, QString op) const
+{
+    const qint64 now = _clock->nowMs();
+    auto body = [articleId, op, now](Executor& tx) -> QCoro::Task<bool> {
+        return syncQueueEnqueueIn<ArticlesTable, ArticlesCompanion>(tx, articleId, syncqueue::kArticle, op, now);
+    };
+    auto running = _db->transaction(body);
+    co_return co_await std::move(running);
+}
+
+QCoro::Task<std::vector<SyncQueueData>> SyncQueueStore::dueTasks() const
+{
+    const qint64 now = _clock->nowMs();
+    auto selecting = _db->select<SyncQueueTable>({ .where = SyncQueueTable::syncStatus == syncqueue::kPending
+            && SyncQueueTable::nextRetryAt <= now && SyncQueueTable::retryCount < qint64(syncqueue::kMaxAttempts),
+        .orderBy = { SyncQueueTable::id.asc() } });
+    co_return co_await std::move(selecting);
+}
+
+QCoro::Task<SyncRetryOutcome> SyncQueueStore::markRetry(SyncQueueData task, QString failure) const
+{
+    const qint64 attempts = task.retryCount + 1;
+    SyncQueueCompanion changes { .retryCount = attempts, .errorMsg = std::optional<QString>(failure) };
+    SyncRetryOutcome outcome = SyncRetryOutcome::retrying;
+    if (attempts >= syncqueue::kMaxAttempts) {
+        changes.syncStatus = syncqueue::kError;
+        outcome = SyncRetryOutcome::gaveUp;
+    } else {
+        const std::chrono::milliseconds wait = syncqueue::retryDelay(int(task.retryCount));
+        changes.nextRetryAt = _clock->nowMs() + wait.count();
+    }
+    auto updating = _db->update(std::move(changes), SyncQueueTable::id == task.id);
+    co_await std::move(updating);
+    co_return outcome;
+}
+
+QCoro::Task<> SyncQueueStore::markDone(SyncQueueData task) const
+{
+    SyncQueueCompanion changes { .syncStatus = syncqueue::kSuccess, .errorMsg = std::optional<QString>() };
+    auto updating = _db->update(std::move(changes), SyncQueueTable::id == task.id);
+    co_await std::move(updating);
+}
+
+QCoro::Task<int> SyncQueueStore::cleanup() const
+{
+    const qint64 before = _clock->nowMs() - syncqueue::kCleanupAgeMs;
+    auto deleting = _db->deleteWhere<SyncQueueTable>(
+        SyncQueueTable::syncStatus == syncqueue::kSuccess && SyncQueueTable::lastModifyAt < before);
+    co_return co_await std::move(deleting);
+}
+
+QCoro::Task<int> SyncQueueStore::resetErrors() const
+{
+    SyncQueueCompanion changes { .syncStatus = syncqueue::kPending, .retryCount = qint64(0), .nextRetryAt = qint64(0) };
+    auto updating = _db->update(std::move(changes), SyncQueueTable::syncStatus == syncqueue::kError);
+    co_return co_await std::move(updating);
+}
+
+} // namespace kestrine

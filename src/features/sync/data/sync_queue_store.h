@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/async/clock.h"
+#include "core/persistence/tables/sync_tables.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace kestrine {
+
+class AppDatabase;
+class Executor;
+
+namespace syncqueue {
+inline const QString kFolder = QStringLiteral("folder");
+inline const QString kArticle = QStringLiteral("article");
+inline const QString kPending = QStringLiteral("pending");
+inline const QString kSuccess = QStringLiteral("success");
+inline const QString kError = QStringLiteral("error");
+// Attempts of one task between resets; the last failure puts it in the error state.
+inline constexpr int kMaxAttempts = 8;
+// Sent tasks are deleted once their last change is older than this.
+inline constexpr qint64 kCleanupAgeMs = 7LL * 24 * 60 * 60 * 1000;
+// The wait after a failure, by the number of failures before it: 2, 5, 10, 30 s, then 300 s.
+std::chrono::seconds retryDelay(int failuresBefore);
+} // namespace syncqueue
+
+// How a failed attempt was booked.
+enum class SyncRetryOutcome { retrying, gaveUp };
+
+// The `sync_queue` table: one task per (resource type, resource uuid), the newest change winning.
+// Every statement runs on the database worker; nothing here waits on the network. Times come from
+// the clock, in milliseconds since the epoch.
+class SyncQueueStore final {
+public:
+    SyncQueueStore(std::shared_ptr<AppDatabase> db, std::shared_ptr<Clock> clock)
+        : _db(std::move(db))
+        , _clock(std::move(clock))
+    {
+    }
+
+    const std::shared_ptr<AppDatabase>& database() const { return _db; }
+
+    // Gives the folder (or article) row a sync id when it has none, then inserts its task or
+    // revives the existing one, all in one transaction. False when the row does not exist.
+    QCoro::Task<bool> enqueueFolder(qint64 folderId, QString op) const;
+    QCoro::Task<bool> enqueueArticle(qint64 articleId, QString op) const;
+
+    // Tasks due now (pending, wait passed, attempts left), by id.
+    QCoro::Task<std::vector<SyncQueueData>> dueTasks() const;
+    // Books a failed attempt of `task` as it was read: a later attempt, or the error state.
+    QCoro::Task<SyncRetryOutcome> markRetry(SyncQueueData task, QString failure) const;
+    QCoro::Task<> markDone(SyncQueueData task) const;
+    // Deletes sent tasks older than the clean-up age; returns how many.
+    QCoro::Task<int> cleanup() const;
+    // Every task in the error state back to pending with no attempts; returns how many.
+    QCoro::Task<int> resetErrors() const;
+
+private:
+    std::shared_ptr<AppDatabase> _db;
+    std::shared_ptr<Clock> _clock;
+};
+
+} // namespace kestrine

@@ -1,0 +1,152 @@
+#include "features/sync/sync_providers.h"
+
+#include "core/async/async_providers.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/persistence/single_row.h"
+#include "core/storage/restore_pause.h"
+#include "features/auth/auth_providers.h"
+#include "features/notes/notes_providers.h"
+#include "features/sync/data/sync_queue_coordinator.h"
+#include "features/sync/data/sync_queue_store.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace kestrine {
+
+namespace {
+
+bool syncProvidersSignedIn(ProviderContainer& container)
+{
+    return isNotesSignedIn(container.read(sessionControllerProvider));
+}
+
+// Runs a flush nobody waits for; its result is the coordinator's business.
+QCoro::Task<> syncProvidersFlushInBackground(std::shared_ptr<SyncQueueCoordinator> coordinator)
+{
+    auto flushing = coordinator->flush();
+    co_await std::move(flushing);
+}
+
+// Waits out a restore, then gives the queue of the database the container holds now.
+QCoro::Task<std::optional<RestorePause::Pass>> syncProvidersEnter(QPointer<ProviderContainer> container)
+{
+    auto entering = container->read(restorePauseProvider)->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
+    if (!container) {
+        co_return std::nullopt;
+    }
+    co_return std::optional<RestorePause::Pass>(std::move(pass));
+}
+
+SyncQueueStore syncProvidersQueue(ProviderContainer& container)
+{
+    return SyncQueueStore(container.read(appDatabaseProvider), container.read(clockProvider));
+}
+
+// Queues a folder or an article when signed in, once a restore is out of the way; false when
+// nothing was queued.
+QCoro::Task<bool> syncProvidersEnqueue(QPointer<ProviderContainer> access,
+    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString) const, qint64 rowId, QString op)
+{
+    if (!access || !syncProvidersSignedIn(*access)) {
+        co_return false;
+    }
+    auto entering = syncProvidersEnter(access);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return false;
+    }
+    const SyncQueueStore queue = syncProvidersQueue(*access);
+    auto enqueueing = (queue.*enqueue)(rowId, op);
+    co_return co_await std::move(enqueueing);
+}
+
+// One statement over the whole queue once a restore is out of the way; its count of rows.
+QCoro::Task<int> syncProvidersCount(
+    QPointer<ProviderContainer> access, QCoro::Task<int> (SyncQueueStore::*statement)() const)
+{
+    auto entering = syncProvidersEnter(access);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return 0;
+    }
+    const SyncQueueStore queue = syncProvidersQueue(*access);
+    auto running = (queue.*statement)();
+    co_return co_await std::move(running);
+}
+
+} // namespace
+
+std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref)
+{
+    return std::make_shared<SyncQueueCoordinator>(ref.container());
+}
+
+QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op)
+{
+    const QPointer<ProviderContainer> access = &container;
+    auto enqueueing = syncProvidersEnqueue(access, &SyncQueueStore::enqueueFolder, folderId, op);
+    const bool queued = co_await std::move(enqueueing);
+    if (queued && access) {
+        syncProvidersFlushInBackground(access->read(syncQueueCoordinatorProvider));
+    }
+}
+
+QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op)
+{
+    auto enqueueing = syncProvidersEnqueue(&container, &SyncQueueStore::enqueueArticle, articleId, op);
+    co_await std::move(enqueueing);
+}
+
+QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::optional<qint64> folderId)
+{
+    if (!folderId || !syncProvidersSignedIn(container)) {
+        co_return;
+    }
+    const QPointer<ProviderContainer> access = &container;
+    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+    std::vector<qint64> chain;
+    QSet<qint64> seen;
+    std::optional<qint64> next = folderId;
+    while (next && !seen.contains(*next)) {
+        seen.insert(*next);
+        auto reading = selectSingle<FoldersTable>(*db, { .where = FoldersTable::id == *next });
+        const std::optional<Folder> row = co_await std::move(reading);
+        if (!row) {
+            break;
+        }
+        chain.push_back(row->id);
+        next = row->parentId;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (!access) {
+            co_return;
+        }
+        auto enqueueing = enqueueFolderChange(*access, *it, QStringLiteral("add"));
+        co_await std::move(enqueueing);
+    }
+}
+
+QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
+{
+    return container.read(syncQueueCoordinatorProvider)->flush();
+}
+
+QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
+{
+    return syncProvidersCount(&container, &SyncQueueStore::resetErrors);
+}
+
+QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)
+{
+    return syncProvidersCount(&container, &SyncQueueStore::cleanup);
+}
+
+QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container)
+{
+    return container.read(syncQueueCoordinatorProvider)->pull();
+}
+
+} // namespace kestrine

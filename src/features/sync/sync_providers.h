@@ -1,0 +1,43 @@
+#pragma once
+
+// The sync of the notes library: the persistent queue that sends local changes of folders and notes
+// to the service, and the pull that brings the library back. Every routine takes the caller's
+// provider container and reads the session, the database and the services from it when called.
+// For a learner who is not signed in (the session still loading, or the local learner) the
+// routines return at once and touch nothing.
+
+#include "core/providers/providers.h"
+#include "features/sync/domain/sync_results.h"
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+class SyncQueueCoordinator;
+
+std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
+// The one coordinator of the container's flushes and pulls, kept for the whole run.
+inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinatorProvider(buildSyncQueueCoordinator);
+
+// Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, and
+// starts a flush without waiting for it. A folder id without a row queues nothing.
+QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op);
+// Queues the article's current state, giving it a sync id first; starts no flush.
+QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op);
+// Queues "add" for the folder and each folder above it, the outermost first.
+QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::optional<qint64> folderId);
+// Runs the queue (or joins the run that covers what was queued before the call).
+QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container);
+// Every task that gave up back to pending with no attempts; returns how many. Starts no flush.
+QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container);
+// Deletes sent tasks whose last change is older than seven days; returns how many.
+QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container);
+// Pulls the library from the service (or joins the pull after the running one).
+QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);
+
+} // namespace kestrine

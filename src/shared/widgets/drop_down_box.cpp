@@ -1,0 +1,50 @@
+#include "shared/widgets/drop_down_box.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_radii.h"
+
+#include <QPainter>
+
+namespace kestrine {
+
+namespace {
+
+constexpr char16_t kDropDownArrow = 0xe5c5;
+constexpr int kDropDownArrowSize = 24;
+
+} // namespace
+
+DropDownBox::DropDownBox(QWidget* parent)
+    : QComboBox(parent)
+{
+    const ColorScheme& scheme = ColorScheme::light();
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: %3px;"
+                                 " padding: 8px 40px 8px 12px; }"
+                                 "QComboBox:focus { border: 2px solid %4; padding: 6px 38px 6px 10px; }"
+                                 "QComboBox::drop-down { border: none; width: 36px; }"
+                                 "QComboBox::down-arrow { image: none; }")
+                      .arg(AppColors::color(AppColors::kInputFill).name(), AppColors::color(scheme.onSurface).name())
+                      .arg(AppRadii::kInput)
+                      .arg(AppColors::color(scheme.primary).name()));
+}
+
+void DropDownBox::paintEvent(QPaintEvent* event)
+{
+    QComboBox::paintEvent(event);
+    const ColorScheme& scheme = ColorScheme::light();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    QColor arrowColor = AppColors::color(scheme.onSurfaceVariant);
+    if (!isEnabled()) {
+        arrowColor.setAlphaF(0.38f);
+    }
+    painter.setPen(arrowColor);
+    painter.setFont(MaterialIcons::font(IconStyle::Filled, kDropDownArrowSize));
+    const QRect arrow(
+        width() - kDropDownArrowSize - 10, (height() - kDropDownArrowSize) / 2, kDropDownArrowSize, kDropDownArrowSize);
+    painter.drawText(arrow, Qt::AlignCenter, QString(QChar(kDropDownArrow)));
+}
+
+} // namespace kestrine

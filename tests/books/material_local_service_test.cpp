@@ -1,0 +1,330 @@
+#include "books/materials_fixture.h"
+
+#include "core/errors/error_text.h"
+#include "features/books/books_providers.h"
+#include "support/app_harness.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+using Item = EpubBuilder;
+
+// A book of three chapters (the second empty of text but for its heading), a cover picture that
+// the first chapter shows too, and an author.
+EpubBuilder illustratedBook()
+{
+    EpubBuilder book
+        = oebpsBook({ Item::item("cover", "Images/cover.png", "image/png"), Item::item("c1", "Text/c1.xhtml"),
+                        Item::item("c2", "Text/c2.xhtml"), Item::item("c3", "Text/c3.xhtml") },
+            { "c1", "c2", "c3" },
+            { { "OEBPS/Text/c1.xhtml",
+                  EpubBuilder::xhtml("One", "<h1>One</h1><img src=\"../Images/cover.png\"/><p>a</p>") },
+                { "OEBPS/Text/c2.xhtml", EpubBuilder::xhtml("Two", "<h1>Two</h1><p>b</p>") },
+                { "OEBPS/Text/c3.xhtml", EpubBuilder::xhtml("Three", "<h1>Three</h1><p>c</p>") } },
+            QStringLiteral("<dc:title>The Book</dc:title><dc:creator>Ann Author</dc:creator>"));
+    book.add(QStringLiteral("OEBPS/Images/cover.png"), "PNGDATA");
+    return book;
+}
+
+class MaterialLocalServiceTest : public MaterialsTest {
+protected:
+    std::shared_ptr<MaterialLocalService> service() { return container->read(materialLocalServiceProvider); }
+    UserMaterial row(qint64 id)
+    {
+        return *await(db->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id }));
+    }
+    QString ms(qint64 offset = 0) const { return QString::number(clock->nowMs() + offset); }
+};
+
+} // namespace
+
+TEST_F(MaterialLocalServiceTest, EpubUploadStoresTheCopyCoverChaptersAndFiles)
+{
+    const QString path = write(illustratedBook(), QStringLiteral("novel.epub"));
+    std::vector<std::pair<int, int>> progress;
+    const LearningMaterial material = await(service()->uploadBook(path, QStringLiteral("novel"), QStringLiteral("desc"),
+        QStringLiteral("EPUB"), QStringLiteral("PERSONAL"), std::nullopt, QStringLiteral("novel_cat"), std::nullopt,
+        [&progress](int done, int total) { progress.emplace_back(done, total); }));
+
+    const QString copy = root(QStringLiteral("books/") + ms() + QStringLiteral("_novel.epub"));
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_EQ(material.author, QStringLiteral("Ann Author"));
+    ASSERT_TRUE(material.coverUrl.has_value());
+    EXPECT_TRUE(material.coverUrl->startsWith(root(QStringLiteral("covers/"))));
+    EXPECT_TRUE(QFileInfo(*material.coverUrl).isFile());
+    EXPECT_EQ(material.status, QStringLiteral("SUCCESS"));
+    EXPECT_EQ(material.fileSuffix, QStringLiteral("epub"));
+    EXPECT_EQ(material.name, QStringLiteral("novel"));
+    EXPECT_EQ(progress.back(), std::make_pair(3, 3));
+
+    const UserMaterial stored = row(material.id);
+    EXPECT_EQ(stored.userId, -1);
+    EXPECT_EQ(stored.localFilePath, copy);
+    EXPECT_EQ(stored.coverUrl, material.coverUrl);
+    EXPECT_EQ(stored.sourceType, QStringLiteral("upload_file"));
+    EXPECT_EQ(stored.category, QStringLiteral("novel_cat"));
+    EXPECT_EQ(stored.syncStatus, QStringLiteral("localOnly"));
+    EXPECT_FALSE(stored.status.has_value());
+    EXPECT_EQ(MaterialLocalService::fromRow(stored).author, QStringLiteral("Ann Author"));
+
+    const auto chapters = await(service()->getChapters(material.id));
+    ASSERT_EQ(chapters.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(chapters[size_t(i)].sortOrder, i + 1);
+        EXPECT_EQ(chapters[size_t(i)].filename, QStringLiteral("chapter_00%1.md").arg(i + 1));
+        EXPECT_FALSE(chapters[size_t(i)].content.has_value());
+    }
+    EXPECT_EQ(chapters[0].title, QStringLiteral("One"));
+    EXPECT_EQ(chapterFiles(material.id), (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md" }));
+    EXPECT_EQ(imageFiles(material.id).size(), 1);
+    EXPECT_TRUE(await(service()->getChapterContent(material.id, 2)).contains(QStringLiteral("b")));
+    EXPECT_EQ(await(service()->getChapterContent(material.id, 9)), QString());
+    EXPECT_EQ(await(service()->getMaterial(material.id)), std::optional<LearningMaterial>([&] {
+        LearningMaterial expected = material;
+        expected.status.reset();
+        return expected;
+    }()));
+}
+
+TEST_F(MaterialLocalServiceTest, GivenAuthorAndCoverWinOverTheBooks)
+{
+    const QString path = write(illustratedBook(), QStringLiteral("novel.epub"));
+    const QString picked = writeFile(QStringLiteral("pics/front.png"), "FRONT");
+    const LearningMaterial material = await(service()->uploadBook(path, QString(), QString(), QStringLiteral("epub"),
+        QStringLiteral("PERSONAL"), picked, std::nullopt, QStringLiteral("Me")));
+    EXPECT_EQ(material.author, QStringLiteral("Me"));
+    EXPECT_EQ(material.coverUrl, root(QStringLiteral("covers/") + ms() + QStringLiteral("_front.png")));
+    // Without a name the book's own title stands in.
+    EXPECT_EQ(material.name, QStringLiteral("The Book"));
+    // The book's own cover is saved too, beside the picked one.
+    EXPECT_EQ(filesIn(QStringLiteral("covers")).size(), 2);
+}
+
+TEST_F(MaterialLocalServiceTest, FilesWithoutParsing)
+{
+    // A PDF as a book, named with a Windows separator; an EPUB imported as an article.
+    const QString pdf = writeFile(QStringLiteral("dir\\report.PDF"), "%PDF");
+    const LearningMaterial report = await(service()->uploadBook(
+        pdf, QStringLiteral("report"), QString(), QStringLiteral("PDF"), QStringLiteral("PERSONAL")));
+    EXPECT_EQ(report.fileSuffix, QStringLiteral("pdf"));
+    EXPECT_EQ(row(report.id).localFilePath, root(QStringLiteral("books/") + ms() + QStringLiteral("_report.PDF")));
+    EXPECT_TRUE(await(service()->getChapters(report.id)).empty());
+
+    const QString epub = write(illustratedBook(), QStringLiteral("article.epub"));
+    const LearningMaterial article = await(service()->uploadBook(
+        epub, QStringLiteral("a"), QString(), QStringLiteral("ARTICLE"), QStringLiteral("PERSONAL")));
+    EXPECT_TRUE(article.isBook());
+    EXPECT_FALSE(article.author.has_value());
+    EXPECT_TRUE(await(service()->getChapters(article.id)).empty());
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("epub/%1").arg(article.id))));
+
+    // The same file again in the same millisecond gets the next free name, never the first copy's.
+    const LearningMaterial again = await(service()->uploadBook(
+        pdf, QStringLiteral("report"), QString(), QStringLiteral("PDF"), QStringLiteral("PERSONAL")));
+    EXPECT_EQ(row(again.id).localFilePath, root(QStringLiteral("books/") + ms(1) + QStringLiteral("_report.PDF")));
+
+    // A missing file fails before any row is written.
+    const auto before = await(db->select<UserMaterialsTable>()).size();
+    EXPECT_THROW(await(service()->uploadBook(files.filePath(QStringLiteral("gone.pdf")), QStringLiteral("x"), QString(),
+                     QStringLiteral("PDF"), QStringLiteral("PERSONAL"))),
+        std::exception);
+    EXPECT_EQ(await(db->select<UserMaterialsTable>()).size(), before);
+}
+
+TEST_F(MaterialLocalServiceTest, CreateAndUpdateKeepAbsentOptionals)
+{
+    const LearningMaterial created = await(service()->createMaterial(QStringLiteral("Site"), QStringLiteral("d"),
+        QStringLiteral("ARTICLE"), QStringLiteral("PERSONAL"), QStringLiteral("https://example.org/a"),
+        QStringLiteral("news"), QStringLiteral("Writer")));
+    EXPECT_EQ(created.originalFileUrl, QStringLiteral("https://example.org/a"));
+    EXPECT_EQ(created.fileSuffix, QStringLiteral("url"));
+    EXPECT_EQ(created.sourceType, QStringLiteral("remote_url"));
+    EXPECT_EQ(created.status, QStringLiteral("SUCCESS"));
+    await(service()->updateMaterial(created.id, QStringLiteral("Site 2"), QStringLiteral("d2"), QStringLiteral("BOOK"),
+        QStringLiteral("PUBLIC"), QStringLiteral("https://example.org/a"), std::nullopt, QStringLiteral("/c.png")));
+    UserMaterial stored = row(created.id);
+    EXPECT_EQ(stored.name, QStringLiteral("Site 2"));
+    EXPECT_EQ(stored.category, QStringLiteral("news"));
+    EXPECT_EQ(stored.author, QStringLiteral("Writer"));
+    EXPECT_EQ(stored.coverUrl, QStringLiteral("/c.png"));
+    EXPECT_EQ(stored.updatedAt, std::optional<QDateTime>(clock->now()));
+
+    const LearningMaterial cleared = await(service()->updateMaterial(created.id, QStringLiteral("Site 2"), QString(),
+        QStringLiteral("BOOK"), QStringLiteral("PUBLIC"), QString(), QString(), std::nullopt, QString()));
+    EXPECT_EQ(cleared.url, QString());
+    EXPECT_EQ(cleared.originalFileUrl, QStringLiteral("https://example.org/a"));
+    EXPECT_EQ(cleared.category, QString());
+    EXPECT_EQ(cleared.coverUrl, QStringLiteral("/c.png"));
+    EXPECT_EQ(cleared.author, QString());
+
+    EXPECT_EQ(errorText([this] {
+        try {
+            await(service()->updateMaterial(999, QStringLiteral("x"), QString(), QString(), QString(), QString()));
+        } catch (...) {
+            return std::current_exception();
+        }
+        return std::exception_ptr();
+    }()),
+        QStringLiteral("资料不存在"));
+}
+
+TEST_F(MaterialLocalServiceTest, DeleteRemovesExactlyTheMaterialsFiles)
+{
+    const QString path = write(illustratedBook(), QStringLiteral("novel.epub"));
+    const LearningMaterial book = await(service()->uploadBook(
+        path, QStringLiteral("novel"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL")));
+    const LearningMaterial other = await(service()->uploadBook(
+        path, QStringLiteral("other"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL")));
+    const LearningMaterial site = await(service()->createMaterial(QStringLiteral("Site"), QString(),
+        QStringLiteral("ARTICLE"), QStringLiteral("PERSONAL"), QStringLiteral("https://example.org")));
+
+    const QString bookCopy = *row(book.id).localFilePath;
+    const QString otherCopy = *row(other.id).localFilePath;
+    await(service()->deleteMaterial(book.id));
+    EXPECT_FALSE(QFileInfo::exists(bookCopy));
+    EXPECT_TRUE(QFileInfo::exists(otherCopy));
+    EXPECT_FALSE(QFileInfo::exists(*book.coverUrl));
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("epub/%1").arg(book.id))));
+    EXPECT_TRUE(await(service()->getChapters(book.id)).empty());
+    EXPECT_FALSE(await(service()->getMaterial(book.id)).has_value());
+    // The other book keeps everything.
+    EXPECT_EQ(filesIn(QStringLiteral("books")).size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(*other.coverUrl));
+    EXPECT_EQ(chapterFiles(other.id).size(), 3);
+    EXPECT_EQ(await(service()->getChapters(other.id)).size(), 3u);
+
+    await(service()->deleteMaterial(site.id));
+    EXPECT_FALSE(await(service()->getMaterial(site.id)).has_value());
+    await(service()->deleteMaterial(4242));
+}
+
+TEST_F(MaterialLocalServiceTest, DeleteNeverReachesOutsideItsFolders)
+{
+    // Rows that name files elsewhere: a book copy outside the books folder, a cover outside the
+    // covers folder, a path climbing out with "..", and a server material whose cover address names
+    // a real cover of another material.
+    const QString outside = writeFile(QStringLiteral("precious.txt"), "keep");
+    const QString kept = await(service()->uploadCover(writeFile(QStringLiteral("c.png"), "C")));
+    const QString climbing = root(QStringLiteral("books/../precious-too.txt"));
+    QFile climb(root(QStringLiteral("precious-too.txt")));
+    ASSERT_TRUE(climb.open(QIODevice::WriteOnly));
+    climb.close();
+    struct Case {
+        const char* what;
+        QString localFile;
+        QString cover;
+        std::optional<qint64> remoteId;
+    };
+    const std::vector<Case> cases {
+        { "outside both", outside, outside, std::nullopt },
+        { "climbing out", climbing, climbing, std::nullopt },
+        { "service cover naming a local cover", QString(), kept, 77 },
+    };
+    for (const Case& c : cases) {
+        const qint64 id
+            = await(db->insert(UserMaterialsCompanion::insert({ .userId = -1,
+                                                                  .name = QStringLiteral("x"),
+                                                                  .type = QStringLiteral("EPUB"),
+                                                                  .fileSuffix = QStringLiteral("epub"),
+                                                                  .sourceType = QStringLiteral("upload_file") },
+                { .remoteId = c.remoteId,
+                    .coverUrl = std::optional<QString>(c.cover),
+                    .localFilePath
+                    = c.localFile.isEmpty() ? std::optional<QString>() : std::optional<QString>(c.localFile) })));
+        await(service()->deleteMaterial(id));
+        EXPECT_FALSE(await(service()->getMaterial(id)).has_value()) << c.what;
+    }
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_TRUE(QFileInfo::exists(climbing));
+    EXPECT_TRUE(QFileInfo::exists(kept));
+
+    // A chapter folder that is a link to somewhere else is not followed.
+    const QString elsewhere = files.filePath(QStringLiteral("elsewhere"));
+    writeFile(QStringLiteral("elsewhere/chapter_001.md"), "mine");
+    const qint64 linked = await(db->insert(UserMaterialsCompanion::insert({ .userId = -1,
+        .name = QStringLiteral("y"),
+        .type = QStringLiteral("EPUB"),
+        .fileSuffix = QStringLiteral("epub"),
+        .sourceType = QStringLiteral("upload_file") })));
+    QDir().mkpath(root(QStringLiteral("epub")));
+    ASSERT_TRUE(QFile::link(elsewhere, root(QStringLiteral("epub/%1").arg(linked))));
+    await(service()->deleteMaterial(linked));
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/chapter_001.md")));
+}
+
+TEST_F(MaterialLocalServiceTest, ParseUrlAsksNobody)
+{
+    const auto parsed = MaterialLocalService::parseUrl(QStringLiteral("https://News.Example.org:8443/a?b=1"));
+    EXPECT_EQ(parsed.value(QStringLiteral("title")), QStringLiteral("news.example.org"));
+    EXPECT_EQ(parsed.keys(), (QStringList { "author", "coverImage", "description", "title" }));
+    for (const char* notAnAddress : { "not an address", "", "http://exa mple.org" }) {
+        EXPECT_EQ(
+            MaterialLocalService::parseUrl(QString::fromLatin1(notAnAddress)).value(QStringLiteral("title")), QString())
+            << notAnAddress;
+    }
+    EXPECT_TRUE(stub.requests().empty());
+}
+
+TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
+{
+    auto add = [this](qint64 userId, const QString& name) {
+        return await(db->insert(UserMaterialsCompanion::insert({ .userId = userId,
+            .name = name,
+            .type = QStringLiteral("BOOK"),
+            .fileSuffix = QStringLiteral("url"),
+            .sourceType = QStringLiteral("remote_url") })));
+    };
+    add(-1, QStringLiteral("local"));
+    add(0, QStringLiteral("nobody"));
+    add(7, QStringLiteral("member"));
+    auto names = [](const std::vector<LearningMaterial>& materials) {
+        QStringList out;
+        for (const auto& m : materials) {
+            out << m.name;
+        }
+        return out;
+    };
+    EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "local" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "local" });
+
+    useSession(SessionSnapshot::empty());
+    EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "nobody" });
+
+    // Signed in, the bookshelf is the service's list even with local rows of that learner.
+    useSession(signedInSession());
+    reply("GET", "/materials", Json::array({ Json { { "id", 1 }, { "name", "remote" } } }));
+    EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "member" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "remote" });
+    EXPECT_EQ(names(await(container->future(publicMaterialsProvider))), QStringList { "remote" });
+    EXPECT_EQ(stub.requestsTo("/api/materials").front().param("scope"), "personal");
+
+    // While the session loads the bookshelf is local (owner 0).
+    useSession(std::nullopt);
+    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "nobody" });
+}
+
+TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)
+{
+    const QString cover = await(service()->uploadCover(writeFile(QStringLiteral("c.png"), "C")));
+    EXPECT_EQ(await(service()->readableCover(cover)), std::optional<QString>(cover));
+    const QString outside = writeFile(QStringLiteral("o.png"), "O");
+    for (const QString& path : { outside, root(QStringLiteral("covers/../db/vellumix.sqlite")),
+             QStringLiteral("/uploads/covers/c.png"), QStringLiteral("https://example.org/c.png"), QString() }) {
+        EXPECT_EQ(await(service()->readableCover(path)), std::nullopt) << qPrintable(path);
+    }
+    const QString path = write(illustratedBook(), QStringLiteral("novel.epub"));
+    const LearningMaterial book = await(service()->uploadBook(
+        path, QStringLiteral("novel"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL")));
+    const QString image = root(QStringLiteral("epub/%1/images/").arg(book.id)) + imageFiles(book.id).front();
+    EXPECT_EQ(await(service()->readableChapterImage(book.id, image)), std::optional<QString>(image));
+    EXPECT_EQ(await(service()->readableChapterImage(book.id + 1, image)), std::nullopt);
+    EXPECT_EQ(await(service()->readableChapterImage(book.id, cover)), std::nullopt);
+}

@@ -1,0 +1,105 @@
+#include "page_fixture.h"
+
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "core/async/async_providers.h"
+#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
+
+#include <chrono>
+
+namespace kestrine::test {
+
+void RouteGate::close()
+{
+    std::lock_guard lock(_mutex);
+    _closed = true;
+}
+
+void RouteGate::open()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _closed = false;
+    }
+    _opened.notify_all();
+}
+
+void RouteGate::pass()
+{
+    std::unique_lock lock(_mutex);
+    _opened.wait_for(lock, std::chrono::seconds(10), [this] { return !_closed; });
+}
+
+PageFixture::PageFixture(std::optional<SessionSnapshot> session, std::vector<ProviderOverride> extra, QSize size)
+{
+    AppConfig config;
+    config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
+    auto client = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+    std::vector<ProviderOverride> overrides { appConfigProvider.overrideWithValue(config),
+        dioProvider.overrideWithValue(client), clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        fixedSession(std::move(session)) };
+    for (ProviderOverride& each : extra) {
+        overrides.push_back(std::move(each));
+    }
+    _harness = std::make_unique<AppHarness>(std::move(overrides), size);
+}
+
+PageFixture::~PageFixture()
+{
+    _harness.reset();
+    stub.stop();
+}
+
+void PageFixture::answer(const std::string& method, const std::string& path, Json body, RouteGate* gate)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _answers[{ method, path }] = Answer { std::move(body), gate };
+    }
+    stub.on(method, path, [this, method, path](const StubRequest&) {
+        Answer answer;
+        {
+            std::lock_guard lock(_mutex);
+            answer = _answers[{ method, path }];
+        }
+        if (answer.gate) {
+            answer.gate->pass();
+        }
+        return StubResponse::json(answer.body);
+    });
+}
+
+void PageFixture::go(const QString& location, std::any extra)
+{
+    _harness->router().go(location, std::move(extra));
+    _harness->settle();
+}
+
+void PageFixture::switchSession(std::optional<SessionSnapshot> session)
+{
+    auto& controller = container().notifier(sessionControllerProvider);
+    controller.setState(AsyncValue<SessionSnapshot>::data(session.value_or(SessionSnapshot::empty())));
+    _harness->settle();
+}
+
+OverlayHost* PageFixture::overlays()
+{
+    return _harness->app().overlays();
+}
+
+QString PageFixture::snackBar()
+{
+    return overlays()->currentSnackBarText();
+}
+
+SessionSnapshot otherSession()
+{
+    SessionSnapshot session = signedInSession();
+    session.user->id = 8;
+    session.user->username = QStringLiteral("another");
+    return session;
+}
+
+} // namespace kestrine::test

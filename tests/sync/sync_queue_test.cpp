@@ -1,0 +1,224 @@
+#include "sync/sync_fixture.h"
+
+#include "features/sync/data/sync_queue_store.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+const QString kAdd = QStringLiteral("add");
+const QString kUpdate = QStringLiteral("update");
+
+// An unfiled note with a sync id, queued.
+qint64 queuedNote(SyncFixture& f, const QString& noteId, const QString& op = QStringLiteral("add"))
+{
+    const qint64 row = f.addNote(noteId, std::nullopt);
+    await(enqueueArticleChange(*f.container, row, op));
+    return row;
+}
+
+TEST(SyncQueue, SignedOutOrLoadingChangesNothing)
+{
+    for (const std::optional<SessionSnapshot>& session :
+        { std::optional(SessionSnapshot::local()), std::optional<SessionSnapshot>() }) {
+        SyncFixture f(session);
+        f.acceptPushes();
+        const qint64 folder = f.addFolder(QStringLiteral("F"));
+        const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
+        await(enqueueFolderChange(*f.container, folder, kAdd));
+        await(enqueueArticleChange(*f.container, note, kAdd));
+        await(ensureAncestorFoldersBound(*f.container, folder));
+        const SyncFlushResult result = f.flush();
+        EXPECT_FALSE(result.ran);
+        EXPECT_TRUE(f.tasks().empty());
+        EXPECT_FALSE(f.folder(folder).syncId.has_value());
+        EXPECT_FALSE(f.article(note).syncId.has_value());
+        EXPECT_TRUE(f.stub.requests().empty());
+    }
+}
+
+TEST(SyncQueue, ASessionWithoutUserCountsAsSignedIn)
+{
+    SyncFixture f(SessionSnapshot::empty());
+    const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
+    await(enqueueArticleChange(*f.container, note, kAdd));
+    EXPECT_EQ(f.tasks().size(), 1u);
+}
+
+TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
+{
+    SyncFixture f;
+    const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
+    await(enqueueArticleChange(*f.container, note, kAdd));
+    const QString syncId = f.article(note).syncId.value();
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
+            .match(syncId)
+            .hasMatch())
+        << syncId.toStdString();
+
+    // A failed attempt, then a new change: the row is revived and keeps the failure's text.
+    SyncQueueStore store(f.db, f.clock);
+    await(store.markRetry(f.task(QStringLiteral("article"), syncId), QStringLiteral("boom")));
+    f.clock->advance(std::chrono::seconds(10));
+    await(enqueueArticleChange(*f.container, note, kUpdate));
+    const std::vector<SyncQueueData> rows = f.tasks();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].opType, kUpdate);
+    EXPECT_EQ(rows[0].retryCount, 0);
+    EXPECT_EQ(rows[0].nextRetryAt, 0);
+    EXPECT_EQ(rows[0].syncStatus, QStringLiteral("pending"));
+    EXPECT_EQ(rows[0].lastModifyAt, f.clock->nowMs());
+    EXPECT_EQ(rows[0].errorMsg, std::optional<QString>(QStringLiteral("boom")));
+    EXPECT_EQ(f.article(note).syncId.value(), syncId);
+}
+
+TEST(SyncQueue, AFolderWithoutRowQueuesNothing)
+{
+    SyncFixture f;
+    await(enqueueFolderChange(*f.container, 4242, kAdd));
+    f.settle();
+    EXPECT_TRUE(f.tasks().empty());
+    EXPECT_TRUE(f.stub.requests().empty());
+}
+
+TEST(SyncQueue, RetryScheduleRunsUpToTheErrorState)
+{
+    SyncFixture f;
+    f.failPushes();
+    const qint64 note = queuedNote(f, QStringLiteral("n"));
+    const QString uuid = f.article(note).syncId.value();
+    const std::vector<qint64> waits { 2, 5, 10, 30, 300, 300, 300 };
+    for (size_t attempt = 0; attempt < waits.size(); ++attempt) {
+        const SyncFlushResult result = f.flush();
+        EXPECT_EQ(result.retried, 1) << attempt;
+        const SyncQueueData row = f.task(QStringLiteral("article"), uuid);
+        EXPECT_EQ(row.retryCount, qint64(attempt + 1));
+        EXPECT_EQ(row.nextRetryAt, f.clock->nowMs() + waits[attempt] * 1000) << attempt;
+        EXPECT_EQ(row.syncStatus, QStringLiteral("pending"));
+        EXPECT_TRUE(row.errorMsg.value_or(QString()).contains(QStringLiteral("bad response")));
+        // One millisecond early it is not due; at its time it is.
+        f.clock->advance(std::chrono::milliseconds(waits[attempt] * 1000 - 1));
+        EXPECT_EQ(f.flush().due, 0) << attempt;
+        f.clock->advance(std::chrono::milliseconds(1));
+    }
+    const qint64 lastWaitEnd = f.task(QStringLiteral("article"), uuid).nextRetryAt;
+    const SyncFlushResult last = f.flush();
+    EXPECT_EQ(last.failed, 1);
+    const SyncQueueData row = f.task(QStringLiteral("article"), uuid);
+    EXPECT_EQ(row.syncStatus, QStringLiteral("error"));
+    EXPECT_EQ(row.retryCount, 8);
+    EXPECT_EQ(row.nextRetryAt, lastWaitEnd);
+    EXPECT_EQ(f.pushes().size(), 8u);
+
+    // Given up: not sent again until reset.
+    f.clock->advance(std::chrono::hours(1));
+    EXPECT_EQ(f.flush().due, 0);
+    EXPECT_EQ(await(retryAllSyncErrors(*f.container)), 1);
+    const SyncQueueData reset = f.task(QStringLiteral("article"), uuid);
+    EXPECT_EQ(reset.syncStatus, QStringLiteral("pending"));
+    EXPECT_EQ(reset.retryCount, 0);
+    EXPECT_EQ(reset.nextRetryAt, 0);
+    EXPECT_TRUE(reset.errorMsg.has_value());
+    f.acceptPushes();
+    const SyncFlushResult sent = f.flush();
+    EXPECT_EQ(sent.done, 1);
+    EXPECT_TRUE(sent.allDone());
+    EXPECT_FALSE(f.task(QStringLiteral("article"), uuid).errorMsg.has_value());
+}
+
+TEST(SyncQueue, FoldersGoBeforeArticlesAndOtherKindsFinishWithoutRequest)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    f.acceptPushes();
+    queuedNote(f, QStringLiteral("first"));
+    await(f.db->insert(SyncQueueCompanion::insert(
+        { .resourceType = QStringLiteral("tag"), .resourceUuid = QStringLiteral("t"), .opType = kAdd })));
+    const qint64 folder = f.addFolder(QStringLiteral("Later"));
+    await(enqueueFolderChange(*f.container, folder, kAdd));
+    f.settle();
+    const std::vector<StubRequest> requests = f.stub.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/api/folders");
+    EXPECT_EQ(requests[1].path, "/api/api/article/sync-push");
+    for (const SyncQueueData& row : f.tasks()) {
+        EXPECT_EQ(row.syncStatus, QStringLiteral("success")) << row.resourceType.toStdString();
+    }
+    EXPECT_EQ(f.folder(folder).remoteId, std::optional<qint64>(100));
+    EXPECT_FALSE(f.folder(folder).isLocalOnly);
+}
+
+TEST(SyncQueue, CleanupDeletesSentTasksOlderThanSevenDays)
+{
+    SyncFixture f;
+    f.acceptPushes();
+    queuedNote(f, QStringLiteral("old"));
+    f.clock->advance(std::chrono::milliseconds(1));
+    queuedNote(f, QStringLiteral("newer"));
+    EXPECT_EQ(f.flush().done, 2);
+    // Exactly seven days after the older one's change: both kept.
+    f.clock->advance(std::chrono::milliseconds(syncqueue::kCleanupAgeMs - 1));
+    EXPECT_EQ(await(cleanupSyncedSyncTasks(*f.container)), 0);
+    f.clock->advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(await(cleanupSyncedSyncTasks(*f.container)), 1);
+    ASSERT_EQ(f.tasks().size(), 1u);
+
+    // A task that waited for a flush longer than that is deleted by the same flush that sends it.
+    queuedNote(f, QStringLiteral("late"));
+    f.clock->advance(std::chrono::milliseconds(syncqueue::kCleanupAgeMs + 1));
+    EXPECT_EQ(f.flush().done, 1);
+    EXPECT_TRUE(f.tasks().empty());
+}
+
+TEST(SyncQueue, ConcurrentFlushesSendEachTaskOnce)
+{
+    SyncFixture f;
+    f.acceptPushes();
+    for (int i = 0; i < 3; ++i) {
+        queuedNote(f, QStringLiteral("n%1").arg(i));
+    }
+    auto first = flushPendingSyncs(*f.container);
+    auto second = flushPendingSyncs(*f.container);
+    // A change made while the first run goes is covered by the run the next caller joins.
+    const qint64 late = f.addNote(QStringLiteral("late"), std::nullopt);
+    await(enqueueArticleChange(*f.container, late, kAdd));
+    auto third = flushPendingSyncs(*f.container);
+    const SyncFlushResult a = await(std::move(first));
+    const SyncFlushResult b = await(std::move(second));
+    const SyncFlushResult c = await(std::move(third));
+    // The late change went with the first run or with the one after it, never with both.
+    EXPECT_GE(a.done, 3);
+    EXPECT_EQ(b, c);
+    EXPECT_EQ(a.done + b.done, 4);
+    EXPECT_EQ(f.pushes().size(), 4u);
+    for (const SyncQueueData& row : f.tasks()) {
+        EXPECT_EQ(row.syncStatus, QStringLiteral("success"));
+    }
+}
+
+TEST(SyncQueue, AncestorsAreQueuedOutermostFirstAndACycleEndsTheWalk)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    const qint64 top = f.addFolder(QStringLiteral("Top"));
+    const qint64 middle = f.addFolder(QStringLiteral("Middle"), top);
+    const qint64 leaf = f.addFolder(QStringLiteral("Leaf"), middle);
+    // A parent link that loops back: Top's parent is Leaf.
+    await(f.db->update(FoldersCompanion { .parentId = std::optional<qint64>(leaf) }, FoldersTable::id == top));
+    await(ensureAncestorFoldersBound(*f.container, leaf));
+    f.settle();
+    const std::vector<StubRequest> creates = f.stub.requestsTo("/api/folders");
+    ASSERT_EQ(creates.size(), 3u);
+    EXPECT_EQ(creates[0].json()["name"], "Top");
+    EXPECT_EQ(creates[1].json()["name"], "Middle");
+    EXPECT_EQ(creates[2].json()["name"], "Leaf");
+    EXPECT_EQ(f.tasks().size(), 3u);
+}
+
+} // namespace
