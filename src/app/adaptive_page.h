@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/routing/route_state.h"
+#include "core/navigation/navigator.h"
 
 #include <any>
 #include <functional>
@@ -16,7 +17,7 @@ struct PageContext;
 RoutePage adaptivePage(const RouteState& state, QWidget* child);
 
 // Builds the view of a page pushed directly on a navigator.
-using RouteViewBuilder = std::function<QWidget*(const PageContext&)>;
+using RouteViewBuilder = PageViewBuilder;
 
 // A plain full-screen page pushed directly on a navigator, without a location or a name; T is the
 // type of the result it pops with.

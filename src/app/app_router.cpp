@@ -149,12 +149,45 @@ QCoro::Task<std::optional<std::any>> AppRouter::push(const QString& location, st
     co_return co_await *result;
 }
 
-QCoro::Task<std::optional<std::any>> AppRouter::pushDirect(RouteViewBuilder builder, std::optional<int> branch)
+RouterPage AppRouter::directPage(RouteViewBuilder builder)
 {
     RouterPage page;
     page.key = nextPushKey(QStringLiteral("route"));
     page.state.pageKey = page.key;
     page.direct = std::make_shared<const RouteViewBuilder>(std::move(builder));
+    return page;
+}
+
+QCoro::Task<std::optional<std::any>> AppRouter::pushView(PageViewBuilder builder, const QWidget* from)
+{
+    return pushDirect(std::move(builder), branchOf(from));
+}
+
+void AppRouter::replaceView(PageViewBuilder builder)
+{
+    RouterPage page = directPage(std::move(builder));
+    page.result = PendingResult::create();
+    RouterStack next = _stack;
+    std::shared_ptr<PendingResult> replaced;
+    if (!next.root.empty() && !next.root.back().isShell) {
+        replaced = next.root.back().page.result;
+        next.root.back().page = std::move(page);
+    } else if (next.shellOnTop() && next.branches[size_t(next.currentBranch)].size() > 1) {
+        auto& branch = next.branches[size_t(next.currentBranch)];
+        replaced = branch.back().result;
+        branch.back() = std::move(page);
+    } else {
+        next.root.push_back(RootSlot { false, std::move(page) });
+    }
+    setStack(std::move(next));
+    if (replaced) {
+        replaced->complete();
+    }
+}
+
+QCoro::Task<std::optional<std::any>> AppRouter::pushDirect(RouteViewBuilder builder, std::optional<int> branch)
+{
+    RouterPage page = directPage(std::move(builder));
     std::shared_ptr<PendingResult> result = PendingResult::create();
     page.result = result;
     if (branch && _stack.shellOnTop() && *branch == _stack.currentBranch) {

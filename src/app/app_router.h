@@ -49,6 +49,8 @@ public:
         }
     }
     void replace(const QString& location, std::any extra = {}) override;
+    QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder builder, const QWidget* from = nullptr) override;
+    void replaceView(PageViewBuilder builder) override;
     bool canPop() const override;
     void pop(std::optional<std::any> result = std::nullopt) override;
 
@@ -79,6 +81,7 @@ private:
     void dropAboveShell();
     void setStack(RouterStack next);
     QCoro::Task<std::optional<std::any>> pushDirect(RouteViewBuilder builder, std::optional<int> branch);
+    RouterPage directPage(RouteViewBuilder builder);
 
     RouteTable _table;
     Redirect _redirect;

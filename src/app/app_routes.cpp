@@ -5,21 +5,23 @@
 #include "app/app_shell.h"
 #include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
+#include "features/auth/presentation/pages/login_page.h"
+#include "features/auth/presentation/pages/onboarding_level_page.h"
+#include "features/auth/presentation/pages/register_page.h"
+#include "features/auth/presentation/pages/splash_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/profile/presentation/profile_tab_page.h"
+#include "features/quickcapture/presentation/shoot_bubble.h"
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
-#include "features/vocabulary/presentation/official_words_page.h"
-#include "features/auth/presentation/pages/login_page.h"
-#include "features/auth/presentation/pages/onboarding_level_page.h"
-#include "features/auth/presentation/pages/register_page.h"
-#include "features/auth/presentation/pages/splash_page.h"
-#include "features/profile/presentation/profile_tab_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/vocabulary/presentation/official_words_page.h"
+#include "features/vocabulary/presentation/vocabulary_book_page.h"
 
 #include <QLayout>
 
@@ -51,7 +53,7 @@ QWidget* placeholderView(const QString& name)
 
 RoutePage buildCapturePage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("CapturePage"), {{"notebookId", pathText(state, "notebookId")}});
+    return placeholder(state, QStringLiteral("CapturePage"), { { "notebookId", pathText(state, "notebookId") } });
 }
 
 RoutePage buildSplashPage(const RouteState& state, const PageContext&)
@@ -78,24 +80,23 @@ RoutePage buildReaderPage(const RouteState& state, const PageContext&)
 {
     const ReaderPageArguments arguments = readerPageArguments(state);
     return placeholder(state, QStringLiteral("ReaderPage"),
-                       {{"documentId", arguments.documentId},
-                        {"offset", optionalNumber(arguments.offset)},
-                        {"quote", optionalText(arguments.quote)}});
+        { { "documentId", arguments.documentId }, { "offset", optionalNumber(arguments.offset) },
+            { "quote", optionalText(arguments.quote) } });
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("ImportPage"), {{"notebookId", pathText(state, "notebookId")}});
+    return placeholder(state, QStringLiteral("ImportPage"), { { "notebookId", pathText(state, "notebookId") } });
 }
 
 RoutePage buildStudyPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("StudyPage"), {{"documentId", pathText(state, "documentId")}});
+    return placeholder(state, QStringLiteral("StudyPage"), { { "documentId", pathText(state, "documentId") } });
 }
 
 RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", pathText(state, "documentId")}});
+    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", pathText(state, "documentId") } });
 }
 
 RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
@@ -105,7 +106,7 @@ RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
 
 RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), {{"documentId", PlaceholderPage::noneText()}});
+    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", PlaceholderPage::noneText() } });
 }
 
 RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
@@ -120,7 +121,8 @@ RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& con
 
 RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("VocabularyGraphPage"), {{"word", optionalText(vocabularyGraphWord(state))}});
+    return placeholder(
+        state, QStringLiteral("VocabularyGraphPage"), { { "word", optionalText(vocabularyGraphWord(state)) } });
 }
 
 RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
@@ -147,13 +149,13 @@ RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
 {
     const BookReaderArguments arguments = bookReaderArguments(state);
     return placeholder(state, QStringLiteral("BookReaderPage"),
-                       {{"materialId", QString::number(arguments.materialId)}, {"title", optionalText(arguments.title)}});
+        { { "materialId", QString::number(arguments.materialId) }, { "title", optionalText(arguments.title) } });
 }
 
 RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext&)
 {
     const LearningMaterial material = materialWebViewArgument(state);
-    return placeholder(state, QStringLiteral("MaterialWebViewPage"), {{"material", material.name}});
+    return placeholder(state, QStringLiteral("MaterialWebViewPage"), { { "material", material.name } });
 }
 
 RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
@@ -163,7 +165,7 @@ RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
 
 RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 {
-    return placeholder(state, QStringLiteral("NoteEditorPage"), {{"docId", pathText(state, "docId")}});
+    return placeholder(state, QStringLiteral("NoteEditorPage"), { { "docId", pathText(state, "docId") } });
 }
 
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
@@ -177,8 +179,7 @@ RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
 {
     const NoteDetailArguments arguments = noteDetailArguments(state);
     return placeholder(state, QStringLiteral("NoteDetailPage"),
-                       {{"noteId", QString::number(arguments.noteId)},
-                        {"initialTab", QString::number(arguments.initialTab)}});
+        { { "noteId", QString::number(arguments.noteId) }, { "initialTab", QString::number(arguments.initialTab) } });
 }
 
 // The shell's branches.
@@ -188,9 +189,9 @@ QWidget* buildNotesTab(const RouteState&, const PageContext&)
     return placeholderView(QStringLiteral("NotesLibraryPage"));
 }
 
-QWidget* buildVocabularyTab(const RouteState&, const PageContext&)
+QWidget* buildVocabularyTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("VocabularyBookPage"));
+    return new VocabularyBookPage(context);
 }
 
 QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
@@ -230,27 +231,24 @@ QWidget* buildAppShell(NavigationShell* shell, const PageContext& context)
 
 RouteEntry page(const char* path, PageBuilder builder)
 {
-    return RouteEntry{QString::fromUtf8(path), QString(), std::move(builder), {}};
+    return RouteEntry { QString::fromUtf8(path), QString(), std::move(builder), {} };
 }
 
 RouteEntry branchRoot(const char* path, const char* name, ViewBuilder builder)
 {
-    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(name), {}, std::move(builder)};
+    return RouteEntry { QString::fromUtf8(path), QString::fromUtf8(name), {}, std::move(builder) };
 }
 
 RouteEntry branchPage(const char* path, const char* name, PageBuilder builder)
 {
-    return RouteEntry{QString::fromUtf8(path), QString::fromUtf8(name), std::move(builder), {}};
+    return RouteEntry { QString::fromUtf8(path), QString::fromUtf8(name), std::move(builder), {} };
 }
 
 } // namespace
 
-QWidget* buildShootBubble(const PageContext&)
+QWidget* buildShootBubble(const PageContext& context)
 {
-    auto* bubble = new PlaceholderPage(QStringLiteral("ShootBubble"));
-    bubble->layout()->setContentsMargins(0, 0, 0, 0);
-    bubble->setFixedSize(112, 56);
-    return bubble;
+    return new ShootBubble(context);
 }
 
 RouteTable appRoutes()
@@ -283,18 +281,18 @@ RouteTable appRoutes()
         page("/community/note/:noteId", buildNoteDetailPage),
     };
     table.shell.branches = {
-        ShellBranch{{branchRoot("/notes", "notes", buildNotesTab)}},
-        ShellBranch{{branchRoot("/vocab", "vocab", buildVocabularyTab)}},
-        ShellBranch{{branchRoot("/community", "community", buildCommunityTab)}},
-        ShellBranch{{branchRoot("/home", "home", buildHomeTab)}},
-        ShellBranch{{
+        ShellBranch { { branchRoot("/notes", "notes", buildNotesTab) } },
+        ShellBranch { { branchRoot("/vocab", "vocab", buildVocabularyTab) } },
+        ShellBranch { { branchRoot("/community", "community", buildCommunityTab) } },
+        ShellBranch { { branchRoot("/home", "home", buildHomeTab) } },
+        ShellBranch { {
             branchRoot("/profile", "profile", buildProfileTab),
             branchPage("/profile/settings", "profile-settings", buildSettingsPage),
             branchPage("/profile/member", "profile-member", buildMemberPage),
             branchPage("/profile/sync", "profile-sync", buildSyncCenterPage),
             branchPage("/login", "login", buildLoginPage),
             branchPage("/register", "register", buildRegisterPage),
-        }},
+        } },
     };
     table.shell.builder = buildAppShell;
     return table;

@@ -1,11 +1,11 @@
 #include "app/app_shell.h"
 
-#include "core/navigation/navigation_providers.h"
 #include "app/routing/navigation_shell.h"
 #include "app/shell/bottom_navigation_bar.h"
 #include "app/shell/icon_sidebar.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_radii.h"
+#include "core/navigation/navigation_providers.h"
 #include "core/providers/provider_container.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -15,14 +15,11 @@
 
 namespace kestrine {
 
-namespace {
-constexpr int kBubbleMargin = 16;
-} // namespace
-
 AppShell::AppShell(NavigationShell* shell, const PageContext& context, BubbleBuilder bubbleBuilder, QWidget* parent)
     : QWidget(parent)
     , _context(context)
     , _shell(shell)
+    , _bubbleBuilder(std::move(bubbleBuilder))
 {
     setObjectName(QStringLiteral("appShell"));
     const auto& items = shellNavItems();
@@ -42,19 +39,10 @@ AppShell::AppShell(NavigationShell* shell, const PageContext& context, BubbleBui
     auto* contentLayout = new QVBoxLayout(_content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
     contentLayout->addWidget(_shell);
-    _content->installEventFilter(this);
     column->addWidget(_content, 1);
     _bottomBar = new BottomNavigationBar(items, this);
     column->addWidget(_bottomBar);
     row->addLayout(column, 1);
-
-    if (bubbleBuilder) {
-        _bubble = bubbleBuilder(_context);
-        if (_bubble) {
-            _bubble->setParent(_content);
-            _bubble->hide();
-        }
-    }
 
     connect(_sidebar, &IconSidebar::destinationSelected, this, &AppShell::goBranch);
     connect(_bottomBar, &BottomNavigationBar::destinationSelected, this, &AppShell::goBranch);
@@ -90,39 +78,31 @@ void AppShell::applyLayout()
     const bool phone = _layout == Layout::Phone;
     _sidebar->setVisible(!phone);
     _bottomBar->setVisible(phone);
-    if (_bubble) {
-        const bool showBubble = phone && _shell->currentIndex() == 0;
-        if (showBubble) {
-            placeBubble();
-            _bubble->show();
-            _bubble->raise();
-        } else {
-            _bubble->hide();
-        }
-    }
+    updateBubble(phone && _shell->currentIndex() == 0);
     updateOverlayInset();
 }
 
-void AppShell::placeBubble()
+void AppShell::updateBubble(bool shown)
 {
-    if (!_bubble) {
+    if (!shown) {
+        if (_bubble) {
+            // Dropped with the tab: the next visit starts with a new one at its default place.
+            _bubble->hide();
+            _bubble->deleteLater();
+            _bubble = nullptr;
+        }
         return;
     }
-    if (_bubble->size().isEmpty()) {
-        _bubble->resize(_bubble->sizeHint());
+    if (!_bubble && _bubbleBuilder) {
+        _bubble = _bubbleBuilder(_context);
+        if (_bubble) {
+            _bubble->setParent(_content);
+        }
     }
-    if (!_bubblePlaced || _bubble->pos() == _bubbleAnchor) {
-        // Until the bubble is dragged it stays in the bottom-right corner.
-        _bubbleAnchor = QPoint(_content->width() - _bubble->width() - kBubbleMargin,
-            _content->height() - _bubble->height() - kBubbleMargin);
-        _bubble->move(_bubbleAnchor);
-        _bubblePlaced = true;
-        return;
+    if (_bubble) {
+        _bubble->show();
+        _bubble->raise();
     }
-    // The bubble moved itself; only keep it inside the content when the window shrinks.
-    const int x = qBound(0, _bubble->x(), qMax(0, _content->width() - _bubble->width()));
-    const int y = qBound(0, _bubble->y(), qMax(0, _content->height() - _bubble->height()));
-    _bubble->move(x, y);
 }
 
 void AppShell::updateOverlayInset()
@@ -151,14 +131,6 @@ void AppShell::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
     updateOverlayInset();
-}
-
-bool AppShell::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _content && event->type() == QEvent::Resize && _bubble) {
-        placeBubble();
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kestrine

@@ -15,7 +15,9 @@ class IconSidebar;
 class NavigationShell;
 
 // The frame around the tab shell: a bottom tab bar on narrow windows, a 64-pixel icon sidebar on
-// wider ones, and the quick-capture bubble over the notes tab on narrow windows. Choosing the tab
+// wider ones, and the quick-capture bubble over the notes tab on narrow windows. The bubble exists
+// only while it is shown: each return to the notes tab in that layout builds a new one, which
+// places itself. Choosing the tab
 // that is shown starts its branch again from its first page and raises the branch's counter of
 // doubleTapTabSignalProvider.
 class AppShell final : public QWidget {
@@ -35,19 +37,19 @@ public:
     NavigationShell* navigationShell() const { return _shell; }
     BottomNavigationBar* bottomBar() const { return _bottomBar; }
     IconSidebar* sidebar() const { return _sidebar; }
+    // The bubble while it is shown, else null.
     QWidget* shootBubble() const { return _bubble; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void goBranch(int index);
     void applyLayout();
     void followBranch(int index);
-    void placeBubble();
+    void updateBubble(bool shown);
     void updateOverlayInset();
 
     PageContext _context;
@@ -55,9 +57,8 @@ private:
     QWidget* _content;
     BottomNavigationBar* _bottomBar;
     IconSidebar* _sidebar;
+    BubbleBuilder _bubbleBuilder;
     QPointer<QWidget> _bubble;
-    bool _bubblePlaced = false;
-    QPoint _bubbleAnchor;
     Layout _layout = Layout::Sidebar;
 };
 

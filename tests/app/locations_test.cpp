@@ -78,6 +78,11 @@ TEST(Locations, QueryValuesAndNumericIdsReachThePages)
     EXPECT_EQ(locations::document(QStringLiteral("d")).read(std::nullopt, QStringLiteral("a b")),
         QStringLiteral("/documents/d/read?quote=a%20b"));
     EXPECT_EQ(vocabularyGraphWord(matched(locations::vocabularyGraph()).state), std::nullopt);
+    // The word is one URI component: a blank is %20, and "!~*'()" stay as they are.
+    EXPECT_EQ(locations::vocabularyGraph(QStringLiteral("take off")), QStringLiteral("/vocab-graph?word=take%20off"));
+    EXPECT_EQ(locations::vocabularyGraph(QStringLiteral("it's (a)!")), QStringLiteral("/vocab-graph?word=it's%20(a)!"));
+    EXPECT_EQ(vocabularyGraphWord(matched(locations::vocabularyGraph(QStringLiteral("it's (a)!"))).state),
+        QStringLiteral("it's (a)!"));
 
     const RouteState book = matched(locations::bookReader(-12)).state;
     EXPECT_EQ(bookReaderArguments(book).materialId, -12);

@@ -1,11 +1,11 @@
 #include "app/app_router.h"
-#include "core/navigation/navigation_providers.h"
 #include "app/app_shell.h"
 #include "app/routing/router_view.h"
 #include "app/shell/bottom_navigation_bar.h"
 #include "app/shell/icon_sidebar.h"
 #include "app/vellumix_app.h"
 #include "core/design_system/tokens/app_breakpoints.h"
+#include "core/navigation/navigation_providers.h"
 
 #include "support/app_harness.h"
 
@@ -84,13 +84,14 @@ TEST(AppShellLayout, TheCaptureBubbleShowsOnlyOverNotesOnNarrowWindows)
     QTest::mouseClick(shell->bottomBar()->item(1), Qt::LeftButton);
     harness.settle();
     EXPECT_EQ(harness.router().location(), "/vocab");
-    EXPECT_FALSE(shell->shootBubble()->isVisible());
+    EXPECT_EQ(shell->shootBubble(), nullptr);
 
     QTest::mouseClick(shell->bottomBar()->item(0), Qt::LeftButton);
     harness.settle();
+    ASSERT_NE(shell->shootBubble(), nullptr);
     EXPECT_TRUE(shell->shootBubble()->isVisible());
     harness.resize(QSize(900, 800));
-    EXPECT_FALSE(shell->shootBubble()->isVisible());
+    EXPECT_EQ(shell->shootBubble(), nullptr);
 }
 
 TEST(AppShellTabs, ReselectingATabResetsItsBranchAndRaisesItsCounter)

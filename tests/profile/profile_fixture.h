@@ -7,6 +7,7 @@
 
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/fake_file_selector.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -54,25 +55,6 @@ private:
     mutable std::mutex _mutex;
     Json _user;
     std::map<std::string, Json> _failures;
-};
-
-// Answers every open-file dialog with `next` (none: the learner cancels) and counts the dialogs.
-class FakeFileSelector final : public platform::FileSelector {
-public:
-    std::optional<QString> next;
-    int opened = 0;
-
-    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions) override
-    {
-        ++opened;
-        co_return next;
-    }
-    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions) override { co_return QStringList(); }
-    QCoro::Task<std::optional<QString>> pickFolder(platform::FileDialogOptions) override { co_return std::nullopt; }
-    QCoro::Task<std::optional<QString>> saveFileLocation(platform::FileDialogOptions) override
-    {
-        co_return std::nullopt;
-    }
 };
 
 // The whole application against the stub, with a real database under a temporary storage root and

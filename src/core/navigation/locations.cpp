@@ -1,5 +1,7 @@
 #include "core/navigation/locations.h"
 
+#include "core/text/encoding.h"
+
 #include <QUrl>
 
 namespace kestrine::locations {
@@ -112,7 +114,8 @@ QString vocabularyGraph(const std::optional<QString>& word)
 {
     QString location = QStringLiteral("/vocab-graph");
     if (word) {
-        location += QStringLiteral("?word=") + encodeSegment(*word);
+        // As a URI component: letters, digits and "-_.!~*'()" stay, a blank becomes %20.
+        location += QStringLiteral("?word=") + text::encodeUriComponent(*word);
     }
     return location;
 }

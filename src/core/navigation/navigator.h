@@ -3,12 +3,20 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <qcoro/qcorotask.h>
 
 #include <any>
+#include <functional>
 #include <optional>
 
 namespace kestrine {
+
+struct PageContext;
+
+// Builds the view of a page shown without a location (a plain full-screen page).
+using PageViewBuilder = std::function<QWidget*(const PageContext&)>;
 
 // How a page moves the learner between locations. The application's router implements it; a page
 // finds it in its PageContext and builds locations with the builders in locations.h.
@@ -29,6 +37,11 @@ public:
     virtual bool canPop() const = 0;
     // Removes the topmost page; its push resolves with `result`.
     virtual void pop(std::optional<std::any> result = std::nullopt) = 0;
+    // Shows a page without a location above the page that holds `from` (in its tab while that tab
+    // is shown, else full-screen); resolves with what it pops with.
+    virtual QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder builder, const QWidget* from = nullptr) = 0;
+    // Shows a page without a location in place of the topmost page, whose push resolves with none.
+    virtual void replaceView(PageViewBuilder builder) = 0;
 
     // push() for a page that answers with a T: none when it popped without one or with another type.
     template <class T> QCoro::Task<std::optional<T>> pushFor(QString location, std::any extra = {})

@@ -3,7 +3,9 @@
 // The platform plug-ins as providers, so screens and services reach them through the container and
 // tests can hand in fakes.
 
+#include "core/platform/image_picker.h"
 #include "core/providers/providers.h"
+#include "platform/camera.h"
 #include "platform/connectivity.h"
 #include "platform/file_explorer.h"
 #include "platform/file_selector.h"
@@ -59,5 +61,14 @@ inline const Provider<std::shared_ptr<platform::UrlLauncher>> urlLauncherProvide
 // The system's file explorer (null when the platform has none).
 inline const Provider<std::shared_ptr<platform::FileExplorer>> fileExplorerProvider(
     [](Ref& ref) { return ref.watch(platformServicesProvider).fileExplorer; });
+
+// The device camera. No runner plug-in provides one on this platform: the camera answers with no
+// photo at once, and pickers fall back to the gallery.
+inline const Provider<std::shared_ptr<platform::Camera>> cameraProvider(
+    [](Ref&) -> std::shared_ptr<platform::Camera> { return std::make_shared<platform::UnavailableCamera>(); });
+
+// Pictures from the camera or the gallery (the open-file dialog).
+inline const Provider<std::shared_ptr<ImagePicker>> imagePickerProvider(
+    [](Ref& ref) { return std::make_shared<ImagePicker>(ref.watch(cameraProvider), ref.watch(fileSelectorProvider)); });
 
 } // namespace kestrine

@@ -226,11 +226,14 @@ QCoro::Task<QString> AppPaths::root()
 {
     const std::shared_ptr<AppPaths> self = shared_from_this();
     if (!_root.isEmpty()) {
+        // Taken before the wait: whatever happens to the member meanwhile, the caller gets the root
+        // that was found, never an emptied one.
+        const QString known = _root;
         if (_migration.isRunning()) {
             QFuture<void> pending = _migration;
             co_await qCoro(pending).waitForFinished();
         }
-        co_return _root;
+        co_return known;
     }
     const QString documents = _folders->documents();
     if (documents.isEmpty()) {

@@ -47,7 +47,7 @@ private:
 
 } // namespace
 
-ModalLayer::ModalLayer(Kind kind, QWidget* content, bool dismissible, QWidget* parent)
+ModalLayer::ModalLayer(Kind kind, QWidget* content, bool dismissible, QWidget* parent, std::optional<int> cornerRadius)
     : QWidget(parent)
     , _kind(kind)
     , _dismissible(dismissible)
@@ -55,9 +55,11 @@ ModalLayer::ModalLayer(Kind kind, QWidget* content, bool dismissible, QWidget* p
 {
     const ColorScheme& scheme = ColorScheme::light();
     if (kind == Kind::Dialog) {
-        _surface = new SurfacePanel(AppColors::color(scheme.surfaceContainerHigh), AppRadii::kDialog, false, this);
+        _surface = new SurfacePanel(
+            AppColors::color(scheme.surfaceContainerHigh), cornerRadius.value_or(AppRadii::kDialog), false, this);
     } else {
-        _surface = new SurfacePanel(AppColors::color(scheme.surfaceContainerLow), AppRadii::kBottomSheet, true, this);
+        _surface = new SurfacePanel(
+            AppColors::color(scheme.surfaceContainerLow), cornerRadius.value_or(AppRadii::kBottomSheet), true, this);
     }
     auto* layout = new QVBoxLayout(_surface);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 namespace kestrine {
 
@@ -16,7 +17,8 @@ class ModalLayer final : public QWidget {
 public:
     enum class Kind { Dialog, BottomSheet };
 
-    ModalLayer(Kind kind, QWidget* content, bool dismissible, QWidget* parent);
+    // `cornerRadius` none keeps the theme's radius of the kind.
+    ModalLayer(Kind kind, QWidget* content, bool dismissible, QWidget* parent, std::optional<int> cornerRadius = {});
     ~ModalLayer() override;
     Q_DISABLE_COPY_MOVE(ModalLayer)
 

@@ -55,7 +55,8 @@ QCoro::Task<std::optional<std::any>> OverlayHost::showDialog(QWidget* content, D
 
 QCoro::Task<std::optional<std::any>> OverlayHost::showBottomSheet(QWidget* content, BottomSheetOptions options)
 {
-    return showModal(new ModalLayer(ModalLayer::Kind::BottomSheet, content, options.isDismissible, this));
+    return showModal(
+        new ModalLayer(ModalLayer::Kind::BottomSheet, content, options.isDismissible, this, options.cornerRadius));
 }
 
 QCoro::Task<std::optional<std::any>> OverlayHost::showModal(ModalLayer* layer)
@@ -255,7 +256,8 @@ bool OverlayHost::eventFilter(QObject* watched, QEvent* event)
         ModalLayer* top = _modals.back();
         if (widget->window() == window() && widget != top && !top->isAncestorOf(widget)) {
             // Deferred: moving focus from inside a focus change confuses Qt's bookkeeping.
-            QMetaObject::invokeMethod(top, [top]() { top->focusFirst(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                top, [top]() { top->focusFirst(); }, Qt::QueuedConnection);
         }
     }
     if (watched != parentWidget()) {

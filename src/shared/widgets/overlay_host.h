@@ -25,6 +25,8 @@ struct DialogOptions {
 
 struct BottomSheetOptions {
     bool isDismissible = true;
+    // The radius of the sheet's top corners; none keeps the theme's.
+    std::optional<int> cornerRadius;
 };
 
 struct SnackBarAction {

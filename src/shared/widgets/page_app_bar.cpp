@@ -1,9 +1,9 @@
 #include "shared/widgets/page_app_bar.h"
 
-#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +20,8 @@ QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent)
     button->setAutoRaise(true);
     button->setIconSize(QSize(24, 24));
     button->setFixedSize(40, 40);
-    button->setIcon(MaterialIcons::icon({ glyph, IconStyle::Filled }, AppColors::color(ColorScheme::light().onSurfaceVariant)));
+    button->setIcon(
+        MaterialIcons::icon({ glyph, IconStyle::Filled }, AppColors::color(ColorScheme::light().onSurfaceVariant)));
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
     return button;
@@ -28,7 +29,8 @@ QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent)
 
 } // namespace
 
-PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent) : QWidget(parent)
+PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pageAppBar"));
     setFixedHeight(kHeight);
@@ -88,6 +90,12 @@ QToolButton* PageAppBar::addAction(char16_t glyph, const QString& tooltip)
     auto* button = iconButton(glyph, tooltip, this);
     _layout->addWidget(button);
     return button;
+}
+
+void PageAppBar::addWidget(QWidget* widget)
+{
+    widget->setParent(this);
+    _layout->addWidget(widget);
 }
 
 } // namespace kestrine

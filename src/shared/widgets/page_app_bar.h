@@ -30,6 +30,8 @@ public:
     QToolButton* backButton() const { return _back; }
     // An icon button at the end of the bar.
     QToolButton* addAction(char16_t glyph, const QString& tooltip);
+    // Any other widget at the end of the bar (a button with a label, for one); the bar takes it.
+    void addWidget(QWidget* widget);
     // Makes the back button run `handler` instead of leaving the page, and shows it even where the
     // navigator cannot go back (a page with views of its own, one inside the other). An empty
     // handler brings the usual back button back.

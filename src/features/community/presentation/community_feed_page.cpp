@@ -17,12 +17,12 @@
 #include "features/community/presentation/feed_note_card.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_frame.h"
+#include "shared/widgets/scroll_to_top.h"
 #include "shared/widgets/sign_in_gate.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -281,11 +281,7 @@ void CommunityFeedPage::returnToTop()
     if (_cardArea->currentWidget() != _cardsView || !_cardsView->isVisible()) {
         return;
     }
-    auto* animation = new QPropertyAnimation(_scroll->verticalScrollBar(), "value", this);
-    animation->setDuration(300);
-    animation->setEndValue(0);
-    animation->setEasingCurve(QEasingCurve::OutCubic);
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    animateScrollToTop(_scroll, this);
 }
 
 void CommunityFeedPage::goToLogin()

@@ -184,17 +184,7 @@ void NotebookDetailPage::watchNotebooks(qint64 userId)
 
 void NotebookDetailPage::scheduleRefresh()
 {
-    if (_refreshQueued) {
-        return;
-    }
-    _refreshQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _refreshQueued = false;
-            refresh();
-        },
-        Qt::QueuedConnection);
+    _refreshCall.schedule();
 }
 
 void NotebookDetailPage::refresh()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/coalesced_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "features/notebooks/domain/notebook_entity.h"
@@ -73,7 +74,7 @@ private:
     QWidget* _readingLoading = nullptr;
     NotebookReadingList* _list = nullptr;
     QPushButton* _floatingButton = nullptr;
-    bool _refreshQueued = false;
+    CoalescedCall _refreshCall { this, [this] { refresh(); } };
 
     std::optional<NotebookEntity> _notebook;
     std::optional<qint64> _userId;

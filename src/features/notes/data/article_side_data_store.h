@@ -1,11 +1,11 @@
 #pragma once
 
 #include "core/async/clock.h"
+#include "core/async/keyed_async_lock.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/note_annotation_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
-#include "features/notes/data/keyed_async_lock.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"

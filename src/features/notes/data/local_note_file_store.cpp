@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/durable_file.h"
 #include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
@@ -43,37 +44,17 @@ QString noteStoreJoin(const QString& folder, const QString& safeName)
     return path;
 }
 
-void noteStoreMakeFolder(const QString& folder)
-{
-    if (!QDir().mkpath(folder)) {
-        throw FileSystemError(QStringLiteral("Creation failed"), folder);
-    }
-}
-
 // Writes `bytes` to a temporary file in the target's folder, flushes it to disk and only then gives
 // it the target's name: a crash or a full disk leaves the previous file whole.
 void noteStoreWriteAtomically(const QString& path, const QByteArray& bytes)
 {
-    noteStoreMakeFolder(QFileInfo(path).absolutePath());
+    makeFolder(QFileInfo(path).absolutePath());
     writeFileDurably(path, bytes);
-}
-
-QByteArray noteStoreReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw FileSystemError::of(QStringLiteral("Cannot read file"), file);
-    }
-    return bytes;
 }
 
 QString noteStoreReadText(const QString& path)
 {
-    std::optional<QString> text = text::decodeUtf8Strict(noteStoreReadAll(path));
+    std::optional<QString> text = text::decodeUtf8Strict(readWholeFile(path));
     if (!text) {
         throw FileSystemError(QStringLiteral("Failed to decode data using encoding 'utf-8'"), path);
     }
@@ -267,7 +248,7 @@ QCoro::Task<> LocalNoteFileStore::saveAttachment(QString id, QString name, QByte
 QCoro::Task<QByteArray> LocalNoteFileStore::readAttachment(QString id, QString name) const
 {
     const QString path = attachmentPath(id, name);
-    QCoro::Task<QByteArray> reading = runOnWorker([path] { return noteStoreReadAll(path); });
+    QCoro::Task<QByteArray> reading = runOnWorker([path] { return readWholeFile(path); });
     co_return co_await std::move(reading);
 }
 

@@ -43,8 +43,8 @@ SettingsContent::SettingsContent(QWidget* parent)
     list->addWidget(_password);
     _llm = new LlmSettingsSection(column);
     list->addWidget(_llm);
-    // The quick-capture settings section ("随手拍设置") belongs here, last in the list; it is added
-    // once the quick-capture feature and its settings exist.
+    // The quick-capture settings section, last in the list; the page puts it here, since it follows
+    // the capture settings of the page's container.
     _quickCaptureSlot = new QVBoxLayout();
     _quickCaptureSlot->setObjectName(QStringLiteral("quickCaptureSettingsSlot"));
     _quickCaptureSlot->setContentsMargins(0, 0, 0, 0);

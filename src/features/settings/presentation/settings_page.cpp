@@ -19,6 +19,7 @@
 #include "features/settings/presentation/settings_content.h"
 #include "features/settings/presentation/settings_login_prompt.h"
 #include "features/settings/presentation/settings_message_card.h"
+#include "features/settings/presentation/shoot_settings_section.h"
 #include "shared/images/image_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_app_bar.h"
@@ -117,6 +118,8 @@ void SettingsPage::setupLayout()
     _level = _content->levelSection();
     _password = _content->passwordSection();
     _llm = _content->llmSection();
+    _shoot = new ShootSettingsSection(_context.container, _content);
+    _content->quickCaptureSlot()->addWidget(_shoot);
     layout->addWidget(_views, 1);
 }
 

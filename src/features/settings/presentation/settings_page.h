@@ -24,6 +24,7 @@ class ProfileSettingsSection;
 class SettingsContent;
 class SettingsLoginPrompt;
 class SettingsMessageCard;
+class ShootSettingsSection;
 struct UserSession;
 
 // The learner's account settings on "/profile/settings": profile and avatar, English level,
@@ -44,6 +45,7 @@ public:
     EnglishLevelSection* levelSection() const { return _level; }
     PasswordSection* passwordSection() const { return _password; }
     LlmSettingsSection* llmSection() const { return _llm; }
+    ShootSettingsSection* shootSection() const { return _shoot; }
     // The page's own outcome cards, above the sections.
     SettingsMessageCard* successCard() const;
     SettingsMessageCard* errorCard() const;
@@ -121,6 +123,7 @@ private:
     EnglishLevelSection* _level = nullptr;
     PasswordSection* _password = nullptr;
     LlmSettingsSection* _llm = nullptr;
+    ShootSettingsSection* _shoot = nullptr;
 };
 
 } // namespace kestrine

@@ -3,6 +3,9 @@
 #include "core/design_system/tokens/app_colors.h"
 
 #include <QColor>
+#include <QString>
+
+#include <optional>
 
 namespace kestrine {
 
@@ -20,6 +23,27 @@ struct VocabularyStyle final {
     static QColor wordChipOutline() { return AppColors::color(ColorScheme::light().outlineVariant); }
     static QColor wordChipText() { return AppColors::color(ColorScheme::light().onSurfaceVariant); }
     static QColor wordChipGround() { return AppColors::color(AppColors::kCardBackground); }
+
+    // The vocabulary book: badges of categories and frequency bands in Material colours (shade
+    // 500, amber 700); other and unlisted keys in the outline colour.
+    static constexpr QRgb kPurple = 0xFF9C27B0;
+    static constexpr QRgb kBlue = 0xFF2196F3;
+    static constexpr QRgb kCyan = 0xFF00BCD4;
+    static constexpr QRgb kRed = 0xFFF44336;
+    static constexpr QRgb kAmber = 0xFFFFA000;
+    static constexpr QRgb kPink = 0xFFE91E63;
+    static constexpr QRgb kGrey = 0xFF9E9E9E;
+    // The note icon of a card.
+    static constexpr QRgb kNoteIcon = 0xFFF59E0B;
+    static QColor categoryColor(const std::optional<QString>& key);
+    static QColor frequencyColor(const std::optional<QString>& key);
+    // A colour as the faint ground of a badge or a highlighted tile, and as a tile's border.
+    static QColor faint(const QColor& color, double alpha = 0.12);
+    static QColor primary() { return AppColors::color(ColorScheme::light().primary); }
+    static QColor outline() { return AppColors::color(ColorScheme::light().outline); }
+    // The ground of a card's note.
+    static QColor noteGround() { return faint(AppColors::color(kNoteIcon), 0.08); }
+    static QColor divider() { return AppColors::color(AppColors::kCardBorder); }
 };
 
 } // namespace kestrine

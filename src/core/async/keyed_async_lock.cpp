@@ -1,4 +1,4 @@
-#include "features/notes/data/keyed_async_lock.h"
+#include "core/async/keyed_async_lock.h"
 
 #include <QCoreApplication>
 

@@ -1,0 +1,197 @@
+#include "features/notes/domain/note_markdown_dialect.h"
+
+#include "core/text/text_util.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace kestrine {
+
+namespace {
+
+// The card pattern as ECMAScript reads it with the multi-line flag: "^" holds at the text's start
+// and after any of the four line terminators, "\s" is ECMAScript's whitespace and "\w" ASCII.
+const QRegularExpression& noteCardPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("(?:^|(?<=[\\n\\r\\x{2028}\\x{2029}])|\\n)"
+                                                           "(:::card%1+([A-Za-z0-9_]+)%1*\\n)([\\s\\S]*?)\\n?:::")
+                                                .arg(QLatin1String(text::kWhitespaceClass)));
+    return pattern;
+}
+
+const QRegularExpression& noteMarkerAnchorPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-learning-marker-([0-9]+)\\)"));
+    return pattern;
+}
+
+const QRegularExpression& noteSpanAnchorPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-learning-([^)]+)\\)"));
+    return pattern;
+}
+
+const QRegularExpression& noteAnnotationAnchorPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-annotation-[^)]+\\)"));
+    return pattern;
+}
+
+QString noteTrimStart(const QString& line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && text::isWhitespace(line[i])) {
+        ++i;
+    }
+    return line.mid(i);
+}
+
+} // namespace
+
+QString noteTitleOf(const QString& text, const QString& noteId)
+{
+    const qsizetype newline = text.indexOf(QLatin1Char('\n'));
+    const QString first = text::trim(newline < 0 ? text : text.left(newline));
+    if (first.startsWith(QLatin1String("# "))) {
+        return first.mid(2);
+    }
+    return noteId;
+}
+
+std::vector<NoteCardBlock> parseNoteCardBlocks(const QString& text)
+{
+    std::vector<NoteCardBlock> blocks;
+    QRegularExpressionMatchIterator it = noteCardPattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        blocks.push_back(NoteCardBlock {
+            .kind = match.captured(2),
+            .body = text::trim(match.captured(3)),
+            .start = int(match.capturedStart(0)),
+            .end = int(match.capturedEnd(0)),
+        });
+    }
+    return blocks;
+}
+
+NoteCardKind noteCardKindOf(const QString& kind)
+{
+    if (kind == QLatin1String("translation")) {
+        return NoteCardKind::Translation;
+    }
+    if (kind == QLatin1String("vocabulary")) {
+        return NoteCardKind::Vocabulary;
+    }
+    return NoteCardKind::Analysis;
+}
+
+QString noteCardTitle(NoteCardKind kind)
+{
+    switch (kind) {
+    case NoteCardKind::Translation:
+        return QStringLiteral("AI 翻译");
+    case NoteCardKind::Vocabulary:
+        return QStringLiteral("词库识别");
+    case NoteCardKind::Analysis:
+        break;
+    }
+    return QStringLiteral("AI 解析");
+}
+
+bool NoteVocabularyBody::hasList() const
+{
+    return std::any_of(listLines.begin(), listLines.end(), [](const QString& line) { return !text::isBlank(line); });
+}
+
+NoteVocabularyBody parseNoteVocabularyBody(const QString& body)
+{
+    const QStringList lines = body.split(QLatin1Char('\n'));
+    qsizetype listStart = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (noteTrimStart(lines[i]).startsWith(QLatin1String("- "))) {
+            listStart = i;
+            break;
+        }
+    }
+    QStringList header;
+    for (qsizetype i = 0; i < listStart; ++i) {
+        QString line = noteTrimStart(lines[i]);
+        if (line.startsWith(QLatin1Char('>'))) {
+            line = noteTrimStart(line.mid(1));
+        }
+        line = text::trim(line);
+        if (!line.isEmpty()) {
+            header.append(line);
+        }
+    }
+    NoteVocabularyBody result;
+    for (const QString& piece : header.join(QLatin1Char(' ')).split(QLatin1Char('/'))) {
+        const QString chunk = text::trim(piece);
+        if (!chunk.isEmpty()) {
+            result.chunks.append(chunk);
+        }
+    }
+    result.listLines = lines.mid(listStart);
+    return result;
+}
+
+std::optional<NoteMarkerType> noteMarkerTypeFromKey(const QString& key)
+{
+    if (key == QLatin1String("vocabulary")) {
+        return NoteMarkerType::Vocabulary;
+    }
+    if (key == QLatin1String("main")) {
+        return NoteMarkerType::Main;
+    }
+    if (key == QLatin1String("clause")) {
+        return NoteMarkerType::Clause;
+    }
+    if (key == QLatin1String("phrase")) {
+        return NoteMarkerType::Phrase;
+    }
+    if (key.startsWith(QLatin1String("marker"))) {
+        return NoteMarkerType::Marker;
+    }
+    return std::nullopt;
+}
+
+std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position)
+{
+    if (position < 0 || position >= text.size() || text[position] != QLatin1Char('[')) {
+        return std::nullopt;
+    }
+    const auto anchored = [&](const QRegularExpression& pattern) {
+        return pattern.match(
+            text, position, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    };
+    if (const QRegularExpressionMatch match = anchored(noteMarkerAnchorPattern()); match.hasMatch()) {
+        NoteAnchor anchor { .kind = NoteAnchor::Kind::LearningMarker, .label = match.captured(1) };
+        bool ok = false;
+        const qint64 number = match.captured(2).toLongLong(&ok);
+        anchor.markerNumber = ok ? number : 0;
+        anchor.start = position;
+        anchor.end = int(match.capturedEnd(0));
+        const qsizetype paragraphEnd = text.indexOf(QLatin1String("\n\n"), anchor.end);
+        anchor.blockEnd = paragraphEnd < 0 ? int(text.size()) : int(paragraphEnd);
+        return anchor;
+    }
+    if (const QRegularExpressionMatch match = anchored(noteSpanAnchorPattern()); match.hasMatch()) {
+        return NoteAnchor { .kind = NoteAnchor::Kind::LearningSpan,
+            .label = match.captured(1),
+            .key = match.captured(2),
+            .start = position,
+            .end = int(match.capturedEnd(0)),
+            .blockEnd = int(match.capturedEnd(0)) };
+    }
+    if (const QRegularExpressionMatch match = anchored(noteAnnotationAnchorPattern()); match.hasMatch()) {
+        return NoteAnchor { .kind = NoteAnchor::Kind::Annotation,
+            .label = match.captured(1),
+            .start = position,
+            .end = int(match.capturedEnd(0)),
+            .blockEnd = int(match.capturedEnd(0)) };
+    }
+    return std::nullopt;
+}
+
+} // namespace kestrine

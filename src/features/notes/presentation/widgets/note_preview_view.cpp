@@ -1,0 +1,465 @@
+#include "features/notes/presentation/widgets/note_preview_view.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "core/providers/providers.h"
+#include "core/text/text_util.h"
+#include "features/notes/presentation/widgets/note_image_object.h"
+#include "features/notes/presentation/widgets/note_image_viewer.h"
+#include "features/notes/presentation/widgets/note_preview_images.h"
+#include "features/notes/presentation/widgets/note_preview_style.h"
+#include "platform/url_launcher.h"
+#include "shared/markdown/markdown_links.h"
+#include "shared/markdown/markdown_text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QEasingCurve>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTimer>
+
+#include <algorithm>
+
+#include <cmath>
+
+namespace kestrine {
+
+namespace {
+
+namespace style = note_preview_style;
+
+constexpr int kNotePreviewScrollMs = 500;
+
+QColor notePreviewCardColor(const QTextFrame* frame, int alpha)
+{
+    QColor color = QColor::fromRgba(QRgb(frame->frameFormat().property(kNotePreviewCardColorProperty).toUInt()));
+    color.setAlpha(alpha);
+    return color;
+}
+
+// The standard ease-in-out: the cubic Bézier (0.42, 0) (0.58, 1).
+QEasingCurve notePreviewEaseInOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+} // namespace
+
+NotePreviewView::NotePreviewView(
+    ProviderContainer* container, std::shared_ptr<platform::UrlLauncher> launcher, QWidget* parent)
+    : QTextBrowser(parent)
+    , _container(container)
+    , _launcher(std::move(launcher))
+    , _images(new NotePreviewImages(container, this))
+{
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setFrameShape(QFrame::NoFrame);
+    // A reading surface: selectable, without a text cursor.
+    setCursorWidth(0);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard | Qt::LinksAccessibleByMouse
+        | Qt::LinksAccessibleByKeyboard);
+    connect(this, &QTextBrowser::anchorClicked, this, &NotePreviewView::openLink);
+    connect(_images, &NotePreviewImages::changed, this, &NotePreviewView::refreshImages);
+    connect(this, &QTextEdit::selectionChanged, this, [this] { emit previewSelectionChanged(selectedPlainText()); });
+}
+
+void NotePreviewView::setNote(const QString& noteId, const QString& text)
+{
+    _images->setNoteId(noteId);
+    _noteId = noteId;
+    _text = text;
+    rebuild();
+}
+
+void NotePreviewView::setFontSize(double fontSize)
+{
+    if (fontSize == _fontSize) {
+        return;
+    }
+    _fontSize = fontSize;
+    rebuild();
+}
+
+void NotePreviewView::setWordToLocate(const QString& word, bool scroll)
+{
+    _target = noteLocateTarget(_text, word);
+    _targetMarked = false;
+    rebuild();
+    _scrollPending = scroll && _build.targetPlacement >= 0;
+    if (_scrollPending) {
+        // After the next layout, as the view knows where the piece landed only then.
+        QTimer::singleShot(0, this, &NotePreviewView::scrollToTarget);
+    }
+}
+
+void NotePreviewView::rebuild()
+{
+    const int scroll = verticalScrollBar()->value();
+    NotePreviewBuilder::Input input;
+    input.text = _text;
+    input.fontSize = _fontSize;
+    input.target = _target;
+    input.markTarget = !_targetMarked;
+    input.devicePixelRatio = devicePixelRatioF();
+    _build = NotePreviewBuilder(_images).build(*document(), input);
+    if (_build.targetPlacement >= 0) {
+        _targetMarked = true;
+    }
+    verticalScrollBar()->setValue(scroll);
+    viewport()->update();
+    emit rebuilt();
+}
+
+void NotePreviewView::refreshImages(const QString& /*source*/)
+{
+    // Pictures change the height of their objects: lay the document out again, once per turn of the
+    // event loop however many arrived.
+    if (property("notePreviewRelayoutQueued").toBool()) {
+        return;
+    }
+    setProperty("notePreviewRelayoutQueued", true);
+    QTimer::singleShot(0, this, [this] {
+        setProperty("notePreviewRelayoutQueued", false);
+        document()->markContentsDirty(0, document()->characterCount());
+        viewport()->update();
+    });
+}
+
+QPointF NotePreviewView::contentOffset() const
+{
+    return QPointF(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+}
+
+double NotePreviewView::boxHeight() const
+{
+    const double margin = style::kPreviewMargin;
+    return std::max(document()->size().height(), double(viewport()->height())) - 2 * margin;
+}
+
+double NotePreviewView::placementTop(int index) const
+{
+    if (index < 0 || index >= int(_build.placements.size())) {
+        return 0;
+    }
+    const NotePreviewPlacement& placement = _build.placements[size_t(index)];
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    if (placement.frame) {
+        return layout->frameBoundingRect(placement.frame).top();
+    }
+    if (placement.piece.kind == NotePreviewPiece::Kind::Image) {
+        return imageObjectRect(index).top();
+    }
+    return layout->blockBoundingRect(document()->findBlock(placement.position)).top();
+}
+
+QRectF NotePreviewView::cardCloseRect(int index) const
+{
+    if (index < 0 || index >= int(_build.placements.size()) || !_build.placements[size_t(index)].frame) {
+        return {};
+    }
+    QTextFrame* frame = _build.placements[size_t(index)].frame;
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const QRectF rect = layout->frameBoundingRect(frame);
+    const QList<QTextFrame*> children = frame->childFrames();
+    const double headerBottom
+        = children.isEmpty() ? rect.top() + 28 : layout->frameBoundingRect(children.first()).top();
+    const double size = 24;
+    return QRectF(rect.right() - style::kCardPadding + 5 - size, (rect.top() + headerBottom - size) / 2, size, size);
+}
+
+QRectF NotePreviewView::imageObjectRect(int index) const
+{
+    if (index < 0 || index >= int(_build.placements.size())
+        || _build.placements[size_t(index)].piece.kind != NotePreviewPiece::Kind::Image) {
+        return {};
+    }
+    const int position = _build.placements[size_t(index)].position;
+    QTextDocument* doc = document();
+    const QTextBlock block = doc->findBlock(position);
+    QTextLayout* textLayout = block.layout();
+    if (!textLayout || textLayout->lineCount() == 0) {
+        return {};
+    }
+    const int offset = position - block.position();
+    const QTextLine line = textLayout->lineForTextPosition(offset);
+    const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
+    const QPointF origin = blockRect.topLeft() - textLayout->boundingRect().topLeft();
+    NoteImageObject* handler = NoteImageObject::of(doc);
+    QTextCursor cursor(doc);
+    cursor.setPosition(position + 1);
+    const QSizeF size = handler ? handler->intrinsicSize(doc, position, cursor.charFormat()) : QSizeF();
+    return QRectF(origin.x() + line.cursorToX(offset), origin.y() + line.y() + line.ascent() - size.height(),
+        size.width(), size.height());
+}
+
+NotePreviewView::Hit NotePreviewView::hitAt(QPoint viewportPoint) const
+{
+    const QPointF point = QPointF(viewportPoint) - contentOffset();
+    NoteImageObject* handler = NoteImageObject::of(document());
+    for (int i = 0; i < int(_build.placements.size()); ++i) {
+        const NotePreviewPlacement& placement = _build.placements[size_t(i)];
+        if (placement.frame && cardCloseRect(i).contains(point)) {
+            return { Action::CardClose, i };
+        }
+        if (placement.piece.kind != NotePreviewPiece::Kind::Image || !handler) {
+            continue;
+        }
+        const QRectF rect = imageObjectRect(i);
+        if (!rect.contains(point)) {
+            continue;
+        }
+        QTextCursor cursor(document());
+        cursor.setPosition(placement.position + 1);
+        switch (handler->buttonAt(rect, cursor.charFormat(), point)) {
+        case NoteImageObject::Button::View:
+            return { Action::ImageView, i };
+        case NoteImageObject::Button::Edit:
+        case NoteImageObject::Button::Picture:
+            return { Action::ImageEdit, i };
+        case NoteImageObject::Button::Delete:
+            return { Action::ImageDelete, i };
+        case NoteImageObject::Button::None:
+            break;
+        }
+    }
+    return {};
+}
+
+void NotePreviewView::runAction(const Hit& hit)
+{
+    if (hit.placement < 0 || hit.placement >= int(_build.placements.size())) {
+        return;
+    }
+    const NotePreviewPiece piece = _build.placements[size_t(hit.placement)].piece;
+    switch (hit.action) {
+    case Action::CardClose:
+        emit cardCloseRequested(piece.cardIndex);
+        break;
+    case Action::ImageView: {
+        // The whole picture, whatever the block's style.
+        const NoteImagePicture picture = _images->picture(piece.image.src, false);
+        NoteImageViewer::open(this, picture.image, picture.message);
+        emit imageViewRequested(piece.image);
+        break;
+    }
+    case Action::ImageEdit:
+        emit imageEditRequested(piece.image);
+        break;
+    case Action::ImageDelete:
+        emit imageDeleteRequested(piece.image);
+        break;
+    case Action::None:
+        break;
+    }
+}
+
+std::optional<NotePreviewView::Paragraph> NotePreviewView::paragraphAt(QPoint viewportPoint) const
+{
+    const QPointF point = QPointF(viewportPoint) - contentOffset();
+    // The nearest position, then only when the point lies within that paragraph's own box.
+    const int position = document()->documentLayout()->hitTest(point, Qt::FuzzyHit);
+    if (position < 0) {
+        return std::nullopt;
+    }
+    const QTextBlock block = document()->findBlock(position);
+    if (!document()->documentLayout()->blockBoundingRect(block).contains(point)) {
+        return std::nullopt;
+    }
+    QTextCursor cursor(block);
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    const QString text = text::trim(markdownSelectionText(cursor));
+    if (text.isEmpty() || block.text() == QString(QChar::ObjectReplacementCharacter)) {
+        return std::nullopt;
+    }
+    const QRectF rect = document()->documentLayout()->blockBoundingRect(block);
+    if (rect.width() <= 0 || rect.height() <= 0) {
+        return std::nullopt;
+    }
+    return Paragraph { rect, text };
+}
+
+void NotePreviewView::setParagraphHighlight(const QRectF& rect)
+{
+    _highlight = rect;
+    viewport()->update();
+}
+
+QString NotePreviewView::selectedPlainText() const
+{
+    return markdownSelectionText(textCursor());
+}
+
+QMimeData* NotePreviewView::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData();
+    data->setText(selectedPlainText());
+    return data;
+}
+
+void NotePreviewView::scrollToTarget()
+{
+    if (!_scrollPending || _build.targetPlacement < 0) {
+        return;
+    }
+    _scrollPending = false;
+    document()->size(); // lays the document out
+    QScrollBar* bar = verticalScrollBar();
+    const double top = placementTop(_build.targetPlacement);
+    const int value = std::clamp(int(std::lround(top - viewport()->height() / 4.0)), bar->minimum(), bar->maximum());
+    if (_scrollAnimation) {
+        _scrollAnimation->stop();
+    }
+    auto* animation = new QPropertyAnimation(bar, "value", this);
+    animation->setDuration(kNotePreviewScrollMs);
+    animation->setEasingCurve(notePreviewEaseInOut());
+    animation->setStartValue(bar->value());
+    animation->setEndValue(value);
+    connect(animation, &QPropertyAnimation::finished, this, &NotePreviewView::targetScrolled);
+    _scrollAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NotePreviewView::openLink(const QUrl& url)
+{
+    if (!isActiveMarkdownLink(url) || !_launcher) {
+        return;
+    }
+    [[maybe_unused]] auto opening = _launcher->open(url);
+    emit linkOpened(url);
+}
+
+void NotePreviewView::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    viewport()->update();
+}
+
+void NotePreviewView::mousePressEvent(QMouseEvent* event)
+{
+    _pressed = event->button() == Qt::LeftButton ? hitAt(event->position().toPoint()) : Hit {};
+    if (_pressed.action != Action::None) {
+        event->accept();
+        return;
+    }
+    _pressPoint = event->position().toPoint();
+    const std::optional<Paragraph> paragraph = paragraphAt(_pressPoint);
+    emit paragraphPressed(paragraph ? paragraph->rect : QRectF(), paragraph ? paragraph->text : QString());
+    QTextBrowser::mousePressEvent(event);
+}
+
+void NotePreviewView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_pressed.action != Action::None) {
+        const Hit pressed = _pressed;
+        _pressed = {};
+        const Hit released = hitAt(event->position().toPoint());
+        if (released.action == pressed.action && released.placement == pressed.placement) {
+            runAction(pressed);
+        }
+        event->accept();
+        return;
+    }
+    QTextBrowser::mouseReleaseEvent(event);
+    if ((event->position().toPoint() - _pressPoint).manhattanLength() < QApplication::startDragDistance()
+        && !textCursor().hasSelection()) {
+        emit tapped();
+    }
+}
+
+void NotePreviewView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+    emit doubleTapped();
+}
+
+void NotePreviewView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(viewport());
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.translate(contentOffset());
+        const double margin = style::kPreviewMargin;
+        const double lineHeight = style::kLineHeightFactor * _fontSize;
+        const double width = document()->textWidth() > 0 ? document()->textWidth() - 2 * margin : viewport()->width();
+        const double height = boxHeight();
+        const double visibleTop = -contentOffset().y();
+        const double visibleBottom = visibleTop + viewport()->height();
+        if (height > 0 && lineHeight > 0) {
+            painter.setPen(QPen(QColor::fromRgba(style::kRuleColor), style::kRuleWidth));
+            const double last = std::ceil(height / lineHeight) * lineHeight;
+            painter.drawLine(QPointF(margin, margin), QPointF(margin + width, margin));
+            for (double y = lineHeight; y <= last + 1e-6; y += lineHeight) {
+                if (margin + y >= visibleTop - 1 && margin + y <= visibleBottom + 1) {
+                    painter.drawLine(QPointF(margin, margin + y), QPointF(margin + width, margin + y));
+                }
+            }
+        }
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        for (int i = 0; i < int(_build.placements.size()); ++i) {
+            QTextFrame* frame = _build.placements[size_t(i)].frame;
+            if (!frame) {
+                continue;
+            }
+            const QRectF rect = layout->frameBoundingRect(frame).adjusted(0.5, 0.5, -0.5, -0.5);
+            if (rect.bottom() < visibleTop || rect.top() > visibleBottom) {
+                continue;
+            }
+            QPainterPath shape;
+            shape.addRoundedRect(rect, style::kCardRadius, style::kCardRadius);
+            painter.fillPath(shape, notePreviewCardColor(frame, 10));
+            const QList<QTextFrame*> children = frame->childFrames();
+            const double headerBottom
+                = children.isEmpty() ? rect.top() : layout->frameBoundingRect(children.first()).top();
+            QPainterPath band;
+            band.addRect(QRectF(rect.left(), rect.top(), rect.width(), headerBottom - rect.top()));
+            painter.fillPath(shape.intersected(band), notePreviewCardColor(frame, 20));
+            painter.setPen(QPen(notePreviewCardColor(frame, 51), 1));
+            painter.drawPath(shape);
+            const QRectF icon(
+                rect.left() + style::kCardPadding, rect.top(), style::kCardIconSize, headerBottom - rect.top());
+            painter.setFont(MaterialIcons::font(IconStyle::Filled, style::kCardIconSize));
+            painter.setPen(notePreviewCardColor(frame, 255));
+            painter.drawText(icon, Qt::AlignCenter,
+                QString(QChar(char16_t(frame->frameFormat().intProperty(kNotePreviewCardIconProperty)))));
+            painter.setFont(MaterialIcons::font(IconStyle::Filled, style::kCardCloseSize));
+            painter.setPen(notePreviewCardColor(frame, 128));
+            painter.drawText(cardCloseRect(i), Qt::AlignCenter, QString(QChar(style::kIconClose)));
+            for (QTextFrame* content : children) {
+                for (auto it = content->begin(); !it.atEnd(); ++it) {
+                    const QTextBlock block = it.currentBlock();
+                    if (block.isValid() && block.blockFormat().boolProperty(kNotePreviewDividerProperty)) {
+                        const QRectF line = layout->blockBoundingRect(block);
+                        painter.fillRect(
+                            QRectF(line.left(), line.center().y(), line.width(), 1), notePreviewCardColor(frame, 38));
+                    }
+                }
+            }
+        }
+    }
+    QTextBrowser::paintEvent(event);
+    if (!_highlight.isEmpty()) {
+        QPainter painter(viewport());
+        painter.translate(contentOffset());
+        const double margin = style::kPreviewMargin;
+        const QRectF box(margin, margin, document()->textWidth() - 2 * margin, boxHeight());
+        const QRectF rect = _highlight.intersected(box);
+        if (!rect.isEmpty()) {
+            painter.fillRect(rect, QColor::fromRgba(style::kParagraphFill));
+            painter.setPen(QPen(QColor::fromRgba(style::kParagraphBorder), 1));
+            painter.drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+    }
+}
+
+} // namespace kestrine

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "features/notes/presentation/widgets/note_preview_builder.h"
+
+#include <QPointer>
+#include <QTextBrowser>
+
+#include <memory>
+#include <optional>
+
+class QPropertyAnimation;
+
+namespace kestrine {
+
+class NotePreviewImages;
+class ProviderContainer;
+
+namespace platform {
+class UrlLauncher;
+}
+
+// The preview of a note on ruled paper: one document holding the note's markdown runs, its cards
+// (coloured frames with a close control) and its image cards, so a selection runs across all of
+// them and copies as plain text. It draws the paper's lines, the cards' frames and the highlighted
+// paragraph; it reports taps, the cards' and images' actions and selection changes, and scrolls to
+// the word to locate.
+class NotePreviewView final : public QTextBrowser {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotePreviewView)
+
+public:
+    NotePreviewView(
+        ProviderContainer* container, std::shared_ptr<platform::UrlLauncher> launcher, QWidget* parent = nullptr);
+
+    // Shows `text` of note `noteId` (pictures of another note are forgotten).
+    void setNote(const QString& noteId, const QString& text);
+    void setFontSize(double fontSize);
+    double fontSize() const { return _fontSize; }
+    const QString& noteText() const { return _text; }
+
+    // Sets the word to locate: it becomes the target when the text holds it; the first piece holding
+    // it is scrolled to (after the next layout) when `scroll` is set.
+    void setWordToLocate(const QString& word, bool scroll = true);
+    const QString& target() const { return _target; }
+
+    // The rendered paragraph at a viewport point: its rectangle in content coordinates and its text.
+    struct Paragraph {
+        QRectF rect;
+        QString text;
+    };
+    std::optional<Paragraph> paragraphAt(QPoint viewportPoint) const;
+    // The highlighted paragraph's rectangle in content coordinates; an empty one clears it.
+    void setParagraphHighlight(const QRectF& rect);
+    const QRectF& paragraphHighlight() const { return _highlight; }
+
+    // The selection as plain text (formulas as their TeX, images as their alternative text).
+    QString selectedPlainText() const;
+
+    const NotePreviewBuild& build() const { return _build; }
+    NotePreviewImages* images() const { return _images; }
+    // The content y of a piece's top.
+    double placementTop(int index) const;
+    // The close control of a card and the rectangle of an image object, in content coordinates.
+    QRectF cardCloseRect(int placement) const;
+    QRectF imageObjectRect(int placement) const;
+
+Q_SIGNALS:
+    void cardCloseRequested(int cardIndex);
+    void imageViewRequested(const NoteImageBlock& block);
+    void imageEditRequested(const NoteImageBlock& block);
+    void imageDeleteRequested(const NoteImageBlock& block);
+    // A single click that selected nothing; a double click.
+    void tapped();
+    void doubleTapped();
+    // The pointer went down on a paragraph (empty text: on none).
+    void paragraphPressed(const QRectF& rect, const QString& text);
+    void previewSelectionChanged(const QString& text);
+    void linkOpened(const QUrl& url);
+    // The scroll to the word to locate ended.
+    void targetScrolled();
+    // The document was built again.
+    void rebuilt();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    enum class Action { None, CardClose, ImageView, ImageEdit, ImageDelete };
+    struct Hit {
+        Action action = Action::None;
+        int placement = -1;
+    };
+
+    void rebuild();
+    void refreshImages(const QString& source);
+    Hit hitAt(QPoint viewportPoint) const;
+    void runAction(const Hit& hit);
+    void scrollToTarget();
+    void openLink(const QUrl& url);
+    QPointF contentOffset() const;
+    double boxHeight() const;
+
+    QPointer<ProviderContainer> _container;
+    std::shared_ptr<platform::UrlLauncher> _launcher;
+    NotePreviewImages* _images;
+    QString _noteId;
+    QString _text;
+    double _fontSize = 16;
+    QString _target;
+    bool _targetMarked = false;
+    bool _scrollPending = false;
+    NotePreviewBuild _build;
+    QRectF _highlight;
+    Hit _pressed;
+    QPoint _pressPoint;
+    QPointer<QPropertyAnimation> _scrollAnimation;
+};
+
+} // namespace kestrine

@@ -1,0 +1,157 @@
+#include "features/quickcapture/data/shoot_folder.h"
+
+#include "core/errors/app_failure.h"
+#include "core/errors/file_system_error.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/durable_file.h"
+#include "features/quickcapture/domain/shoot_text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+#include <map>
+
+namespace kestrine {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcShootFolder, "kestrine.quickcapture.folder", QtWarningMsg)
+
+const QString kShootMetaSuffix = QStringLiteral(".json");
+
+QString shootFolderJoin(const QString& folder, const QString& name)
+{
+    const QString path = AppPaths::safeJoin(folder, name);
+    if (path.isEmpty()) {
+        throw ArgumentError(shootInvalidIdMessage());
+    }
+    return path;
+}
+
+} // namespace
+
+QString shootInvalidIdMessage()
+{
+    return QStringLiteral("随手拍笔记编号无效");
+}
+
+void ShootFolder::ensure() const
+{
+    makeFolder(_path);
+}
+
+QString ShootFolder::indexPath() const
+{
+    return shootFolderJoin(_path, QString::fromLatin1(kIndexName));
+}
+
+std::optional<QString> ShootFolder::metaPath(const QString& docId) const
+{
+    if (!isShootNoteId(docId)) {
+        return std::nullopt;
+    }
+    return shootFolderJoin(_path, docId + kShootMetaSuffix);
+}
+
+ShootDayIndex ShootFolder::readIndex(const QDateTime& now) const
+{
+    ensure();
+    const QString path = indexPath();
+    try {
+        const std::optional<QByteArray> bytes = readFileIfPresent(path);
+        if (!bytes) {
+            return {};
+        }
+        return ShootDayIndex::fromJson(json::parse(*bytes));
+    } catch (const std::exception& error) {
+        qCWarning(lcShootFolder) << "day index unreadable, kept aside and rebuilt:" << error.what();
+    }
+    const QString aside = shootFolderJoin(_path, QStringLiteral("index-damaged-%1.json").arg(now.toMSecsSinceEpoch()));
+    if (!QFile::rename(path, aside)) {
+        // It stays where it is; the rebuilt index is written over it only once it is kept aside.
+        throw FileSystemError(QStringLiteral("Cannot rename file"), path);
+    }
+    ShootDayIndex rebuilt = rebuildIndex();
+    writeIndex(rebuilt);
+    return rebuilt;
+}
+
+void ShootFolder::writeIndex(const ShootDayIndex& index) const
+{
+    ensure();
+    writeFileDurably(indexPath(), index.toJsonString());
+}
+
+ShootDayIndex ShootFolder::rebuildIndex() const
+{
+    ensure();
+    struct Latest {
+        QString docId;
+        QDateTime time;
+    };
+    std::map<QString, Latest> days;
+    const QStringList names = QDir(_path).entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
+    for (const QString& name : names) {
+        const QString docId = name.chopped(kShootMetaSuffix.size());
+        // Times that cannot be read stay invalid here instead of becoming "now".
+        const std::optional<ShootNoteMeta> meta = readMeta(docId, QDateTime());
+        if (!meta || meta->mode != ShootMode::dailyMerge || meta->docId != docId) {
+            continue;
+        }
+        for (const ShootPoint& point : meta->points) {
+            if (!point.time.isValid()) {
+                continue;
+            }
+            Latest& latest = days[shootDayKey(point.time)];
+            if (latest.docId.isEmpty() || point.time > latest.time) {
+                latest = Latest { docId, point.time };
+            }
+        }
+    }
+    ShootDayIndex index;
+    for (const auto& [day, latest] : days) {
+        index.set(day, latest.docId);
+    }
+    return index;
+}
+
+std::optional<ShootNoteMeta> ShootFolder::readMeta(const QString& docId, const QDateTime& now) const
+{
+    ensure();
+    const std::optional<QString> path = metaPath(docId);
+    if (!path) {
+        return std::nullopt;
+    }
+    try {
+        const std::optional<QByteArray> bytes = readFileIfPresent(*path);
+        if (!bytes) {
+            return std::nullopt;
+        }
+        return ShootNoteMeta::fromJson(json::parse(*bytes), now);
+    } catch (const std::exception& error) {
+        qCDebug(lcShootFolder) << "meta file unreadable:" << error.what();
+        return std::nullopt;
+    }
+}
+
+void ShootFolder::writeMeta(const ShootNoteMeta& meta) const
+{
+    const std::optional<QString> path = metaPath(meta.docId);
+    if (!path) {
+        throw ArgumentError(shootInvalidIdMessage());
+    }
+    ensure();
+    writeFileDurably(*path, meta.toJsonString());
+}
+
+void ShootFolder::removeMeta(const QString& docId) const
+{
+    ensure();
+    const std::optional<QString> path = metaPath(docId);
+    if (path && QFile::exists(*path) && !QFile::remove(*path)) {
+        throw FileSystemError(QStringLiteral("Deletion failed"), *path);
+    }
+}
+
+} // namespace kestrine

@@ -1,0 +1,56 @@
+#include "features/quickcapture/quickcapture_providers.h"
+
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/storage_providers.h"
+
+#include <QPointer>
+
+namespace kestrine {
+
+ShootSettings ShootSettingsNotifier::setStyle(ShootStyle style)
+{
+    setState(state().copyWith(std::nullopt, style));
+    return state();
+}
+
+ShootSettings ShootSettingsNotifier::setAutoLocation(bool autoLocation)
+{
+    setState(state().copyWith(autoLocation));
+    return state();
+}
+
+QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref)
+{
+    // Everything the store needs of the Ref is taken before the first wait.
+    std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);
+    (void)ref.watch(localNoteFileStoreInitProvider);
+    std::shared_ptr<KeyedAsyncLock> lock = ref.read(shootFolderLockProvider);
+    std::shared_ptr<Clock> clock = ref.read(clockProvider);
+    std::shared_ptr<AppPaths> paths = ref.watch(appPathsProvider);
+    auto storing = ref.container().future(localNoteFileStoreInitProvider);
+    LocalNoteFileStore files = co_await std::move(storing);
+    auto resolving = ShootStore::defaultFolder(std::move(paths));
+    QString folder = co_await std::move(resolving);
+    co_return std::make_shared<ShootStore>(
+        std::move(db), std::move(files), std::move(folder), std::move(lock), std::move(clock));
+}
+
+QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref)
+{
+    const std::shared_ptr<Clock> clock = ref.read(clockProvider);
+    auto storing = ref.container().future(shootStoreProvider);
+    const std::shared_ptr<ShootStore> store = co_await std::move(storing);
+    auto looking = store->todayLogDocId(clock->now());
+    co_return co_await std::move(looking);
+}
+
+QCoro::Task<> purgeShootNote(ProviderContainer& container, QString noteId)
+{
+    auto storing = container.future(shootStoreProvider);
+    const std::shared_ptr<ShootStore> store = co_await std::move(storing);
+    auto purging = store->purge(std::move(noteId));
+    co_await std::move(purging);
+}
+
+} // namespace kestrine

@@ -1,0 +1,76 @@
+#pragma once
+
+// The providers of the vocabulary book. The repository follows the session and the database; the
+// list (one member per filter in use) and the counts follow the repository. The three edits are
+// family members that run their write on every request (runVocabularyEdit).
+
+#include "core/async/async_value.h"
+#include "core/providers/providers.h"
+#include "features/auth/domain/entities/session_snapshot.h"
+#include "features/vocabulary/data/local_vocabulary_repository.h"
+#include "features/vocabulary/domain/vocabulary_filter.h"
+#include "features/vocabulary/domain/vocabulary_item.h"
+
+#include <memory>
+#include <vector>
+
+namespace kestrine {
+
+// The book's scope for a session state: while it has no value, every row; without a user, the rows
+// of -1; the local learner, every row; a signed-in user, that user's rows.
+VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session);
+
+// The repository of the current owner; its adoption of orphan rows starts when it is made.
+std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref);
+inline const Provider<std::shared_ptr<LocalVocabularyRepository>> localVocabularyRepositoryProvider(
+    buildLocalVocabularyRepository);
+
+// The words of the book's scope that pass a filter.
+void watchLocalVocabularies(Ref& ref, const VocabularyFilter& filter, StreamSink<VocabularyList> sink);
+inline const StreamProviderFamily<VocabularyFilter, VocabularyList> localVocabulariesProvider(
+    watchLocalVocabularies, Lifetime::AutoDispose);
+
+// The counts of the book's scope, whatever the filter.
+void watchVocabularyStats(Ref& ref, StreamSink<VocabularyStats> sink);
+inline const StreamProvider<VocabularyStats> vocabularyStatsProvider(watchVocabularyStats);
+
+// A note or a status for one word.
+struct VocabularyNoteChange {
+    qint64 id = 0;
+    QString note;
+    bool operator==(const VocabularyNoteChange&) const = default;
+};
+struct VocabularyStatusChange {
+    qint64 id = 0;
+    QString status;
+    bool operator==(const VocabularyStatusChange&) const = default;
+};
+inline size_t qHash(const VocabularyNoteChange& change, size_t seed = 0)
+{
+    return qHashMulti(seed, change.id, change.note);
+}
+inline size_t qHash(const VocabularyStatusChange& change, size_t seed = 0)
+{
+    return qHashMulti(seed, change.id, change.status);
+}
+
+QCoro::Task<bool> runDeleteVocabulary(Ref& ref, const qint64& id);
+inline const FutureProviderFamily<qint64, bool> deleteVocabularyProvider(runDeleteVocabulary, Lifetime::AutoDispose);
+
+QCoro::Task<bool> runUpdateVocabularyNote(Ref& ref, const VocabularyNoteChange& change);
+inline const FutureProviderFamily<VocabularyNoteChange, bool> updateVocabularyNoteProvider(
+    runUpdateVocabularyNote, Lifetime::AutoDispose);
+
+QCoro::Task<bool> runUpdateVocabularyStatus(Ref& ref, const VocabularyStatusChange& change);
+inline const FutureProviderFamily<VocabularyStatusChange, bool> updateVocabularyStatusProvider(
+    runUpdateVocabularyStatus, Lifetime::AutoDispose);
+
+// Reads an edit provider once for one request: its write runs again even when an equal request was
+// made before; completes when the write is done and rethrows its failure.
+template <class Member> QCoro::Task<> runVocabularyEdit(ProviderContainer& container, Member member)
+{
+    container.invalidate(member);
+    co_await container.future(member);
+}
+
+} // namespace kestrine
