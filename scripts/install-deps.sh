@@ -17,7 +17,7 @@ packages=(
   # the pinned JavaScript of the markdown renderer (MathJax, highlight.js) comes through npm ci
   npm
   # tests and benchmarks
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip
+  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip zip
   # the include-direction check; an independent reader and writer of the encrypted-note format
   python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

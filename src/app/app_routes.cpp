@@ -9,8 +9,10 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
@@ -19,7 +21,9 @@
 #include "features/quickcapture/presentation/shoot_bubble.h"
 #include "features/quiz/presentation/quiz_page.h"
 #include "features/quiz/presentation/wrong_questions_page.h"
+#include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/sync/presentation/sync_center_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
 
@@ -32,11 +36,6 @@ namespace {
 QString optionalText(const std::optional<QString>& value)
 {
     return value.value_or(PlaceholderPage::noneText());
-}
-
-QString optionalNumber(const std::optional<qint64>& value)
-{
-    return value ? QString::number(*value) : PlaceholderPage::noneText();
 }
 
 RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
@@ -76,12 +75,11 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
     return adaptivePage(state, new TextImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
-    const ReaderPageArguments arguments = readerPageArguments(state);
-    return placeholder(state, QStringLiteral("ReaderPage"),
-        { { "documentId", arguments.documentId }, { "offset", optionalNumber(arguments.offset) },
-            { "quote", optionalText(arguments.quote) } });
+    ReaderPageArguments arguments = readerPageArguments(state);
+    return adaptivePage(state,
+        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
@@ -125,9 +123,9 @@ RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
         state, QStringLiteral("VocabularyGraphPage"), { { "word", optionalText(vocabularyGraphWord(state)) } });
 }
 
-RoutePage buildSyncCenterPage(const RouteState& state, const PageContext&)
+RoutePage buildSyncCenterPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("SyncCenterPage"));
+    return adaptivePage(state, new SyncCenterPage(context));
 }
 
 RoutePage buildMemberPage(const RouteState& state, const PageContext& context)
@@ -140,9 +138,9 @@ RoutePage buildIncomePage(const RouteState& state, const PageContext& context)
     return adaptivePage(state, new IncomePage(context));
 }
 
-RoutePage buildBookshelfPage(const RouteState& state, const PageContext&)
+RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("BookshelfPage"));
+    return adaptivePage(state, new BookshelfPage(context));
 }
 
 RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
@@ -199,9 +197,9 @@ QWidget* buildCommunityTab(const RouteState&, const PageContext& context)
     return new CommunityFeedPage(context);
 }
 
-QWidget* buildHomeTab(const RouteState&, const PageContext&)
+QWidget* buildHomeTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("HomePage"));
+    return new HomePage(context);
 }
 
 QWidget* buildProfileTab(const RouteState&, const PageContext& context)

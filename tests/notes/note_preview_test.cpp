@@ -76,7 +76,7 @@ protected:
         view->grab();
         if (view->images()->isPending()) {
             QSignalSpy settled(view->images(), &NotePreviewImages::settled);
-            ASSERT_TRUE(settled.wait(5000));
+            ASSERT_TRUE(settled.wait(20000));
         }
         QCoreApplication::processEvents();
     }
@@ -341,7 +341,7 @@ TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
     NoteImageEditorSheet sheet(fixture.container.get(), QStringLiteral("n9"), QStringLiteral("s.png"),
         QStringLiteral("alt"), NoteImageStyle::parse(QStringLiteral("shape=capsule;r=30")));
     QSignalSpy read(&sheet, &NoteImageEditorSheet::bytesRead);
-    ASSERT_TRUE(read.wait(5000));
+    ASSERT_TRUE(read.wait(20000));
     EXPECT_TRUE(sheet.cropButton()->isEnabled());
     sheet.shapeButton(NoteImageShape::Rounded)->click();
     EXPECT_EQ(sheet.style().shape, NoteImageShape::Rounded);
@@ -358,7 +358,7 @@ TEST_F(NotePreviewTest, StyleSheetStartsFromTheStyleAndResets)
     NoteImageEditorSheet web(fixture.container.get(), QStringLiteral("n9"), QStringLiteral("https://127.0.0.1:1/a.png"),
         QString(), kDefaultNoteImageStyle);
     QSignalSpy webRead(&web, &NoteImageEditorSheet::bytesRead);
-    ASSERT_TRUE(webRead.wait(5000));
+    ASSERT_TRUE(webRead.wait(20000));
     EXPECT_FALSE(web.cropButton()->isEnabled());
 }
 

@@ -205,6 +205,22 @@ TEST(Queries, JoinsReadEachSideByItsPrefix)
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->characterOffset, 3);
     EXPECT_EQ(query.tables(), (TableSet { text("documents"), text("notebooks"), text("reading_progress_entries") }));
+
+    // A join that only filters selects nothing of its table, yet still filters and is watched.
+    await(db->update(NotebooksCompanion { .deletedAt = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(5)) },
+        NotebooksTable::id == text("nb")));
+    await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
+        { .id = text("nb2"), .ownerId = 1, .name = text("Other"), .colorValue = 1, .englishLevel = 2 })));
+    await(db->insert(DocumentsCompanion::insert({ .id = text("d3"), .notebookId = text("nb2"), .ownerId = 1, .title = text("d3"),
+        .originalContent = text("x"), .content = text("x") })));
+    const auto filtered = JoinQuery::from<DocumentsTable>()
+                              .innerJoinForFilter<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
+                              .where(NotebooksTable::deletedAt.isNull());
+    const SqlResult live = await(db->selectJoin(filtered));
+    ASSERT_EQ(live.size(), 1);
+    EXPECT_EQ(DocumentsTable::map(live[0], text("documents")).id, text("d3"));
+    EXPECT_FALSE(live.front().contains(text("notebooks.id")));
+    EXPECT_EQ(filtered.tables(), (TableSet { text("documents"), text("notebooks") }));
 }
 
 TEST(Queries, RawStatementsBindArgumentsAndMapRows)

@@ -6,7 +6,9 @@ QString JoinQuery::sql(SqlArgs& args) const
 {
     QStringList columns;
     for (const auto& entry : _tables) {
-        columns << entry.table->prefixedSelectList(entry.table->name());
+        if (entry.selected) {
+            columns << entry.table->prefixedSelectList(entry.table->name());
+        }
     }
     QString sql = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", "));
     for (const auto& entry : _tables) {

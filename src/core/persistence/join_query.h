@@ -13,21 +13,25 @@ namespace kestrine {
 //                .where(DocumentsTable::deletedAt.isNull());
 class JoinQuery final {
 public:
-    template <class T>
-    static JoinQuery from()
+    template <class T> static JoinQuery from()
     {
         JoinQuery query;
         query._tables.push_back({ &T::info(), Kind::From, {} });
         return query;
     }
-    template <class T>
-    JoinQuery& innerJoin(Expr on)
+    template <class T> JoinQuery& innerJoin(Expr on)
     {
         _tables.push_back({ &T::info(), Kind::Inner, std::move(on) });
         return *this;
     }
-    template <class T>
-    JoinQuery& leftJoin(Expr on)
+    // Joins a table only to test its columns in the condition: none of them is selected, so a
+    // large text of the joined rows is never read for every row of the result.
+    template <class T> JoinQuery& innerJoinForFilter(Expr on)
+    {
+        _tables.push_back({ &T::info(), Kind::Inner, std::move(on), false });
+        return *this;
+    }
+    template <class T> JoinQuery& leftJoin(Expr on)
     {
         _tables.push_back({ &T::info(), Kind::Left, std::move(on) });
         return *this;
@@ -60,6 +64,7 @@ private:
         const TableInfo* table;
         Kind kind;
         Expr on;
+        bool selected = true;
     };
     std::vector<Entry> _tables;
     Query _query;

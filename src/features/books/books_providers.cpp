@@ -2,6 +2,7 @@
 
 #include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
+#include "features/books/presentation/import_material_dialog.h"
 
 namespace kestrine {
 
@@ -41,6 +42,13 @@ QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref)
     const std::shared_ptr<BookRemoteService> service = ref.watch(bookRemoteServiceProvider);
     auto listing = service->listPersonalMaterials();
     co_return co_await std::move(listing);
+}
+
+ImportMaterialDialogRunner buildImportMaterialDialogRunner(Ref&)
+{
+    return [](PageContext context, std::optional<LearningMaterial> material) -> QCoro::Task<bool> {
+        return ImportMaterialDialog::show(context, std::move(material));
+    };
 }
 
 } // namespace kestrine

@@ -4,6 +4,7 @@
 // the rest of the system: the copy of a book into the notes library and the copy of the signed-in
 // learner's server materials into the local store.
 
+#include "core/navigation/page_context.h"
 #include "core/providers/providers.h"
 #include "features/books/data/book_remote_service.h"
 #include "features/books/data/material_local_service.h"
@@ -12,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrine {
@@ -48,6 +50,27 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // Called at most once per learner and material (callers check the added books first).
 QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress = {});
+
+// The chapters of a book with their text, for the copy into the notes library: a book imported on
+// this machine (not public, uploaded from a file) from its chapter rows and files, any other from
+// the service, each chapter's text fetched on its own when the list carries none or names a file
+// (a failed or empty fetch keeps the listed text). Fails with "未获取到书籍章节数据" when there is
+// no chapter.
+QCoro::Task<std::vector<PublicBookChapter>> collectBookChapters(
+    LearningMaterial material, ProviderContainer& container);
+
+// Removes what the copy of a book into the notes library left in the database: the book's article
+// (sync id "book_<material id>", not deleted), its chapter articles and the book's read records.
+// Note files stay. Never fails; when the book's article is not unique nothing of the articles is
+// removed.
+QCoro::Task<> removeBookFromNotes(qint64 materialId, ProviderContainer& container);
+
+// Shows the material import dialog on a screen: for a new material, or to edit `material`.
+// Resolves true after a save, false when the dialog closed any other way.
+using ImportMaterialDialogRunner
+    = std::function<QCoro::Task<bool>(PageContext context, std::optional<LearningMaterial> material)>;
+ImportMaterialDialogRunner buildImportMaterialDialogRunner(Ref& ref);
+inline const Provider<ImportMaterialDialogRunner> importMaterialDialogProvider(buildImportMaterialDialogRunner);
 
 // Copies the signed-in learner's personal materials from the service into the local store, each
 // server material once per learner. Does nothing for the local learner or while the session

@@ -3,14 +3,20 @@
 #include "core/providers/providers.h"
 #include "features/study/data/study_remote.h"
 #include "features/study/data/study_repository.h"
+#include "features/annotations/domain/learning_annotation.h"
 #include "features/study/domain/study_models.h"
 
+#include <QDateTime>
 #include <QMap>
 
 #include <memory>
 #include <vector>
 
+class QWidget;
+
 namespace kestrine {
+
+struct PageContext;
 
 // The study service client over the shared HTTP client; a new client gives a new one.
 std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref);
@@ -37,5 +43,15 @@ inline const StreamProvider<std::vector<CardInfo>> studyCardsProvider(watchStudy
 // have loaded.
 QMap<QString, QString> buildStudyNotebookNames(Ref& ref);
 inline const Provider<QMap<QString, QString>> studyNotebookNamesProvider(buildStudyNotebookNames);
+
+// The document reader's side panel in assisted mode: the analysis of every completed chapter of
+// the document, with ways to its study page and its cards. Defined beside the panel's widgets.
+QWidget* createAssistedPanel(const QString& documentId, const PageContext& context, QWidget* parent = nullptr);
+
+// The read-only highlights of the analysis that the reader draws in assisted mode: for each
+// completed chapter within `text`, its words and then its complex sentences at their first place
+// in the chapter's text, numbered across all chapters ("ai:<chapter id>:<n>"). Never stored.
+std::vector<LearningAnnotation> aiHighlights(
+    const QString& documentId, const QString& text, const std::vector<ChapterInfo>& chapters, const QDateTime& now);
 
 } // namespace kestrine

@@ -7,6 +7,7 @@
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
+#include "features/sync/data/sync_center.h"
 #include "features/sync/data/sync_queue_coordinator.h"
 #include "features/sync/data/sync_queue_store.h"
 
@@ -82,6 +83,15 @@ QCoro::Task<int> syncProvidersCount(
 std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref)
 {
     return std::make_shared<SyncQueueCoordinator>(ref.container());
+}
+
+std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref)
+{
+    const std::optional<SessionSnapshot> session = ref.watch(sessionControllerProvider).valueOrNull();
+    if (!session || !session->user) {
+        return nullptr;
+    }
+    return std::make_shared<SyncCenter>(ref.container(), session->user->id);
 }
 
 QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op)

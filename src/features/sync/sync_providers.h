@@ -18,6 +18,7 @@
 
 namespace kestrine {
 
+class SyncCenter;
 class SyncQueueCoordinator;
 
 std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
@@ -39,5 +40,10 @@ QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container);
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container);
 // Pulls the library from the service (or joins the pull after the running one).
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);
+
+// The sync centre of the session's user (the local learner too); none without a user. Built again
+// when the session changes.
+std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref);
+inline const Provider<std::shared_ptr<SyncCenter>> syncCenterProvider(buildSyncCenter);
 
 } // namespace kestrine

@@ -1,11 +1,18 @@
 #include "features/vocabulary/vocabulary_providers.h"
 
 #include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "features/auth/auth_providers.h"
+#include "features/vocabulary/data/vocabulary_remote_service.h"
 
 namespace kestrine {
+
+std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref)
+{
+    return std::make_shared<VocabularyRemoteService>(ref.watch(dioProvider));
+}
 
 VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session)
 {

@@ -1,6 +1,7 @@
 #include "shared/images/image_decoding.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QImageReader>
 
 namespace kestrine {
@@ -21,6 +22,19 @@ QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels)
     QImage image = reader.read();
     if (image.isNull() || qint64(image.width()) * image.height() > maxPixels) {
         return {};
+    }
+    return image;
+}
+
+QImage decodeImageFile(const QString& path, int maxHeight)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QImage image = decodeImageWithin(file.readAll());
+    if (maxHeight > 0 && image.height() > maxHeight) {
+        image = image.scaledToHeight(maxHeight, Qt::SmoothTransformation);
     }
     return image;
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QString>
 
 namespace kestrine {
 
@@ -12,5 +13,9 @@ inline constexpr qint64 kImageMaxPixels = 16 * 1024 * 1024;
 // allocated, so a crafted file that claims a huge size is refused. A null image when the bytes do
 // not decode or the picture is too large.
 QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels = kImageMaxPixels);
+
+// The picture in a file, decoded the same way and, when `maxHeight` is above 0, scaled down to at
+// most that height. Blocks on the file: call it on a worker thread.
+QImage decodeImageFile(const QString& path, int maxHeight = 0);
 
 } // namespace kestrine

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/navigation/navigator.h"
+#include "shared/widgets/icon_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,23 +12,6 @@
 #include <QToolButton>
 
 namespace kestrine {
-
-namespace {
-
-QToolButton* iconButton(char16_t glyph, const QString& tooltip, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setAutoRaise(true);
-    button->setIconSize(QSize(24, 24));
-    button->setFixedSize(40, 40);
-    button->setIcon(
-        MaterialIcons::icon({ glyph, IconStyle::Filled }, AppColors::color(ColorScheme::light().onSurfaceVariant)));
-    button->setToolTip(tooltip);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
-} // namespace
 
 PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent)
     : QWidget(parent)

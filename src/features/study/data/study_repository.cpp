@@ -88,8 +88,9 @@ LocalAccess StudyRepository::access() const
 WatchSubscription StudyRepository::chapters(QString documentId, ChaptersCallback onData, ErrorCallback onError)
 {
     JoinQuery query = JoinQuery::from<StudyChaptersTable>();
-    query.innerJoin<DocumentsTable>(StudyChaptersTable::documentId == DocumentsTable::id)
-        .innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
+    // The document and notebook only filter: their rows (the whole text among them) are not read.
+    query.innerJoinForFilter<DocumentsTable>(StudyChaptersTable::documentId == DocumentsTable::id)
+        .innerJoinForFilter<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
         .where(StudyChaptersTable::documentId == documentId && StudyChaptersTable::ownerId == _ownerId
             && DocumentsTable::ownerId == _ownerId && NotebooksTable::ownerId == _ownerId
             && DocumentsTable::deletedAt.isNull() && NotebooksTable::deletedAt.isNull())
@@ -118,8 +119,8 @@ WatchSubscription StudyRepository::cards(std::optional<QString> documentId, Card
         condition = std::move(condition) && StudyCardsTable::documentId == *documentId;
     }
     JoinQuery query = JoinQuery::from<StudyCardsTable>();
-    query.innerJoin<DocumentsTable>(StudyCardsTable::documentId == DocumentsTable::id)
-        .innerJoin<NotebooksTable>(StudyCardsTable::notebookId == NotebooksTable::id)
+    query.innerJoinForFilter<DocumentsTable>(StudyCardsTable::documentId == DocumentsTable::id)
+        .innerJoinForFilter<NotebooksTable>(StudyCardsTable::notebookId == NotebooksTable::id)
         .where(std::move(condition))
         .orderBy({ StudyCardsTable::dueAt.asc(), studyInsertionOrder(StudyCardsTable::kSqlName) });
     return _database->watchJoin(

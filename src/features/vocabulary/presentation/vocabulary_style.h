@@ -33,6 +33,17 @@ struct VocabularyStyle final {
     static constexpr QRgb kAmber = 0xFFFFA000;
     static constexpr QRgb kPink = 0xFFE91E63;
     static constexpr QRgb kGrey = 0xFF9E9E9E;
+    // The word graph: relations (the fallback grey for any other key), the canvas's ground, the head
+    // word's fill and outline, and the label box under an edge's relation.
+    static constexpr QRgb kGraphSynonym = 0xFF2E9E5B;
+    static constexpr QRgb kGraphAntonym = 0xFFE5484D;
+    static constexpr QRgb kGraphRoot = 0xFF7C5CFC;
+    static constexpr QRgb kGraphDerivative = 0xFF2D8CF0;
+    static constexpr QRgb kGraphCollocation = 0xFFF2862B;
+    static constexpr QRgb kGraphTheme = 0xFF16A6A5;
+    static constexpr QRgb kGraphOtherRelation = 0xFF9AA5B1;
+    static constexpr QRgb kGraphBackground = 0xFFF6F8FA;
+    static constexpr QRgb kGraphMainNode = 0xFF1F3A5F;
     // The note icon of a card.
     static constexpr QRgb kNoteIcon = 0xFFF59E0B;
     static QColor categoryColor(const std::optional<QString>& key);

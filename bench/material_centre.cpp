@@ -1,0 +1,143 @@
+// What the material centre costs with a large library: 500 of the learner's own materials, each
+// with a cover file in the covers folder. It times the first paint of the grid (from building the
+// tab until the grid has painted its first cards) and scrolling to the end one screen at a time,
+// each screen painted. Covers are decoded on worker threads, so neither figure waits for a decode.
+// The goal: the first paint below 150 ms.
+#include "bench_stats.h"
+
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/books/books_providers.h"
+#include "features/home/presentation/material_grid.h"
+#include "features/home/presentation/material_list_view.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+using namespace kestrine;
+
+namespace {
+
+constexpr int kMaterials = 500;
+constexpr int kRounds = 10;
+
+class BenchLocalSession final : public SessionController {
+public:
+    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
+};
+
+// Counts the paints of one widget.
+class PaintCounter final : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        return false;
+    }
+};
+
+void seed(AppDatabase& db, const QString& covers)
+{
+    QDir().mkpath(covers);
+    std::vector<UserMaterialsCompanion> rows;
+    for (int i = 0; i < kMaterials; ++i) {
+        const QString cover = QStringLiteral("%1/%2_cover.png").arg(covers).arg(i);
+        QImage image(300, 420, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 37 % 360, 120, 160));
+        image.save(cover, "PNG");
+        const bool book = i % 3 != 2;
+        rows.push_back(UserMaterialsCompanion::insert({ .userId = -1,
+                                                          .name = QStringLiteral("Material %1 with a longer title").arg(i),
+                                                          .type = book ? QStringLiteral("EPUB") : QStringLiteral("ARTICLE"),
+                                                          .fileSuffix = book ? QStringLiteral("epub") : QStringLiteral("url"),
+                                                          .sourceType = book ? QStringLiteral("upload_file")
+                                                                             : QStringLiteral("remote_url") },
+            { .description = QStringLiteral("A description of material %1 that runs over two lines.").arg(i),
+                .category = QStringLiteral("ENGLISH"),
+                .coverUrl = std::optional<QString>(cover),
+                .author = std::optional<QString>(QStringLiteral("Author %1").arg(i)) }));
+    }
+    QCoro::waitFor(db.insertAll(std::move(rows)));
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Documents"));
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
+    const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
+    auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
+    seed(*db, root + QStringLiteral("/covers"));
+    ProviderContainer container({ platformFoldersProvider.overrideWithValue(folders),
+        appDatabaseProvider.overrideWithValue(db),
+        sessionControllerProvider.overrideWith([] { return std::make_unique<BenchLocalSession>(); }) });
+    QCoro::waitFor(container.future(sessionControllerProvider));
+    // The list itself is loaded once before the rounds: the figure is the screen's.
+    QCoro::waitFor(container.future(localMaterialsProvider));
+
+    std::vector<double> firstPaints;
+    std::vector<double> scrolls;
+    for (int round = 0; round < kRounds; ++round) {
+        QWidget window;
+        window.resize(1440, 900);
+        auto* layout = new QVBoxLayout(&window);
+        QElapsedTimer timer;
+        timer.start();
+        auto* view = new MaterialListView(MaterialListView::Kind::Own, PageContext { &container, nullptr, nullptr });
+        PaintCounter counter;
+        view->grid()->installEventFilter(&counter);
+        layout->addWidget(view);
+        window.show();
+        while (counter.paints == 0 || view->state() != QStringLiteral("grid")) {
+            QCoreApplication::processEvents();
+        }
+        firstPaints.push_back(timer.nsecsElapsed() / 1e6);
+
+        QScrollBar* bar = view->gridScrollArea()->verticalScrollBar();
+        timer.restart();
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(std::min(bar->maximum(), bar->value() + view->gridScrollArea()->viewport()->height()));
+            const int before = counter.paints;
+            while (counter.paints == before) {
+                QCoreApplication::processEvents();
+            }
+        }
+        scrolls.push_back(timer.nsecsElapsed() / 1e6);
+        settle();
+    }
+    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
+    std::printf("materials: %d with covers, window 1440x900, %d rounds\n", kMaterials, kRounds);
+    std::printf("scroll to the end, one painted screen at a time (median) = %.1f ms\n", bench::median(scrolls));
+    std::printf("first paint of the grid (median) = %.1f ms (goal: < 150 ms)\n", bench::median(firstPaints));
+    container.flushDisposals();
+    QCoro::waitFor(db->close());
+    return 0;
+}

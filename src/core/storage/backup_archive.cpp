@@ -1,0 +1,370 @@
+#include "core/storage/backup_archive.h"
+
+#include "core/errors/app_failure.h"
+#include "core/errors/file_system_error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <zip.h>
+
+#include <memory>
+#include <vector>
+
+namespace kestrine::backuparchive {
+
+namespace {
+
+const QString kBackupArchiveInvalid = QStringLiteral("备份文件无效或已损坏");
+const QString kBackupArchiveUnsafeName = QStringLiteral("备份文件包含不安全的路径：");
+const QString kBackupArchiveTooLarge = QStringLiteral("备份文件过大，无法恢复");
+const QString kBackupArchiveNoDatabase = QStringLiteral("备份文件中没有数据库");
+const QString kBackupArchiveBadDatabase = QStringLiteral("备份中的数据库无法打开或版本未知");
+
+struct BackupArchiveFile {
+    QString path;
+    QString name;
+};
+
+struct BackupArchiveZipCloser {
+    void operator()(zip_t* zip) const { zip_discard(zip); }
+};
+using BackupArchiveZip = std::unique_ptr<zip_t, BackupArchiveZipCloser>;
+
+bool backupArchiveIsDatabaseFile(const QString& relative)
+{
+    static const QStringList kLive = { kDatabaseEntry, kDatabaseEntry + QStringLiteral("-wal"),
+        kDatabaseEntry + QStringLiteral("-shm"), kDatabaseEntry + QStringLiteral("-journal") };
+    return kLive.contains(relative);
+}
+
+void backupArchiveCollect(
+    const QString& root, const QString& folder, const QString& skipPath, std::vector<BackupArchiveFile>& out)
+{
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == kBackupsName || entry.isSymLink()) {
+            continue;
+        }
+        const QString path = entry.absoluteFilePath();
+        if (entry.isDir()) {
+            backupArchiveCollect(root, path, skipPath, out);
+        } else if (entry.isFile() && path != skipPath) {
+            const QString relative = QDir(root).relativeFilePath(path);
+            if (!backupArchiveIsDatabaseFile(relative)) {
+                out.push_back({ path, relative });
+            }
+        }
+    }
+}
+
+[[noreturn]] void backupArchiveFail(const QString& what, const QString& path, zip_t* zip)
+{
+    throw FileSystemError(what, path, zip ? QString::fromUtf8(zip_strerror(zip)) : QString());
+}
+
+void backupArchiveAdd(zip_t* zip, const BackupArchiveFile& file, const QString& archivePath)
+{
+    const QByteArray native = QFile::encodeName(file.path);
+    struct stat info { };
+    if (::stat(native.constData(), &info) != 0) {
+        throw FileSystemError(QStringLiteral("Cannot read file"), file.path);
+    }
+    zip_source_t* source = zip_source_file(zip, native.constData(), 0, -1);
+    if (!source) {
+        backupArchiveFail(QStringLiteral("Cannot read file"), file.path, zip);
+    }
+    const QByteArray name = file.name.toUtf8();
+    const zip_int64_t index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    if (index < 0) {
+        zip_source_free(source);
+        backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip);
+    }
+    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), info.st_mtime, 0);
+    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+        static_cast<zip_uint32_t>(info.st_mode & 0xFFFF) << 16);
+}
+
+struct BackupArchiveProgressState {
+    const Progress* progress;
+    int total;
+    int last = -1;
+};
+
+void backupArchiveOnProgress(zip_t*, double fraction, void* data)
+{
+    auto* state = static_cast<BackupArchiveProgressState*>(data);
+    const int done = static_cast<int>(fraction * state->total + 0.5);
+    if (done != state->last && *state->progress) {
+        state->last = done;
+        (*state->progress)(done, state->total);
+    }
+}
+
+// Streams one entry to `target`, counting the bytes actually inflated against the caps.
+void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& target, qint64& total)
+{
+    zip_file_t* entry = zip_fopen_index(zip, index, 0);
+    if (!entry) {
+        throw ArgumentError(kBackupArchiveInvalid);
+    }
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(entry, zip_fclose);
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw FileSystemError::of(QStringLiteral("Cannot create file"), out);
+    }
+    std::vector<char> buffer(256 * 1024);
+    qint64 written = 0;
+    while (true) {
+        const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
+        if (read < 0) {
+            throw ArgumentError(kBackupArchiveInvalid);
+        }
+        if (read == 0) {
+            break;
+        }
+        written += read;
+        total += read;
+        if (written > kMaxEntryBytes || total > kMaxTotalBytes) {
+            throw ArgumentError(kBackupArchiveTooLarge);
+        }
+        if (out.write(buffer.data(), read) != read) {
+            throw FileSystemError::of(QStringLiteral("Cannot write file"), out);
+        }
+    }
+    if (!out.flush()) {
+        throw FileSystemError::of(QStringLiteral("Cannot write file"), out);
+    }
+}
+
+struct BackupArchivePlanned {
+    zip_uint64_t index;
+    QString name;
+    bool folder;
+};
+
+// Reads and checks every entry's name and declared size before anything is written.
+std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabase)
+{
+    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count < 0 || count > kMaxEntries) {
+        throw ArgumentError(count < 0 ? kBackupArchiveInvalid : kBackupArchiveTooLarge);
+    }
+    std::vector<BackupArchivePlanned> plan;
+    qint64 declared = 0;
+    hasDatabase = false;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+            throw ArgumentError(kBackupArchiveInvalid);
+        }
+        QString name = QString::fromUtf8(stat.name);
+        const bool folder = name.endsWith(QLatin1Char('/'));
+        if (folder) {
+            name.chop(1);
+        }
+        if (!isSafeEntryName(name)) {
+            throw ArgumentError(kBackupArchiveUnsafeName + QString::fromUtf8(stat.name));
+        }
+        const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(stat.size) : 0;
+        declared += size;
+        if (size > kMaxEntryBytes || declared > kMaxTotalBytes) {
+            throw ArgumentError(kBackupArchiveTooLarge);
+        }
+        if (name == kBackupsName || name.startsWith(kBackupsName + QLatin1Char('/'))) {
+            continue;
+        }
+        hasDatabase = hasDatabase || (!folder && name == kDatabaseEntry);
+        plan.push_back({ i, name, folder });
+    }
+    return plan;
+}
+
+} // namespace
+
+void writeArchive(
+    const QString& root, const QString& archivePath, const QString& databaseSnapshot, const Progress& progress)
+{
+    std::vector<BackupArchiveFile> files;
+    backupArchiveCollect(
+        QDir(root).absolutePath(), QDir(root).absolutePath(), QFileInfo(archivePath).absoluteFilePath(), files);
+    if (!databaseSnapshot.isEmpty()) {
+        files.push_back({ databaseSnapshot, kDatabaseEntry });
+    }
+    int error = 0;
+    const QByteArray native = QFile::encodeName(archivePath);
+    BackupArchiveZip zip(zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    if (!zip) {
+        throw FileSystemError(QStringLiteral("Cannot create file"), archivePath);
+    }
+    for (const BackupArchiveFile& file : files) {
+        backupArchiveAdd(zip.get(), file, archivePath);
+    }
+    BackupArchiveProgressState state { &progress, static_cast<int>(files.size()) };
+    zip_register_progress_callback_with_state(zip.get(), 0.01, backupArchiveOnProgress, nullptr, &state);
+    if (progress) {
+        progress(0, state.total);
+    }
+    if (zip_close(zip.get()) != 0) {
+        backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip.get());
+    }
+    static_cast<void>(zip.release());
+    if (files.empty()) {
+        // libzip writes nothing for an archive without entries; an empty archive is still a backup.
+        QFile empty(archivePath);
+        static const char kEndOfCentralDirectory[22] = { 'P', 'K', 5, 6 };
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || empty.write(kEndOfCentralDirectory, sizeof kEndOfCentralDirectory) != sizeof kEndOfCentralDirectory) {
+            throw FileSystemError::of(QStringLiteral("Cannot write file"), empty);
+        }
+    }
+    if (progress) {
+        progress(state.total, state.total);
+    }
+}
+
+bool isSafeEntryName(const QString& name)
+{
+    if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/'))) {
+        return false;
+    }
+    const QStringList segments = name.split(QLatin1Char('/'));
+    if (segments.first().size() >= 2 && segments.first().at(1) == QLatin1Char(':')) {
+        return false;
+    }
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
+            return false;
+        }
+        for (const QChar c : segment) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void extractArchive(const QString& archivePath, const QString& staging, int maxSchemaVersion, const Progress& progress)
+{
+    int error = 0;
+    const QByteArray native = QFile::encodeName(archivePath);
+    BackupArchiveZip zip(zip_open(native.constData(), ZIP_RDONLY, &error));
+    if (!zip) {
+        throw ArgumentError(kBackupArchiveInvalid);
+    }
+    bool hasDatabase = false;
+    const std::vector<BackupArchivePlanned> plan = backupArchivePlan(zip.get(), hasDatabase);
+    if (!hasDatabase) {
+        throw ArgumentError(kBackupArchiveNoDatabase);
+    }
+    const QDir target(staging);
+    qint64 total = 0;
+    int done = 0;
+    const int count = static_cast<int>(plan.size());
+    if (progress) {
+        progress(0, count);
+    }
+    for (const BackupArchivePlanned& entry : plan) {
+        const QString path = target.filePath(entry.name);
+        const QString folder = entry.folder ? path : QFileInfo(path).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
+        }
+        if (!entry.folder) {
+            backupArchiveExtractOne(zip.get(), entry.index, path, total);
+        }
+        if (progress) {
+            progress(++done, count);
+        }
+    }
+    if (!isKnownDatabase(target.filePath(kDatabaseEntry), maxSchemaVersion)) {
+        throw ArgumentError(kBackupArchiveBadDatabase);
+    }
+}
+
+bool isKnownDatabase(const QString& path, int maxSchemaVersion)
+{
+    sqlite3* db = nullptr;
+    const QByteArray native = QFile::encodeName(path);
+    const int opened = sqlite3_open_v2(native.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close_v2);
+    if (opened != SQLITE_OK) {
+        return false;
+    }
+    auto single = [db](const char* sql, QString& text) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+            return false;
+        }
+        const bool row = sqlite3_step(statement) == SQLITE_ROW;
+        if (row) {
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+        }
+        sqlite3_finalize(statement);
+        return row;
+    };
+    QString version;
+    QString check;
+    if (!single("PRAGMA user_version", version) || !single("PRAGMA quick_check", check)) {
+        return false;
+    }
+    const int schema = version.toInt();
+    return check == QLatin1String("ok") && schema >= 1 && schema <= maxSchemaVersion;
+}
+
+void swapRoot(const QString& root, const QString& staging, const QString& aside)
+{
+    const QDir rootDir(root);
+    const QString stagingName = QFileInfo(staging).fileName();
+    const QString asideName = QFileInfo(aside).fileName();
+    if (!rootDir.mkpath(asideName)) {
+        throw FileSystemError(QStringLiteral("Cannot create directory"), aside);
+    }
+    const QStringList old = rootDir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QStringList movedAside;
+    QStringList movedIn;
+    auto rollBack = [&] {
+        for (const QString& name : movedIn) {
+            if (!QDir(rootDir.filePath(name)).removeRecursively()) {
+                QFile::remove(rootDir.filePath(name));
+            }
+        }
+        for (const QString& name : movedAside) {
+            QFile::rename(QDir(aside).filePath(name), rootDir.filePath(name));
+        }
+    };
+    for (const QString& name : old) {
+        if (name == kBackupsName || name == stagingName || name == asideName) {
+            continue;
+        }
+        if (!QFile::rename(rootDir.filePath(name), QDir(aside).filePath(name))) {
+            rollBack();
+            throw FileSystemError(QStringLiteral("Cannot move"), rootDir.filePath(name));
+        }
+        movedAside.push_back(name);
+    }
+    const QStringList incoming
+        = QDir(staging).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QString& name : incoming) {
+        if (name == kBackupsName) {
+            continue;
+        }
+        if (!QFile::rename(QDir(staging).filePath(name), rootDir.filePath(name))) {
+            rollBack();
+            throw FileSystemError(QStringLiteral("Cannot move"), QDir(staging).filePath(name));
+        }
+        movedIn.push_back(name);
+    }
+    // The new tree is in place: the old one and the empty staging folder can go.
+    QDir(aside).removeRecursively();
+    QDir(staging).removeRecursively();
+}
+
+} // namespace kestrine::backuparchive

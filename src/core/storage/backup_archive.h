@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace kestrine {
+
+// The ZIP archive of a whole storage root, and its way back. Every function here blocks on the
+// file system: call it on the thread pool. Failures throw a FileSystemError or an ArgumentError
+// with the sentence to show.
+namespace backuparchive {
+
+// The entry of the database in an archive; the live file and its companions are never walked.
+inline const QString kDatabaseEntry = QStringLiteral("db/vellumix.sqlite");
+// The folder a restore keeps and a backup leaves out, at any depth.
+inline const QString kBackupsName = QStringLiteral("backups");
+// Caps of a restore, by declared and by inflated bytes: a library of notes, books and pictures
+// fits well below them, a crafted archive cannot fill the disk.
+inline constexpr qint64 kMaxEntryBytes = 2LL * 1024 * 1024 * 1024;
+inline constexpr qint64 kMaxTotalBytes = 16LL * 1024 * 1024 * 1024;
+inline constexpr qint64 kMaxEntries = 1000000;
+
+// Files done of files total; called on the working thread.
+using Progress = std::function<void(int done, int total)>;
+
+// Writes the archive of `root` to `archivePath`: every file below the root (links and other
+// special entries skipped) except those under an entry named "backups", the database's live files
+// in "db" and `archivePath` itself, under its relative path with "/" separators, deflated, with its
+// modification time and mode. `databaseSnapshot`, when given, goes in as "db/vellumix.sqlite".
+void writeArchive(
+    const QString& root, const QString& archivePath, const QString& databaseSnapshot, const Progress& progress = {});
+
+// Whether an entry name stays inside the folder it is extracted to: relative, "/" separators only,
+// no empty, "." or ".." segment, no drive name, no control character.
+bool isSafeEntryName(const QString& name);
+
+// Extracts the archive into `staging` (an empty folder), streaming each entry to disk. Every name
+// and size is checked before anything is written; the archive must hold the database, which must
+// open as a database of a known schema version (1 to `maxSchemaVersion`). Entries under a top-level
+// "backups" are skipped: a restore keeps the local one.
+void extractArchive(
+    const QString& archivePath, const QString& staging, int maxSchemaVersion, const Progress& progress = {});
+
+// Whether `path` opens as a SQLite database whose schema version is 1 to `maxSchemaVersion` and
+// passes a quick check.
+bool isKnownDatabase(const QString& path, int maxSchemaVersion);
+
+// Replaces every entry of `root` except "backups" (and `staging` and `aside` themselves) by the
+// entries of `staging`. The old entries move aside into `aside` (in the root) first and are deleted only once
+// the new ones are in place; a failure before that moves them back. `staging` is removed after.
+void swapRoot(const QString& root, const QString& staging, const QString& aside);
+
+} // namespace backuparchive
+
+} // namespace kestrine

@@ -1,0 +1,152 @@
+#include "features/home/presentation/add_to_notebook_button.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_typography.h"
+#include "core/errors/error_text.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
+#include "features/books/books_providers.h"
+#include "features/home/presentation/home_style.h"
+#include "features/notes/notes_providers.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QHBoxLayout>
+#include <QPointer>
+
+namespace kestrine {
+
+namespace {
+
+const QString kAddLabel = QStringLiteral("加入笔记库");
+const QString kAddedLabel = QStringLiteral("已加入笔记库");
+const QString kAddImporting = QStringLiteral("导入中…");
+const QString kAddFailed = QStringLiteral("导入失败：");
+const QString kAddDoneTitle = QStringLiteral("已加入笔记库");
+const QString kAddDoneText = QStringLiteral("「%1」已成功加入笔记库。\n章节内容已导入，可在全部笔记中阅读和批注。");
+const QString kAddStay = QStringLiteral("留在素材中心");
+const QString kAddGo = QStringLiteral("查看笔记库");
+
+constexpr char16_t kAddPlusIcon = 0xe145;
+constexpr char16_t kAddCheckIcon = 0xe5ca;
+
+} // namespace
+
+AddToNotebookButton::AddToNotebookButton(LearningMaterial material, PageContext context, QWidget* parent)
+    : QPushButton(parent)
+    , _material(std::move(material))
+    , _context(context)
+{
+    setObjectName(QStringLiteral("addToNotebookButton"));
+    setFixedHeight(HomeStyle::kActionHeight);
+    setCursor(Qt::PointingHandCursor);
+    setFont(AppTypography::font(AppTypography::Role::LabelMedium));
+    auto* inside = new QHBoxLayout(this);
+    inside->setContentsMargins(8, 0, 0, 0);
+    _spinner = new BusySpinner(12, 2, AppColors::color(ColorScheme::light().onPrimary), this);
+    _spinner->hide();
+    inside->addWidget(_spinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    inside->addStretch(1);
+    connect(this, &QPushButton::clicked, this, &AddToNotebookButton::startImport);
+    if (_context.container) {
+        _addedSubscription
+            = _context.container->listen(addedBookIdsProvider, [this](const auto&, const auto&) { refresh(); });
+    }
+    refresh();
+}
+
+AddToNotebookButton::~AddToNotebookButton() = default;
+
+void AddToNotebookButton::refresh()
+{
+    _added = false;
+    if (_context.container) {
+        const auto added = _context.container->read(addedBookIdsProvider);
+        _added = added.hasValue() && !added.isLoading() && !added.hasError() && added.value().contains(_material.id);
+    }
+    const ColorScheme& scheme = ColorScheme::light();
+    QColor ground = AppColors::color(AppColors::kBrand);
+    QColor ink = AppColors::color(scheme.onPrimary);
+    if (_added) {
+        ground = AppColors::color(scheme.surfaceContainerHigh);
+        ink = AppColors::color(AppColors::kIcon);
+        setText(kAddedLabel);
+        setIcon(MaterialIcons::icon({ kAddCheckIcon, IconStyle::Filled }, ink));
+    } else if (_importing) {
+        setText(kAddImporting);
+        setIcon(QIcon());
+    } else {
+        setText(kAddLabel);
+        setIcon(MaterialIcons::icon({ kAddPlusIcon, IconStyle::Filled }, ink));
+    }
+    _spinner->setVisible(_importing && !_added);
+    setEnabled(!_added && !_importing);
+    setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 6px; }")
+                      .arg(ground.name(), ink.name()));
+}
+
+void AddToNotebookButton::startImport()
+{
+    importToNotebook();
+}
+
+QCoro::Task<> AddToNotebookButton::importToNotebook()
+{
+    if (_importing || !_context.container) {
+        co_return;
+    }
+    _importing = true;
+    refresh();
+    QPointer<AddToNotebookButton> self = this;
+    ProviderContainer& container = *_context.container;
+    const LearningMaterial material = _material;
+    try {
+        auto collecting = collectBookChapters(material, container);
+        std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
+        auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), container);
+        co_await std::move(importing);
+    } catch (...) {
+        if (self) {
+            _importing = false;
+            refresh();
+            if (_context.overlays) {
+                _context.overlays->showSnackBar(kAddFailed + errorText(std::current_exception()));
+            }
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    _importing = false;
+    container.invalidate(addedBookIdsProvider);
+    container.notifier(notesRefreshCounter).bump();
+    refresh();
+    auto showing = showSuccessDialog();
+    co_await std::move(showing);
+}
+
+QCoro::Task<> AddToNotebookButton::showSuccessDialog()
+{
+    if (!_context.overlays) {
+        co_return;
+    }
+    QPointer<AddToNotebookButton> self = this;
+    Navigator* navigator = _context.navigator;
+    QPointer<QObject> navigatorAlive = navigator;
+    std::vector<AlertAction> actions {
+        AlertAction { kAddStay, ButtonVariant::Text, QStringLiteral("stay") },
+        AlertAction { kAddGo, ButtonVariant::Filled, QStringLiteral("go") },
+    };
+    auto asking
+        = showAlertDialog(*_context.overlays, kAddDoneTitle, kAddDoneText.arg(_material.name), std::move(actions));
+    const std::optional<std::any> answer = co_await std::move(asking);
+    const std::optional<QString> choice = resultAs<QString>(answer);
+    if (self && navigatorAlive && choice == QStringLiteral("go")) {
+        navigator->go(locations::notes());
+    }
+}
+
+} // namespace kestrine

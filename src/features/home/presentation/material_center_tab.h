@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QPushButton;
+class QStackedWidget;
+
+namespace kestrine {
+
+class MaterialListView;
+
+// The material centre: the header with "导入素材", the two tabs (the service's public library and
+// the learner's own materials) under one selected category, and, each time it starts for a signed-in
+// learner, the copy of the learner's server materials into the local store.
+class MaterialCenterTab final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MaterialCenterTab(PageContext context, QWidget* parent = nullptr);
+    ~MaterialCenterTab() override;
+    Q_DISABLE_COPY_MOVE(MaterialCenterTab)
+
+    int currentTab() const;
+    void setCurrentTab(int index);
+    MaterialListView* publicView() const { return _public; }
+    MaterialListView* ownView() const { return _own; }
+    QPushButton* importButton() const { return _import; }
+    QPushButton* tabButton(int index) const { return index == 0 ? _publicTab : _ownTab; }
+
+    QCoro::Task<> importMaterial();
+    QCoro::Task<> syncMaterialsOnLoad();
+
+private:
+    QWidget* setupHeader();
+    QWidget* setupTabBar();
+    void chooseCategory(const std::optional<QString>& category);
+    void styleTabs();
+    void startImport();
+    void startSync();
+
+    PageContext _context;
+    QPushButton* _import = nullptr;
+    QPushButton* _publicTab = nullptr;
+    QPushButton* _ownTab = nullptr;
+    QStackedWidget* _pages = nullptr;
+    MaterialListView* _public = nullptr;
+    MaterialListView* _own = nullptr;
+};
+
+} // namespace kestrine

@@ -1,0 +1,168 @@
+#include "features/vocabulary/presentation/graph/force_graph_engine.h"
+
+#include <QSet>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+namespace kestrine {
+
+namespace {
+
+ForceGraphEngine::RandomSource forceGraphDefaultRandom()
+{
+    auto generator = std::make_shared<std::mt19937_64>(std::random_device {}());
+    return [generator]() { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); };
+}
+
+} // namespace
+
+ForceGraphEngine::ForceGraphEngine(RandomSource random, QObject* parent)
+    : QObject(parent)
+    , _random(random ? std::move(random) : forceGraphDefaultRandom())
+{
+}
+
+ForceGraphEngine::Vec ForceGraphEngine::randomAround()
+{
+    const double a = _random();
+    const double b = _random();
+    const double angle = a * 2 * std::numbers::pi;
+    const double radius = b * kStartRadiusSpan + kStartRadiusMin;
+    return { std::cos(angle) * radius, std::sin(angle) * radius };
+}
+
+void ForceGraphEngine::setData(const GraphData& data)
+{
+    _nodes.clear();
+    _edges.clear();
+    _index.clear();
+    _wordIndex.clear();
+    _positions.clear();
+    _velocities.clear();
+    _edgeEnds.clear();
+
+    for (const GraphNode& node : data.nodes) {
+        if (_index.contains(node.id)) {
+            continue;
+        }
+        _index.insert(node.id, int(_nodes.size()));
+        _nodes.append(node);
+        _positions.push_back(randomAround());
+        _velocities.push_back(Vec {});
+        _wordIndex.insert(node.word.toLower(), node.id);
+    }
+
+    QSet<QString> edgeIds;
+    for (const GraphEdge& edge : data.edges) {
+        if (edgeIds.contains(edge.id)) {
+            continue;
+        }
+        edgeIds.insert(edge.id);
+        GraphEdge resolved = edge;
+        resolved.source = _wordIndex.value(edge.source.toLower(), edge.source);
+        resolved.target = _wordIndex.value(edge.target.toLower(), edge.target);
+        _edgeEnds.emplace_back(resolveIndex(resolved.source), resolveIndex(resolved.target));
+        _edges.append(std::move(resolved));
+    }
+
+    _running = true;
+    emit replaced();
+    emit changed();
+}
+
+int ForceGraphEngine::resolveIndex(const QString& key) const
+{
+    const int direct = _index.value(key, -1);
+    if (direct >= 0) {
+        return direct;
+    }
+    const auto word = _wordIndex.constFind(key);
+    return word == _wordIndex.constEnd() ? -1 : _index.value(*word, -1);
+}
+
+QPointF ForceGraphEngine::positionAt(int index) const
+{
+    const Vec& p = _positions.at(size_t(index));
+    return { p.x, p.y };
+}
+
+std::optional<QPointF> ForceGraphEngine::resolvePosition(const QString& key) const
+{
+    const int index = resolveIndex(key);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    return positionAt(index);
+}
+
+void ForceGraphEngine::step()
+{
+    if (_nodes.isEmpty() || !_running) {
+        return;
+    }
+    const size_t count = _positions.size();
+
+    // Every force of a tick reads the positions from its start; only the last phase moves them.
+    for (size_t i = 0; i < count; ++i) {
+        const Vec pi = _positions[i];
+        Vec& vi = _velocities[i];
+        for (size_t j = i + 1; j < count; ++j) {
+            double dx = pi.x - _positions[j].x;
+            double dy = pi.y - _positions[j].y;
+            double dist = std::sqrt(dx * dx + dy * dy);
+            // Nodes on one spot are pushed apart along the diagonal.
+            if (dist < 1) {
+                dx = 1;
+                dy = 1;
+                dist = 1.414;
+            }
+            const double push = kRepulsion / (dist * dist);
+            const double ux = dx / dist;
+            const double uy = dy / dist;
+            vi.x += ux * push;
+            vi.y += uy * push;
+            _velocities[j].x -= ux * push;
+            _velocities[j].y -= uy * push;
+        }
+    }
+
+    for (const auto& [source, target] : _edgeEnds) {
+        if (source < 0 || target < 0) {
+            continue;
+        }
+        const Vec a = _positions[size_t(source)];
+        const Vec b = _positions[size_t(target)];
+        double dx = b.x - a.x;
+        double dy = b.y - a.y;
+        double dist = std::sqrt(dx * dx + dy * dy);
+        if (dist < 1) {
+            dx = 1;
+            dy = 0;
+            dist = 1;
+        }
+        const double force = (dist - kSpringLength) * kSpringStrength;
+        const double ux = dx / dist;
+        const double uy = dy / dist;
+        _velocities[size_t(source)].x += ux * force;
+        _velocities[size_t(source)].y += uy * force;
+        _velocities[size_t(target)].x -= ux * force;
+        _velocities[size_t(target)].y -= uy * force;
+    }
+
+    double energy = 0;
+    for (size_t k = 0; k < count; ++k) {
+        Vec& p = _positions[k];
+        Vec& v = _velocities[k];
+        v = { (v.x - p.x * kCentering) * kDamping, (v.y - p.y * kCentering) * kDamping };
+        p = { p.x + v.x, p.y + v.y };
+        energy += v.x * v.x + v.y * v.y;
+    }
+    if (energy < kSettledEnergy) {
+        _running = false;
+    }
+    emit changed();
+}
+
+} // namespace kestrine

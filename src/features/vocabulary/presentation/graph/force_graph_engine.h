@@ -1,0 +1,91 @@
+#pragma once
+
+#include "features/vocabulary/domain/graph_models.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+// Lays a word graph out in the plane by a small force simulation: every pair of nodes repels,
+// every edge pulls its ends towards a rest length, every node is drawn weakly to the origin, and
+// velocities are damped until the summed squared speed falls below a threshold. It holds the graph
+// and the positions and draws nothing; `changed` is its listeners' signal, emitted after `setData`
+// and after every step that does work. UI thread only.
+class ForceGraphEngine final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ForceGraphEngine)
+
+public:
+    // Uniform reals in [0, 1): the start points of new nodes. Tests inject a fixed sequence.
+    using RandomSource = std::function<double()>;
+
+    static constexpr double kRepulsion = 11000;
+    static constexpr double kSpringLength = 140;
+    static constexpr double kSpringStrength = 0.035;
+    static constexpr double kCentering = 0.01;
+    static constexpr double kDamping = 0.85;
+    static constexpr double kSettledEnergy = 0.6;
+    static constexpr double kStartRadiusMin = 60;
+    static constexpr double kStartRadiusSpan = 220;
+
+    // Without a source, an unseeded generator of the engine's own.
+    explicit ForceGraphEngine(RandomSource random = {}, QObject* parent = nullptr);
+
+    // Replaces the graph: the first node of an id wins, each new node starts at a random point 60
+    // to 280 units from the origin, edges of a repeated id are dropped and their ends resolved to
+    // node ids by lower-cased word. Starts the simulation and notifies once.
+    void setData(const GraphData& data);
+    // One tick; nothing (and no notification) without nodes or once settled.
+    void step();
+
+    bool hasData() const { return !_nodes.isEmpty(); }
+    bool isRunning() const { return _running; }
+
+    // The nodes, one per id, in the order they first came.
+    const QList<GraphNode>& nodes() const { return _nodes; }
+    // The edges, one per id, ends resolved to node ids where a node was found.
+    const QList<GraphEdge>& edges() const { return _edges; }
+    // Lower-cased word → node id.
+    const QHash<QString, QString>& wordIndex() const { return _wordIndex; }
+    // The node's index in `nodes()`, or -1.
+    int indexOf(const QString& id) const { return _index.value(id, -1); }
+    QPointF positionAt(int index) const;
+    // The position under a node id, else under the node that `wordIndex` gives for the key as it
+    // is (not lower-cased), else none.
+    std::optional<QPointF> resolvePosition(const QString& key) const;
+
+signals:
+    // After setData (following `replaced`) and after every step that does work.
+    void changed();
+    // At setData, before `changed`: the nodes and edges are new.
+    void replaced();
+
+private:
+    struct Vec {
+        double x = 0;
+        double y = 0;
+    };
+    int resolveIndex(const QString& key) const;
+    Vec randomAround();
+
+    RandomSource _random;
+    QList<GraphNode> _nodes;
+    QList<GraphEdge> _edges;
+    QHash<QString, int> _index;
+    QHash<QString, QString> _wordIndex;
+    std::vector<Vec> _positions;
+    std::vector<Vec> _velocities;
+    // The resolved node indices of each edge's ends (-1 when an end names no node).
+    std::vector<std::pair<int, int>> _edgeEnds;
+    bool _running = false;
+};
+
+} // namespace kestrine

@@ -1,0 +1,95 @@
+// The bookshelf page on the real root view, with the service stub and a fake file selector.
+#include "home/home_fixture.h"
+
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "features/books/presentation/bookshelf_page.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QLabel>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class BookshelfTest : public HomeTest {
+protected:
+    BookshelfPage* page() { return harness->app().findChild<BookshelfPage*>(); }
+    void openShelf()
+    {
+        harness->router().go(s("/bookshelf"));
+        harness->settle();
+        ASSERT_TRUE(waitUntil([this] { return page() && page()->state() != s("loading"); }));
+    }
+};
+
+} // namespace
+
+TEST(BookshelfRows, SubtitleIsTheDescriptionElseTheSuffix)
+{
+    LearningMaterial material;
+    material.fileSuffix = s("pdf");
+    EXPECT_EQ(BookshelfPage::subtitleOf(material), s("PDF"));
+    material.description = s("About");
+    EXPECT_EQ(BookshelfPage::subtitleOf(material), s("About"));
+    EXPECT_EQ(BookshelfPage::subtitleOf(LearningMaterial {}), QString());
+}
+
+TEST_F(BookshelfTest, TheLocalLearnersShelfAndAnUpload)
+{
+    start();
+    openShelf();
+    EXPECT_EQ(page()->state(), s("empty"));
+    EXPECT_EQ(page()->messageText(), s("书架空空如也，点击右下角导入 EPUB / PDF / TXT"));
+
+    reply("POST", "/materials/book", Json { { "id", 9 }, { "name", "Guide.PDF" } });
+    selector->answers.push_back({ writeFile(s("Guide.PDF"), QByteArray("%PDF")), false });
+    await(page()->importBook());
+    ASSERT_TRUE(stub.waitForRequests(1));
+    const auto uploads = stub.requestsTo("/api/materials/book");
+    ASSERT_EQ(uploads.size(), 1u);
+    std::map<std::string, std::string> fields;
+    for (const StubPart& part : uploads[0].parts) {
+        fields[part.name] = part.name == "file" ? part.fileName : part.content;
+    }
+    EXPECT_EQ(fields["type"], "PDF");
+    EXPECT_EQ(fields["name"], "Guide.PDF");
+    EXPECT_EQ(fields["file"], "Guide.PDF");
+    ASSERT_TRUE(waitUntil([this] { return snackBar() == s("导入成功，正在解析章节"); }));
+    // The local learner's shelf shows the local materials, not the upload.
+    EXPECT_EQ(page()->state(), s("empty"));
+}
+
+TEST_F(BookshelfTest, ASignedInLearnersShelfAndAFailedUpload)
+{
+    reply("GET", "/materials",
+        Json::array({ Json { { "id", 3 }, { "name", "Server Book" }, { "fileSuffix", "epub" } },
+            Json { { "id", 4 }, { "name", "Described" }, { "description", "Notes" } } }));
+    stub.onJson("POST", "/api/materials/book", Json { { "code", 500 }, { "message", "too big" } });
+    start(signedInSession());
+    openShelf();
+    ASSERT_EQ(page()->state(), s("list"));
+    QStringList subtitles;
+    for (QLabel* label : page()->findChildren<QLabel*>(s("bookshelfSubtitle"))) {
+        subtitles << label->text();
+    }
+    subtitles.sort();
+    EXPECT_EQ(subtitles, (QStringList { s("EPUB"), s("Notes") }));
+
+    selector->answers.push_back({ writeFile(s("noext"), QByteArray("x")), false });
+    await(page()->importBook());
+    ASSERT_TRUE(waitUntil([this] { return snackBar().startsWith(s("导入失败：")); }));
+    const auto uploads = stub.requestsTo("/api/materials/book");
+    ASSERT_EQ(uploads.size(), 1u);
+    for (const StubPart& part : uploads[0].parts) {
+        if (part.name == "type") {
+            EXPECT_EQ(part.content, "EPUB");
+        }
+    }
+}

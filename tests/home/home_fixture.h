@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/persistence/app_database.h"
+#include "core/providers/provider_container.h"
+#include "features/books/domain/learning_material.h"
+#include "platform/file_selector.h"
+
+#include "support/app_harness.h"
+#include "support/fake_clock.h"
+#include "support/service_stub.h"
+#include "support/test_environment.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+class HomePage;
+class ImportMaterialDialog;
+class MaterialCenterTab;
+} // namespace kestrine
+
+namespace kestrine::test {
+
+// A file selector whose answers a test queues: a path, a cancel (none) or a failure.
+class FakeFileSelector final : public platform::FileSelector {
+public:
+    struct Answer {
+        std::optional<QString> path;
+        bool fails = false;
+    };
+    std::deque<Answer> answers;
+    std::vector<platform::FileDialogOptions> asked;
+
+    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions options) override;
+    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions options) override;
+    QCoro::Task<std::optional<QString>> pickFolder(platform::FileDialogOptions options) override;
+    QCoro::Task<std::optional<QString>> saveFileLocation(platform::FileDialogOptions options) override;
+};
+
+// The root view on a temporary storage root with its own database, the service stub behind the
+// shared client, a fake clock and a fake file selector.
+class HomeTest : public ::testing::Test {
+protected:
+    HomeTest();
+    ~HomeTest() override;
+
+    void start(std::optional<SessionSnapshot> session = SessionSnapshot::local(), QSize size = QSize(1440, 900));
+    void reply(const std::string& method, const std::string& path, const Json& data);
+    QString writeFile(const QString& name, const QByteArray& bytes) const;
+    QString writeCover(const QString& name) const;
+    qint64 insertMaterial(const QString& name, const QString& type, const QString& suffix, const QString& sourceType,
+        std::optional<QString> cover = std::nullopt, const QString& category = QString(), qint64 userId = -1);
+
+    AppDatabase& db();
+    ProviderContainer& container() { return harness->container(); }
+    HomePage* homePage();
+    MaterialCenterTab* centre();
+    ImportMaterialDialog* dialog();
+    QString snackBar();
+
+    TemporaryStorage storage;
+    QTemporaryDir files;
+    ServiceStub stub;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>();
+    std::unique_ptr<AppHarness> harness;
+};
+
+} // namespace kestrine::test

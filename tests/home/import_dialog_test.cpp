@@ -1,0 +1,185 @@
+// The material import dialog opened from the material centre, with a fake file selector.
+#include "home/home_fixture.h"
+
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "core/persistence/app_database.h"
+#include "features/books/presentation/import_material_dialog.h"
+#include "features/books/presentation/import_material_parts.h"
+#include "features/home/presentation/material_center_tab.h"
+#include "features/home/presentation/material_list_view.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class ImportDialogTest : public HomeTest {
+protected:
+    void openDialog()
+    {
+        harness->router().go(s("/home"));
+        harness->settle();
+        ASSERT_TRUE(waitUntil([this] { return centre() != nullptr; }));
+        centre()->importButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    }
+    std::vector<UserMaterial> rows() { return await(db().select<UserMaterialsTable>()); }
+    bool closed()
+    {
+        return waitUntil([this] { return harness->app().overlays()->modalCount() == 0; });
+    }
+};
+
+} // namespace
+
+TEST(ImportMaterialDialogRules, AddressesAndNames)
+{
+    EXPECT_EQ(ImportMaterialDialog::normalizedUrl(s("  example.com/a  ")), s("https://example.com/a"));
+    EXPECT_EQ(ImportMaterialDialog::normalizedUrl(s("http://example.com")), s("http://example.com"));
+    EXPECT_EQ(ImportMaterialDialog::normalizedUrl(s("   ")), QString());
+    EXPECT_EQ(ImportMaterialDialog::normalizedUrl(s("a b")), s("https://a b"));
+    EXPECT_EQ(ImportMaterialDialog::nameWithoutExtension(s("Novel.epub")), s("Novel"));
+    EXPECT_EQ(ImportMaterialDialog::nameWithoutExtension(s("a.txt.b.txt")), s("a.b"));
+    EXPECT_EQ(ImportMaterialDialog::nameWithoutExtension(s("README")), s("README"));
+}
+
+TEST_F(ImportDialogTest, AnEpubFillsTheNameAndIsStoredAsEpub)
+{
+    start();
+    openDialog();
+    ImportMaterialDialog* d = dialog();
+    EXPECT_FALSE(d->publicSegment()->isEnabled());
+    EXPECT_TRUE(d->personalSegment()->isSelected());
+    EXPECT_EQ(d->categoryBox()->count(), 9);
+    EXPECT_EQ(d->categoryBox()->currentIndex(), -1);
+
+    // A cancelled pick changes nothing; a failing one says so.
+    selector->answers.push_back({ std::nullopt, false });
+    await(d->pickFile());
+    EXPECT_FALSE(d->chosenFile().has_value());
+    EXPECT_EQ(d->errorText(), QString());
+    selector->answers.push_back({ std::nullopt, true });
+    await(d->pickFile());
+    EXPECT_EQ(d->errorText(), s("无法选择文件，请检查系统隐私设置"));
+
+    const QString path = writeFile(s("Novel.epub"), QByteArray(2048, 'x'));
+    selector->answers.push_back({ path, false });
+    await(d->pickFile());
+    EXPECT_EQ(selector->asked.back().filters.at(0).extensions, (QStringList { s("epub"), s("pdf"), s("txt") }));
+    EXPECT_EQ(d->nameField()->text(), s("Novel"));
+    EXPECT_EQ(d->filePanelText()->text(), s("Novel.epub"));
+    d->categoryBox()->setCurrentIndex(1);
+    Q_EMIT d->categoryBox()->activated(1);
+    await(d->save());
+    ASSERT_TRUE(closed());
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, s("Novel"));
+    EXPECT_EQ(stored[0].type, s("EPUB"));
+    EXPECT_EQ(stored[0].scope, s("PERSONAL"));
+    EXPECT_EQ(stored[0].category, s("ENGLISH"));
+    ASSERT_TRUE(waitUntil([this] { return snackBar() == s("素材导入成功"); }));
+    EXPECT_EQ(centre()->currentTab(), 1);
+}
+
+TEST_F(ImportDialogTest, TheSameFileAsAnArticle)
+{
+    start();
+    openDialog();
+    ImportMaterialDialog* d = dialog();
+    d->articleSegment()->click();
+    EXPECT_EQ(d->localTab()->text(), s("文件上传"));
+    // Confirming without a file fails like a failed save.
+    d->nameField()->setText(s("Named"));
+    await(d->save());
+    EXPECT_TRUE(d->errorText().startsWith(s("导入失败: ")));
+    selector->answers.push_back({ writeFile(s("Novel.epub"), QByteArray("x")), false });
+    await(d->pickFile());
+    EXPECT_EQ(d->nameField()->text(), s("Named"));
+    await(d->save());
+    ASSERT_TRUE(closed());
+    EXPECT_EQ(rows().at(0).type, s("ARTICLE"));
+}
+
+TEST_F(ImportDialogTest, AnAddressWithoutSchemeGetsHttps)
+{
+    start();
+    openDialog();
+    ImportMaterialDialog* d = dialog();
+    d->urlTab()->click();
+    EXPECT_EQ(d->source(), ImportSourceType::url);
+    await(d->save());
+    EXPECT_EQ(d->errorText(), s("请输入链接地址"));
+    // The lookup fills an empty name with the host of an address typed with its scheme.
+    d->urlField()->setText(s("https://news.example.org/story"));
+    await(d->lookUpUrl());
+    EXPECT_EQ(d->nameField()->text(), s("news.example.org"));
+    d->nameField()->setText(QString());
+    d->urlField()->setText(s("  example.com/story "));
+    await(d->lookUpUrl());
+    await(d->save());
+    EXPECT_EQ(d->errorText(), s("请输入素材名称"));
+    d->nameField()->setText(s("Story"));
+    d->articleSegment()->click();
+    await(d->save());
+    ASSERT_TRUE(closed());
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].url, s("https://example.com/story"));
+    EXPECT_EQ(stored[0].type, s("ARTICLE"));
+    EXPECT_EQ(stored[0].sourceType, s("remote_url"));
+}
+
+TEST_F(ImportDialogTest, EditingKeepsWhatIsNotChanged)
+{
+    start();
+    const qint64 id = await(db().insert(UserMaterialsCompanion::insert(
+        { .userId = -1, .name = s("Site"), .type = QString(), .fileSuffix = s("url"), .sourceType = s("remote_url") },
+        { .scope = s("PUBLIC"),
+            .url = QString(),
+            .originalFileUrl = s("https://origin.example/a"),
+            .author = std::optional<QString>(s("Ann")) })));
+    LearningMaterial material;
+    material.id = id;
+    material.name = s("Site");
+    material.scope = s("PUBLIC");
+    material.originalFileUrl = s("https://origin.example/a");
+    material.sourceType = s("remote_url");
+    material.fileSuffix = s("url");
+    material.author = s("Ann");
+    harness->router().go(s("/home"));
+    harness->settle();
+    auto* overlays = harness->app().overlays();
+    PageContext context { &container(), &harness->router(), overlays };
+    auto showing = ImportMaterialDialog::show(context, material);
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    ImportMaterialDialog* d = dialog();
+    EXPECT_EQ(d->urlField()->text(), s("https://origin.example/a"));
+    EXPECT_EQ(d->source(), ImportSourceType::url);
+    EXPECT_EQ(d->materialType(), MaterialType::article);
+    EXPECT_EQ(d->scope(), s("PUBLIC"));
+    EXPECT_TRUE(d->publicSegment()->isSelected());
+    d->authorField()->setText(QString());
+    d->personalSegment()->click();
+    await(d->save());
+    EXPECT_TRUE(await(std::move(showing)));
+    const auto stored = rows();
+    EXPECT_EQ(stored[0].type, s("ARTICLE"));
+    EXPECT_EQ(stored[0].scope, s("PERSONAL"));
+    EXPECT_EQ(stored[0].author, s("Ann"));
+    EXPECT_EQ(stored[0].url, s("https://origin.example/a"));
+}

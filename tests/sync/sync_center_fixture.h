@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/restore_pause.h"
+#include "features/notes/notes_providers.h"
+#include "features/sync/data/sync_center.h"
+#include "features/sync/sync_providers.h"
+#include "support/app_harness.h"
+#include "support/fake_clock.h"
+#include "support/service_stub.h"
+#include "support/test_environment.h"
+
+#include <map>
+#include <memory>
+
+namespace kestrine::test {
+
+// A storage root with the real database provider (so a restore closes and reopens it), the
+// service stub behind the shared client, a fake clock and a fixed session (user 7 by default).
+struct SyncCenterFixture {
+    TemporaryStorage storage;
+    ServiceStub stub;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<ProviderContainer> container;
+
+    explicit SyncCenterFixture(std::optional<SessionSnapshot> session = signedInSession());
+    ~SyncCenterFixture();
+
+    std::shared_ptr<SyncCenter> centre() const { return container->read(syncCenterProvider); }
+    std::shared_ptr<AppDatabase> db() const { return container->read(appDatabaseProvider); }
+    QString rootPath(const QString& relative = {}) const;
+
+    void addTask(const QString& status, const QString& uuid = {}, const QString& type = QStringLiteral("article"),
+        const QString& op = QStringLiteral("update"));
+    void setMetadata(const QString& key, const QString& value);
+    QString metadata(const QString& key);
+    // A few notes, an attachment, a picture and a file at the top.
+    void seedLibrary();
+    void write(const QString& relative, const QByteArray& bytes) const;
+    static void writeAbsolute(const QString& path, const QByteArray& bytes);
+    // Every file below the root by relative path, without the database's live companions.
+    std::map<QString, QByteArray> files() const;
+
+    // The bytes of a fresh database at the current schema.
+    static QByteArray validDatabaseBytes();
+    // Makes the central directory claim `size` inflated bytes for the entry `name`.
+    static void declareSize(QByteArray& zip, const QByteArray& name, quint32 size);
+};
+
+} // namespace kestrine::test

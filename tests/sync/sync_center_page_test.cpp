@@ -1,0 +1,146 @@
+#include "sync/sync_center_fixture.h"
+
+#include "features/sync/presentation/sync_center_page.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+QString syncPageText(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The page in a window with its overlay host, over the centre fixture.
+struct SyncPageFixture : SyncCenterFixture {
+    explicit SyncPageFixture(std::optional<SessionSnapshot> session = signedInSession())
+        : SyncCenterFixture(std::move(session))
+    {
+        window.resize(900, 720);
+        page = new SyncCenterPage(PageContext { container.get(), nullptr, host }, &window);
+        page->resize(window.size());
+        host->resize(window.size());
+        host->raise();
+        window.show();
+        waitUntil([this] { return page->bodyState() != QStringLiteral("loading"); });
+    }
+    ~SyncPageFixture() { delete page; }
+
+    void serveEmptyLibrary()
+    {
+        stub.onJson("GET", "/api/folders", Json { { "code", 200 }, { "data", Json::array() } });
+        stub.onJson("GET", "/api/library", Json { { "code", 200 }, { "data", Json::array() } });
+        stub.onJson("GET", "/api/user-book-read-record/list", Json { { "code", 200 }, { "data", Json::array() } });
+    }
+    QString syncAndWaitForMessage()
+    {
+        QSignalSpy settled(page, &SyncCenterPage::settled);
+        page->syncButton()->click();
+        waitUntil([this] { return !host->currentSnackBarText().isEmpty(); }, 15000);
+        waitUntil([&settled] { return settled.count() > 0; });
+        return host->currentSnackBarText();
+    }
+
+    // Saves the window when KESTRINE_SYNC_SHOTS names a folder (to look at the page's states).
+    void shot(const char* name)
+    {
+        const QString folder = qEnvironmentVariable("KESTRINE_SYNC_SHOTS");
+        if (!folder.isEmpty()) {
+            window.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+        }
+    }
+
+    QWidget window;
+    OverlayHost* host = new OverlayHost(clock, &window);
+    SyncCenterPage* page = nullptr;
+};
+
+TEST(SyncCenterPageTest, WithoutAUserThePageOnlyAsksToSignIn)
+{
+    SyncPageFixture f(SessionSnapshot::empty());
+    EXPECT_EQ(f.page->bodyState(), QStringLiteral("signedOut"));
+}
+
+TEST(SyncCenterPageTest, ThePendingCountFollowsTheQueue)
+{
+    SyncPageFixture f;
+    EXPECT_EQ(f.page->statusTitle(), syncPageText("本机与云端一致"));
+    EXPECT_EQ(f.page->statusSubtitle(), syncPageText("上次完成：尚未执行过同步"));
+    f.addTask(QStringLiteral("pending"));
+    f.addTask(QStringLiteral("error"));
+    f.addTask(QStringLiteral("pending"));
+    f.addTask(QStringLiteral("success"));
+    f.container->invalidate(syncCenterProvider);
+    EXPECT_TRUE(waitUntil([&f] { return f.page->statusTitle() == syncPageText("3 项等待同步"); }));
+}
+
+TEST(SyncCenterPageTest, AFailingPullIsReportedAndNoCompletionIsStored)
+{
+    SyncPageFixture f;
+    f.stub.onJson("GET", "/api/folders", Json { { "message", "down" } }, 500);
+    const QString message = f.syncAndWaitForMessage();
+    EXPECT_TRUE(message.startsWith(syncPageText("同步未完成：从云端拉取失败"))) << message.toStdString();
+    f.shot("sync-failed");
+    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt")), QString());
+}
+
+TEST(SyncCenterPageTest, FailingTasksAreReportedWithHowManyWait)
+{
+    SyncPageFixture f;
+    f.serveEmptyLibrary();
+    // A folder the service refuses to create: its task gave up before and fails again.
+    f.stub.onJson("POST", "/api/folders", Json { { "message", "down" } }, 500);
+    await(f.db()->executeRaw(QStringLiteral("INSERT INTO folders (name, sync_id) VALUES ('f', 'fid')"), {},
+        TableSet { QStringLiteral("folders") }));
+    f.addTask(QStringLiteral("error"), QStringLiteral("fid"), QStringLiteral("folder"), QStringLiteral("add"));
+    const QString message = f.syncAndWaitForMessage();
+    EXPECT_TRUE(message.startsWith(syncPageText("同步未完成："))) << message.toStdString();
+    EXPECT_TRUE(message.contains(syncPageText("1 项任务上传失败"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(syncPageText("1 项等待同步"))) << message.toStdString();
+    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt")), QString());
+    EXPECT_EQ(f.page->statusTitle(), syncPageText("1 项等待同步"));
+}
+
+TEST(SyncCenterPageTest, ASyncWhereEverythingWentThroughSaysSoAndStoresTheTime)
+{
+    SyncPageFixture f;
+    f.serveEmptyLibrary();
+    EXPECT_EQ(f.syncAndWaitForMessage(), syncPageText("同步完成"));
+    EXPECT_FALSE(f.metadata(QStringLiteral("sync.lastCompletedAt")).isEmpty());
+    EXPECT_TRUE(f.page->statusSubtitle().startsWith(syncPageText("上次完成：20")));
+}
+
+TEST(SyncCenterPageTest, ABackupShowsFilesDoneOfTotalAndReportsItsPath)
+{
+    SyncPageFixture f;
+    for (int i = 0; i < 400; ++i) {
+        f.write(QStringLiteral("notes/n%1.md").arg(i), QByteArray(20000, char('a' + i % 26)));
+    }
+    f.page->backupButton()->click();
+    EXPECT_TRUE(waitUntil(
+        [&f] {
+            const QString text = f.page->progressText();
+            return text.contains(QStringLiteral(" / 401")) && !text.contains(QStringLiteral("：0 /"));
+        },
+        15000))
+        << f.page->progressText().toStdString();
+    f.shot("backup-progress");
+    EXPECT_TRUE(
+        waitUntil([&f] { return f.host->currentSnackBarText().startsWith(syncPageText("本地备份已生成：")); }, 15000));
+    EXPECT_EQ(f.page->progressText(), QString());
+}
+
+TEST(SyncCenterPageTest, TheCompletionTimeShowsMillisecondsInLocalTime)
+{
+    const QDateTime time = QDateTime(QDate(2026, 5, 1), QTime(16, 30, 5, 123), Qt::LocalTime);
+    EXPECT_EQ(SyncCenterPage::formatCompletion(time), QStringLiteral("2026-05-01 16:30:05.123"));
+}
+
+} // namespace
