@@ -67,7 +67,7 @@ protected:
         while (polls() < count) {
             const size_t before = polls();
             const bool next = waitUntil([&] {
-                if (polls() == before && clock->pendingSleepers() > 0) {
+                if (polls() == before && clock->hasTimerDueIn(std::chrono::seconds(2))) {
                     clock->advance(std::chrono::seconds(2));
                 }
                 return polls() > before;
