@@ -1,10 +1,11 @@
 #include "features/community/presentation/detail/community_markdown_block.h"
 
-#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/platform/platform_providers.h"
 #include "core/providers/provider_container.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_loader.h"
 #include "shared/markdown/markdown_view.h"
 

@@ -1,6 +1,6 @@
 #include "features/community/presentation/detail/note_detail_sections.h"
 
-#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
@@ -16,6 +16,7 @@
 #include "features/community/presentation/detail/note_detail_state.h"
 #include "features/community/presentation/detail/note_detail_widgets.h"
 #include "features/community/presentation/detail/note_paper_card.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_loader.h"
 #include "shared/images/network_image_view.h"
 #include "shared/widgets/elided_label.h"

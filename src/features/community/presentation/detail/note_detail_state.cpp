@@ -1,6 +1,6 @@
 #include "features/community/presentation/detail/note_detail_state.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "features/auth/auth_providers.h"
 #include "features/community/community_providers.h"

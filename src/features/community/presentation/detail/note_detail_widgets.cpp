@@ -1,11 +1,12 @@
 #include "features/community/presentation/detail/note_detail_widgets.h"
 
-#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/providers/provider_container.h"
 #include "features/community/domain/note_detail_rules.h"
 #include "features/community/presentation/community_style.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_loader.h"
 #include "shared/images/network_image_view.h"
 #include "shared/widgets/flow_layout.h"
