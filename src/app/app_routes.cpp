@@ -11,6 +11,7 @@
 #include "features/auth/presentation/pages/splash_page.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
+#include "features/community/presentation/detail/note_detail_page.h"
 #include "features/community/presentation/note_publish_page.h"
 #include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
@@ -173,11 +174,10 @@ RoutePage buildNotePublishPage(const RouteState& state, const PageContext& conte
         state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
-RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
+RoutePage buildNoteDetailPage(const RouteState& state, const PageContext& context)
 {
     const NoteDetailArguments arguments = noteDetailArguments(state);
-    return placeholder(state, QStringLiteral("NoteDetailPage"),
-        { { "noteId", QString::number(arguments.noteId) }, { "initialTab", QString::number(arguments.initialTab) } });
+    return adaptivePage(state, new NoteDetailPage(context, arguments.noteId, arguments.initialTab));
 }
 
 // The shell's branches.
