@@ -204,6 +204,8 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CACHE_HOME", home + "/.cache");
 
+    // The browser engine of the web material page needs this before the application exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vellumix_app"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.vellumix"));

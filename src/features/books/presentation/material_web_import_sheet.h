@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+namespace kestrine {
+
+// The content of the bottom sheet that offers to import the shown page into the notes library. It
+// closes its sheet with one of the two results below.
+class MaterialWebImportSheet final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kCopyAddress = 0;
+    static constexpr int kImport = 1;
+
+    MaterialWebImportSheet(const QString& address, QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(MaterialWebImportSheet)
+};
+
+// The modal progress dialog of an import: a spinner, closed only by the page.
+class MaterialWebImportProgress final : public QWidget {
+    Q_OBJECT
+public:
+    explicit MaterialWebImportProgress(QWidget* parent = nullptr);
+    Q_DISABLE_COPY_MOVE(MaterialWebImportProgress)
+};
+
+} // namespace kestrine
