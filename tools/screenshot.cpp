@@ -3,8 +3,10 @@
 //
 //   screenshot --route /notes --size 1280x720 --output notes.png
 //              [--learner local|none|member|onboarding|loading] [--storage DIR] [--scale 2]
-//              [--timeout-ms 10000] [--api URL]
+//              [--timeout-ms 10000] [--api URL] [--material-url URL]
 //
+// --material-url passes a learning material with that address (named "示例网页素材") as the
+// route's extra, for the web material page ("/materials/1/view").
 // The storage root lives in a temporary folder unless --storage names one (its documents, support
 // and temporary folders are DIR/Documents, DIR/Support and DIR/Temp; the home folder is DIR/Home).
 // The learner is the local learner unless --learner says otherwise ("none": nobody, "member": a
@@ -22,6 +24,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 #include "features/auth/auth_providers.h"
+#include "features/books/domain/learning_material.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -232,6 +235,9 @@ int main(int argc, char** argv)
         QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/api"));
     parser.addOptions(
         { routeOption, sizeOption, outputOption, learnerOption, storageOption, scaleOption, timeoutOption, apiOption });
+    const QCommandLineOption materialUrlOption(QStringLiteral("material-url"),
+        QStringLiteral("The address of a web material given to the route."), QStringLiteral("url"));
+    parser.addOption(materialUrlOption);
     parser.process(application);
 
     const std::optional<QSize> size = sizeFrom(parser.value(sizeOption));
@@ -271,7 +277,15 @@ int main(int argc, char** argv)
         fail(QStringLiteral("the application did not start"));
         return 1;
     }
-    app->router().go(parser.value(routeOption));
+    if (parser.isSet(materialUrlOption)) {
+        LearningMaterial material;
+        material.id = 1;
+        material.name = QStringLiteral("示例网页素材");
+        material.url = parser.value(materialUrlOption);
+        app->router().go(parser.value(routeOption), material);
+    } else {
+        app->router().go(parser.value(routeOption));
+    }
     if (!waitUntilIdle(250, limit)) {
         fail(QStringLiteral("the window kept changing; taking the picture anyway"));
     }

@@ -62,6 +62,7 @@ constexpr char16_t kWebPageMoreIcon = 0xe5d4; // more_vert
 constexpr char16_t kWebPageUploadIcon = 0xe2c6; // file_upload
 constexpr char16_t kWebPageOfflineIcon = 0xe648; // signal_wifi_off
 constexpr int kWebPageProgressHeight = 3;
+constexpr int kWebPageImportHeight = 32;
 constexpr std::chrono::milliseconds kWebPageCopiedFor { 2000 };
 
 } // namespace
@@ -105,6 +106,9 @@ void MaterialWebViewPage::setupBar()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _bar = new PageAppBar(_material.name, _context.navigator, this);
+    // A long name gives way to the buttons on a narrow window.
+    _bar->titleLabel()->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _bar->titleLabel()->setMinimumWidth(0);
     QToolButton* back = _bar->addAction(kWebPageBackIcon, kWebPageBack);
     back->setObjectName(QStringLiteral("webBack"));
     QToolButton* forward = _bar->addAction(kWebPageForwardIcon, kWebPageForward);
@@ -131,6 +135,7 @@ void MaterialWebViewPage::setupBar()
     import->setObjectName(QStringLiteral("webImport"));
     import->setIcon(MaterialIcons::icon({ kWebPageUploadIcon, IconStyle::Filled }, QColor::fromRgba(ColorScheme::light().onPrimary)));
     import->setIconSize(QSize(16, 16));
+    import->setFixedHeight(kWebPageImportHeight);
     setButtonVariant(import, ButtonVariant::Filled);
     _bar->addWidget(import);
     connect(import, &QPushButton::clicked, this, [this] { showImportSheet(); });
