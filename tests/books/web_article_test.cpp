@@ -3,6 +3,10 @@
 #include "core/html/html_selector.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
+#include "shared/markdown/markdown_renderer.h"
+
+#include <QTextDocument>
+#include <QTextFragment>
 
 #include <gtest/gtest.h>
 
@@ -165,4 +169,23 @@ TEST(WebArticleTitle, TitleThenHeadingThenOpenGraph)
     for (const Case& c : cases) {
         EXPECT_EQ(WebArticleExtractor::extractTitle(HtmlDocument::parse(c.html)), c.title) << c.name;
     }
+}
+
+// Markup written as text on a page reaches the markdown as text, and the renderer shows it as text:
+// no picture is made and nothing of it is read as HTML.
+TEST(WebArticleWalk, MarkdownFromAPageRendersWithoutRawHtml)
+{
+    const QString markdown = markdownOf(
+        "<p>&lt;img src=\"https://evil.example/x.png\" onerror=\"alert(1)\"&gt; and &lt;b&gt;bold&lt;/b&gt;</p>");
+    QTextDocument document;
+    MarkdownOptions options;
+    bool askedForImage = false;
+    options.images = [&askedForImage](const MarkdownImageRequest&) {
+        askedForImage = true;
+        return MarkdownImage::message(QString());
+    };
+    MarkdownRenderer(options).renderDocument(document, markdown);
+    EXPECT_FALSE(askedForImage);
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("<img src=\"https://evil.example/x.png\"")));
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("<b>bold</b>")));
 }
