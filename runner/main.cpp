@@ -42,9 +42,6 @@ int main(int argc, char** argv)
     EngineProject project;
     project.entryArguments = collectEntryArguments(processArguments(argc, argv));
 
-    // The browser engine of the web material page shares OpenGL contexts with the window; this
-    // must be set before the application exists (setting it costs nothing at start-up).
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINE_PRODUCT_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral(KESTRINE_COMPANY_NAME));

@@ -3,7 +3,7 @@
 //
 //   screenshot --route /notes --size 1280x720 --output notes.png
 //              [--learner local|none|member|onboarding|loading] [--storage DIR] [--scale 2]
-//              [--timeout-ms 10000] [--api URL] [--material-url URL]
+//              [--timeout-ms 10000] [--api URL] [--material-url URL] [--settle-ms 0]
 //
 // --material-url passes a learning material with that address (named "示例网页素材") as the
 // route's extra, for the web material page ("/materials/1/view").
@@ -207,8 +207,6 @@ int main(int argc, char** argv)
     qputenv("XDG_DATA_HOME", home + "/.local/share");
     qputenv("XDG_CACHE_HOME", home + "/.cache");
 
-    // The browser engine of the web material page needs this before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vellumix_app"));
     QCoreApplication::setOrganizationName(QStringLiteral("com.vellumix"));
@@ -238,6 +236,10 @@ int main(int argc, char** argv)
     const QCommandLineOption materialUrlOption(QStringLiteral("material-url"),
         QStringLiteral("The address of a web material given to the route."), QStringLiteral("url"));
     parser.addOption(materialUrlOption);
+    // Work that runs off the event loop (a browser engine loading a page) does not keep it busy.
+    const QCommandLineOption settleOption(QStringLiteral("settle-ms"),
+        QStringLiteral("Least time to let the route work before the picture."), QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(settleOption);
     parser.process(application);
 
     const std::optional<QSize> size = sizeFrom(parser.value(sizeOption));
@@ -285,6 +287,11 @@ int main(int argc, char** argv)
         app->router().go(parser.value(routeOption), material);
     } else {
         app->router().go(parser.value(routeOption));
+    }
+    if (const int settle = parser.value(settleOption).toInt(); settle > 0) {
+        QEventLoop settling;
+        QTimer::singleShot(settle, &settling, &QEventLoop::quit);
+        settling.exec();
     }
     if (!waitUntilIdle(250, limit)) {
         fail(QStringLiteral("the window kept changing; taking the picture anyway"));

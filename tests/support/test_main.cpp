@@ -12,9 +12,6 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     kestrine::test::isolateHome();
-    // The browser engine shares OpenGL contexts with the window; it must be said before the
-    // application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     // Declared as the program declares them, so the library reads the same version block.
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINE_PRODUCT_VERSION));
