@@ -27,7 +27,8 @@ QString lorem(int length)
 
 QString markdownOf(const QString& body)
 {
-    HtmlDocument document = HtmlDocument::parse(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
+    HtmlDocument document
+        = HtmlDocument::parse(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
     return WebArticleExtractor::htmlToMarkdown(document.body(), kWebBase);
 }
 
@@ -84,14 +85,13 @@ TEST(WebArticleRoot, ScoredRootAndDescent)
 {
     // The outer block (score about 40) has a child scoring at least 30 and 20: the child is the root.
     const QString paragraphs = "<p>" + lorem(200) + "</p><p>" + lorem(200) + "</p>";
-    const QString descended = markdownOf(
-        "<div class=\"story\"><span>Byline</span><div class=\"text\">" + paragraphs + "</div></div>");
+    const QString descended
+        = markdownOf("<div class=\"story\"><span>Byline</span><div class=\"text\">" + paragraphs + "</div></div>");
     EXPECT_FALSE(descended.contains(QStringLiteral("Byline")));
     EXPECT_TRUE(descended.startsWith(lorem(200)));
 
     // The child scores under three quarters of its parent: the parent stays the root.
-    const QString stopped = markdownOf(
-        "<div class=\"story\"><span>Byline</span><div>" + paragraphs + "</div></div>");
+    const QString stopped = markdownOf("<div class=\"story\"><span>Byline</span><div>" + paragraphs + "</div></div>");
     EXPECT_TRUE(stopped.startsWith(QStringLiteral("Byline")));
 }
 
@@ -110,8 +110,8 @@ TEST(WebArticleRoot, LinkDenseSidebarLosesToTheArticle)
 TEST(WebArticleRoot, WithoutAGoodCandidateTheBodyWithoutNoise)
 {
     // Every block's text is shorter than 50: the whole body is written, navigation and scripts gone.
-    const QString markdown = markdownOf(
-        "<nav>Menu</nav><div><p>Short text.</p></div><aside>Ad</aside><button>Go</button><p>Tail</p>");
+    const QString markdown
+        = markdownOf("<nav>Menu</nav><div><p>Short text.</p></div><aside>Ad</aside><button>Go</button><p>Tail</p>");
     EXPECT_EQ(markdown, QStringLiteral("Short text.\n\nTail"));
 }
 
@@ -145,8 +145,8 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
 TEST(WebArticleWalk, UnresolvableReferenceFailsTheConversion)
 {
     for (const char* href : { "http://[::1/x", "/a%zzb", "https://host:port/" }) {
-        EXPECT_THROW(markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))),
-            ArgumentError)
+        EXPECT_THROW(
+            markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))), ArgumentError)
             << href;
     }
     EXPECT_EQ(WebMarkdownWriter::resolveReference(kWebBase, QStringLiteral("a b.png")),

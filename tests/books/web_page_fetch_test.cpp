@@ -62,7 +62,8 @@ TEST(WebPageFetch, Failures)
     EXPECT_EQ(webFetchFailure(origin + "/created"), "Exception: HTTP 201");
     EXPECT_EQ(webFetchFailure(origin + "/gbk"), "Exception: 网页内容不是有效的 UTF-8 文本，无法导入");
     EXPECT_EQ(webFetchFailure(origin + "/big", small), "Exception: 网页内容超过 1 KB，无法导入");
-    EXPECT_NE(webFetchFailure(origin + "/to-file"), "<fetched>");
+    // Qt follows no redirect to a scheme other than http(s): the transfer fails.
+    EXPECT_EQ(webFetchFailure(origin + "/to-file").rfind("HttpException", 0), 0u);
     for (const char* refused : { "file:///etc/passwd", "qrc:/images/a.png", "javascript:alert(1)", "https://" }) {
         EXPECT_EQ(webFetchFailure(QString::fromLatin1(refused)), "Exception: 只能抓取 http 或 https 开头的网址")
             << refused;
@@ -84,7 +85,7 @@ TEST(WebPageFetch, RefusesARedirectFromHttpsToHttp)
         answer.headers.push_back({ "Location", target });
         return answer;
     });
-    EXPECT_EQ(webFetchFailure(secure.origin() + "/start"),
-        "Exception: 网页从 https 跳转到了不加密的 http 地址，已停止抓取");
+    EXPECT_EQ(
+        webFetchFailure(secure.origin() + "/start"), "Exception: 网页从 https 跳转到了不加密的 http 地址，已停止抓取");
     EXPECT_TRUE(plain.requests().empty());
 }

@@ -180,8 +180,8 @@ TEST_F(WebMaterialPageTest, ServiceCrawlWritesTheNoteAndItsRow)
     // Through the sheet: "导入" opens it, "导入笔记" starts the import.
     QTest::mouseClick(page->findChild<QPushButton*>(QStringLiteral("webImport")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([this] { return qobject_cast<MaterialWebImportSheet*>(overlays()->topModalContent()); }));
-    QTest::mouseClick(overlays()->topModalContent()->findChild<QPushButton*>(QStringLiteral("materialWebImport")),
-        Qt::LeftButton);
+    QTest::mouseClick(
+        overlays()->topModalContent()->findChild<QPushButton*>(QStringLiteral("materialWebImport")), Qt::LeftButton);
 
     const QStringList texts = alertTexts();
     ASSERT_TRUE(texts.contains(QStringLiteral("导入成功"))) << texts.join(u'|').toStdString();
@@ -225,8 +225,8 @@ TEST_F(WebMaterialPageTest, BlankServiceContentFallsBackToTheLocalExtraction)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].title, QStringLiteral("Local Title"));
     EXPECT_EQ(noteText(*rows[0].fileName),
-        QStringLiteral("# Local Title\n\n> 来源: ") + stub.origin() + QStringLiteral("/article\n\n")
-            + QString(90, u'w') + QStringLiteral("\n\nRead [more](") + stub.origin() + QStringLiteral("/more)"));
+        QStringLiteral("# Local Title\n\n> 来源: ") + stub.origin() + QStringLiteral("/article\n\n") + QString(90, u'w')
+            + QStringLiteral("\n\nRead [more](") + stub.origin() + QStringLiteral("/more)"));
 }
 
 TEST_F(WebMaterialPageTest, FailingServiceAndMissingPageShowTheStatus)

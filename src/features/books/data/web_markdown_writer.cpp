@@ -64,8 +64,8 @@ QString WebMarkdownWriter::resolveReference(const QUrl& base, const QString& ref
 
 QString WebMarkdownWriter::image(const HtmlNode& element) const
 {
-    return QLatin1String("![") + element.attributeOr(u"alt") + QLatin1String("](")
-        + resolve(*element.attribute(u"src")) + QLatin1Char(')');
+    return QLatin1String("![") + element.attributeOr(u"alt") + QLatin1String("](") + resolve(*element.attribute(u"src"))
+        + QLatin1Char(')');
 }
 
 void WebMarkdownWriter::walkNode(const HtmlNode& node)
@@ -92,7 +92,11 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
         const QString label = webWriterText(node);
         const std::optional<QString> href = node.attribute(u"href");
         if (href && !label.isEmpty()) {
-            _out.append(u'[').append(label).append(QLatin1String("](")).append(resolve(*href)).append(QLatin1String(") "));
+            _out.append(u'[')
+                .append(label)
+                .append(QLatin1String("]("))
+                .append(resolve(*href))
+                .append(QLatin1String(") "));
         } else {
             _out.append(label).append(u' ');
         }

@@ -48,7 +48,8 @@ QString webNoteText(const QString& title, const QString& address, const QString&
     return QStringLiteral("# ") + title + QStringLiteral("\n\n> 来源: ") + address + QStringLiteral("\n\n") + markdown;
 }
 
-QCoro::Task<QString> saveWebNote(QPointer<ProviderContainer> container, QString title, QString address, QString markdown)
+QCoro::Task<QString> saveWebNote(
+    QPointer<ProviderContainer> container, QString title, QString address, QString markdown)
 {
     ProviderContainer& owner = webNoteContainer(container);
     const QDateTime now = owner.read(clockProvider)->now();
@@ -79,8 +80,7 @@ QCoro::Task<QString> saveWebNote(QPointer<ProviderContainer> container, QString 
 QCoro::Task<WebNoteImport> importWebPageFromService(
     QPointer<ProviderContainer> container, QString address, QString fallbackTitle)
 {
-    const std::shared_ptr<LibraryRemoteService> remote
-        = webNoteContainer(container).read(libraryRemoteServiceProvider);
+    const std::shared_ptr<LibraryRemoteService> remote = webNoteContainer(container).read(libraryRemoteServiceProvider);
     auto crawling = remote->crawlUrl(address);
     const CrawledArticle article = co_await std::move(crawling);
     if (!article.content || text::isBlank(*article.content)) {

@@ -24,7 +24,8 @@ QString webNoteText(const QString& title, const QString& address, const QString&
 // Writes the note file (a new random UUID followed by ".md") and then its unfiled "URL" row in
 // `articles`, which also carries the address and the signed-in learner's id; returns the note id.
 // A failing row insert leaves the file written. Nothing is queued for sync.
-QCoro::Task<QString> saveWebNote(QPointer<ProviderContainer> container, QString title, QString address, QString markdown);
+QCoro::Task<QString> saveWebNote(
+    QPointer<ProviderContainer> container, QString title, QString address, QString markdown);
 
 // The service's crawl of `address`, saved as a note; the title is the page's, else `fallbackTitle`.
 // A reply without content fails. Raises the notes refresh counter.

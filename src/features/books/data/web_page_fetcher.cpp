@@ -17,9 +17,9 @@ const QString kWebFetchTooLarge = QStringLiteral("网页内容超过 %1，无法
 const QString kWebFetchNotUtf8 = QStringLiteral("网页内容不是有效的 UTF-8 文本，无法导入");
 const QString kWebFetchInsecureRedirect = QStringLiteral("网页从 https 跳转到了不加密的 http 地址，已停止抓取");
 
-const QByteArray kWebFetchUserAgent = QByteArrayLiteral(
-    "Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/120.0.0.0 Safari/537.36");
+const QByteArray kWebFetchUserAgent
+    = QByteArrayLiteral("Mozilla/5.0 (Macintosh; Intel Mac OS X 10_15_7) AppleWebKit/537.36 (KHTML, like Gecko) "
+                        "Chrome/120.0.0.0 Safari/537.36");
 
 bool webFetchIsHttpAddress(const QUrl& url)
 {

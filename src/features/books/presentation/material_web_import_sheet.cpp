@@ -21,7 +21,8 @@ namespace kestrine {
 namespace {
 
 const QString kWebSheetTitle = QStringLiteral("导入到笔记库");
-const QString kWebSheetText = QStringLiteral("将抓取当前网页内容（含图片）并导入为笔记，可在「全部笔记」中阅读和批注。");
+const QString kWebSheetText
+    = QStringLiteral("将抓取当前网页内容（含图片）并导入为笔记，可在「全部笔记」中阅读和批注。");
 const QString kWebSheetCopy = QStringLiteral("复制网址");
 const QString kWebSheetImport = QStringLiteral("导入笔记");
 

@@ -59,8 +59,8 @@ MaterialWebLoadingCover::MaterialWebLoadingCover(QWidget* parent)
     column->addWidget(_spinner, 0, Qt::AlignHCenter);
     column->addWidget(_ring, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    QLabel* text = styledLabel(
-        kWebCoverText, AppTypography::Role::BodyMedium, ColorScheme::light().onSurfaceVariant, this);
+    QLabel* text
+        = styledLabel(kWebCoverText, AppTypography::Role::BodyMedium, ColorScheme::light().onSurfaceVariant, this);
     column->addWidget(text, 0, Qt::AlignHCenter);
     column->addStretch(1);
     _ring->hide();

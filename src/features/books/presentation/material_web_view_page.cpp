@@ -133,7 +133,8 @@ void MaterialWebViewPage::setupBar()
 
     auto* import = new QPushButton(kWebPageImport);
     import->setObjectName(QStringLiteral("webImport"));
-    import->setIcon(MaterialIcons::icon({ kWebPageUploadIcon, IconStyle::Filled }, QColor::fromRgba(ColorScheme::light().onPrimary)));
+    import->setIcon(MaterialIcons::icon(
+        { kWebPageUploadIcon, IconStyle::Filled }, QColor::fromRgba(ColorScheme::light().onPrimary)));
     import->setIconSize(QSize(16, 16));
     import->setFixedHeight(kWebPageImportHeight);
     setButtonVariant(import, ButtonVariant::Filled);
@@ -166,8 +167,8 @@ void MaterialWebViewPage::setupBody()
     _errorView->setObjectName(QStringLiteral("webError"));
     auto* errorColumn = new QVBoxLayout(_errorView);
     errorColumn->addStretch(1);
-    QLabel* icon = styledLabel(QString(QChar(kWebPageOfflineIcon)), AppTypography::Role::BodyMedium,
-        AppColors::kIcon, _errorView);
+    QLabel* icon = styledLabel(
+        QString(QChar(kWebPageOfflineIcon)), AppTypography::Role::BodyMedium, AppColors::kIcon, _errorView);
     icon->setFont(MaterialIcons::font(IconStyle::Filled, 48));
     errorColumn->addWidget(icon, 0, Qt::AlignHCenter);
     _errorLabel = styledLabel(QString(), AppTypography::Role::BodyMedium, AppColors::kIcon, _errorView);
@@ -394,7 +395,8 @@ QCoro::Task<> MaterialWebViewPage::showImportError(std::exception_ptr failure)
     if (!host) {
         co_return;
     }
-    auto showing = showAlertDialog(*host, kWebPageImportFailedTitle, message, { AlertAction { kWebPageOk, ButtonVariant::Text, true } });
+    auto showing = showAlertDialog(
+        *host, kWebPageImportFailedTitle, message, { AlertAction { kWebPageOk, ButtonVariant::Text, true } });
     co_await std::move(showing);
 }
 
