@@ -63,3 +63,32 @@ TEST(WebViewEngine, LoadsAPageFromTheStub)
     view->load(QUrl(QStringLiteral("file:///etc/hostname")));
     EXPECT_EQ(view->url(), address);
 }
+
+// A page asks for a permission and follows a link to another site: the permission is denied and the
+// link is handed to the page instead of being opened in the view.
+TEST(WebViewEngine, DeniesPermissionsAndHandsOverLinksToOtherSites)
+{
+    ServiceStub stub;
+    stub.on("GET", "/page", [](const StubRequest&) {
+        return StubResponse::text("<html><body><a id=\"out\" href=\"https://other.invalid/x\">out</a><script>"
+                                  "Notification.requestPermission().then(function (p) {"
+                                  "  fetch('/report?notification=' + p).then(function () {"
+                                  "    document.getElementById('out').click(); }); });"
+                                  "</script></body></html>",
+            "text/html; charset=utf-8");
+    });
+    stub.on("GET", "/report", [](const StubRequest&) { return StubResponse::text("ok"); });
+    std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr));
+    ASSERT_NE(view, nullptr);
+    view->resize(400, 300);
+    view->show();
+    QSignalSpy external(view.get(), &WebPageView::externalLinkRequested);
+    const QUrl address(stub.origin() + QStringLiteral("/page"));
+    view->load(address);
+    ASSERT_TRUE(external.wait(120000));
+    EXPECT_EQ(external.first().first().toUrl(), QUrl(QStringLiteral("https://other.invalid/x")));
+    const auto reports = stub.requestsTo("/report");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].param("notification"), "denied");
+    EXPECT_EQ(view->url(), address);
+}
