@@ -239,3 +239,15 @@ TEST_F(WebMaterialPageTest, FailingServiceAndMissingPageShowTheStatus)
     EXPECT_TRUE(texts.contains(QStringLiteral("HTTP 404"))) << texts.join(u'|').toStdString();
     EXPECT_TRUE(articles().empty());
 }
+
+TEST_F(WebMaterialPageTest, LeavingDuringAnImportClosesItsProgressDialog)
+{
+    stub.stall("POST", "/api/articles/crawl");
+    MaterialWebViewPage* page = open(QStringLiteral("https://example.org/a"));
+    import(page);
+    ASSERT_EQ(overlays()->modalCount(), 1);
+    ASSERT_TRUE(stub.waitForRequests(1));
+    harness->router().pop();
+    ASSERT_TRUE(waitUntil([this] { return harness->app().findChild<MaterialWebViewPage*>() == nullptr; }));
+    EXPECT_TRUE(waitUntil([this] { return overlays()->modalCount() == 0; }));
+}

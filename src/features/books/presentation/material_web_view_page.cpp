@@ -85,7 +85,12 @@ MaterialWebViewPage::MaterialWebViewPage(LearningMaterial material, const PageCo
     updateState();
 }
 
-MaterialWebViewPage::~MaterialWebViewPage() = default;
+MaterialWebViewPage::~MaterialWebViewPage()
+{
+    // An import still running finds the page gone and shows nothing more; its progress dialog,
+    // which the learner cannot close, must not stay behind.
+    closeProgressDialog();
+}
 
 QString MaterialWebViewPage::normalizeUrl(const QString& address)
 {
