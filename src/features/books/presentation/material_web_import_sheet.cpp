@@ -4,7 +4,6 @@
 #include "core/design_system/tokens/app_radii.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
-#include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -92,15 +91,6 @@ MaterialWebImportSheet::MaterialWebImportSheet(const QString& address, QWidget* 
     column->addLayout(buttons);
     connect(copy, &QPushButton::clicked, this, [this] { OverlayHost::close(this, kCopyAddress); });
     connect(import, &QPushButton::clicked, this, [this] { OverlayHost::close(this, kImport); });
-}
-
-MaterialWebImportProgress::MaterialWebImportProgress(QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(QStringLiteral("materialWebImportProgress"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->addWidget(new BusySpinner(36, 4, QColor::fromRgba(AppColors::kBrand), this), 0, Qt::AlignCenter);
 }
 
 } // namespace kestrine

@@ -11,6 +11,7 @@
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
 #include "features/books/data/web_note_import.h"
+#include "features/books/presentation/material_web_import_progress.h"
 #include "features/books/presentation/material_web_import_sheet.h"
 #include "features/books/presentation/material_web_loading_cover.h"
 #include "shared/web/web_page_view.h"
