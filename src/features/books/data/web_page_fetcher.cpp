@@ -1,7 +1,7 @@
 #include "features/books/data/web_page_fetcher.h"
 
 #include "core/errors/app_failure.h"
-#include "core/network/dio_provider.h"
+#include "core/network/http_client.h"
 #include "core/text/encoding.h"
 
 #include <QUrl>
