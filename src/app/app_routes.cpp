@@ -10,6 +10,7 @@
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
 #include "features/books/presentation/bookshelf_page.h"
+#include "features/books/presentation/material_web_view_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/detail/note_detail_page.h"
 #include "features/community/presentation/note_publish_page.h"
@@ -151,10 +152,9 @@ RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
         { { "materialId", QString::number(arguments.materialId) }, { "title", optionalText(arguments.title) } });
 }
 
-RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext&)
+RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext& context)
 {
-    const LearningMaterial material = materialWebViewArgument(state);
-    return placeholder(state, QStringLiteral("MaterialWebViewPage"), { { "material", material.name } });
+    return adaptivePage(state, new MaterialWebViewPage(materialWebViewArgument(state), context));
 }
 
 RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)

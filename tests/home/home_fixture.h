@@ -68,6 +68,8 @@ protected:
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>();
+    // Further overrides a test adds before `start`.
+    std::vector<ProviderOverride> extraOverrides;
     std::unique_ptr<AppHarness> harness;
 };
 
