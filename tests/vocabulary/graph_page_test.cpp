@@ -4,7 +4,8 @@
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
 #include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 #include "features/vocabulary/presentation/graph/graph_banner.h"
 #include "features/vocabulary/presentation/graph/graph_canvas.h"
@@ -16,6 +17,7 @@
 #include "support/app_harness.h"
 #include "support/service_replies.h"
 #include "support/service_stub.h"
+#include "support/test_environment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -59,6 +61,7 @@ Json graphPageReply(const std::string& head)
 }
 
 struct GraphPageTest : ::testing::Test {
+    TemporaryStorage storage;
     ServiceStub stub;
     std::unique_ptr<AppHarness> harness;
 
@@ -72,7 +75,7 @@ struct GraphPageTest : ::testing::Test {
         AppConfig config;
         config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
         harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
+            std::vector<ProviderOverride> { storage.override(), appConfigProvider.overrideWithValue(config),
                 dioProvider.overrideWithValue(
                     createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
                 fixedSession(SessionSnapshot::local()) },
