@@ -14,8 +14,8 @@
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/detail/note_detail_page.h"
 #include "features/community/presentation/note_publish_page.h"
-#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
@@ -28,6 +28,7 @@
 #include "features/sync/presentation/sync_center_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
+#include "features/vocabulary/presentation/vocabulary_graph_page.h"
 
 #include <QLayout>
 
@@ -80,8 +81,8 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
 RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
     ReaderPageArguments arguments = readerPageArguments(state);
-    return adaptivePage(state,
-        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
+    return adaptivePage(
+        state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
@@ -119,10 +120,9 @@ RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& con
     return adaptivePage(state, new OfficialWordsPage(context));
 }
 
-RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
+RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(
-        state, QStringLiteral("VocabularyGraphPage"), { { "word", optionalText(vocabularyGraphWord(state)) } });
+    return adaptivePage(state, new VocabularyGraphPage(vocabularyGraphWord(state), context));
 }
 
 RoutePage buildSyncCenterPage(const RouteState& state, const PageContext& context)
@@ -170,8 +170,7 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return adaptivePage(
-        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
+    return adaptivePage(state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext& context)
