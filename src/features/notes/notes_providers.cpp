@@ -4,6 +4,7 @@
 #include "core/config/app_config.h"
 #include "core/network/dio_provider.h"
 #include "core/persistence/app_database_provider.h"
+#include "features/auth/auth_providers.h"
 
 namespace kestrine {
 
@@ -49,6 +50,18 @@ QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref&)
 std::shared_ptr<ArticleSideDataStore> buildArticleSideDataStore(Ref& ref)
 {
     return std::make_shared<ArticleSideDataStore>(ref.watch(appDatabaseProvider), ref.read(clockProvider));
+}
+
+std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref)
+{
+    auto registry = std::make_shared<NoteUnlockRegistry>(ref.read(clockProvider));
+    std::weak_ptr<NoteUnlockRegistry> weak = registry;
+    ref.listen(sessionOwnerProvider, [weak](const auto&, const auto&) {
+        if (const std::shared_ptr<NoteUnlockRegistry> alive = weak.lock()) {
+            alive->clear();
+        }
+    });
+    return registry;
 }
 
 } // namespace kestrine

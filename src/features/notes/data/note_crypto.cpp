@@ -237,6 +237,23 @@ bool noteCryptoOpen(const QByteArray& key, QByteArray& body)
         && EVP_DecryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1;
 }
 
+// The four lines of an envelope around a sealed body.
+QString noteCryptoEnvelope(const QByteArray& salt, const QByteArray& body)
+{
+    QString envelope;
+    envelope.reserve(2 * (NoteCrypto::kMarker.size() + 1) + kNoteCryptoSaltPrefix.size()
+        + text::base64Length(salt.size()) + 1 + text::base64Length(body.size()));
+    envelope += NoteCrypto::kMarker;
+    envelope += QLatin1Char('\n');
+    envelope += kNoteCryptoSaltPrefix;
+    text::appendBase64(envelope, salt);
+    envelope += QLatin1Char('\n');
+    envelope += NoteCrypto::kMarker;
+    envelope += QLatin1Char('\n');
+    text::appendBase64(envelope, body);
+    return envelope;
+}
+
 } // namespace
 
 bool NoteCrypto::isEncrypted(const QString& text)
@@ -276,20 +293,25 @@ QCoro::Task<QString> NoteCrypto::encrypt(QString text, QString password, std::op
     const QString slot = noteCryptoSlot(saltBytes, password);
     QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), saltBytes, slot);
     const QByteArray key = co_await std::move(derivation);
-    const QByteArray body = noteCryptoSeal(key, nonce, text);
+    co_return noteCryptoEnvelope(saltBytes, noteCryptoSeal(key, nonce, text));
+}
 
-    QString envelope;
-    envelope.reserve(2 * (kMarker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(saltBytes.size()) + 1
-        + text::base64Length(body.size()));
-    envelope += kMarker;
-    envelope += QLatin1Char('\n');
-    envelope += kNoteCryptoSaltPrefix;
-    text::appendBase64(envelope, saltBytes);
-    envelope += QLatin1Char('\n');
-    envelope += kMarker;
-    envelope += QLatin1Char('\n');
-    text::appendBase64(envelope, body);
-    co_return envelope;
+QCoro::Task<QByteArray> NoteCrypto::deriveKey(QString password, QByteArray salt)
+{
+    const QString slot = noteCryptoSlot(salt, password);
+    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), salt, slot);
+    co_return co_await std::move(derivation);
+}
+
+QString NoteCrypto::encryptWithKey(const QString& text, const QByteArray& key, const QByteArray& salt)
+{
+    if (isEnvelope(text)) {
+        return text;
+    }
+    if (key.size() != kKeyBytes) {
+        throw ArgumentError(QStringLiteral("密钥长度不正确"));
+    }
+    return noteCryptoEnvelope(salt, noteCryptoSeal(key, noteCryptoRandom(kNonceBytes), text));
 }
 
 QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password)
