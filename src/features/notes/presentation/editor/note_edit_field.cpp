@@ -142,6 +142,11 @@ NoteEditField::NoteEditField(QWidget* parent)
     setPlaceholderText(kNoteEditFieldHint);
     setCursorWidth(editor_style::kCursorWidth);
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // Without the focus the selection is not drawn, so a kept selection shows in its own colour.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    setPalette(palette);
     document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(0);
     NoteMarkerCardObject::registerOn(document());
