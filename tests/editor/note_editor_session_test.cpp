@@ -90,6 +90,8 @@ TEST_F(NoteEditorSessionTest, PendingSaveIsWrittenOnSwitchAndOnDisposalToItsOwnN
         session.open(QStringLiteral("a"), std::nullopt);
         sessionLoaded(session);
         ASSERT_TRUE(session.edit(QStringLiteral("A edited")));
+        // A quick switch through another note: only the last one is shown.
+        session.open(QStringLiteral("absent"), std::nullopt);
         session.open(QStringLiteral("b"), std::nullopt);
         EXPECT_TRUE(
             waitUntil([&] { return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A edited"); }));
@@ -263,6 +265,27 @@ class NoteEditorPushTest : public ::testing::Test {
 protected:
     SyncFixture fixture;
 };
+
+TEST_F(NoteEditorPushTest, MissingFileComesFromTheServiceAfterAFailedLoadAndARetry)
+{
+    fixture.stub.onJson("GET", "/api/library/remote", Json { { "message", "down" } }, 500);
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("remote"), 3);
+    sessionLoaded(session);
+    ASSERT_TRUE(session.loadError().has_value());
+    fixture.reply("GET", "/library/remote",
+        Json { { "id", "remote" }, { "name", "Remote" }, { "content", "# R\nfrom the service" } });
+    session.reload();
+    ASSERT_TRUE(waitUntil([&session] { return !session.isLoading() && !session.loadError(); }, 20000));
+    EXPECT_EQ(session.content(), QStringLiteral("# R\nfrom the service"));
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("remote")), QStringLiteral("# R\nfrom the service"));
+    const std::vector<Article> rows = await(fixture.db->select<ArticlesTable>());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().sourceType, QStringLiteral("LIBRARY_NOTE"));
+    EXPECT_EQ(rows.front().title, QStringLiteral("Remote"));
+    EXPECT_EQ(rows.front().syncStatus, QStringLiteral("synced"));
+    EXPECT_EQ(rows.front().folderId, 3);
+}
 
 TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)
 {

@@ -10,7 +10,9 @@
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "support/app_harness.h"
 
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +144,33 @@ TEST_F(NotesEditorViewTest, FreezeInPreviewKeepsTheLastOccurrenceOfTheHighlighte
     emit preview->tapped();
     EXPECT_FALSE(view->isFrozen());
     EXPECT_EQ(view->highlightedText(), QStringLiteral("same words")) << "the highlight stays";
+}
+
+TEST_F(NotesEditorViewTest, FreezeInPreviewKeepsADraggedSelectionAndAsksTheClipboardLast)
+{
+    open(QStringLiteral("one two\n\nthree two"));
+    NotePreviewView* preview = view->preview();
+    QTextCursor cursor(preview->document());
+    const int at = int(preview->document()->toPlainText().indexOf(QStringLiteral("two")));
+    cursor.setPosition(at);
+    cursor.setPosition(at + 3, QTextCursor::KeepAnchor);
+    preview->setTextCursor(cursor);
+    EXPECT_TRUE(view->hasSelection());
+    await(view->freezeSelection());
+    EXPECT_EQ(view->frozenText(), QStringLiteral("two"));
+    EXPECT_EQ(view->frozenSelection(), std::make_optional(std::pair(15, 18))) << "the last occurrence";
+    view->releaseSelection();
+    EXPECT_FALSE(view->isFrozen());
+
+    // Nothing reported: the preview's copy is read through the clipboard, which gets its text back.
+    QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+    preview->setTextCursor(cursor);
+    view->releaseSelection();
+    QCoro::Task<> freezing = view->freezeSelection();
+    fixture.clock->advance(50ms);
+    await(std::move(freezing));
+    EXPECT_EQ(view->frozenText(), QStringLiteral("two"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
 TEST_F(NotesEditorViewTest, LockedNoteRefusesEveryWrite)
