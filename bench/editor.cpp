@@ -10,10 +10,12 @@
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QTextDocument>
 
 #include <qcoro/qcorotask.h>
 
@@ -76,7 +78,9 @@ int main(int argc, char** argv)
     for (int i = 0; i < 200; ++i) {
         QElapsedTimer timer;
         timer.start();
-        QTest::keyClick(&field, i % 2 ? Qt::Key_Backspace : Qt::Key_A);
+        QKeyEvent press(QEvent::KeyPress, i % 2 ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
+            i % 2 ? QString() : QStringLiteral("a"));
+        QCoreApplication::sendEvent(&field, &press);
         field.document()->documentLayout()->documentSize();
         field.viewport()->repaint();
         keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);

@@ -105,19 +105,9 @@ QTextCharFormat noteEditRunFormat(const NoteDisplayRun& run)
     switch (run.kind) {
     case NoteDisplayRun::Kind::Plain:
         break;
-    case NoteDisplayRun::Kind::Span: {
-        const editor_style::SpanStyle span = editor_style::spanStyle(run.markerType);
-        format.setForeground(QColor::fromRgba(span.text));
-        if (span.background) {
-            format.setBackground(QColor::fromRgba(*span.background));
-        }
-        format.setFontWeight(span.bold ? QFont::Bold : QFont::Normal);
-        if (span.underline) {
-            format.setFontUnderline(true);
-            format.setUnderlineColor(QColor::fromRgba(editor_style::kSpanUnderline));
-        }
+    case NoteDisplayRun::Kind::Span:
+        format = editor_style::spanFormat(run.markerType);
         break;
-    }
     case NoteDisplayRun::Kind::Annotation:
         format.setBackground(QColor::fromRgba(editor_style::kAnnotationGround));
         format.setFontUnderline(true);
@@ -270,28 +260,22 @@ void NoteEditField::commit(const QString& text, NoteCursor cursor, bool typing)
 
 void NoteEditField::undoEdit()
 {
-    if (_undo.empty()) {
-        return;
-    }
-    _redo.push_back({ _noteText, noteCursor() });
-    const Snapshot snapshot = _undo.back();
-    _undo.pop_back();
-    _typingRun = false;
-    _noteText = snapshot.text;
-    restyle(NoteDisplayMap::build(snapshot.text));
-    setNoteCursor(snapshot.cursor.isValid() ? snapshot.cursor : NoteCursor::collapsed(int(_noteText.size())));
-    updateFrozen();
-    emit noteEdited(_noteText);
+    stepHistory(_undo, _redo);
 }
 
 void NoteEditField::redoEdit()
 {
-    if (_redo.empty()) {
+    stepHistory(_redo, _undo);
+}
+
+void NoteEditField::stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+{
+    if (from.empty()) {
         return;
     }
-    _undo.push_back({ _noteText, noteCursor() });
-    const Snapshot snapshot = _redo.back();
-    _redo.pop_back();
+    to.push_back({ _noteText, noteCursor() });
+    const Snapshot snapshot = from.back();
+    from.pop_back();
     _typingRun = false;
     _noteText = snapshot.text;
     restyle(NoteDisplayMap::build(snapshot.text));

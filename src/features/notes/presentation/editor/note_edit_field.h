@@ -76,6 +76,7 @@ private:
     };
 
     void commit(const QString& text, NoteCursor cursor, bool typing);
+    void stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
     void restyle(const NoteDisplayMap& next);
     void rebuildDocument();
     void insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, int from, int to);

@@ -3,6 +3,7 @@
 #include "features/notes/domain/note_markdown_dialect.h"
 
 #include <QColor>
+#include <QTextCharFormat>
 
 #include <optional>
 
@@ -41,6 +42,23 @@ inline SpanStyle spanStyle(std::optional<NoteMarkerType> type)
         return { 0xFFB45309, 0xFFFFFBEB, true, false };
     }
     return { kUnknownSpanText, std::nullopt, false, false };
+}
+
+// The look of a learning span's label.
+inline QTextCharFormat spanFormat(std::optional<NoteMarkerType> type)
+{
+    const SpanStyle span = spanStyle(type);
+    QTextCharFormat format;
+    format.setForeground(QColor::fromRgba(span.text));
+    if (span.background) {
+        format.setBackground(QColor::fromRgba(*span.background));
+    }
+    format.setFontWeight(span.bold ? QFont::Bold : QFont::Normal);
+    if (span.underline) {
+        format.setFontUnderline(true);
+        format.setUnderlineColor(QColor::fromRgba(kSpanUnderline));
+    }
+    return format;
 }
 
 // The marker card.

@@ -94,16 +94,7 @@ QTextDocument* NoteMarkerCardObject::bodyDocument(const QString& body, double wi
         if (run.style == NoteMarkerBodyRun::Style::Bold) {
             format.setFontWeight(QFont::Bold);
         } else if (run.style == NoteMarkerBodyRun::Style::Span) {
-            const editor_style::SpanStyle span = editor_style::spanStyle(run.markerType);
-            format.setForeground(QColor::fromRgba(span.text));
-            if (span.background) {
-                format.setBackground(QColor::fromRgba(*span.background));
-            }
-            format.setFontWeight(span.bold ? QFont::Bold : QFont::Normal);
-            if (span.underline) {
-                format.setFontUnderline(true);
-                format.setUnderlineColor(QColor::fromRgba(editor_style::kSpanUnderline));
-            }
+            format = editor_style::spanFormat(run.markerType);
         }
         QString text = run.text;
         text.replace(QLatin1Char('\n'), QChar::LineSeparator);
