@@ -71,6 +71,7 @@ int main(int argc, char** argv)
     field.setNoteText(note);
     field.grab();
     std::vector<double> keystrokes;
+    std::vector<double> frames;
     const int middle = int(field.displayMap().displayText().size() / 2);
     QTextCursor cursor = field.textCursor();
     cursor.setPosition(middle);
@@ -82,8 +83,9 @@ int main(int argc, char** argv)
             i % 2 ? QString() : QStringLiteral("a"));
         QCoreApplication::sendEvent(&field, &press);
         field.document()->documentLayout()->documentSize();
-        field.viewport()->repaint();
         keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
+        field.viewport()->repaint();
+        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
 
     ProviderContainer container(
@@ -96,7 +98,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(writeNoteSave(&container, NoteSaveRequest { QStringLiteral("bench"), std::nullopt, note }));
+        QCoro::waitFor(
+            writeNoteSave(&container, NoteSaveRequest { QStringLiteral("bench"), std::nullopt, note, std::nullopt }));
         plainSaves.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         QCoro::waitFor(
@@ -106,6 +109,7 @@ int main(int argc, char** argv)
     std::printf("build type: %s; note %lld code units\n", KESTRINE_BENCH_BUILD_TYPE, qlonglong(note.size()));
     std::printf("save, plain (median) = %.2f ms\n", median(plainSaves));
     std::printf("save, encrypted under its key (median) = %.2f ms\n", median(lockedSaves));
+    std::printf("keystroke with its paint (median) = %.2f ms\n", median(frames));
     std::printf("restyle after one keystroke (median) = %.2f ms (goal: 8 ms)\n", median(keystrokes));
     return 0;
 }
