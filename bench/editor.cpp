@@ -94,7 +94,7 @@ int main(int argc, char** argv)
     std::vector<double> plainSaves;
     std::vector<double> lockedSaves;
     const QByteArray salt(16, 's');
-    const NoteEditorKey key { QCoro::waitFor(NoteCrypto::deriveKey(QStringLiteral("pw"), salt)), salt };
+    const NoteEditorKey key { QCoro::waitFor(NoteCrypto().deriveKey(QStringLiteral("pw"), salt)), salt };
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();

@@ -6,6 +6,7 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/providers/providers.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/data/note_crypto.h"
@@ -73,13 +74,12 @@ int main(int argc, char** argv)
     const QString what = parser.value(QStringLiteral("what"));
     QString note = QString::fromUtf8(input.readAll());
     if (what == QLatin1String("locked")) {
-        note = QCoro::waitFor(NoteCrypto::encrypt(note, QStringLiteral("tool")));
+        note = QCoro::waitFor(NoteCrypto().encrypt(note, QStringLiteral("tool")));
     }
-    const LocalNoteFileStore store(QCoro::waitFor(AppPaths::notes()));
-    QCoro::waitFor(store.save(QStringLiteral("tool"), note));
-
     ProviderContainer container(
         { sessionControllerProvider.overrideWith([] { return std::make_unique<EditorScreenshotSession>(); }) });
+    const LocalNoteFileStore store(QCoro::waitFor(container.read(appPathsProvider)->notes()));
+    QCoro::waitFor(store.save(QStringLiteral("tool"), note));
     NotesEditorView view(&container, nullptr);
     view.resize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
     view.setAutoFillBackground(true);

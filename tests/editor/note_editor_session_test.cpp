@@ -3,7 +3,7 @@
 // registry's 30 minutes, saves of a decrypted note under its own salt, and outside writes that win.
 #include "sync/sync_fixture.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "support/app_harness.h"
@@ -120,7 +120,8 @@ TEST_F(NoteEditorSessionTest, UnlockCountsThirtyMinutesToTheMillisecond)
 
 TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
 {
-    const QString envelope = await(NoteCrypto::encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
     fixture.writeNoteFile(QStringLiteral("s"), envelope);
     {
         NoteEditorSession session(fixture.container.get());
@@ -151,7 +152,8 @@ TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
 
 TEST_F(NoteEditorSessionTest, SaveAfterTheWindowEncryptsWithTheNotesSalt)
 {
-    const QString envelope = await(NoteCrypto::encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
     const QByteArray salt = NoteCrypto::extractSalt(envelope);
     fixture.writeNoteFile(QStringLiteral("s"), envelope);
     NoteEditorSession session(fixture.container.get());
@@ -166,7 +168,8 @@ TEST_F(NoteEditorSessionTest, SaveAfterTheWindowEncryptsWithTheNotesSalt)
     const QString written = sessionFileText(fixture, QStringLiteral("s"));
     EXPECT_TRUE(NoteCrypto::isEnvelope(written));
     EXPECT_EQ(NoteCrypto::extractSalt(written), salt);
-    EXPECT_EQ(await(NoteCrypto::decrypt(written, QStringLiteral("pw"))), QStringLiteral("secret, edited"));
+    EXPECT_EQ(await(fixture.container->read(noteCryptoProvider)->decrypt(written, QStringLiteral("pw"))),
+        QStringLiteral("secret, edited"));
 }
 
 TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
@@ -178,17 +181,19 @@ TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
     const qint64 loadedRevision = fixture.container->read(noteWriteGateProvider)->revision(QStringLiteral("n"));
     ASSERT_TRUE(session.edit(QStringLiteral("plain, edited")));
     const QString folder = fixture.notesFolder();
-    await(session.applyOutsideWrite([folder]() -> QCoro::Task<> {
+    const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
+    await(session.applyOutsideWrite([folder, crypto]() -> QCoro::Task<> {
         const LocalNoteFileStore store(folder);
         const std::optional<QString> text = co_await store.read(QStringLiteral("n"));
-        const QString locked = co_await NoteCrypto::encrypt(text.value_or(QString()), QStringLiteral("pw"));
+        const QString locked = co_await crypto->encrypt(text.value_or(QString()), QStringLiteral("pw"));
         co_await store.save(QStringLiteral("n"), locked);
     }));
     sessionLoaded(session);
     EXPECT_TRUE(session.isLocked());
     const QString onDisk = sessionFileText(fixture, QStringLiteral("n"));
     ASSERT_TRUE(NoteCrypto::isEnvelope(onDisk));
-    EXPECT_EQ(await(NoteCrypto::decrypt(onDisk, QStringLiteral("pw"))), QStringLiteral("plain, edited"))
+    EXPECT_EQ(await(fixture.container->read(noteCryptoProvider)->decrypt(onDisk, QStringLiteral("pw"))),
+        QStringLiteral("plain, edited"))
         << "the pending edit was written before the lock";
     // A save made for the text before the lock is dropped; later timers write nothing plain.
     EXPECT_EQ(await(writeNoteSave(fixture.container.get(),

@@ -175,7 +175,8 @@ TEST_F(NotesEditorViewTest, FreezeInPreviewKeepsADraggedSelectionAndAsksTheClipb
 
 TEST_F(NotesEditorViewTest, LockedNoteRefusesEveryWrite)
 {
-    const QString envelope = await(NoteCrypto::encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
     open(envelope);
     EXPECT_TRUE(view->session()->isLocked());
     EXPECT_TRUE(view->lockedOverlay()->isVisible());

@@ -1,10 +1,11 @@
 #include "features/sync/sync_providers.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/restore_pause.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/article_file_store.h"
@@ -140,9 +141,9 @@ QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::opti
     }
 }
 
-QCoro::Task<> writeArticleContent(QString syncId, QString text)
+QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text)
 {
-    auto writing = ArticleFileStore::writeContent(std::move(syncId), std::move(text));
+    auto writing = ArticleFileStore::writeContent(container.read(appPathsProvider), std::move(syncId), std::move(text));
     co_await std::move(writing);
 }
 

@@ -34,7 +34,7 @@ QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleI
 QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::optional<qint64> folderId);
 // Replaces the article content store's copy of an article's text (its sync id names the folder; one
 // that names none fails with an argument error).
-QCoro::Task<> writeArticleContent(QString syncId, QString text);
+QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text);
 // Runs the queue (or joins the run that covers what was queued before the call).
 QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container);
 // Every task that gave up back to pending with no attempts; returns how many. Starts no flush.

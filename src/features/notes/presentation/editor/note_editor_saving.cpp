@@ -1,8 +1,8 @@
 #include "features/notes/presentation/editor/note_editor_saving.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"
@@ -162,8 +162,8 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         co_await std::move(enqueueing);
         auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == row->id });
         const std::optional<Article> bound = co_await std::move(reading);
-        if (bound && bound->syncId && content) {
-            auto writing = writeArticleContent(*bound->syncId, *content);
+        if (bound && bound->syncId && content && container) {
+            auto writing = writeArticleContent(*container, *bound->syncId, *content);
             co_await std::move(writing);
         }
         if (!container) {

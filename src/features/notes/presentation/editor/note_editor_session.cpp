@@ -1,9 +1,9 @@
 #include "features/notes/presentation/editor/note_editor_session.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
@@ -225,9 +225,10 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
             try {
                 const QByteArray salt = NoteCrypto::extractSalt(text);
                 registry->rememberSalt(noteId, salt);
-                auto decrypting = NoteCrypto::decrypt(text, *password);
+                const std::shared_ptr<NoteCrypto> crypto = _container->read(noteCryptoProvider);
+                auto decrypting = crypto->decrypt(text, *password);
                 QString plain = co_await std::move(decrypting);
-                auto deriving = NoteCrypto::deriveKey(*password, salt);
+                auto deriving = crypto->deriveKey(*password, salt);
                 QByteArray derived = co_await std::move(deriving);
                 shown = std::move(plain);
                 key = NoteEditorKey { std::move(derived), salt };
@@ -391,9 +392,10 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
     NoteEditorKey key;
     try {
         key.salt = NoteCrypto::extractSalt(envelope);
-        auto decrypting = NoteCrypto::decrypt(envelope, password);
+        const std::shared_ptr<NoteCrypto> crypto = _container->read(noteCryptoProvider);
+        auto decrypting = crypto->decrypt(envelope, password);
         plain = co_await std::move(decrypting);
-        auto deriving = NoteCrypto::deriveKey(password, key.salt);
+        auto deriving = crypto->deriveKey(password, key.salt);
         key.key = co_await std::move(deriving);
     } catch (...) {
         const QString message = errorText(std::current_exception());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/async/clock_deadline.h"
+#include "core/async/clock_debounce.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/load_sequence.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
@@ -103,8 +103,8 @@ private:
     QPointer<ProviderContainer> _container;
     std::shared_ptr<KeyedAsyncLock> _saveChain = std::make_shared<KeyedAsyncLock>();
     LoadSequence _loads;
-    ClockDeadline _saveDeadline;
-    ClockDeadline _pushDeadline;
+    ClockDebounce _saveDeadline;
+    ClockDebounce _pushDeadline;
     QString _noteId;
     std::optional<qint64> _folderId;
     QString _content;

@@ -1,18 +1,18 @@
-#include "core/async/clock_deadline.h"
+#include "core/async/clock_debounce.h"
 
 namespace kestrine {
 
-ClockDeadline::ClockDeadline(std::shared_ptr<Clock> clock)
+ClockDebounce::ClockDebounce(std::shared_ptr<Clock> clock)
 {
     _state->clock = std::move(clock);
 }
 
-ClockDeadline::~ClockDeadline()
+ClockDebounce::~ClockDebounce()
 {
     cancel();
 }
 
-void ClockDeadline::start(std::chrono::milliseconds delay, std::function<void()> onDue)
+void ClockDebounce::start(std::chrono::milliseconds delay, std::function<void()> onDue)
 {
     const qint64 deadline = _state->clock->nowMs() + delay.count();
     _state->deadlineMs = deadline;
@@ -25,13 +25,13 @@ void ClockDeadline::start(std::chrono::milliseconds delay, std::function<void()>
     }
 }
 
-void ClockDeadline::cancel()
+void ClockDebounce::cancel()
 {
     _state->deadlineMs.reset();
     _state->onDue = nullptr;
 }
 
-QCoro::Task<> ClockDeadline::sleepUntilDue(std::weak_ptr<State> weak, std::shared_ptr<Clock> clock)
+QCoro::Task<> ClockDebounce::sleepUntilDue(std::weak_ptr<State> weak, std::shared_ptr<Clock> clock)
 {
     for (;;) {
         qint64 wait = 0;

@@ -14,12 +14,12 @@ namespace kestrine {
 // A restartable one-shot timer on the injectable clock (a debounce): `start` sets the deadline
 // anew, and the callback runs once when the clock reaches the last deadline set. One sleeper
 // serves any number of restarts. Destroying or cancelling it drops the callback.
-class ClockDeadline final {
+class ClockDebounce final {
 public:
-    explicit ClockDeadline(std::shared_ptr<Clock> clock);
-    ~ClockDeadline();
-    ClockDeadline(const ClockDeadline&) = delete;
-    ClockDeadline& operator=(const ClockDeadline&) = delete;
+    explicit ClockDebounce(std::shared_ptr<Clock> clock);
+    ~ClockDebounce();
+    ClockDebounce(const ClockDebounce&) = delete;
+    ClockDebounce& operator=(const ClockDebounce&) = delete;
 
     void start(std::chrono::milliseconds delay, std::function<void()> onDue);
     void cancel();
