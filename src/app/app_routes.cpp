@@ -12,8 +12,8 @@
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
-#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
@@ -23,6 +23,9 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/study/presentation/cards_page.h"
+#include "features/study/presentation/import_page.h"
+#include "features/study/presentation/study_page.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
@@ -78,23 +81,23 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
 RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
     ReaderPageArguments arguments = readerPageArguments(state);
-    return adaptivePage(state,
-        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
+    return adaptivePage(
+        state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
-RoutePage buildImportPage(const RouteState& state, const PageContext&)
+RoutePage buildImportPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("ImportPage"), { { "notebookId", pathText(state, "notebookId") } });
+    return adaptivePage(state, new ImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildStudyPage(const RouteState& state, const PageContext&)
+RoutePage buildStudyPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("StudyPage"), { { "documentId", pathText(state, "documentId") } });
+    return adaptivePage(state, new StudyPage(pathText(state, "documentId"), context));
 }
 
-RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
+RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", pathText(state, "documentId") } });
+    return adaptivePage(state, new CardsPage(pathText(state, "documentId"), context));
 }
 
 RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
@@ -102,9 +105,9 @@ RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
     return adaptivePage(state, new QuizPage(pathText(state, "documentId"), context));
 }
 
-RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
+RoutePage buildAllCardsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", PlaceholderPage::noneText() } });
+    return adaptivePage(state, new CardsPage(std::nullopt, context));
 }
 
 RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
@@ -169,8 +172,7 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return adaptivePage(
-        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
+    return adaptivePage(state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
