@@ -93,6 +93,7 @@ TEST_F(ImportPageTest, AFileThenAWebPageSavesTheWebPage)
     waitIdle();
     EXPECT_EQ(page()->textField()->toPlainText(), s("Story from a file."));
     EXPECT_EQ(page()->sourceKind(), s("file"));
+    shoot(QStringLiteral("import_page_file"));
 
     stub.onJson(
         "POST", "/api/articles/crawl", studyOk({ { "title", "Web page" }, { "content", "Text of the page." } }));
@@ -155,6 +156,7 @@ TEST_F(ImportPageTest, ImportFailuresShowTheirTexts)
 
     EXPECT_EQ(page()->titleField()->text(), s("Kept"));
     EXPECT_TRUE(page()->fetchButton()->isEnabled());
+    shoot(QStringLiteral("import_page_error"));
 }
 
 TEST_F(ImportPageTest, ClosingThePageDuringAnImportDropsTheResult)

@@ -8,10 +8,13 @@
 #include "features/study/presentation/study_chapter_card.h"
 #include "features/study/presentation/study_page.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/edit_dialog.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -236,6 +239,45 @@ TEST_F(StudyPageTest, MergingWithAnAnalysedNeighbourIsRefused)
     card(0)->menuAction(StudyChapterCard::kMerge)->trigger();
     ASSERT_TRUE(waitUntil([&] { return !page()->errorText().isEmpty(); }));
     EXPECT_EQ(page()->errorText(), s("只能合并相邻的未分析章节"));
+}
+
+TEST_F(StudyPageTest, ASplitNeedsAPlaceInsideTheChapter)
+{
+    const QString id = importText(s("First half of the chapter. Second half of it."));
+    openStudy(id);
+    tick(0);
+    card(0)->menuAction(StudyChapterCard::kSplit)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>() != nullptr; }));
+    // No place chosen: the cursor stands at the chapter's start.
+    click(find<EditDialog>()->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>()->error().has_value(); }));
+    EXPECT_EQ(*find<EditDialog>()->error(), s("请选择章节内部的有效字符位置"));
+
+    QPlainTextEdit* text = find<QPlainTextEdit>(QStringLiteral("splitText"));
+    QTextCursor cursor = text->textCursor();
+    cursor.setPosition(27);
+    text->setTextCursor(cursor);
+    click(find<EditDialog>()->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>() == nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return page()->chapterCards().size() == 2; }));
+    EXPECT_EQ(chapterRows(id)[1].startOffset, 27);
+    EXPECT_TRUE(page()->selection().isEmpty());
+}
+
+TEST_F(StudyPageTest, RenamingTrimsAndRefusesAnEmptyTitle)
+{
+    const QString id = importText(s("A chapter to rename."));
+    openStudy(id);
+    card(0)->menuAction(StudyChapterCard::kRename)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>() != nullptr; }));
+    QLineEdit* field = find<QLineEdit>(QStringLiteral("renameField"));
+    field->setText(s("   "));
+    click(find<EditDialog>()->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>()->error().has_value(); }));
+    EXPECT_EQ(*find<EditDialog>()->error(), s("章节标题不能为空"));
+    field->setText(s("  Opening  "));
+    click(find<EditDialog>()->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return card(0)->titleLabel()->text() == s("Opening"); }));
 }
 
 } // namespace

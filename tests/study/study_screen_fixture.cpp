@@ -73,8 +73,15 @@ void StudyScreenTest::shoot(const QString& name)
     if (dir.isEmpty()) {
         return;
     }
+    // The desktop size and a phone's, then back.
+    const QSize before = window().size();
+    for (const auto& [size, suffix] : { std::pair { QSize(1280, 800), "" }, std::pair { QSize(390, 844), "_phone" } }) {
+        harness->resize(size);
+        settle();
+        window().grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QString::fromLatin1(suffix) + ".png"));
+    }
+    harness->resize(before);
     settle();
-    window().grab().save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
 }
 
 QString StudyScreenTest::addCard(const QString& documentId, const QString& quote, const QString& answer, qint64 offset,

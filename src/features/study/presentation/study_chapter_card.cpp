@@ -59,6 +59,8 @@ StudyChapterCard::StudyChapterCard(QWidget* parent)
         MaterialIcons::icon({ StudyStyle::kMoreIcon, IconStyle::Filled }, StudyStyle::secondaryText()));
     _menuButton->setIconSize(QSize(22, 22));
     _menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The three dots are the menu's sign; no arrow beside them.
+    _menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(_menuButton);
     _rename = menu->addAction(kChapterRenameLabel);
     _rename->setData(kRename);
