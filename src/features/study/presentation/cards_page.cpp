@@ -7,6 +7,7 @@
 #include "features/study/presentation/study_card_detail.h"
 #include "features/study/presentation/study_card_tile.h"
 #include "features/study/presentation/study_style.h"
+#include "features/study/presentation/study_widget_helpers.h"
 #include "features/study/study_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/centered_scroll_column.h"
@@ -54,11 +55,7 @@ CardsPage::CardsPage(std::optional<QString> documentId, PageContext context, QWi
     , _documentId(std::move(documentId))
     , _context(context)
 {
-    setObjectName(QStringLiteral("CardsPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    study_widgets::setupPage(this, QStringLiteral("CardsPage"));
     _filter.candidates = _documentId.has_value();
     setupView();
     watch();

@@ -11,6 +11,7 @@
 #include "core/providers/provider_container.h"
 #include "features/study/domain/study_screen_rules.h"
 #include "features/study/presentation/study_style.h"
+#include "features/study/presentation/study_widget_helpers.h"
 #include "features/study/study_providers.h"
 #include "shared/widgets/centered_scroll_column.h"
 #include "shared/widgets/editor_text.h"
@@ -65,15 +66,6 @@ QLabel* importFieldLabel(const QString& text, QWidget* parent)
     return textLabel(text, AppTypography::Role::BodySmall, StudyStyle::secondaryText(), parent);
 }
 
-// A text field `lines` to `maxLines` lines high.
-void importSetLines(QPlainTextEdit* field, int lines, int maxLines)
-{
-    const int line = field->fontMetrics().lineSpacing();
-    const int frame = 2 * field->frameWidth() + int(field->document()->documentMargin() * 2);
-    field->setMinimumHeight(line * lines + frame);
-    field->setMaximumHeight(line * maxLines + frame);
-}
-
 QByteArray importReadFile(const QString& path)
 {
     QFile file(path);
@@ -100,11 +92,7 @@ ImportPage::ImportPage(QString notebookId, PageContext context, QWidget* parent)
     , _notebookId(std::move(notebookId))
     , _context(context)
 {
-    setObjectName(QStringLiteral("ImportPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    study_widgets::setupPage(this, QStringLiteral("ImportPage"));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -152,7 +140,7 @@ void ImportPage::setupForm(QWidget* form)
     column->addWidget(importFieldLabel(kImportTextLabel, form));
     _textField = new QPlainTextEdit(form);
     _textField->setObjectName(QStringLiteral("textField"));
-    importSetLines(_textField, kImportMinLines, kImportMaxLines);
+    study_widgets::setFieldLines(_textField, kImportMinLines, kImportMaxLines);
     column->addWidget(_textField);
     connect(_textField, &QPlainTextEdit::textChanged, this, &ImportPage::updateCount);
     _countLabel = textLabel(QString(), AppTypography::Role::BodyMedium, StudyStyle::secondaryText(), form);
@@ -217,7 +205,7 @@ void ImportPage::setupOriginal(QWidget* form)
     _original->setObjectName(QStringLiteral("originalText"));
     _original->setReadOnly(true);
     _original->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    importSetLines(_original, kImportMinLines, kImportMaxLines);
+    study_widgets::setFieldLines(_original, kImportMinLines, kImportMaxLines);
     connect(_originalToggle, &QToolButton::toggled, this, &ImportPage::render);
     auto* column = qobject_cast<QVBoxLayout*>(form->layout());
     column->addWidget(_originalToggle, 0, Qt::AlignLeft);

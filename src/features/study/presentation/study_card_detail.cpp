@@ -8,6 +8,7 @@
 #include "features/study/data/study_repository.h"
 #include "features/study/domain/study_screen_rules.h"
 #include "features/study/presentation/study_style.h"
+#include "features/study/presentation/study_widget_helpers.h"
 #include "shared/widgets/confirm_delete.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/editor_text.h"
@@ -31,6 +32,7 @@ const QString kDetailDelete = QStringLiteral("删除卡片");
 const QString kDetailDeleteQuestion = QStringLiteral("删除这张卡片？");
 const QString kDetailDeleteFailed = QStringLiteral("删除失败，请重试");
 
+constexpr int kDetailAnswerMinLines = 3;
 constexpr int kDetailAnswerLines = 5;
 
 QCoro::Task<> studyDetailDelete(QPointer<EditDialog> dialog, QPointer<OverlayHost> host,
@@ -83,9 +85,7 @@ QWidget* studyDetailBody(EditDialog& owner, const CardInfo& card, QPointer<Overl
     answerField = new QPlainTextEdit(body);
     answerField->setObjectName(QStringLiteral("detailAnswer"));
     answerField->setPlainText(card.answer);
-    const int line = answerField->fontMetrics().lineSpacing();
-    answerField->setMaximumHeight(
-        line * kDetailAnswerLines + 2 * answerField->frameWidth() + int(answerField->document()->documentMargin() * 2));
+    study_widgets::setFieldLines(answerField, kDetailAnswerMinLines, kDetailAnswerLines);
     column->addWidget(answerField);
 
     auto* row = new QHBoxLayout();

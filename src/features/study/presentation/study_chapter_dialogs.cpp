@@ -5,6 +5,7 @@
 #include "features/study/data/study_repository.h"
 #include "features/study/domain/study_rules.h"
 #include "features/study/presentation/study_style.h"
+#include "features/study/presentation/study_widget_helpers.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/editor_text.h"
 
@@ -27,14 +28,6 @@ const QString kReviseBodyLabel = QStringLiteral("正文");
 
 constexpr int kRenameMaxLength = 100;
 constexpr int kReviseMaxTitle = 200;
-
-void studyDialogLines(QPlainTextEdit* field, int lines, int maxLines)
-{
-    const int line = field->fontMetrics().lineSpacing();
-    const int frame = 2 * field->frameWidth() + int(field->document()->documentMargin() * 2);
-    field->setMinimumHeight(line * lines + frame);
-    field->setMaximumHeight(line * maxLines + frame);
-}
 
 QWidget* studyDialogColumn(QWidget* parent, QVBoxLayout*& column)
 {
@@ -91,7 +84,7 @@ QCoro::Task<bool> split(
             edit->setPlainText(shownOneToOne(part));
             edit->setReadOnly(true);
             edit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            studyDialogLines(edit, 8, 15);
+            study_widgets::setFieldLines(edit, 8, 15);
             *field = edit;
             return edit;
         },
@@ -144,7 +137,7 @@ QCoro::Task<bool> revise(
             auto* edit = new QPlainTextEdit(body);
             edit->setObjectName(QStringLiteral("reviseBody"));
             edit->setPlainText(content);
-            studyDialogLines(edit, 8, 15);
+            study_widgets::setFieldLines(edit, 8, 15);
             column->addWidget(edit);
             *bodyField = edit;
             return body;

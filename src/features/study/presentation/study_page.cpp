@@ -13,6 +13,7 @@
 #include "features/study/presentation/study_chapter_card.h"
 #include "features/study/presentation/study_chapter_dialogs.h"
 #include "features/study/presentation/study_style.h"
+#include "features/study/presentation/study_widget_helpers.h"
 #include "features/study/study_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/centered_scroll_column.h"
@@ -61,11 +62,7 @@ StudyPage::StudyPage(QString documentId, PageContext context, QWidget* parent)
     , _documentId(std::move(documentId))
     , _context(context)
 {
-    setObjectName(QStringLiteral("StudyPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    study_widgets::setupPage(this, QStringLiteral("StudyPage"));
     setupView();
     watch();
     render();
