@@ -6,6 +6,7 @@
 #include "core/navigation/locations.h"
 #include "features/study/domain/study_screen_rules.h"
 #include "features/study/presentation/study_chapter_card.h"
+#include "features/study/presentation/study_chapter_dialogs.h"
 #include "features/study/presentation/study_page.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/edit_dialog.h"
@@ -101,6 +102,23 @@ TEST(StudyScreenRules, TheConfirmationNamesChaptersLengthLevelAndCalls)
     EXPECT_EQ(analysisConfirmationText(chapters, 4),
         QString::fromUtf8("将上传 3 章、约 3500 字符到服务端进行 L4 学习分析。\n\n预计至少 6 "
                           "次模型调用；当前接口不提供精确额度，实际消耗取决于服务端配置。"));
+}
+
+TEST(StudyScreenRules, TheSplitTextKeepsOnePositionPerCodeUnit)
+{
+    const struct {
+        QString text;
+        QString shown;
+    } cases[] = {
+        { QStringLiteral("a\r\nb"), QStringLiteral("a") + QChar(0x200B) + QStringLiteral("\nb") },
+        { QStringLiteral("a\rb\r"), QStringLiteral("a\nb\n") },
+        { QStringLiteral("a\nb"), QStringLiteral("a\nb") },
+    };
+    for (const auto& c : cases) {
+        const QString shown = study_dialogs::shownOneToOne(c.text);
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(shown.size(), c.text.size());
+    }
 }
 
 TEST_F(StudyPageTest, ADocumentWithoutChaptersGetsThemOnOpening)
