@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -235,6 +236,23 @@ TEST_F(StudyPageTest, PollingRestsWhileAnotherPageCoversTheStudyPage)
     settle();
     nextPoll();
     ASSERT_TRUE(waitUntil([&] { return taskPolls() == 2; }));
+}
+
+TEST_F(StudyPageTest, PollingRestsWhileTheApplicationIsSuspended)
+{
+    const QString id = importText(s("One short chapter."));
+    markSubmitted(chapterRows(id)[0].id, s("running"));
+    stub.onJson("GET", "/api/tasks/9", studyOk({ { "status", "RUNNING" } }));
+    openStudy(id);
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationSuspended);
+    nextPoll();
+    nextPoll();
+    EXPECT_EQ(taskPolls(), 0u);
+    // Hidden is not paused: the pass runs.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationHidden);
+    nextPoll();
+    ASSERT_TRUE(waitUntil([&] { return taskPolls() == 1; }));
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
 }
 
 TEST_F(StudyPageTest, AFailedPollShowsItsText)

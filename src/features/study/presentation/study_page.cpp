@@ -64,6 +64,8 @@ StudyPage::StudyPage(QString documentId, PageContext context, QWidget* parent)
     setupView();
     watch();
     render();
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+        [this](Qt::ApplicationState state) { _lifecycle = state; });
     if (_context.container) {
         QTimer::singleShot(0, this, [this] { ensureChapters(); });
         pollLoop();
@@ -262,8 +264,7 @@ void StudyPage::startRefresh()
 QCoro::Task<> StudyPage::refreshTasks()
 {
     // A covered page (its stack shows another one) is hidden; a suspended application is paused.
-    if (_refreshing || !_context.container || !isVisible()
-        || QGuiApplication::applicationState() == Qt::ApplicationSuspended) {
+    if (_refreshing || !_context.container || !isVisible() || _lifecycle == Qt::ApplicationSuspended) {
         co_return;
     }
     _refreshing = true;

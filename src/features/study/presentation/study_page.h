@@ -99,6 +99,8 @@ private:
     QSet<QString> _selection;
     bool _submitting = false;
     bool _refreshing = false;
+    // The last lifecycle state the application reported; the poll rests while it is suspended.
+    Qt::ApplicationState _lifecycle = Qt::ApplicationActive;
     std::optional<QString> _errorText;
     ProviderSubscription _documentSubscription;
     ProviderSubscription _chaptersSubscription;
