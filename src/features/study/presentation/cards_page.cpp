@@ -212,10 +212,14 @@ void CardsPage::renderNotebooks()
         return;
     }
     const QSignalBlocker blocker(_notebooks);
-    _notebooks->clear();
-    _notebooks->addItem(kCardsAllNotebooks, QString());
-    for (auto it = _notebookNames.cbegin(); it != _notebookNames.cend(); ++it) {
-        _notebooks->addItem(it.value(), it.key());
+    // Filled again only when the notebooks change, so an open list stays as it is.
+    if (_notebooks->count() == 0 || _shownNotebookNames != _notebookNames) {
+        _shownNotebookNames = _notebookNames;
+        _notebooks->clear();
+        _notebooks->addItem(kCardsAllNotebooks, QString());
+        for (auto it = _notebookNames.cbegin(); it != _notebookNames.cend(); ++it) {
+            _notebooks->addItem(it.value(), it.key());
+        }
     }
     const int current = _filter.notebookId.isEmpty() ? 0 : _notebooks->findData(_filter.notebookId);
     _notebooks->setCurrentIndex(current < 0 ? 0 : current);

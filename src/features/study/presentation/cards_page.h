@@ -95,6 +95,7 @@ private:
     bool _loaded = false;
     bool _failed = false;
     QMap<QString, QString> _notebookNames;
+    QMap<QString, QString> _shownNotebookNames;
     CardFilter _filter;
     QStringList _selection;
     bool _busy = false;
