@@ -25,6 +25,9 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/study/presentation/cards_page.h"
+#include "features/study/presentation/import_page.h"
+#include "features/study/presentation/study_page.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
@@ -85,19 +88,19 @@ RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
         state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
-RoutePage buildImportPage(const RouteState& state, const PageContext&)
+RoutePage buildImportPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("ImportPage"), { { "notebookId", pathText(state, "notebookId") } });
+    return adaptivePage(state, new ImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildStudyPage(const RouteState& state, const PageContext&)
+RoutePage buildStudyPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("StudyPage"), { { "documentId", pathText(state, "documentId") } });
+    return adaptivePage(state, new StudyPage(pathText(state, "documentId"), context));
 }
 
-RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
+RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", pathText(state, "documentId") } });
+    return adaptivePage(state, new CardsPage(pathText(state, "documentId"), context));
 }
 
 RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
@@ -105,9 +108,9 @@ RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
     return adaptivePage(state, new QuizPage(pathText(state, "documentId"), context));
 }
 
-RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
+RoutePage buildAllCardsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", PlaceholderPage::noneText() } });
+    return adaptivePage(state, new CardsPage(std::nullopt, context));
 }
 
 RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
