@@ -12,8 +12,8 @@
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
-#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
@@ -24,6 +24,7 @@
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
 #include "features/sync/presentation/sync_center_page.h"
+#include "features/tablet/presentation/capture_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
 
@@ -50,9 +51,9 @@ QWidget* placeholderView(const QString& name)
 
 // Full-screen routes.
 
-RoutePage buildCapturePage(const RouteState& state, const PageContext&)
+RoutePage buildCapturePage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CapturePage"), { { "notebookId", pathText(state, "notebookId") } });
+    return adaptivePage(state, new CapturePage(context, pathText(state, "notebookId")));
 }
 
 RoutePage buildSplashPage(const RouteState& state, const PageContext&)
@@ -78,8 +79,8 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
 RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
     ReaderPageArguments arguments = readerPageArguments(state);
-    return adaptivePage(state,
-        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
+    return adaptivePage(
+        state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
@@ -169,8 +170,7 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return adaptivePage(
-        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
+    return adaptivePage(state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)

@@ -1,6 +1,7 @@
 // Cropping and turning page images, and the crop page's mask.
 #include "core/errors/error_text.h"
 #include "features/tablet/presentation/crop_image.h"
+#include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,27 +17,11 @@ QString s(const char* text)
     return QString::fromUtf8(text);
 }
 
-QByteArray encoded(const QImage& image, const char* format = "PNG")
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
 QImage decoded(const QByteArray& bytes)
 {
     QImage image;
     image.loadFromData(bytes, "PNG");
     return image;
-}
-
-QByteArray plain(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::gray);
-    return encoded(image);
 }
 
 quint32 pngCrc(const QByteArray& data)
@@ -61,7 +46,7 @@ void putBigEndian(QByteArray& bytes, int at, quint32 value)
 // A PNG whose header claims a size its one pixel of data does not hold.
 QByteArray claimedPng(int width, int height)
 {
-    QByteArray bytes = plain(1, 1);
+    QByteArray bytes = plainPicture(1, 1);
     // The IHDR width and height follow the 8-byte signature, the length and the chunk type; the
     // chunk's checksum follows its 13 bytes.
     putBigEndian(bytes, 16, quint32(width));
@@ -89,12 +74,13 @@ TEST(CropImage, ScalesDownToTheLongSideOnly)
     } cases[] { { 4000, 3000, QSize(2048, 1536) }, { 800, 600, QSize(800, 600) }, { 3000, 4000, QSize(1536, 2048) },
         { 2048, 2048, QSize(2048, 2048) }, { 4097, 2, QSize(2048, 1) } };
     for (const auto& c : cases) {
-        EXPECT_EQ(decoded(cropImage(plain(c.width, c.height), {}, 0)).size(), c.result) << c.width << "x" << c.height;
+        EXPECT_EQ(decoded(cropImage(plainPicture(c.width, c.height), {}, 0)).size(), c.result)
+            << c.width << "x" << c.height;
     }
     // A JPEG decodes too; the result is PNG.
     QImage photo(300, 200, QImage::Format_RGB32);
     photo.fill(Qt::red);
-    const QByteArray png = cropImage(encoded(photo, "JPEG"), {}, 0);
+    const QByteArray png = cropImage(encodedPicture(photo, "JPEG"), {}, 0);
     EXPECT_TRUE(png.startsWith("\x89PNG"));
 }
 
@@ -110,7 +96,7 @@ TEST(CropImage, PixelCountIsCheckedFromTheHeader)
 
 TEST(CropImage, RectangleBounds)
 {
-    const QByteArray image = plain(100, 100);
+    const QByteArray image = plainPicture(100, 100);
     const struct {
         const char* name;
         CropRect rect;
@@ -133,9 +119,9 @@ TEST(CropImage, RectangleBounds)
             EXPECT_EQ(cropFailure(QByteArray("junk"), c.rect), s("裁切范围无效")) << c.name;
         }
     }
-    EXPECT_EQ(decoded(cropImage(plain(1000, 500), { 0.1, 0.2, 0.5, 0.6 }, 0)).size(), QSize(400, 200));
+    EXPECT_EQ(decoded(cropImage(plainPicture(1000, 500), { 0.1, 0.2, 0.5, 0.6 }, 0)).size(), QSize(400, 200));
     // A rectangle smaller than a pixel still gives one.
-    EXPECT_EQ(decoded(cropImage(plain(10, 10), { 0, 0, 0.03, 0.03 }, 0)).size(), QSize(1, 1));
+    EXPECT_EQ(decoded(cropImage(plainPicture(10, 10), { 0, 0, 0.03, 0.03 }, 0)).size(), QSize(1, 1));
 }
 
 TEST(CropImage, QuarterTurns)
@@ -143,7 +129,7 @@ TEST(CropImage, QuarterTurns)
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(Qt::white);
     image.setPixel(0, 0, qRgb(255, 0, 0));
-    const QByteArray bytes = encoded(image);
+    const QByteArray bytes = encodedPicture(image);
     const QImage once = decoded(cropImage(bytes, {}, 1));
     EXPECT_EQ(once.size(), QSize(30, 40));
     // The top-left corner ends at the top-right corner.
@@ -190,7 +176,7 @@ TEST(CropMask, MapsTheSlidersBackIntoTheUnturnedImage)
     const QRectF mask = cropMaskRect(0.2, 0.5, 0, 1, 1);
     EXPECT_NEAR(mask.top(), 0.5, 1e-12);
     EXPECT_NEAR(mask.bottom(), 0.8, 1e-12);
-    const QImage kept = decoded(cropImage(encoded(image), { 0.2, 0, 0.5, 1 }, 1));
+    const QImage kept = decoded(cropImage(encodedPicture(image), { 0.2, 0, 0.5, 1 }, 1));
     EXPECT_EQ(kept.size(), QSize(30, 100));
     // After one turn, a column of the result is a row of the original, read upwards.
     EXPECT_NEAR(qGreen(kept.pixel(15, 50)), 2 * 65, 6);

@@ -2,7 +2,25 @@
 
 #include "core/errors/file_system_error.h"
 
+#include <QBuffer>
+
 namespace kestrine::test {
+
+QByteArray encodedPicture(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+QByteArray plainPicture(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(colour);
+    return encodedPicture(image);
+}
 
 QCoro::Task<QString> ScriptedAssetStore::put(QByteArray bytes, QString extension)
 {

@@ -5,13 +5,19 @@
 #include "features/tablet/data/asset_store.h"
 #include "features/tablet/data/tablet_repository.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace kestrine::test {
+
+// A picture encoded as PNG (or another format Qt writes), and a plain one of a size and colour.
+QByteArray encodedPicture(const QImage& image, const char* format = "PNG");
+QByteArray plainPicture(int width, int height, QColor colour = Qt::gray);
 
 // The real file store of an owner, with a failure that can be set for the n-th put and a hook that
 // runs after each put (before it answers).
