@@ -3,8 +3,13 @@
 #include "persistence/database_fixture.h"
 
 #include "core/persistence/app_database_provider.h"
+#include "core/persistence/database_worker.h"
 
 #include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -184,3 +189,25 @@ TEST(DatabaseProvider, RestoreGivesANewInstanceOnTheRestoredFile)
 }
 
 } // namespace
+
+TEST(DatabaseWorkerShutdown, StopAllFinishesTheQueueAndEndsEveryThread)
+{
+    // A database a stalled coroutine still holds outlives the application object; its thread must
+    // have ended before the process tears down its globals.
+    DatabaseFixture fixture;
+    std::atomic<int> ran = 0;
+    auto worker = std::make_unique<DatabaseWorker>(fixture.path, [](Connection&) {});
+    for (int i = 0; i < 3; ++i) {
+        worker->post({ .run = [&ran](Connection&) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          ++ran;
+                      },
+            .fail = [](std::exception_ptr) {} });
+    }
+    DatabaseWorker::stopAll();
+    EXPECT_EQ(ran.load(), 3); // every job posted before ran, and the thread is gone
+    std::atomic<bool> failed = false;
+    worker->post({ .run = [](Connection&) {}, .fail = [&failed](std::exception_ptr) { failed = true; } });
+    EXPECT_TRUE(failed.load());
+    worker.reset(); // a second stop and join are harmless
+}

@@ -3,8 +3,11 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/connection.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+
+#include <unordered_set>
 
 namespace kestrine {
 
@@ -15,17 +18,57 @@ std::exception_ptr closedError()
     return std::make_exception_ptr(StateError(QStringLiteral("数据库已关闭")));
 }
 
+struct DatabaseWorkerRegistry {
+    std::mutex mutex;
+    std::unordered_set<DatabaseWorker*> workers;
+};
+
+DatabaseWorkerRegistry& databaseWorkerRegistry()
+{
+    // Never destroyed: workers may unregister during the process's own teardown.
+    static auto* registry = new DatabaseWorkerRegistry;
+    return *registry;
+}
+
+void databaseWorkerRegisterShutdownOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(&DatabaseWorker::stopAll); });
+}
+
 } // namespace
 
 DatabaseWorker::DatabaseWorker(QString path, std::function<void(Connection&)> openStep)
-    : _path(std::move(path)), _openStep(std::move(openStep)), _thread([this] { loop(); })
+    : _path(std::move(path)), _openStep(std::move(openStep))
 {
+    databaseWorkerRegisterShutdownOnce();
+    {
+        DatabaseWorkerRegistry& registry = databaseWorkerRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.workers.insert(this);
+    }
+    _thread = std::thread([this] { loop(); });
 }
 
 DatabaseWorker::~DatabaseWorker()
 {
+    {
+        DatabaseWorkerRegistry& registry = databaseWorkerRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.workers.erase(this);
+    }
     stop();
     join();
+}
+
+void DatabaseWorker::stopAll()
+{
+    DatabaseWorkerRegistry& registry = databaseWorkerRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (DatabaseWorker* worker : registry.workers) {
+        worker->stop();
+        worker->join();
+    }
 }
 
 void DatabaseWorker::post(Job job)

@@ -41,6 +41,10 @@ public:
     void stop(std::function<void()> done = {});
     // Waits for the thread to end (after stop()).
     void join();
+    // Stops and joins every worker still alive. Runs as the application object goes away: a database
+    // kept alive past that point (by a coroutine that can no longer resume) must not leave its
+    // thread writing while the process tears down its globals.
+    static void stopAll();
 
 private:
     void loop();
