@@ -29,6 +29,7 @@
 #include "features/study/presentation/import_page.h"
 #include "features/study/presentation/study_page.h"
 #include "features/sync/presentation/sync_center_page.h"
+#include "features/tablet/presentation/capture_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
 #include "features/vocabulary/presentation/vocabulary_graph_page.h"
@@ -56,9 +57,9 @@ QWidget* placeholderView(const QString& name)
 
 // Full-screen routes.
 
-RoutePage buildCapturePage(const RouteState& state, const PageContext&)
+RoutePage buildCapturePage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CapturePage"), { { "notebookId", pathText(state, "notebookId") } });
+    return adaptivePage(state, new CapturePage(context, pathText(state, "notebookId")));
 }
 
 RoutePage buildSplashPage(const RouteState& state, const PageContext&)

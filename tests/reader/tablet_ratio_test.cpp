@@ -29,42 +29,42 @@ struct RatioFixture : LearningFixture {
 TEST(TabletRatio, SavesTheClampedRatioInItsShortestFormPerOwner)
 {
     RatioFixture f;
-    TabletRepository member(f.db, 7);
+    auto member = std::make_shared<TabletRepository>(f.db, 7);
     EXPECT_EQ(TabletRepository::panelRatioKey(7), s("reader.ratio.7"));
-    EXPECT_DOUBLE_EQ(await(member.panelRatio()), 0.65);
+    EXPECT_DOUBLE_EQ(await(member->panelRatio()), 0.65);
     const struct {
         double ratio;
         const char* text;
         double read;
     } cases[] { { 0.65, "0.65", 0.65 }, { 0.7123, "0.7123", 0.7123 }, { 0.2, "0.5", 0.5 }, { 3.0, "0.8", 0.8 } };
     for (const auto& c : cases) {
-        await(member.savePanelRatio(c.ratio));
+        await(member->savePanelRatio(c.ratio));
         EXPECT_EQ(f.stored(7), s(c.text));
-        EXPECT_DOUBLE_EQ(await(member.panelRatio()), c.read);
+        EXPECT_DOUBLE_EQ(await(member->panelRatio()), c.read);
     }
     // One row per owner, and each owner reads its own.
-    TabletRepository other(f.db, 8);
-    EXPECT_DOUBLE_EQ(await(other.panelRatio()), 0.65);
+    auto other = std::make_shared<TabletRepository>(f.db, 8);
+    EXPECT_DOUBLE_EQ(await(other->panelRatio()), 0.65);
     EXPECT_EQ(await(f.db->select<AppMetadataTable>()).size(), 1u);
 }
 
 TEST(TabletRatio, RefusesTheLocalLearnerAndRatiosThatAreNotFinite)
 {
     RatioFixture f;
-    TabletRepository local(f.db, -1);
-    EXPECT_EQ(failureOf(local.savePanelRatio(0.6)), s("无效布局"));
+    auto local = std::make_shared<TabletRepository>(f.db, -1);
+    EXPECT_EQ(failureOf(local->savePanelRatio(0.6)), s("无效布局"));
     EXPECT_FALSE(f.stored(-1));
-    EXPECT_DOUBLE_EQ(await(local.panelRatio()), 0.65);
-    TabletRepository member(f.db, 7);
-    EXPECT_EQ(failureOf(member.savePanelRatio(std::numeric_limits<double>::quiet_NaN())), s("无效布局"));
-    EXPECT_EQ(failureOf(member.savePanelRatio(std::numeric_limits<double>::infinity())), s("无效布局"));
+    EXPECT_DOUBLE_EQ(await(local->panelRatio()), 0.65);
+    auto member = std::make_shared<TabletRepository>(f.db, 7);
+    EXPECT_EQ(failureOf(member->savePanelRatio(std::numeric_limits<double>::quiet_NaN())), s("无效布局"));
+    EXPECT_EQ(failureOf(member->savePanelRatio(std::numeric_limits<double>::infinity())), s("无效布局"));
     EXPECT_FALSE(f.stored(7));
 }
 
 TEST(TabletRatio, StoredValuesThatDoNotReadAsANumber)
 {
     RatioFixture f;
-    TabletRepository member(f.db, 7);
+    auto member = std::make_shared<TabletRepository>(f.db, 7);
     const struct {
         const char* value;
         double read;
@@ -73,7 +73,7 @@ TEST(TabletRatio, StoredValuesThatDoNotReadAsANumber)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         f.put(7, s(c.value));
-        EXPECT_DOUBLE_EQ(await(member.panelRatio()), c.read);
+        EXPECT_DOUBLE_EQ(await(member->panelRatio()), c.read);
     }
 }
 

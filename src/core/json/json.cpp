@@ -1,6 +1,10 @@
 #include "core/json/json.h"
+#include "core/json/json_plain_reals.h"
 
 #include "core/errors/app_failure.h"
+#include "core/text/real_text.h"
+
+#include <cmath>
 
 namespace kestrine::json {
 
@@ -10,7 +14,7 @@ namespace {
 {
     throw FormatError(QStringLiteral("\"%1\" should be %2, got %3")
                           .arg(QString::fromUtf8(key.data(), qsizetype(key.size())), QLatin1String(expected),
-                               QLatin1String(value.type_name())));
+                              QLatin1String(value.type_name())));
 }
 
 } // namespace
@@ -27,6 +31,55 @@ Json parse(const QByteArray& bytes)
 QByteArray dump(const Json& value)
 {
     return QByteArray::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+namespace {
+
+void jsonAppendPlain(std::string& out, const Json& value)
+{
+    if (value.is_object()) {
+        out += '{';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            out += Json(it.key()).dump(-1, ' ', false, Json::error_handler_t::replace);
+            out += ':';
+            jsonAppendPlain(out, it.value());
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        out += '[';
+        bool first = true;
+        for (const Json& item : value) {
+            if (!first) {
+                out += ',';
+            }
+            first = false;
+            jsonAppendPlain(out, item);
+        }
+        out += ']';
+    } else if (value.is_number_float()) {
+        const double real = value.get<double>();
+        if (!std::isfinite(real)) {
+            throw FormatError(
+                QStringLiteral("Converting object to an encodable object failed: ") + text::shortestReal(real));
+        }
+        out += text::shortestReal(real).toStdString();
+    } else {
+        out += value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    }
+}
+
+} // namespace
+
+QByteArray dumpPlainReals(const Json& value)
+{
+    std::string out;
+    jsonAppendPlain(out, value);
+    return QByteArray::fromStdString(out);
 }
 
 const Json* find(const Json& object, std::string_view key)

@@ -1,8 +1,13 @@
 #include "features/tablet/tablet_providers.h"
 
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/owner_id.h"
+#include "core/persistence/watch_stream.h"
+#include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
+#include "features/study/study_providers.h"
 #include "features/tablet/presentation/tablet_placeholder_page.h"
 
 namespace kestrine {
@@ -16,11 +21,55 @@ QString tabletOptionalText(const std::optional<QString>& value)
 
 } // namespace
 
+std::shared_ptr<AssetStore> buildAssetStore(Ref& ref)
+{
+    return std::make_shared<FileAssetStore>(learningOwnerId(ref.watch(sessionControllerProvider)));
+}
+
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
     const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
-    return std::make_shared<TabletRepository>(std::move(database), owner);
+    auto assets = ref.watch(assetStoreProvider);
+    auto study = ref.watch(studyRepositoryProvider);
+    return std::make_shared<TabletRepository>(
+        std::move(database), owner, std::move(assets), std::move(study), ref.read(clockProvider));
+}
+
+QCoro::Task<QByteArray> loadAssetBytes(Ref& ref, const QString& key)
+{
+    // Taken before the first wait: the builder's references do not outlive it.
+    std::shared_ptr<TabletRepository> repository = ref.watch(tabletRepositoryProvider);
+    auto reading = repository->readAsset(key);
+    co_return co_await std::move(reading);
+}
+
+void watchInkNotes(Ref& ref, const QString& documentId, StreamSink<std::vector<InkNote>> sink)
+{
+    auto repository = ref.watch(tabletRepositoryProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->notes(documentId, std::move(onData), std::move(onError));
+    });
+}
+
+void watchSourcePages(Ref& ref, const QString& documentId, StreamSink<std::vector<SourcePage>> sink)
+{
+    auto repository = ref.watch(tabletRepositoryProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return repository->pages(documentId, std::move(onData), std::move(onError));
+    });
+}
+
+std::shared_ptr<PhotoGateway> buildPhotoGateway(Ref& ref)
+{
+    return std::make_shared<ImagePickerGateway>(ref.watch(imagePickerProvider));
+}
+
+std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref)
+{
+    // Watched so the gateway follows the client as a real one would; nothing of it is kept.
+    ref.watch(dioProvider);
+    return std::make_shared<DioOcrGateway>();
 }
 
 PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset)

@@ -2,8 +2,12 @@
 
 #include "core/navigation/navigator.h"
 #include "core/providers/providers.h"
+#include "features/tablet/data/asset_store.h"
+#include "features/tablet/data/ocr_gateway.h"
+#include "features/tablet/data/photo_gateway.h"
 #include "features/tablet/data/tablet_repository.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -11,10 +15,35 @@
 
 namespace kestrine {
 
+// The asset files of the session's owner (-1 without a user, who has none).
+std::shared_ptr<AssetStore> buildAssetStore(Ref& ref);
+inline const Provider<std::shared_ptr<AssetStore>> assetStoreProvider(buildAssetStore);
+
 // The tablet repository of the session's owner (-1 without a user); rebuilt on every change of
-// session or database.
+// session, database, asset store or study repository.
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref);
 inline const Provider<std::shared_ptr<TabletRepository>> tabletRepositoryProvider(buildTabletRepository);
+
+// The bytes of one asset of the owner's documents.
+QCoro::Task<QByteArray> loadAssetBytes(Ref& ref, const QString& key);
+inline const FutureProviderFamily<QString, QByteArray> assetBytesProvider(loadAssetBytes, Lifetime::AutoDispose);
+
+// The live ink notes of a document.
+void watchInkNotes(Ref& ref, const QString& documentId, StreamSink<std::vector<InkNote>> sink);
+inline const StreamProviderFamily<QString, std::vector<InkNote>> inkNotesProvider(watchInkNotes, Lifetime::AutoDispose);
+
+// The source pages of a document, by page number.
+void watchSourcePages(Ref& ref, const QString& documentId, StreamSink<std::vector<SourcePage>> sink);
+inline const StreamProviderFamily<QString, std::vector<SourcePage>> sourcePagesProvider(
+    watchSourcePages, Lifetime::AutoDispose);
+
+// Page pictures for the capture page, through the platform's image picker.
+std::shared_ptr<PhotoGateway> buildPhotoGateway(Ref& ref);
+inline const Provider<std::shared_ptr<PhotoGateway>> photoGatewayProvider(buildPhotoGateway);
+
+// The transcription gateway; never configured.
+std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref);
+inline const Provider<std::shared_ptr<OcrGateway>> ocrGatewayProvider(buildOcrGateway);
 
 // The ink and capture pages that other screens push without a location (Navigator::pushView).
 // The handwriting editor for a quoted passage; its answer is not used.

@@ -6,12 +6,15 @@
 
 namespace kestrine {
 
-QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels)
+QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels, bool applyOrientation)
 {
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    if (applyOrientation) {
+        reader.setAutoTransform(true);
+    }
     const QSize size = reader.size();
     // The reader reports the header's size before decoding; refuse what would not fit.
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > maxPixels) {

@@ -11,8 +11,9 @@ inline constexpr qint64 kImageMaxPixels = 16 * 1024 * 1024;
 
 // Decodes image bytes within `maxPixels`: the size is checked from the header before anything is
 // allocated, so a crafted file that claims a huge size is refused. A null image when the bytes do
-// not decode or the picture is too large.
-QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels = kImageMaxPixels);
+// not decode or the picture is too large. With `applyOrientation`, a photo's orientation tag is
+// applied, so the picture stands as it was taken.
+QImage decodeImageWithin(const QByteArray& bytes, qint64 maxPixels = kImageMaxPixels, bool applyOrientation = false);
 
 // The picture in a file, decoded the same way and, when `maxHeight` is above 0, scaled down to at
 // most that height. Blocks on the file: call it on a worker thread.

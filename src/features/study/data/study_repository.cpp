@@ -203,6 +203,16 @@ QCoro::Task<QString> StudyRepository::importDocument(
         std::move(sourceType), ImportSource {});
 }
 
+QCoro::Task<QString> StudyRepository::importDocumentIn(Executor& executor, QString notebookId, QString title,
+    QString content, QString originalContent, QString sourceType)
+{
+    auto self = shared_from_this();
+    auto body = [this, notebookId, title, content, originalContent, sourceType](Executor& tx) {
+        return importIn(tx, notebookId, title, content, originalContent, sourceType, ImportSource {});
+    };
+    co_return co_await executor.transaction(body);
+}
+
 QCoro::Task<QString> StudyRepository::importIn(Executor& tx, QString notebookId, QString title, QString content,
     QString originalContent, QString sourceType, ImportSource source)
 {

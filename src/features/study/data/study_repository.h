@@ -63,6 +63,10 @@ public:
         QString sourceType, ImportSource source);
     QCoro::Task<QString> importDocument(
         QString notebookId, QString title, QString content, QString originalContent, QString sourceType);
+    // The same inside a transaction of the caller's (as a savepoint of it), so that the caller's own
+    // rows and the document stand or fall together.
+    QCoro::Task<QString> importDocumentIn(Executor& executor, QString notebookId, QString title, QString content,
+        QString originalContent, QString sourceType);
     // Saves a new title and text. A changed text retires the chapters, moves the annotations to the
     // one place their text still stands and cuts new chapters.
     QCoro::Task<> revise(QString documentId, QString title, QString content);

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+#include "core/platform/image_picker.h"
+#include "features/tablet/domain/tablet_models.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QHBoxLayout;
+
+namespace kestrine {
+
+class KeyedAsyncLock;
+class LinearProgressBar;
+class PageAppBar;
+
+// Pages photographed or picked for one notebook: each is cropped, its transcript typed, and all of
+// them are imported as one learning document. The title and the pages are kept as the notebook's
+// capture draft: restored on opening, saved 600 ms after typing, after every change of pages, when
+// the application leaves the foreground and before the page is left. Draft saves run one at a time
+// in the order asked.
+class CapturePage final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kMaxPages = 10;
+    static constexpr int kTypingDelayMs = 600;
+
+    CapturePage(PageContext context, QString notebookId, QWidget* parent = nullptr);
+    ~CapturePage() override;
+    Q_DISABLE_COPY_MOVE(CapturePage)
+
+    bool isBusy() const { return _busy; }
+    bool isReady() const { return _ready; }
+    int currentIndex() const { return _current; }
+    const std::vector<CapturedPage>& pages() const { return _pages; }
+    QString message() const;
+    QLineEdit* titleField() const { return _title; }
+    QPlainTextEdit* transcriptField() const { return _transcript; }
+    QPushButton* cameraButton() const { return _camera; }
+    QPushButton* galleryButton() const { return _gallery; }
+    QPushButton* importButton() const { return _import; }
+    QPushButton* retryButton() const { return _retry; }
+    PageAppBar* appBar() const { return _bar; }
+
+    QCoro::Task<> restore();
+    QCoro::Task<> add(ImageSource source);
+    QCoro::Task<> recrop();
+    QCoro::Task<> removeCurrent();
+    QCoro::Task<> moveEarlier();
+    void choose(int index);
+    QCoro::Task<> leave();
+    QCoro::Task<> save();
+
+Q_SIGNALS:
+    // A draft save ended, with or without success.
+    void draftSaveEnded(bool saved);
+    // A step the learner started (restore, add, recrop, remove, leave, import) ended.
+    void stepEnded();
+
+private:
+    void setupBody();
+    QWidget* setupPageSection(QWidget* parent);
+    void sync();
+    void syncPages();
+    void setBusy(bool busy);
+    void setMessage(const QString& text);
+    void changed();
+    void titleEdited();
+    void transcriptEdited();
+    void applicationStateChanged(Qt::ApplicationState state);
+    QCoro::Task<> debounce(quint64 generation);
+    // The one way a draft is stored; false when it failed (or throws nothing).
+    QCoro::Task<bool> saveDraft();
+    QCoro::Task<> persistQuietly();
+    QCoro::Task<> saveInBackground();
+    QCoro::Task<QByteArray> commonForm(QByteArray photo);
+
+    PageContext _context;
+    QString _notebookId;
+    std::vector<CapturedPage> _pages;
+    int _current = 0;
+    bool _busy = true;
+    bool _ready = false;
+    bool _leavingAllowed = false;
+    bool _filling = false;
+    quint64 _debounceGeneration = 0;
+    bool _debouncePending = false;
+    std::shared_ptr<KeyedAsyncLock> _saveChain;
+
+    PageAppBar* _bar = nullptr;
+    QPushButton* _retry = nullptr;
+    QLineEdit* _title = nullptr;
+    QLabel* _titleCounter = nullptr;
+    QPushButton* _camera = nullptr;
+    QPushButton* _gallery = nullptr;
+    QLabel* _message = nullptr;
+    LinearProgressBar* _progress = nullptr;
+    QWidget* _pageSection = nullptr;
+    QHBoxLayout* _chips = nullptr;
+    QLabel* _image = nullptr;
+    QPushButton* _earlier = nullptr;
+    QPushButton* _recrop = nullptr;
+    QPushButton* _remove = nullptr;
+    QPushButton* _recognise = nullptr;
+    QLabel* _confidence = nullptr;
+    QPlainTextEdit* _transcript = nullptr;
+    QPushButton* _rawToggle = nullptr;
+    QLabel* _raw = nullptr;
+    QPushButton* _import = nullptr;
+};
+
+} // namespace kestrine

@@ -1,0 +1,212 @@
+// The capture page: drafts restored and saved (after typing, in the background, on leaving),
+// the page limit, adding a page through the crop page, and the import.
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "core/async/clock_provider.h"
+#include "core/navigation/locations.h"
+#include "core/persistence/app_database_provider.h"
+#include "core/platform/platform_providers.h"
+#include "features/study/study_providers.h"
+#include "features/tablet/presentation/capture_page.h"
+#include "features/tablet/presentation/crop_page.h"
+#include "shared/widgets/page_app_bar.h"
+#include "support/fake_file_selector.h"
+#include "tablet/tablet_fixture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class CapturePageTest : public TabletTest {
+protected:
+    // Stores a draft of `count` pages with the given transcripts before the page opens.
+    void seed(int count, const QString& text = s("page text"), const QString& title = s("Captured"))
+    {
+        auto pages = std::make_shared<std::vector<CapturedPage>>();
+        const QColor colours[] { Qt::darkCyan, Qt::darkYellow, Qt::darkMagenta };
+        for (int i = 0; i < count; ++i) {
+            const QByteArray picture = plainPicture(300, 400, colours[i % 3]);
+            pages->push_back(CapturedPage(picture, picture, { .text = text }));
+        }
+        await(repo->saveDraft(s("nb"), title, pages));
+    }
+    void open(QSize size = QSize(1280, 800))
+    {
+        harness = std::make_unique<AppHarness>(
+            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db),
+                clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
+                studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
+                fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+                fixedSession(signedInSession()) },
+            size);
+        harness->settle();
+        harness->router().go(locations::notebook(s("nb")));
+        harness->settle();
+        harness->router().push(locations::notebook(s("nb")).capture());
+        ASSERT_TRUE(waitUntil([this] { return page() && page()->isReady() && !page()->isBusy(); }));
+        spy = std::make_unique<QSignalSpy>(page(), &CapturePage::draftSaveEnded);
+    }
+    CapturePage* page() { return harness->app().findChild<CapturePage*>(); }
+    CaptureDraft stored() { return await(repo->loadDraft(s("nb"))); }
+    void type(const QString& text) { page()->transcriptField()->insertPlainText(text); }
+    void saveShot(const char* name)
+    {
+        const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            harness->settle();
+            harness->app().window()->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + s(name));
+        }
+    }
+
+    std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>();
+    std::unique_ptr<AppHarness> harness;
+    std::unique_ptr<QSignalSpy> spy;
+};
+
+TEST_F(CapturePageTest, RestoresTheDraftAndRefusesAnEleventhPage)
+{
+    seed(10);
+    open();
+    EXPECT_EQ(page()->pages().size(), 10u);
+    EXPECT_EQ(page()->titleField()->text(), s("Captured"));
+    EXPECT_EQ(page()->transcriptField()->toPlainText(), s("page text"));
+    page()->cameraButton()->click();
+    EXPECT_EQ(page()->message(), s("一次最多 10 页，请分批导入"));
+    EXPECT_EQ(selector->opened, 0);
+    EXPECT_EQ(page()->pages().size(), 10u);
+}
+
+TEST_F(CapturePageTest, OneSavePerTypingBurst)
+{
+    seed(1, QString());
+    open();
+    type(s("a"));
+    data.clock->advance(std::chrono::milliseconds(400));
+    type(s("b"));
+    data.clock->advance(std::chrono::milliseconds(400));
+    type(s("c"));
+    data.clock->advance(std::chrono::milliseconds(599));
+    harness->settle();
+    EXPECT_EQ(spy->count(), 0);
+    data.clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(spy->wait(5000));
+    harness->settle();
+    EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(stored().pages.at(0).text, s("abc"));
+    // The title field saves the same way.
+    page()->titleField()->setFocus();
+    page()->titleField()->insert(s(" more"));
+    data.clock->advance(std::chrono::milliseconds(600));
+    ASSERT_TRUE(spy->wait(5000));
+    EXPECT_EQ(stored().title, s("Captured more"));
+}
+
+TEST_F(CapturePageTest, GoingToTheBackgroundSavesAtOnce)
+{
+    seed(1, QString());
+    open();
+    type(s("half typed"));
+    Q_EMIT static_cast<QGuiApplication*>(QCoreApplication::instance())
+        ->applicationStateChanged(Qt::ApplicationInactive);
+    ASSERT_TRUE(spy->wait(5000));
+    EXPECT_EQ(stored().pages.at(0).text, s("half typed"));
+    Q_EMIT static_cast<QGuiApplication*>(QCoreApplication::instance())->applicationStateChanged(Qt::ApplicationActive);
+}
+
+TEST_F(CapturePageTest, LeavingWithinTheDelaySavesOnceAtOnce)
+{
+    seed(1, QString());
+    open();
+    type(s("typed"));
+    page()->appBar()->backButton()->click();
+    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
+    EXPECT_EQ(stored().pages.at(0).text, s("typed"));
+    EXPECT_EQ(spy->count(), 1);
+    const QString value = await(data.db->selectFirst<AppMetadataTable>(
+                                    { .where = AppMetadataTable::key == TabletRepository::draftKey(7, s("nb")) }))
+                              ->value;
+    data.clock->advance(std::chrono::milliseconds(600));
+    harness->settle();
+    EXPECT_EQ(spy->count(), 1);
+    EXPECT_EQ(harness->router().location(), locations::notebook(s("nb")).path());
+    EXPECT_EQ(await(data.db->selectFirst<AppMetadataTable>(
+                        { .where = AppMetadataTable::key == TabletRepository::draftKey(7, s("nb")) }))
+                  ->value,
+        value);
+}
+
+TEST_F(CapturePageTest, ARefusedImportKeepsTheDraft)
+{
+    seed(2, QString());
+    open();
+    page()->importButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !page()->isBusy() && !page()->message().isEmpty(); }));
+    EXPECT_EQ(page()->message(), s("保存失败，请检查标题及每页正文，输入仍保留"));
+    EXPECT_EQ(stored().pages.size(), 2u);
+    EXPECT_TRUE(documentRows().empty());
+}
+
+TEST_F(CapturePageTest, ImportReplacesThePageWithTheStudyPage)
+{
+    seed(3);
+    open();
+    saveShot("capture-page-1280.png");
+    page()->importButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
+    const auto documents = documentRows();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(harness->router().location(), locations::document(documents[0].id).study());
+    EXPECT_EQ(documents[0].content, s("page text\n\npage text\n\npage text"));
+    EXPECT_TRUE(stored().pages.empty());
+    // Back from the study page leads to the notebook, not to the capture page.
+    harness->router().pop();
+    harness->settle();
+    EXPECT_EQ(harness->router().location(), locations::notebook(s("nb")).path());
+}
+
+TEST_F(CapturePageTest, AddingAPageThroughTheCropPage)
+{
+    open(QSize(390, 844));
+    // Cancelling the picker adds nothing and says nothing.
+    page()->galleryButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return !page()->isBusy(); }));
+    EXPECT_TRUE(page()->pages().empty());
+    EXPECT_TRUE(page()->message().isEmpty());
+
+    const QString path = data.storage.path(s("photo.png"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(plainPicture(300, 400, Qt::darkGreen));
+    file.close();
+    selector->next = path;
+    page()->galleryButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return harness->app().findChild<CropPage*>() != nullptr; }));
+    saveShot("crop-sheet-390.png");
+    harness->app().findChild<CropPage*>()->finishButton()->click();
+    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return page() && !page()->isBusy(); }));
+    ASSERT_EQ(page()->pages().size(), 1u);
+    EXPECT_TRUE(page()->pages()[0].imageKey.has_value());
+    EXPECT_EQ(stored().pages.size(), 1u);
+    saveShot("capture-page-390.png");
+}
+
+} // namespace
+} // namespace kestrine::test

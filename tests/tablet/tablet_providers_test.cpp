@@ -1,0 +1,115 @@
+// The tablet providers follow the session; the photo gateway fits and limits picked pictures.
+#include "tablet/tablet_fixture.h"
+
+#include "core/async/clock_provider.h"
+#include "core/persistence/app_database_provider.h"
+#include "core/platform/platform_providers.h"
+#include "features/study/study_providers.h"
+#include "features/tablet/tablet_providers.h"
+#include "support/fake_file_selector.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+namespace {
+
+QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class TabletProvidersTest : public TabletTest {
+protected:
+    TabletProvidersTest()
+    {
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            appDatabaseProvider.overrideWithValue(data.db), clockProvider.overrideWithValue(data.clock),
+            studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
+            fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+            fixedSession(SessionSnapshot::local()) });
+        EXPECT_TRUE(waitUntil([this] { return container->read(sessionControllerProvider).isData(); }));
+    }
+    ~TabletProvidersTest() override { container.reset(); }
+
+    // A file of the temporary root holding `bytes`, chosen in the next dialog.
+    void choose(const QByteArray& bytes)
+    {
+        const QString path = data.storage.path(s("picked.bin"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        selector->next = path;
+    }
+
+    std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>();
+    std::unique_ptr<ProviderContainer> container;
+};
+
+TEST_F(TabletProvidersTest, TheRepositoryAndItsListsFollowTheSession)
+{
+    data.addDocument(s("doc"), s("nb"), 7, s("fox"));
+    await(repo->saveInk(s("doc"), s("fox"), 0, drawing(), QByteArray("p"), std::nullopt));
+    const QString previewKey = inkRows().at(0).previewKey;
+
+    std::optional<AsyncValue<std::vector<InkNote>>> notes;
+    std::optional<AsyncValue<QByteArray>> preview;
+    auto keepNotes = container->listen(
+        inkNotesProvider(s("doc")), [&](const auto&, const auto& next) { notes = next; }, true);
+    auto keepPreview = container->listen(
+        assetBytesProvider(previewKey), [&](const auto&, const auto& next) { preview = next; }, true);
+    EXPECT_EQ(container->read(tabletRepositoryProvider)->ownerId(), -1);
+    ASSERT_TRUE(waitUntil([&] { return notes && notes->isData() && notes->value().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return preview && preview->hasError(); }));
+
+    container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(signedInSession()));
+    EXPECT_EQ(container->read(tabletRepositoryProvider)->ownerId(), 7);
+    ASSERT_TRUE(waitUntil([&] { return notes->isData() && notes->value().size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return preview->isData() && preview->value() == QByteArray("p"); }));
+
+    std::optional<AsyncValue<std::vector<SourcePage>>> pages;
+    auto keepPages = container->listen(
+        sourcePagesProvider(s("doc")), [&](const auto&, const auto& next) { pages = next; }, true);
+    ASSERT_TRUE(waitUntil([&] { return pages && pages->isData() && pages->value().empty(); }));
+    EXPECT_FALSE(container->read(ocrGatewayProvider)->isConfigured());
+}
+
+TEST_F(TabletProvidersTest, PickedPicturesAreFittedAndLimited)
+{
+    auto gateway = container->read(photoGatewayProvider);
+    selector->next.reset();
+    EXPECT_FALSE(await(gateway->pick(ImageSource::gallery)));
+    EXPECT_TRUE(await(gateway->recover()).empty());
+
+    // Bytes that are no picture are handed on as they are, up to 10 MB exactly.
+    choose(QByteArray(10 * 1024 * 1024, 'x'));
+    EXPECT_EQ(await(gateway->pick(ImageSource::gallery))->size(), 10 * 1024 * 1024);
+    choose(QByteArray(10 * 1024 * 1024 + 1, 'x'));
+    EXPECT_EQ(failureOf(gateway->pick(ImageSource::gallery)), s("请选择 10 MB 以内图片"));
+
+    // A wide picture becomes a JPEG 3000 pixels wide.
+    QImage wide(3200, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::transparent);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(wide.save(&buffer, "PNG"));
+    choose(png);
+    const QByteArray fitted = *await(gateway->pick(ImageSource::gallery));
+    QBuffer reading;
+    reading.setData(fitted);
+    QImageReader reader(&reading);
+    EXPECT_EQ(reader.format(), QByteArray("jpeg"));
+    EXPECT_EQ(reader.size().width(), 3000);
+    EXPECT_NEAR(reader.size().height(), 94, 1);
+    // See-through parts come out white.
+    EXPECT_GT(qGray(reader.read().pixel(10, 10)), 240);
+}
+
+} // namespace
+} // namespace kestrine::test
