@@ -9,11 +9,12 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/community/presentation/community_feed_page.h"
 #include "features/community/presentation/note_publish_page.h"
-#include "features/home/presentation/home_page.h"
 #include "features/documents/presentation/text_import_page.h"
+#include "features/home/presentation/home_page.h"
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
@@ -78,8 +79,8 @@ RoutePage buildTextImportPage(const RouteState& state, const PageContext& contex
 RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
 {
     ReaderPageArguments arguments = readerPageArguments(state);
-    return adaptivePage(state,
-        new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
+    return adaptivePage(
+        state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
 RoutePage buildImportPage(const RouteState& state, const PageContext&)
@@ -143,11 +144,10 @@ RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context
     return adaptivePage(state, new BookshelfPage(context));
 }
 
-RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildBookReaderPage(const RouteState& state, const PageContext& context)
 {
-    const BookReaderArguments arguments = bookReaderArguments(state);
-    return placeholder(state, QStringLiteral("BookReaderPage"),
-        { { "materialId", QString::number(arguments.materialId) }, { "title", optionalText(arguments.title) } });
+    BookReaderArguments arguments = bookReaderArguments(state);
+    return adaptivePage(state, new BookReaderPage(arguments.materialId, std::move(arguments.title), context));
 }
 
 RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext&)
@@ -169,8 +169,7 @@ RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)
 {
     const NotePublishArguments arguments = notePublishArguments(state);
-    return adaptivePage(
-        state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
+    return adaptivePage(state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
 RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)

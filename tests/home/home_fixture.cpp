@@ -65,6 +65,7 @@ void HomeTest::start(std::optional<SessionSnapshot> session, QSize size)
                 createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+            textToSpeechProvider.overrideWithValue(std::shared_ptr<platform::TextToSpeech>(speech)),
             fixedSession(std::move(session)) },
         size);
     waitUntil([this] { return !container().read(sessionControllerProvider).isLoading(); });
