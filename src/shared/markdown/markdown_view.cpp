@@ -79,8 +79,8 @@ void MarkdownView::paintEvent(QPaintEvent* event)
         }
         const QRectF box = layout->frameBoundingRect(frame).translated(offset);
         if (box.intersects(event->rect())) {
-            // The rule sits at the start of the frame's left margin.
-            painter.fillRect(QRectF(box.left() - format.leftMargin(), box.top(), width, box.height()),
+            // The rule sits at the start of the frame's left margin, where its bounding box begins.
+            painter.fillRect(QRectF(box.left(), box.top(), width, box.height()),
                 format.colorProperty(kMarkdownQuoteRuleColorProperty));
         }
     }

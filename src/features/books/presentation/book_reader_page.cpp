@@ -99,6 +99,8 @@ void BookReaderPage::setupAppBar()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _appBar = new PageAppBar(kReaderTitle, _context.navigator, this);
+    // A long chapter title gives way on a phone instead of widening the window.
+    _appBar->titleLabel()->setMinimumWidth(1);
     _contents = _appBar->addLeadingAction(style::kIconToc, kReaderContents);
     _contents->setObjectName(QStringLiteral("bookReaderContents"));
     connect(_contents, &QToolButton::clicked, this, &BookReaderPage::openDrawer);
