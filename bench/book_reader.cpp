@@ -4,6 +4,7 @@
 // and painted. Pictures are decoded on worker threads.
 // The goal: under 100 ms.
 #include "bench_stats.h"
+#include "bench_widgets.h"
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/app_database_provider.h"
@@ -32,23 +33,6 @@ namespace {
 constexpr int kPictures = 20;
 constexpr int kRounds = 10;
 constexpr qint64 kBookId = 7;
-
-class BookBenchSession final : public SessionController {
-public:
-    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
-};
-
-class BookPaintCounter final : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
 
 QString bookChapter(const QString& images)
 {
@@ -98,7 +82,7 @@ int main(int argc, char** argv)
     }
     auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
     ProviderContainer container({ appDatabaseProvider.overrideWithValue(db),
-        sessionControllerProvider.overrideWith([] { return std::make_unique<BookBenchSession>(); }) });
+        sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     PublicBookChapter chapter { .id = 1, .materialId = kBookId, .title = QStringLiteral("Long"), .sortOrder = 1 };
     chapter.content = bookChapter(images);
@@ -114,7 +98,7 @@ int main(int argc, char** argv)
         layout->addWidget(view);
         window.show();
         QCoreApplication::processEvents();
-        BookPaintCounter counter;
+        bench::PaintCounter counter;
         view->text()->viewport()->installEventFilter(&counter);
         QElapsedTimer timer;
         timer.start();

@@ -4,6 +4,7 @@
 // each screen painted. Covers are decoded on worker threads, so neither figure waits for a decode.
 // The goal: the first paint below 150 ms.
 #include "bench_stats.h"
+#include "bench_widgets.h"
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/app_database_provider.h"
@@ -33,24 +34,6 @@ namespace {
 
 constexpr int kMaterials = 500;
 constexpr int kRounds = 10;
-
-class BenchLocalSession final : public SessionController {
-public:
-    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
-};
-
-// Counts the paints of one widget.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
 
 void seed(AppDatabase& db, const QString& covers)
 {
@@ -98,7 +81,7 @@ int main(int argc, char** argv)
     auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
     seed(*db, root + QStringLiteral("/covers"));
     ProviderContainer container({ appDatabaseProvider.overrideWithValue(db),
-        sessionControllerProvider.overrideWith([] { return std::make_unique<BenchLocalSession>(); }) });
+        sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The list itself is loaded once before the rounds: the figure is the screen's.
     QCoro::waitFor(container.future(localMaterialsProvider));
@@ -112,7 +95,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         auto* view = new MaterialListView(MaterialListView::Kind::Own, PageContext { &container, nullptr, nullptr });
-        PaintCounter counter;
+        bench::PaintCounter counter;
         view->grid()->installEventFilter(&counter);
         layout->addWidget(view);
         window.show();
