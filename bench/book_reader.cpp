@@ -2,7 +2,8 @@
 // headings, quotes, lists, code) with 20 pictures from the book's own pictures folder. It times
 // from handing the chapter to the reader until the text is laid out with every picture in place
 // and painted. Pictures are decoded on worker threads.
-// The goal: under 100 ms.
+// The goal: under 100 ms. Not met yet: about 700 ms in the Release build on a machine shared by
+// other builds, most of it the renderer building and laying out the whole chapter at once.
 #include "bench_stats.h"
 #include "bench_widgets.h"
 
