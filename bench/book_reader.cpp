@@ -8,9 +8,9 @@
 #include "bench_widgets.h"
 
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
-#include "core/storage/app_paths.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
 #include "core/text/encoding.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/presentation/book_chapter_images.h"
@@ -70,9 +70,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(
-        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path()));
-    AppPaths::resetForTesting();
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
     const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
     const QString images = root + QStringLiteral("/epub/%1/images").arg(kBookId);
     QDir().mkpath(images);
@@ -82,8 +81,9 @@ int main(int argc, char** argv)
         image.save(QStringLiteral("%1/%2_pic.png").arg(images).arg(i), "PNG");
     }
     auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
-    ProviderContainer container({ appDatabaseProvider.overrideWithValue(db),
-        sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    ProviderContainer container(
+        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
+            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     PublicBookChapter chapter { .id = 1, .materialId = kBookId, .title = QStringLiteral("Long"), .sortOrder = 1 };
     chapter.content = bookChapter(images);

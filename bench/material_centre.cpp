@@ -7,9 +7,9 @@
 #include "bench_widgets.h"
 
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
-#include "core/storage/app_paths.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/books_providers.h"
 #include "features/home/presentation/material_grid.h"
@@ -45,12 +45,12 @@ void seed(AppDatabase& db, const QString& covers)
         image.fill(QColor::fromHsv(i * 37 % 360, 120, 160));
         image.save(cover, "PNG");
         const bool book = i % 3 != 2;
-        rows.push_back(UserMaterialsCompanion::insert({ .userId = -1,
-                                                          .name = QStringLiteral("Material %1 with a longer title").arg(i),
-                                                          .type = book ? QStringLiteral("EPUB") : QStringLiteral("ARTICLE"),
-                                                          .fileSuffix = book ? QStringLiteral("epub") : QStringLiteral("url"),
-                                                          .sourceType = book ? QStringLiteral("upload_file")
-                                                                             : QStringLiteral("remote_url") },
+        rows.push_back(UserMaterialsCompanion::insert(
+            { .userId = -1,
+                .name = QStringLiteral("Material %1 with a longer title").arg(i),
+                .type = book ? QStringLiteral("EPUB") : QStringLiteral("ARTICLE"),
+                .fileSuffix = book ? QStringLiteral("epub") : QStringLiteral("url"),
+                .sourceType = book ? QStringLiteral("upload_file") : QStringLiteral("remote_url") },
             { .description = QStringLiteral("A description of material %1 that runs over two lines.").arg(i),
                 .category = QStringLiteral("ENGLISH"),
                 .coverUrl = std::optional<QString>(cover),
@@ -74,14 +74,14 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(
-        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path()));
-    AppPaths::resetForTesting();
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
     const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
     auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
     seed(*db, root + QStringLiteral("/covers"));
-    ProviderContainer container({ appDatabaseProvider.overrideWithValue(db),
-        sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    ProviderContainer container(
+        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
+            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The list itself is loaded once before the rounds: the figure is the screen's.
     QCoro::waitFor(container.future(localMaterialsProvider));

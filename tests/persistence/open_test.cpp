@@ -2,9 +2,14 @@
 // temporary folder, closing, and the provider across a restore.
 #include "persistence/database_fixture.h"
 
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/database_worker.h"
+#include "core/persistence/persistence_providers.h"
 
 #include <QFile>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -107,16 +112,18 @@ TEST(DatabaseOpen, FailedOpenFailsTheWaitingRequestsAndKeepsTheVersion)
 
 TEST(DatabaseOpen, TemporaryFolderIsChosenOnceAProcess)
 {
+    // SQLite keeps the folder for the whole process: the first database of a storage root sets it.
     QString chosen;
     {
         DatabaseFixture fixture;
-        auto db = fixture.open();
+        auto db = std::make_unique<AppDatabase>(fixture.storage.paths());
         await(db->selectRaw(text("SELECT 1")));
         ASSERT_NE(sqlite3_temp_directory, nullptr);
         chosen = QString::fromUtf8(sqlite3_temp_directory);
+        await(db->close());
     }
     DatabaseFixture other;
-    auto db = other.open();
+    auto db = std::make_unique<AppDatabase>(other.storage.paths());
     await(db->selectRaw(text("SELECT 1")));
     EXPECT_NE(chosen, other.storage.temporary());
     EXPECT_EQ(QString::fromUtf8(sqlite3_temp_directory), chosen);
@@ -152,7 +159,7 @@ TEST(DatabaseOpen, RequestsBeforeThePreparationWaitAndRunInOrder)
 TEST(DatabaseProvider, RestoreGivesANewInstanceOnTheRestoredFile)
 {
     TemporaryStorage storage;
-    ProviderContainer container;
+    ProviderContainer container({ storage.override() });
     auto first = container.read(appDatabaseProvider);
     EXPECT_EQ(container.read(appDatabaseProvider), first);
     await(first->insert(AppMetadataCompanion { .key = text("k"), .value = text("before") }));
@@ -184,3 +191,25 @@ TEST(DatabaseProvider, RestoreGivesANewInstanceOnTheRestoredFile)
 }
 
 } // namespace
+
+TEST(DatabaseWorkerShutdown, StopAllFinishesTheQueueAndEndsEveryThread)
+{
+    // A database a stalled coroutine still holds outlives the application object; its thread must
+    // have ended before the process tears down its globals.
+    DatabaseFixture fixture;
+    std::atomic<int> ran = 0;
+    auto worker = std::make_unique<DatabaseWorker>(fixture.path, [](Connection&) {});
+    for (int i = 0; i < 3; ++i) {
+        worker->post({ .run = [&ran](Connection&) {
+                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                          ++ran;
+                      },
+            .fail = [](std::exception_ptr) {} });
+    }
+    DatabaseWorker::stopAll();
+    EXPECT_EQ(ran.load(), 3); // every job posted before ran, and the thread is gone
+    std::atomic<bool> failed = false;
+    worker->post({ .run = [](Connection&) {}, .fail = [&failed](std::exception_ptr) { failed = true; } });
+    EXPECT_TRUE(failed.load());
+    worker.reset(); // a second stop and join are harmless
+}

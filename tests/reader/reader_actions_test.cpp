@@ -72,9 +72,13 @@ TEST_F(ReaderActionsTest, AHighlightIsAnImportantAnnotationWithoutNote)
 {
     ASSERT_TRUE(openDocument());
     selectWord(s("word"));
-    // A second highlight while the first is being saved does nothing.
-    choose(s("highlight"));
-    choose(s("highlight"));
+    // A second highlight while the first is being saved does nothing. Both are chosen before any
+    // event is handled, so the first save is surely still on its way when the second comes.
+    QAction* highlight = bar().menuEntry(s("highlight"));
+    ASSERT_NE(highlight, nullptr);
+    highlight->trigger();
+    highlight->trigger();
+    settle();
     ASSERT_TRUE(waitUntil([this] { return annotationRows(s("d")).size() == 1; }));
     settle();
     const std::vector<Annotation> rows = annotationRows(s("d"));

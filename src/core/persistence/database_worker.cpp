@@ -3,8 +3,11 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/connection.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+
+#include <unordered_set>
 
 namespace kestrine {
 
@@ -15,17 +18,57 @@ std::exception_ptr closedError()
     return std::make_exception_ptr(StateError(QStringLiteral("数据库已关闭")));
 }
 
+struct DatabaseWorkerRegistry {
+    std::mutex mutex;
+    std::unordered_set<DatabaseWorker*> workers;
+};
+
+DatabaseWorkerRegistry& databaseWorkerRegistry()
+{
+    // Never destroyed: workers may unregister during the process's own teardown.
+    static auto* registry = new DatabaseWorkerRegistry;
+    return *registry;
+}
+
+void databaseWorkerRegisterShutdownOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine(&DatabaseWorker::stopAll); });
+}
+
 } // namespace
 
 DatabaseWorker::DatabaseWorker(QString path, std::function<void(Connection&)> openStep)
-    : _path(std::move(path)), _openStep(std::move(openStep)), _thread([this] { loop(); })
+    : _path(std::move(path)), _openStep(std::move(openStep))
 {
+    databaseWorkerRegisterShutdownOnce();
+    {
+        DatabaseWorkerRegistry& registry = databaseWorkerRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.workers.insert(this);
+    }
+    _thread = std::thread([this] { loop(); });
 }
 
 DatabaseWorker::~DatabaseWorker()
 {
+    {
+        DatabaseWorkerRegistry& registry = databaseWorkerRegistry();
+        std::lock_guard lock(registry.mutex);
+        registry.workers.erase(this);
+    }
     stop();
     join();
+}
+
+void DatabaseWorker::stopAll()
+{
+    DatabaseWorkerRegistry& registry = databaseWorkerRegistry();
+    std::lock_guard lock(registry.mutex);
+    for (DatabaseWorker* worker : registry.workers) {
+        worker->stop();
+        worker->join();
+    }
 }
 
 void DatabaseWorker::post(Job job)
@@ -107,33 +150,37 @@ void DatabaseWorker::loop()
     }
 }
 
-void WorkerCall::resumeLater(std::coroutine_handle<> handle)
+Completion<> callOnWorker(
+    DatabaseWorker* worker, QObject* context, std::function<void(Connection&)> work, bool needsOpen)
 {
-    QMetaObject::invokeMethod(_context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-}
-
-void WorkerCall::await_suspend(std::coroutine_handle<> handle)
-{
-    if (!_worker) {
-        _error = closedError();
-        resumeLater(handle);
-        return;
+    Completion<> done;
+    const auto finish = [done, context](std::exception_ptr error) {
+        done.completeFrom(context, [error](Completion<>& call) {
+            if (error) {
+                call.fail(error);
+            } else {
+                call.complete();
+            }
+        });
+    };
+    if (!worker) {
+        finish(closedError());
+        return done;
     }
     DatabaseWorker::Job job;
-    job.needsOpen = _needsOpen;
-    job.run = [this, handle](Connection& connection) {
+    job.needsOpen = needsOpen;
+    job.run = [work = std::move(work), finish](Connection& connection) {
+        std::exception_ptr error;
         try {
-            _work(connection);
+            work(connection);
         } catch (...) {
-            _error = std::current_exception();
+            error = std::current_exception();
         }
-        resumeLater(handle);
+        finish(error);
     };
-    job.fail = [this, handle](std::exception_ptr error) {
-        _error = std::move(error);
-        resumeLater(handle);
-    };
-    _worker->post(std::move(job));
+    job.fail = finish;
+    worker->post(std::move(job));
+    return done;
 }
 
 } // namespace kestrine

@@ -1,6 +1,6 @@
 #include "features/tablet/tablet_providers.h"
 
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/owner_id.h"
 #include "features/auth/auth_providers.h"
 #include "features/tablet/presentation/tablet_placeholder_page.h"

@@ -2,10 +2,13 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/providers/provider_container.h"
+#include "features/books/books_providers.h"
 #include "features/books/data/material_local_service.h"
 #include "features/books/domain/book_reader_text.h"
 #include "shared/images/image_decoding.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_loader.h"
 
 namespace kestrine {
@@ -68,7 +71,8 @@ QCoro::Task<QImage> BookChapterImages::fetch(QString address)
     }
     if (source.kind == book_reader::ImageSource::Kind::LocalOrServer && _localBook) {
         // Only the book's own pictures folder is read: chapter texts may name any path.
-        auto checking = MaterialLocalService::readableChapterImage(_materialId, source.localPath);
+        const std::shared_ptr<MaterialLocalService> store = _container->read(materialLocalServiceProvider);
+        auto checking = store->readableChapterImage(_materialId, source.localPath);
         const std::optional<QString> path = co_await std::move(checking);
         if (path) {
             const QString file = *path;
