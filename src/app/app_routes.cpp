@@ -9,6 +9,7 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/books/presentation/material_web_view_page.h"
 #include "features/community/presentation/community_feed_page.h"
@@ -149,11 +150,10 @@ RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context
     return adaptivePage(state, new BookshelfPage(context));
 }
 
-RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildBookReaderPage(const RouteState& state, const PageContext& context)
 {
-    const BookReaderArguments arguments = bookReaderArguments(state);
-    return placeholder(state, QStringLiteral("BookReaderPage"),
-        { { "materialId", QString::number(arguments.materialId) }, { "title", optionalText(arguments.title) } });
+    BookReaderArguments arguments = bookReaderArguments(state);
+    return adaptivePage(state, new BookReaderPage(arguments.materialId, std::move(arguments.title), context));
 }
 
 RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext& context)

@@ -63,6 +63,7 @@ void HomeTest::start(std::optional<SessionSnapshot> session, QSize size)
         dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+        textToSpeechProvider.overrideWithValue(std::shared_ptr<platform::TextToSpeech>(speech)),
         fixedSession(std::move(session)) };
     overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
     harness = std::make_unique<AppHarness>(std::move(overrides), size);
