@@ -6,6 +6,7 @@
 #include "core/persistence/owner_id.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/tablet_placeholder_page.h"
@@ -23,7 +24,8 @@ QString tabletOptionalText(const std::optional<QString>& value)
 
 std::shared_ptr<AssetStore> buildAssetStore(Ref& ref)
 {
-    return std::make_shared<FileAssetStore>(learningOwnerId(ref.watch(sessionControllerProvider)));
+    return std::make_shared<FileAssetStore>(
+        learningOwnerId(ref.watch(sessionControllerProvider)), ref.read(appPathsProvider));
 }
 
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)

@@ -3,9 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 #include <qcoro/qcorotask.h>
 
 namespace kestrine {
+
+class AppPaths;
 
 // The binary files of ink notes and captured pages (vector files, previews, photos, cropped pages,
 // PDF originals). Files are never changed once written: each put makes a new key.
@@ -28,8 +32,9 @@ public:
 // back from a row or a draft can never name a file outside the owner's folder.
 class FileAssetStore final : public AssetStore {
 public:
-    explicit FileAssetStore(qint64 ownerId)
+    FileAssetStore(qint64 ownerId, std::shared_ptr<AppPaths> paths)
         : _ownerId(ownerId)
+        , _paths(std::move(paths))
     {
     }
 
@@ -48,6 +53,7 @@ public:
 
 private:
     qint64 _ownerId;
+    std::shared_ptr<AppPaths> _paths;
 };
 
 } // namespace kestrine
