@@ -8,6 +8,7 @@
 #include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
+#include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/tablet_placeholder_page.h"
 
 namespace kestrine {
@@ -72,12 +73,10 @@ std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref)
     return std::make_shared<DioOcrGateway>();
 }
 
-PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset)
+PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset, std::optional<InkNote> existing)
 {
-    return [documentId, quote, startOffset](const PageContext& context) -> QWidget* {
-        return new TabletPlaceholderPage(QStringLiteral("InkEditor"), context,
-            { { QStringLiteral("documentId"), documentId }, { QStringLiteral("quote"), quote },
-                { QStringLiteral("startOffset"), QString::number(startOffset) } });
+    return [documentId, quote, startOffset, existing](const PageContext& context) -> QWidget* {
+        return new InkEditor(context, documentId, quote, startOffset, existing);
     };
 }
 
