@@ -9,6 +9,7 @@
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
+#include "features/tablet/presentation/ink_notes_page.h"
 #include "features/tablet/presentation/tablet_placeholder_page.h"
 
 namespace kestrine {
@@ -82,10 +83,7 @@ PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOff
 
 PageViewBuilder inkNotesPage(QString documentId)
 {
-    return [documentId](const PageContext& context) -> QWidget* {
-        return new TabletPlaceholderPage(
-            QStringLiteral("InkNotesPage"), context, { { QStringLiteral("documentId"), documentId } });
-    };
+    return [documentId](const PageContext& context) -> QWidget* { return new InkNotesPage(context, documentId); };
 }
 
 PageViewBuilder sourceViewPage(QString documentId, std::optional<QString> quote, std::optional<qint64> offset)
