@@ -98,13 +98,13 @@ QString benchBuildBook(const QString& folder)
 double benchImportOnce()
 {
     QTemporaryDir home;
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
-    AppPaths::resetForTesting();
-    QCoro::waitFor(AppPaths::root()); // the storage root exists before the clock starts
+    const auto paths = std::make_shared<AppPaths>(
+        std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
+    QCoro::waitFor(paths->root()); // the storage root exists before the clock starts
     QElapsedTimer timer;
     timer.start();
-    const EpubMetaInfo info = QCoro::waitFor(LocalEpubParser::parseMetaInfo(g_book));
-    const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(g_book, 1));
+    const EpubMetaInfo info = QCoro::waitFor(LocalEpubParser::parseMetaInfo(paths, g_book));
+    const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, g_book, 1));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     return chapters.size() == size_t(kChapters) && info.coverPath ? ms : -1;
 }

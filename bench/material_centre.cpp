@@ -6,9 +6,9 @@
 #include "bench_stats.h"
 
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
-#include "core/storage/app_paths.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/books_providers.h"
 #include "features/home/presentation/material_grid.h"
@@ -91,13 +91,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(
-        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path()));
-    AppPaths::resetForTesting();
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
     const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
     auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
     seed(*db, root + QStringLiteral("/covers"));
-    ProviderContainer container({ appDatabaseProvider.overrideWithValue(db),
+    ProviderContainer container({ platformFoldersProvider.overrideWithValue(folders),
+        appDatabaseProvider.overrideWithValue(db),
         sessionControllerProvider.overrideWith([] { return std::make_unique<BenchLocalSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The list itself is loaded once before the rounds: the figure is the screen's.

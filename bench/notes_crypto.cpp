@@ -45,6 +45,13 @@ template <class T> T run(QCoro::Task<T>&& task)
 
 std::vector<double> g_encryptMs;
 
+// One object for the run, as the notes screens share one through their provider.
+const NoteCrypto& benchCrypto()
+{
+    static const NoteCrypto crypto;
+    return crypto;
+}
+
 void BM_DeriveKey(benchmark::State& state)
 {
     const QByteArray password = kBenchPassword.toUtf8();
@@ -60,7 +67,7 @@ void BM_FirstEncryptionUnderNewSalt(benchmark::State& state)
     int n = 0;
     for (auto _ : state) {
         const QByteArray salt = QByteArray::number(n++).rightJustified(16, '0');
-        benchmark::DoNotOptimize(run(NoteCrypto::encrypt(QStringLiteral("short note"), kBenchPassword, salt)));
+        benchmark::DoNotOptimize(run(benchCrypto().encrypt(QStringLiteral("short note"), kBenchPassword, salt)));
     }
 }
 BENCHMARK(BM_FirstEncryptionUnderNewSalt)->Unit(benchmark::kMillisecond);
@@ -68,11 +75,11 @@ BENCHMARK(BM_FirstEncryptionUnderNewSalt)->Unit(benchmark::kMillisecond);
 void BM_EncryptMegabyteCachedKey(benchmark::State& state)
 {
     const QString& note = megabyteNote();
-    run(NoteCrypto::encrypt(QStringLiteral("warm the key cache"), kBenchPassword, kBenchSalt));
+    run(benchCrypto().encrypt(QStringLiteral("warm the key cache"), kBenchPassword, kBenchSalt));
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        benchmark::DoNotOptimize(run(NoteCrypto::encrypt(note, kBenchPassword, kBenchSalt)));
+        benchmark::DoNotOptimize(run(benchCrypto().encrypt(note, kBenchPassword, kBenchSalt)));
         g_encryptMs.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * note.toUtf8().size());
@@ -81,9 +88,9 @@ BENCHMARK(BM_EncryptMegabyteCachedKey)->Unit(benchmark::kMillisecond);
 
 void BM_DecryptMegabyteCachedKey(benchmark::State& state)
 {
-    const QString envelope = run(NoteCrypto::encrypt(megabyteNote(), kBenchPassword, kBenchSalt));
+    const QString envelope = run(benchCrypto().encrypt(megabyteNote(), kBenchPassword, kBenchSalt));
     for (auto _ : state) {
-        benchmark::DoNotOptimize(run(NoteCrypto::decrypt(envelope, kBenchPassword)));
+        benchmark::DoNotOptimize(run(benchCrypto().decrypt(envelope, kBenchPassword)));
     }
 }
 BENCHMARK(BM_DecryptMegabyteCachedKey)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 // give the floor. The goals: the providers stay within twice the raw statements, and the folder tree
 // alone takes below 50 ms.
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/notes_providers.h"
 

@@ -2,7 +2,7 @@
 // math) into a laid-out document once its formulas, code colours and pictures are at hand.
 #include "bench_stats.h"
 #include "core/providers/providers.h"
-#include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "features/notes/presentation/widgets/note_preview_builder.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
 #include "shared/markdown/markdown_renderer.h"
@@ -114,7 +114,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
 
-    const QString root = QCoro::waitFor(AppPaths::root());
+    ProviderContainer container;
+    const std::shared_ptr<AppPaths> paths = container.read(appPathsProvider);
+    const QString root = QCoro::waitFor(paths->root());
     const QString folder = root + QStringLiteral("/images");
     QDir().mkpath(folder);
     for (int i = 0; i < 10; ++i) {
@@ -124,7 +126,6 @@ int main(int argc, char** argv)
     }
     const QString note = previewBenchNote(folder);
 
-    ProviderContainer container;
     NotePreviewImages images(&container);
     images.setNoteId(QStringLiteral("bench"));
     QTextDocument document;

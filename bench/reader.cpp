@@ -5,10 +5,10 @@
 // reads on their worker, the restore, the split into blocks, the spans and layout of the block
 // and the first paint. The block figure builds a fresh pane for one 8 000-character block with its
 // annotations and graded tokens and lays it out.
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/providers/provider_container.h"
 #include "features/auth/auth_providers.h"
 #include "features/reader/domain/graded_text.h"

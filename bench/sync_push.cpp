@@ -2,12 +2,13 @@
 // service on loopback that answers at once. Prints the tasks sent per second (goal: above 100) and
 // the share of the flush spent outside the wait for the network (an interceptor of the client
 // times every transfer from its request to its answer).
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/sync/data/sync_queue_store.h"
@@ -90,8 +91,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("Documents"));
-    PlatformFolders::setInstance(
-        std::make_shared<FixedPlatformFolders>(dir.filePath(QStringLiteral("Documents")), dir.path(), dir.path()));
+    const std::shared_ptr<PlatformFolders> folders
+        = std::make_shared<FixedPlatformFolders>(dir.filePath(QStringLiteral("Documents")), dir.path(), dir.path());
+    const auto paths = std::make_shared<AppPaths>(folders);
 
     httplib::Server server;
     std::atomic<int> received { 0 };
@@ -109,12 +111,14 @@ int main(int argc, char** argv)
     std::thread serving([&server] { server.listen_after_bind(); });
 
     auto db = std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("vellumix.sqlite")));
-    QCoro::waitFor(seed(db, QCoro::waitFor(AppPaths::notes())));
+    QCoro::waitFor(seed(db, QCoro::waitFor(paths->notes())));
 
     auto client = createPlainHttpClient(QStringLiteral("http://127.0.0.1:%1/api").arg(port), TransferLimits {});
     auto timer = std::make_shared<TransferTimer>();
     client->addInterceptor(timer);
     ProviderContainer container({
+        platformFoldersProvider.overrideWithValue(folders),
+        appPathsProvider.overrideWithValue(paths),
         appDatabaseProvider.overrideWithValue(db),
         dioProvider.overrideWithValue(client),
         sessionControllerProvider.overrideWith([] { return std::make_unique<SyncBenchSession>(); }),

@@ -5,7 +5,7 @@
 // single rounds; the 90th percentile and the worst are printed too). The goal: under 50 ms.
 #include "app/app_theme.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/vocabulary/domain/vocabulary_item.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"

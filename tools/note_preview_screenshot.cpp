@@ -8,7 +8,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/providers/providers.h"
-#include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "features/notes/presentation/widgets/note_image_cropper_sheet.h"
 #include "features/notes/presentation/widgets/note_image_editor_sheet.h"
 #include "features/notes/presentation/widgets/note_preview_images.h"
@@ -87,7 +87,9 @@ int main(int argc, char** argv)
             "usage: note_preview_screenshot [--input FILE.md] --output FILE.png [--what preview|sheet|cropper]\n");
         return 2;
     }
-    const QString root = QCoro::waitFor(AppPaths::root());
+    ProviderContainer container;
+    const std::shared_ptr<AppPaths> paths = container.read(appPathsProvider);
+    const QString root = QCoro::waitFor(paths->root());
     const QString images = root + QStringLiteral("/images");
     QDir().mkpath(images);
     screenshotPicture(640, 480, QColor(0x7C, 0x3A, 0xED), QColor(0x0D, 0x94, 0x88))
@@ -100,7 +102,6 @@ int main(int argc, char** argv)
     const int width = parser.value(QStringLiteral("width")).toInt();
     const int height = parser.value(QStringLiteral("height")).toInt();
     const qreal scale = std::max(1.0, parser.value(QStringLiteral("scale")).toDouble());
-    ProviderContainer container;
     QWidget window;
     window.resize(width, height);
     window.setAutoFillBackground(true);

@@ -17,10 +17,11 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "bootstrap.h"
+#include "core/async/completion.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
+#include "core/storage/storage_providers.h"
 #include "core/platform/platform_providers.h"
-#include "core/storage/app_paths.h"
-#include "core/storage/platform_folders.h"
 #include "features/auth/auth_providers.h"
 
 #include <QAbstractEventDispatcher>
@@ -34,20 +35,12 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <coroutine>
 #include <cstdio>
 #include <optional>
 
 using namespace kestrine;
 
 namespace {
-
-// A session that never finishes loading.
-struct Never {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept { }
-    void await_resume() const noexcept { }
-};
 
 // Stands for the account repository: the session the tool was asked for.
 class ChosenSession final : public SessionController {
@@ -59,7 +52,8 @@ public:
     QCoro::Task<SessionSnapshot> build() override
     {
         if (!_snapshot) {
-            Never never;
+            // A session that never finishes loading.
+            Completion<> never;
             co_await never;
         }
         co_return *_snapshot;
@@ -243,10 +237,6 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
-        base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))));
-    AppPaths::resetForTesting();
-
     QWidget host;
     host.setWindowTitle(VellumixApp::kTitle);
     host.resize(*size);
@@ -257,6 +247,9 @@ int main(int argc, char** argv)
     AppConfig config = AppConfig::fromEnvironment();
     config.apiBaseUrl = QUrl(parser.value(apiOption));
     context.overrides.push_back(appConfigProvider.overrideWithValue(config));
+    context.overrides.push_back(platformFoldersProvider.overrideWithValue(std::shared_ptr<PlatformFolders>(
+        std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
+            base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))))));
     context.overrides.push_back(secureStorageProvider.overrideWithValue(
         std::shared_ptr<platform::SecureStorage>(std::make_shared<MemorySecureStorage>())));
     bootstrap(context);

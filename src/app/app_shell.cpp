@@ -5,7 +5,7 @@
 #include "app/shell/icon_sidebar.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_radii.h"
-#include "core/navigation/double_tap_tab_signal.h"
+#include "core/navigation/navigation_providers.h"
 #include "core/providers/provider_container.h"
 #include "shared/widgets/overlay_host.h"
 

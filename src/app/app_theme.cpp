@@ -10,31 +10,6 @@
 
 namespace kestrine {
 
-namespace {
-
-QColor withAlpha(QRgb rgb, qreal alpha)
-{
-    QColor color = AppColors::color(rgb);
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
-QString css(QRgb rgb)
-{
-    return css(AppColors::color(rgb));
-}
-
-} // namespace
-
 const AppTheme& AppTheme::light()
 {
     static const AppTheme theme(ColorScheme::light(), false);
@@ -61,7 +36,7 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::Base, AppColors::color(_dark ? s.surfaceContainerHighest : AppColors::kInputFill));
     p.setColor(QPalette::AlternateBase, AppColors::color(s.surfaceContainerLow));
     p.setColor(QPalette::Text, AppColors::color(s.onSurface));
-    p.setColor(QPalette::PlaceholderText, withAlpha(s.onSurfaceVariant, 0.7));
+    p.setColor(QPalette::PlaceholderText, AppColors::withOpacity(s.onSurfaceVariant, 0.7));
     p.setColor(QPalette::Button, AppColors::color(s.surfaceContainerLow));
     p.setColor(QPalette::ButtonText, AppColors::color(s.onSurface));
     p.setColor(QPalette::BrightText, AppColors::color(s.error));
@@ -75,9 +50,9 @@ QPalette AppTheme::palette() const
     p.setColor(QPalette::Midlight, AppColors::color(s.surfaceContainerHigh));
     p.setColor(QPalette::Mid, AppColors::color(s.outlineVariant));
     p.setColor(QPalette::Dark, AppColors::color(s.outline));
-    p.setColor(QPalette::Shadow, withAlpha(s.shadow, 0.3));
+    p.setColor(QPalette::Shadow, AppColors::withOpacity(s.shadow, 0.3));
     for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText }) {
-        p.setColor(QPalette::Disabled, role, withAlpha(s.onSurface, 0.38));
+        p.setColor(QPalette::Disabled, role, AppColors::withOpacity(s.onSurface, 0.38));
     }
     return p;
 }
@@ -90,16 +65,17 @@ QFont AppTheme::font() const
 QString AppTheme::styleSheet() const
 {
     const ColorScheme& s = *_scheme;
-    const QString disabledGround = css(withAlpha(s.onSurface, 0.12));
-    const QString disabledText = css(withAlpha(s.onSurface, 0.38));
+    const QString disabledGround = AppColors::css(AppColors::withOpacity(s.onSurface, 0.12));
+    const QString disabledText = AppColors::css(AppColors::withOpacity(s.onSurface, 0.38));
     QString sheet;
     // Text inputs: filled, rounded, without a border line.
     sheet += QStringLiteral("QLineEdit, QPlainTextEdit:!read-only, QTextEdit:!read-only, QAbstractSpinBox {"
                             " background: %1; color: %2; border: none; border-radius: %3px; padding: 8px 12px;"
                             " selection-background-color: %4; selection-color: %5; }")
-                 .arg(css(_dark ? s.surfaceContainerHighest : AppColors::kInputFill), css(s.onSurface))
+                 .arg(AppColors::css(_dark ? s.surfaceContainerHighest : AppColors::kInputFill),
+                     AppColors::css(s.onSurface))
                  .arg(AppRadii::kInput)
-                 .arg(css(s.primary), css(s.onPrimary));
+                 .arg(AppColors::css(s.primary), AppColors::css(s.onPrimary));
     sheet += QStringLiteral("QLineEdit:disabled { color: %1; }").arg(disabledText);
     // Buttons by variant.
     sheet += QStringLiteral(
@@ -109,24 +85,26 @@ QString AppTheme::styleSheet() const
     sheet += QStringLiteral("QPushButton[variant=\"filled\"] { background: %1; color: %2; border: none; }"
                             "QPushButton[variant=\"filled\"]:hover { background: %3; }"
                             "QPushButton[variant=\"filled\"]:disabled { background: %4; }")
-                 .arg(css(s.primary), css(s.onPrimary), css(AppColors::color(s.primary).lighter(115)), disabledGround);
+                 .arg(AppColors::css(s.primary), AppColors::css(s.onPrimary),
+                     AppColors::css(AppColors::color(s.primary).lighter(115)), disabledGround);
     sheet += QStringLiteral("QPushButton[variant=\"tonal\"] { background: %1; color: %2; border: none; }"
                             "QPushButton[variant=\"tonal\"]:hover { background: %3; }"
                             "QPushButton[variant=\"tonal\"]:disabled { background: %4; }")
-                 .arg(css(s.secondaryContainer), css(s.onSecondaryContainer),
-                     css(AppColors::color(s.secondaryContainer).darker(105)), disabledGround);
+                 .arg(AppColors::css(s.secondaryContainer), AppColors::css(s.onSecondaryContainer),
+                     AppColors::css(AppColors::color(s.secondaryContainer).darker(105)), disabledGround);
     sheet += QStringLiteral(
         "QPushButton[variant=\"outlined\"] { background: transparent; color: %1; border: 1px solid %2; }"
         "QPushButton[variant=\"outlined\"]:hover { background: %3; }"
         "QPushButton[variant=\"outlined\"]:disabled { border-color: %4; }")
-                 .arg(css(s.primary), css(s.outline), css(withAlpha(s.primary, 0.08)), disabledGround);
+                 .arg(AppColors::css(s.primary), AppColors::css(s.outline),
+                     AppColors::css(AppColors::withOpacity(s.primary, 0.08)), disabledGround);
     sheet += QStringLiteral(
         "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; padding: 0 12px; }"
         "QPushButton[variant=\"text\"]:hover { background: %2; }")
-                 .arg(css(s.primary), css(withAlpha(s.primary, 0.08)));
+                 .arg(AppColors::css(s.primary), AppColors::css(AppColors::withOpacity(s.primary, 0.08)));
     sheet += QStringLiteral(
         "QToolTip { background: %1; color: %2; border: none; border-radius: %3px; padding: 4px 8px; }")
-                 .arg(css(s.inverseSurface), css(s.onInverseSurface))
+                 .arg(AppColors::css(s.inverseSurface), AppColors::css(s.onInverseSurface))
                  .arg(AppRadii::kTooltip);
     return sheet;
 }

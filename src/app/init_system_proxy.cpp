@@ -1,7 +1,6 @@
 #include "app/init_system_proxy.h"
 
 #include "core/network/system_proxy.h"
-#include "platform/platform_services.h"
 #include "platform/system_proxy.h"
 
 #include <QLoggingCategory>
@@ -12,45 +11,30 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcProxy, "kestrine.proxy", QtWarningMsg)
 
-bool& queried()
-{
-    static bool made = false;
-    return made;
-}
-
 } // namespace
 
-QCoro::Task<> initSystemProxy()
+QCoro::Task<> initSystemProxy(std::shared_ptr<SystemProxyText> proxy, std::shared_ptr<platform::SystemProxy> channel)
 {
-    return initSystemProxy(platform::PlatformServices::current().systemProxy);
-}
-
-QCoro::Task<> initSystemProxy(std::shared_ptr<platform::SystemProxy> channel)
-{
-    if (queried()) {
+    if (proxy->wasQueried()) {
         co_return;
     }
-    queried() = true;
+    proxy->markQueried();
     std::optional<QString> answer;
     try {
         if (!channel) {
             throw std::runtime_error("no handler for the proxy channel");
         }
-        answer = co_await channel->getSystemProxy();
+        QCoro::Task<std::optional<QString>> asking = channel->getSystemProxy();
+        answer = co_await std::move(asking);
     } catch (...) {
         // The proxy only shows up in failure messages; not knowing it is no reason to stop.
         qCDebug(lcProxy) << "the platform did not answer the system proxy query";
-        setSystemProxy(std::nullopt);
+        proxy->setText(std::nullopt);
         co_return;
     }
     if (answer && !answer->isEmpty()) {
-        setSystemProxy(*answer);
+        proxy->setText(*answer);
     }
-}
-
-void resetSystemProxyQueryForTesting()
-{
-    queried() = false;
 }
 
 } // namespace kestrine

@@ -1,12 +1,12 @@
 #include "app/login_expired_prompt.h"
 
+#include "app/app_providers.h"
 #include "app/app_router.h"
-#include "app/app_router_provider.h"
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/navigation/locations.h"
-#include "core/session/session_expired.h"
+#include "core/session/session_providers.h"
 #include "shared/widgets/alert_dialog.h"
 
 #include <QPointer>
@@ -25,11 +25,14 @@ constexpr std::chrono::milliseconds kWaitForStartupCheck{1000};
 } // namespace
 
 LoginExpiredPrompt::LoginExpiredPrompt(VellumixApp& app, std::function<bool()> startupCheckRunning)
-    : QObject(&app), _app(app), _startupCheckRunning(std::move(startupCheckRunning)),
-      _clock(app.container().read(clockProvider))
+    : QObject(&app)
+    , _app(app)
+    , _startupCheckRunning(std::move(startupCheckRunning))
+    , _clock(app.container().read(clockProvider))
+    , _hook(app.container().read(loginPromptProvider))
 {
     QPointer<LoginExpiredPrompt> self(this);
-    setLoginPromptHandler([self]() {
+    _hook->setHandler([self]() {
         if (self) {
             self->onTrigger();
         }
@@ -38,7 +41,7 @@ LoginExpiredPrompt::LoginExpiredPrompt(VellumixApp& app, std::function<bool()> s
 
 LoginExpiredPrompt::~LoginExpiredPrompt()
 {
-    setLoginPromptHandler({});
+    _hook->setHandler({});
 }
 
 void LoginExpiredPrompt::onTrigger()
@@ -83,7 +86,7 @@ QCoro::Task<> LoginExpiredPrompt::show()
     // However the prompt closed, a later expiry may prompt again.
     _showing = false;
     if (choice == PromptChoice::localMode) {
-        setLoginPromptMuted(true);
+        _hook->setMuted(true);
     } else if (choice == PromptChoice::login && context->navigator) {
         context->navigator->go(kLoginLocation);
     }

@@ -10,6 +10,7 @@
 namespace kestrine {
 
 class Clock;
+class LoginPrompt;
 class VellumixApp;
 
 // The login-expired prompt of the root view: installed as the application-wide prompt hook while
@@ -40,6 +41,7 @@ private:
     VellumixApp& _app;
     std::function<bool()> _startupCheckRunning;
     std::shared_ptr<Clock> _clock;
+    std::shared_ptr<LoginPrompt> _hook;
     bool _showing = false;
 };
 

@@ -1,9 +1,9 @@
 #include "app/startup_update_check.h"
 
-#include "app/app_router_provider.h"
+#include "app/app_providers.h"
 #include "app/routing/navigator_key.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "features/updates/presentation/update_checker.h"
 
 #include <QPointer>

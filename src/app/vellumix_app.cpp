@@ -1,15 +1,15 @@
 #include "app/vellumix_app.h"
 
 #include "app/app_builder.h"
-#include "app/app_router_provider.h"
-#include "core/navigation/app_scope.h"
+#include "app/app_providers.h"
 #include "app/app_theme.h"
 #include "app/frame_callbacks.h"
 #include "app/login_expired_prompt.h"
 #include "app/routing/router_view.h"
 #include "app/startup_signal.h"
 #include "app/startup_update_check.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
+#include "core/navigation/app_scope.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QVBoxLayout>

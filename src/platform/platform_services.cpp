@@ -15,14 +15,6 @@
 
 namespace kestrine::platform {
 
-namespace {
-PlatformServices& storage()
-{
-    static PlatformServices services;
-    return services;
-}
-} // namespace
-
 PlatformServices PlatformServices::fromRegistrar(const PluginRegistrar* registrar)
 {
     PlatformServices services;
@@ -40,16 +32,6 @@ PlatformServices PlatformServices::fromRegistrar(const PluginRegistrar* registra
     services.shareSheet = registrar->plugin<ShareSheet>(kShareSheetPlugin);
     services.urlLauncher = registrar->plugin<UrlLauncher>(kUrlLauncherPlugin);
     return services;
-}
-
-const PlatformServices& PlatformServices::current()
-{
-    return storage();
-}
-
-void PlatformServices::setCurrent(PlatformServices services)
-{
-    storage() = std::move(services);
 }
 
 } // namespace kestrine::platform

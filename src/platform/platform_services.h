@@ -17,7 +17,7 @@ class FileExplorer;
 class SystemProxy;
 
 // The platform plug-ins this run got from the runner. Screens and services do not read this
-// directly: they read the providers in platform_providers.h, which tests override.
+// directly: they read the providers in core/platform/platform_providers.h, which tests override.
 struct PlatformServices {
     std::shared_ptr<Connectivity> connectivity;
     std::shared_ptr<SecureStorage> secureStorage;
@@ -32,8 +32,6 @@ struct PlatformServices {
     std::shared_ptr<SystemProxy> systemProxy;
 
     static PlatformServices fromRegistrar(const PluginRegistrar* registrar);
-    static const PlatformServices& current();
-    static void setCurrent(PlatformServices services);
 };
 
 } // namespace kestrine::platform

@@ -1,7 +1,8 @@
+#include "app/app_providers.h"
 #include "app/app_redirect.h"
 #include "app/app_router.h"
-#include "app/app_router_provider.h"
 #include "app/app_routes.h"
+#include "features/auth/auth_providers.h"
 
 #include "support/app_harness.h"
 #include "support/test_environment.h"

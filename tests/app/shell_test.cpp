@@ -5,7 +5,7 @@
 #include "app/shell/icon_sidebar.h"
 #include "app/vellumix_app.h"
 #include "core/design_system/tokens/app_breakpoints.h"
-#include "core/navigation/double_tap_tab_signal.h"
+#include "core/navigation/navigation_providers.h"
 
 #include "support/app_harness.h"
 

@@ -2,6 +2,7 @@
 #include "app/init_system_proxy.h"
 #include "app/shell/nav_item.h"
 #include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/network/system_proxy.h"
 #include "platform/system_proxy.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,26 @@ TEST(AppTheme, AppliesTheLightThemeWhateverTheSystemSays)
     EXPECT_TRUE(application->styleSheet().contains("border-radius: 10px"));
 }
 
+// Style sheets read an rgba() alpha of 0 or 1 as a fraction, so colours go in as "#aarrggbb".
+TEST(AppTheme, StyleSheetColoursKeepTheirAlpha)
+{
+    EXPECT_EQ(AppColors::css(0xFF16A39Cu), QStringLiteral("#16a39c"));
+    EXPECT_EQ(AppColors::css(0x0116A39Cu), QStringLiteral("#0116a39c"));
+    EXPECT_EQ(AppColors::withOpacity(0xFF16A39Cu, 0.5).alpha(), 128);
+    const auto groundOf = [](const QString& background) {
+        QLabel label;
+        label.resize(8, 8);
+        label.setStyleSheet(QStringLiteral("QLabel { background: %1; border: none; }").arg(background));
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        label.render(&image);
+        return image.pixel(4, 4);
+    };
+    EXPECT_EQ(groundOf(AppColors::css(0xA516A39Cu)), groundOf(QStringLiteral("rgba(22, 163, 156, 165)")));
+    // Nearly transparent red stays nearly white.
+    EXPECT_GE(qGreen(groundOf(AppColors::css(0x01FF0000u))), 250);
+}
+
 class ScriptedProxy final : public platform::SystemProxy {
 public:
     enum class Answer { Text, Empty, None, Failure };
@@ -111,19 +133,17 @@ TEST(InitSystemProxy, KeepsOnlyANonEmptyAnswerAndAsksOnce)
         { Answer::Failure, std::nullopt },
     };
     for (const auto& [answer, expected] : cases) {
-        resetSystemProxyQueryForTesting();
-        setSystemProxy(std::nullopt);
+        // Each run keeps its own answer.
+        auto proxy = std::make_shared<SystemProxyText>();
         auto channel = std::make_shared<ScriptedProxy>(answer);
-        test::await(initSystemProxy(channel));
-        EXPECT_EQ(systemProxy(), expected);
-        test::await(initSystemProxy(channel));
+        test::await(initSystemProxy(proxy, channel));
+        EXPECT_EQ(proxy->text(), expected);
+        test::await(initSystemProxy(proxy, channel));
         EXPECT_EQ(channel->calls, 1);
     }
-    resetSystemProxyQueryForTesting();
-    test::await(initSystemProxy(nullptr)); // nothing answers: no failure
-    EXPECT_EQ(systemProxy(), std::nullopt);
-    setSystemProxy(std::nullopt);
-    resetSystemProxyQueryForTesting();
+    auto proxy = std::make_shared<SystemProxyText>();
+    test::await(initSystemProxy(proxy, nullptr)); // nothing answers: no failure
+    EXPECT_EQ(proxy->text(), std::nullopt);
 }
 
 } // namespace

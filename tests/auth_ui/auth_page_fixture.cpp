@@ -2,13 +2,15 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
+#include "core/platform/platform_providers.h"
 #include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/widgets/slide_captcha.h"
-#include "core/platform/platform_providers.h"
 #include "shared/widgets/overlay_host.h"
 
 #include "support/fake_clock.h"
@@ -30,13 +32,15 @@ AuthPageFixture::AuthPageFixture(QSize size, std::optional<SessionSnapshot> sess
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
     stub.onJson("POST", "/api/auth/captcha/verify",
                 Json{{"code", 200}, {"data", {{"passed", true}, {"captchaToken", "tok-1"}}}});
-    std::vector<ProviderOverride> overrides{
+    std::vector<ProviderOverride> overrides {
         fixedSession(std::move(session)),
         authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(repository)),
         preferencesProvider.overrideWithValue(preferences),
-        secureStorageProvider.overrideWithValue(std::shared_ptr<platform::SecureStorage>(std::make_shared<InMemorySecureStorage>())),
+        secureStorageProvider.overrideWithValue(
+            std::shared_ptr<platform::SecureStorage>(std::make_shared<InMemorySecureStorage>())),
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         appConfigProvider.overrideWithValue(config),
+        storage.override(),
     };
     harness = std::make_unique<AppHarness>(std::move(overrides), size);
 }

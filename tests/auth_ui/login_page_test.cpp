@@ -6,6 +6,7 @@
 #include "core/errors/app_failure.h"
 #include "core/network/http_exception.h"
 #include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"

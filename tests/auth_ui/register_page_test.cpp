@@ -3,6 +3,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/errors/app_failure.h"
+#include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"

@@ -1,6 +1,8 @@
 #include "captcha_fixture.h"
 
+#include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
+#include "features/auth/auth_providers.h"
 #include "features/auth/data/captcha_check.h"
 
 #include "support/app_harness.h"
@@ -73,7 +75,7 @@ TEST(SlideCaptchaTest, ThePassRuleWeighsOffsetAndReleaseSpeed)
         // The knob snaps to the end before the request goes out.
         EXPECT_EQ(f.captcha->offset(), 200);
         EXPECT_TRUE(f.captcha->isVerifying());
-        ASSERT_TRUE(verified.wait(5000));
+        ASSERT_TRUE(verified.wait(20000));
         EXPECT_EQ(verified.at(0).at(0).toString(), QStringLiteral("captcha-token-1"));
         EXPECT_TRUE(f.captcha->isPassed());
         EXPECT_FALSE(f.captcha->isVerifying());
@@ -100,7 +102,7 @@ TEST(SlideCaptchaTest, SamplesStartAtTheKnobCentreAndCountTimeBetweenThemselves)
     f.stub.onJson("POST", kVerifyPath, passedReply());
     QSignalSpy verified(f.captcha, &SlideCaptcha::verified);
     f.drag({{16, CaptchaFixture::kPressX + 195}}, 4);
-    ASSERT_TRUE(verified.wait(5000));
+    ASSERT_TRUE(verified.wait(20000));
 
     const Json body = f.stub.requestsTo(kVerifyPath).at(0).json();
     ASSERT_EQ(body["track"].size(), 2u) << "one start and one update";
@@ -122,7 +124,6 @@ TEST(SlideCaptchaTest, SamplesStartAtTheKnobCentreAndCountTimeBetweenThemselves)
 
 TEST(SlideCaptchaTest, AFailedCheckShowsTheNoticeShakesAndResets)
 {
-    setSystemProxy(std::nullopt);
     const std::string longBody = std::string(230, 'x') + "\nend";
     struct Case {
         const char* name;
@@ -188,13 +189,12 @@ TEST(SlideCaptchaTest, AFailedCheckShowsTheNoticeShakesAndResets)
 
 TEST(SlideCaptchaTest, TheNoticeQuotesTheSystemProxyWithoutCredentials)
 {
-    setSystemProxy(QStringLiteral("http://user:secret@proxy.local:8080"));
     CaptchaFixture f;
+    f.container->read(systemProxyTextProvider)->setText(QStringLiteral("http://user:secret@proxy.local:8080"));
     f.stub.onJson("POST", kVerifyPath, Json{{"code", 500}, {"message", nullptr}});
     f.drag({{100, CaptchaFixture::kPressX + 200}}, 100);
     ASSERT_TRUE(waitUntil([&] { return !f.host->currentSnackBarText().isEmpty(); }));
     const QString notice = f.host->currentSnackBarText();
-    setSystemProxy(std::nullopt);
     EXPECT_TRUE(notice.startsWith(QStringLiteral("安全校验未通过，请重试\n")));
     EXPECT_FALSE(notice.contains(QStringLiteral("secret")));
     EXPECT_TRUE(notice.contains(QStringLiteral("[net] sysProxy=http://proxy.local:8080"))) << notice.toStdString();
@@ -214,7 +214,7 @@ TEST(SlideCaptchaTest, AControlRemovedWhileItsRequestRunsStaysQuiet)
     EXPECT_NO_THROW(await(client->post(QStringLiteral("/auth/captcha/verify"), Json::object())));
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.host->currentSnackBarText().isEmpty());
-    EXPECT_EQ(f.clock->pendingSleepers(), 0);
+    EXPECT_EQ(f.clock->pendingTimers(), 0);
 }
 
 TEST(SlideCaptchaTest, ACancelledDragResets)

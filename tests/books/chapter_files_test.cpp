@@ -17,6 +17,8 @@ namespace {
 class ChapterFilesTest : public ::testing::Test {
 protected:
     test::TemporaryStorage storage;
+    // The storage root of the test's run.
+    std::shared_ptr<AppPaths> paths = storage.paths();
     QString epubPath(const QString& relative) const
     {
         return storage.documents() + QStringLiteral("/kestrine/epub/") + relative;
@@ -35,38 +37,38 @@ TEST_F(ChapterFilesTest, FileNamesArePaddedToThreeDigits)
 
 TEST_F(ChapterFilesTest, SavesReplacesAndReadsChapters)
 {
-    test::await(LocalChapterFileService::saveChapterFile(5, 3, QStringLiteral("first")));
-    test::await(LocalChapterFileService::saveChapterFile(5, 3, QStringLiteral("# 第二\n")));
-    EXPECT_EQ(test::await(LocalChapterFileService::readChapterFile(5, QStringLiteral("chapter_003.md"))),
+    test::await(LocalChapterFileService::saveChapterFile(paths, 5, 3, QStringLiteral("first")));
+    test::await(LocalChapterFileService::saveChapterFile(paths, 5, 3, QStringLiteral("# 第二\n")));
+    EXPECT_EQ(test::await(LocalChapterFileService::readChapterFile(paths, 5, QStringLiteral("chapter_003.md"))),
         QStringLiteral("# 第二\n"));
     EXPECT_EQ(
         QDir(epubPath(QStringLiteral("5"))).entryList(QDir::Files), QStringList { QStringLiteral("chapter_003.md") });
 
-    const QString image = test::await(LocalChapterFileService::saveChapterImage(5, "PNG", QStringLiteral("1_1.png")));
+    const QString image = test::await(LocalChapterFileService::saveChapterImage(paths, 5, "PNG", QStringLiteral("1_1.png")));
     EXPECT_EQ(image, epubPath(QStringLiteral("5/images/1_1.png")));
-    EXPECT_EQ(test::await(LocalChapterFileService::getChapterImagesDir(5)), epubPath(QStringLiteral("5/images")));
+    EXPECT_EQ(test::await(LocalChapterFileService::getChapterImagesDir(paths, 5)), epubPath(QStringLiteral("5/images")));
 }
 
 TEST_F(ChapterFilesTest, MissingFileReadsEmptyAndRecreatesTheFolder)
 {
-    EXPECT_EQ(test::await(LocalChapterFileService::getChapterDir(9)), epubPath(QStringLiteral("9")));
+    EXPECT_EQ(test::await(LocalChapterFileService::getChapterDir(paths, 9)), epubPath(QStringLiteral("9")));
     ASSERT_TRUE(QDir(epubPath(QStringLiteral("9"))).removeRecursively());
-    EXPECT_EQ(test::await(LocalChapterFileService::readChapterFile(9, QStringLiteral("chapter_001.md"))), QString());
+    EXPECT_EQ(test::await(LocalChapterFileService::readChapterFile(paths, 9, QStringLiteral("chapter_001.md"))), QString());
     EXPECT_TRUE(QFileInfo(epubPath(QStringLiteral("9"))).isDir());
 }
 
 TEST_F(ChapterFilesTest, BadTextAndOutsideNamesFail)
 {
-    test::await(LocalChapterFileService::getChapterDir(2));
+    test::await(LocalChapterFileService::getChapterDir(paths, 2));
     QFile bad(epubPath(QStringLiteral("2/chapter_001.md")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("ok \xC3\x28 not");
     bad.close();
     EXPECT_THROW(
-        test::await(LocalChapterFileService::readChapterFile(2, QStringLiteral("chapter_001.md"))), FormatError);
+        test::await(LocalChapterFileService::readChapterFile(paths, 2, QStringLiteral("chapter_001.md"))), FormatError);
     EXPECT_THROW(
-        test::await(LocalChapterFileService::readChapterFile(2, QStringLiteral("../1/chapter_001.md"))), ArgumentError);
-    EXPECT_THROW(test::await(LocalChapterFileService::saveChapterImage(2, "x", QStringLiteral("../../evil.png"))),
+        test::await(LocalChapterFileService::readChapterFile(paths, 2, QStringLiteral("../1/chapter_001.md"))), ArgumentError);
+    EXPECT_THROW(test::await(LocalChapterFileService::saveChapterImage(paths, 2, "x", QStringLiteral("../../evil.png"))),
         ArgumentError);
     EXPECT_FALSE(QFileInfo::exists(epubPath(QStringLiteral("evil.png"))));
 }

@@ -25,12 +25,12 @@ std::vector<EpubChapter> EpubTest::parse(
             progress->emplace_back(done, total);
         };
     }
-    return await(LocalEpubParser::parseChapters(path, materialId, report, limits));
+    return await(LocalEpubParser::parseChapters(paths, path, materialId, report, limits));
 }
 
 EpubMetaInfo EpubTest::meta(const QString& path, EpubLimits limits) const
 {
-    return await(LocalEpubParser::parseMetaInfo(path, limits));
+    return await(LocalEpubParser::parseMetaInfo(paths, path, limits));
 }
 
 QString EpubTest::root(const QString& relative) const

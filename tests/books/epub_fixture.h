@@ -1,6 +1,7 @@
 #pragma once
 
 #include "books/epub_builder.h"
+#include "core/storage/app_paths.h"
 #include "features/books/data/local_epub_parser.h"
 
 #include "support/test_environment.h"
@@ -26,6 +27,8 @@ namespace kestrine::test {
 class EpubTest : public ::testing::Test {
 protected:
     TemporaryStorage storage;
+    // The storage root of the test's run.
+    std::shared_ptr<AppPaths> paths = storage.paths();
     QTemporaryDir files;
 
     QString write(const EpubBuilder& book, const QString& name = QStringLiteral("book.epub")) const;

@@ -314,17 +314,17 @@ TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
 TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)
 {
     const QString cover = await(service()->uploadCover(writeFile(QStringLiteral("c.png"), "C")));
-    EXPECT_EQ(await(MaterialLocalService::readableCover(cover)), std::optional<QString>(cover));
+    EXPECT_EQ(await(service()->readableCover(cover)), std::optional<QString>(cover));
     const QString outside = writeFile(QStringLiteral("o.png"), "O");
     for (const QString& path : { outside, root(QStringLiteral("covers/../db/vellumix.sqlite")),
              QStringLiteral("/uploads/covers/c.png"), QStringLiteral("https://example.org/c.png"), QString() }) {
-        EXPECT_EQ(await(MaterialLocalService::readableCover(path)), std::nullopt) << qPrintable(path);
+        EXPECT_EQ(await(service()->readableCover(path)), std::nullopt) << qPrintable(path);
     }
     const QString path = write(illustratedBook(), QStringLiteral("novel.epub"));
     const LearningMaterial book = await(service()->uploadBook(
         path, QStringLiteral("novel"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL")));
     const QString image = root(QStringLiteral("epub/%1/images/").arg(book.id)) + imageFiles(book.id).front();
-    EXPECT_EQ(await(MaterialLocalService::readableChapterImage(book.id, image)), std::optional<QString>(image));
-    EXPECT_EQ(await(MaterialLocalService::readableChapterImage(book.id + 1, image)), std::nullopt);
-    EXPECT_EQ(await(MaterialLocalService::readableChapterImage(book.id, cover)), std::nullopt);
+    EXPECT_EQ(await(service()->readableChapterImage(book.id, image)), std::optional<QString>(image));
+    EXPECT_EQ(await(service()->readableChapterImage(book.id + 1, image)), std::nullopt);
+    EXPECT_EQ(await(service()->readableChapterImage(book.id, cover)), std::nullopt);
 }

@@ -1,8 +1,8 @@
 #include "books/materials_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "support/app_harness.h"
 
 #include <QDir>
@@ -26,6 +26,7 @@ void MaterialsTest::useSession(std::optional<SessionSnapshot> session)
 {
     const bool settles = session.has_value();
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        storage.override(),
         appDatabaseProvider.overrideWithValue(db),
         dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),

@@ -1,6 +1,6 @@
 // The feed provider: one request per query in flight, answers kept for the run, failures asked
 // again, and nothing of one learner's pages shown to the next.
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/community/community_providers.h"
 

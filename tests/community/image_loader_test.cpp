@@ -1,6 +1,7 @@
 // Pictures named by the service load without the learner's credentials and within a pixel cap.
-#include "core/network/dio_provider.h"
 #include "shared/images/network_image_loader.h"
+
+#include "core/network/http_client.h"
 
 #include "support/service_stub.h"
 #include "support/test_environment.h"

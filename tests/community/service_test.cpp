@@ -1,7 +1,7 @@
 // The community service against a loopback stub of the service: paths, queries, bodies and replies.
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
-#include "core/network/dio_provider.h"
+#include "core/network/http_client.h"
 #include "features/community/data/community_service.h"
 
 #include "support/service_stub.h"

@@ -33,6 +33,8 @@ bool exists(const QString& path)
 class AppPathsTest : public ::testing::Test {
 protected:
     test::TemporaryStorage storage;
+    // The storage root of one run.
+    std::shared_ptr<AppPaths> paths = storage.paths();
     QString docs(const QString& relative) const { return storage.documents() + QLatin1Char('/') + relative; }
     QString root(const QString& relative) const { return docs(QStringLiteral("kestrine/") + relative); }
 };
@@ -42,14 +44,14 @@ protected:
 TEST_F(AppPathsTest, FreshMachineCreatesTheRootAndMovesNothing)
 {
     writeFile(docs(QStringLiteral("unrelated.txt")), "keep");
-    const QString notes = test::await(AppPaths::notes());
+    const QString notes = test::await(paths->notes());
     EXPECT_EQ(notes, root(QStringLiteral("notes")));
     EXPECT_TRUE(QFileInfo(notes).isDir());
     EXPECT_EQ(readFile(docs(QStringLiteral("unrelated.txt"))), "keep");
     // Every sub-folder is created on first use.
-    EXPECT_EQ(test::await(AppPaths::db()), root(QStringLiteral("db")));
-    EXPECT_EQ(test::await(AppPaths::downloads()), root(QStringLiteral("downloads")));
-    EXPECT_EQ(test::await(AppPaths::epub()), root(QStringLiteral("epub")));
+    EXPECT_EQ(test::await(paths->db()), root(QStringLiteral("db")));
+    EXPECT_EQ(test::await(paths->downloads()), root(QStringLiteral("downloads")));
+    EXPECT_EQ(test::await(paths->epub()), root(QStringLiteral("epub")));
 }
 
 TEST_F(AppPathsTest, LegacyFolderMovesWholeWhenTheNewOneIsMissing)
@@ -58,7 +60,7 @@ TEST_F(AppPathsTest, LegacyFolderMovesWholeWhenTheNewOneIsMissing)
     writeFile(docs(QStringLiteral("local_epub/book/1.md")), "ch1");
     writeFile(docs(QStringLiteral("下载/file.pdf")), "pdf");
     writeFile(storage.support() + QStringLiteral("/vellumix-assets/-1/ink.json"), "ink");
-    test::await(AppPaths::root());
+    test::await(paths->root());
     EXPECT_EQ(readFile(root(QStringLiteral("notes/a.md"))), "A");
     EXPECT_EQ(readFile(root(QStringLiteral("epub/book/1.md"))), "ch1");
     EXPECT_EQ(readFile(root(QStringLiteral("downloads/file.pdf"))), "pdf");
@@ -76,7 +78,7 @@ TEST_F(AppPathsTest, MergesIntoAnExistingFolderKeepingBothSides)
     writeFile(root(QStringLiteral("notes/attachments/other/x.png")), "own image");
     writeFile(root(QStringLiteral("notes/same.md")), "new same");
 
-    test::await(AppPaths::root());
+    test::await(paths->root());
 
     EXPECT_EQ(readFile(root(QStringLiteral("notes/n1.md"))), "legacy note");
     EXPECT_EQ(readFile(root(QStringLiteral("notes/attachments/n1/img.png"))), "legacy image");
@@ -95,7 +97,7 @@ TEST_F(AppPathsTest, BackupsMoveUnlessTheNameIsTaken)
     writeFile(docs(QStringLiteral("Vellumix-backup-3.json")), "wrong case");
     writeFile(docs(QStringLiteral("vellumix-backup-4.json.bak")), "wrong suffix");
     writeFile(root(QStringLiteral("backups/vellumix-backup-2.json")), "new two");
-    test::await(AppPaths::root());
+    test::await(paths->root());
     EXPECT_EQ(readFile(root(QStringLiteral("backups/vellumix-backup-1.json"))), "one");
     EXPECT_EQ(readFile(root(QStringLiteral("backups/vellumix-backup-2.json"))), "new two");
     EXPECT_EQ(readFile(docs(QStringLiteral("vellumix-backup-2.json"))), "legacy two");
@@ -108,7 +110,7 @@ TEST_F(AppPathsTest, DatabaseMovesWithItsCompanions)
     writeFile(docs(QStringLiteral("vellumix.sqlite")), "db");
     writeFile(docs(QStringLiteral("vellumix.sqlite-wal")), "wal");
     writeFile(docs(QStringLiteral("vellumix.sqlite-shm")), "shm");
-    test::await(AppPaths::root());
+    test::await(paths->root());
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite"))), "db");
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite-wal"))), "wal");
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite-shm"))), "shm");
@@ -121,8 +123,8 @@ TEST_F(AppPathsTest, ASecondCallerWaitsForTheMoveToo)
     for (int i = 0; i < 200; ++i) {
         writeFile(docs(QStringLiteral("notes/n%1.md").arg(i)), "note");
     }
-    QCoro::Task<QString> first = AppPaths::root();
-    QCoro::Task<QString> second = AppPaths::db();
+    QCoro::Task<QString> first = paths->root();
+    QCoro::Task<QString> second = paths->db();
     const QString db = test::await(std::move(second));
     // Whoever asks while the older layout is moving gets its folder only once the move is done.
     EXPECT_EQ(readFile(db + QStringLiteral("/vellumix.sqlite")), "db");
@@ -135,7 +137,7 @@ TEST_F(AppPathsTest, ALegacyDatabaseMeetingANewOneMovesAsideWholeAndDeletesNothi
     writeFile(docs(QStringLiteral("vellumix.sqlite")), "old db");
     writeFile(docs(QStringLiteral("vellumix.sqlite-wal")), "old wal");
     writeFile(root(QStringLiteral("db/vellumix.sqlite")), "new db");
-    test::await(AppPaths::root());
+    test::await(paths->root());
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite"))), "new db");
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix-legacy.sqlite"))), "old db");
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix-legacy.sqlite-wal"))), "old wal");
@@ -153,7 +155,7 @@ TEST_F(AppPathsTest, AFailureStopsTheRunAndTheRestWaitsForTheNextStart)
     // "books" under the root is a file, so moving the legacy books folder fails.
     writeFile(root(QStringLiteral("books")), "not a folder");
 
-    test::await(AppPaths::root());
+    test::await(paths->root());
 
     EXPECT_EQ(readFile(root(QStringLiteral("notes/a.md"))), "A");
     EXPECT_EQ(readFile(docs(QStringLiteral("books/b.epub"))), "B");
@@ -162,20 +164,20 @@ TEST_F(AppPathsTest, AFailureStopsTheRunAndTheRestWaitsForTheNextStart)
     EXPECT_EQ(readFile(docs(QStringLiteral("vellumix-backup-1.json"))), "backup");
     EXPECT_EQ(readFile(docs(QStringLiteral("vellumix.sqlite"))), "db");
 
-    // The next start (a new process) tries again once the obstacle is gone.
+    // The next start (a new run) tries again once the obstacle is gone.
     QFile::remove(root(QStringLiteral("books")));
-    AppPaths::resetForTesting();
-    test::await(AppPaths::root());
+    paths = storage.paths();
+    test::await(paths->root());
     EXPECT_EQ(readFile(root(QStringLiteral("books/b.epub"))), "B");
     EXPECT_EQ(readFile(root(QStringLiteral("covers/c.png"))), "C");
     EXPECT_EQ(readFile(root(QStringLiteral("db/vellumix.sqlite"))), "db");
 }
 
-TEST_F(AppPathsTest, MigrationRunsOncePerProcess)
+TEST_F(AppPathsTest, MigrationRunsOncePerRun)
 {
-    test::await(AppPaths::root());
+    test::await(paths->root());
     writeFile(docs(QStringLiteral("notes/late.md")), "late");
-    test::await(AppPaths::notes());
+    test::await(paths->notes());
     EXPECT_TRUE(exists(docs(QStringLiteral("notes/late.md"))));
 }
 

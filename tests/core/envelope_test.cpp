@@ -48,6 +48,70 @@ TEST(Envelope, UnwrapsOrThrowsByCode)
     }
 }
 
+TEST(Envelope, StrictRuleOnlyPassesSuccess)
+{
+    struct Case {
+        const char* body;
+        QString expected;
+    };
+    const std::vector<Case> cases = {
+        { R"({"code":"200"})", QStringLiteral("data null") },
+        { R"({"code":200,"data":[1]})", QStringLiteral("data [1]") },
+        { R"([1])", QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"data":1})", QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"code":401})", QStringLiteral("UnauthorizedFailure: 请求失败") },
+        { R"({"code":402,"message":"额度"})", QStringLiteral("ValidationFailure: 额度") },
+    };
+    for (const auto& c : cases) {
+        QString outcome;
+        try {
+            outcome = QStringLiteral("data ")
+                + QString::fromStdString(unwrapEnvelope(Json::parse(c.body), EnvelopeRule::requireSuccess()).dump());
+        } catch (...) {
+            outcome = errorText(std::current_exception());
+        }
+        EXPECT_EQ(outcome, c.expected) << c.body;
+    }
+    // The one-sentence form shows neither the service's code nor its message.
+    const EnvelopeRule study = EnvelopeRule::requireSuccessOr(QStringLiteral("服务请求失败，请检查网络或稍后重试"));
+    EXPECT_EQ(unwrapEnvelope(Json::parse(R"({"code":"200","data":{"a":1}})"), study), Json::parse(R"({"a":1})"));
+    for (const char* body : {R"({"code":401,"message":"x"})", R"({"data":1})", R"([1])", R"(null)"}) {
+        try {
+            unwrapEnvelope(Json::parse(body), study);
+            ADD_FAILURE() << body;
+        } catch (const StateError&) {
+            EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("服务请求失败，请检查网络或稍后重试")) << body;
+        }
+    }
+    // The envelope-only form: the shared codes, and no pass-through.
+    const auto required = [](const char* body) {
+        try {
+            return QStringLiteral("data ")
+                + QString::fromStdString(unwrapEnvelope(Json::parse(body), EnvelopeRule::requireEnvelope()).dump());
+        } catch (...) {
+            return errorText(std::current_exception());
+        }
+    };
+    EXPECT_EQ(required(R"({"code":200})"), QStringLiteral("data null"));
+    EXPECT_EQ(required(R"({"message":"x"})"), QStringLiteral("UnknownFailure: 请求失败"));
+    EXPECT_EQ(required(R"([1])"), QStringLiteral("UnknownFailure: 请求失败"));
+    EXPECT_EQ(required(R"({"code":400,"message":"重复举报"})"), QStringLiteral("ValidationFailure: 重复举报"));
+    // The refusal form: every code but 200 is a ValidationFailure, with the caller's fallback.
+    const auto refused = [](const char* body) {
+        try {
+            unwrapEnvelope(Json::parse(body), EnvelopeRule::refusedUnlessSuccess(QStringLiteral("未通过")));
+            return QStringLiteral("passed");
+        } catch (...) {
+            return errorText(std::current_exception());
+        }
+    };
+    EXPECT_EQ(refused(R"({"code":"200"})"), QStringLiteral("passed"));
+    EXPECT_EQ(refused(R"({"code":401})"), QStringLiteral("ValidationFailure: 未通过"));
+    EXPECT_EQ(refused(R"({"code":500,"message":"busy"})"), QStringLiteral("ValidationFailure: busy"));
+    EXPECT_EQ(envelopeCode(Json::parse(R"({"code":401})")), QStringLiteral("401"));
+    EXPECT_EQ(envelopeCode(Json::parse(R"([401])")), std::nullopt);
+}
+
 TEST(Envelope, RequireMapAcceptsOnlyObjects)
 {
     const Json object = Json::parse(R"({"a":1})");

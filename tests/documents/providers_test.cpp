@@ -1,9 +1,10 @@
 // The repository providers follow the session: a change of user rebuilds them for the new owner.
 #include "documents/learning_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/annotations/annotation_providers.h"
+#include "features/auth/auth_providers.h"
 #include "features/documents/data/drift_document_repository.h"
 #include "features/documents/document_providers.h"
 #include "features/notebooks/data/drift_notebook_repository.h"

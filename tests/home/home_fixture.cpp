@@ -2,10 +2,10 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
-#include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/home/presentation/home_page.h"
@@ -60,7 +60,7 @@ void HomeTest::start(std::optional<SessionSnapshot> session, QSize size)
     AppConfig config;
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
     harness = std::make_unique<AppHarness>(
-        std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
+        std::vector<ProviderOverride> { storage.override(), appConfigProvider.overrideWithValue(config),
             dioProvider.overrideWithValue(
                 createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),

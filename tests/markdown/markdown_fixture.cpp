@@ -2,6 +2,8 @@
 
 #include "shared/markdown/markdown_live_updates.h"
 
+#include "support/test_environment.h"
+
 #include <QFile>
 #include <QSignalSpy>
 
@@ -11,7 +13,7 @@ namespace kestrine::test {
 
 QString markdownFixture()
 {
-    QFile file(QStringLiteral(KESTRINE_TEST_SOURCE_DIR "/markdown/fixture_note.md"));
+    QFile file(sourceFile(QStringLiteral("tests/markdown/fixture_note.md")));
     if (!file.open(QIODevice::ReadOnly)) {
         ADD_FAILURE() << "fixture missing";
         return {};

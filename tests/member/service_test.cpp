@@ -1,7 +1,7 @@
 // The membership and income clients against a loopback stub: paths, queries, bodies and replies.
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/income/data/income_remote_service.h"
 #include "features/member/data/member_remote_service.h"
 

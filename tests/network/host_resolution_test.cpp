@@ -1,5 +1,6 @@
 #include "network_fixture.h"
 
+#include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
 
 namespace kestrine::test {
@@ -73,6 +74,26 @@ TEST_F(HostResolutionTest, FallsBackToTheResolversAndKeepsTheirAnswerFiveMinutes
     EXPECT_EQ(resolvers.requests().size(), 4u);
 }
 
+TEST_F(HostResolutionTest, AFreshContainerKeepsNoAnswersOfAnother)
+{
+    ServiceStub service;
+    serviceStub(service);
+    ServiceStub resolvers;
+    resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
+    useResolvers(resolvers);
+    const QString api = QStringLiteral("http://service.test:%1/api").arg(service.port());
+    makeContainer(api);
+    await(client()->get("/ping"));
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 1u);
+
+    // A new run asks the resolvers again, whatever the last one learned.
+    makeContainer(api);
+    await(client()->get("/ping"));
+    EXPECT_EQ(resolvers.requests().size(), 2u);
+    EXPECT_EQ(service.requestsTo("/api/ping").size(), 3u);
+}
+
 TEST_F(HostResolutionTest, LastResolverIsAskedForJson)
 {
     ServiceStub service;
@@ -137,9 +158,8 @@ TEST_F(HostResolutionTest, TotalFailureNamesTheHostAndProxy)
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
     EXPECT_EQ(error.message(), "Failed host lookup: service.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
 
-    setSystemProxy(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
+    container->read(systemProxyTextProvider)->setText(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
     error = expectHttpError(client()->get("/ping"));
-    setSystemProxy(std::nullopt);
     EXPECT_EQ(error.toString(), "HttpException [connection error]: Failed host lookup: service.test (system DNS, DoH and pinned IP "
                                 "all failed; proxy detected: http://proxy.test:3128)");
 }
@@ -167,7 +187,10 @@ TEST_F(HostResolutionTest, SlowResolutionCountsAgainstTheConnectLimit)
     useResolvers(resolvers);
     makeContainer(QStringLiteral("http://service.test:9/api"));
 
-    const HttpException error = expectHttpError(client()->get("/ping"));
+    auto pinging = client()->get("/ping");
+    ASSERT_TRUE(QTest::qWaitFor([&resolvers]() { return resolvers.requests().size() == 1; }, 5000));
+    clock->advance(limits.connect);
+    const HttpException error = expectHttpError(std::move(pinging));
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
 }
 
@@ -177,11 +200,16 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyIsCutOffByTheConnectLimit)
     ServiceStub resolvers;
     resolvers.stallBody("GET", "/one/resolve");
     useResolvers(resolvers);
-    // Only the connect limit may end this wait.
+    // Only the connect limit may end this wait. The body limit is far beyond it; it only shows when
+    // the head has arrived.
+    resolution.doh.bodyLimit = std::chrono::seconds(10);
     resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
     makeContainer(QStringLiteral("http://service.test:9/api"));
 
-    const HttpException error = expectHttpError(client()->get("/ping"));
+    auto pinging = client()->get("/ping");
+    ASSERT_TRUE(waitForTimer(*clock, *resolution.doh.bodyLimit));
+    clock->advance(limits.connect);
+    const HttpException error = expectHttpError(std::move(pinging));
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionTimeout) << error.toString().toStdString();
     EXPECT_EQ(resolvers.requests().size(), 1u);
 }
@@ -197,7 +225,10 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyGivesWayToTheNext)
     resolution.doh.bodyLimit = std::chrono::milliseconds(200);
     makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
 
-    const HttpResponse response = await(client()->get("/ping"));
+    auto pinging = client()->get("/ping");
+    ASSERT_TRUE(waitForTimer(*clock, *resolution.doh.bodyLimit));
+    clock->advance(*resolution.doh.bodyLimit);
+    const HttpResponse response = await(std::move(pinging));
     EXPECT_EQ(response.statusCode, 200);
     const auto asked = resolvers.requests();
     ASSERT_EQ(asked.size(), 2u);

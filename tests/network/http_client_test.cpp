@@ -127,7 +127,7 @@ TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
     stub.onJson("GET", "/api/auth/me", Json{{"code", 401}});
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
-    setLoginPromptMuted(true);
+    loginPrompt()->setMuted(true);
 
     expectHttpError(client()->get("/auth/me"));
     EXPECT_EQ(prompts, 0);
@@ -157,11 +157,12 @@ TEST_F(HttpClientTest, ReportsFailuresWithTheirKinds)
     EXPECT_EQ(expiredCount(), 0);
 }
 
+// The limits run on the fake clock; each differs, so the timer that is waiting tells the phase.
 TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
 {
-    limits.connect = std::chrono::milliseconds(300);
-    limits.send = std::chrono::milliseconds(300);
-    limits.receive = std::chrono::milliseconds(300);
+    limits.connect = std::chrono::milliseconds(1000);
+    limits.send = std::chrono::milliseconds(2000);
+    limits.receive = std::chrono::milliseconds(3000);
     ServiceStub stub;
     stub.stall("GET", "/api/slow");
     stub.stall("POST", "/api/upload");
@@ -169,17 +170,28 @@ TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
 
-    const HttpException receive = expectHttpError(client()->get("/slow"));
+    auto receiving = client()->get("/slow");
+    ASSERT_TRUE(waitForTimer(*clock, limits.receive));
+    clock->advance(limits.receive - std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitForTimer(*clock, std::chrono::milliseconds(1))); // still waiting one moment short
+    clock->advance(std::chrono::milliseconds(1));
+    const HttpException receive = expectHttpError(std::move(receiving));
     EXPECT_EQ(receive.kind(), HttpErrorKind::receiveTimeout) << receive.toString().toStdString();
 
     HttpRequest upload;
     upload.method = "POST";
     upload.path = "/upload";
     upload.body = RawBody{QByteArray(64 * 1024 * 1024, 'x'), "application/octet-stream"};
-    const HttpException send = expectHttpError(client()->send(upload));
+    auto sending = client()->send(upload);
+    ASSERT_TRUE(waitForTimer(*clock, limits.send));
+    clock->advance(limits.send);
+    const HttpException send = expectHttpError(std::move(sending));
     EXPECT_EQ(send.kind(), HttpErrorKind::sendTimeout) << send.toString().toStdString();
 
-    const HttpException connect = expectHttpError(client()->get(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.port())));
+    auto connecting = client()->get(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.port()));
+    ASSERT_TRUE(waitForTimer(*clock, limits.connect));
+    clock->advance(limits.connect);
+    const HttpException connect = expectHttpError(std::move(connecting));
     EXPECT_EQ(connect.kind(), HttpErrorKind::connectionTimeout) << connect.toString().toStdString();
     EXPECT_TRUE(connect.toString().startsWith("HttpException [connection timeout]: "));
 }

@@ -1,21 +1,25 @@
 #pragma once
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/network/anonymous_id_source.h"
-#include "core/network/dio_provider.h"
 #include "core/network/doh_resolver.h"
 #include "core/network/http_exception.h"
-#include "core/storage/preferences.h"
-#include "core/session/session_expired.h"
-#include "core/session/session_store.h"
+#include "core/network/network_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/session_expired.h"
+#include "core/session/session_providers.h"
+#include "core/session/session_store.h"
+#include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,36 +42,35 @@ inline HttpException expectHttpError(QCoro::Task<HttpResponse>&& task)
     return HttpException(HttpErrorKind::unknown, QStringLiteral("no error"));
 }
 
+// Runs the event loop until a timer of the fake clock falls due exactly `delay` from now: the
+// moment a transfer has entered the phase whose limit is `delay`.
+inline bool waitForTimer(const FakeClock& clock, std::chrono::milliseconds delay)
+{
+    return QTest::qWaitFor([&clock, delay]() { return clock.hasTimerDueIn(delay); }, 5000);
+}
+
 // A test container for the shared client: the service stub as the API, an in-memory secure store,
-// preferences in a temporary file, a fake clock and host resolution that never leaves loopback.
+// preferences in a temporary file, a storage root of its own, a fake clock and host resolution
+// that never leaves loopback.
 class NetworkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        DohResolver::clearCache();
         preferences = std::make_shared<Preferences>(dir.filePath(QStringLiteral("preferences.ini")));
         resolution.doh.resolvers.clear();
         resolution.pinnedAddresses.clear();
         resolution.systemLookup = [](QString, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
             co_return QList<QHostAddress>();
         };
-        setLoginPromptHandler([this]() { ++prompts; });
-        setLoginPromptMuted(false);
     }
 
-    void TearDown() override
-    {
-        container.reset();
-        setLoginPromptHandler({});
-        setLoginPromptMuted(false);
-        DohResolver::clearCache();
-    }
+    void TearDown() override { container.reset(); }
 
     ProviderContainer& makeContainer(const QString& apiBaseUrl)
     {
         AppConfig config;
         config.apiBaseUrl = QUrl(apiBaseUrl);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             appConfigProvider.overrideWithValue(config),
             secureStorageProvider.overrideWithValue(secure),
             preferencesProvider.overrideWithValue(preferences),
@@ -75,15 +78,20 @@ protected:
             httpLimitsProvider.overrideWithValue(limits),
             hostResolutionSettingsProvider.overrideWithValue(resolution),
             anonymousIdSourceProvider.overrideWithValue(std::make_shared<FixedAnonymousId>()),
+            storage.override(),
         });
+        // The root view's prompt stands counted.
+        loginPrompt()->setHandler([this]() { ++prompts; });
         return *container;
     }
 
     std::shared_ptr<HttpClient> client() { return container->read(dioProvider); }
     std::shared_ptr<SessionStore> store() { return container->read(sessionStoreProvider); }
     int expiredCount() { return container->read(sessionExpiredProvider)->value(); }
+    std::shared_ptr<LoginPrompt> loginPrompt() { return container->read(loginPromptProvider); }
 
     QTemporaryDir dir;
+    TemporaryStorage storage;
     std::shared_ptr<InMemorySecureStorage> secure = std::make_shared<InMemorySecureStorage>();
     std::shared_ptr<Preferences> preferences;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();

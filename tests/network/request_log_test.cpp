@@ -1,6 +1,10 @@
 #include "core/network/request_log_interceptor.h"
 #include "network_fixture.h"
 
+#include "core/config/config_providers.h"
+#include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
+
 #include <QLoggingCategory>
 
 namespace kestrine::test {

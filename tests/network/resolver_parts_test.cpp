@@ -107,13 +107,10 @@ TEST(SystemProxy, QuotedWithoutCredentials)
 
 TEST(SystemProxy, NamedInTheLookupFailure)
 {
-    setSystemProxy(std::nullopt);
-    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test"),
+    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test", std::nullopt),
               "Failed host lookup: svc.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
-    setSystemProxy(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
-    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test"),
+    EXPECT_EQ(HostResolver::lookupFailureMessage("svc.test", QStringLiteral("http://bob:s3cret@proxy.test:3128")),
               "Failed host lookup: svc.test (system DNS, DoH and pinned IP all failed; proxy detected: http://proxy.test:3128)");
-    setSystemProxy(std::nullopt);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "network_fixture.h"
 
+#include "core/session/session_providers.h"
+
 #include <QSignalSpy>
 #include <QSettings>
 
@@ -89,26 +91,33 @@ TEST_F(SessionStoreTest, SecureStoreFailuresReachTheCaller)
 TEST(LoginPrompt, CallsTheHandlerUnlessMutedOrMissing)
 {
     int calls = 0;
-    setLoginPromptHandler({});
-    setLoginPromptMuted(false);
-    triggerLoginPrompt();
+    LoginPrompt prompt;
+    prompt.trigger();
 
-    setLoginPromptHandler([&calls]() { ++calls; });
-    triggerLoginPrompt();
+    prompt.setHandler([&calls]() { ++calls; });
+    prompt.trigger();
     EXPECT_EQ(calls, 1);
 
-    setLoginPromptMuted(true);
-    triggerLoginPrompt();
+    prompt.setMuted(true);
+    prompt.trigger();
     EXPECT_EQ(calls, 1);
 
-    setLoginPromptMuted(false); // a successful sign-in
-    triggerLoginPrompt();
+    prompt.setMuted(false); // a successful sign-in
+    prompt.trigger();
     EXPECT_EQ(calls, 2);
 
-    setLoginPromptHandler({}); // the root view is gone
-    triggerLoginPrompt();
+    prompt.setHandler({}); // the root view is gone
+    prompt.trigger();
     EXPECT_EQ(calls, 2);
-    EXPECT_FALSE(hasLoginPromptHandler());
+    EXPECT_FALSE(prompt.hasHandler());
+
+    // Each container has its own hook: a fresh run starts unmuted and without a handler.
+    ProviderContainer first;
+    first.read(loginPromptProvider)->setMuted(true);
+    first.read(loginPromptProvider)->setHandler([&calls]() { ++calls; });
+    ProviderContainer second;
+    EXPECT_FALSE(second.read(loginPromptProvider)->isMuted());
+    EXPECT_FALSE(second.read(loginPromptProvider)->hasHandler());
 }
 
 TEST(SessionExpired, CounterRaisesAndSignals)

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 

@@ -1,6 +1,6 @@
 #include "notes/notes_fixture.h"
 
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "support/app_harness.h"
 
 #include <QFileInfo>

@@ -21,7 +21,7 @@ namespace {
 class LocalNoteFileStoreTest : public ::testing::Test {
 protected:
     test::TemporaryStorage storage;
-    LocalNoteFileStore store = test::await(LocalNoteFileStore::create());
+    LocalNoteFileStore store = test::await(LocalNoteFileStore::create(storage.paths()));
 
     QString notes(const QString& relative = {}) const
     {

@@ -72,7 +72,7 @@ private:
 
 TEST_F(NoteCryptoInteropTest, PythonDecryptsWhatTheAppWrote)
 {
-    const QString envelope = test::await(NoteCrypto::encrypt(kInteropText, kInteropPassword));
+    const QString envelope = test::await(NoteCrypto().encrypt(kInteropText, kInteropPassword));
     const PythonRun decrypted = run("decrypt", envelope, kInteropPassword);
     ASSERT_TRUE(decrypted.ok) << decrypted.errors.toStdString();
     EXPECT_EQ(decrypted.output, kInteropText);
@@ -86,5 +86,5 @@ TEST_F(NoteCryptoInteropTest, AppDecryptsWhatPythonWrote)
     const PythonRun encrypted = run("encrypt", kInteropText, kInteropPassword);
     ASSERT_TRUE(encrypted.ok) << encrypted.errors.toStdString();
     EXPECT_TRUE(NoteCrypto::isEnvelope(encrypted.output));
-    EXPECT_EQ(test::await(NoteCrypto::decrypt(encrypted.output, kInteropPassword)), kInteropText);
+    EXPECT_EQ(test::await(NoteCrypto().decrypt(encrypted.output, kInteropPassword)), kInteropText);
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPromise>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
 
@@ -19,27 +20,6 @@ namespace {
 
 const QString kPassword = QStringLiteral("正确 horse");
 const QByteArray kSalt = QByteArray("0123456789abcdef");
-
-QString encrypt(const QString& text, const QString& password = kPassword, std::optional<QByteArray> salt = kSalt)
-{
-    return test::await(NoteCrypto::encrypt(text, password, std::move(salt)));
-}
-
-QString decrypt(const QString& text, const QString& password = kPassword)
-{
-    return test::await(NoteCrypto::decrypt(text, password));
-}
-
-// The text form of what decrypting `text` throws, or "" when it succeeds.
-QString decryptFailure(const QString& text, const QString& password = kPassword)
-{
-    try {
-        decrypt(text, password);
-        return {};
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-}
 
 QString withBody(const QString& envelope, const QByteArray& body)
 {
@@ -53,13 +33,39 @@ QByteArray bodyOf(const QString& envelope)
     return QByteArray::fromBase64(envelope.split(QLatin1Char('\n')).at(3).toLatin1());
 }
 
+// A worker that counts the derivations it starts and runs them on the thread pool.
+NoteCrypto::DeriveWorker countingWorker(std::shared_ptr<int> started)
+{
+    return [started](QByteArray password, QByteArray salt) {
+        ++*started;
+        return QtConcurrent::run(&NoteCrypto::deriveKeyNow, password, salt);
+    };
+}
+
 class NoteCryptoTest : public ::testing::Test {
 protected:
-    void TearDown() override
+    QString encrypt(const QString& text, const QString& password = kPassword, std::optional<QByteArray> salt = kSalt)
     {
-        NoteCrypto::setClockForTesting(nullptr);
-        NoteCrypto::setDeriveWorkerForTesting(nullptr);
+        return test::await(crypto.encrypt(text, password, std::move(salt)));
     }
+
+    QString decrypt(const QString& text, const QString& password = kPassword)
+    {
+        return test::await(crypto.decrypt(text, password));
+    }
+
+    // The text form of what decrypting `text` throws, or "" when it succeeds.
+    QString decryptFailure(const QString& text, const QString& password = kPassword)
+    {
+        try {
+            decrypt(text, password);
+            return {};
+        } catch (...) {
+            return errorText(std::current_exception());
+        }
+    }
+
+    NoteCrypto crypto;
 };
 
 } // namespace
@@ -193,27 +199,41 @@ TEST_F(NoteCryptoTest, KeyIsDerivedOnTheWorker)
 {
     const QString envelope
         = encrypt(QStringLiteral("worker"), QStringLiteral("fresh password"), QByteArray("worker-salt"));
-    NoteCrypto::clearKeyCacheForTesting();
-    NoteCrypto::setClockForTesting(std::make_shared<FakeClock>());
-    EXPECT_EQ(decrypt(envelope, QStringLiteral("fresh password")), QStringLiteral("worker"));
+    const NoteCrypto stopped(std::make_shared<FakeClock>());
+    EXPECT_EQ(test::await(stopped.decrypt(envelope, QStringLiteral("fresh password"))), QStringLiteral("worker"));
+}
+
+// Copies share the keys they derived; another object, as a fresh container builds, starts empty.
+TEST_F(NoteCryptoTest, KeysAreKeptPerObject)
+{
+    auto started = std::make_shared<int>(0);
+    const NoteCrypto first(nullptr, countingWorker(started));
+    const QString envelope = test::await(first.encrypt(QStringLiteral("kept"), QStringLiteral("pw"), kSalt));
+    EXPECT_EQ(*started, 1);
+    const NoteCrypto copy = first;
+    EXPECT_EQ(test::await(copy.decrypt(envelope, QStringLiteral("pw"))), QStringLiteral("kept"));
+    EXPECT_EQ(*started, 1);
+
+    const NoteCrypto other(nullptr, countingWorker(started));
+    EXPECT_EQ(test::await(other.decrypt(envelope, QStringLiteral("pw"))), QStringLiteral("kept"));
+    EXPECT_EQ(*started, 2);
 }
 
 TEST_F(NoteCryptoTest, LateWorkerLeavesTheDerivationToTheCaller)
 {
     const QString envelope = encrypt(QStringLiteral("late"), QStringLiteral("pw"), QByteArray("late-salt"));
-    NoteCrypto::clearKeyCacheForTesting();
     auto clock = std::make_shared<FakeClock>();
-    NoteCrypto::setClockForTesting(clock);
     auto promise = std::make_shared<QPromise<QByteArray>>();
-    NoteCrypto::setDeriveWorkerForTesting([promise](QByteArray, QByteArray) {
+    auto worker = std::make_shared<NoteCrypto::DeriveWorker>([promise](QByteArray, QByteArray) {
         promise->start();
         return promise->future();
     });
+    const NoteCrypto late(clock, [worker](QByteArray password, QByteArray salt) { return (*worker)(password, salt); });
 
     std::optional<QString> value;
     std::exception_ptr error;
     QCoro::Task<bool> running
-        = test::detail::settle<QString>(NoteCrypto::decrypt(envelope, QStringLiteral("pw")), value, error);
+        = test::detail::settle<QString>(late.decrypt(envelope, QStringLiteral("pw")), value, error);
     QCoreApplication::processEvents();
     clock->advance(4999ms);
     EXPECT_FALSE(value.has_value());
@@ -225,15 +245,15 @@ TEST_F(NoteCryptoTest, LateWorkerLeavesTheDerivationToTheCaller)
     promise->addResult(NoteCrypto::deriveKeyNow(QByteArray("pw"), QByteArray("late-salt")));
     promise->finish();
     QCoreApplication::processEvents();
-    NoteCrypto::setDeriveWorkerForTesting([](QByteArray, QByteArray) -> QFuture<QByteArray> {
+    *worker = [](QByteArray, QByteArray) -> QFuture<QByteArray> {
         throw StateError(QStringLiteral("no derivation expected"));
-    });
-    EXPECT_EQ(decrypt(envelope, QStringLiteral("pw")), QStringLiteral("late"));
+    };
+    EXPECT_EQ(test::await(late.decrypt(envelope, QStringLiteral("pw"))), QStringLiteral("late"));
 }
 
 TEST_F(NoteCryptoTest, WorkerFailureReachesTheCaller)
 {
-    NoteCrypto::setDeriveWorkerForTesting([](QByteArray, QByteArray) {
+    const NoteCrypto failing(nullptr, [](QByteArray, QByteArray) {
         QPromise<QByteArray> promise;
         promise.start();
         promise.setException(std::make_exception_ptr(StateError(QStringLiteral("线程无法启动"))));
@@ -241,7 +261,7 @@ TEST_F(NoteCryptoTest, WorkerFailureReachesTheCaller)
         return promise.future();
     });
     try {
-        encrypt(QStringLiteral("x"), QStringLiteral("never used before"), QByteArray("fail-salt"));
+        test::await(failing.encrypt(QStringLiteral("x"), QStringLiteral("never used before"), QByteArray("fail-salt")));
         FAIL() << "the worker's failure was swallowed";
     } catch (const StateError& error) {
         EXPECT_EQ(error.message(), QStringLiteral("线程无法启动"));

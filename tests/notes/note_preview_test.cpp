@@ -2,10 +2,10 @@
 // and copy across cards, image sources (storage-root rule, uploads, attachments), and the sheets.
 #include "notes/notes_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/notes/data/note_image_loader.h"
 #include "features/notes/presentation/widgets/note_image_cropper_sheet.h"
 #include "features/notes/presentation/widgets/note_image_editor_sheet.h"
@@ -55,6 +55,7 @@ protected:
         AppConfig config;
         config.apiBaseUrl = QUrl(fixture.stub.origin() + QStringLiteral("/api"));
         fixture.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            fixture.storage.override(),
             appDatabaseProvider.overrideWithValue(fixture.db),
             dioProvider.overrideWithValue(
                 createPlainHttpClient(fixture.stub.origin() + QStringLiteral("/api"), TransferLimits {})),
@@ -155,7 +156,7 @@ TEST_F(NotePreviewTest, WordToLocateMarksTheFirstPieceAndScrollsToIt)
     view->setWordToLocate(QStringLiteral(" apple "));
     EXPECT_EQ(view->target(), QStringLiteral("apple"));
     ASSERT_EQ(view->build().targetPlacement, 1); // the image's alt text comes first
-    ASSERT_TRUE(scrolled.wait(3000));
+    ASSERT_TRUE(scrolled.wait(20000));
     const double expected = view->placementTop(1) - view->viewport()->height() / 4.0;
     EXPECT_NEAR(view->verticalScrollBar()->value(), std::max(0.0, expected), 1.0);
 

@@ -1,9 +1,10 @@
 #include "notes/notes_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "support/app_harness.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@ namespace kestrine::test {
 NotesFixture::NotesFixture(std::optional<SessionSnapshot> session)
 {
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        storage.override(),
         appDatabaseProvider.overrideWithValue(db),
         dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
         clockProvider.overrideWithValue(clock),
@@ -57,7 +59,7 @@ qint64 NotesFixture::addNote(
 
 QString NotesFixture::notesFolder() const
 {
-    return await(AppPaths::notes());
+    return await(container->read(appPathsProvider)->notes());
 }
 
 void NotesFixture::writeNoteFile(const QString& noteId, const QString& text) const

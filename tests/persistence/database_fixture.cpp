@@ -151,7 +151,7 @@ QString legacySchema(int version)
 
 bool waitUntil(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, 10000);
+    return QTest::qWaitFor(done, 20000);
 }
 
 } // namespace kestrine::test

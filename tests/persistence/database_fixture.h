@@ -1,11 +1,11 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/persistence/app_database.h"
 #include "support/test_environment.h"
 
 #include <QStringList>
 
-#include <coroutine>
 #include <map>
 
 namespace kestrine::test {
@@ -46,28 +46,12 @@ struct DatabaseFixture {
 // A point a coroutine can wait at until the test lets it go on.
 class Latch final {
 public:
-    auto wait()
-    {
-        struct Awaiter {
-            Latch* latch;
-            bool await_ready() const noexcept { return latch->_released; }
-            void await_suspend(std::coroutine_handle<> handle) { latch->_waiter = handle; }
-            void await_resume() const noexcept {}
-        };
-        return Awaiter { this };
-    }
-    bool isWaiting() const { return bool(_waiter); }
-    void release()
-    {
-        _released = true;
-        if (auto handle = std::exchange(_waiter, {})) {
-            handle.resume();
-        }
-    }
+    Completion<> wait() const { return _released; }
+    bool isWaiting() const { return _released.hasWaiters(); }
+    void release() { _released.complete(); }
 
 private:
-    bool _released = false;
-    std::coroutine_handle<> _waiter;
+    Completion<> _released;
 };
 
 // Runs the event loop until `done` holds (at most a few seconds); false on time-out.

@@ -2,8 +2,8 @@
 // temporary folder, closing, and the provider across a restore.
 #include "persistence/database_fixture.h"
 
-#include "core/persistence/app_database_provider.h"
 #include "core/persistence/database_worker.h"
+#include "core/persistence/persistence_providers.h"
 
 #include <QFile>
 
@@ -112,16 +112,18 @@ TEST(DatabaseOpen, FailedOpenFailsTheWaitingRequestsAndKeepsTheVersion)
 
 TEST(DatabaseOpen, TemporaryFolderIsChosenOnceAProcess)
 {
+    // SQLite keeps the folder for the whole process: the first database of a storage root sets it.
     QString chosen;
     {
         DatabaseFixture fixture;
-        auto db = fixture.open();
+        auto db = std::make_unique<AppDatabase>(fixture.storage.paths());
         await(db->selectRaw(text("SELECT 1")));
         ASSERT_NE(sqlite3_temp_directory, nullptr);
         chosen = QString::fromUtf8(sqlite3_temp_directory);
+        await(db->close());
     }
     DatabaseFixture other;
-    auto db = other.open();
+    auto db = std::make_unique<AppDatabase>(other.storage.paths());
     await(db->selectRaw(text("SELECT 1")));
     EXPECT_NE(chosen, other.storage.temporary());
     EXPECT_EQ(QString::fromUtf8(sqlite3_temp_directory), chosen);
@@ -157,7 +159,7 @@ TEST(DatabaseOpen, RequestsBeforeThePreparationWaitAndRunInOrder)
 TEST(DatabaseProvider, RestoreGivesANewInstanceOnTheRestoredFile)
 {
     TemporaryStorage storage;
-    ProviderContainer container;
+    ProviderContainer container({ storage.override() });
     auto first = container.read(appDatabaseProvider);
     EXPECT_EQ(container.read(appDatabaseProvider), first);
     await(first->insert(AppMetadataCompanion { .key = text("k"), .value = text("before") }));

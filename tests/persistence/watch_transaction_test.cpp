@@ -2,7 +2,7 @@
 // transaction is open.
 #include "persistence/database_fixture.h"
 
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +139,8 @@ TEST(WatchedQueries, FeedAStreamProvider)
 QCoro::Task<> holdOpen(Executor& tx, Latch* latch)
 {
     co_await tx.insert(entry("first"));
-    co_await latch->wait();
+    Completion<> released = latch->wait();
+    co_await released;
     // Runs while the other caller's select is waiting: only this transaction reaches the worker.
     co_await tx.insert(entry("second"));
 }

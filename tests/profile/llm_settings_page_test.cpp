@@ -3,7 +3,7 @@
 // the API key may and may not end up.
 #include "profile_fixture.h"
 
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/app_tables.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "features/settings/domain/llm_provider_preset.h"

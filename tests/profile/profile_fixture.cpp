@@ -2,15 +2,16 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
-#include "core/network/doh_resolver.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/session_store.h"
 #include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/remote/auth_remote_service.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
@@ -176,7 +177,6 @@ std::optional<Json> AccountService::takeFailure(const std::string& path)
 
 ProfileFixture::ProfileFixture(Options options)
 {
-    DohResolver::clearCache();
     _realKeyring = options.realKeyring && !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS");
     if (_realKeyring) {
         _keyringService = QStringLiteral("kestrine-profile-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -194,6 +194,8 @@ ProfileFixture::ProfileFixture(Options options)
 ProfileFixture::~ProfileFixture()
 {
     harness.reset();
+    // The stub's handlers use `service`, which goes before the stub: no request may still be served.
+    stub.stop();
     if (_realKeyring) {
         // The throw-away keyring of the test run keeps nothing of this test.
         for (const QString& key :
@@ -204,7 +206,6 @@ ProfileFixture::~ProfileFixture()
             }
         }
     }
-    DohResolver::clearCache();
 }
 
 std::vector<ProviderOverride> ProfileFixture::overrides()
@@ -216,6 +217,7 @@ std::vector<ProviderOverride> ProfileFixture::overrides()
     resolution.pinnedAddresses.clear();
     auto preferences = std::make_shared<Preferences>(preferencesDir.filePath(QStringLiteral("prefs.ini")));
     return {
+        storage.override(),
         appConfigProvider.overrideWithValue(config),
         preferencesProvider.overrideWithValue(preferences),
         secureStorageProvider.overrideWithValue(secure),
@@ -228,7 +230,7 @@ std::vector<ProviderOverride> ProfileFixture::overrides()
 void ProfileFixture::seedSignedIn()
 {
     const UserSession user = AuthRemoteService::parseUser(AccountService::member(), true);
-    auto database = std::make_shared<AppDatabase>();
+    auto database = std::make_shared<AppDatabase>(storage.paths());
     await(database->insert(LocalUsersCompanion {
         .id = user.id,
         .username = user.username,

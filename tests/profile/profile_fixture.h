@@ -80,7 +80,7 @@ public:
     SettingsPage* openSettings();
     ProfilePage* openProfile();
     // Clicks `button` and waits until the page's action it started has ended.
-    bool clickAndWait(SettingsPage* page, QWidget* button, int timeoutMs = 5000);
+    bool clickAndWait(SettingsPage* page, QWidget* button, int timeoutMs = 20000);
     void settle() { harness->settle(); }
     SessionSnapshot session();
     QString location();

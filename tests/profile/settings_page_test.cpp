@@ -6,6 +6,7 @@
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
 #include "core/session/session_expired.h"
+#include "core/session/session_providers.h"
 #include "features/settings/presentation/english_level_section.h"
 #include "features/settings/presentation/english_level_tile.h"
 #include "features/settings/presentation/llm_settings_section.h"

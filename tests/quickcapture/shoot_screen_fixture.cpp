@@ -5,9 +5,9 @@
 #include "app/app_theme.h"
 #include "app/routing/router_view.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/errors/app_failure.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/quickcapture/presentation/shoot_log_page.h"
 #include "features/quickcapture/presentation/shoot_preview_page.h"
@@ -38,6 +38,7 @@ void ShootScreenTest::start(QSize size)
     AppTheme::light().apply(*qApp);
     harness = std::make_unique<AppHarness>(
         std::vector<ProviderOverride> {
+            storage.override(),
             fixedSession(SessionSnapshot::local()),
             clockProvider.overrideWithValue(clock),
             cameraProvider.overrideWithValue(camera),

@@ -3,7 +3,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/design_system/widgets/toggle_switch.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/quickcapture/domain/shoot_text.h"
 #include "features/quickcapture/presentation/shoot_bubble_menu.h"

@@ -3,6 +3,7 @@
 #include "app/app_router.h"
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
+#include "core/async/async_providers.h"
 #include "features/study/study_providers.h"
 
 #include <QApplication>

@@ -102,7 +102,7 @@ TEST_F(QuizPageTest, PollingGivesUpAfterSixtyAttempts)
     const qint64 requested = clock->nowMs();
 
     // The first status is asked two seconds after the request.
-    ASSERT_TRUE(waitUntil([&] { return clock->pendingSleepers() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return clock->hasTimerDueIn(std::chrono::seconds(2)); }));
     clock->advance(1999ms);
     settle();
     EXPECT_EQ(polls(), 0u);
@@ -158,7 +158,7 @@ TEST_F(QuizPageTest, GenerationFailuresShowTheirOwnText)
         openQuiz();
         start();
         ASSERT_TRUE(waitUntil([&] {
-            if (clock->pendingSleepers() > 0) {
+            if (clock->hasTimerDueIn(std::chrono::seconds(2))) {
                 clock->advance(2s);
             }
             return page()->phase() == QuizPage::Phase::config;
@@ -174,7 +174,7 @@ TEST_F(QuizPageTest, LeavingWhileGeneratingEndsQuietly)
     openQuiz();
     start();
     ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 1; }));
-    ASSERT_TRUE(waitUntil([&] { return clock->pendingSleepers() > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return clock->hasTimerDueIn(std::chrono::seconds(2)); }));
     harness->router().go(locations::notes());
     settle();
     EXPECT_EQ(page(), nullptr);

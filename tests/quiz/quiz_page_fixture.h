@@ -60,15 +60,23 @@ protected:
     size_t polls() const { return stub.requestsTo(kTask).size(); }
 
     // Moves the fake clock on two seconds at a time whenever something sleeps on it, until the
-    // task was asked for `count` times.
+    // task was asked for `count` times. Each poll gets its own wait, so a busy machine that is slow
+    // to answer sixty requests does not fail the test.
     bool pollTo(size_t count)
     {
-        return waitUntil([&] {
-            if (polls() < count && clock->pendingSleepers() > 0) {
-                clock->advance(std::chrono::seconds(2));
+        while (polls() < count) {
+            const size_t before = polls();
+            const bool next = waitUntil([&] {
+                if (polls() == before && clock->hasTimerDueIn(std::chrono::seconds(2))) {
+                    clock->advance(std::chrono::seconds(2));
+                }
+                return polls() > before;
+            });
+            if (!next) {
+                return false;
             }
-            return polls() >= count;
-        });
+        }
+        return true;
     }
     void chooseType(const char* label)
     {

@@ -2,7 +2,7 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/reader/presentation/reader_app_bar.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/reader/presentation/windowed_reading_pane.h"
@@ -46,6 +46,7 @@ void ReaderTest::start(QSize size, std::optional<SessionSnapshot> session)
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
     harness = std::make_unique<AppHarness>(
         std::vector<ProviderOverride> {
+            storage.override(),
             appDatabaseProvider.overrideWithValue(data.db),
             clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(data.clock)),
             fixedSession(std::move(session)),

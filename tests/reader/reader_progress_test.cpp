@@ -1,5 +1,6 @@
 // The position saves of the reader: one save after the reports settle, saves in order, a failed
 // one not stopping the next; and the reading time.
+#include "core/async/completion.h"
 #include "core/errors/app_failure.h"
 #include "features/reader/presentation/reader_progress.h"
 #include "support/fake_clock.h"
@@ -7,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <coroutine>
 #include <deque>
 
 namespace kestrine::test {
@@ -18,16 +18,8 @@ using namespace std::chrono_literals;
 // A store that records what it is asked to save and finishes each save when the test says so.
 struct HeldSaves {
     struct Gate {
-        bool open = false;
+        Completion<> opened;
         bool fail = false;
-        std::coroutine_handle<> waiter;
-    };
-    // Holds the gate by pointer: the compiler may copy an awaiter.
-    struct GateAwaiter {
-        std::shared_ptr<Gate> gate;
-        bool await_ready() const noexcept { return gate->open; }
-        void await_suspend(std::coroutine_handle<> handle) { gate->waiter = handle; }
-        void await_resume() const noexcept { }
     };
     std::vector<qint64> started;
     std::vector<qint64> written;
@@ -43,12 +35,14 @@ struct HeldSaves {
     {
         started.push_back(offset);
         auto gate = std::make_shared<Gate>();
-        gate->open = !hold;
+        if (!hold) {
+            gate->opened.complete();
+        }
         gate->fail = failNext > 0;
         failNext = std::max(0, failNext - 1);
         gates.push_back(gate);
-        GateAwaiter waiting { gate };
-        co_await waiting;
+        Completion<> opened = gate->opened;
+        co_await opened;
         if (gate->fail) {
             throw StateError(QStringLiteral("资料不存在"));
         }
@@ -58,10 +52,7 @@ struct HeldSaves {
     {
         auto gate = gates.front();
         gates.pop_front();
-        gate->open = true;
-        if (gate->waiter) {
-            gate->waiter.resume();
-        }
+        gate->opened.complete();
     }
 };
 
@@ -76,7 +67,7 @@ TEST(ReaderProgress, ManyReportsGiveOneSaveAfterTheLastSettles)
         clock->advance(100ms);
     }
     EXPECT_TRUE(saves.started.empty());
-    EXPECT_EQ(clock->pendingSleepers(), 1) << "one wait, however many reports";
+    EXPECT_EQ(clock->pendingTimers(), 1) << "one wait, however many reports";
     clock->advance(349ms);
     EXPECT_TRUE(saves.started.empty());
     clock->advance(1ms);

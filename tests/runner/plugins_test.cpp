@@ -62,11 +62,10 @@ TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
 {
     platform::PluginRegistrar registrar;
     registerPlatformPlugins(registrar);
-    const platform::PlatformServices before = platform::PlatformServices::current();
-    platform::PlatformServices::setCurrent(platform::PlatformServices::fromRegistrar(&registrar));
-    const platform::PlatformServices& services = platform::PlatformServices::current();
+    const platform::PlatformServices services = platform::PlatformServices::fromRegistrar(&registrar);
+    const ProviderOverride registered = platformServicesProvider.overrideWithValue(services);
     {
-        ProviderContainer container;
+        ProviderContainer container({ registered });
         EXPECT_EQ(container.read(fileSelectorProvider), services.fileSelector);
         EXPECT_EQ(container.read(textToSpeechProvider), services.textToSpeech);
         EXPECT_EQ(container.read(gallerySaverProvider), services.gallerySaver);
@@ -77,13 +76,18 @@ TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
     }
     {
         auto replacement = std::make_shared<UnavailableShareSheet>();
-        ProviderContainer container({shareSheetProvider.overrideWithValue(replacement),
-                                     geolocationProvider.overrideWithValue(nullptr)});
+        ProviderContainer container({ registered, shareSheetProvider.overrideWithValue(replacement),
+            geolocationProvider.overrideWithValue(nullptr) });
         EXPECT_EQ(container.read(shareSheetProvider), replacement);
         EXPECT_EQ(container.read(geolocationProvider), nullptr);
         EXPECT_EQ(container.read(urlLauncherProvider), services.urlLauncher);
     }
-    platform::PlatformServices::setCurrent(before);
+    {
+        // Without the runner's plug-ins only the library's own services are there.
+        ProviderContainer container;
+        EXPECT_EQ(container.read(shareSheetProvider), nullptr);
+        EXPECT_NE(container.read(fileExplorerProvider), nullptr);
+    }
 }
 
 TEST(QtConnectivity, MapsReachabilityAndMedium)
@@ -313,7 +317,7 @@ struct PositionAnswer {
 // Runs the event loop until the answer came, for at most a few seconds.
 bool settled(const PositionAnswer& answer)
 {
-    return QTest::qWaitFor([&answer] { return answer.task.isReady(); }, 5000);
+    return QTest::qWaitFor([&answer] { return answer.task.isReady(); }, 20000);
 }
 
 // Asks for the position without waiting for the answer.

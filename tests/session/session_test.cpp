@@ -1,8 +1,15 @@
 // The session as the learner meets it: restore at start, sign-in, onboarding, expiry, against a
 // temporary database and a loopback stub of the service.
+#include "core/async/async_providers.h"
+#include "core/async/completion.h"
+#include "core/config/config_providers.h"
 #include "core/errors/app_failure.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/app_tables.h"
+#include "core/platform/platform_providers.h"
+#include "core/session/session_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "network/network_fixture.h"
@@ -57,7 +64,6 @@ protected:
                         {"onboardingComplete", true}, {"llmApiKey", "sk-secret"}}));
     }
 
-    TemporaryStorage storage;
     ServiceStub stub;
 };
 
@@ -252,16 +258,9 @@ TEST_F(AnonymousIdWiringTest, TheTokenRequestCarriesTheDevicesOwnId)
 // A repository whose restore never ends, to stand for a stuck start-up.
 class StuckRepository final : public AuthRepository {
 public:
-    // The task's awaiting machinery may copy an awaiter, so the handle lives in the repository.
-    struct Gate {
-        std::coroutine_handle<>* slot;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) { *slot = h; }
-        void await_resume() const noexcept {}
-    };
     QCoro::Task<SessionSnapshot> restoreSession() override
     {
-        Gate gate{&waiter};
+        Completion<> gate = released;
         co_await gate;
         co_return result;
     }
@@ -276,9 +275,9 @@ public:
     {
         co_return SessionSnapshot::empty();
     }
-    void release() { std::exchange(waiter, nullptr).resume(); }
+    void release() { released.complete(); }
 
-    std::coroutine_handle<> waiter;
+    Completion<> released;
     SessionSnapshot result;
 };
 
@@ -294,11 +293,11 @@ protected:
         stuck->result = SessionSnapshot::of(user);
         AppConfig config;
         config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            appConfigProvider.overrideWithValue(config), secureStorageProvider.overrideWithValue(secure),
-            preferencesProvider.overrideWithValue(preferences), clockProvider.overrideWithValue(clock),
-            hostResolutionSettingsProvider.overrideWithValue(resolution),
-            authRepositoryProvider.overrideWithValue(stuck)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
+                secureStorageProvider.overrideWithValue(secure), preferencesProvider.overrideWithValue(preferences),
+                clockProvider.overrideWithValue(clock), hostResolutionSettingsProvider.overrideWithValue(resolution),
+                storage.override(), authRepositoryProvider.overrideWithValue(stuck) });
     }
     std::shared_ptr<StuckRepository> stuck = std::make_shared<StuckRepository>();
 };

@@ -1,5 +1,7 @@
 #include "speech_fixture.h"
 
+#include "core/async/async_providers.h"
+
 #include "support/test_environment.h"
 
 namespace kestrine::test {
@@ -41,7 +43,7 @@ TEST_F(SpeechFixture, SpeaksEveryChunkWithAPauseBetweenAndReturnsToIdle)
     EXPECT_EQ(engine->spokenTexts(), kFiveSentenceChunks);
     EXPECT_TRUE(task.isReady());
     EXPECT_EQ(state(), idleAt(1.0));
-    EXPECT_EQ(clock->pendingSleepers(), 0) << "no pause after the last chunk";
+    EXPECT_EQ(clock->pendingTimers(), 0) << "no pause after the last chunk";
 }
 
 TEST_F(SpeechFixture, ChunkNotAcceptedInTimeEndsTheSpeech)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/clock.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/providers/providers.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/reader_providers.h"

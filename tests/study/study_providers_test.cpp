@@ -2,8 +2,9 @@
 // the chapter, card and notebook-name values follow it.
 #include "study/study_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
 
 #include <gtest/gtest.h>

@@ -2,27 +2,21 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
+#include "core/async/completion.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
+#include "features/auth/auth_providers.h"
 
 #include <QCoreApplication>
 #include <QTest>
 
-#include <coroutine>
-
 namespace kestrine::test {
-
-namespace {
-struct Never {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<>) const noexcept { }
-    void await_resume() const noexcept { }
-};
-} // namespace
 
 QCoro::Task<SessionSnapshot> FixedSessionController::build()
 {
     if (!_snapshot) {
-        Never never;
+        // A session that never finishes loading.
+        Completion<> never;
         co_await never;
     }
     co_return *_snapshot;

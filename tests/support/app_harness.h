@@ -33,7 +33,8 @@ private:
 };
 
 // Runs the event loop until `condition` holds, for at most `timeoutMs`; true when it held.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
+// The limit only bounds a failing test: a busy machine may need many seconds for what is instant alone.
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Replaces the session controller with a FixedSessionController.
 ProviderOverride fixedSession(std::optional<SessionSnapshot> snapshot);

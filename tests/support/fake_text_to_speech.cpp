@@ -4,17 +4,6 @@
 
 namespace kestrine::test {
 
-namespace {
-
-struct FakeSpeechHold {
-    std::vector<std::coroutine_handle<>>& held;
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) { held.push_back(handle); }
-    void await_resume() const noexcept { }
-};
-
-} // namespace
-
 void FakeTextToSpeech::throwOnNext(Operation operation, QString message)
 {
     _throwNext.emplace(operation, std::move(message));
@@ -57,7 +46,8 @@ QCoro::Task<> FakeTextToSpeech::speak(QString text)
     throwIfAsked(Operation::speak);
     ++speakRequests;
     if (_hold) {
-        co_await FakeSpeechHold { _held };
+        Completion<> accepted = _accepted;
+        co_await accepted;
     }
     if (_active) {
         _active = false;
@@ -80,10 +70,7 @@ QCoro::Task<> FakeTextToSpeech::stop()
 
 void FakeTextToSpeech::accept()
 {
-    const auto held = std::exchange(_held, {});
-    for (const auto handle : held) {
-        handle.resume();
-    }
+    std::exchange(_accepted, {}).complete();
 }
 
 void FakeTextToSpeech::finishUtterance()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "platform/text_to_speech.h"
 
 #include <QStringList>
@@ -58,7 +59,8 @@ private:
 
     bool _active = false;
     bool _hold = false;
-    std::vector<std::coroutine_handle<>> _held;
+    // Finishes at the next accept(); the requests held until then wait for it.
+    Completion<> _accepted;
     std::optional<std::pair<Operation, QString>> _throwNext;
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "platform/secure_storage.h"
 
 #include <QMap>
 
-#include <coroutine>
 #include <stdexcept>
-#include <vector>
 
 namespace kestrine::test {
 
@@ -17,21 +16,30 @@ class InMemorySecureStorage final : public platform::SecureStorage {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
-        co_await waitWhileStalled();
+        if (stalled) {
+            Completion<> released = _released;
+            co_await released;
+        }
         throwIfFailing();
         const auto it = values.constFind(key);
         co_return it == values.constEnd() ? std::nullopt : std::optional<QString>(*it);
     }
     QCoro::Task<> write(QString key, QString value) override
     {
-        co_await waitWhileStalled();
+        if (stalled) {
+            Completion<> released = _released;
+            co_await released;
+        }
         throwIfFailing();
         values.insert(key, value);
         co_return;
     }
     QCoro::Task<> remove(QString key) override
     {
-        co_await waitWhileStalled();
+        if (stalled) {
+            Completion<> released = _released;
+            co_await released;
+        }
         throwIfFailing();
         values.remove(key);
         co_return;
@@ -41,9 +49,7 @@ public:
     void release()
     {
         stalled = false;
-        for (std::coroutine_handle<> waiter : std::exchange(_waiters, {})) {
-            waiter.resume();
-        }
+        std::exchange(_released, {}).complete();
     }
 
     QMap<QString, QString> values;
@@ -51,15 +57,8 @@ public:
     bool stalled = false;
 
 private:
-    struct StallAwaiter {
-        InMemorySecureStorage* storage;
-        bool await_ready() const noexcept { return !storage->stalled; }
-        void await_suspend(std::coroutine_handle<> handle) { storage->_waiters.push_back(handle); }
-        void await_resume() const noexcept {}
-    };
-    StallAwaiter waitWhileStalled() { return StallAwaiter{this}; }
-
-    std::vector<std::coroutine_handle<>> _waiters;
+    // Finishes when a stalled store is released; a fresh one waits for the next stall.
+    Completion<> _released;
 
     void throwIfFailing() const
     {

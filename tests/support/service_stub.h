@@ -86,7 +86,7 @@ public:
     std::vector<StubRequest> requests() const;
     std::vector<StubRequest> requestsTo(const std::string& path) const;
     // Blocks the caller's thread (not the event loop) until `count` requests arrived or `timeoutMs` passed.
-    bool waitForRequests(size_t count, int timeoutMs = 5000) const;
+    bool waitForRequests(size_t count, int timeoutMs = 20000) const;
 
     // Releases stalled requests and stops the server; the destructor does this too.
     void stop();

@@ -1,7 +1,6 @@
 #include "support/test_environment.h"
 
-#include "core/storage/app_paths.h"
-#include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -53,14 +52,19 @@ TemporaryStorage::TemporaryStorage()
     QDir(_dir.path()).mkpath(QStringLiteral("Documents"));
     QDir(_dir.path()).mkpath(QStringLiteral("Support"));
     QDir(_dir.path()).mkpath(QStringLiteral("Temp"));
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(documents(), support(), temporary()));
-    AppPaths::resetForTesting();
+    _folders = std::make_shared<FixedPlatformFolders>(documents(), support(), temporary());
 }
 
-TemporaryStorage::~TemporaryStorage()
+TemporaryStorage::~TemporaryStorage() = default;
+
+ProviderOverride TemporaryStorage::override() const
 {
-    PlatformFolders::setInstance(nullptr);
-    AppPaths::resetForTesting();
+    return platformFoldersProvider.overrideWithValue(_folders);
+}
+
+std::shared_ptr<AppPaths> TemporaryStorage::paths() const
+{
+    return std::make_shared<AppPaths>(_folders);
 }
 
 QString TemporaryStorage::documents() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/providers/provider_container.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
@@ -9,6 +11,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+
+namespace kestrine {
+class AppPaths;
+class PlatformFolders;
+} // namespace kestrine
 
 namespace kestrine::test {
 
@@ -30,12 +37,17 @@ private:
     std::optional<QByteArray> _previous;
 };
 
-// A temporary documents / support / temporary folder triple installed as the platform folders,
-// with the storage root forgotten, for one test.
+// A temporary documents / support / temporary folder triple, for one test. A container reaches it
+// through override(); fresh paths over it come from paths().
 class TemporaryStorage final {
 public:
     TemporaryStorage();
     ~TemporaryStorage();
+    std::shared_ptr<PlatformFolders> folders() const { return _folders; }
+    // Points a container's platform folders (and so its storage root) here.
+    ProviderOverride override() const;
+    // A storage root over these folders that has not been resolved yet.
+    std::shared_ptr<AppPaths> paths() const;
     QString documents() const;
     QString support() const;
     QString temporary() const;
@@ -43,6 +55,7 @@ public:
 
 private:
     QTemporaryDir _dir;
+    std::shared_ptr<PlatformFolders> _folders;
 };
 
 namespace detail {

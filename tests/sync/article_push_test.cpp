@@ -1,8 +1,9 @@
 #include "sync/sync_fixture.h"
 
 #include "core/errors/error_text.h"
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "features/sync/data/article_file_store.h"
 #include "features/sync/data/article_sync_gateway.h"
 #include "support/test_environment.h"
@@ -108,7 +109,8 @@ TEST(ArticlePush, MissingTimesAndOtherKindsOfArticle)
     // A note without its file: the article content store's copy; a note with neither: meta only.
     const qint64 stored = f.addNote(QStringLiteral("gone"), std::nullopt);
     await(f.db->update(ArticlesCompanion { .syncId = text("stored") }, ArticlesTable::id == stored));
-    await(ArticleFileStore::writeContent(QStringLiteral("stored"), QStringLiteral("from the store")));
+    await(ArticleFileStore::writeContent(
+        f.container->read(appPathsProvider), QStringLiteral("stored"), QStringLiteral("from the store")));
     const qint64 bare = f.addNote(QStringLiteral("bare"), std::nullopt);
     for (const qint64 row : { book, stored, bare }) {
         await(enqueueArticleChange(*f.container, row, kAdd));
@@ -296,19 +298,20 @@ TEST(ArticleSyncGatewayContent, MissingTextIsNoneAndOtherFailuresPass)
 TEST(ArticleFileStoreTest, ContentLivesUnderTheArticlesFolder)
 {
     TemporaryStorage storage;
-    const QString articles = await(AppPaths::articles());
-    EXPECT_EQ(await(ArticleFileStore::readContent(QStringLiteral("unknown"))), std::nullopt);
+    const std::shared_ptr<AppPaths> paths = storage.paths();
+    const QString articles = await(paths->articles());
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("unknown"))), std::nullopt);
     EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/unknown")).isDir());
-    await(ArticleFileStore::writeContent(QStringLiteral("s1"), QStringLiteral("第一版")));
-    await(ArticleFileStore::writeContent(QStringLiteral("s1"), QStringLiteral("第二版")));
-    EXPECT_EQ(await(ArticleFileStore::readContent(QStringLiteral("s1"))), text("第二版"));
+    await(ArticleFileStore::writeContent(paths, QStringLiteral("s1"), QStringLiteral("第一版")));
+    await(ArticleFileStore::writeContent(paths, QStringLiteral("s1"), QStringLiteral("第二版")));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), text("第二版"));
     // Names from the service are stored under their safe form.
-    await(ArticleFileStore::writeContent(QStringLiteral("a:b"), QStringLiteral("x")));
+    await(ArticleFileStore::writeContent(paths, QStringLiteral("a:b"), QStringLiteral("x")));
     EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/a_b/content.md")).isFile());
     for (const char* bad : { "", ".", "..", "a/b", "a\\b", "../../x" }) {
         const QString id = QString::fromUtf8(bad);
-        EXPECT_EQ(await(ArticleFileStore::readContent(id)), std::nullopt) << bad;
-        EXPECT_THROW(await(ArticleFileStore::writeContent(id, QStringLiteral("x"))), ArgumentError) << bad;
+        EXPECT_EQ(await(ArticleFileStore::readContent(paths, id)), std::nullopt) << bad;
+        EXPECT_THROW(await(ArticleFileStore::writeContent(paths, id, QStringLiteral("x"))), ArgumentError) << bad;
     }
     EXPECT_EQ(QDir(articles).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
 }

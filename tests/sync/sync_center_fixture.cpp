@@ -1,7 +1,7 @@
 #include "sync/sync_center_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
 #include "core/storage/app_paths.h"
 
 #include <QDir>
@@ -17,6 +17,7 @@ namespace kestrine::test {
 SyncCenterFixture::SyncCenterFixture(std::optional<SessionSnapshot> session)
 {
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        storage.override(),
         dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
         clockProvider.overrideWithValue(clock),
         fixedSession(std::move(session)),

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_center.h"

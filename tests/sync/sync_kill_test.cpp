@@ -2,11 +2,12 @@
 // every task is still there afterwards, pending or done, and the next flush finishes the work.
 #include "sync/sync_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
 #include "features/sync/data/sync_queue_store.h"
 
 #include <QCoreApplication>
@@ -47,11 +48,11 @@ TEST(SyncKillChild, Flush)
         GTEST_SKIP() << "run by SyncKill only";
     }
     const QString documents = qEnvironmentVariable(kKillDocuments);
-    PlatformFolders::setInstance(std::make_shared<FixedPlatformFolders>(
-        documents, qEnvironmentVariable(kKillSupport), qEnvironmentVariable(kKillTemporary)));
-    AppPaths::resetForTesting();
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        documents, qEnvironmentVariable(kKillSupport), qEnvironmentVariable(kKillTemporary));
     auto db = std::make_shared<AppDatabase>(killDatabasePath(documents));
     ProviderContainer container({
+        platformFoldersProvider.overrideWithValue(folders),
         appDatabaseProvider.overrideWithValue(db),
         dioProvider.overrideWithValue(createPlainHttpClient(qEnvironmentVariable(kKillApi), TransferLimits {})),
         fixedSession(signedInSession()),

@@ -56,8 +56,8 @@ TEST(AssetStore, KeyPattern)
 TEST(AssetStore, PutReadRemoveInTheOwnersFolder)
 {
     TemporaryStorage storage;
-    FileAssetStore seven(7);
-    FileAssetStore eight(8);
+    FileAssetStore seven(7, storage.paths());
+    FileAssetStore eight(8, storage.paths());
     const QString empty = await(seven.put(QByteArray(), s("png")));
     EXPECT_TRUE(FileAssetStore::isValidKey(empty));
     EXPECT_EQ(QFileInfo(storage.path(s("Documents/kestrine/assets/7/") + empty)).size(), 0);
@@ -79,7 +79,7 @@ TEST(AssetStore, PutReadRemoveInTheOwnersFolder)
 TEST(AssetStore, RefusesBadKeysAndExtensionsBeforeAnyFile)
 {
     TemporaryStorage storage;
-    FileAssetStore seven(7);
+    FileAssetStore seven(7, storage.paths());
     for (const char* extension : { "jpeg", "PNG", "png/../x", "" }) {
         EXPECT_EQ(failure(seven.put(QByteArray("x"), s(extension))), s("附件路径无效")) << extension;
     }
@@ -94,7 +94,7 @@ TEST(AssetStore, RefusesBadKeysAndExtensionsBeforeAnyFile)
 TEST(AssetStore, TheLocalLearnerHasNoFolder)
 {
     TemporaryStorage storage;
-    FileAssetStore local(-1);
+    FileAssetStore local(-1, storage.paths());
     EXPECT_EQ(failure(local.put(QByteArray("x"), s("png"))), s("附件路径无效"));
     EXPECT_EQ(failure(local.read(kGoodKey)), s("附件路径无效"));
     EXPECT_EQ(failure(local.remove(kGoodKey)), s("附件路径无效"));

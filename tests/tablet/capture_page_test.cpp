@@ -2,9 +2,9 @@
 // the page limit, adding a page through the crop page, and the import.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/navigation/locations.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/capture_page.h"
@@ -49,7 +49,7 @@ protected:
     void open(QSize size = QSize(1280, 800))
     {
         harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db),
+            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
                 studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
                 fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),

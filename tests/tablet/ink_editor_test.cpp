@@ -2,9 +2,9 @@
 // undo, stylus only, saving with its preview, loading and leaving.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/navigation/locations.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_painter.h"
@@ -51,7 +51,7 @@ protected:
     void open(std::optional<InkNote> existing = std::nullopt, QSize size = QSize(1280, 800))
     {
         harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db),
+            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
                 studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
                 fixedSession(signedInSession()) },

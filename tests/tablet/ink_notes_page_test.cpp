@@ -1,9 +1,9 @@
 // The ink notes page: its states, locating quotes after edits, previews, editing and deleting.
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/navigation/locations.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_note_card.h"
@@ -41,7 +41,7 @@ protected:
     void open(QSize size = QSize(1280, 800))
     {
         harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db),
+            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
                 studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
                 fixedSession(signedInSession()) },

@@ -46,7 +46,8 @@ TabletTest::TabletTest()
 std::shared_ptr<TabletRepository> TabletTest::repositoryOf(qint64 owner)
 {
     auto ownStudy = std::make_shared<StudyRepository>(data.db, owner, nullptr, data.clock);
-    return std::make_shared<TabletRepository>(data.db, owner, nullptr, ownStudy, data.clock);
+    return std::make_shared<TabletRepository>(
+        data.db, owner, std::make_shared<FileAssetStore>(owner, data.storage.paths()), ownStudy, data.clock);
 }
 
 QStringList TabletTest::files(qint64 owner) const

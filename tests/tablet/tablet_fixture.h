@@ -23,8 +23,8 @@ QByteArray plainPicture(int width, int height, QColor colour = Qt::gray);
 // runs after each put (before it answers).
 class ScriptedAssetStore final : public AssetStore {
 public:
-    explicit ScriptedAssetStore(qint64 owner)
-        : _files(owner)
+    ScriptedAssetStore(qint64 owner, std::shared_ptr<AppPaths> paths)
+        : _files(owner, std::move(paths))
     {
     }
 
@@ -60,7 +60,7 @@ protected:
     static InkDrawing drawing(double width = 3);
 
     LearningFixture data;
-    std::shared_ptr<ScriptedAssetStore> assets = std::make_shared<ScriptedAssetStore>(7);
+    std::shared_ptr<ScriptedAssetStore> assets = std::make_shared<ScriptedAssetStore>(7, data.storage.paths());
     std::shared_ptr<StudyRepository> study;
     std::shared_ptr<TabletRepository> repo;
 };

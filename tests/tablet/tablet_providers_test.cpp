@@ -1,8 +1,8 @@
 // The tablet providers follow the session; the photo gateway fits and limits picked pictures.
 #include "tablet/tablet_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/tablet_providers.h"
@@ -28,7 +28,7 @@ protected:
     TabletProvidersTest()
     {
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            appDatabaseProvider.overrideWithValue(data.db), clockProvider.overrideWithValue(data.clock),
+            appDatabaseProvider.overrideWithValue(data.db), data.storage.override(), clockProvider.overrideWithValue(data.clock),
             studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
             fixedSession(SessionSnapshot::local()) });

@@ -1,6 +1,6 @@
 #include "app/vellumix_app.h"
 #include "core/async/clock.h"
-#include "core/network/connectivity_provider.h"
+#include "core/network/network_providers.h"
 #include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/offline_banner.h"

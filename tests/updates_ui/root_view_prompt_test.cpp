@@ -2,13 +2,16 @@
 #include "app/login_expired_prompt.h"
 #include "app/startup_update_check.h"
 #include "app/vellumix_app.h"
+#include "core/async/async_providers.h"
 #include "core/async/clock.h"
-#include "core/async/clock_provider.h"
 #include "core/config/app_config.h"
-#include "core/storage/preferences.h"
-#include "features/updates/presentation/update_dialog.h"
-#include "core/session/session_expired.h"
+#include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/session_providers.h"
+#include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/updates/presentation/update_dialog.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
@@ -45,17 +48,17 @@ protected:
 
     void SetUp() override
     {
-        setLoginPromptMuted(false);
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+3"));
         AppConfig config;
         config.apiBaseUrl = QUrl(service.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             // A rejected token has already turned the session into the local learner's.
             test::fixedSession(SessionSnapshot::local()),
             authRepositoryProvider.overrideWithValue(repository),
             secureStorageProvider.overrideWithValue(std::make_shared<test::InMemorySecureStorage>()),
             appConfigProvider.overrideWithValue(config),
             clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+            storage.override(),
             preferencesProvider.overrideWithValue(
                 std::make_shared<Preferences>(storage.path(QStringLiteral("Support/prefs.ini")))),
         });
@@ -64,7 +67,6 @@ protected:
     {
         app.reset();
         container.reset();
-        setLoginPromptMuted(false);
         QCoreApplication::setApplicationVersion(QString());
     }
 
@@ -83,6 +85,8 @@ protected:
     OverlayHost* host() const { return app->overlays(); }
     StartupUpdateCheck* check() const { return app->startupUpdateCheck(); }
     LoginExpiredPrompt* prompt() const { return app->loginPrompt(); }
+    // The hook the shared HTTP client triggers when it sees a rejected session.
+    std::shared_ptr<LoginPrompt> hook() const { return container->read(loginPromptProvider); }
     // The login-expired prompt on screen, or null.
     AlertDialog* promptDialog() const
     {
@@ -105,7 +109,7 @@ protected:
 TEST_F(RootViewPromptTest, APromptOpenFromTheFirstFrameStopsTheCheckAfterElevenAttempts)
 {
     publish(4);
-    open([] { triggerLoginPrompt(); });
+    open([this] { hook()->trigger(); });
     ASSERT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
     ASSERT_TRUE(test::waitUntil([&] { return check()->attempts() == 1; }));
     for (int attempt = 2; attempt <= StartupUpdateCheck::kMaxAttempts; ++attempt) {
@@ -129,7 +133,7 @@ TEST_F(RootViewPromptTest, RejectionsShowOnePromptAndTheLocalModeMutesItUntilASi
     EXPECT_EQ(host()->modalCount(), 0); // up to date: the start-up check says nothing
 
     for (int i = 0; i < 3; ++i) {
-        triggerLoginPrompt();
+        hook()->trigger();
     }
     idle();
     ASSERT_NE(promptDialog(), nullptr);
@@ -151,13 +155,13 @@ TEST_F(RootViewPromptTest, RejectionsShowOnePromptAndTheLocalModeMutesItUntilASi
     EXPECT_EQ(app->router().location(), QStringLiteral("/login"));
 
     // "进入本地模式" mutes every later rejection...
-    triggerLoginPrompt();
+    hook()->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
     QTest::mouseClick(promptDialog()->button(0), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return host()->modalCount() == 0 && !prompt()->isShowing(); }));
-    EXPECT_TRUE(loginPromptMuted());
-    triggerLoginPrompt();
-    triggerLoginPrompt();
+    EXPECT_TRUE(hook()->isMuted());
+    hook()->trigger();
+    hook()->trigger();
     idle();
     EXPECT_EQ(host()->modalCount(), 0);
 
@@ -165,8 +169,8 @@ TEST_F(RootViewPromptTest, RejectionsShowOnePromptAndTheLocalModeMutesItUntilASi
     QCoro::Task<> login = container->notifier(sessionControllerProvider)
                               .login(QStringLiteral("a@b.c"), QStringLiteral("tok"), QStringLiteral("pw"));
     test::await(std::move(login));
-    EXPECT_FALSE(loginPromptMuted());
-    triggerLoginPrompt();
+    EXPECT_FALSE(hook()->isMuted());
+    hook()->trigger();
     EXPECT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
 }
 
@@ -175,12 +179,12 @@ TEST_F(RootViewPromptTest, APromptClosedAnyOtherWayCanComeAgain)
     publish(3);
     open();
     ASSERT_TRUE(test::waitUntil([&] { return check()->hasRun() && !check()->isRunning(); }));
-    triggerLoginPrompt();
+    hook()->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
     host()->closeTop(); // as a back action would
     ASSERT_TRUE(test::waitUntil([&] { return !prompt()->isShowing(); }));
-    EXPECT_FALSE(loginPromptMuted());
-    triggerLoginPrompt();
+    EXPECT_FALSE(hook()->isMuted());
+    hook()->trigger();
     EXPECT_TRUE(test::waitUntil([&] { return promptDialog() != nullptr; }));
 }
 
@@ -190,7 +194,7 @@ TEST_F(RootViewPromptTest, ARejectionDuringTheStartUpDialogWaitsUntilItCloses)
     open();
     ASSERT_TRUE(test::waitUntil([&] { return qobject_cast<UpdateDialog*>(host()->topModalContent()) != nullptr; }));
     EXPECT_TRUE(check()->isRunning());
-    triggerLoginPrompt();
+    hook()->trigger();
     clock->advance(std::chrono::milliseconds(3000));
     idle();
     EXPECT_EQ(promptCount(), 0);
@@ -209,10 +213,10 @@ TEST_F(RootViewPromptTest, AfterTheRootViewIsGoneRejectionsDoNothing)
 {
     publish(3);
     open();
-    EXPECT_TRUE(hasLoginPromptHandler());
+    EXPECT_TRUE(hook()->hasHandler());
     app.reset();
-    EXPECT_FALSE(hasLoginPromptHandler());
-    triggerLoginPrompt();
+    EXPECT_FALSE(hook()->hasHandler());
+    hook()->trigger();
     idle();
 }
 

@@ -1,23 +1,25 @@
+#include "core/async/async_providers.h"
 #include "core/async/clock.h"
-#include "core/async/clock_provider.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/errors/app_failure.h"
-#include "core/storage/preferences.h"
 #include "core/errors/error_text.h"
+#include "core/platform/platform_providers.h"
+#include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/data/package_download.h"
 #include "features/updates/data/version_manifest.h"
 #include "features/updates/presentation/update_checker.h"
 #include "features/updates/presentation/update_dialog.h"
 #include "features/updates/update_providers.h"
-#include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
 #include "fake_platform.h"
-#include "support/fake_clock.h"
 #include "support/app_harness.h"
+#include "support/fake_clock.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -43,7 +45,7 @@ const std::string kPackageBytes = "PK\x03\x04 the installer package";
 QString packageMd5Upper()
 {
     return QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray::fromStdString(kPackageBytes), QCryptographicHash::Md5).toHex())
+        QCryptographicHash::hash(QByteArray::fromStdString(kPackageBytes), QCryptographicHash::Md5).toHex())
         .toUpper();
 }
 
@@ -57,15 +59,16 @@ TEST(VersionManifest, ReadsTheFieldsLeniently)
         QString versionName;
         QString log;
     };
-    const std::vector<Case> cases{
-        {"plain", R"({"latestVersionCode":4,"latestVersionName":"1.0.1","updateLog":"修复","forceUpdate":true})", 4, true, "1.0.1", "修复"},
-        {"real code truncates", R"({"latestVersionCode":4.9})", 4, false, "", ""},
-        {"force as text", R"({"latestVersionCode":4,"forceUpdate":"true"})", 4, false, "", ""},
-        {"force as 1", R"({"latestVersionCode":4,"forceUpdate":1})", 4, false, "", ""},
-        {"missing code", R"({"latestVersionName":"x"})", std::nullopt, false, "x", ""},
-        {"null code", R"({"latestVersionCode":null})", std::nullopt, false, "", ""},
-        {"empty body", "", std::nullopt, false, "", ""},
-        {"name as number", R"({"latestVersionName":2,"updateLog":null})", std::nullopt, false, "2", ""},
+    const std::vector<Case> cases {
+        { "plain", R"({"latestVersionCode":4,"latestVersionName":"1.0.1","updateLog":"修复","forceUpdate":true})", 4,
+            true, "1.0.1", "修复" },
+        { "real code truncates", R"({"latestVersionCode":4.9})", 4, false, "", "" },
+        { "force as text", R"({"latestVersionCode":4,"forceUpdate":"true"})", 4, false, "", "" },
+        { "force as 1", R"({"latestVersionCode":4,"forceUpdate":1})", 4, false, "", "" },
+        { "missing code", R"({"latestVersionName":"x"})", std::nullopt, false, "x", "" },
+        { "null code", R"({"latestVersionCode":null})", std::nullopt, false, "", "" },
+        { "empty body", "", std::nullopt, false, "", "" },
+        { "name as number", R"({"latestVersionName":2,"updateLog":null})", std::nullopt, false, "2", "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -75,7 +78,7 @@ TEST(VersionManifest, ReadsTheFieldsLeniently)
         EXPECT_EQ(manifest.latestVersionName, c.versionName);
         EXPECT_EQ(manifest.updateLog, c.log);
     }
-    for (const char* bad : {R"({"latestVersionCode":"4"})", R"({"latestVersionCode":true})", "[1]", "\"x\"", "{"}) {
+    for (const char* bad : { R"({"latestVersionCode":"4"})", R"({"latestVersionCode":true})", "[1]", "\"x\"", "{" }) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(VersionManifest::fromBody(QByteArray(bad)), FormatError);
     }
@@ -90,26 +93,26 @@ TEST(VersionManifest, PackageNamesNeverLeaveTheFolder)
         const char* url;
         std::optional<QString> name;
     };
-    const std::vector<Case> cases{
-        {"https://h/dl/Kestrine-1.0.1.zip", QStringLiteral("Kestrine-1.0.1.zip")},
-        {"https://h/dl/pkg.zip?token=1&x=/y#part", QStringLiteral("pkg.zip")},
-        {"https://h/dl/%E6%BE%84%E7%AC%BA.zip", QStringLiteral("澄笺.zip")},
-        {"https://h/dl/", std::nullopt},
-        {"https://h", std::nullopt},
-        {"https://h/dl/.", std::nullopt},
-        {"https://h/dl/%2E%2E", std::nullopt},
-        {"https://h/dl/..%2F..%2Fevil.zip", std::nullopt},
-        {"https://h/dl/a%5Cb.zip", std::nullopt},
+    const std::vector<Case> cases {
+        { "https://h/dl/Kestrine-1.0.1.zip", QStringLiteral("Kestrine-1.0.1.zip") },
+        { "https://h/dl/pkg.zip?token=1&x=/y#part", QStringLiteral("pkg.zip") },
+        { "https://h/dl/%E6%BE%84%E7%AC%BA.zip", QStringLiteral("澄笺.zip") },
+        { "https://h/dl/", std::nullopt },
+        { "https://h", std::nullopt },
+        { "https://h/dl/.", std::nullopt },
+        { "https://h/dl/%2E%2E", std::nullopt },
+        { "https://h/dl/..%2F..%2Fevil.zip", std::nullopt },
+        { "https://h/dl/a%5Cb.zip", std::nullopt },
         // Names a Windows path would read as a drive, a device or something else than written.
-        {"https://h/dl/C%3Aapp.dll", std::nullopt},
-        {"https://h/dl/C:app.dll", std::nullopt},
-        {"https://h/dl/nul.zip", std::nullopt},
-        {"https://h/dl/COM1", std::nullopt},
-        {"https://h/dl/pkg.zip.", std::nullopt},
-        {"https://h/dl/pkg%20", std::nullopt},
-        {"https://h/dl/a%09b.zip", std::nullopt},
-        {"https://h/dl/COM10.zip", QStringLiteral("COM10.zip")},
-        {"https://h/dl/console.zip", QStringLiteral("console.zip")},
+        { "https://h/dl/C%3Aapp.dll", std::nullopt },
+        { "https://h/dl/C:app.dll", std::nullopt },
+        { "https://h/dl/nul.zip", std::nullopt },
+        { "https://h/dl/COM1", std::nullopt },
+        { "https://h/dl/pkg.zip.", std::nullopt },
+        { "https://h/dl/pkg%20", std::nullopt },
+        { "https://h/dl/a%09b.zip", std::nullopt },
+        { "https://h/dl/COM10.zip", QStringLiteral("COM10.zip") },
+        { "https://h/dl/console.zip", QStringLiteral("console.zip") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.url);
@@ -123,8 +126,8 @@ protected:
     test::TemporaryStorage storage;
     test::ServiceStub service;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<Preferences> preferences =
-        std::make_shared<Preferences>(storage.path(QStringLiteral("Support/prefs.ini")));
+    std::shared_ptr<Preferences> preferences
+        = std::make_shared<Preferences>(storage.path(QStringLiteral("Support/prefs.ini")));
     std::shared_ptr<test::FakeFileExplorer> explorer = std::make_shared<test::FakeFileExplorer>();
     std::unique_ptr<ProviderContainer> container;
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
@@ -135,9 +138,10 @@ protected:
         QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+3"));
         AppConfig config;
         config.apiBaseUrl = QUrl(service.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             appConfigProvider.overrideWithValue(config),
             clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
+            storage.override(),
             preferencesProvider.overrideWithValue(preferences),
             fileExplorerProvider.overrideWithValue(std::static_pointer_cast<platform::FileExplorer>(explorer)),
         });
@@ -152,7 +156,7 @@ protected:
         container.reset();
     }
 
-    PageContext context() { return PageContext{container.get(), nullptr, host}; }
+    PageContext context() { return PageContext { container.get(), nullptr, host }; }
     void publish(const Json& body) { service.onJson("GET", kVersionPath, body); }
 
     UpdateDialog* updateDialog() const { return qobject_cast<UpdateDialog*>(host->topModalContent()); }
@@ -186,11 +190,11 @@ TEST_F(UpdateCheckTest, AnInstalledLatestBuildIsReportedOnlyByTheManualCheck)
         const char* name;
         Json body;
     };
-    const std::vector<Case> cases{
-        {"same build", Json::parse(R"({"latestVersionCode":3,"latestVersionName":"1.0.0"})")},
-        {"older build", Json::parse(R"({"latestVersionCode":2})")},
-        {"no code", Json::parse(R"({"latestVersionName":"1.0.0"})")},
-        {"3.9 reads as 3", Json::parse(R"({"latestVersionCode":3.9})")},
+    const std::vector<Case> cases {
+        { "same build", Json::parse(R"({"latestVersionCode":3,"latestVersionName":"1.0.0"})") },
+        { "older build", Json::parse(R"({"latestVersionCode":2})") },
+        { "no code", Json::parse(R"({"latestVersionName":"1.0.0"})") },
+        { "3.9 reads as 3", Json::parse(R"({"latestVersionCode":3.9})") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,11 +230,19 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
         const char* name;
         std::function<void()> serve;
     };
-    const std::vector<Case> cases{
-        {"code as text", [&] { publish(Json::parse(R"({"latestVersionCode":"4"})")); }},
-        {"not an object", [&] { publish(Json::parse("[4]")); }},
-        {"server error", [&] { service.on("GET", kVersionPath, [](const test::StubRequest&) { return test::StubResponse::text("down", "text/plain", 500); }); }},
-        {"not json", [&] { service.on("GET", kVersionPath, [](const test::StubRequest&) { return test::StubResponse::text("<html>", "text/html"); }); }},
+    const std::vector<Case> cases {
+        { "code as text", [&] { publish(Json::parse(R"({"latestVersionCode":"4"})")); } },
+        { "not an object", [&] { publish(Json::parse("[4]")); } },
+        { "server error",
+            [&] {
+                service.on("GET", kVersionPath,
+                    [](const test::StubRequest&) { return test::StubResponse::text("down", "text/plain", 500); });
+            } },
+        { "not json",
+            [&] {
+                service.on("GET", kVersionPath,
+                    [](const test::StubRequest&) { return test::StubResponse::text("<html>", "text/html"); });
+            } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -251,6 +263,26 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().header("accept"), std::optional<std::string>("application/json"));
     EXPECT_FALSE(requests.back().header("satoken").has_value());
+}
+
+// The version file's time limit runs on the run's clock: a service that never answers fails the
+// check once that clock passed 10 s, without any real waiting.
+TEST_F(UpdateCheckTest, AStalledVersionFileTimesOutOnTheRunsClock)
+{
+    service.stall("GET", kVersionPath);
+    const std::shared_ptr<AppUpdateService> updates = container->read(appUpdateServiceProvider);
+    std::optional<UpdateStatus> status;
+    std::exception_ptr error;
+    QCoro::Task<bool> running = test::detail::settle<UpdateStatus>(updates->check(std::nullopt), status, error);
+    ASSERT_TRUE(test::waitUntil([&] { return clock->hasTimerDueIn(std::chrono::seconds(10)); }));
+    clock->advance(std::chrono::milliseconds(9999));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(running.isReady());
+    clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(test::waitUntil([&] { return running.isReady(); }));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(errorText(error).contains(QStringLiteral("timeout"))) << errorText(error).toStdString();
+    EXPECT_FALSE(status.has_value());
 }
 
 TEST_F(UpdateCheckTest, AnIgnoredCodeSilencesOnlyTheStartUpCheckUnlessMandatory)
@@ -296,9 +328,9 @@ TEST_F(UpdateCheckTest, AMandatoryUpdateOffersOnlyUpdateNowAndCannotBeDismissed)
         Json force;
         bool mandatory;
     };
-    const std::vector<Case> cases{
-        {"true", Json(true), true},
-        {"the text true", Json("true"), false},
+    const std::vector<Case> cases {
+        { "true", Json(true), true },
+        { "the text true", Json("true"), false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -343,10 +375,9 @@ protected:
     {
         UpdateCheckTest::SetUp();
         ca.trustInThisProcess();
-        files = std::make_unique<test::ServiceStub>(ca.issue({QStringLiteral("localhost")}));
-        files->on("GET", kPackagePath, [](const test::StubRequest&) {
-            return test::StubResponse::text(kPackageBytes, "application/zip");
-        });
+        files = std::make_unique<test::ServiceStub>(ca.issue({ QStringLiteral("localhost") }));
+        files->on("GET", kPackagePath,
+            [](const test::StubRequest&) { return test::StubResponse::text(kPackageBytes, "application/zip"); });
     }
 
     QString packageUrl(const std::string& path = kPackagePath) const
@@ -392,8 +423,9 @@ TEST_F(PackageDownloadTest, AMatchingDigestInAnyCaseSavesThePackageAndShowsTheFo
     AlertDialog* done = updateWith(windows);
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(titleOf(done), QStringLiteral("下载完成"));
-    EXPECT_EQ(messageOf(done), QStringLiteral("安装包已保存到：\n") + QDir::toNativeSeparators(savedPackage())
-                                   + QStringLiteral("\n\n请先退出当前程序，解压文件后覆盖安装目录即可完成更新。"));
+    EXPECT_EQ(messageOf(done),
+        QStringLiteral("安装包已保存到：\n") + QDir::toNativeSeparators(savedPackage())
+            + QStringLiteral("\n\n请先退出当前程序，解压文件后覆盖安装目录即可完成更新。"));
     EXPECT_EQ(done->button(0)->text(), QStringLiteral("知道了"));
     QFile saved(savedPackage());
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -402,7 +434,7 @@ TEST_F(PackageDownloadTest, AMatchingDigestInAnyCaseSavesThePackageAndShowsTheFo
     EXPECT_TRUE(explorer->revealed.isEmpty()); // the folder opens once the learner has read the dialog
     closeDialog();
     ASSERT_TRUE(test::waitUntil([&] { return !explorer->revealed.isEmpty(); }));
-    EXPECT_EQ(explorer->revealed, QStringList{packageFolder()});
+    EXPECT_EQ(explorer->revealed, QStringList { packageFolder() });
 }
 
 TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackagesName)
@@ -417,13 +449,15 @@ TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackage
     };
     const std::string good = packageUrl().toStdString();
     const std::string plain = QString(service.origin() + "/files/Kestrine-1.0.1.zip").toStdString();
-    const std::vector<Case> cases{
-        {"digest mismatch", good, "0123456789abcdef0123456789abcdef", QStringLiteral("校验失败"),
-         QStringLiteral("下载文件校验不匹配，为避免损坏请重新下载。"), 1},
-        {"plain http", plain, "", QStringLiteral("下载失败"), QStringLiteral("失败原因：下载链接必须是 https 地址"), 0},
-        {"no file name", packageUrl("/files/").toStdString(), "", QStringLiteral("下载失败"),
-         QStringLiteral("失败原因：下载链接中没有有效的文件名"), 0},
-        {"missing package", packageUrl("/files/Kestrine-1.0.1.zip.gone").toStdString(), "", QStringLiteral("下载失败"), QString(), 1},
+    const std::vector<Case> cases {
+        { "digest mismatch", good, "0123456789abcdef0123456789abcdef", QStringLiteral("校验失败"),
+            QStringLiteral("下载文件校验不匹配，为避免损坏请重新下载。"), 1 },
+        { "plain http", plain, "", QStringLiteral("下载失败"), QStringLiteral("失败原因：下载链接必须是 https 地址"),
+            0 },
+        { "no file name", packageUrl("/files/").toStdString(), "", QStringLiteral("下载失败"),
+            QStringLiteral("失败原因：下载链接中没有有效的文件名"), 0 },
+        { "missing package", packageUrl("/files/Kestrine-1.0.1.zip.gone").toStdString(), "", QStringLiteral("下载失败"),
+            QString(), 1 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,8 +475,10 @@ TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackage
         }
         closeDialog();
         EXPECT_EQ(files->requests().size() - before, c.requests);
-        EXPECT_EQ(QDir(packageFolder()).entryList(QStringList{QStringLiteral("Kestrine*")}, QDir::Files), QStringList());
-        EXPECT_EQ(QDir(storage.support()).entryList(QStringList{QStringLiteral("Kestrine*")}, QDir::Files), QStringList());
+        EXPECT_EQ(
+            QDir(packageFolder()).entryList(QStringList { QStringLiteral("Kestrine*") }, QDir::Files), QStringList());
+        EXPECT_EQ(
+            QDir(storage.support()).entryList(QStringList { QStringLiteral("Kestrine*") }, QDir::Files), QStringList());
         EXPECT_TRUE(explorer->revealed.isEmpty());
     }
     // No download address at all.
@@ -463,7 +499,7 @@ TEST_F(PackageDownloadTest, APackageNamedLikeAProgramFileNeverReplacesIt)
 {
     // The preferences live in the support folder under their own name; a package of that name
     // goes to the packages' folder and leaves them as they were.
-    const QString preferencesFile = Preferences::defaultFilePath();
+    const QString preferencesFile = Preferences::defaultFilePath(*storage.folders());
     ASSERT_EQ(QFileInfo(preferencesFile).absolutePath(), QFileInfo(storage.support()).absoluteFilePath());
     const QByteArray kept = "[General]\nsessionUserId=7\n";
     {
@@ -472,7 +508,8 @@ TEST_F(PackageDownloadTest, APackageNamedLikeAProgramFileNeverReplacesIt)
         file.write(kept);
     }
     const std::string path = "/files/" + QFileInfo(preferencesFile).fileName().toStdString();
-    files->on("GET", path, [](const test::StubRequest&) { return test::StubResponse::text(kPackageBytes, "application/zip"); });
+    files->on("GET", path,
+        [](const test::StubRequest&) { return test::StubResponse::text(kPackageBytes, "application/zip"); });
     Json windows;
     windows["downloadUrl"] = packageUrl(path).toStdString();
     AlertDialog* done = updateWith(windows);
@@ -530,11 +567,13 @@ TEST_F(UpdateCheckTest, TheVersionNameShowsAsWritten)
 TEST_F(PackageDownloadTest, OnlyOneDownloadRunsAtATime)
 {
     files->stall("GET", "/files/slow.zip");
-    auto first = PackageDownload::run(QUrl(packageUrl("/files/slow.zip")), storage.support(), QStringLiteral("slow.zip"), QString());
+    auto first = PackageDownload::run(
+        QUrl(packageUrl("/files/slow.zip")), storage.support(), QStringLiteral("slow.zip"), QString());
     ASSERT_TRUE(test::waitUntil([&] { return !files->requestsTo("/files/slow.zip").empty(); }));
     EXPECT_TRUE(PackageDownload::isRunning());
     EXPECT_EQ(PackageDownload::runningFileName(), QStringLiteral("slow.zip"));
-    auto second = PackageDownload::run(QUrl(packageUrl()), storage.support(), QStringLiteral("Kestrine-1.0.1.zip"), QString());
+    auto second
+        = PackageDownload::run(QUrl(packageUrl()), storage.support(), QStringLiteral("Kestrine-1.0.1.zip"), QString());
     EXPECT_THROW(test::await(std::move(second)), StateError);
 
     files->stop();

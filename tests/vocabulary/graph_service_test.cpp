@@ -1,6 +1,6 @@
 // The word-graph models and client: defaults of the parse, and the endpoints against a loopback stub.
 #include "core/errors/app_failure.h"
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/vocabulary/data/vocabulary_remote_service.h"
 
 #include "support/service_replies.h"

@@ -1,8 +1,8 @@
 // The vocabulary book's tables, its filter and the providers over a real database file.
 #include "vocabulary/vocabulary_fixture.h"
 
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "support/app_harness.h"
 
@@ -81,7 +81,7 @@ struct ProvidersTest : ::testing::Test {
     void start(std::optional<SessionSnapshot> session)
     {
         container = std::make_unique<ProviderContainer>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(f.db),
+            std::vector<ProviderOverride> { f.storage.override(), appDatabaseProvider.overrideWithValue(f.db),
                 clockProvider.overrideWithValue(f.clock), fixedSession(std::move(session)) });
     }
     ~ProvidersTest() override { container.reset(); }

@@ -5,9 +5,9 @@
 #include "app/app_router.h"
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
-#include "core/navigation/double_tap_tab_signal.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/navigation/navigation_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/reader/reader_providers.h"
 #include "features/vocabulary/presentation/vocabulary_action_row.h"
@@ -70,7 +70,7 @@ struct PageTest : ::testing::Test {
         if (!qEnvironmentVariableIsEmpty("KESTRINE_SCREENSHOT_DIR")) {
             AppTheme::light().apply(*qApp);
         }
-        std::vector<ProviderOverride> overrides { appDatabaseProvider.overrideWithValue(f.db),
+        std::vector<ProviderOverride> overrides { f.storage.override(), appDatabaseProvider.overrideWithValue(f.db),
             clockProvider.overrideWithValue(f.clock), ttsServiceProvider.overrideWithValue(tts),
             fixedSession(SessionSnapshot::local()) };
         for (ProviderOverride& override : extra) {

@@ -1,35 +1,8 @@
 #include "core/async/keyed_async_lock.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 
 namespace kestrine {
-
-class KeyedAsyncLock::LaneAwaiter final {
-public:
-    LaneAwaiter(Lanes& lanes, const QString& key)
-        : _lanes(lanes)
-        , _key(key)
-    {
-    }
-
-    bool await_ready()
-    {
-        Lane& lane = _lanes[_key];
-        if (lane.held) {
-            return false;
-        }
-        lane.held = true;
-        return true;
-    }
-    // The lane stays held while it passes to this waiter (see Guard::release).
-    void await_suspend(std::coroutine_handle<> handle) { _lanes[_key].waiters.push_back(handle); }
-    void await_resume() const noexcept { }
-
-private:
-    Lanes& _lanes;
-    const QString& _key;
-};
 
 KeyedAsyncLock::Guard& KeyedAsyncLock::Guard::operator=(Guard&& other) noexcept
 {
@@ -56,17 +29,24 @@ void KeyedAsyncLock::Guard::release()
         lanes->erase(it);
         return;
     }
-    const std::coroutine_handle<> next = lane.waiters.front();
+    // The lane stays held while it passes to the next waiter, which resumes from the event loop,
+    // never from inside the step that is letting go.
+    const Completion<> next = lane.waiters.front();
     lane.waiters.pop_front();
-    // Resumed from the event loop, never from inside the step that is letting go.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [next] { next.resume(); }, Qt::QueuedConnection);
+    next.completeFrom(QCoreApplication::instance(), [](Completion<>& turn) { turn.complete(); });
 }
 
 QCoro::Task<KeyedAsyncLock::Guard> KeyedAsyncLock::acquire(QString key)
 {
     const std::shared_ptr<Lanes> lanes = _lanes;
-    co_await LaneAwaiter(*lanes, key);
+    Lane& lane = (*lanes)[key];
+    if (lane.held) {
+        Completion<> turn;
+        lane.waiters.push_back(turn);
+        co_await turn;
+    } else {
+        lane.held = true;
+    }
     co_return Guard(lanes, key);
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/async/completion.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-#include <coroutine>
 #include <deque>
 #include <map>
 #include <memory>
@@ -17,7 +18,7 @@ namespace kestrine {
 class KeyedAsyncLock final {
     struct Lane {
         bool held = false;
-        std::deque<std::coroutine_handle<>> waiters;
+        std::deque<Completion<>> waiters;
     };
     using Lanes = std::map<QString, Lane>;
 
@@ -54,7 +55,6 @@ public:
     bool isHeld(const QString& key) const;
 
 private:
-    class LaneAwaiter;
     std::shared_ptr<Lanes> _lanes = std::make_shared<Lanes>();
 };
 

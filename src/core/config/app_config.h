@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/providers/providers.h"
-
 #include <QString>
 #include <QUrl>
 
@@ -34,7 +32,5 @@ struct AppConfig {
 
     bool operator==(const AppConfig&) const = default;
 };
-
-inline const Provider<AppConfig> appConfigProvider([](Ref&) { return AppConfig::fromEnvironment(); });
 
 } // namespace kestrine

@@ -12,8 +12,7 @@ public:
     void bump() { setState(state() + 1); }
 };
 
-// One counter per branch index of the tab shell, kept for the rest of the run once created.
-inline const NotifierProviderFamily<int, DoubleTapTabCounter> doubleTapTabSignalProvider(
-    [](const int&) { return std::make_unique<DoubleTapTabCounter>(); });
+// Its provider, one counter per branch, is doubleTapTabSignalProvider in
+// core/navigation/navigation_providers.h.
 
 } // namespace kestrine

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/providers/providers.h"
-
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -18,8 +16,6 @@ public:
     virtual QCoro::Task<QString> getOrCreateAnonymousId() = 0;
 };
 
-// Read lazily at request time, since the repository that answers it is itself built on the shared
-// client. Defined beside the auth repository; a null source means no anonymous token is fetched.
-extern const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider;
+// Its provider, anonymousIdSourceProvider, is declared in core/network/network_providers.h.
 
 } // namespace kestrine

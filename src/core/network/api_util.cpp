@@ -4,31 +4,74 @@
 
 namespace kestrine {
 
-Json extractApiData(const Json& body)
+namespace {
+
+const QString kEnvelopeFallbackMessage = QStringLiteral("请求失败");
+
+std::optional<QString> envelopeText(const Json& body, const char* key)
 {
-    if (!body.is_object() || !body.contains("code")) {
-        return body;
-    }
-    const std::optional<QString> code = json::valueAsText(body["code"]);
-    if (code == QStringLiteral("200")) {
-        auto it = body.find("data");
-        return it == body.end() ? Json() : *it;
-    }
-    std::optional<QString> message;
-    if (auto it = body.find("message"); it != body.end()) {
-        message = json::valueAsText(*it);
-    }
+    const Json* value = json::find(body, key);
+    return value ? json::valueAsText(*value) : std::nullopt;
+}
+
+[[noreturn]] void throwSharedFailure(const std::optional<QString>& code, const QString& message)
+{
     if (code == QStringLiteral("401")) {
         throw UnauthorizedFailure(QStringLiteral("登录已过期，请重新登录"));
     }
     if (code == QStringLiteral("402")) {
         throw QuotaFailure(QStringLiteral("AI 额度不足，请升级会员"));
     }
-    const QString text = message.value_or(QStringLiteral("请求失败"));
     if (code == QStringLiteral("400")) {
-        throw ValidationFailure(text);
+        throw ValidationFailure(message);
     }
-    throw UnknownFailure(text);
+    throw UnknownFailure(message);
+}
+
+} // namespace
+
+std::optional<QString> envelopeCode(const Json& body)
+{
+    return envelopeText(body, "code");
+}
+
+Json unwrapEnvelope(const Json& body, const EnvelopeRule& rule)
+{
+    using Kind = EnvelopeRule::Kind;
+    const bool isEnvelope = body.is_object() && body.contains("code");
+    if (rule.kind() == Kind::PassThrough && !isEnvelope) {
+        return body;
+    }
+    if (rule.kind() == Kind::RequireEnvelope && !isEnvelope) {
+        throw UnknownFailure(kEnvelopeFallbackMessage);
+    }
+    const std::optional<QString> code = envelopeCode(body);
+    if (code == QStringLiteral("200")) {
+        const Json* data = json::find(body, "data");
+        return data ? *data : Json();
+    }
+    const QString message = envelopeText(body, "message")
+                                .value_or(rule.kind() == Kind::Refusal ? rule.sentence() : kEnvelopeFallbackMessage);
+    switch (rule.kind()) {
+    case Kind::PassThrough:
+    case Kind::RequireEnvelope:
+        throwSharedFailure(code, message);
+    case Kind::RequireSuccess:
+        if (code == QStringLiteral("401")) {
+            throw UnauthorizedFailure(message);
+        }
+        throw ValidationFailure(message);
+    case Kind::Refusal:
+        throw ValidationFailure(message);
+    case Kind::OneSentence:
+        throw StateError(rule.sentence());
+    }
+    throw ValidationFailure(message);
+}
+
+Json extractApiData(const Json& body)
+{
+    return unwrapEnvelope(body, EnvelopeRule::passThrough());
 }
 
 const Json& requireMap(const Json& value)

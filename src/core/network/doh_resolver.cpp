@@ -16,21 +16,6 @@ namespace {
 Q_LOGGING_CATEGORY(lcDoh, "kestrine.network.doh", QtInfoMsg)
 }
 
-namespace {
-
-struct CacheEntry {
-    QList<QHostAddress> addresses;
-    qint64 expiresAtMs = 0;
-};
-
-QHash<QString, CacheEntry>& cache()
-{
-    static QHash<QString, CacheEntry> entries;
-    return entries;
-}
-
-} // namespace
-
 QList<QHostAddress> parseDohAnswer(const QByteArray& body)
 {
     const Json answer = json::parse(body);
@@ -56,8 +41,24 @@ QList<QHostAddress> parseDohAnswer(const QByteArray& body)
     return addresses;
 }
 
-DohResolver::DohResolver(DohSettings settings, std::shared_ptr<Clock> clock)
-    : _settings(std::move(settings)), _clock(std::move(clock))
+std::optional<QList<QHostAddress>> DohAnswerCache::find(const QString& host, qint64 nowMs) const
+{
+    const auto it = _entries.constFind(host);
+    if (it == _entries.constEnd() || nowMs > it->expiresAtMs) {
+        return std::nullopt;
+    }
+    return it->addresses;
+}
+
+void DohAnswerCache::keep(const QString& host, QList<QHostAddress> addresses, qint64 expiresAtMs)
+{
+    _entries.insert(host, Entry { std::move(addresses), expiresAtMs });
+}
+
+DohResolver::DohResolver(DohSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache)
+    : _settings(std::move(settings))
+    , _clock(std::move(clock))
+    , _cache(cache ? std::move(cache) : std::make_shared<DohAnswerCache>())
 {
 }
 
@@ -71,15 +72,10 @@ QUrl DohResolver::queryUrl(const QUrl& resolver, const QString& host)
     return url;
 }
 
-void DohResolver::clearCache()
+QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, ClockDeadline deadline)
 {
-    cache().clear();
-}
-
-QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, QDeadlineTimer deadline)
-{
-    if (auto it = cache().constFind(host); it != cache().constEnd() && _clock->nowMs() <= it->expiresAtMs) {
-        co_return it->addresses;
+    if (std::optional<QList<QHostAddress>> kept = _cache->find(host, _clock->nowMs())) {
+        co_return *kept;
     }
     for (const QUrl& resolver : _settings.resolvers) {
         if (deadline.hasExpired()) {
@@ -89,14 +85,14 @@ QCoro::Task<QList<QHostAddress>> DohResolver::lookup(QString host, QDeadlineTime
         const QList<QHostAddress> addresses = co_await std::move(asking);
         if (!addresses.isEmpty()) {
             const auto lifetime = std::chrono::duration_cast<std::chrono::milliseconds>(kCacheLifetime);
-            cache().insert(host, CacheEntry{addresses, _clock->nowMs() + lifetime.count()});
+            _cache->keep(host, addresses, _clock->nowMs() + lifetime.count());
             co_return addresses;
         }
     }
     co_return QList<QHostAddress>();
 }
 
-QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, QDeadlineTimer deadline)
+QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, ClockDeadline deadline)
 {
     // Each query has its own short-lived connection, closed afterwards.
     auto manager = std::make_unique<QNetworkAccessManager>();
@@ -109,6 +105,7 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, Q
     }
 
     TransferWatchOptions watch;
+    watch.clock = _clock;
     watch.limits.connect = _settings.connectLimit;
     watch.limits.receive = _settings.answerLimit;
     watch.limits.bodyAfterHead = _settings.bodyLimit;

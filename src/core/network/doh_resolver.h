@@ -3,7 +3,7 @@
 #include "core/async/clock.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QUrl>
@@ -35,27 +35,44 @@ struct DohSettings {
 // address are skipped; a body that is not a JSON object fails with a FormatError.
 QList<QHostAddress> parseDohAnswer(const QByteArray& body);
 
-// Asks the resolvers in order until one gives an address. Answers are kept process-wide for five
+// The resolvers' answers by host name, each until it expires on the clock. One lives in each
+// provider container (dohAnswerCacheProvider), so the clients of a run share it and a fresh
+// container starts without one.
+class DohAnswerCache final {
+public:
+    // The addresses kept for `host`, unless they expired by `nowMs`.
+    std::optional<QList<QHostAddress>> find(const QString& host, qint64 nowMs) const;
+    void keep(const QString& host, QList<QHostAddress> addresses, qint64 expiresAtMs);
+
+private:
+    struct Entry {
+        QList<QHostAddress> addresses;
+        qint64 expiresAtMs = 0;
+    };
+    QHash<QString, Entry> _entries;
+};
+
+// Asks the resolvers in order until one gives an address. Answers are kept in the cache for five
 // minutes by host name; empty answers are never kept.
 class DohResolver final {
 public:
     static constexpr std::chrono::seconds kCacheLifetime{300};
 
-    DohResolver(DohSettings settings, std::shared_ptr<Clock> clock);
+    DohResolver(DohSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache);
 
     // The addresses of `host`, or an empty list. Never fails; gives up when `deadline` passes, even
     // in the middle of a resolver's answer.
-    QCoro::Task<QList<QHostAddress>> lookup(QString host, QDeadlineTimer deadline = QDeadlineTimer(QDeadlineTimer::Forever));
+    QCoro::Task<QList<QHostAddress>> lookup(QString host, ClockDeadline deadline = {});
 
     // The query address for `host` at `resolver`.
     static QUrl queryUrl(const QUrl& resolver, const QString& host);
-    static void clearCache();
 
 private:
-    QCoro::Task<QList<QHostAddress>> ask(QUrl resolver, QString host, QDeadlineTimer deadline);
+    QCoro::Task<QList<QHostAddress>> ask(QUrl resolver, QString host, ClockDeadline deadline);
 
     DohSettings _settings;
     std::shared_ptr<Clock> _clock;
+    std::shared_ptr<DohAnswerCache> _cache;
 };
 
 } // namespace kestrine

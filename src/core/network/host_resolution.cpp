@@ -24,12 +24,10 @@ const char* const kResolvers[] = {
 // address a run was pointed to instead). The one place to change when the service moves.
 const char* const kServiceAddress = "203.0.113.80";
 
-std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const QDeadlineTimer& deadline)
+std::chrono::milliseconds bounded(std::chrono::milliseconds limit, const ClockDeadline& deadline)
 {
-    if (deadline.isForever()) {
-        return limit;
-    }
-    return std::min(limit, std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 0)));
+    const auto remaining = deadline.remaining();
+    return remaining ? std::min(limit, *remaining) : limit;
 }
 
 } // namespace
@@ -71,14 +69,17 @@ HostResolutionSettings HostResolutionSettings::defaults()
     return settings;
 }
 
-HostResolver::HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock)
-    : _settings(std::move(settings)), _clock(clock), _doh(_settings.doh, std::move(clock))
+HostResolver::HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock,
+    std::shared_ptr<DohAnswerCache> cache, std::shared_ptr<SystemProxyText> proxy)
+    : _settings(std::move(settings))
+    , _clock(clock)
+    , _doh(_settings.doh, std::move(clock), std::move(cache))
+    , _proxy(proxy ? std::move(proxy) : std::make_shared<SystemProxyText>())
 {
 }
 
-QString HostResolver::lookupFailureMessage(const QString& host)
+QString HostResolver::lookupFailureMessage(const QString& host, const std::optional<QString>& proxy)
 {
-    const std::optional<QString> proxy = systemProxy();
     const QString proxyText = proxy && !proxy->isEmpty() ? withoutCredentials(*proxy) : QStringLiteral("none");
     return QStringLiteral("Failed host lookup: ") + host
         + QStringLiteral(" (system DNS, DoH and pinned IP all failed; proxy detected: ") + proxyText + QStringLiteral(")");
@@ -94,7 +95,7 @@ QHostAddress HostResolver::choose(const QList<QHostAddress>& addresses)
     return addresses.value(0);
 }
 
-QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, QDeadlineTimer deadline, std::chrono::milliseconds limit)
+QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline, std::chrono::milliseconds limit)
 {
     const QString host = url.host();
     if (QHostAddress().setAddress(host)) {
@@ -134,7 +135,7 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, QDeadlineTimer deadlin
         }
     }
     if (addresses.isEmpty()) {
-        throw HttpException(HttpErrorKind::connectionError, lookupFailureMessage(host), url);
+        throw HttpException(HttpErrorKind::connectionError, lookupFailureMessage(host, _proxy->text()), url);
     }
     co_return ResolvedHost{choose(addresses)};
 }

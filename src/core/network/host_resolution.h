@@ -3,7 +3,6 @@
 #include "core/async/clock.h"
 #include "core/network/doh_resolver.h"
 
-#include <QDeadlineTimer>
 #include <QHash>
 #include <QHostAddress>
 #include <QStringList>
@@ -17,6 +16,8 @@
 #include <optional>
 
 namespace kestrine {
+
+class SystemProxyText;
 
 // Asks the operating system for the addresses of a host, giving up after `limit`; failures and
 // the limit give an empty list.
@@ -52,14 +53,16 @@ struct ResolvedHost {
 // bounded by the deadline of the connection being opened.
 class HostResolver final {
 public:
-    HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock);
+    // `proxy` is quoted in the failure message of a host nobody could resolve.
+    HostResolver(HostResolutionSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache,
+        std::shared_ptr<SystemProxyText> proxy);
 
     // Throws HttpException: a connection error "Failed host lookup: ..." when nothing resolves
     // the host, a connection timeout when `deadline` passes first (`limit` is the whole limit).
-    QCoro::Task<ResolvedHost> resolve(QUrl url, QDeadlineTimer deadline, std::chrono::milliseconds limit);
+    QCoro::Task<ResolvedHost> resolve(QUrl url, ClockDeadline deadline, std::chrono::milliseconds limit);
 
-    // The message of a host that nobody could resolve.
-    static QString lookupFailureMessage(const QString& host);
+    // The message of a host that nobody could resolve, naming the system proxy without credentials.
+    static QString lookupFailureMessage(const QString& host, const std::optional<QString>& proxy);
     // The first IPv4 address of the list, else the first address.
     static QHostAddress choose(const QList<QHostAddress>& addresses);
 
@@ -67,6 +70,7 @@ private:
     HostResolutionSettings _settings;
     std::shared_ptr<Clock> _clock;
     DohResolver _doh;
+    std::shared_ptr<SystemProxyText> _proxy;
     // Until when (on the clock) the system resolver is skipped, by host name.
     QHash<QString, qint64> _systemFailedUntil;
 };

@@ -145,15 +145,26 @@ Json decodeBody(const HttpResponse& response, const QUrl& url)
     }
 }
 
-std::optional<std::chrono::milliseconds> remainingOf(const QDeadlineTimer& deadline)
+std::optional<std::chrono::milliseconds> remainingOf(const ClockDeadline& deadline)
 {
-    if (deadline.isForever()) {
-        return std::nullopt;
-    }
-    return std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1));
+    const auto remaining = deadline.remaining();
+    return remaining ? std::optional(std::max(*remaining, std::chrono::milliseconds(1))) : std::nullopt;
 }
 
 } // namespace
+
+std::shared_ptr<HttpClient> createPlainHttpClient(
+    QString baseUrl, TransferLimits limits, HttpHeaders headers, std::shared_ptr<Clock> clock)
+{
+    HttpClientOptions options;
+    options.clock = std::move(clock);
+    options.baseUrl = std::move(baseUrl);
+    options.limits = limits;
+    options.headers = std::move(headers);
+    // No token and no pinned address: a download may move to another host, as browsers let it.
+    options.redirectsLeaveOrigin = true;
+    return HttpClient::create(std::move(options));
+}
 
 std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options)
 {
@@ -172,6 +183,14 @@ void HttpClient::addInterceptor(std::shared_ptr<HttpInterceptor> interceptor)
 void HttpClient::close()
 {
     _closed = true;
+}
+
+const std::shared_ptr<Clock>& HttpClient::clock()
+{
+    if (!_options.clock) {
+        _options.clock = std::make_shared<SystemClock>();
+    }
+    return _options.clock;
 }
 
 QNetworkAccessManager& HttpClient::manager()
@@ -364,8 +383,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
         throw HttpException(HttpErrorKind::unknown, QStringLiteral("Not an HTTP address: ") + url.toString(QUrl::RemoveUserInfo), url);
     }
-    const QDeadlineTimer deadline =
-        request.limits.connect ? QDeadlineTimer(*request.limits.connect) : QDeadlineTimer(QDeadlineTimer::Forever);
+    const ClockDeadline deadline
+        = request.limits.connect ? ClockDeadline(clock(), *request.limits.connect) : ClockDeadline();
 
     QUrl target = url;
     bool pinned = false;
@@ -414,6 +433,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     }
 
     TransferWatchOptions watch;
+    watch.clock = clock();
     watch.limits = request.limits;
     watch.connectBudget = remainingOf(deadline);
     watch.hasBody = !std::holds_alternative<std::monostate>(request.body);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/clock.h"
 #include "core/network/http_exception.h"
 #include "core/network/http_interceptor.h"
 #include "core/network/http_types.h"
@@ -23,6 +24,8 @@ struct HttpClientOptions {
     TransferLimits limits;
     // Sent with every request unless the request sets the same header.
     HttpHeaders headers;
+    // The clock the time limits run on; none means the system's.
+    std::shared_ptr<Clock> clock;
     // Our own host resolution with its fallbacks; none means the system's resolution only.
     std::shared_ptr<HostResolver> hostResolver;
     // Qt copies a request's headers to a redirect's target, so redirects stay within the origin
@@ -66,11 +69,18 @@ private:
     QCoro::Task<HttpResponse> perform(const HttpRequest& request);
     QNetworkReply* start(const HttpRequest& request, QNetworkRequest& networkRequest);
     QNetworkAccessManager& manager();
+    const std::shared_ptr<Clock>& clock();
 
     HttpClientOptions _options;
     std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;
     std::unique_ptr<QNetworkAccessManager> _manager;
     bool _closed = false;
 };
+
+// A client without token, interceptors or fallback resolution, for the callers that talk to the
+// service's web host or to other sites (anonymous token, captcha check, update check, web pages).
+// Its time limits run on `clock` (the system's when none is given).
+std::shared_ptr<HttpClient> createPlainHttpClient(
+    QString baseUrl, TransferLimits limits, HttpHeaders headers = {}, std::shared_ptr<Clock> clock = nullptr);
 
 } // namespace kestrine

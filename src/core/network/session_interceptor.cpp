@@ -1,7 +1,8 @@
 #include "core/network/session_interceptor.h"
 
-#include "core/network/anonymous_id_source.h"
+#include "core/network/api_util.h"
 #include "core/network/http_url.h"
+#include "core/network/network_providers.h"
 #include "core/session/session_expired.h"
 #include "core/session/session_store.h"
 
@@ -13,24 +14,21 @@ namespace {
 Q_LOGGING_CATEGORY(lcSessionInterceptor, "kestrine.network.session", QtInfoMsg)
 }
 
-SessionInterceptor::SessionInterceptor(std::shared_ptr<SessionStore> store, std::shared_ptr<SessionExpiredCounter> expired,
-                                       std::shared_ptr<HttpClient> anonymousTokenClient, QPointer<ProviderContainer> container,
-                                       QUrl apiBaseUrl)
-    : _store(std::move(store)),
-      _expired(std::move(expired)),
-      _anonymousTokenClient(std::move(anonymousTokenClient)),
-      _container(std::move(container)),
-      _apiBaseUrl(std::move(apiBaseUrl))
+SessionInterceptor::SessionInterceptor(std::shared_ptr<SessionStore> store,
+    std::shared_ptr<SessionExpiredCounter> expired, std::shared_ptr<LoginPrompt> loginPrompt,
+    std::shared_ptr<HttpClient> anonymousTokenClient, QPointer<ProviderContainer> container, QUrl apiBaseUrl)
+    : _store(std::move(store))
+    , _expired(std::move(expired))
+    , _loginPrompt(std::move(loginPrompt))
+    , _anonymousTokenClient(std::move(anonymousTokenClient))
+    , _container(std::move(container))
+    , _apiBaseUrl(std::move(apiBaseUrl))
 {
 }
 
 bool SessionInterceptor::isAppAuthFailure(const Json& body)
 {
-    if (!body.is_object()) {
-        return false;
-    }
-    const Json* code = json::find(body, "code");
-    return code && json::valueAsText(*code) == QStringLiteral("401");
+    return envelopeCode(body) == QStringLiteral("401");
 }
 
 QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
@@ -64,10 +62,9 @@ QCoro::Task<std::optional<QString>> SessionInterceptor::ensureAnonymousToken()
         body["anonymousId"] = anonymousId.toStdString();
         auto posting = _anonymousTokenClient->post(QStringLiteral("/auth/anonymous-token"), std::move(body));
         const HttpResponse response = co_await std::move(posting);
-        const Json* code = json::find(response.data, "code");
         const Json* data = json::find(response.data, "data");
         const Json* token = data ? json::find(*data, "token") : nullptr;
-        if (code && json::valueAsText(*code) == QStringLiteral("200") && token && token->is_string() && !token->get<std::string>().empty()) {
+        if (envelopeCode(response.data) == QStringLiteral("200") && token && token->is_string() && !token->get<std::string>().empty()) {
             co_return json::toQString(token->get<std::string>());
         }
         qCDebug(lcSessionInterceptor) << "the service gave no anonymous token";
@@ -109,7 +106,7 @@ QCoro::Task<> SessionInterceptor::expire(const HttpRequest& request)
     } catch (const std::exception&) {
         qCDebug(lcSessionInterceptor) << "the rejected session could not be cleared";
     }
-    triggerLoginPrompt();
+    _loginPrompt->trigger();
 }
 
 } // namespace kestrine

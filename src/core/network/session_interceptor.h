@@ -10,6 +10,7 @@
 
 namespace kestrine {
 
+class LoginPrompt;
 class ProviderContainer;
 class SessionExpiredCounter;
 class SessionStore;
@@ -22,7 +23,8 @@ public:
     static constexpr const char* kTokenHeader = "satoken";
 
     SessionInterceptor(std::shared_ptr<SessionStore> store, std::shared_ptr<SessionExpiredCounter> expired,
-                       std::shared_ptr<HttpClient> anonymousTokenClient, QPointer<ProviderContainer> container, QUrl apiBaseUrl);
+        std::shared_ptr<LoginPrompt> loginPrompt, std::shared_ptr<HttpClient> anonymousTokenClient,
+        QPointer<ProviderContainer> container, QUrl apiBaseUrl);
 
     QCoro::Task<> onRequest(HttpRequest& request) override;
     QCoro::Task<> onResponse(const HttpRequest& request, HttpResponse& response) override;
@@ -37,6 +39,7 @@ private:
 
     std::shared_ptr<SessionStore> _store;
     std::shared_ptr<SessionExpiredCounter> _expired;
+    std::shared_ptr<LoginPrompt> _loginPrompt;
     std::shared_ptr<HttpClient> _anonymousTokenClient;
     QPointer<ProviderContainer> _container;
     QUrl _apiBaseUrl;

@@ -5,11 +5,6 @@
 namespace kestrine {
 
 namespace {
-std::optional<QString>& storedProxy()
-{
-    static std::optional<QString> proxy;
-    return proxy;
-}
 
 // A password may hold any of ":;,=/@" and blanks, so user information is taken to run up to the
 // last "@" of its entry; too much removed is better than a secret shown.
@@ -42,16 +37,6 @@ QString proxyAddressWithoutCredentials(const QString& entry)
     return entry.left(authority) + entry.mid(at + 1);
 }
 } // namespace
-
-std::optional<QString> systemProxy()
-{
-    return storedProxy();
-}
-
-void setSystemProxy(std::optional<QString> text)
-{
-    storedProxy() = std::move(text);
-}
 
 QString withoutCredentials(const QString& text)
 {

@@ -1,5 +1,7 @@
 #include "core/network/transfer.h"
 
+#include "core/async/completion.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QPointer>
@@ -19,18 +21,15 @@ public:
     enum class Phase { connecting, sending, receiving, body, done };
 
     TransferWatch(QNetworkReply* reply, const TransferWatchOptions& options, TransferOutcome& outcome)
-        : _reply(reply), _options(options), _outcome(outcome)
+        : _reply(reply)
+        , _options(options)
+        , _outcome(outcome)
+        , _clock(options.clock ? options.clock : std::make_shared<SystemClock>())
+        , _timer(_clock, [this]() { expire(); })
+        , _deadlineTimer(_clock, [this]() { deadlinePassed(); })
     {
-        _timer.setSingleShot(true);
-        connect(&_timer, &QTimer::timeout, this, &TransferWatch::expire);
-        if (!options.deadline.isForever()) {
-            // Callers check the deadline again once we are done, so this timer must not fire before
-            // it: a precise timer, rounded up to the next millisecond.
-            _deadlineTimer.setSingleShot(true);
-            _deadlineTimer.setTimerType(Qt::PreciseTimer);
-            connect(&_deadlineTimer, &QTimer::timeout, this, &TransferWatch::deadlinePassed);
-            const qint64 remainingNs = std::max<qint64>(options.deadline.remainingTimeNSecs(), 0);
-            _deadlineTimer.start(std::chrono::milliseconds((remainingNs + 999'999) / 1'000'000));
+        if (const auto remaining = options.deadline.remaining()) {
+            _deadlineTimer.start(*remaining);
         }
         connect(reply, &QNetworkReply::encrypted, this, &TransferWatch::connectionOpen);
         connect(reply, &QNetworkReply::uploadProgress, this, &TransferWatch::bodyProgress);
@@ -212,22 +211,12 @@ private:
     QNetworkReply* _reply;
     TransferWatchOptions _options;
     TransferOutcome& _outcome;
-    QTimer _timer;
-    QTimer _deadlineTimer;
+    std::shared_ptr<Clock> _clock;
+    ClockTimer _timer;
+    ClockTimer _deadlineTimer;
     Phase _phase = Phase::connecting;
     qint64 _bodySize = 0;
     bool _failed = false;
-};
-
-// Resumes the awaiting coroutine from the event loop. A reply finishes inside its own signal
-// emission; callers must not go on (and perhaps delete the reply's manager) from there.
-struct ResumeFromEventLoop {
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle) const
-    {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
-    }
-    void await_resume() const noexcept {}
 };
 
 } // namespace
@@ -240,7 +229,10 @@ QCoro::Task<TransferOutcome> runTransfer(QNetworkReply* reply, TransferWatchOpti
     if (!reply->isFinished()) {
         co_await reply;
     }
-    co_await ResumeFromEventLoop{};
+    // A reply finishes inside its own signal emission; callers must not go on (and perhaps delete
+    // the reply's manager) from there.
+    Completion<> nextTurn = nextEventLoopTurn(QCoreApplication::instance());
+    co_await nextTurn;
     if (!guard) {
         outcome.error = QNetworkReply::OperationCanceledError;
         outcome.errorString = QStringLiteral("The request was cancelled.");

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "core/async/clock.h"
 #include "core/network/http_exception.h"
 #include "core/network/http_types.h"
 
-#include <QDeadlineTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QSslError>
@@ -16,12 +16,14 @@ namespace kestrine {
 
 // How one reply is watched while it runs.
 struct TransferWatchOptions {
+    // The clock the limits run on; none means the system's.
+    std::shared_ptr<Clock> clock;
     TransferLimits limits;
     // What is left of the connect limit once the host has been resolved.
     std::optional<std::chrono::milliseconds> connectBudget;
     // The whole transfer ends by then, whatever its phase, as a connection timeout: a lookup made
     // while a connection is being opened must not outlast that connection's limit.
-    QDeadlineTimer deadline{QDeadlineTimer::Forever};
+    ClockDeadline deadline;
     // The request has a body, so the send limit applies while it goes out.
     bool hasBody = false;
     // A body longer than this fails the transfer; negative means no cap.

@@ -7,6 +7,8 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 
+#include <stdexcept>
+
 #include <QDir>
 #include <QLoggingCategory>
 
@@ -18,18 +20,18 @@ Q_LOGGING_CATEGORY(lcDatabase, "kestrine.database", QtWarningMsg)
 
 namespace {
 
-// SQLite's folder for temporary files is a process-wide setting: it is set on the first preparation
-// of a run and left alone afterwards (a restore creates a second database in the same run).
+// SQLite's folder for temporary files is a setting of the whole process, SQLite's own: it is set by
+// the first database of the storage root that prepares and left alone afterwards (a restore creates
+// a second database in the same run).
 bool g_temporaryFolderChosen = false;
 
-void chooseTemporaryFolderOnce()
+void chooseTemporaryFolderOnce(const PlatformFolders& folders)
 {
     if (g_temporaryFolderChosen) {
         return;
     }
     g_temporaryFolderChosen = true;
-    const auto folders = PlatformFolders::instance();
-    const QString folder = folders ? folders->temporary() : QString();
+    const QString folder = folders.temporary();
     if (folder.isEmpty()) {
         return;
     }
@@ -41,87 +43,13 @@ StateError closedError()
     return StateError(QStringLiteral("数据库已关闭"));
 }
 
-// Resumes on the UI thread once the worker has closed the connection and is about to end.
-class WorkerStop final {
-public:
-    WorkerStop(DatabaseWorker* worker, QObject* context) : _worker(worker), _context(context) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        QPointer<QObject> context = _context;
-        _worker->stop([context, handle]() {
-            QMetaObject::invokeMethod(context.data(), [handle]() { handle.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    void await_resume() const noexcept {}
-
-private:
-    DatabaseWorker* _worker;
-    QObject* _context;
-};
-
 } // namespace
 
-// Waits until the connection is prepared (its file path known and its worker started).
-class AppDatabase::PreparedAwaiter final {
-public:
-    explicit PreparedAwaiter(AppDatabase* database) : _database(database) {}
-    bool await_ready()
-    {
-        if (_database->_closed) {
-            return true;
-        }
-        if (_database->_preparation == Preparation::Idle) {
-            _database->_preparationError = nullptr;
-            _database->startPreparation();
-        }
-        return _database->_preparation != Preparation::Running;
-    }
-    void await_suspend(std::coroutine_handle<> handle) { _database->_preparationWaiters.push_back(handle); }
-    void await_resume() const
-    {
-        if (_database->_closed) {
-            throw closedError();
-        }
-        if (_database->_preparation != Preparation::Ready && _database->_preparationError) {
-            std::rethrow_exception(_database->_preparationError);
-        }
-    }
-
-private:
-    AppDatabase* _database;
-};
-
-// Lets a caller through when no transaction is open and nobody is waiting before it. A transaction
-// that passes holds the gate until it ends.
-class AppDatabase::GateAwaiter final {
-public:
-    GateAwaiter(AppDatabase* database, bool transaction) : _database(database), _transaction(transaction) {}
-    bool await_ready()
-    {
-        if (_database->_closed) {
-            return true;
-        }
-        if (!_database->_transactionOpen && _database->_gateWaiters.empty()) {
-            _database->_transactionOpen = _transaction;
-            return true;
-        }
-        return false;
-    }
-    void await_suspend(std::coroutine_handle<> handle) { _database->_gateWaiters.push_back({ handle, _transaction }); }
-    void await_resume() const
-    {
-        if (_database->_closed) {
-            throw closedError();
-        }
-    }
-
-private:
-    AppDatabase* _database;
-    bool _transaction;
-};
-
-AppDatabase::AppDatabase() : AppDatabase(QString()) {}
+AppDatabase::AppDatabase(std::shared_ptr<AppPaths> paths)
+    : AppDatabase(QString())
+{
+    _paths = std::move(paths);
+}
 
 AppDatabase::AppDatabase(QString filePath) : _requestedPath(std::move(filePath))
 {
@@ -150,17 +78,63 @@ void AppDatabase::startPreparation()
         return;
     }
     _preparation = Preparation::Running;
+    _prepared = Completion<>();
     prepare(this);
+}
+
+bool AppDatabase::preparationSettled()
+{
+    if (_closed) {
+        return true;
+    }
+    if (_preparation == Preparation::Idle) {
+        _preparationError = nullptr;
+        startPreparation();
+    }
+    return _preparation != Preparation::Running;
+}
+
+void AppDatabase::checkPrepared() const
+{
+    if (_closed) {
+        throw closedError();
+    }
+    if (_preparation != Preparation::Ready && _preparationError) {
+        std::rethrow_exception(_preparationError);
+    }
+}
+
+bool AppDatabase::tryPassGate(bool transaction)
+{
+    if (_closed) {
+        return true;
+    }
+    if (!_transactionOpen && _gateWaiters.empty()) {
+        _transactionOpen = transaction;
+        return true;
+    }
+    return false;
+}
+
+Completion<> AppDatabase::queueAtGate(bool transaction)
+{
+    Completion<> turn;
+    _gateWaiters.push_back({ turn, transaction });
+    return turn;
 }
 
 QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
 {
-    chooseTemporaryFolderOnce();
     QString path = self->_requestedPath;
+    const std::shared_ptr<AppPaths> paths = self->_paths;
     std::exception_ptr error;
-    if (path.isEmpty()) {
+    if (path.isEmpty() && !paths) {
+        error = std::make_exception_ptr(std::invalid_argument("a database needs a file or a storage root"));
+    } else if (path.isEmpty()) {
+        chooseTemporaryFolderOnce(paths->folders());
         try {
-            const QString folder = co_await AppPaths::db();
+            auto resolving = paths->db();
+            const QString folder = co_await std::move(resolving);
             path = QDir(folder).filePath(QString::fromLatin1(kFileName));
         } catch (...) {
             error = std::current_exception();
@@ -185,17 +159,32 @@ void AppDatabase::finishPreparation(QString path, std::exception_ptr error)
         _worker = std::make_unique<DatabaseWorker>(path, [](Connection& c) { MigrationStrategy::instance().open(c); });
         _preparation = Preparation::Ready;
     }
-    const auto waiters = std::exchange(_preparationWaiters, {});
-    for (auto handle : waiters) {
-        handle.resume();
+    Completion<> prepared = _prepared;
+    prepared.complete();
+}
+
+QCoro::Task<> AppDatabase::waitForTurn(bool transaction)
+{
+    if (!preparationSettled()) {
+        Completion<> prepared = _prepared;
+        co_await prepared;
+    }
+    checkPrepared();
+    if (!tryPassGate(transaction)) {
+        Completion<> turn = queueAtGate(transaction);
+        co_await turn;
+    }
+    if (_closed) {
+        throw closedError();
     }
 }
 
 QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSet writes)
 {
-    co_await PreparedAwaiter(this);
-    co_await GateAwaiter(this, false);
-    co_await WorkerCall(_worker.get(), this, std::move(work));
+    QCoro::Task<> waiting = waitForTurn(false);
+    co_await std::move(waiting);
+    Completion<> call = callOnWorker(_worker.get(), this, std::move(work));
+    co_await call;
     if (!writes.isEmpty()) {
         notifyTablesChanged(writes);
     }
@@ -203,12 +192,13 @@ QCoro::Task<> AppDatabase::submit(std::function<void(Connection&)> work, TableSe
 
 QCoro::Task<std::shared_ptr<Executor>> AppDatabase::beginTransaction()
 {
-    co_await PreparedAwaiter(this);
-    co_await GateAwaiter(this, true);
+    QCoro::Task<> waiting = waitForTurn(true);
+    co_await std::move(waiting);
     std::exception_ptr error;
     std::function<void(Connection&)> begin = [](Connection& c) { c.execute(QStringLiteral("BEGIN IMMEDIATE")); };
     try {
-        co_await WorkerCall(_worker.get(), this, std::move(begin));
+        Completion<> call = callOnWorker(_worker.get(), this, std::move(begin));
+        co_await call;
     } catch (...) {
         error = std::current_exception();
     }
@@ -222,7 +212,8 @@ QCoro::Task<std::shared_ptr<Executor>> AppDatabase::beginTransaction()
 QCoro::Task<> AppDatabase::runDirect(std::function<void(Connection&)> work)
 {
     DatabaseWorker* worker = _closed ? nullptr : _worker.get();
-    co_await WorkerCall(worker, this, std::move(work));
+    Completion<> call = callOnWorker(worker, this, std::move(work));
+    co_await call;
 }
 
 void AppDatabase::endTransaction(const TableSet& committedWrites, bool committed)
@@ -237,10 +228,10 @@ void AppDatabase::endTransaction(const TableSet& committedWrites, bool committed
 void AppDatabase::releaseGate()
 {
     while (!_transactionOpen && !_gateWaiters.empty()) {
-        const GateWaiter waiter = _gateWaiters.front();
+        GateWaiter waiter = _gateWaiters.front();
         _gateWaiters.pop_front();
         _transactionOpen = waiter.transaction;
-        waiter.handle.resume();
+        waiter.turn.complete();
     }
 }
 
@@ -258,16 +249,20 @@ QCoro::Task<> AppDatabase::close()
         }
     }
     // Callers still waiting for the connection or for a transaction fail with the closed error.
-    const auto gateWaiters = std::exchange(_gateWaiters, {});
-    for (const auto& waiter : gateWaiters) {
-        waiter.handle.resume();
+    auto gateWaiters = std::exchange(_gateWaiters, {});
+    for (auto& waiter : gateWaiters) {
+        waiter.turn.complete();
     }
-    const auto preparationWaiters = std::exchange(_preparationWaiters, {});
-    for (auto handle : preparationWaiters) {
-        handle.resume();
-    }
+    Completion<> prepared = _prepared;
+    prepared.complete();
     if (_worker) {
-        co_await WorkerStop(_worker.get(), this);
+        // Resumes on this thread once the worker has closed the connection and is about to end.
+        Completion<> stopped;
+        QPointer<QObject> context = this;
+        _worker->stop([context, stopped]() {
+            stopped.completeFrom(context.data(), [](Completion<>& done) { done.complete(); });
+        });
+        co_await stopped;
         _worker.reset();
     }
 }

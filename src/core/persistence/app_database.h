@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/persistence/executor.h"
 #include "core/persistence/query_watcher.h"
 #include "core/persistence/schema.h"
@@ -17,12 +18,12 @@
 
 #include <QObject>
 
-#include <coroutine>
 #include <deque>
 #include <map>
 
 namespace kestrine {
 
+class AppPaths;
 class DatabaseWorker;
 class MigrationStrategy;
 
@@ -38,9 +39,9 @@ public:
     static constexpr int schemaVersion = 23;
     static constexpr const char* kFileName = "vellumix.sqlite";
 
-    // The database of the storage root. Returns at once; the connection is prepared on a later turn
-    // of the event loop and requests issued before then wait for it.
-    AppDatabase();
+    // The database of the storage root of `paths`. Returns at once; the connection is prepared on a
+    // later turn of the event loop and requests issued before then wait for it.
+    explicit AppDatabase(std::shared_ptr<AppPaths> paths);
     // The database in the given file (tools, tests).
     explicit AppDatabase(QString filePath);
     ~AppDatabase() override;
@@ -113,16 +114,24 @@ protected:
 private:
     friend class TransactionExecutor;
     friend class WatchSubscription;
-    class PreparedAwaiter;
-    class GateAwaiter;
-
     struct GateWaiter {
-        std::coroutine_handle<> handle;
+        Completion<> turn;
         bool transaction = false;
     };
     enum class Preparation { Idle, Running, Ready };
 
     void startPreparation();
+    // True when the connection is prepared, failed or closed; starts the preparation when none ran.
+    bool preparationSettled();
+    // Throws the closed error, or the failure of the preparation.
+    void checkPrepared() const;
+    // True when the caller may pass the gate at once (holding it from then on when `transaction`);
+    // otherwise the caller queues with queueAtGate().
+    bool tryPassGate(bool transaction);
+    Completion<> queueAtGate(bool transaction);
+    // Waits until the connection is prepared and this caller's turn at the gate has come (holding
+    // the gate from then on when `transaction`); throws the closed error or the preparation's.
+    QCoro::Task<> waitForTurn(bool transaction);
     static QCoro::Task<> prepare(QPointer<AppDatabase> self);
     void finishPreparation(QString path, std::exception_ptr error);
 
@@ -138,6 +147,7 @@ private:
     void notifyTablesChanged(const TableSet& tables);
     static QCoro::Task<> driveWatcher(QPointer<AppDatabase> self, std::shared_ptr<detail::QueryWatcher> watcher);
 
+    std::shared_ptr<AppPaths> _paths;
     QString _requestedPath;
     QString _filePath;
     std::unique_ptr<DatabaseWorker> _worker;
@@ -145,7 +155,8 @@ private:
 
     Preparation _preparation = Preparation::Idle;
     std::exception_ptr _preparationError;
-    std::vector<std::coroutine_handle<>> _preparationWaiters;
+    // Finishes when the running preparation has settled (or the database closed).
+    Completion<> _prepared;
 
     bool _transactionOpen = false;
     std::deque<GateWaiter> _gateWaiters;

@@ -150,33 +150,37 @@ void DatabaseWorker::loop()
     }
 }
 
-void WorkerCall::resumeLater(std::coroutine_handle<> handle)
+Completion<> callOnWorker(
+    DatabaseWorker* worker, QObject* context, std::function<void(Connection&)> work, bool needsOpen)
 {
-    QMetaObject::invokeMethod(_context, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-}
-
-void WorkerCall::await_suspend(std::coroutine_handle<> handle)
-{
-    if (!_worker) {
-        _error = closedError();
-        resumeLater(handle);
-        return;
+    Completion<> done;
+    const auto finish = [done, context](std::exception_ptr error) {
+        done.completeFrom(context, [error](Completion<>& call) {
+            if (error) {
+                call.fail(error);
+            } else {
+                call.complete();
+            }
+        });
+    };
+    if (!worker) {
+        finish(closedError());
+        return done;
     }
     DatabaseWorker::Job job;
-    job.needsOpen = _needsOpen;
-    job.run = [this, handle](Connection& connection) {
+    job.needsOpen = needsOpen;
+    job.run = [work = std::move(work), finish](Connection& connection) {
+        std::exception_ptr error;
         try {
-            _work(connection);
+            work(connection);
         } catch (...) {
-            _error = std::current_exception();
+            error = std::current_exception();
         }
-        resumeLater(handle);
+        finish(error);
     };
-    job.fail = [this, handle](std::exception_ptr error) {
-        _error = std::move(error);
-        resumeLater(handle);
-    };
-    _worker->post(std::move(job));
+    job.fail = finish;
+    worker->post(std::move(job));
+    return done;
 }
 
 } // namespace kestrine

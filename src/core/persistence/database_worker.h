@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QPointer>
+#include "core/async/completion.h"
+
 #include <QString>
 
 #include <condition_variable>
-#include <coroutine>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -59,31 +59,10 @@ private:
     std::thread _thread;
 };
 
-// Awaits one piece of work on the worker from a coroutine on the UI thread: the coroutine resumes on
-// the UI thread (through an event of `context`) with the work's result or exception.
-class WorkerCall final {
-public:
-    WorkerCall(DatabaseWorker* worker, QObject* context, std::function<void(Connection&)> work, bool needsOpen = true)
-        : _worker(worker), _context(context), _work(std::move(work)), _needsOpen(needsOpen)
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle);
-    void await_resume() const
-    {
-        if (_error) {
-            std::rethrow_exception(_error);
-        }
-    }
-
-private:
-    void resumeLater(std::coroutine_handle<> handle);
-
-    DatabaseWorker* _worker;
-    QObject* _context;
-    std::function<void(Connection&)> _work;
-    bool _needsOpen;
-    std::exception_ptr _error;
-};
+// Runs one piece of work on the worker for a coroutine on the UI thread: the completion finishes on
+// the thread of `context` (through its event queue) with the work's exception, if any. A null
+// worker (a closed database) fails it with the closed error.
+Completion<> callOnWorker(
+    DatabaseWorker* worker, QObject* context, std::function<void(Connection&)> work, bool needsOpen = true);
 
 } // namespace kestrine

@@ -21,41 +21,46 @@
 
 namespace kestrine {
 
+// The plug-ins the runner registered for this run. Start-up hands in the registrar's; without it
+// only the library's own services are there (the file explorer and an unanswered proxy query).
+inline const Provider<platform::PlatformServices> platformServicesProvider(
+    [](Ref&) { return platform::PlatformServices::fromRegistrar(nullptr); });
+
 // The platform's secure credential store (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::SecureStorage>> secureStorageProvider(
-    [](Ref&) { return platform::PlatformServices::current().secureStorage; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).secureStorage; });
 
 // The machine's network connectivity (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::Connectivity>> connectivityProvider(
-    [](Ref&) { return platform::PlatformServices::current().connectivity; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).connectivity; });
 
 // The open and save dialogs for files (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::FileSelector>> fileSelectorProvider(
-    [](Ref&) { return platform::PlatformServices::current().fileSelector; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).fileSelector; });
 
 // The platform's speech engine (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::TextToSpeech>> textToSpeechProvider(
-    [](Ref&) { return platform::PlatformServices::current().textToSpeech; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).textToSpeech; });
 
 // Saving images to the system's picture gallery (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::GallerySaver>> gallerySaverProvider(
-    [](Ref&) { return platform::PlatformServices::current().gallerySaver; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).gallerySaver; });
 
 // Location permission and the current position (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::Geolocation>> geolocationProvider(
-    [](Ref&) { return platform::PlatformServices::current().geolocation; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).geolocation; });
 
 // The system share sheet (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::ShareSheet>> shareSheetProvider(
-    [](Ref&) { return platform::PlatformServices::current().shareSheet; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).shareSheet; });
 
 // Opening addresses in the default browser (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::UrlLauncher>> urlLauncherProvider(
-    [](Ref&) { return platform::PlatformServices::current().urlLauncher; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).urlLauncher; });
 
 // The system's file explorer (null when the platform has none).
 inline const Provider<std::shared_ptr<platform::FileExplorer>> fileExplorerProvider(
-    [](Ref&) { return platform::PlatformServices::current().fileExplorer; });
+    [](Ref& ref) { return ref.watch(platformServicesProvider).fileExplorer; });
 
 // The device camera. No runner plug-in provides one on this platform: the camera answers with no
 // photo at once, and pickers fall back to the gallery.

@@ -10,6 +10,7 @@
 // Providers are global objects; their identity is their address (plus the argument for families).
 
 #include "core/async/async_value.h"
+#include "core/async/completion.h"
 #include "core/providers/provider_container.h"
 
 #include <qcoro/qcorotask.h>
@@ -450,32 +451,6 @@ struct AsyncInner<AsyncValue<T>> {
     using type = T;
 };
 
-// Resumes a waiting coroutine on the next event-loop turn after a provider's state changed.
-template <class P>
-class StateChangeAwaiter {
-public:
-    StateChangeAwaiter(ProviderContainer& c, const P& provider) : _container(c), _provider(provider) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto done = std::make_shared<bool>(false);
-        QPointer<ProviderContainer> container = &_container;
-        _subscription = _container.listen(_provider, [handle, done, container](const auto&, const auto&) {
-            if (*done || !container) {
-                return;
-            }
-            *done = true;
-            QMetaObject::invokeMethod(container, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    void await_resume() { _subscription.close(); }
-
-private:
-    ProviderContainer& _container;
-    const P& _provider;
-    ProviderSubscription _subscription;
-};
-
 } // namespace detail
 
 template <class P>
@@ -491,7 +466,16 @@ QCoro::Task<typename detail::AsyncInner<typename P::State>::type> ProviderContai
             }
             co_return state.value();
         }
-        co_await detail::StateChangeAwaiter<P>(*this, provider);
+        // Resumes on the event-loop turn after the next change of the provider's state.
+        Completion<> changed;
+        QPointer<ProviderContainer> self = this;
+        ProviderSubscription watching = listen(provider, [changed, self](const auto&, const auto&) {
+            if (self && !changed.isDone()) {
+                changed.completeFrom(self, [](Completion<>& next) { next.complete(); });
+            }
+        });
+        co_await changed;
+        watching.close();
     }
 }
 

@@ -2,54 +2,19 @@
 
 namespace kestrine {
 
-namespace {
-
-struct LoginPromptHook {
-    std::function<void()> handler;
-    bool muted = false;
-};
-
-LoginPromptHook& hook()
-{
-    static LoginPromptHook instance;
-    return instance;
-}
-
-} // namespace
-
 void SessionExpiredCounter::raise()
 {
     ++_value;
     Q_EMIT changed(_value);
 }
 
-void setLoginPromptHandler(std::function<void()> handler)
+void LoginPrompt::trigger()
 {
-    hook().handler = std::move(handler);
-}
-
-bool hasLoginPromptHandler()
-{
-    return static_cast<bool>(hook().handler);
-}
-
-bool loginPromptMuted()
-{
-    return hook().muted;
-}
-
-void setLoginPromptMuted(bool muted)
-{
-    hook().muted = muted;
-}
-
-void triggerLoginPrompt()
-{
-    if (hook().muted || !hook().handler) {
+    if (_muted || !_handler) {
         return;
     }
     // A copy, so a handler that replaces itself does not destroy the function while it runs.
-    const std::function<void()> handler = hook().handler;
+    const std::function<void()> handler = _handler;
     handler();
 }
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/providers/providers.h"
-
 #include <QObject>
 
 #include <functional>
@@ -27,21 +25,25 @@ private:
     int _value = 0;
 };
 
-// Raised by the shared HTTP client, listened to by the session controller; lives for the run.
-inline const Provider<std::shared_ptr<SessionExpiredCounter>> sessionExpiredProvider(
-    [](Ref&) { return std::make_shared<SessionExpiredCounter>(); });
+// The hook through which the shared HTTP client asks for the login-expired prompt. The root view
+// installs its prompt here while it exists; an empty handler removes it. One lives in each provider
+// container (loginPromptProvider).
+class LoginPrompt final {
+public:
+    void setHandler(std::function<void()> handler) { _handler = std::move(handler); }
+    bool hasHandler() const { return static_cast<bool>(_handler); }
 
-// The application-wide hook through which the HTTP client asks for the login-expired prompt. The
-// root view installs its prompt here while it exists; an empty handler removes it.
-void setLoginPromptHandler(std::function<void()> handler);
-bool hasLoginPromptHandler();
+    // Set when the learner chose the local mode in the prompt; cleared by every successful sign-in.
+    // Not stored: it lasts for the run.
+    bool isMuted() const { return _muted; }
+    void setMuted(bool muted) { _muted = muted; }
 
-// Set when the learner chose the local mode in the prompt; cleared by every successful sign-in.
-// Not stored: it lasts for the run.
-bool loginPromptMuted();
-void setLoginPromptMuted(bool muted);
+    // Calls the handler unless the prompt is muted or no handler is installed.
+    void trigger();
 
-// Calls the handler unless the prompt is muted or no handler is installed.
-void triggerLoginPrompt();
+private:
+    std::function<void()> _handler;
+    bool _muted = false;
+};
 
 } // namespace kestrine

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "core/providers/providers.h"
 #include "core/storage/preferences.h"
-#include "core/platform/platform_providers.h"
+#include "platform/secure_storage.h"
 
 #include <QString>
 
@@ -45,9 +44,5 @@ private:
     std::shared_ptr<platform::SecureStorage> _secureStorage;
     std::shared_ptr<Preferences> _preferences;
 };
-
-inline const Provider<std::shared_ptr<SessionStore>> sessionStoreProvider([](Ref& ref) -> std::shared_ptr<SessionStore> {
-    return std::make_shared<PrefsSessionStore>(ref.watch(secureStorageProvider), ref.watch(preferencesProvider));
-});
 
 } // namespace kestrine

@@ -5,9 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStringList>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -23,11 +23,6 @@ Q_LOGGING_CATEGORY(lcPaths, "kestrine.storage", QtWarningMsg)
 namespace fs = std::filesystem;
 
 namespace {
-
-QString g_root;
-bool g_migrationStarted = false;
-// The move of an older layout; every caller of root() waits for it, not only the first.
-QFuture<void> g_migration;
 
 fs::path toPath(const QString& path)
 {
@@ -148,7 +143,7 @@ void moveLegacyBackups(const fs::path& documents, const fs::path& backups)
 // write-ahead log would be left behind.
 void moveLegacyDatabase(const fs::path& documents, const fs::path& dbFolder)
 {
-    static const std::vector<std::string> companions = {"-wal", "-shm", "-journal"};
+    static const std::vector<std::string> companions = { "-wal", "-shm", "-journal" };
     const fs::path legacy = documents / "vellumix.sqlite";
     if (!isRealFile(legacy)) {
         return;
@@ -181,7 +176,7 @@ bool isDeviceName(const QString& name)
 {
     // Windows reserves these whatever the extension: "nul.zip" names the device too.
     const QString stem = name.section(QLatin1Char('.'), 0, 0).trimmed().toUpper();
-    static const QStringList fixed{ QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
+    static const QStringList fixed { QStringLiteral("CON"), QStringLiteral("PRN"), QStringLiteral("AUX"),
         QStringLiteral("NUL"), QStringLiteral("CONIN$"), QStringLiteral("CONOUT$") };
     if (fixed.contains(stem)) {
         return true;
@@ -192,13 +187,19 @@ bool isDeviceName(const QString& name)
 
 } // namespace
 
-void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
+void detail::migrateLegacyLayout(
+    const QString& documentsFolder, const QString& supportFolder, const QString& rootFolder)
 {
     const fs::path documents = toPath(documentsFolder);
     const fs::path root = toPath(rootFolder);
     static const std::pair<const char*, const char*> folders[] = {
-        {"notes", "notes"}, {"books", "books"},   {"covers", "covers"},     {"local_epub", "epub"},
-        {"articles", "articles"}, {"images", "images"}, {"下载", "downloads"},
+        { "notes", "notes" },
+        { "books", "books" },
+        { "covers", "covers" },
+        { "local_epub", "epub" },
+        { "articles", "articles" },
+        { "images", "images" },
+        { "下载", "downloads" },
     };
     for (const auto& [legacy, current] : folders) {
         moveDir(documents / fs::u8path(legacy), root / current);
@@ -214,31 +215,39 @@ void detail::migrateLegacyLayout(const QString& documentsFolder, const QString& 
     moveLegacyDatabase(documents, root / "db");
 }
 
+AppPaths::AppPaths(std::shared_ptr<PlatformFolders> folders)
+    : _folders(std::move(folders))
+{
+}
+
+AppPaths::~AppPaths() = default;
+
 QCoro::Task<QString> AppPaths::root()
 {
-    if (!g_root.isEmpty()) {
-        // Taken before the wait: a reset meanwhile (tests switch roots) must not turn it into "".
-        const QString known = g_root;
-        if (g_migration.isRunning()) {
-            QFuture<void> pending = g_migration;
+    const std::shared_ptr<AppPaths> self = shared_from_this();
+    if (!_root.isEmpty()) {
+        // Taken before the wait: whatever happens to the member meanwhile, the caller gets the root
+        // that was found, never an emptied one.
+        const QString known = _root;
+        if (_migration.isRunning()) {
+            QFuture<void> pending = _migration;
             co_await qCoro(pending).waitForFinished();
         }
         co_return known;
     }
-    auto folders = PlatformFolders::instance();
-    const QString documents = folders->documents();
+    const QString documents = _folders->documents();
     if (documents.isEmpty()) {
         throw std::runtime_error("the documents folder is unknown");
     }
     const QString root = QDir(documents).filePath(QStringLiteral("kestrine"));
     makeDirs(root);
-    g_root = root;
-    if (!g_migrationStarted) {
-        g_migrationStarted = true;
-        const QString support = folders->support();
-        g_migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
+    _root = root;
+    if (!_migrationStarted) {
+        _migrationStarted = true;
+        const QString support = _folders->support();
+        _migration = QtConcurrent::run(&migrateQuietly, documents, support, root);
         // Named, not a temporary inside the co_await: GCC 12 mishandles temporaries there.
-        QFuture<void> migration = g_migration;
+        QFuture<void> migration = _migration;
         co_await qCoro(migration).waitForFinished();
     }
     co_return root;
@@ -246,7 +255,9 @@ QCoro::Task<QString> AppPaths::root()
 
 QCoro::Task<QString> AppPaths::ensure(QString name)
 {
-    const QString base = co_await root();
+    const std::shared_ptr<AppPaths> self = shared_from_this();
+    auto resolving = root();
+    const QString base = co_await std::move(resolving);
     const QString folder = QDir(base).filePath(name);
     makeDirs(folder);
     co_return folder;
@@ -274,7 +285,15 @@ QString AppPaths::toSafeName(const QString& name)
 {
     const auto replaced = [](QChar c) {
         switch (c.unicode()) {
-        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+        case '\\':
+        case '/':
+        case ':':
+        case '*':
+        case '?':
+        case '"':
+        case '<':
+        case '>':
+        case '|':
             return true;
         default:
             // Control characters cannot appear in a Windows name and would cut a path at a NUL.
@@ -329,15 +348,9 @@ bool AppPaths::isInsideFolder(const QString& path, const QString& folder)
     if (canonicalFolder.isEmpty() || canonicalPath.isEmpty()) {
         return false;
     }
-    const QString prefix = canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
+    const QString prefix
+        = canonicalFolder.endsWith(QLatin1Char('/')) ? canonicalFolder : canonicalFolder + QLatin1Char('/');
     return canonicalPath.size() > prefix.size() && canonicalPath.startsWith(prefix);
-}
-
-void AppPaths::resetForTesting()
-{
-    g_root.clear();
-    g_migrationStarted = false;
-    g_migration = QFuture<void>();
 }
 
 } // namespace kestrine

@@ -1,33 +1,45 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace kestrine {
 
-// The storage root "kestrine" in the user's documents folder and its fixed sub-folders. Every file
-// the application keeps lives below it; no other code builds these paths. The first resolution in a
-// process also moves an older layout (folders directly in the documents folder) into the root.
-class AppPaths final {
-public:
-    AppPaths() = delete;
+class PlatformFolders;
 
-    static QCoro::Task<QString> root();
+// The storage root "kestrine" in the user's documents folder and its fixed sub-folders. Every file
+// the application keeps lives below it; no other code builds these paths. The first resolution also
+// moves an older layout (folders directly in the documents folder) into the root. The run has one,
+// appPathsProvider (core/storage/storage_providers.h); tests make a fresh one over their folders.
+class AppPaths final : public std::enable_shared_from_this<AppPaths> {
+public:
+    explicit AppPaths(std::shared_ptr<PlatformFolders> folders);
+    ~AppPaths();
+    AppPaths(const AppPaths&) = delete;
+    AppPaths& operator=(const AppPaths&) = delete;
+
+    const PlatformFolders& folders() const { return *_folders; }
+
+    // Held by a shared pointer while they run.
+    QCoro::Task<QString> root();
     // `name` under the root, created with missing parents on every call. (Taken by value: a coroutine
     // must not hold a reference to its caller's temporary across a suspension.)
-    static QCoro::Task<QString> ensure(QString name);
+    QCoro::Task<QString> ensure(QString name);
 
-    static QCoro::Task<QString> notes() { return ensure(QStringLiteral("notes")); }
-    static QCoro::Task<QString> images() { return ensure(QStringLiteral("images")); }
-    static QCoro::Task<QString> assets() { return ensure(QStringLiteral("assets")); }
-    static QCoro::Task<QString> epub() { return ensure(QStringLiteral("epub")); }
-    static QCoro::Task<QString> articles() { return ensure(QStringLiteral("articles")); }
-    static QCoro::Task<QString> backups() { return ensure(QStringLiteral("backups")); }
-    static QCoro::Task<QString> covers() { return ensure(QStringLiteral("covers")); }
-    static QCoro::Task<QString> books() { return ensure(QStringLiteral("books")); }
-    static QCoro::Task<QString> downloads() { return ensure(QStringLiteral("downloads")); }
-    static QCoro::Task<QString> db() { return ensure(QStringLiteral("db")); }
+    QCoro::Task<QString> notes() { return ensure(QStringLiteral("notes")); }
+    QCoro::Task<QString> images() { return ensure(QStringLiteral("images")); }
+    QCoro::Task<QString> assets() { return ensure(QStringLiteral("assets")); }
+    QCoro::Task<QString> epub() { return ensure(QStringLiteral("epub")); }
+    QCoro::Task<QString> articles() { return ensure(QStringLiteral("articles")); }
+    QCoro::Task<QString> backups() { return ensure(QStringLiteral("backups")); }
+    QCoro::Task<QString> covers() { return ensure(QStringLiteral("covers")); }
+    QCoro::Task<QString> books() { return ensure(QStringLiteral("books")); }
+    QCoro::Task<QString> downloads() { return ensure(QStringLiteral("downloads")); }
+    QCoro::Task<QString> db() { return ensure(QStringLiteral("db")); }
 
     // A name that came from outside (a note id, an asset key, an archive entry, a download): true
     // when it is one plain file name on every platform we ship to, so joining it to a folder stays
@@ -49,8 +61,12 @@ public:
     // thread in bulk.
     static bool isInsideFolder(const QString& path, const QString& folder);
 
-    // Forgets the resolved root and the migration mark, for tests that switch the platform folders.
-    static void resetForTesting();
+private:
+    std::shared_ptr<PlatformFolders> _folders;
+    QString _root;
+    bool _migrationStarted = false;
+    // The move of an older layout; every caller of root() waits for it, not only the first.
+    QFuture<void> _migration;
 };
 
 namespace detail {

@@ -3,7 +3,6 @@
 #include "core/config/package_info.h"
 
 #include <QDir>
-#include <QMutex>
 #include <QStandardPaths>
 
 namespace kestrine {
@@ -26,30 +25,11 @@ public:
     QString temporary() const override { return QDir::tempPath(); }
 };
 
-QMutex& folderMutex()
-{
-    static QMutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<PlatformFolders>& current()
-{
-    static std::shared_ptr<PlatformFolders> folders = std::make_shared<SystemPlatformFolders>();
-    return folders;
-}
-
 } // namespace
 
-std::shared_ptr<PlatformFolders> PlatformFolders::instance()
+std::shared_ptr<PlatformFolders> PlatformFolders::system()
 {
-    QMutexLocker lock(&folderMutex());
-    return current();
-}
-
-void PlatformFolders::setInstance(std::shared_ptr<PlatformFolders> folders)
-{
-    QMutexLocker lock(&folderMutex());
-    current() = folders ? std::move(folders) : std::make_shared<SystemPlatformFolders>();
+    return std::make_shared<SystemPlatformFolders>();
 }
 
 } // namespace kestrine

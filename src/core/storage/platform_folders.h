@@ -14,9 +14,9 @@ public:
     virtual QString support() const = 0;
     virtual QString temporary() const = 0;
 
-    // The folders of this run; tests replace them with temporary ones.
-    static std::shared_ptr<PlatformFolders> instance();
-    static void setInstance(std::shared_ptr<PlatformFolders> folders);
+    // The system's folders of the user. The run's folders are platformFoldersProvider
+    // (core/storage/storage_providers.h); tests hand in temporary ones.
+    static std::shared_ptr<PlatformFolders> system();
 };
 
 // Fixed folders, for tests and tools that run against a given storage location.

@@ -21,9 +21,9 @@ Preferences::Preferences(const QString& filePath)
 
 Preferences::~Preferences() = default;
 
-QString Preferences::defaultFilePath()
+QString Preferences::defaultFilePath(const PlatformFolders& folders)
 {
-    return QDir(PlatformFolders::instance()->support()).filePath(kFileName);
+    return QDir(folders.support()).filePath(kFileName);
 }
 
 QString Preferences::filePath() const

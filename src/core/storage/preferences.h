@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/providers/providers.h"
-
 #include <QString>
 
 #include <memory>
@@ -10,6 +8,8 @@
 class QSettings;
 
 namespace kestrine {
+
+class PlatformFolders;
 
 // The key-value preferences of the application, one typed accessor per key. Values that are not
 // secrets only: tokens and keys live in the secure credential store. Writes go to disk at once; a
@@ -29,7 +29,7 @@ public:
     Preferences& operator=(const Preferences&) = delete;
 
     // The file in the application support folder.
-    static QString defaultFilePath();
+    static QString defaultFilePath(const PlatformFolders& folders);
 
     std::optional<qint64> sessionUserId() const;
     void setSessionUserId(qint64 userId);
@@ -55,8 +55,5 @@ private:
 
     std::unique_ptr<QSettings> _settings;
 };
-
-inline const Provider<std::shared_ptr<Preferences>> preferencesProvider(
-    [](Ref&) { return std::make_shared<Preferences>(Preferences::defaultFilePath()); });
 
 } // namespace kestrine

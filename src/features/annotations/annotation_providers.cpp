@@ -1,11 +1,11 @@
 #include "features/annotations/annotation_providers.h"
 
+#include "core/async/async_providers.h"
+#include "core/persistence/owner_id.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
 #include "features/annotations/data/drift_annotation_repository.h"
 #include "features/auth/auth_providers.h"
-#include "core/persistence/owner_id.h"
 
 namespace kestrine {
 

@@ -1,10 +1,13 @@
 #include "features/auth/auth_providers.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
-#include "core/session/session_expired.h"
-#include "core/session/session_store.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/platform/platform_providers.h"
+#include "core/session/session_providers.h"
+#include "features/auth/data/repositories/auth_repository_impl.h"
 
 #include <QLoggingCategory>
 
@@ -66,15 +69,17 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
 {
     auto repository = ref().read(authRepositoryProvider);
     co_await ref().read(sessionStoreProvider)->clear();
-    SessionSnapshot snapshot = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
+    SessionSnapshot snapshot
+        = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
     setSnapshot(std::move(snapshot));
-    setLoginPromptMuted(false);
+    ref().read(loginPromptProvider)->setMuted(false);
 }
 
 QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
 {
     auto repository = ref().read(authRepositoryProvider);
-    co_await repository->registerAccount(std::move(email), std::move(nickname), std::move(password), std::move(username));
+    co_await repository->registerAccount(
+        std::move(email), std::move(nickname), std::move(password), std::move(username));
 }
 
 QCoro::Task<> SessionController::completeOnboarding(int level)
@@ -95,13 +100,32 @@ QCoro::Task<> SessionController::updateProfile(int englishLevel, QString nicknam
     setSnapshot(co_await repository->updateProfile(englishLevel, std::move(nickname)));
 }
 
-QCoro::Task<> SessionController::updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model,
-                                                   QString provider, double temperature)
+QCoro::Task<> SessionController::updateLlmSettings(
+    QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature)
 {
     auto repository = ref().read(authRepositoryProvider);
-    setSnapshot(co_await repository->updateLlmSettings(std::move(apiKey), std::move(endpoint), std::move(model),
-                                                       std::move(provider), maxTokens, temperature));
+    setSnapshot(co_await repository->updateLlmSettings(
+        std::move(apiKey), std::move(endpoint), std::move(model), std::move(provider), maxTokens, temperature));
 }
+
+std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref)
+{
+    return std::make_shared<AuthRepositoryImpl>(ref.watch(appDatabaseProvider), ref.watch(sessionStoreProvider),
+        std::make_shared<AuthRemoteService>(ref.watch(dioProvider)), ref.watch(secureStorageProvider),
+        ref.read(clockProvider));
+}
+
+std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref)
+{
+    return std::make_shared<AuthRemoteService>(ref.watch(dioProvider));
+}
+
+// Declared by the network layer, which asks for the id; defined here, where the repository that
+// owns it is built.
+const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
+    [](Ref& ref) -> std::shared_ptr<AnonymousIdSource> {
+        return std::dynamic_pointer_cast<AnonymousIdSource>(ref.watch(authRepositoryProvider));
+    });
 
 qint64 sessionOwner(Ref& ref)
 {

@@ -11,12 +11,24 @@
 
 namespace kestrine {
 
+class HttpClient;
+
+std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref);
+
 // The account repository for the run; rebuilt when the database is (after a restore from backup).
-extern const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider;
+// It is also the device's anonymous-id source (anonymousIdSourceProvider, defined beside it).
+inline const Provider<std::shared_ptr<AuthRepository>> authRepositoryProvider(buildAuthRepository);
+
+// The captcha check talks to the service without a session: no token header, no anonymous token,
+// no expiry handling, no fallback resolution.
+std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref);
+inline const Provider<std::shared_ptr<HttpClient>> noAuthDioProvider(createNoAuthHttpClient);
 
 // The password and avatar calls of the settings page, over the shared client; built again when
 // that client is.
-extern const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsServiceProvider;
+std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref);
+inline const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsServiceProvider(
+    buildAccountSettingsService);
 
 // Who is using the application: loading until the start-up restore ends, then a snapshot.
 class SessionController : public AsyncNotifier<SessionSnapshot> {

@@ -1,10 +1,10 @@
 // The copy of a book into the notes library.
 #include "features/books/books_providers.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 

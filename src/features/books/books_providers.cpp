@@ -1,6 +1,6 @@
 #include "features/books/books_providers.h"
 
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/presentation/import_material_dialog.h"
 

@@ -4,7 +4,8 @@
 
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/books/data/local_chapter_file_service.h"
 
 #include <QLoggingCategory>
@@ -23,7 +24,7 @@ bool materialNotesIsLocalBook(const LearningMaterial& material)
 }
 
 QCoro::Task<std::vector<PublicBookChapter>> materialNotesLocalChapters(
-    qint64 materialId, std::shared_ptr<MaterialLocalService> store)
+    qint64 materialId, std::shared_ptr<MaterialLocalService> store, std::shared_ptr<AppPaths> paths)
 {
     auto listing = store->getChapters(materialId);
     const std::vector<LocalEpubChapter> rows = co_await std::move(listing);
@@ -31,7 +32,7 @@ QCoro::Task<std::vector<PublicBookChapter>> materialNotesLocalChapters(
     chapters.reserve(rows.size());
     for (const LocalEpubChapter& row : rows) {
         const QString fileName = row.filename;
-        auto reading = LocalChapterFileService::readChapterFile(materialId, fileName);
+        auto reading = LocalChapterFileService::readChapterFile(paths, materialId, fileName);
         QString text = co_await std::move(reading);
         chapters.push_back(PublicBookChapter { .id = row.id,
             .materialId = row.materialId,
@@ -71,7 +72,8 @@ QCoro::Task<std::vector<PublicBookChapter>> collectBookChapters(LearningMaterial
 {
     std::vector<PublicBookChapter> chapters;
     if (materialNotesIsLocalBook(material)) {
-        auto collecting = materialNotesLocalChapters(material.id, container.read(materialLocalServiceProvider));
+        auto collecting = materialNotesLocalChapters(
+            material.id, container.read(materialLocalServiceProvider), container.read(appPathsProvider));
         chapters = co_await std::move(collecting);
     } else {
         auto collecting = materialNotesServerChapters(material.id, container.read(bookRemoteServiceProvider));

@@ -3,7 +3,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "features/community/community_providers.h"
 
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/community/data/community_feed_cache.h"
 #include "features/community/data/community_service.h"

@@ -1,6 +1,6 @@
 #include "features/income/income_providers.h"
 
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/income/data/income_remote_service.h"
 

@@ -1,6 +1,6 @@
 #include "features/member/member_providers.h"
 
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/member/data/member_remote_service.h"
 

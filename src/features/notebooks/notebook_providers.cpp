@@ -1,11 +1,11 @@
 #include "features/notebooks/notebook_providers.h"
 
+#include "core/async/async_providers.h"
+#include "core/persistence/owner_id.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
 #include "features/auth/auth_providers.h"
 #include "features/notebooks/data/drift_notebook_repository.h"
-#include "core/persistence/owner_id.h"
 
 namespace kestrine {
 

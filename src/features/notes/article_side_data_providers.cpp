@@ -4,7 +4,7 @@
 #include "features/notes/notes_providers.h"
 
 #include "core/errors/file_system_error.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "features/auth/auth_providers.h"
 

@@ -5,7 +5,7 @@
 #include "features/notes/notes_providers.h"
 
 #include "core/errors/error_text.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 
 #include <QLoggingCategory>
 

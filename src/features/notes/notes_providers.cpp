@@ -1,9 +1,11 @@
 #include "features/notes/notes_providers.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/config/config_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/storage_providers.h"
 
 namespace kestrine {
 
@@ -11,9 +13,14 @@ std::shared_ptr<WechatShareService> buildWechatShareService(Ref& ref)
 {
     (void)ref.watch(appConfigProvider);
     // No WeChat SDK exists on this platform: the service reports sharing unavailable.
-    auto service = std::make_shared<WechatShareService>();
+    auto service = std::make_shared<WechatShareService>(nullptr, ref.watch(clockProvider));
     ref.onDispose([service] { service->dispose(); });
     return service;
+}
+
+std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref)
+{
+    return std::make_shared<NoteCrypto>(ref.watch(clockProvider));
 }
 
 bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
@@ -32,15 +39,15 @@ std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref)
     return std::make_shared<AnalysisRemoteService>(ref.watch(dioProvider));
 }
 
-QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref&)
+QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref)
 {
-    auto creating = LocalNoteFileStore::create();
+    auto creating = LocalNoteFileStore::create(ref.watch(appPathsProvider));
     co_return co_await std::move(creating);
 }
 
-QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref&)
+QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref& ref)
 {
-    auto creating = LocalNoteFileStore::create();
+    auto creating = LocalNoteFileStore::create(ref.watch(appPathsProvider));
     const LocalNoteFileStore store = co_await std::move(creating);
     auto listing = store.listAll();
     co_return co_await std::move(listing);

@@ -11,6 +11,7 @@
 #include "features/notes/data/article_side_data_store.h"
 #include "features/notes/data/library_remote_service.h"
 #include "features/notes/data/local_note_file_store.h"
+#include "features/notes/data/note_crypto.h"
 #include "features/notes/data/wechat_share_service.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/folder_book_entry.h"
@@ -32,6 +33,11 @@ class AppDatabase;
 // replaced is disposed.
 std::shared_ptr<WechatShareService> buildWechatShareService(Ref& ref);
 inline const Provider<std::shared_ptr<WechatShareService>> wechatShareServiceProvider(buildWechatShareService);
+
+// The run's note encryption: the keys it derived stay in memory while the container lives, and the
+// limit of its worker runs on the run's clock.
+std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref);
+inline const Provider<std::shared_ptr<NoteCrypto>> noteCryptoProvider(buildNoteCrypto);
 
 // Signed in, for the notes data: the session has a value whose user is absent or not the local
 // learner. While the session loads, and for the local learner, nothing is asked of the service.
@@ -99,7 +105,8 @@ inline const Provider<std::shared_ptr<ArticleSideDataStore>> articleSideDataStor
 
 // The annotations of a note, by its article row id.
 QCoro::Task<std::vector<NoteAnnotation>> buildArticleAnnotations(Ref& ref, qint64 articleId);
-inline const FutureProviderFamily<qint64, std::vector<NoteAnnotation>> articleAnnotationsProvider(buildArticleAnnotations);
+inline const FutureProviderFamily<qint64, std::vector<NoteAnnotation>> articleAnnotationsProvider(
+    buildArticleAnnotations);
 
 // The vocabulary of a note: the local words, merged (when signed in) with the service's list.
 QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId);

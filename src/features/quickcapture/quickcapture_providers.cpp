@@ -1,7 +1,8 @@
 #include "features/quickcapture/quickcapture_providers.h"
 
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/storage_providers.h"
 
 #include <QPointer>
 
@@ -26,9 +27,10 @@ QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref)
     (void)ref.watch(localNoteFileStoreInitProvider);
     std::shared_ptr<KeyedAsyncLock> lock = ref.read(shootFolderLockProvider);
     std::shared_ptr<Clock> clock = ref.read(clockProvider);
+    std::shared_ptr<AppPaths> paths = ref.watch(appPathsProvider);
     auto storing = ref.container().future(localNoteFileStoreInitProvider);
     LocalNoteFileStore files = co_await std::move(storing);
-    auto resolving = ShootStore::defaultFolder();
+    auto resolving = ShootStore::defaultFolder(std::move(paths));
     QString folder = co_await std::move(resolving);
     co_return std::make_shared<ShootStore>(
         std::move(db), std::move(files), std::move(folder), std::move(lock), std::move(clock));

@@ -1,8 +1,8 @@
 #include "features/reader/reader_providers.h"
 
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
 #include "core/persistence/owner_id.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"

@@ -1,8 +1,8 @@
 #include "features/study/study_providers.h"
 
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "features/auth/auth_providers.h"
 #include "core/persistence/owner_id.h"

@@ -1,8 +1,8 @@
 #include "features/sync/sync_providers.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"

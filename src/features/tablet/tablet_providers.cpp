@@ -1,31 +1,24 @@
 #include "features/tablet/tablet_providers.h"
 
-#include "core/async/clock_provider.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
 #include "core/persistence/owner_id.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_notes_page.h"
-#include "features/tablet/presentation/tablet_placeholder_page.h"
+#include "features/tablet/presentation/source_page.h"
 
 namespace kestrine {
 
-namespace {
-
-QString tabletOptionalText(const std::optional<QString>& value)
-{
-    return value.value_or(QStringLiteral("none"));
-}
-
-} // namespace
-
 std::shared_ptr<AssetStore> buildAssetStore(Ref& ref)
 {
-    return std::make_shared<FileAssetStore>(learningOwnerId(ref.watch(sessionControllerProvider)));
+    return std::make_shared<FileAssetStore>(
+        learningOwnerId(ref.watch(sessionControllerProvider)), ref.watch(appPathsProvider));
 }
 
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)
@@ -89,9 +82,7 @@ PageViewBuilder inkNotesPage(QString documentId)
 PageViewBuilder sourceViewPage(QString documentId, std::optional<QString> quote, std::optional<qint64> offset)
 {
     return [documentId, quote, offset](const PageContext& context) -> QWidget* {
-        return new TabletPlaceholderPage(QStringLiteral("SourceViewPage"), context,
-            { { QStringLiteral("documentId"), documentId }, { QStringLiteral("quote"), tabletOptionalText(quote) },
-                { QStringLiteral("offset"), offset ? QString::number(*offset) : QStringLiteral("none") } });
+        return new SourceViewPage(context, documentId, quote, offset);
     };
 }
 

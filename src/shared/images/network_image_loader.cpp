@@ -1,7 +1,6 @@
 #include "shared/images/network_image_loader.h"
 
 #include "core/async/run_on_worker.h"
-#include "core/network/dio_provider.h"
 #include "core/network/http_client.h"
 
 #include <QUrl>
@@ -58,17 +57,6 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url)
         }
     }
     co_return image;
-}
-
-std::shared_ptr<NetworkImageLoader> createNetworkImageLoader(Ref& ref)
-{
-    const HttpLimits limits = ref.watch(httpLimitsProvider);
-    TransferLimits transfer;
-    transfer.connect = limits.connect;
-    transfer.receive = limits.receive;
-    auto client = createPlainHttpClient(QString(), transfer);
-    ref.onDispose([client]() { client->close(); });
-    return std::make_shared<NetworkImageLoader>(std::move(client));
 }
 
 } // namespace kestrine

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/providers/providers.h"
 #include "shared/images/image_decoding.h"
 
 #include <QCache>
@@ -42,9 +41,5 @@ private:
     qint64 _maxPixels;
     QCache<QString, QImage> _cache { kCacheKiB };
 };
-
-// The loader of the run, over a plain client with the shared client's time limits.
-std::shared_ptr<NetworkImageLoader> createNetworkImageLoader(Ref& ref);
-inline const Provider<std::shared_ptr<NetworkImageLoader>> networkImageLoaderProvider(createNetworkImageLoader);
 
 } // namespace kestrine

@@ -3,7 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "core/network/connectivity_provider.h"
+#include "core/network/network_providers.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

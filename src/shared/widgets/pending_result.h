@@ -1,16 +1,17 @@
 #pragma once
 
+#include "core/async/completion.h"
+
 #include <any>
-#include <coroutine>
 #include <memory>
 #include <optional>
 
 namespace kestrine {
 
 // The result of something shown on screen (a dialog, a sheet, a pushed page) that arrives once: a
-// value, or none when it was dismissed or removed without one. One coroutine may await it; it
+// value, or none when it was dismissed or removed without one. A coroutine that waits for it
 // resumes on the next event-loop turn, after the closing widget's own handler has returned.
-class PendingResult final : public std::enable_shared_from_this<PendingResult> {
+class PendingResult final {
 public:
     static std::shared_ptr<PendingResult> create() { return std::shared_ptr<PendingResult>(new PendingResult()); }
 
@@ -18,27 +19,13 @@ public:
     void complete(std::optional<std::any> value = std::nullopt);
     bool isCompleted() const { return _completed; }
 
-    class Awaiter {
-    public:
-        explicit Awaiter(std::shared_ptr<PendingResult> result)
-            : _result(std::move(result))
-        {
-        }
-        bool await_ready() const noexcept { return _result->_completed; }
-        void await_suspend(std::coroutine_handle<> handle) { _result->_waiter = handle; }
-        std::optional<std::any> await_resume() { return std::move(_result->_value); }
-
-    private:
-        std::shared_ptr<PendingResult> _result;
-    };
-    Awaiter operator co_await() { return Awaiter(shared_from_this()); }
+    auto operator co_await() const noexcept { return _result.operator co_await(); }
 
 private:
     PendingResult() = default;
 
     bool _completed = false;
-    std::optional<std::any> _value;
-    std::coroutine_handle<> _waiter;
+    Completion<std::optional<std::any>> _result;
 };
 
 // `value` as a T, or none when it is absent or holds another type.

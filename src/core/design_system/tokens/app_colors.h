@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 namespace kestrine {
 
@@ -30,6 +31,20 @@ struct AppColors final {
     static constexpr QRgb kBarrier = 0x8A000000;
 
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
+    // `rgb` with its alpha replaced by `opacity` (0 to 1).
+    static QColor withOpacity(QRgb rgb, double opacity)
+    {
+        QColor result = color(rgb);
+        result.setAlphaF(float(opacity));
+        return result;
+    }
+    // A colour as a style-sheet value: "#rrggbb", or "#aarrggbb" when it is not opaque (a
+    // style sheet's rgba() would read an alpha of 1 as a whole).
+    static QString css(const QColor& value)
+    {
+        return value.name(value.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+    }
+    static QString css(QRgb rgba) { return css(color(rgba)); }
 };
 
 // The roles of one colour scheme. The values come from the brand seed through Material's tonal-spot

@@ -1,7 +1,10 @@
 #include "features/auth/data/captcha_check.h"
 
-#include "core/config/app_config.h"
-#include "core/network/dio_provider.h"
+#include "core/async/async_providers.h"
+#include "core/config/config_providers.h"
+#include "core/network/api_util.h"
+#include "core/network/network_providers.h"
+#include "features/auth/auth_providers.h"
 
 #include <cmath>
 
@@ -105,7 +108,7 @@ std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref)
     limits.receive = std::chrono::milliseconds(30000);
     limits.send = std::chrono::milliseconds(30000);
     HttpHeaders headers{{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
-    auto client = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers));
+    auto client = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers), ref.watch(clockProvider));
     ref.onDispose([client] { client->close(); });
     return client;
 }
@@ -131,20 +134,13 @@ QString captchaTokenFromReply(const Json& reply)
     if (!reply.is_object()) {
         throw FormatError(QStringLiteral("The captcha reply is not a JSON object."));
     }
-    const Json* code = json::find(reply, "code");
-    const std::optional<QString> codeText = code ? json::valueAsText(*code) : std::nullopt;
-    if (codeText.value_or(QString()) != QStringLiteral("200")) {
-        const Json* message = json::find(reply, "message");
-        const std::optional<QString> messageText = message ? json::valueAsText(*message) : std::nullopt;
-        throw ValidationFailure(messageText.value_or(kNotPassed));
-    }
+    const Json data = unwrapEnvelope(reply, EnvelopeRule::refusedUnlessSuccess(kNotPassed));
     // A reply without a map under "data" is a refused check, not a failed transfer.
-    const Json* data = json::find(reply, "data");
-    if (!data || !data->is_object()) {
+    if (!data.is_object()) {
         throw ValidationFailure(kNotPassed);
     }
-    const Json* passed = json::find(*data, "passed");
-    const Json* token = json::find(*data, "captchaToken");
+    const Json* passed = json::find(data, "passed");
+    const Json* token = json::find(data, "captchaToken");
     if (!passed || !passed->is_boolean() || !passed->get<bool>() || !token || !token->is_string()) {
         throw ValidationFailure(kNotPassed);
     }
@@ -153,7 +149,8 @@ QString captchaTokenFromReply(const Json& reply)
 
 QCoro::Task<QString> verifyCaptcha(std::shared_ptr<HttpClient> client, Json body)
 {
-    const HttpResponse response = co_await client->post(QString::fromLatin1(kCaptchaVerifyPath), std::move(body));
+    QCoro::Task<HttpResponse> posting = client->post(QString::fromLatin1(kCaptchaVerifyPath), std::move(body));
+    const HttpResponse response = co_await std::move(posting);
     if (response.body.isEmpty()) {
         throw ValidationFailure(kNotPassed);
     }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/network/http_client.h"
-#include "core/providers/providers.h"
 #include "features/auth/data/captcha_track_point.h"
 
 #include <QString>
@@ -12,11 +11,6 @@
 #include <vector>
 
 namespace kestrine {
-
-// The captcha check talks to the service without a session: no token header, no anonymous token,
-// no expiry handling, no fallback resolution.
-std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref);
-inline const Provider<std::shared_ptr<HttpClient>> noAuthDioProvider(createNoAuthHttpClient);
 
 inline constexpr const char* kCaptchaVerifyPath = "/auth/captcha/verify";
 

@@ -82,39 +82,47 @@ QString LocalChapterFileService::readChapterFileIn(
     return *std::move(text);
 }
 
-QCoro::Task<QString> LocalChapterFileService::getChapterDir(qint64 materialId)
+QCoro::Task<QString> LocalChapterFileService::getChapterDir(std::shared_ptr<AppPaths> paths, qint64 materialId)
 {
-    const QString epub = co_await AppPaths::epub();
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
     QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterDirIn(epub, materialId); });
     co_return co_await std::move(work);
 }
 
-QCoro::Task<QString> LocalChapterFileService::getChapterImagesDir(qint64 materialId)
+QCoro::Task<QString> LocalChapterFileService::getChapterImagesDir(std::shared_ptr<AppPaths> paths, qint64 materialId)
 {
-    const QString epub = co_await AppPaths::epub();
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
     QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterImagesDirIn(epub, materialId); });
     co_return co_await std::move(work);
 }
 
-QCoro::Task<> LocalChapterFileService::saveChapterFile(qint64 materialId, int position, QString markdown)
+QCoro::Task<> LocalChapterFileService::saveChapterFile(
+    std::shared_ptr<AppPaths> paths, qint64 materialId, int position, QString markdown)
 {
-    const QString epub = co_await AppPaths::epub();
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
     QCoro::Task<> work = runOnWorker(
         [epub, materialId, position, markdown] { saveChapterFileIn(epub, materialId, position, markdown); });
     co_await std::move(work);
 }
 
-QCoro::Task<QString> LocalChapterFileService::saveChapterImage(qint64 materialId, QByteArray bytes, QString fileName)
+QCoro::Task<QString> LocalChapterFileService::saveChapterImage(
+    std::shared_ptr<AppPaths> paths, qint64 materialId, QByteArray bytes, QString fileName)
 {
-    const QString epub = co_await AppPaths::epub();
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
     QCoro::Task<QString> work = runOnWorker(
         [epub, materialId, bytes, fileName] { return saveChapterImageIn(epub, materialId, bytes, fileName); });
     co_return co_await std::move(work);
 }
 
-QCoro::Task<QString> LocalChapterFileService::readChapterFile(qint64 materialId, QString fileName)
+QCoro::Task<QString> LocalChapterFileService::readChapterFile(
+    std::shared_ptr<AppPaths> paths, qint64 materialId, QString fileName)
 {
-    const QString epub = co_await AppPaths::epub();
+    QCoro::Task<QString> resolving = paths->epub();
+    const QString epub = co_await std::move(resolving);
     QCoro::Task<QString> work
         = runOnWorker([epub, materialId, fileName] { return readChapterFileIn(epub, materialId, fileName); });
     co_return co_await std::move(work);

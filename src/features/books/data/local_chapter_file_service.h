@@ -5,12 +5,16 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace kestrine {
+
+class AppPaths;
 
 // The chapter files of an imported EPUB book: under the epub folder of the storage root,
 // "<material id>/chapter_NNN.md" (markdown, UTF-8) and the images the chapters show in
-// "<material id>/images/". The asynchronous operations resolve the storage root and do their file
-// work on a worker thread; the synchronous "...In" forms do the same below an epub folder that the
+// "<material id>/images/". The asynchronous operations resolve the storage root of `paths` and do
+// their file work on a worker thread; the synchronous "...In" forms do the same below an epub folder that the
 // caller resolved (the import, which already runs on a worker).
 class LocalChapterFileService final {
 public:
@@ -19,15 +23,17 @@ public:
     // "chapter_" and the position padded to at least three digits, then ".md".
     static QString buildChapterFileName(int position);
 
-    static QCoro::Task<QString> getChapterDir(qint64 materialId);
-    static QCoro::Task<QString> getChapterImagesDir(qint64 materialId);
+    static QCoro::Task<QString> getChapterDir(std::shared_ptr<AppPaths> paths, qint64 materialId);
+    static QCoro::Task<QString> getChapterImagesDir(std::shared_ptr<AppPaths> paths, qint64 materialId);
     // Writes chapter file `position`, replacing an existing one whole.
-    static QCoro::Task<> saveChapterFile(qint64 materialId, int position, QString markdown);
+    static QCoro::Task<> saveChapterFile(
+        std::shared_ptr<AppPaths> paths, qint64 materialId, int position, QString markdown);
     // Writes an image under `fileName` (a plain file name, else an ArgumentError) and answers its full path.
-    static QCoro::Task<QString> saveChapterImage(qint64 materialId, QByteArray bytes, QString fileName);
+    static QCoro::Task<QString> saveChapterImage(
+        std::shared_ptr<AppPaths> paths, qint64 materialId, QByteArray bytes, QString fileName);
     // The file's text; "" when it does not exist. Text that is not UTF-8, or a name that is not a
     // plain file name, fails. The chapter folder is created when missing.
-    static QCoro::Task<QString> readChapterFile(qint64 materialId, QString fileName);
+    static QCoro::Task<QString> readChapterFile(std::shared_ptr<AppPaths> paths, qint64 materialId, QString fileName);
 
     static QString chapterDirIn(const QString& epubFolder, qint64 materialId);
     static QString chapterImagesDirIn(const QString& epubFolder, qint64 materialId);

@@ -207,11 +207,13 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
     }
 }
 
-QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(QString filePath, EpubLimits limits)
+QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(
+    std::shared_ptr<AppPaths> paths, QString filePath, EpubLimits limits)
 {
     QString covers;
     try {
-        covers = co_await AppPaths::covers();
+        QCoro::Task<QString> resolving = paths->covers();
+        covers = co_await std::move(resolving);
     } catch (const std::exception& e) {
         qCWarning(lcEpub) << "no covers folder:" << e.what();
     }
@@ -221,11 +223,12 @@ QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(QString filePath, EpubL
 }
 
 QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(
-    QString filePath, qint64 materialId, Progress progress, EpubLimits limits)
+    std::shared_ptr<AppPaths> paths, QString filePath, qint64 materialId, Progress progress, EpubLimits limits)
 {
     QString epub;
     try {
-        epub = co_await AppPaths::epub();
+        QCoro::Task<QString> resolving = paths->epub();
+        epub = co_await std::move(resolving);
     } catch (const std::exception& e) {
         qCWarning(lcEpub) << "no epub folder:" << e.what();
         co_return std::vector<EpubChapter> {};

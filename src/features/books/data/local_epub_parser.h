@@ -7,10 +7,13 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kestrine {
+
+class AppPaths;
 
 // What the metadata step finds: the title, the author ("" when the book names none) and the full
 // path of the cover image saved into the covers folder.
@@ -46,9 +49,11 @@ public:
     // Called on the caller's thread after each spine (or fallback) item: chapters done of total.
     using Progress = std::function<void(int done, int total)>;
 
-    static QCoro::Task<EpubMetaInfo> parseMetaInfo(QString filePath, EpubLimits limits = {});
-    static QCoro::Task<std::vector<EpubChapter>> parseChapters(
-        QString filePath, qint64 materialId, Progress progress = {}, EpubLimits limits = {});
+    // The covers and chapters go below the storage root of `paths`.
+    static QCoro::Task<EpubMetaInfo> parseMetaInfo(
+        std::shared_ptr<AppPaths> paths, QString filePath, EpubLimits limits = {});
+    static QCoro::Task<std::vector<EpubChapter>> parseChapters(std::shared_ptr<AppPaths> paths, QString filePath,
+        qint64 materialId, Progress progress = {}, EpubLimits limits = {});
 
     // The same work, synchronous, with the folders already resolved; `progress` is called on the
     // working thread.

@@ -1,11 +1,12 @@
 #include "features/books/data/material_local_service.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/data/local_chapter_file_service.h"
@@ -42,6 +43,11 @@ std::shared_ptr<AppDatabase> MaterialLocalService::db() const
 std::shared_ptr<Clock> MaterialLocalService::clock() const
 {
     return _container->read(clockProvider);
+}
+
+std::shared_ptr<AppPaths> MaterialLocalService::paths() const
+{
+    return _container->read(appPathsProvider);
 }
 
 qint64 MaterialLocalService::userId() const
@@ -127,7 +133,8 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
 
 QCoro::Task<QString> MaterialLocalService::uploadCover(QString filePath)
 {
-    auto copying = materialCopyInto(filePath, AppPaths::covers(), clock()->nowMs());
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto copying = materialCopyInto(filePath, appPaths->covers(), clock()->nowMs());
     co_return co_await std::move(copying);
 }
 
@@ -139,18 +146,19 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     const std::shared_ptr<AppDatabase> database = db();
     const qint64 owner = userId();
     const qint64 nowMs = clock()->nowMs();
-    auto copying = materialCopyInto(filePath, AppPaths::books(), nowMs);
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto copying = materialCopyInto(filePath, appPaths->books(), nowMs);
     const QString copyPath = co_await std::move(copying);
 
     std::optional<QString> cover;
     if (coverFilePath) {
-        auto storing = materialCopyInto(*coverFilePath, AppPaths::covers(), nowMs);
+        auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), nowMs);
         cover = co_await std::move(storing);
     }
     const bool epub = type.toLower() == QLatin1String("epub");
     if (epub) {
         try {
-            auto reading = LocalEpubParser::parseMetaInfo(copyPath);
+            auto reading = LocalEpubParser::parseMetaInfo(appPaths, copyPath);
             const EpubMetaInfo meta = co_await std::move(reading);
             if (!author || author->isEmpty()) {
                 author = meta.author;
@@ -186,18 +194,18 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     material.id = co_await std::move(inserting);
 
     if (epub) {
-        auto importing = importChapters(database, copyPath, material.id, std::move(progress));
+        auto importing = importChapters(database, appPaths, copyPath, material.id, std::move(progress));
         co_await std::move(importing);
     }
     co_return material;
 }
 
-QCoro::Task<std::vector<EpubChapter>> MaterialLocalService::importChapters(
-    std::shared_ptr<AppDatabase> database, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress)
+QCoro::Task<std::vector<EpubChapter>> MaterialLocalService::importChapters(std::shared_ptr<AppDatabase> database,
+    std::shared_ptr<AppPaths> appPaths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress)
 {
     std::vector<EpubChapter> chapters;
     try {
-        auto parsing = LocalEpubParser::parseChapters(copyPath, materialId, std::move(progress));
+        auto parsing = LocalEpubParser::parseChapters(appPaths, copyPath, materialId, std::move(progress));
         chapters = co_await std::move(parsing);
         std::vector<LocalEpubChaptersCompanion> rows;
         rows.reserve(chapters.size());
@@ -251,11 +259,14 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
 QCoro::Task<> MaterialLocalService::deleteMaterial(qint64 id)
 {
     const std::shared_ptr<AppDatabase> database = db();
+    const std::shared_ptr<AppPaths> appPaths = paths();
     auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
     const std::optional<UserMaterial> row = co_await std::move(finding);
     if (row) {
-        const QString books = co_await AppPaths::books();
-        const QString covers = co_await AppPaths::covers();
+        auto booksFolder = appPaths->books();
+        const QString books = co_await std::move(booksFolder);
+        auto coversFolder = appPaths->covers();
+        const QString covers = co_await std::move(coversFolder);
         const QString bookCopy = row->localFilePath.value_or(QString());
         // A copied server material carries the service's cover address: never a file of ours to remove.
         const QString cover = row->remoteId ? QString() : row->coverUrl.value_or(QString());
@@ -266,7 +277,8 @@ QCoro::Task<> MaterialLocalService::deleteMaterial(qint64 id)
         co_await std::move(removing);
         if (row->fileSuffix == QLatin1String("epub")) {
             try {
-                const QString epub = co_await AppPaths::epub();
+                auto epubFolder = appPaths->epub();
+                const QString epub = co_await std::move(epubFolder);
                 QCoro::Task<bool> clearing
                     = runOnWorker([epub, id] { return MaterialFileStore::removeChapterFolder(epub, id); });
                 co_await std::move(clearing);
@@ -309,25 +321,29 @@ QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qin
 QCoro::Task<QString> MaterialLocalService::getChapterContent(qint64 materialId, qint64 sortOrder)
 {
     auto reading = LocalChapterFileService::readChapterFile(
-        materialId, LocalChapterFileService::buildChapterFileName(int(sortOrder)));
+        paths(), materialId, LocalChapterFileService::buildChapterFileName(int(sortOrder)));
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<std::optional<QString>> MaterialLocalService::readableCover(std::optional<QString> coverUrl)
+QCoro::Task<std::optional<QString>> MaterialLocalService::readableCover(std::optional<QString> coverUrl) const
 {
     if (!coverUrl || coverUrl->isEmpty()) {
         co_return std::nullopt;
     }
-    const QString covers = co_await AppPaths::covers();
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto coversFolder = appPaths->covers();
+    const QString covers = co_await std::move(coversFolder);
     const QString path = *coverUrl;
     QCoro::Task<std::optional<QString>> checking
         = runOnWorker([path, covers] { return MaterialFileStore::readableCover(path, covers); });
     co_return co_await std::move(checking);
 }
 
-QCoro::Task<std::optional<QString>> MaterialLocalService::readableChapterImage(qint64 materialId, QString path)
+QCoro::Task<std::optional<QString>> MaterialLocalService::readableChapterImage(qint64 materialId, QString path) const
 {
-    const QString epub = co_await AppPaths::epub();
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto epubFolder = appPaths->epub();
+    const QString epub = co_await std::move(epubFolder);
     QCoro::Task<std::optional<QString>> checking = runOnWorker(
         [path, epub, materialId] { return MaterialFileStore::readableChapterImage(path, epub, materialId); });
     co_return co_await std::move(checking);

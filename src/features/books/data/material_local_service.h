@@ -63,8 +63,8 @@ public:
 
     // Local files named by a material or its chapters, for the screens that show them: the path when
     // it is a file inside the covers folder (or the material's own chapter pictures folder), else none.
-    static QCoro::Task<std::optional<QString>> readableCover(std::optional<QString> coverUrl);
-    static QCoro::Task<std::optional<QString>> readableChapterImage(qint64 materialId, QString path);
+    QCoro::Task<std::optional<QString>> readableCover(std::optional<QString> coverUrl) const;
+    QCoro::Task<std::optional<QString>> readableChapterImage(qint64 materialId, QString path) const;
 
     // The owner of new rows: the session user's id; 0 while the session has no value or no user.
     qint64 userId() const;
@@ -78,8 +78,9 @@ public:
 private:
     std::shared_ptr<AppDatabase> db() const;
     std::shared_ptr<Clock> clock() const;
-    static QCoro::Task<std::vector<EpubChapter>> importChapters(
-        std::shared_ptr<AppDatabase> db, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress);
+    std::shared_ptr<AppPaths> paths() const;
+    static QCoro::Task<std::vector<EpubChapter>> importChapters(std::shared_ptr<AppDatabase> db,
+        std::shared_ptr<AppPaths> paths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress);
 
     ProviderContainer* _container;
 };

@@ -250,9 +250,10 @@ QCoro::Task<> ImportMaterialDialog::loadCover(std::optional<QString> newFile, st
     QPointer<ImportMaterialDialog> self = this;
     const int generation = _coverGeneration;
     std::optional<QString> path = newFile;
-    if (!path && existing) {
+    if (!path && existing && _context.container) {
         // A stored cover is shown only from inside the covers folder.
-        auto checking = MaterialLocalService::readableCover(existing);
+        const std::shared_ptr<MaterialLocalService> store = _context.container->read(materialLocalServiceProvider);
+        auto checking = store->readableCover(existing);
         path = co_await std::move(checking);
         if (!self) {
             co_return;

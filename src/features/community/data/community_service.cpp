@@ -14,16 +14,6 @@ namespace {
 const QString kCommunityListFormat = QStringLiteral("服务端返回的列表格式不正确");
 const QString kCommunityCoverFailed = QStringLiteral("封面上传失败");
 
-// envelope check: the reply must be an envelope whose code is "200"; any other code throws what
-// extractApiData throws for it, and a reply without a code is a failure too.
-void communityRequireSuccess(const Json& body)
-{
-    if (!body.is_object() || !body.contains("code")) {
-        throw UnknownFailure(QStringLiteral("请求失败"));
-    }
-    extractApiData(body);
-}
-
 QString communityNotePath(qint64 noteId, const char* suffix = "")
 {
     return QStringLiteral("/discuss/notes/") + QString::number(noteId) + QLatin1String(suffix);
@@ -179,7 +169,7 @@ QCoro::Task<> DiscussRemoteService::deletePost(qint64 postId)
 {
     QCoro::Task<HttpResponse> sending = _client->del(communityPostPath(postId));
     const HttpResponse response = co_await std::move(sending);
-    communityRequireSuccess(response.data);
+    unwrapEnvelope(response.data, EnvelopeRule::requireEnvelope());
 }
 
 QCoro::Task<> DiscussRemoteService::reportPost(qint64 postId, QString reason)
@@ -188,7 +178,7 @@ QCoro::Task<> DiscussRemoteService::reportPost(qint64 postId, QString reason)
     body["reason"] = json::str(reason);
     QCoro::Task<HttpResponse> sending = _client->post(communityPostPath(postId, "/report"), body);
     const HttpResponse response = co_await std::move(sending);
-    communityRequireSuccess(response.data);
+    unwrapEnvelope(response.data, EnvelopeRule::requireEnvelope());
 }
 
 QCoro::Task<qint64> DiscussRemoteService::purchase(qint64 noteId)
@@ -204,7 +194,7 @@ QCoro::Task<> DiscussRemoteService::pay(qint64 noteId)
     query["channel"] = "WECHAT";
     QCoro::Task<HttpResponse> sending = _client->post(communityNotePath(noteId, "/pay"), Json(), query);
     const HttpResponse response = co_await std::move(sending);
-    communityRequireSuccess(response.data);
+    unwrapEnvelope(response.data, EnvelopeRule::requireEnvelope());
 }
 
 QCoro::Task<Json> DiscussRemoteService::getPublicDoc(QString libraryDocId)
@@ -219,7 +209,7 @@ QCoro::Task<bool> DiscussRemoteService::copyToLibrary(QString id)
     try {
         QCoro::Task<HttpResponse> sending = _client->post(communityLibraryPath(id, "/copy"));
         const HttpResponse response = co_await std::move(sending);
-        communityRequireSuccess(response.data);
+        unwrapEnvelope(response.data, EnvelopeRule::requireEnvelope());
     } catch (...) {
         co_return false;
     }

@@ -4,8 +4,8 @@
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
-#include "core/navigation/double_tap_tab_signal.h"
 #include "core/navigation/locations.h"
+#include "core/navigation/navigation_providers.h"
 #include "core/navigation/navigator.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
@@ -42,9 +42,9 @@ const QString kFeedIntro = QStringLiteral("共享英文阅读素材，一键导�
 const QString kFeedSearchHint = QStringLiteral("搜索文章标题 / 关键词 / 题材");
 const QString kFeedEmpty = QStringLiteral("暂无符合条件的笔记");
 
-constexpr char16_t kFeedPeopleIcon = 0xe7fb;
-constexpr char16_t kFeedSearchIcon = 0xe8b6;
-constexpr char16_t kFeedInboxIcon = 0xe156;
+constexpr char16_t kFeedPeopleIcon = icons::kPeople;
+constexpr char16_t kFeedSearchIcon = icons::kSearch;
+constexpr char16_t kFeedInboxIcon = icons::kInbox;
 
 QWidget* feedSpinner(QWidget* parent)
 {

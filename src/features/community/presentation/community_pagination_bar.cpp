@@ -21,8 +21,8 @@ const QString kPaginationUnit = QStringLiteral("条");
 const QString kPaginationEllipsis = QStringLiteral("…");
 constexpr int kPaginationSizes[] = { 12, 24, 36 };
 
-constexpr char16_t kPaginationPrevious = 0xe5cb; // chevron_left
-constexpr char16_t kPaginationNext = 0xe5cc; // chevron_right
+constexpr char16_t kPaginationPrevious = icons::kChevronLeft;
+constexpr char16_t kPaginationNext = icons::kChevronRight;
 
 QLabel* paginationLabel(const QString& text, QWidget* parent)
 {

@@ -19,8 +19,8 @@ namespace {
 const QString kFeedImportLabel = QStringLiteral("导入笔记中心");
 const QString kFeedImportedLabel = QStringLiteral("已导入");
 
-constexpr char16_t kFeedImportIcon = 0xe598; // bookmark_add
-constexpr char16_t kFeedImportedIcon = 0xe5ca; // check
+constexpr char16_t kFeedImportIcon = icons::kBookmarkAdd;
+constexpr char16_t kFeedImportedIcon = icons::kCheck;
 constexpr int kFeedImportIconSize = 16;
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "features/community/presentation/feed_note_card.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
@@ -15,7 +16,7 @@
 #include "features/community/presentation/community_style.h"
 #include "features/community/presentation/feed_import_button.h"
 #include "features/community/presentation/feed_note_import.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_view.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
@@ -43,10 +44,10 @@ const QString kFeedCardLocked = QStringLiteral("请先购买该笔记后再添�
 const QString kFeedCardImported = QStringLiteral("已导入笔记中心");
 const QString kFeedCardPartlyFailed = QStringLiteral("部分内容导入失败，请稍后重试");
 
-constexpr char16_t kFeedCardArticleIcon = 0xef42;
-constexpr char16_t kFeedCardPersonIcon = 0xe7fd;
-constexpr char16_t kFeedCardStarIcon = 0xe83a; // star_border
-constexpr char16_t kFeedCardCommentIcon = 0xe0b9;
+constexpr char16_t kFeedCardArticleIcon = icons::kArticle;
+constexpr char16_t kFeedCardPersonIcon = icons::kPerson;
+constexpr char16_t kFeedCardStarIcon = icons::kStarBorder;
+constexpr char16_t kFeedCardCommentIcon = icons::kComment;
 
 QColor feedCardColor(QRgb rgba)
 {

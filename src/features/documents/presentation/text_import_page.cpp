@@ -35,7 +35,7 @@ const QString kSaveFailed = QStringLiteral("保存失败，内容已保留，请
 
 constexpr int kMaxTitleLength = 200;
 constexpr int kMaxFormWidth = 900;
-constexpr char16_t kBookIcon = 0xe865;
+constexpr char16_t kBookIcon = icons::kBook;
 
 QLabel* fieldLabel(const QString& text, QWidget* parent)
 {

@@ -1,16 +1,17 @@
 #include "features/home/presentation/material_card.h"
 
-#include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "features/books/books_providers.h"
 #include "features/home/domain/material_cover.h"
 #include "features/home/presentation/add_to_notebook_button.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/material_cover_view.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/widgets/elided_label.h"
 
 #include <QHBoxLayout>
@@ -72,7 +73,8 @@ MaterialCard::MaterialCard(LearningMaterial material, bool withMenu, PageContext
     column->addWidget(setupBody());
     if (_context.container) {
         const QString origin = materialApiOrigin(_context.container->read(appConfigProvider).apiBaseUrl.toString());
-        _cover->setSource(materialCoverSource(_material, origin), _context.container->read(networkImageLoaderProvider));
+        _cover->setSource(materialCoverSource(_material, origin), _context.container->read(networkImageLoaderProvider),
+            _context.container->read(materialLocalServiceProvider));
     }
     if (withMenu) {
         setupMenu();

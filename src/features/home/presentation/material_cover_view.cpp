@@ -62,7 +62,8 @@ QString MaterialCoverView::placeholderLabel() const
     return _book ? kCoverBookLabel : kCoverArticleLabel;
 }
 
-void MaterialCoverView::setSource(const MaterialCoverSource& source, std::shared_ptr<NetworkImageLoader> loader)
+void MaterialCoverView::setSource(const MaterialCoverSource& source, std::shared_ptr<NetworkImageLoader> loader,
+    std::shared_ptr<MaterialLocalService> store)
 {
     if (source.isEmpty()) {
         Q_EMIT loadFinished();
@@ -75,16 +76,17 @@ void MaterialCoverView::setSource(const MaterialCoverSource& source, std::shared
             Q_EMIT loadFinished();
             return;
         }
-        loadLocal(source, std::move(loader));
+        loadLocal(source, std::move(loader), std::move(store));
         return;
     }
     _image->setSource(source.networkUrl, std::move(loader));
 }
 
-QCoro::Task<> MaterialCoverView::loadLocal(MaterialCoverSource source, std::shared_ptr<NetworkImageLoader> loader)
+QCoro::Task<> MaterialCoverView::loadLocal(
+    MaterialCoverSource source, std::shared_ptr<NetworkImageLoader> loader, std::shared_ptr<MaterialLocalService> store)
 {
     QPointer<MaterialCoverView> self = this;
-    auto checking = MaterialLocalService::readableCover(source.localPath);
+    auto checking = store->readableCover(source.localPath);
     const std::optional<QString> readable = co_await std::move(checking);
     if (!self) {
         co_return;

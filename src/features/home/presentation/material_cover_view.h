@@ -10,6 +10,7 @@
 
 namespace kestrine {
 
+class MaterialLocalService;
 class NetworkImageLoader;
 class NetworkImageView;
 
@@ -23,7 +24,9 @@ public:
     MaterialCoverView(bool book, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(MaterialCoverView)
 
-    void setSource(const MaterialCoverSource& source, std::shared_ptr<NetworkImageLoader> loader);
+    // Local covers are checked through `store`, web ones come through `loader`.
+    void setSource(const MaterialCoverSource& source, std::shared_ptr<NetworkImageLoader> loader,
+        std::shared_ptr<MaterialLocalService> store);
     bool hasImage() const;
     QString placeholderLabel() const;
 
@@ -35,7 +38,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QCoro::Task<> loadLocal(MaterialCoverSource source, std::shared_ptr<NetworkImageLoader> loader);
+    QCoro::Task<> loadLocal(MaterialCoverSource source, std::shared_ptr<NetworkImageLoader> loader,
+        std::shared_ptr<MaterialLocalService> store);
 
     bool _book;
     NetworkImageView* _image = nullptr;

@@ -16,7 +16,7 @@ namespace kestrine {
 namespace {
 const QString kDocumentDeleteTooltip = QStringLiteral("删除资料");
 const QString kDocumentSubtitle = QStringLiteral("已读 %1% · %2 条批注");
-constexpr char16_t kDocumentDeleteIcon = 0xe872;
+constexpr char16_t kDocumentDeleteIcon = icons::kDelete;
 } // namespace
 
 DocumentCard::DocumentCard(const ReadingSummary& summary, QWidget* parent)

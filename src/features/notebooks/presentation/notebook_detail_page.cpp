@@ -40,8 +40,8 @@ const QString kRetryLabel = QStringLiteral("加载失败，重试");
 const QString kDeleteQuestion = QStringLiteral("删除“%1”及其批注？");
 const QString kDeleteFailed = QStringLiteral("删除失败，请重试");
 
-constexpr char16_t kEditIcon = 0xe3c9;
-constexpr char16_t kAddIcon = 0xe145;
+constexpr char16_t kEditIcon = icons::kEdit;
+constexpr char16_t kAddIcon = icons::kAdd;
 
 QWidget* notebookSpinner(QWidget* parent)
 {

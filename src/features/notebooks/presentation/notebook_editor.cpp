@@ -97,12 +97,12 @@ NotebookEditorForm::NotebookEditorForm(const NotebookEntity& notebook, QWidget* 
 
     auto* chips = new QHBoxLayout();
     chips->setSpacing(8);
-    for (size_t i = 0; i < kCoverColors.size(); ++i) {
+    for (size_t i = 0; i < notebooks_style::kCoverColors.size(); ++i) {
         auto* chip = new QPushButton(this);
         chip->setObjectName(QStringLiteral("colorChip%1").arg(i));
         chip->setCursor(Qt::PointingHandCursor);
         chip->setMinimumHeight(32);
-        const qint64 color = kCoverColors[i];
+        const qint64 color = notebooks_style::kCoverColors[i];
         connect(chip, &QPushButton::clicked, this, [this, color] { chooseColor(color); });
         chips->addWidget(chip);
         _chips[i] = chip;
@@ -124,14 +124,14 @@ void NotebookEditorForm::refreshChips()
 {
     const ColorScheme& scheme = ColorScheme::light();
     for (size_t i = 0; i < _chips.size(); ++i) {
-        const bool selected = kCoverColors[i] == _chosenColor;
+        const bool selected = notebooks_style::kCoverColors[i] == _chosenColor;
         _chips[i]->setText(selected ? kChipSelected : kChipCover);
         // Each chip keeps its own colour; the chosen one gets a stronger outline.
-        _chips[i]->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4; border-radius: 8px;"
-                                                " padding: 4px 12px; }")
-                .arg(AppColors::color(QRgb(kCoverColors[i])).name(),
-                    AppColors::color(scheme.onSurface).name(),
-                    QString::number(selected ? 2 : 1),
+        _chips[i]->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: %3px solid %4; border-radius: 8px;"
+                           " padding: 4px 12px; }")
+                .arg(AppColors::color(QRgb(notebooks_style::kCoverColors[i])).name(),
+                    AppColors::color(scheme.onSurface).name(), QString::number(selected ? 2 : 1),
                     AppColors::color(selected ? scheme.primary : scheme.outlineVariant).name()));
     }
 }

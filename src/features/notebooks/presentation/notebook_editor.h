@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/notebooks/domain/notebook_entity.h"
+#include "features/notebooks/presentation/notebooks_style.h"
 
 #include <QWidget>
 
@@ -21,8 +22,6 @@ class ProviderContainer;
 class NotebookEditorForm final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr std::array<qint64, 4> kCoverColors { 0xFFCFE3D5, 0xFFF4E2A3, 0xFFC9DDF0, 0xFFDED3EC };
-
     explicit NotebookEditorForm(const NotebookEntity& notebook, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(NotebookEditorForm)
 
@@ -41,7 +40,7 @@ private:
     QLineEdit* _name = nullptr;
     QLineEdit* _description = nullptr;
     QComboBox* _level = nullptr;
-    std::array<QPushButton*, 4> _chips {};
+    std::array<QPushButton*, notebooks_style::kCoverColors.size()> _chips {};
     int _chosenLevel;
     qint64 _chosenColor;
 };

@@ -161,9 +161,10 @@ void noteStoreRemoveDir(const QString& path)
 
 } // namespace
 
-QCoro::Task<LocalNoteFileStore> LocalNoteFileStore::create()
+QCoro::Task<LocalNoteFileStore> LocalNoteFileStore::create(std::shared_ptr<AppPaths> paths)
 {
-    const QString folder = co_await AppPaths::notes();
+    QCoro::Task<QString> resolving = paths->notes();
+    const QString folder = co_await std::move(resolving);
     co_return LocalNoteFileStore(folder);
 }
 

@@ -7,10 +7,13 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace kestrine {
+
+class AppPaths;
 
 // One note file found by `LocalNoteFileStore::listAll`.
 struct LocalNoteMeta {
@@ -30,7 +33,8 @@ struct LocalNoteMeta {
 // thread. Stores over the same folder are interchangeable.
 class LocalNoteFileStore final {
 public:
-    static QCoro::Task<LocalNoteFileStore> create();
+    // The store of the notes folder in the storage root of `paths`.
+    static QCoro::Task<LocalNoteFileStore> create(std::shared_ptr<AppPaths> paths);
     // A store over `notesFolder` as it is (tests, and callers that already resolved the folder).
     explicit LocalNoteFileStore(QString notesFolder)
         : _notesFolder(std::move(notesFolder))

@@ -23,6 +23,13 @@
 
 namespace kestrine {
 
+// What the copies of one NoteCrypto share: the derived keys by slot, the clock and the worker.
+struct NoteCrypto::Keys {
+    QHash<QString, QByteArray> cache;
+    std::shared_ptr<Clock> clock;
+    DeriveWorker worker;
+};
+
 namespace {
 
 const QString kNoteCryptoSaltPrefix = QStringLiteral("salt:");
@@ -34,28 +41,6 @@ struct NoteEnvelope {
     QByteArray salt;
     QByteArray body;
 };
-
-// Process-wide state, read and written on the calling thread only.
-QHash<QString, QByteArray>& noteCryptoKeyCache()
-{
-    static QHash<QString, QByteArray> cache;
-    return cache;
-}
-
-std::shared_ptr<Clock>& noteCryptoClock()
-{
-    static std::shared_ptr<Clock> clock;
-    if (!clock) {
-        clock = std::make_shared<SystemClock>();
-    }
-    return clock;
-}
-
-NoteCrypto::DeriveWorker& noteCryptoWorker()
-{
-    static NoteCrypto::DeriveWorker worker;
-    return worker;
-}
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
@@ -124,16 +109,18 @@ QString noteCryptoSlot(const QByteArray& salt, const QString& password)
         + QString::fromLatin1(QCryptographicHash::hash(material, QCryptographicHash::Sha256).toHex());
 }
 
-QFuture<QByteArray> noteCryptoStartWorker(const QByteArray& password, const QByteArray& salt)
+QFuture<QByteArray> noteCryptoStartWorker(
+    const NoteCrypto::Keys& keys, const QByteArray& password, const QByteArray& salt)
 {
-    if (const NoteCrypto::DeriveWorker& worker = noteCryptoWorker()) {
-        return worker(password, salt);
+    if (keys.worker) {
+        return keys.worker(password, salt);
     }
     return QtConcurrent::run(&NoteCrypto::deriveKeyNow, password, salt);
 }
 
 // The worker's key, stored under its slot whenever it arrives (also after the caller stopped waiting).
-QCoro::Task<QByteArray> noteCryptoAwaitWorker(QFuture<QByteArray> future, QString slot)
+QCoro::Task<QByteArray> noteCryptoAwaitWorker(
+    std::shared_ptr<NoteCrypto::Keys> keys, QFuture<QByteArray> future, QString slot)
 {
     co_await qCoro(future).waitForFinished();
     try {
@@ -149,24 +136,25 @@ QCoro::Task<QByteArray> noteCryptoAwaitWorker(QFuture<QByteArray> future, QStrin
         throw StateError(QStringLiteral("密钥计算被取消"));
     }
     const QByteArray key = future.result();
-    noteCryptoKeyCache().insert(slot, key);
+    keys->cache.insert(slot, key);
     co_return key;
 }
 
-QCoro::Task<QByteArray> noteCryptoDeriveKey(QByteArray password, QByteArray salt, QString slot)
+QCoro::Task<QByteArray> noteCryptoDeriveKey(
+    std::shared_ptr<NoteCrypto::Keys> keys, QByteArray password, QByteArray salt, QString slot)
 {
-    if (auto cached = noteCryptoKeyCache().constFind(slot); cached != noteCryptoKeyCache().constEnd()) {
+    if (auto cached = keys->cache.constFind(slot); cached != keys->cache.constEnd()) {
         co_return cached.value();
     }
-    QFuture<QByteArray> future = noteCryptoStartWorker(password, salt);
-    QCoro::Task<QByteArray> fromWorker = noteCryptoAwaitWorker(future, slot);
+    QFuture<QByteArray> future = noteCryptoStartWorker(*keys, password, salt);
+    QCoro::Task<QByteArray> fromWorker = noteCryptoAwaitWorker(keys, future, slot);
     QCoro::Task<std::optional<QByteArray>> raced
-        = withTimeout(std::move(fromWorker), noteCryptoClock(), NoteCrypto::kWorkerLimit);
+        = withTimeout(std::move(fromWorker), keys->clock, NoteCrypto::kWorkerLimit);
     std::optional<QByteArray> key = co_await std::move(raced);
     if (!key) {
         // The worker is late (a busy machine): derive here; the worker still stores its key later.
         key = NoteCrypto::deriveKeyNow(password, salt);
-        noteCryptoKeyCache().insert(slot, *key);
+        keys->cache.insert(slot, *key);
     }
     co_return std::move(*key);
 }
@@ -264,47 +252,51 @@ QByteArray NoteCrypto::extractSalt(const QString& text)
     return noteCryptoParse(text).salt;
 }
 
-QCoro::Task<QString> NoteCrypto::encrypt(QString text, QString password, std::optional<QByteArray> salt)
+namespace {
+
+QCoro::Task<QString> noteCryptoEncrypt(
+    std::shared_ptr<NoteCrypto::Keys> keys, QString text, QString password, std::optional<QByteArray> salt)
 {
     // Only a whole envelope is left as it is: a plain text that merely begins with the marker line is
     // encrypted like any other, or locking it would leave it in clear.
-    if (isEnvelope(text)) {
+    if (NoteCrypto::isEnvelope(text)) {
         co_return text;
     }
-    const QByteArray saltBytes = salt ? *salt : noteCryptoRandom(kSaltBytes);
-    const QByteArray nonce = noteCryptoRandom(kNonceBytes);
+    const QByteArray saltBytes = salt ? *salt : noteCryptoRandom(NoteCrypto::kSaltBytes);
+    const QByteArray nonce = noteCryptoRandom(NoteCrypto::kNonceBytes);
     const QString slot = noteCryptoSlot(saltBytes, password);
-    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), saltBytes, slot);
+    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(keys, password.toUtf8(), saltBytes, slot);
     const QByteArray key = co_await std::move(derivation);
     const QByteArray body = noteCryptoSeal(key, nonce, text);
 
+    const QString& marker = NoteCrypto::kMarker;
     QString envelope;
-    envelope.reserve(2 * (kMarker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(saltBytes.size()) + 1
+    envelope.reserve(2 * (marker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(saltBytes.size()) + 1
         + text::base64Length(body.size()));
-    envelope += kMarker;
+    envelope += marker;
     envelope += QLatin1Char('\n');
     envelope += kNoteCryptoSaltPrefix;
     text::appendBase64(envelope, saltBytes);
     envelope += QLatin1Char('\n');
-    envelope += kMarker;
+    envelope += marker;
     envelope += QLatin1Char('\n');
     text::appendBase64(envelope, body);
     co_return envelope;
 }
 
-QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password)
+QCoro::Task<QString> noteCryptoDecrypt(std::shared_ptr<NoteCrypto::Keys> keys, QString text, QString password)
 {
-    if (!isEncrypted(text)) {
+    if (!NoteCrypto::isEncrypted(text)) {
         co_return text;
     }
     NoteEnvelope envelope = noteCryptoParse(text);
-    constexpr int head = kNonceBytes + kTagBytes;
+    constexpr int head = NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
     if (envelope.body.size() < head) {
         throw RangeError(
             QStringLiteral("加密内容长度不足：%1 字节，至少需要 %2 字节").arg(envelope.body.size()).arg(head));
     }
     const QString slot = noteCryptoSlot(envelope.salt, password);
-    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(password.toUtf8(), envelope.salt, slot);
+    QCoro::Task<QByteArray> derivation = noteCryptoDeriveKey(keys, password.toUtf8(), envelope.salt, slot);
     const QByteArray key = co_await std::move(derivation);
     std::optional<QString> plain;
     if (noteCryptoOpen(key, envelope.body)) {
@@ -314,6 +306,25 @@ QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password)
         throw FormatError(kNoteCryptoWrongKey);
     }
     co_return std::move(*plain);
+}
+
+} // namespace
+
+NoteCrypto::NoteCrypto(std::shared_ptr<Clock> clock, DeriveWorker worker)
+    : _keys(std::make_shared<Keys>())
+{
+    _keys->clock = clock ? std::move(clock) : std::make_shared<SystemClock>();
+    _keys->worker = std::move(worker);
+}
+
+QCoro::Task<QString> NoteCrypto::encrypt(QString text, QString password, std::optional<QByteArray> salt) const
+{
+    return noteCryptoEncrypt(_keys, std::move(text), std::move(password), std::move(salt));
+}
+
+QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password) const
+{
+    return noteCryptoDecrypt(_keys, std::move(text), std::move(password));
 }
 
 QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteArray& salt)
@@ -330,21 +341,6 @@ QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteA
         throw StateError(QStringLiteral("密钥计算失败"));
     }
     return key;
-}
-
-void NoteCrypto::setClockForTesting(std::shared_ptr<Clock> clock)
-{
-    noteCryptoClock() = std::move(clock);
-}
-
-void NoteCrypto::setDeriveWorkerForTesting(DeriveWorker worker)
-{
-    noteCryptoWorker() = std::move(worker);
-}
-
-void NoteCrypto::clearKeyCacheForTesting()
-{
-    noteCryptoKeyCache().clear();
 }
 
 } // namespace kestrine

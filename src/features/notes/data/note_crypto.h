@@ -23,13 +23,19 @@ class Clock;
 //   <base64 of: 12-byte nonce, 16-byte GCM tag, ciphertext>
 //
 // AES-256-GCM without associated data, the key from PBKDF2-HMAC-SHA256 (100000 rounds, 32 bytes)
-// over the UTF-8 password and the salt. Derived keys are kept in memory for the process (never on
-// disk or in a log), so re-encrypting each save under the note's own salt costs no derivation.
-// The derivation runs on a worker thread; after 5 seconds without its answer the caller derives
-// the key itself. The cache is used on the calling thread only.
+// over the UTF-8 password and the salt. Derived keys are kept in memory by the object (and its
+// copies, which share them; never on disk or in a log), so re-encrypting each save under the note's
+// own salt costs no derivation. The run's one object is `noteCryptoProvider`. The derivation runs on
+// a worker thread; after 5 seconds on the object's clock without its answer the caller derives the
+// key itself. The object is used on one thread.
 class NoteCrypto final {
 public:
-    NoteCrypto() = delete;
+    // Starts one key derivation off the calling thread.
+    using DeriveWorker = std::function<QFuture<QByteArray>(QByteArray passwordUtf8, QByteArray salt)>;
+
+    // `clock` times the worker (none: the system clock); `worker` starts a derivation (none: the
+    // thread pool running deriveKeyNow).
+    explicit NoteCrypto(std::shared_ptr<Clock> clock = nullptr, DeriveWorker worker = {});
 
     static inline const QString kMarker = QStringLiteral("---encrypted---");
     static constexpr int kSaltBytes = 16;
@@ -41,9 +47,9 @@ public:
 
     // The envelope of `text`. An envelope is returned as it is; without `salt` a new 16-byte one is
     // drawn, a given salt is used whatever its length. Every call draws a new nonce.
-    static QCoro::Task<QString> encrypt(QString text, QString password, std::optional<QByteArray> salt = std::nullopt);
+    QCoro::Task<QString> encrypt(QString text, QString password, std::optional<QByteArray> salt = std::nullopt) const;
     // The plain text of an envelope; a text that is not encrypted is returned as it is.
-    static QCoro::Task<QString> decrypt(QString text, QString password);
+    QCoro::Task<QString> decrypt(QString text, QString password) const;
     // Whether the text starts with the marker line (the rule stored files are recognised by).
     static bool isEncrypted(const QString& text);
     // Whether the text is encrypted and parses as a whole envelope (a salt, and a body long enough for
@@ -56,12 +62,10 @@ public:
     // PBKDF2 itself, synchronous: what the worker runs.
     static QByteArray deriveKeyNow(const QByteArray& passwordUtf8, const QByteArray& salt);
 
-    // Tests: the clock that times the worker (none: wall time), the start of the worker (none: the
-    // thread pool) and an empty key cache.
-    using DeriveWorker = std::function<QFuture<QByteArray>(QByteArray passwordUtf8, QByteArray salt)>;
-    static void setClockForTesting(std::shared_ptr<Clock> clock);
-    static void setDeriveWorkerForTesting(DeriveWorker worker);
-    static void clearKeyCacheForTesting();
+    struct Keys;
+
+private:
+    std::shared_ptr<Keys> _keys;
 };
 
 } // namespace kestrine

@@ -1,12 +1,12 @@
 #include "features/notes/data/note_image_loader.h"
 
 #include "core/async/run_on_worker.h"
-#include "core/config/app_config.h"
-#include "core/storage/app_paths.h"
+#include "core/config/config_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/notes/domain/note_image_source.h"
 #include "features/notes/notes_providers.h"
 #include "shared/images/image_decoding.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -43,9 +43,15 @@ QString noteImageSizeKey(const QString& noteId, const QString& source)
     return noteId + QLatin1Char('|') + source;
 }
 
-QCoro::Task<std::optional<QByteArray>> noteImageReadFile(QString path)
+QCoro::Task<std::optional<QByteArray>> noteImageReadFile(QPointer<ProviderContainer> container, QString path)
 {
-    QString root = co_await AppPaths::root();
+    if (!container) {
+        co_return std::nullopt;
+    }
+    // Held across the wait: the run's storage root, whatever happens to the container meanwhile.
+    const std::shared_ptr<AppPaths> paths = container->read(appPathsProvider);
+    auto resolving = paths->root();
+    const QString root = co_await std::move(resolving);
     const std::optional<QString> file = NoteImageLoader::fileInsideRoot(path, root);
     if (!file) {
         co_return std::nullopt;
@@ -121,7 +127,7 @@ QCoro::Task<NoteImageResult> NoteImageLoader::load(
         if (!ref.value) {
             co_return NoteImageResult { {}, kMissing };
         }
-        auto reading = noteImageReadFile(*ref.value);
+        auto reading = noteImageReadFile(container, *ref.value);
         std::optional<QByteArray> bytes = co_await std::move(reading);
         if (bytes) {
             auto decoding = noteImageDecode(std::move(*bytes));
@@ -159,7 +165,7 @@ QCoro::Task<std::optional<QByteArray>> NoteImageLoader::readBytes(
         if (!ref.value) {
             co_return std::nullopt;
         }
-        auto reading = noteImageReadFile(*ref.value);
+        auto reading = noteImageReadFile(container, *ref.value);
         co_return co_await std::move(reading);
     }
     // Web addresses too go to the attachments, by their last segment (which a note may hold).

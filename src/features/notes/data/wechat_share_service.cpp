@@ -18,9 +18,10 @@ constexpr std::array<int, 4> kShareThumbnailWidths { 300, 200, 120, 80 };
 constexpr qsizetype kShareSummaryLength = 80;
 const QString kShareSummaryEllipsis = QStringLiteral("…");
 
-HttpClientOptions shareThumbnailClientOptions()
+HttpClientOptions shareThumbnailClientOptions(std::shared_ptr<Clock> clock)
 {
     HttpClientOptions options;
+    options.clock = std::move(clock);
     options.limits.connect = std::chrono::seconds(10);
     options.limits.receive = std::chrono::seconds(15);
     // Thumbnails may live on any host; the requests carry nothing that belongs to one.
@@ -62,9 +63,9 @@ std::optional<QByteArray> shareResizeToPng(const QByteArray& bytes, int width)
 
 } // namespace
 
-WechatShareService::WechatShareService(std::shared_ptr<platform::WechatSdk> sdk)
+WechatShareService::WechatShareService(std::shared_ptr<platform::WechatSdk> sdk, std::shared_ptr<Clock> clock)
     : _sdk(std::move(sdk))
-    , _http(HttpClient::create(shareThumbnailClientOptions()))
+    , _http(HttpClient::create(shareThumbnailClientOptions(std::move(clock))))
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/clock.h"
 #include "platform/wechat_sdk.h"
 
 #include <QByteArray>
@@ -31,7 +32,9 @@ class WechatShareService final {
 public:
     static constexpr qsizetype kThumbnailLimit = 32768;
 
-    explicit WechatShareService(std::shared_ptr<platform::WechatSdk> sdk = nullptr);
+    // The thumbnail's time limits run on `clock` (the system's when none is given).
+    explicit WechatShareService(
+        std::shared_ptr<platform::WechatSdk> sdk = nullptr, std::shared_ptr<Clock> clock = nullptr);
     ~WechatShareService();
     WechatShareService(const WechatShareService&) = delete;
     WechatShareService& operator=(const WechatShareService&) = delete;

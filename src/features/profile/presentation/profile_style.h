@@ -26,13 +26,4 @@ inline QColor menuIcon()
     return AppColors::color(ColorScheme::light().primary);
 }
 
-// Material icon code points of the profile tab.
-namespace glyph {
-inline constexpr char16_t kSettings = 0xe8b8;
-inline constexpr char16_t kPremium = 0xe7af;
-inline constexpr char16_t kSync = 0xe627;
-inline constexpr char16_t kSystemUpdate = 0xe62a;
-inline constexpr char16_t kChevronRight = 0xe5cc;
-} // namespace glyph
-
 } // namespace kestrine::profile_style

@@ -1,7 +1,9 @@
 #include "features/profile/presentation/profile_tab_page.h"
 
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/widgets/app_card.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
@@ -10,7 +12,7 @@
 #include "features/profile/presentation/profile_style.h"
 #include "features/profile/presentation/profile_user_card.h"
 #include "features/updates/update_providers.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/images/network_image_view.h"
 #include "shared/widgets/page_app_bar.h"
 
@@ -34,10 +36,10 @@ struct ProfileMenuEntry {
 const std::vector<ProfileMenuEntry>& profileMenuEntries()
 {
     static const std::vector<ProfileMenuEntry> entries {
-        { profile_style::glyph::kSettings, QStringLiteral("个人设置"), QStringLiteral("修改资料、英语等级、LLM配置") },
-        { profile_style::glyph::kPremium, QStringLiteral("权益升级"), QStringLiteral("会员特权、积分任务") },
-        { profile_style::glyph::kSync, QStringLiteral("同步中心"), QStringLiteral("数据同步、备份与恢复") },
-        { profile_style::glyph::kSystemUpdate, QStringLiteral("检查更新"), QStringLiteral("检测并下载最新版本") },
+        { icons::kSettings, QStringLiteral("个人设置"), QStringLiteral("修改资料、英语等级、LLM配置") },
+        { icons::kWorkspacePremium, QStringLiteral("权益升级"), QStringLiteral("会员特权、积分任务") },
+        { icons::kSync, QStringLiteral("同步中心"), QStringLiteral("数据同步、备份与恢复") },
+        { icons::kSystemUpdate, QStringLiteral("检查更新"), QStringLiteral("检测并下载最新版本") },
     };
     return entries;
 }

@@ -31,9 +31,9 @@ ShootStore::ShootStore(std::shared_ptr<AppDatabase> db, LocalNoteFileStore files
 {
 }
 
-QCoro::Task<QString> ShootStore::defaultFolder()
+QCoro::Task<QString> ShootStore::defaultFolder(std::shared_ptr<AppPaths> paths)
 {
-    auto resolving = AppPaths::images();
+    auto resolving = paths->images();
     const QString images = co_await std::move(resolving);
     co_return AppPaths::safeJoin(images, kShootFolderName);
 }

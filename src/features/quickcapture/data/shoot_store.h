@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/async/keyed_async_lock.h"
+#include "core/storage/app_paths.h"
 #include "features/notes/notes_providers.h"
 #include "features/quickcapture/data/shoot_folder.h"
 #include "features/quickcapture/domain/shoot_models.h"
@@ -40,8 +41,8 @@ public:
     ShootStore(std::shared_ptr<AppDatabase> db, LocalNoteFileStore files, QString folder,
         std::shared_ptr<KeyedAsyncLock> lock, std::shared_ptr<Clock> clock);
 
-    // The folder "shoot" inside the storage root's images folder.
-    static QCoro::Task<QString> defaultFolder();
+    // The folder "shoot" inside the images folder of the run's storage root.
+    static QCoro::Task<QString> defaultFolder(std::shared_ptr<AppPaths> paths);
 
     QCoro::Task<ShootResult> captureImage(std::optional<QString> place, QByteArray bytes, ShootMode mode,
         QDateTime time, ShootStyle style, std::optional<QString> userId);

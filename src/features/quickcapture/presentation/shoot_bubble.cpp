@@ -1,6 +1,6 @@
 #include "features/quickcapture/presentation/shoot_bubble.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"

@@ -1,6 +1,6 @@
 #include "features/quickcapture/presentation/shoot_preview_page.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/navigation/navigator.h"

@@ -11,7 +11,7 @@ namespace kestrine {
 
 namespace {
 
-constexpr char16_t kQuizChipCheck = 0xe5ca;
+constexpr char16_t kQuizChipCheck = icons::kCheck;
 constexpr int kQuizChipRadius = 8;
 constexpr int kQuizChipIcon = 18;
 constexpr int kQuizChipIconPadding = 8;

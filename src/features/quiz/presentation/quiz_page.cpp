@@ -1,6 +1,6 @@
 #include "features/quiz/presentation/quiz_page.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/app_failure.h"

@@ -67,21 +67,6 @@ constexpr qsizetype kTtsLongChunk = 120;
 
 } // namespace
 
-// The end of one utterance, awaited by the speak that sent it.
-struct PlatformTtsService::UtteranceWait {
-    bool done = false;
-    std::coroutine_handle<> waiter;
-};
-
-// Awaits an utterance's end. It holds a plain pointer (the speak keeps the wait alive): QCoro copies
-// awaiters, and GCC 12 may destroy a temporary awaiter twice.
-struct PlatformTtsService::UtteranceAwaiter {
-    UtteranceWait* wait;
-    bool await_ready() const noexcept { return wait->done; }
-    void await_suspend(std::coroutine_handle<> handle) noexcept { wait->waiter = handle; }
-    void await_resume() const noexcept { }
-};
-
 PlatformTtsService::PlatformTtsService(
     std::shared_ptr<platform::TextToSpeech> engine, std::shared_ptr<Clock> clock, QObject* parent)
     : QObject(parent)
@@ -166,10 +151,10 @@ QCoro::Task<> PlatformTtsService::speak(QString text, QString languageTag)
             co_return;
         }
         const quint64 token = ++_lastToken;
-        auto wait = std::make_shared<UtteranceWait>();
+        Completion<> ended;
         // Known before the request goes out: the engine may report ends from inside it.
         _atEngine.push_back(token);
-        _waits.emplace(token, wait);
+        _waits.emplace(token, ended);
         QCoro::Task<bool> request = sendUtterance(session, engine, token, chunks.at(i));
         QCoro::Task<std::optional<bool>> acceptance = withTimeout(std::move(request), clock, kAcceptLimit);
         const std::optional<bool> accepted = co_await std::move(acceptance);
@@ -182,7 +167,6 @@ QCoro::Task<> PlatformTtsService::speak(QString text, QString languageTag)
             qCWarning(lcTts).noquote() << kTtsTimeoutMessage;
             co_return;
         }
-        UtteranceAwaiter ended { wait.get() };
         co_await ended;
         if (!ttsStillLatest(session, mine)) {
             co_return;
@@ -262,17 +246,11 @@ void PlatformTtsService::onEngineError(const QString& message)
     onUtteranceEnded();
 }
 
-void PlatformTtsService::complete(const std::shared_ptr<UtteranceWait>& wait)
+void PlatformTtsService::complete(Completion<> wait)
 {
-    if (wait->done) {
-        return;
-    }
-    wait->done = true;
-    if (auto handle = std::exchange(wait->waiter, nullptr)) {
-        // Resumed from the event loop, never from inside the engine's report or a caller's step.
-        QMetaObject::invokeMethod(
-            this, [handle]() { handle.resume(); }, Qt::QueuedConnection);
-    }
+    // A waiting speak resumes from the event loop, never from inside the engine's report or a
+    // caller's step.
+    wait.completeAfterCaller(this);
 }
 
 void PlatformTtsService::releaseWaits()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "features/reader/domain/tts_service.h"
 
 #include <QObject>
@@ -44,14 +45,11 @@ public:
     static constexpr std::chrono::milliseconds kChunkPause { 280 };
 
 private:
-    struct UtteranceWait;
-    struct UtteranceAwaiter;
-
     QCoro::Task<bool> sendUtterance(
         std::weak_ptr<quint64> alive, std::shared_ptr<platform::TextToSpeech> engine, quint64 token, QString chunk);
     void onUtteranceEnded();
     void onEngineError(const QString& message);
-    void complete(const std::shared_ptr<UtteranceWait>& wait);
+    void complete(Completion<> wait);
     void releaseWaits();
     void forgetUtterance(quint64 token);
 
@@ -67,7 +65,7 @@ private:
     // reports the end of each exactly once, in order, so a report belongs to the oldest here.
     std::deque<quint64> _atEngine;
     // The waits of utterances whose end a speak still awaits, by utterance.
-    std::map<quint64, std::shared_ptr<UtteranceWait>> _waits;
+    std::map<quint64, Completion<>> _waits;
 };
 
 } // namespace kestrine

@@ -1,6 +1,6 @@
 #include "features/reader/presentation/reader_page.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"

@@ -4,39 +4,15 @@
 #include "features/study/study_providers.h"
 
 #include <algorithm>
-#include <coroutine>
 
 namespace kestrine {
-
-// One save of the chain: done once it ended, whatever its outcome; later steps and flushes wait
-// on it.
-struct ReaderProgress::Step {
-    bool done = false;
-    std::vector<std::coroutine_handle<>> waiters;
-
-    void finish()
-    {
-        done = true;
-        for (std::coroutine_handle<> waiter : std::exchange(waiters, {})) {
-            waiter.resume();
-        }
-    }
-
-    struct Awaiter {
-        std::shared_ptr<Step> step;
-        bool await_ready() const noexcept { return step->done; }
-        void await_suspend(std::coroutine_handle<> handle) { step->waiters.push_back(handle); }
-        void await_resume() const noexcept { }
-    };
-};
 
 ReaderProgress::ReaderProgress(SaveFunction save, std::shared_ptr<Clock> clock)
     : _save(std::move(save))
     , _clock(std::move(clock))
     , _startedAtMs(_clock->nowMs())
-    , _tail(std::make_shared<Step>())
 {
-    _tail->done = true;
+    _tail.complete();
 }
 
 ReaderProgress::~ReaderProgress() = default;
@@ -81,23 +57,20 @@ QCoro::Task<> ReaderProgress::waitForQuiet(std::weak_ptr<ReaderProgress> weak, s
 QCoro::Task<> ReaderProgress::flush()
 {
     cancelTimer();
-    std::shared_ptr<Step> tail = _tail;
+    Completion<> tail = _tail;
     if (_pending) {
-        auto step = std::make_shared<Step>();
+        Completion<> step;
         runSave(_tail, step, _save, *_pending, _saveFailed);
         _tail = step;
         tail = step;
     }
-    // A named awaiter: GCC 12 mishandles an aggregate temporary inside co_await.
-    Step::Awaiter waiting { tail };
-    co_await waiting;
+    co_await tail;
 }
 
-QCoro::Task<> ReaderProgress::runSave(std::shared_ptr<Step> previous, std::shared_ptr<Step> step, SaveFunction save,
-    qint64 offset, std::function<void()> failed)
+QCoro::Task<> ReaderProgress::runSave(
+    Completion<> previous, Completion<> step, SaveFunction save, qint64 offset, std::function<void()> failed)
 {
-    Step::Awaiter waiting { previous };
-    co_await waiting;
+    co_await previous;
     try {
         QCoro::Task<> saving = save(offset);
         co_await std::move(saving);
@@ -106,7 +79,7 @@ QCoro::Task<> ReaderProgress::runSave(std::shared_ptr<Step> previous, std::share
             failed();
         }
     }
-    step->finish();
+    step.complete();
 }
 
 qint64 ReaderProgress::readingSeconds() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "features/study/domain/study_models.h"
 
 #include <QString>
@@ -54,10 +55,9 @@ public:
         std::shared_ptr<StudyRepository> repository, std::vector<ChapterInfo> chapters, qint64 seconds);
 
 private:
-    struct Step;
     static QCoro::Task<> waitForQuiet(std::weak_ptr<ReaderProgress> weak, std::shared_ptr<Clock> clock);
-    static QCoro::Task<> runSave(std::shared_ptr<Step> previous, std::shared_ptr<Step> step, SaveFunction save,
-        qint64 offset, std::function<void()> failed);
+    static QCoro::Task<> runSave(
+        Completion<> previous, Completion<> step, SaveFunction save, qint64 offset, std::function<void()> failed);
 
     SaveFunction _save;
     std::shared_ptr<Clock> _clock;
@@ -65,7 +65,9 @@ private:
     std::optional<qint64> _pending;
     std::optional<qint64> _deadlineMs;
     bool _waiting = false;
-    std::shared_ptr<Step> _tail;
+    // Ends once the last save asked for has ended, whatever its outcome; later saves and flushes
+    // wait on it.
+    Completion<> _tail;
     std::function<void()> _saveFailed;
 };
 

@@ -54,7 +54,7 @@ void llmSectionSyncText(QLineEdit* field, const QString& text)
 } // namespace
 
 LlmSettingsSection::LlmSettingsSection(QWidget* parent)
-    : SettingsSectionCard(kLlmTitle, settings_style::glyph::kRobot, parent)
+    : SettingsSectionCard(kLlmTitle, icons::kSmartToy, parent)
 {
     setObjectName(QStringLiteral("llmSettingsSection"));
     setupNote();
@@ -88,7 +88,7 @@ void LlmSettingsSection::setupNote()
     row->setSpacing(8);
     auto* icon = new QLabel(note);
     icon->setPixmap(
-        MaterialIcons::icon({ settings_style::glyph::kLightbulb, IconStyle::Filled }, AppColors::color(scheme.tertiary))
+        MaterialIcons::icon({ icons::kLightbulb, IconStyle::Filled }, AppColors::color(scheme.tertiary))
             .pixmap(18, 18));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(kLlmNote, note);

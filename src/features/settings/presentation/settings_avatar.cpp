@@ -33,7 +33,7 @@ SettingsAvatar::SettingsAvatar(QWidget* parent)
     badge->setFixedSize(kSettingsAvatarBadge, kSettingsAvatarBadge);
     badge->setAlignment(Qt::AlignCenter);
     badge->setPixmap(
-        MaterialIcons::icon({ settings_style::glyph::kCamera, IconStyle::Filled }, AppColors::color(scheme.onPrimary))
+        MaterialIcons::icon({ icons::kPhotoCamera, IconStyle::Filled }, AppColors::color(scheme.onPrimary))
             .pixmap(16, 16));
     badge->setStyleSheet(
         QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")

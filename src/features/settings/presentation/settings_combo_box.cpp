@@ -29,7 +29,7 @@ void SettingsComboBox::paintEvent(QPaintEvent* event)
     painter.setFont(MaterialIcons::font(IconStyle::Filled, kComboArrowSize));
     const QRect arrow(
         width() - kComboArrowSize - 8, (height() - kComboArrowSize) / 2, kComboArrowSize, kComboArrowSize);
-    painter.drawText(arrow, Qt::AlignCenter, QString(QChar(settings_style::glyph::kDropDown)));
+    painter.drawText(arrow, Qt::AlignCenter, QString(QChar(icons::kArrowDropDown)));
 }
 
 } // namespace kestrine

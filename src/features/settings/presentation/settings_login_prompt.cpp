@@ -31,7 +31,7 @@ SettingsLoginPrompt::SettingsLoginPrompt(QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        MaterialIcons::icon({ settings_style::glyph::kSettings, IconStyle::Filled }, AppColors::color(scheme.outline))
+        MaterialIcons::icon({ icons::kSettings, IconStyle::Filled }, AppColors::color(scheme.outline))
             .pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
@@ -52,7 +52,7 @@ SettingsLoginPrompt::SettingsLoginPrompt(QWidget* parent)
     _login->setObjectName(QStringLiteral("settingsLoginButton"));
     setButtonVariant(_login, ButtonVariant::Filled);
     _login->setIcon(
-        MaterialIcons::icon({ settings_style::glyph::kLogin, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
+        MaterialIcons::icon({ icons::kLogin, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
     _login->setCursor(Qt::PointingHandCursor);
     connect(_login, &QPushButton::clicked, this, &SettingsLoginPrompt::loginClicked);
     layout->addWidget(_login, 0, Qt::AlignHCenter);

@@ -1,6 +1,7 @@
 #include "features/settings/presentation/settings_page.h"
 
 #include "core/config/app_config.h"
+#include "core/config/config_providers.h"
 #include "core/config/service_image_url.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/errors/app_failure.h"
@@ -19,7 +20,7 @@
 #include "features/settings/presentation/settings_login_prompt.h"
 #include "features/settings/presentation/settings_message_card.h"
 #include "features/settings/presentation/shoot_settings_section.h"
-#include "shared/images/network_image_loader.h"
+#include "shared/images/image_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/page_app_bar.h"
 

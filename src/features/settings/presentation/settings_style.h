@@ -51,14 +51,4 @@ inline QString fieldStyleSheet()
         .arg(AppColors::color(AppColors::kInputFill).name(), AppColors::color(s.primary).name());
 }
 
-// Material icon code points of the settings page.
-namespace glyph {
-inline constexpr char16_t kSettings = 0xe8b8;
-inline constexpr char16_t kCamera = 0xe3b0;
-inline constexpr char16_t kRobot = 0xf06c;
-inline constexpr char16_t kLightbulb = 0xe0f0;
-inline constexpr char16_t kLogin = 0xea77;
-inline constexpr char16_t kDropDown = 0xe5c5;
-} // namespace glyph
-
 } // namespace kestrine::settings_style

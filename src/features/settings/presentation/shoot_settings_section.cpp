@@ -1,5 +1,6 @@
 #include "features/settings/presentation/shoot_settings_section.h"
 
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/widgets/toggle_switch.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/settings/presentation/settings_combo_box.h"
@@ -24,7 +25,7 @@ const QString kShootSettingsStyle = QStringLiteral("AI 文案风格");
 } // namespace
 
 ShootSettingsSection::ShootSettingsSection(ProviderContainer* container, QWidget* parent)
-    : SettingsSectionCard(kShootSettingsTitle, settings_style::glyph::kCamera, parent)
+    : SettingsSectionCard(kShootSettingsTitle, icons::kPhotoCamera, parent)
     , _container(container)
 {
     setObjectName(QStringLiteral("shootSettingsSection"));

@@ -1,6 +1,7 @@
 #include "features/study/data/study_remote.h"
 
 #include "core/errors/app_failure.h"
+#include "core/network/api_util.h"
 #include "core/network/http_client.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
@@ -19,18 +20,6 @@ const QString kBadAddress = QStringLiteral("请输入完整的 HTTP 或 HTTPS �
 const QString kNoTextOnPage = QStringLiteral("网页未返回正文，请改用文件或文本导入");
 const QString kWebTitle = QStringLiteral("网页资料");
 constexpr qsizetype kImportTitleLength = 200;
-
-// envelope check: the study services accept only a map whose "code" reads "200" and answer its
-// "data"; every other body is one state error, whatever its code or message says.
-Json studyEnvelopeData(const Json& body)
-{
-    const Json* code = json::find(body, "code");
-    if (!code || json::valueAsText(*code) != QStringLiteral("200")) {
-        throw StateError(kServiceFailed);
-    }
-    const Json* data = json::find(body, "data");
-    return data ? *data : Json();
-}
 
 const Json& studyRequireMap(const Json& data)
 {
@@ -100,7 +89,9 @@ StudyRemote::StudyRemote(std::shared_ptr<HttpClient> client, std::shared_ptr<Clo
 
 Json StudyRemote::unwrap(const Json& body)
 {
-    return studyEnvelopeData(body);
+    // The study services accept only a map whose "code" reads "200" and answer its "data"; every
+    // other body is one state error, whatever its code or message says.
+    return unwrapEnvelope(body, EnvelopeRule::requireSuccessOr(kServiceFailed));
 }
 
 std::vector<Json> StudyRemote::asList(const Json& value)

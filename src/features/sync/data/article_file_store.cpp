@@ -63,36 +63,37 @@ bool ArticleFileStore::namesFolder(const QString& syncId)
         && !syncId.contains(QLatin1Char('/')) && !syncId.contains(QLatin1Char('\\'));
 }
 
-QCoro::Task<QString> ArticleFileStore::articleDir(QString syncId)
+QCoro::Task<QString> ArticleFileStore::articleDir(std::shared_ptr<AppPaths> paths, QString syncId)
 {
-    const QString articles = co_await AppPaths::articles();
+    auto resolving = paths->articles();
+    const QString articles = co_await std::move(resolving);
     const QString folder = articleStoreFolder(articles, syncId);
     auto making = runOnWorker([folder] { articleStoreMakeFolder(folder); });
     co_await std::move(making);
     co_return folder;
 }
 
-QCoro::Task<QString> ArticleFileStore::contentMdFile(QString syncId)
+QCoro::Task<QString> ArticleFileStore::contentMdFile(std::shared_ptr<AppPaths> paths, QString syncId)
 {
-    auto making = articleDir(syncId);
+    auto making = articleDir(std::move(paths), syncId);
     const QString folder = co_await std::move(making);
     co_return folder + QLatin1Char('/') + kArticleContentFile;
 }
 
-QCoro::Task<std::optional<QString>> ArticleFileStore::readContent(QString syncId)
+QCoro::Task<std::optional<QString>> ArticleFileStore::readContent(std::shared_ptr<AppPaths> paths, QString syncId)
 {
     if (!namesFolder(syncId)) {
         co_return std::nullopt;
     }
-    auto locating = contentMdFile(syncId);
+    auto locating = contentMdFile(std::move(paths), syncId);
     const QString path = co_await std::move(locating);
     auto reading = runOnWorker([path] { return articleStoreRead(path); });
     co_return co_await std::move(reading);
 }
 
-QCoro::Task<> ArticleFileStore::writeContent(QString syncId, QString text)
+QCoro::Task<> ArticleFileStore::writeContent(std::shared_ptr<AppPaths> paths, QString syncId, QString text)
 {
-    auto locating = contentMdFile(syncId);
+    auto locating = contentMdFile(std::move(paths), syncId);
     const QString path = co_await std::move(locating);
     auto writing = runOnWorker([path, bytes = text.toUtf8()] { writeFileDurably(path, bytes); });
     co_await std::move(writing);

@@ -1,12 +1,13 @@
 #include "features/sync/data/sync_center.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
+#include "core/storage/storage_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_queue_store.h"
 
@@ -81,6 +82,14 @@ std::shared_ptr<Clock> SyncCenter::clock() const
     return _container->read(clockProvider);
 }
 
+std::shared_ptr<AppPaths> SyncCenter::paths() const
+{
+    if (!_container) {
+        throw StateError(QStringLiteral("数据库已关闭"));
+    }
+    return _container->read(appPathsProvider);
+}
+
 QCoro::Task<std::vector<Json>> SyncCenter::pendingChanges() const
 {
     const std::shared_ptr<AppDatabase> db = database();
@@ -139,9 +148,10 @@ QCoro::Task<QString> SyncCenter::writeBackup(std::optional<QString> targetDir, b
 {
     const std::shared_ptr<AppDatabase> db = database();
     const qint64 nowMs = clock()->nowMs();
-    auto rooting = AppPaths::root();
+    const std::shared_ptr<AppPaths> storage = paths();
+    auto rooting = storage->root();
     const QString root = co_await std::move(rooting);
-    auto backing = AppPaths::backups();
+    auto backing = storage->backups();
     const QString backups = co_await std::move(backing);
     const QString chosen = targetDir ? targetDir->trimmed() : QString();
     const QString folder = chosen.isEmpty() ? backups : chosen;
@@ -179,7 +189,7 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     }
     auto holding = container->read(restorePauseProvider)->hold();
     const RestorePause::Pass pass = co_await std::move(holding);
-    auto rooting = AppPaths::root();
+    auto rooting = paths()->root();
     const QString root = co_await std::move(rooting);
     const qint64 nowMs = clock()->nowMs();
     // Staging and the old tree stay on the root's own volume, so the swap is a set of renames.

@@ -17,6 +17,7 @@
 namespace kestrine {
 
 class AppDatabase;
+class AppPaths;
 
 // How much waits for the service and when a sync last completed.
 struct SyncSnapshot {
@@ -55,6 +56,7 @@ public:
 private:
     std::shared_ptr<AppDatabase> database() const;
     std::shared_ptr<Clock> clock() const;
+    std::shared_ptr<AppPaths> paths() const;
 
     QPointer<ProviderContainer> _container;
     qint64 _userId;

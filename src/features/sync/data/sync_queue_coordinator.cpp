@@ -1,11 +1,12 @@
 #include "features/sync/data/sync_queue_coordinator.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
-#include "core/network/dio_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/library_pull.h"
@@ -47,7 +48,8 @@ QCoro::Task<SyncServices> coordinatorServices(QPointer<ProviderContainer> contai
     services.library = container->read(libraryRemoteServiceProvider);
     services.http = container->read(dioProvider);
     services.clock = container->read(clockProvider);
-    auto locating = AppPaths::notes();
+    services.paths = container->read(appPathsProvider);
+    auto locating = services.paths->notes();
     services.notesFolder = co_await std::move(locating);
     co_return services;
 }

@@ -20,6 +20,8 @@ struct SyncServices {
     std::shared_ptr<Clock> clock;
     // The folder of note files and their attachment folders.
     QString notesFolder;
+    // The storage root (the article content store lies below it).
+    std::shared_ptr<AppPaths> paths;
 };
 
 } // namespace kestrine

@@ -117,7 +117,7 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
         auto finishing = syncFinish(context, std::move(task));
         co_return co_await std::move(finishing);
     }
-    auto contentReading = readArticleContent(context.notesFolder, *row);
+    auto contentReading = readArticleContent(context.notesFolder, context.paths, *row);
     const std::optional<QString> content = co_await std::move(contentReading);
 
     std::optional<QString> folderSyncId;
@@ -159,7 +159,8 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
     co_return co_await std::move(finishing);
 }
 
-QCoro::Task<std::optional<QString>> readArticleContent(QString notesFolder, Article row)
+QCoro::Task<std::optional<QString>> readArticleContent(
+    QString notesFolder, std::shared_ptr<AppPaths> paths, Article row)
 {
     if (row.sourceType == QLatin1String("EPUB_BOOK")) {
         co_return std::nullopt;
@@ -178,7 +179,7 @@ QCoro::Task<std::optional<QString>> readArticleContent(QString notesFolder, Arti
             }
         }
     }
-    auto fallingBack = ArticleFileStore::readContent(row.syncId.value_or(QString()));
+    auto fallingBack = ArticleFileStore::readContent(std::move(paths), row.syncId.value_or(QString()));
     co_return co_await std::move(fallingBack);
 }
 

@@ -38,7 +38,8 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
 
 // The markdown pushed for an article: a note's file as stored (a locked note in its encrypted
 // form), else the article content store's copy; none for a book or when neither exists.
-QCoro::Task<std::optional<QString>> readArticleContent(QString notesFolder, Article row);
+QCoro::Task<std::optional<QString>> readArticleContent(
+    QString notesFolder, std::shared_ptr<AppPaths> paths, Article row);
 
 // Sends one attachment file (name, bytes) and gives the id the service gave it, if any.
 using SyncAttachmentUpload = std::function<QCoro::Task<std::optional<qint64>>(NamedFile)>;

@@ -27,10 +27,10 @@ bool FileAssetStore::isValidKey(const QString& key)
 
 QCoro::Task<QString> FileAssetStore::filePath(QString key) const
 {
-    if (_ownerId < 0 || !isValidKey(key)) {
+    if (_ownerId < 0 || !isValidKey(key) || !_paths) {
         throw ArgumentError(kAssetBadPath);
     }
-    auto resolving = AppPaths::assets();
+    auto resolving = _paths->assets();
     const QString assets = co_await std::move(resolving);
     const QString folder = assets + QLatin1Char('/') + QString::number(_ownerId);
     auto making = runOnWorker([folder] { makeFolder(folder); });

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 namespace kestrine {
+
+class AppPaths;
 
 // The binary files of ink notes and captured pages (vector files, previews, photos, cropped pages,
 // PDF originals). Files are never changed once written: each put makes a new key.
@@ -28,8 +32,10 @@ public:
 // back from a row or a draft can never name a file outside the owner's folder.
 class FileAssetStore final : public AssetStore {
 public:
-    explicit FileAssetStore(qint64 ownerId)
+    // Without a storage root every operation fails like a bad path.
+    FileAssetStore(qint64 ownerId, std::shared_ptr<AppPaths> paths)
         : _ownerId(ownerId)
+        , _paths(std::move(paths))
     {
     }
 
@@ -48,6 +54,7 @@ public:
 
 private:
     qint64 _ownerId;
+    std::shared_ptr<AppPaths> _paths;
 };
 
 } // namespace kestrine

@@ -2,7 +2,7 @@
 // pages, leaving and importing.
 #include "features/tablet/presentation/capture_page.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/run_on_worker.h"
 #include "core/navigation/locations.h"

@@ -37,6 +37,9 @@ public:
         std::optional<InkNote> existing, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(InkEditor)
 
+    const QString& documentId() const { return _documentId; }
+    const QString& quote() const { return _quote; }
+    qint64 startOffset() const { return _startOffset; }
     const InkDrawingState& state() const { return _state; }
     InkCanvas* canvas() const { return _canvas; }
     PageAppBar* appBar() const { return _bar; }

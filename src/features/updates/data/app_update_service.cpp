@@ -2,8 +2,7 @@
 
 #include "core/config/package_info.h"
 #include "core/errors/app_failure.h"
-#include "core/network/dio_provider.h"
-#include "core/storage/platform_folders.h"
+#include "core/network/network_providers.h"
 #include "platform/file_explorer.h"
 
 #include <QDir>
@@ -17,9 +16,12 @@ namespace {
 constexpr std::chrono::milliseconds kVersionFileTimeout { 10000 };
 } // namespace
 
-AppUpdateService::AppUpdateService(QString origin, std::shared_ptr<platform::FileExplorer> explorer)
+AppUpdateService::AppUpdateService(QString origin, QString supportFolder,
+    std::shared_ptr<platform::FileExplorer> explorer, std::shared_ptr<Clock> clock)
     : _origin(std::move(origin))
+    , _supportFolder(std::move(supportFolder))
     , _explorer(std::move(explorer))
+    , _clock(std::move(clock))
 {
 }
 
@@ -37,7 +39,7 @@ QCoro::Task<UpdateStatus> AppUpdateService::check(std::optional<qint64> ignoredC
     limits.receive = kVersionFileTimeout;
     HttpHeaders headers;
     headers.set("Accept", "application/json");
-    std::shared_ptr<HttpClient> client = createPlainHttpClient(_origin, limits, std::move(headers));
+    std::shared_ptr<HttpClient> client = createPlainHttpClient(_origin, limits, std::move(headers), _clock);
     QCoro::Task<HttpResponse> request = client->get(kVersionFilePath);
     const HttpResponse response = co_await std::move(request);
     co_return evaluate(VersionManifest::fromBody(response.body), installedBuildNumber(), ignoredCode);
@@ -62,11 +64,10 @@ UpdateStatus AppUpdateService::evaluate(
 
 QString AppUpdateService::downloadFolder() const
 {
-    const QString support = PlatformFolders::instance()->support();
-    if (support.isEmpty()) {
+    if (_supportFolder.isEmpty()) {
         throw StateError(QStringLiteral("找不到应用支持文件夹"));
     }
-    return QDir(support).filePath(kDownloadFolderName);
+    return QDir(_supportFolder).filePath(kDownloadFolderName);
 }
 
 PackageRequest AppUpdateService::prepare(const PackageSource& source, const QString& folder) const
@@ -88,7 +89,7 @@ PackageRequest AppUpdateService::prepare(const PackageSource& source, const QStr
 QCoro::Task<PackageDownload::Outcome> AppUpdateService::download(PackageRequest request) const
 {
     return PackageDownload::run(
-        std::move(request.url), std::move(request.folder), std::move(request.fileName), std::move(request.md5));
+        std::move(request.url), std::move(request.folder), std::move(request.fileName), std::move(request.md5), _clock);
 }
 
 void AppUpdateService::reveal(const QString& folder) const

@@ -51,8 +51,11 @@ public:
     // replace a file the program keeps there (the preferences, for one).
     static const QString kDownloadFolderName;
 
-    // `origin` is the service's web host; `explorer` may be null when the platform has none.
-    AppUpdateService(QString origin, std::shared_ptr<platform::FileExplorer> explorer);
+    // `origin` is the service's web host; `supportFolder` the application support folder (empty when
+    // unknown); `explorer` may be null when the platform has none. The transfers' time limits run
+    // on `clock` (the system's when none is given).
+    AppUpdateService(QString origin, QString supportFolder, std::shared_ptr<platform::FileExplorer> explorer,
+        std::shared_ptr<Clock> clock = nullptr);
 
     // Reads the version file and weighs it against the installed build and the code the learner
     // put off. Fails with the transfer's failure or a FormatError for a malformed file.
@@ -75,7 +78,9 @@ public:
 
 private:
     QString _origin;
+    QString _supportFolder;
     std::shared_ptr<platform::FileExplorer> _explorer;
+    std::shared_ptr<Clock> _clock;
 };
 
 } // namespace kestrine

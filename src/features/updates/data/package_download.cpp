@@ -2,7 +2,7 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
-#include "core/network/dio_provider.h"
+#include "core/network/network_providers.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,7 +17,7 @@ const QString PackageDownload::kPartSuffix = QStringLiteral(".part");
 
 namespace {
 
-constexpr std::chrono::milliseconds kTransferTimeout{10000};
+constexpr std::chrono::milliseconds kTransferTimeout { 10000 };
 
 struct DownloadSlot {
     bool running = false;
@@ -50,7 +50,10 @@ public:
 // Removes the part file unless the download got through.
 class PartFileGuard final {
 public:
-    explicit PartFileGuard(QString path) : _path(std::move(path)) {}
+    explicit PartFileGuard(QString path)
+        : _path(std::move(path))
+    {
+    }
     ~PartFileGuard()
     {
         if (!_kept) {
@@ -114,7 +117,8 @@ QString PackageDownload::runningFileName()
     return slot().fileName;
 }
 
-QCoro::Task<PackageDownload::Outcome> PackageDownload::run(QUrl url, QString folder, QString fileName, QString expectedMd5)
+QCoro::Task<PackageDownload::Outcome> PackageDownload::run(
+    QUrl url, QString folder, QString fileName, QString expectedMd5, std::shared_ptr<Clock> clock)
 {
     if (slot().running) {
         throw StateError(QStringLiteral("安装包正在下载中"));
@@ -133,7 +137,7 @@ QCoro::Task<PackageDownload::Outcome> PackageDownload::run(QUrl url, QString fol
     TransferLimits limits;
     limits.send = kTransferTimeout;
     limits.receive = kTransferTimeout;
-    std::shared_ptr<HttpClient> client = createPlainHttpClient(QString(), limits);
+    std::shared_ptr<HttpClient> client = createPlainHttpClient(QString(), limits, {}, std::move(clock));
     QCoro::Task<HttpResponse> transfer = client->download(url.toString(QUrl::FullyEncoded), part);
     co_await std::move(transfer);
 

@@ -5,7 +5,11 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
+
 namespace kestrine {
+
+class Clock;
 
 // The MD5 digest of the whole file as lower-case hex; an unreadable file fails with a StateError.
 QString md5OfFile(const QString& path);
@@ -29,8 +33,10 @@ public:
     static QString runningFileName();
 
     // The address must be https; ArgumentError otherwise. `fileName` comes from packageFileName().
-    // Transfer failures are rethrown as they come; the part file is removed on every failure.
-    static QCoro::Task<Outcome> run(QUrl url, QString folder, QString fileName, QString expectedMd5);
+    // Transfer failures are rethrown as they come; the part file is removed on every failure. The
+    // transfer's time limits run on `clock` (the system's when none is given).
+    static QCoro::Task<Outcome> run(
+        QUrl url, QString folder, QString fileName, QString expectedMd5, std::shared_ptr<Clock> clock = nullptr);
 };
 
 } // namespace kestrine

@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/presentation/update_dialog.h"
 #include "shared/widgets/alert_dialog.h"

@@ -1,6 +1,7 @@
 #include "features/vocabulary/data/vocabulary_remote_service.h"
 
 #include "core/errors/app_failure.h"
+#include "core/network/api_util.h"
 #include "core/network/http_client.h"
 #include "core/network/http_exception.h"
 
@@ -14,12 +15,6 @@ const char* const kGraphNoGraph = "生成失败，请稍后重试";
 const char* const kGraphNetworkPrefix = "网络异常：";
 const char* const kGraphFailurePrefix = "生成失败：";
 
-QString graphServiceCode(const Json& body)
-{
-    const Json* code = json::find(body, "code");
-    return code ? json::valueAsText(*code).value_or(QString()) : QString();
-}
-
 } // namespace
 
 VocabularyRemoteService::VocabularyRemoteService(std::shared_ptr<HttpClient> client)
@@ -29,7 +24,7 @@ VocabularyRemoteService::VocabularyRemoteService(std::shared_ptr<HttpClient> cli
 
 std::optional<GraphData> VocabularyRemoteService::parseGraph(const Json& body)
 {
-    if (!body.is_object() || graphServiceCode(body) != QStringLiteral("200")) {
+    if (!body.is_object() || envelopeCode(body) != QStringLiteral("200")) {
         return std::nullopt;
     }
     const Json* data = json::find(body, "data");
@@ -64,7 +59,7 @@ QCoro::Task<GraphGenerateResult> VocabularyRemoteService::generateGraph(QString 
         query["word"] = json::str(trimmed);
         QCoro::Task<HttpResponse> sending = _client->post(QStringLiteral("/vocabulary/graph/generate"), Json(), query);
         const HttpResponse response = co_await std::move(sending);
-        if (graphServiceCode(response.data) == QStringLiteral("402")) {
+        if (envelopeCode(response.data) == QStringLiteral("402")) {
             co_return GraphGenerateResult { std::nullopt, QString::fromUtf8(kGraphQuotaUsedUp) };
         }
         std::optional<GraphData> graph = parseGraph(response.data);

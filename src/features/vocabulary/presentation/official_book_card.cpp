@@ -13,8 +13,8 @@ namespace {
 
 const QString kOfficialBookCounts = QStringLiteral("%1 词 · %2 单元");
 
-constexpr char16_t kOfficialBookIcon = 0xe865;
-constexpr char16_t kOfficialChevronIcon = 0xe5cc;
+constexpr char16_t kOfficialBookIcon = icons::kBook;
+constexpr char16_t kOfficialChevronIcon = icons::kChevronRight;
 
 QLabel* officialIconLabel(char16_t glyph, QWidget* parent)
 {

@@ -1,32 +1,13 @@
 #include "features/auth/data/remote/auth_remote_service.h"
 
 #include "core/errors/app_failure.h"
+#include "core/network/api_util.h"
 #include "core/network/http_client.h"
 #include "core/text/text_util.h"
 
 namespace kestrine {
 
 namespace {
-
-std::optional<QString> textOf(const Json& body, const char* key)
-{
-    const Json* value = json::find(body, key);
-    return value ? json::valueAsText(*value) : std::nullopt;
-}
-
-// Passes when the envelope's code is "200"; throws the failure for any other.
-void checkCode(const Json& body)
-{
-    const std::optional<QString> code = textOf(body, "code");
-    if (code == QStringLiteral("200")) {
-        return;
-    }
-    const QString message = textOf(body, "message").value_or(QStringLiteral("请求失败"));
-    if (code == QStringLiteral("401")) {
-        throw UnauthorizedFailure(message);
-    }
-    throw ValidationFailure(message);
-}
 
 // A number under `key`, as an integer; anything else counts as absent.
 std::optional<qint64> numberAt(const Json& data, const char* key)
@@ -42,17 +23,14 @@ std::optional<qint64> numberAt(const Json& data, const char* key)
 
 Json AuthRemoteService::requireData(const Json& body)
 {
-    checkCode(body);
-    const Json* data = json::find(body, "data");
-    if (!data || !data->is_object()) {
-        throw UnknownFailure(QStringLiteral("服务端返回的数据格式不正确"));
-    }
-    return *data;
+    Json data = unwrapEnvelope(body, EnvelopeRule::requireSuccess());
+    requireMap(data);
+    return data;
 }
 
 void AuthRemoteService::requireSuccess(const Json& body)
 {
-    checkCode(body);
+    unwrapEnvelope(body, EnvelopeRule::requireSuccess());
 }
 
 UserSession AuthRemoteService::parseUser(const Json& data, std::optional<bool> onboardingComplete)

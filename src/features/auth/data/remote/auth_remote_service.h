@@ -21,8 +21,8 @@ struct SignInResult {
     UserSession user;
 };
 
-// The service's account endpoints. Envelopes are checked here, more strictly than extractApiData:
-// a body without "200" fails, and every code but "401" is a ValidationFailure.
+// The service's account endpoints. Envelopes are read with EnvelopeRule::requireSuccess(), stricter
+// than extractApiData: a body without "200" fails, and every code but "401" is a ValidationFailure.
 class AuthRemoteService final : public AccountSettingsService {
 public:
     explicit AuthRemoteService(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}

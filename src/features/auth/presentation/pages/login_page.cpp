@@ -1,17 +1,19 @@
 #include "features/auth/presentation/pages/login_page.h"
 
-#include "core/navigation/locations.h"
-#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_breakpoints.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/storage/preferences.h"
+#include "core/storage/storage_providers.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/presentation/auth_style.h"
 #include "features/auth/presentation/widgets/auth_card.h"
-#include "features/auth/presentation/widgets/auth_style.h"
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
 #include "features/auth/presentation/widgets/brand_header.h"
@@ -64,7 +66,7 @@ void LoginPage::setupLayout()
 {
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(auth_style::kPageBackground));
+    background.setColor(QPalette::Window, AppColors::color(auth_style::kPageBackground));
     setPalette(background);
 
     auto* outer = new QVBoxLayout(this);
@@ -78,7 +80,7 @@ void LoginPage::setupLayout()
     back->setObjectName(QStringLiteral("backButton"));
     back->setAutoRaise(true);
     back->setIconSize(QSize(24, 24));
-    back->setIcon(MaterialIcons::icon({auth_style::glyph::kArrowBack, IconStyle::Filled}, QColor::fromRgb(auth_style::kTitle)));
+    back->setIcon(MaterialIcons::icon({icons::kArrowBack, IconStyle::Filled}, AppColors::color(auth_style::kTitle)));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] {
         if (_context.navigator) {
@@ -100,7 +102,7 @@ AuthCard* LoginPage::setupCard()
 
     _account = new AuthTextField({.label = kEmailLabel,
                                   .hint = kEmailHint,
-                                  .icon = auth_style::glyph::kMail,
+                                  .icon = icons::kEmail,
                                   .validator = [](const QString& text) -> std::optional<QString> {
                                       if (text::trim(text).isEmpty()) {
                                           return kEmailRequired;
@@ -114,7 +116,7 @@ AuthCard* LoginPage::setupCard()
 
     _password = new AuthTextField({.label = kPasswordLabel,
                                    .hint = kPasswordHint,
-                                   .icon = auth_style::glyph::kLock,
+                                   .icon = icons::kLock,
                                    .secret = true,
                                    .revealButton = true,
                                    .validator = [](const QString& text) -> std::optional<QString> {

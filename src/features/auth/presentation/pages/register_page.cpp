@@ -1,16 +1,18 @@
 #include "features/auth/presentation/pages/register_page.h"
 
-#include "core/navigation/locations.h"
-#include "core/navigation/navigator.h"
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_breakpoints.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
+#include "features/auth/presentation/auth_style.h"
 #include "features/auth/presentation/widgets/auth_card.h"
-#include "features/auth/presentation/widgets/auth_style.h"
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 #include "features/auth/presentation/widgets/auth_text_field.h"
 #include "features/auth/presentation/widgets/brand_header.h"
@@ -56,9 +58,6 @@ const QString kPasswordRequired = QStringLiteral("请输入密码");
 const QString kConfirmMismatch = QStringLiteral("两次输入的密码不一致");
 const QString kRegistered = QStringLiteral("注册成功，请登录");
 const QString kRegisterFailed = QStringLiteral("注册失败，请稍后重试");
-
-
-constexpr char16_t kBadgeIcon = auth_style::glyph::kBadge;
 
 const QRegularExpression& emailPattern()
 {
@@ -118,7 +117,7 @@ void RegisterPage::setupLayout()
 {
     setAutoFillBackground(true);
     QPalette background = palette();
-    background.setColor(QPalette::Window, QColor::fromRgba(auth_style::kPageBackground));
+    background.setColor(QPalette::Window, AppColors::color(auth_style::kPageBackground));
     setPalette(background);
 
     auto* outer = new QHBoxLayout(this);
@@ -138,18 +137,18 @@ QWidget* RegisterPage::setupCard()
 
     _username = new AuthTextField({.label = kUsernameLabel,
                                    .hint = kUsernameHint,
-                                   .icon = auth_style::glyph::kPerson,
+                                   .icon = icons::kPerson,
                                    .validator = [](const QString& text) { return validateUsername(text); }},
                                   card);
     _email = new AuthTextField({.label = kEmailLabel,
                                 .hint = kEmailHint,
-                                .icon = auth_style::glyph::kMail,
+                                .icon = icons::kEmail,
                                 .validator = [](const QString& text) { return validateEmail(text); }},
                                card);
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     _password = new AuthTextField({.label = kPasswordLabel,
                                    .hint = kPasswordHint,
-                                   .icon = auth_style::glyph::kLock,
+                                   .icon = icons::kLock,
                                    .secret = true,
                                    .revealButton = true,
                                    .validator = [](const QString& text) -> std::optional<QString> {
@@ -161,13 +160,13 @@ QWidget* RegisterPage::setupCard()
                                   card);
     _confirm = new AuthTextField({.label = kConfirmLabel,
                                   .hint = kConfirmHint,
-                                  .icon = auth_style::glyph::kLock,
+                                  .icon = icons::kLock,
                                   .secret = true,
                                   .validator = [this](const QString& text) {
                                       return validateConfirm(text, _password->text());
                                   }},
                                  card);
-    _nickname = new AuthTextField({.label = kNicknameLabel, .hint = kNicknameHint, .icon = kBadgeIcon, .validator = {}}, card);
+    _nickname = new AuthTextField({.label = kNicknameLabel, .hint = kNicknameHint, .icon = icons::kBadge, .validator = {}}, card);
     _username->setObjectName(QStringLiteral("usernameField"));
     _email->setObjectName(QStringLiteral("emailField"));
     _password->setObjectName(QStringLiteral("passwordField"));
@@ -189,8 +188,10 @@ QWidget* RegisterPage::setupCard()
     _errorBox->setTextFormat(Qt::PlainText);
     _errorBox->setWordWrap(true);
     _errorBox->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
-    _errorBox->setStyleSheet(QStringLiteral("#registerError { background: #FDECEC; color: #C62828; border: none;"
-                                            " border-radius: 10px; padding: 10px 12px; }"));
+    _errorBox->setStyleSheet(QStringLiteral("#registerError { background: %1; color: %2; border: none;"
+                                            " border-radius: %3px; padding: 10px 12px; }")
+                                 .arg(AppColors::css(auth_style::kErrorBackground), AppColors::css(auth_style::kErrorText))
+                                 .arg(auth_style::kErrorBoxRadius));
     _errorBox->hide();
     body->addWidget(_errorBox);
 

@@ -1,7 +1,8 @@
 #include "features/auth/presentation/widgets/auth_card.h"
 
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 #include "features/auth/presentation/widgets/brand_header.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -17,13 +18,15 @@ AuthCard::AuthCard(const QString& title, const QString& subtitle, QWidget* paren
     : QFrame(parent), _body(new QVBoxLayout())
 {
     setObjectName(QStringLiteral("authCard"));
-    setStyleSheet(QStringLiteral("#authCard { background: #FFFFFF; border: 1px solid #ECEFED; border-radius: 24px; }"));
+    setStyleSheet(QStringLiteral("#authCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
+                      .arg(AppColors::css(AppColors::kCardBackground), AppColors::css(auth_style::kCardBorder))
+                      .arg(auth_style::kCardRadius));
     setMaximumWidth(auth_style::kCardMaxWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 10);
-    shadow->setColor(QColor(22, 40, 36, 22));
+    shadow->setColor(AppColors::color(auth_style::kCardShadow));
     setGraphicsEffect(shadow);
 
     auto* layout = new QVBoxLayout(this);
@@ -34,12 +37,14 @@ AuthCard::AuthCard(const QString& title, const QString& subtitle, QWidget* paren
     QFont titleFont = AppTypography::font(AppTypography::Role::HeadlineSmall);
     titleFont.setWeight(QFont::Bold);
     titleLabel->setFont(titleFont);
-    titleLabel->setStyleSheet(QStringLiteral("color: #1D2522; border: none; background: transparent;"));
+    titleLabel->setStyleSheet(
+        QStringLiteral("color: %1; border: none; background: transparent;").arg(AppColors::css(auth_style::kTitle)));
     layout->addWidget(titleLabel);
     auto* subtitleLabel = new QLabel(subtitle, this);
     subtitleLabel->setObjectName(QStringLiteral("cardSubtitle"));
     subtitleLabel->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
-    subtitleLabel->setStyleSheet(QStringLiteral("color: #6B7572; border: none; background: transparent;"));
+    subtitleLabel->setStyleSheet(
+        QStringLiteral("color: %1; border: none; background: transparent;").arg(AppColors::css(auth_style::kMuted)));
     subtitleLabel->setWordWrap(true);
     layout->addWidget(subtitleLabel);
     layout->addSpacing(18);
@@ -55,8 +60,9 @@ QPushButton* AuthCard::link(const QString& text, QWidget* parent)
     QFont font = AppTypography::font(AppTypography::Role::BodyMedium);
     font.setWeight(QFont::DemiBold);
     button->setFont(font);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #16A39C; border: none; background: transparent; padding: 0; }"
-                                         "QPushButton:hover { text-decoration: underline; }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; background: transparent; padding: 0; }"
+                                         "QPushButton:hover { text-decoration: underline; }")
+                              .arg(AppColors::css(auth_style::kBrand)));
     return button;
 }
 
@@ -67,7 +73,8 @@ QPushButton* AuthCard::addFooter(const QString& question, const QString& linkTex
     row->addStretch(1);
     auto* label = new QLabel(question, this);
     label->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
-    label->setStyleSheet(QStringLiteral("color: #6B7572; border: none; background: transparent;"));
+    label->setStyleSheet(
+        QStringLiteral("color: %1; border: none; background: transparent;").arg(AppColors::css(auth_style::kMuted)));
     row->addWidget(label);
     QPushButton* button = link(linkText, this);
     row->addWidget(button);
@@ -85,7 +92,8 @@ QScrollArea* authScrollColumn(QWidget* page, const QString& contentName, const Q
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     content->setObjectName(contentName);
-    content->setStyleSheet(QStringLiteral("#%1 { background: #FBFCF7; }").arg(contentName));
+    content->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; }").arg(contentName, AppColors::css(auth_style::kPageBackground)));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(margins);
     column->setSpacing(28);

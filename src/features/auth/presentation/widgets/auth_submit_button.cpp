@@ -1,14 +1,22 @@
 #include "features/auth/presentation/widgets/auth_submit_button.h"
 
 #include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 #include "shared/widgets/busy_spinner.h"
 
 namespace kestrine {
 
+namespace {
+QIcon arrowIcon()
+{
+    return MaterialIcons::icon({ icons::kArrowForward, IconStyle::Filled }, AppColors::color(auth_style::kOnBrand));
+}
+} // namespace
+
 AuthSubmitButton::AuthSubmitButton(const QString& label, QWidget* parent)
-    : QPushButton(label, parent), _label(label), _spinner(new BusySpinner(20, 2, Qt::white, this))
+    : QPushButton(label, parent), _label(label), _spinner(new BusySpinner(20, 2, AppColors::color(auth_style::kOnBrand), this))
 {
     setObjectName(QStringLiteral("authSubmitButton"));
     setCursor(Qt::PointingHandCursor);
@@ -17,11 +25,15 @@ AuthSubmitButton::AuthSubmitButton(const QString& label, QWidget* parent)
     font.setWeight(QFont::DemiBold);
     setFont(font);
     setLayoutDirection(Qt::RightToLeft); // the arrow follows the label
-    setIcon(MaterialIcons::icon({auth_style::glyph::kArrowForward, IconStyle::Filled}, Qt::white));
+    setIcon(arrowIcon());
     setIconSize(QSize(20, 20));
-    setStyleSheet(QStringLiteral("#authSubmitButton { background: #16A39C; color: white; border: none; border-radius: 14px; }"
-                                 "#authSubmitButton:hover { background: #13938D; }"
-                                 "#authSubmitButton:disabled { background: rgba(22, 163, 156, 0.65); color: white; }"));
+    const QString onBrand = AppColors::css(auth_style::kOnBrand);
+    setStyleSheet(QStringLiteral("#authSubmitButton { background: %1; color: %2; border: none; border-radius: %3px; }"
+                                 "#authSubmitButton:hover { background: %4; }"
+                                 "#authSubmitButton:disabled { background: %5; color: %2; }")
+                      .arg(AppColors::css(auth_style::kBrand), onBrand)
+                      .arg(auth_style::kButtonRadius)
+                      .arg(AppColors::css(auth_style::kBrandHover), AppColors::css(auth_style::kBrandBusy)));
     _spinner->hide();
 }
 
@@ -29,7 +41,7 @@ void AuthSubmitButton::setBusy(bool busy)
 {
     _busy = busy;
     setText(busy ? QString() : _label);
-    setIcon(busy ? QIcon() : MaterialIcons::icon({auth_style::glyph::kArrowForward, IconStyle::Filled}, Qt::white));
+    setIcon(busy ? QIcon() : arrowIcon());
     _spinner->setVisible(busy);
 }
 

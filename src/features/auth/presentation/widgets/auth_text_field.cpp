@@ -1,8 +1,9 @@
 #include "features/auth/presentation/widgets/auth_text_field.h"
 
 #include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,10 +12,6 @@
 #include <QVBoxLayout>
 
 namespace kestrine {
-
-namespace {
-const QColor kIconColor = QColor::fromRgb(0x8A, 0x94, 0x90);
-}
 
 AuthTextField::AuthTextField(Options options, QWidget* parent)
     : QWidget(parent), _options(std::move(options)), _edit(new QLineEdit(this)), _error(new QLabel(this))
@@ -27,22 +24,23 @@ AuthTextField::AuthTextField(Options options, QWidget* parent)
     QFont labelFont = AppTypography::font(AppTypography::Role::LabelLarge);
     labelFont.setWeight(QFont::DemiBold);
     label->setFont(labelFont);
-    label->setStyleSheet(QStringLiteral("color: #1D2522;"));
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(auth_style::kTitle)));
     layout->addWidget(label);
 
     auto* box = new QWidget(this);
     box->setObjectName(QStringLiteral("authFieldBox"));
     box->setAttribute(Qt::WA_StyledBackground);
-    box->setStyleSheet(QStringLiteral(
-        "#authFieldBox { background: #FFFFFF; border: 1px solid #DDE3E0; border-radius: 12px; }"
-        "#authFieldBox QLineEdit { border: none; background: transparent; padding: 0; }"
-        "#authFieldBox QToolButton { border: none; background: transparent; }"));
+    box->setStyleSheet(QStringLiteral("#authFieldBox { background: %1; border: 1px solid %2; border-radius: %3px; }"
+                                      "#authFieldBox QLineEdit { border: none; background: transparent; padding: 0; }"
+                                      "#authFieldBox QToolButton { border: none; background: transparent; }")
+                           .arg(AppColors::css(AppColors::kInputFill), AppColors::css(auth_style::kFieldBorder))
+                           .arg(auth_style::kFieldRadius));
     box->setFixedHeight(48);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 0, 8, 0);
     row->setSpacing(10);
     auto* icon = new QLabel(box);
-    icon->setPixmap(MaterialIcons::icon({_options.icon, IconStyle::Outlined}, kIconColor).pixmap(20, 20));
+    icon->setPixmap(MaterialIcons::icon({_options.icon, IconStyle::Outlined}, AppColors::color(auth_style::kFieldIcon)).pixmap(20, 20));
     row->addWidget(icon);
     _edit->setParent(box);
     _edit->setPlaceholderText(_options.hint);
@@ -64,7 +62,7 @@ AuthTextField::AuthTextField(Options options, QWidget* parent)
 
     _error->setObjectName(QStringLiteral("fieldError"));
     _error->setFont(AppTypography::font(AppTypography::Role::BodySmall));
-    _error->setStyleSheet(QStringLiteral("color: #C62828;"));
+    _error->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(auth_style::kErrorText)));
     _error->hide();
     layout->addWidget(_error);
 
@@ -103,8 +101,8 @@ void AuthTextField::updateRevealIcon()
         return;
     }
     // An open eye offers to show the hidden text, a crossed-out eye to hide it again.
-    const char16_t glyph = isTextHidden() ? auth_style::glyph::kVisibility : auth_style::glyph::kVisibilityOff;
-    _reveal->setIcon(MaterialIcons::icon({glyph, IconStyle::Outlined}, kIconColor));
+    const char16_t glyph = isTextHidden() ? icons::kVisibility : icons::kVisibilityOff;
+    _reveal->setIcon(MaterialIcons::icon({glyph, IconStyle::Outlined}, AppColors::color(auth_style::kFieldIcon)));
 }
 
 bool AuthTextField::validate()

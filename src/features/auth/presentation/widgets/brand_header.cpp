@@ -1,7 +1,8 @@
 #include "features/auth/presentation/widgets/brand_header.h"
 
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 #include "features/auth/presentation/widgets/brand_logo.h"
 #include "features/auth/presentation/widgets/eyebrow_badge.h"
 
@@ -18,8 +19,8 @@ const QString kSubtitle = QStringLiteral("从一篇外刊、一段原著、一�
 
 QString BrandHeader::titleMarkup()
 {
-    return QStringLiteral("<span style=\"color:#1D2522\">%1</span><span style=\"color:#16A39C\">%2</span>")
-        .arg(kTitleLead, kTitleAccent);
+    return QStringLiteral("<span style=\"color:%1\">%2</span><span style=\"color:%3\">%4</span>")
+        .arg(AppColors::css(auth_style::kTitle), kTitleLead, AppColors::css(auth_style::kBrand), kTitleAccent);
 }
 
 BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent)
@@ -44,7 +45,7 @@ BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent)
     auto* subtitle = new QLabel(kSubtitle, this);
     subtitle->setObjectName(QStringLiteral("brandSubtitle"));
     subtitle->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
-    subtitle->setStyleSheet(QStringLiteral("color: #6B7572;"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(auth_style::kMuted)));
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);

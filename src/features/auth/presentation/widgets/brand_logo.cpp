@@ -1,6 +1,6 @@
 #include "features/auth/presentation/widgets/brand_logo.h"
 
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

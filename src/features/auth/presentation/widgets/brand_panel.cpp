@@ -1,8 +1,9 @@
 #include "features/auth/presentation/widgets/brand_panel.h"
 
 #include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 #include "features/auth/presentation/widgets/brand_header.h"
 #include "features/auth/presentation/widgets/brand_logo.h"
 #include "features/auth/presentation/widgets/eyebrow_badge.h"
@@ -30,9 +31,9 @@ struct Feature {
 const std::vector<Feature>& features()
 {
     static const std::vector<Feature> list{
-        {auth_style::glyph::kGlobe, QStringLiteral("外刊阅读"), QStringLiteral("精选外刊，边读边记")},
-        {auth_style::glyph::kTranslate, QStringLiteral("生词整理"), QStringLiteral("AI 分组 · 分级记忆")},
-        {auth_style::glyph::kChatBubble, QStringLiteral("笔记讨论"), QStringLiteral("批注交流 · 社区分享")},
+        {icons::kPublic, QStringLiteral("外刊阅读"), QStringLiteral("精选外刊，边读边记")},
+        {icons::kTranslate, QStringLiteral("生词整理"), QStringLiteral("AI 分组 · 分级记忆")},
+        {icons::kChatBubbleOutline, QStringLiteral("笔记讨论"), QStringLiteral("批注交流 · 社区分享")},
     };
     return list;
 }
@@ -69,26 +70,26 @@ protected:
             painter.rotate(angles[i]);
             const QRectF card(-kWidth / 2, -kHeight / 2, kWidth, kHeight);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor(22, 40, 36, 20));
-            painter.drawRoundedRect(card.translated(0, 6), 18, 18);
-            painter.setPen(QPen(QColor(0xE6, 0xEC, 0xE9), 1));
-            painter.setBrush(Qt::white);
-            painter.drawRoundedRect(card, 18, 18);
+            painter.setBrush(AppColors::color(auth_style::kFeatureCardShadow));
+            painter.drawRoundedRect(card.translated(0, 6), auth_style::kFeatureCardRadius, auth_style::kFeatureCardRadius);
+            painter.setPen(QPen(AppColors::color(auth_style::kFeatureCardBorder), 1));
+            painter.setBrush(AppColors::color(AppColors::kCardBackground));
+            painter.drawRoundedRect(card, auth_style::kFeatureCardRadius, auth_style::kFeatureCardRadius);
             const QRectF iconBox(card.left() + 16, card.top() + 16, 36, 36);
             painter.setPen(Qt::NoPen);
-            painter.setBrush(auth_style::brand(0.12));
+            painter.setBrush(AppColors::withOpacity(auth_style::kBrand, 0.12));
             painter.drawRoundedRect(iconBox, 10, 10);
-            painter.setPen(auth_style::brand());
+            painter.setPen(AppColors::color(auth_style::kBrand));
             painter.setFont(MaterialIcons::font(IconStyle::Filled, 20));
             painter.drawText(iconBox, Qt::AlignCenter, QString(QChar(feature.icon)));
             QFont title = AppTypography::font(AppTypography::Role::TitleSmall);
             title.setWeight(QFont::Bold);
             painter.setFont(title);
-            painter.setPen(QColor::fromRgb(auth_style::kTitle));
+            painter.setPen(AppColors::color(auth_style::kTitle));
             painter.drawText(QRectF(card.left() + 16, card.top() + 60, kWidth - 32, 22), Qt::AlignLeft | Qt::AlignVCenter,
                              feature.title);
             painter.setFont(AppTypography::font(AppTypography::Role::BodySmall));
-            painter.setPen(QColor::fromRgb(auth_style::kMuted));
+            painter.setPen(AppColors::color(auth_style::kMuted));
             painter.drawText(QRectF(card.left() + 16, card.top() + 84, kWidth - 32, 20), Qt::AlignLeft | Qt::AlignVCenter,
                              feature.caption);
             painter.restore();
@@ -122,7 +123,7 @@ BrandPanel::BrandPanel(QWidget* parent) : QWidget(parent)
     auto* subtitle = new QLabel(kSubtitle, this);
     subtitle->setObjectName(QStringLiteral("brandSubtitle"));
     subtitle->setFont(AppTypography::font(AppTypography::Role::BodyLarge));
-    subtitle->setStyleSheet(QStringLiteral("color: #6B7572;"));
+    subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(auth_style::kMuted)));
     subtitle->setWordWrap(true);
     subtitle->setMaximumWidth(460);
     layout->addWidget(subtitle);
@@ -147,7 +148,7 @@ void BrandPanel::paintEvent(QPaintEvent*)
     // The glow: three soft radial washes of the brand colour behind everything.
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor::fromRgba(auth_style::kPageBackground));
+    painter.fillRect(rect(), AppColors::color(auth_style::kPageBackground));
     struct Glow {
         QPointF centre;
         double radius;
@@ -159,8 +160,8 @@ void BrandPanel::paintEvent(QPaintEvent*)
                           {{w * 0.35, h * 0.95}, w * 0.5, 0.12}};
     for (const Glow& glow : glows) {
         QRadialGradient gradient(glow.centre, glow.radius);
-        gradient.setColorAt(0, auth_style::brand(glow.opacity));
-        gradient.setColorAt(1, auth_style::brand(0));
+        gradient.setColorAt(0, AppColors::withOpacity(auth_style::kBrand, glow.opacity));
+        gradient.setColorAt(1, AppColors::withOpacity(auth_style::kBrand, 0));
         painter.fillRect(rect(), gradient);
     }
 }

@@ -1,8 +1,9 @@
 #include "features/auth/presentation/widgets/remember_me.h"
 
 #include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "features/auth/presentation/widgets/auth_style.h"
+#include "features/auth/presentation/auth_style.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -43,18 +44,18 @@ void RememberMe::paintEvent(QPaintEvent*)
     const QRectF box(0.5, (height() - kBox) / 2.0 + 0.5, kBox - 1, kBox - 1);
     if (_checked) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(auth_style::brand());
+        painter.setBrush(AppColors::color(auth_style::kBrand));
     } else {
-        painter.setPen(QPen(QColor::fromRgb(auth_style::kFieldBorder).darker(115), 1.2));
-        painter.setBrush(Qt::white);
+        painter.setPen(QPen(AppColors::color(auth_style::kFieldBorder).darker(115), 1.2));
+        painter.setBrush(AppColors::color(AppColors::kInputFill));
     }
     painter.drawRoundedRect(box, 4, 4);
     if (_checked) {
-        painter.setPen(Qt::white);
+        painter.setPen(AppColors::color(auth_style::kOnBrand));
         painter.setFont(MaterialIcons::font(IconStyle::Filled, 13));
-        painter.drawText(box, Qt::AlignCenter, QString(QChar(auth_style::glyph::kCheck)));
+        painter.drawText(box, Qt::AlignCenter, QString(QChar(icons::kCheck)));
     }
-    painter.setPen(QColor::fromRgb(auth_style::kMuted));
+    painter.setPen(AppColors::color(auth_style::kMuted));
     painter.setFont(font());
     painter.drawText(QRectF(kBox + kGap, 0, width() - kBox - kGap, height()), Qt::AlignVCenter | Qt::AlignLeft, kLabel);
 }

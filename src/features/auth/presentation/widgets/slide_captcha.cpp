@@ -1,12 +1,15 @@
 #include "features/auth/presentation/widgets/slide_captcha.h"
 
-#include "core/async/clock_provider.h"
+#include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/network/network_providers.h"
 #include "core/network/system_proxy.h"
 #include "core/providers/provider_container.h"
+#include "features/auth/auth_providers.h"
 #include "features/auth/data/captcha_check.h"
+#include "features/auth/presentation/auth_style.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -30,10 +33,6 @@ namespace {
 
 const QString kHintText = QStringLiteral("向右滑动完成安全校验");
 
-constexpr char16_t kShieldIcon = 0xe9e0;
-constexpr char16_t kCheckIcon = 0xe5ca;
-constexpr char16_t kArrowForwardIcon = 0xe5c8;
-
 constexpr int kCornerRadius = 12;
 constexpr int kKnobRadius = 10;
 constexpr int kKnobCentre = SlideCaptcha::kKnobSize / 2;
@@ -45,13 +44,6 @@ constexpr double kDragSlop = 1.0;
 const ColorScheme& scheme()
 {
     return ColorScheme::light();
-}
-
-QColor withOpacity(QRgb rgb, double opacity)
-{
-    QColor color = AppColors::color(rgb);
-    color.setAlphaF(float(opacity));
-    return color;
 }
 
 // The shake path over its normalised time: rest, then -4, 4, -4 and back to 0, with the weights
@@ -266,6 +258,7 @@ QCoro::Task<> SlideCaptcha::verify()
 {
     QPointer<SlideCaptcha> self(this);
     const std::shared_ptr<Clock> clock = _clock;
+    const std::shared_ptr<SystemProxyText> proxyText = _container->read(systemProxyTextProvider);
     QString requestJson;
     std::optional<QString> token;
     std::exception_ptr error;
@@ -290,7 +283,7 @@ QCoro::Task<> SlideCaptcha::verify()
         Q_EMIT verified(*token);
         co_return;
     }
-    const std::optional<QString> proxy = systemProxy();
+    const std::optional<QString> proxy = proxyText->text();
     const QString notice = captchaFailureNotice(
         error, requestJson, proxy ? std::optional<QString>(withoutCredentials(*proxy)) : std::nullopt);
     qCInfo(lcSlideCaptcha) << "captcha check failed:" << describeCaptchaError(error);
@@ -349,13 +342,13 @@ void SlideCaptcha::paintEvent(QPaintEvent*)
 
 void SlideCaptcha::paintTrack(QPainter& painter) const
 {
-    QColor border = withOpacity(scheme().primary, 0.4);
+    QColor border = AppColors::withOpacity(scheme().primary, 0.4);
     if (_passed) {
         border = AppColors::color(scheme().primary);
     } else if (_failed) {
         border = AppColors::color(scheme().error);
     }
-    const QColor fill = _passed ? withOpacity(scheme().primary, 0.1) : AppColors::color(scheme().surfaceContainerHighest);
+    const QColor fill = _passed ? AppColors::withOpacity(scheme().primary, 0.1) : AppColors::color(scheme().surfaceContainerHighest);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
@@ -373,7 +366,7 @@ void SlideCaptcha::paintHint(QPainter& painter) const
     const QColor color = AppColors::color(scheme().onSurfaceVariant);
     painter.setPen(color);
     painter.setFont(iconFont);
-    painter.drawText(QRectF(left, 0, 16, height()), Qt::AlignCenter, QString(QChar(kShieldIcon)));
+    painter.drawText(QRectF(left, 0, 16, height()), Qt::AlignCenter, QString(QChar(icons::kShield)));
     painter.setFont(textFont);
     painter.drawText(QRectF(left + 16 + kGap, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, kHintText);
 }
@@ -382,11 +375,11 @@ void SlideCaptcha::paintKnob(QPainter& painter) const
 {
     const QRectF knob(kInset + _offset, kInset, kKnobSize, kKnobSize);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 18));
+    painter.setBrush(AppColors::color(auth_style::kKnobShadow));
     painter.drawRoundedRect(knob.translated(0, 1.5), kKnobRadius, kKnobRadius);
-    const QColor border = _passed ? AppColors::color(scheme().primary) : withOpacity(scheme().primary, 0.5);
+    const QColor border = _passed ? AppColors::color(scheme().primary) : AppColors::withOpacity(scheme().primary, 0.5);
     painter.setPen(QPen(border, 1));
-    painter.setBrush(Qt::white);
+    painter.setBrush(AppColors::color(scheme().surfaceContainerLowest));
     painter.drawRoundedRect(knob.adjusted(0.5, 0.5, -0.5, -0.5), kKnobRadius, kKnobRadius);
     if (_verifying) {
         return; // the spinner child sits on the knob
@@ -394,7 +387,7 @@ void SlideCaptcha::paintKnob(QPainter& painter) const
     const bool check = _passed;
     painter.setPen(check ? AppColors::color(scheme().primary) : AppColors::color(scheme().onSurfaceVariant));
     painter.setFont(MaterialIcons::font(IconStyle::Filled, check ? 24 : 20));
-    painter.drawText(knob, Qt::AlignCenter, QString(QChar(check ? kCheckIcon : kArrowForwardIcon)));
+    painter.drawText(knob, Qt::AlignCenter, QString(QChar(check ? icons::kCheck : icons::kArrowForward)));
 }
 
 } // namespace kestrine

@@ -1,4 +1,4 @@
-#include "app/app_router_provider.h"
+#include "app/app_providers.h"
 
 #include "app/app_redirect.h"
 #include "app/app_routes.h"

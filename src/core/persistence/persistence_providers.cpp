@@ -1,4 +1,6 @@
-#include "core/persistence/app_database_provider.h"
+#include "core/persistence/persistence_providers.h"
+
+#include "core/storage/storage_providers.h"
 
 namespace kestrine {
 
@@ -14,7 +16,7 @@ QCoro::Task<> closeDatabase(std::shared_ptr<AppDatabase> database)
 
 std::shared_ptr<AppDatabase> appDatabase(Ref& ref)
 {
-    auto database = std::make_shared<AppDatabase>();
+    auto database = std::make_shared<AppDatabase>(ref.watch(appPathsProvider));
     ref.onDispose([database] { closeDatabase(database); });
     return database;
 }

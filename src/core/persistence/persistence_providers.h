@@ -5,7 +5,8 @@
 
 namespace kestrine {
 
-// Creates the one database; its close runs when the provider is disposed.
+// Creates the one database, in the storage root of appPathsProvider; its close runs when the
+// provider is disposed.
 std::shared_ptr<AppDatabase> appDatabase(Ref& ref);
 
 // Lives for the whole run. A restore from backup closes the database, replaces the files and

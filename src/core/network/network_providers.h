@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/network/anonymous_id_source.h"
+#include "core/network/doh_resolver.h"
+#include "core/network/host_resolution.h"
+#include "core/network/http_client.h"
+#include "core/network/system_proxy.h"
+#include "core/providers/providers.h"
+#include "platform/connectivity.h"
+
+#include <QList>
+
+#include <memory>
+
+namespace kestrine {
+
+// The time limits of the shared client; the anonymous-token client has the same connect and
+// receive limits and no send limit.
+struct HttpLimits {
+    std::chrono::milliseconds connect { 15000 };
+    std::chrono::milliseconds send { 30000 };
+    std::chrono::milliseconds receive { 30000 };
+};
+
+inline const Provider<HttpLimits> httpLimitsProvider([](Ref&) { return HttpLimits(); });
+inline const Provider<HostResolutionSettings> hostResolutionSettingsProvider(
+    [](Ref&) { return HostResolutionSettings::defaults(); });
+
+// The DNS-over-HTTPS answers of this container's clients; a fresh container starts empty.
+inline const Provider<std::shared_ptr<DohAnswerCache>> dohAnswerCacheProvider(
+    [](Ref&) { return std::make_shared<DohAnswerCache>(); });
+
+// The system proxy as the platform reported it at start-up; only quoted in failure messages.
+inline const Provider<std::shared_ptr<SystemProxyText>> systemProxyTextProvider(
+    [](Ref&) { return std::make_shared<SystemProxyText>(); });
+
+std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref);
+
+// The one client of every call to the service's API: base URL, time limits on the injected clock,
+// "Accept: JSON", host resolution with DNS-over-HTTPS fallback, the session interceptor and,
+// outside production, the request log. Closed when the container is disposed.
+inline const Provider<std::shared_ptr<HttpClient>> dioProvider(createSharedHttpClient);
+
+// The device's anonymous id, which the session interceptor reads at request time (the repository
+// that answers it is itself built on the shared client). Declared here for the network layer and
+// defined once beside the account repository, in features/auth/auth_providers.cpp; a null source
+// means no anonymous token is fetched.
+extern const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider;
+
+// Whether a list of active connection kinds counts as a network: yes unless it holds "none" (an
+// empty list counts as available).
+bool isNetworkAvailable(const QList<platform::ConnectivityResult>& results);
+
+void buildNetworkAvailable(Ref& ref, StreamSink<bool> sink);
+
+// Whether the machine has a network: the platform's current answer, then each change it reports.
+// Loading until the first answer; an error when the platform check fails or there is no platform
+// service. Kept for the run once first used.
+inline const StreamProvider<bool> networkAvailableProvider(buildNetworkAvailable);
+
+} // namespace kestrine

@@ -1,0 +1,20 @@
+#include "shared/images/image_providers.h"
+
+#include "core/async/async_providers.h"
+#include "core/network/http_client.h"
+#include "core/network/network_providers.h"
+
+namespace kestrine {
+
+std::shared_ptr<NetworkImageLoader> buildNetworkImageLoader(Ref& ref)
+{
+    const HttpLimits limits = ref.watch(httpLimitsProvider);
+    TransferLimits transfer;
+    transfer.connect = limits.connect;
+    transfer.receive = limits.receive;
+    auto client = createPlainHttpClient(QString(), transfer, {}, ref.watch(clockProvider));
+    ref.onDispose([client]() { client->close(); });
+    return std::make_shared<NetworkImageLoader>(std::move(client));
+}
+
+} // namespace kestrine
