@@ -63,23 +63,32 @@ int main(int argc, char** argv)
     }
     const double seconds = double(total.nsecsElapsed()) / 1e9;
 
+    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
+    std::printf("500 nodes: %d steps (%s), median step %.3f ms\n", steps,
+        large.isRunning() ? "stopped at the cap" : "settled", bench::median(stepMs));
+    std::fflush(stdout);
+
     std::vector<double> settleMs;
+    std::vector<double> settleSteps;
+    int unsettled = 0;
     for (int round = 0; round < 9; ++round) {
         ForceGraphEngine small(benchRandom(generator));
         const GraphData data = benchGraph(80, 240, generator);
         QElapsedTimer timer;
         timer.start();
         small.setData(data);
-        while (small.isRunning()) {
+        int smallSteps = 0;
+        while (small.isRunning() && smallSteps < kStepCap) {
             small.step();
+            ++smallSteps;
         }
+        unsettled += small.isRunning() ? 1 : 0;
         settleMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        settleSteps.push_back(smallSteps);
     }
 
-    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
-    std::printf("500 nodes: %d steps (%s), median step %.3f ms\n", steps,
-        large.isRunning() ? "stopped at the cap" : "settled", bench::median(stepMs));
-    std::printf("80 nodes settled: median %.2f ms\n", bench::median(settleMs));
+    std::printf("80 nodes: median %.2f ms, median %.0f steps, %d of 9 stopped at the cap\n", bench::median(settleMs),
+        bench::median(settleSteps), unsettled);
     std::printf("steps per second (500 nodes, 1500 edges) = %.0f (goal: over 250, a step under 4 ms)\n",
         double(steps) / seconds);
     return 0;

@@ -4,6 +4,7 @@
 // each screen painted. Covers are decoded on worker threads, so neither figure waits for a decode.
 // The goal: the first paint below 150 ms.
 #include "bench_stats.h"
+#include "bench_widgets.h"
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
@@ -34,24 +35,6 @@ namespace {
 constexpr int kMaterials = 500;
 constexpr int kRounds = 10;
 
-class BenchLocalSession final : public SessionController {
-public:
-    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
-};
-
-// Counts the paints of one widget.
-class PaintCounter final : public QObject {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-        }
-        return false;
-    }
-};
-
 void seed(AppDatabase& db, const QString& covers)
 {
     QDir().mkpath(covers);
@@ -62,12 +45,12 @@ void seed(AppDatabase& db, const QString& covers)
         image.fill(QColor::fromHsv(i * 37 % 360, 120, 160));
         image.save(cover, "PNG");
         const bool book = i % 3 != 2;
-        rows.push_back(UserMaterialsCompanion::insert({ .userId = -1,
-                                                          .name = QStringLiteral("Material %1 with a longer title").arg(i),
-                                                          .type = book ? QStringLiteral("EPUB") : QStringLiteral("ARTICLE"),
-                                                          .fileSuffix = book ? QStringLiteral("epub") : QStringLiteral("url"),
-                                                          .sourceType = book ? QStringLiteral("upload_file")
-                                                                             : QStringLiteral("remote_url") },
+        rows.push_back(UserMaterialsCompanion::insert(
+            { .userId = -1,
+                .name = QStringLiteral("Material %1 with a longer title").arg(i),
+                .type = book ? QStringLiteral("EPUB") : QStringLiteral("ARTICLE"),
+                .fileSuffix = book ? QStringLiteral("epub") : QStringLiteral("url"),
+                .sourceType = book ? QStringLiteral("upload_file") : QStringLiteral("remote_url") },
             { .description = QStringLiteral("A description of material %1 that runs over two lines.").arg(i),
                 .category = QStringLiteral("ENGLISH"),
                 .coverUrl = std::optional<QString>(cover),
@@ -96,9 +79,9 @@ int main(int argc, char** argv)
     const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
     auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
     seed(*db, root + QStringLiteral("/covers"));
-    ProviderContainer container({ platformFoldersProvider.overrideWithValue(folders),
-        appDatabaseProvider.overrideWithValue(db),
-        sessionControllerProvider.overrideWith([] { return std::make_unique<BenchLocalSession>(); }) });
+    ProviderContainer container(
+        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
+            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The list itself is loaded once before the rounds: the figure is the screen's.
     QCoro::waitFor(container.future(localMaterialsProvider));
@@ -112,7 +95,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         auto* view = new MaterialListView(MaterialListView::Kind::Own, PageContext { &container, nullptr, nullptr });
-        PaintCounter counter;
+        bench::PaintCounter counter;
         view->grid()->installEventFilter(&counter);
         layout->addWidget(view);
         window.show();

@@ -3,8 +3,10 @@
 //
 //   screenshot --route /notes --size 1280x720 --output notes.png
 //              [--learner local|none|member|onboarding|loading] [--storage DIR] [--scale 2]
-//              [--timeout-ms 10000] [--api URL]
+//              [--timeout-ms 10000] [--api URL] [--material-url URL] [--settle-ms 0]
 //
+// --material-url passes a learning material with that address (named "示例网页素材") as the
+// route's extra, for the web material page ("/materials/1/view").
 // The storage root lives in a temporary folder unless --storage names one (its documents, support
 // and temporary folders are DIR/Documents, DIR/Support and DIR/Temp; the home folder is DIR/Home).
 // The learner is the local learner unless --learner says otherwise ("none": nobody, "member": a
@@ -23,6 +25,7 @@
 #include "core/storage/storage_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/auth/auth_providers.h"
+#include "features/books/domain/learning_material.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -224,6 +227,13 @@ int main(int argc, char** argv)
         QStringLiteral("url"), QStringLiteral("http://127.0.0.1:9/api"));
     parser.addOptions(
         { routeOption, sizeOption, outputOption, learnerOption, storageOption, scaleOption, timeoutOption, apiOption });
+    const QCommandLineOption materialUrlOption(QStringLiteral("material-url"),
+        QStringLiteral("The address of a web material given to the route."), QStringLiteral("url"));
+    parser.addOption(materialUrlOption);
+    // Work that runs off the event loop (a browser engine loading a page) does not keep it busy.
+    const QCommandLineOption settleOption(QStringLiteral("settle-ms"),
+        QStringLiteral("Least time to let the route work before the picture."), QStringLiteral("ms"), QStringLiteral("0"));
+    parser.addOption(settleOption);
     parser.process(application);
 
     const std::optional<QSize> size = sizeFrom(parser.value(sizeOption));
@@ -262,7 +272,20 @@ int main(int argc, char** argv)
         fail(QStringLiteral("the application did not start"));
         return 1;
     }
-    app->router().go(parser.value(routeOption));
+    if (parser.isSet(materialUrlOption)) {
+        LearningMaterial material;
+        material.id = 1;
+        material.name = QStringLiteral("示例网页素材");
+        material.url = parser.value(materialUrlOption);
+        app->router().go(parser.value(routeOption), material);
+    } else {
+        app->router().go(parser.value(routeOption));
+    }
+    if (const int settle = parser.value(settleOption).toInt(); settle > 0) {
+        QEventLoop settling;
+        QTimer::singleShot(settle, &settling, &QEventLoop::quit);
+        settling.exec();
+    }
     if (!waitUntilIdle(250, limit)) {
         fail(QStringLiteral("the window kept changing; taking the picture anyway"));
     }

@@ -9,8 +9,11 @@
 #include "features/auth/presentation/pages/onboarding_level_page.h"
 #include "features/auth/presentation/pages/register_page.h"
 #include "features/auth/presentation/pages/splash_page.h"
+#include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
+#include "features/books/presentation/material_web_view_page.h"
 #include "features/community/presentation/community_feed_page.h"
+#include "features/community/presentation/detail/note_detail_page.h"
 #include "features/community/presentation/note_publish_page.h"
 #include "features/documents/presentation/text_import_page.h"
 #include "features/home/presentation/home_page.h"
@@ -23,10 +26,14 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "features/reader/presentation/reader_page.h"
 #include "features/settings/presentation/settings_page.h"
+#include "features/study/presentation/cards_page.h"
+#include "features/study/presentation/import_page.h"
+#include "features/study/presentation/study_page.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "features/tablet/presentation/capture_page.h"
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_book_page.h"
+#include "features/vocabulary/presentation/vocabulary_graph_page.h"
 
 #include <QLayout>
 
@@ -83,19 +90,19 @@ RoutePage buildReaderPage(const RouteState& state, const PageContext& context)
         state, new ReaderPage(std::move(arguments.documentId), arguments.offset, std::move(arguments.quote), context));
 }
 
-RoutePage buildImportPage(const RouteState& state, const PageContext&)
+RoutePage buildImportPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("ImportPage"), { { "notebookId", pathText(state, "notebookId") } });
+    return adaptivePage(state, new ImportPage(pathText(state, "notebookId"), context));
 }
 
-RoutePage buildStudyPage(const RouteState& state, const PageContext&)
+RoutePage buildStudyPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("StudyPage"), { { "documentId", pathText(state, "documentId") } });
+    return adaptivePage(state, new StudyPage(pathText(state, "documentId"), context));
 }
 
-RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext&)
+RoutePage buildDocumentCardsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", pathText(state, "documentId") } });
+    return adaptivePage(state, new CardsPage(pathText(state, "documentId"), context));
 }
 
 RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
@@ -103,9 +110,9 @@ RoutePage buildQuizPage(const RouteState& state, const PageContext& context)
     return adaptivePage(state, new QuizPage(pathText(state, "documentId"), context));
 }
 
-RoutePage buildAllCardsPage(const RouteState& state, const PageContext&)
+RoutePage buildAllCardsPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("CardsPage"), { { "documentId", PlaceholderPage::noneText() } });
+    return adaptivePage(state, new CardsPage(std::nullopt, context));
 }
 
 RoutePage buildWrongQuestionsPage(const RouteState& state, const PageContext& context)
@@ -118,10 +125,9 @@ RoutePage buildOfficialWordsPage(const RouteState& state, const PageContext& con
     return adaptivePage(state, new OfficialWordsPage(context));
 }
 
-RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext&)
+RoutePage buildVocabularyGraphPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(
-        state, QStringLiteral("VocabularyGraphPage"), { { "word", optionalText(vocabularyGraphWord(state)) } });
+    return adaptivePage(state, new VocabularyGraphPage(vocabularyGraphWord(state), context));
 }
 
 RoutePage buildSyncCenterPage(const RouteState& state, const PageContext& context)
@@ -144,17 +150,15 @@ RoutePage buildBookshelfPage(const RouteState& state, const PageContext& context
     return adaptivePage(state, new BookshelfPage(context));
 }
 
-RoutePage buildBookReaderPage(const RouteState& state, const PageContext&)
+RoutePage buildBookReaderPage(const RouteState& state, const PageContext& context)
 {
-    const BookReaderArguments arguments = bookReaderArguments(state);
-    return placeholder(state, QStringLiteral("BookReaderPage"),
-        { { "materialId", QString::number(arguments.materialId) }, { "title", optionalText(arguments.title) } });
+    BookReaderArguments arguments = bookReaderArguments(state);
+    return adaptivePage(state, new BookReaderPage(arguments.materialId, std::move(arguments.title), context));
 }
 
-RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext&)
+RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext& context)
 {
-    const LearningMaterial material = materialWebViewArgument(state);
-    return placeholder(state, QStringLiteral("MaterialWebViewPage"), { { "material", material.name } });
+    return adaptivePage(state, new MaterialWebViewPage(materialWebViewArgument(state), context));
 }
 
 RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
@@ -173,11 +177,10 @@ RoutePage buildNotePublishPage(const RouteState& state, const PageContext& conte
     return adaptivePage(state, new NotePublishPage(context, arguments.title, arguments.description, arguments.content));
 }
 
-RoutePage buildNoteDetailPage(const RouteState& state, const PageContext&)
+RoutePage buildNoteDetailPage(const RouteState& state, const PageContext& context)
 {
     const NoteDetailArguments arguments = noteDetailArguments(state);
-    return placeholder(state, QStringLiteral("NoteDetailPage"),
-        { { "noteId", QString::number(arguments.noteId) }, { "initialTab", QString::number(arguments.initialTab) } });
+    return adaptivePage(state, new NoteDetailPage(context, arguments.noteId, arguments.initialTab));
 }
 
 // The shell's branches.

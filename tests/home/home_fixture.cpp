@@ -59,14 +59,14 @@ void HomeTest::start(std::optional<SessionSnapshot> session, QSize size)
 {
     AppConfig config;
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-    harness = std::make_unique<AppHarness>(
-        std::vector<ProviderOverride> { storage.override(), appConfigProvider.overrideWithValue(config),
-            dioProvider.overrideWithValue(
-                createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
-            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-            fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
-            fixedSession(std::move(session)) },
-        size);
+    std::vector<ProviderOverride> overrides { storage.override(), appConfigProvider.overrideWithValue(config),
+        dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+        clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+        textToSpeechProvider.overrideWithValue(std::shared_ptr<platform::TextToSpeech>(speech)),
+        fixedSession(std::move(session)) };
+    overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
+    harness = std::make_unique<AppHarness>(std::move(overrides), size);
     waitUntil([this] { return !container().read(sessionControllerProvider).isLoading(); });
 }
 

@@ -7,6 +7,7 @@
 
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/fake_text_to_speech.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -68,6 +69,9 @@ protected:
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>();
+    // Further overrides a test adds before `start`.
+    std::vector<ProviderOverride> extraOverrides;
+    std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
     std::unique_ptr<AppHarness> harness;
 };
 

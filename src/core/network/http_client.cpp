@@ -90,7 +90,7 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
         return HttpException::timeout(*outcome.timedOut, url, outcome.expiredLimit);
     }
     if (outcome.bodyTooLarge) {
-        return HttpException(HttpErrorKind::badResponse, QStringLiteral("The answer of %1 is larger than allowed.").arg(url.host()), url);
+        return HttpException::bodyTooLarge(url);
     }
     if (!outcome.sinkError.isEmpty()) {
         return HttpException(HttpErrorKind::unknown, QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
@@ -438,6 +438,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     watch.connectBudget = remainingOf(deadline);
     watch.hasBody = !std::holds_alternative<std::monostate>(request.body);
     watch.sink = file.get();
+    watch.maxBodyBytes = _options.maxBodyBytes;
     watch.onReceiveProgress = request.onReceiveProgress;
     if (deadline.hasExpired()) {
         throw HttpException::timeout(HttpErrorKind::connectionTimeout, url, request.limits.connect.value_or(std::chrono::milliseconds(0)));

@@ -32,6 +32,9 @@ struct HttpClientOptions {
     // unless the client's requests carry nothing that belongs to one host. A request sent to an
     // address of our own lookup never leaves it.
     bool redirectsLeaveOrigin = false;
+    // A body longer than this many bytes fails the request (HttpException::isBodyTooLarge);
+    // negative means no cap.
+    qint64 maxBodyBytes = -1;
 };
 
 // An HTTP client: joins paths to its base URL, sends JSON or multipart bodies, decodes JSON

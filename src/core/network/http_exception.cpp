@@ -67,4 +67,11 @@ HttpException HttpException::timeout(HttpErrorKind kind, const QUrl& url, std::c
     return HttpException(kind, what.arg(url.host()).arg(limit.count()), url);
 }
 
+HttpException HttpException::bodyTooLarge(const QUrl& url)
+{
+    HttpException error(HttpErrorKind::badResponse, QStringLiteral("The answer of %1 is larger than allowed.").arg(url.host()), url);
+    error._bodyTooLarge = true;
+    return error;
+}
+
 } // namespace kestrine

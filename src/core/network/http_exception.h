@@ -38,11 +38,15 @@ public:
     // A body with `code` "401": the service rejected the session token.
     static HttpException sessionRejected(const QUrl& url, HttpResponse response);
     static HttpException timeout(HttpErrorKind kind, const QUrl& url, std::chrono::milliseconds limit);
+    // A body longer than the client's cap; the transfer was cut off.
+    static HttpException bodyTooLarge(const QUrl& url);
+    bool isBodyTooLarge() const { return _bodyTooLarge; }
 
 private:
     HttpErrorKind _kind;
     QUrl _url;
     std::optional<HttpResponse> _response;
+    bool _bodyTooLarge = false;
 };
 
 } // namespace kestrine

@@ -44,28 +44,6 @@ QCoro::Task<std::vector<PublicBookChapter>> materialNotesLocalChapters(
     co_return chapters;
 }
 
-QCoro::Task<std::vector<PublicBookChapter>> materialNotesServerChapters(
-    qint64 materialId, std::shared_ptr<BookRemoteService> service)
-{
-    auto listing = service->getChapters(materialId);
-    std::vector<PublicBookChapter> chapters = co_await std::move(listing);
-    for (PublicBookChapter& chapter : chapters) {
-        if (!chapter.content.isEmpty() && chapter.filename.isEmpty()) {
-            continue;
-        }
-        try {
-            auto fetching = service->getChapterContent(chapter.id);
-            const QString content = co_await std::move(fetching);
-            if (!content.isEmpty()) {
-                chapter.content = content;
-            }
-        } catch (const std::exception& e) {
-            qCDebug(lcMaterialNotes) << "chapter text not fetched:" << e.what();
-        }
-    }
-    co_return chapters;
-}
-
 } // namespace
 
 QCoro::Task<std::vector<PublicBookChapter>> collectBookChapters(LearningMaterial material, ProviderContainer& container)
@@ -76,7 +54,8 @@ QCoro::Task<std::vector<PublicBookChapter>> collectBookChapters(LearningMaterial
             material.id, container.read(materialLocalServiceProvider), container.read(appPathsProvider));
         chapters = co_await std::move(collecting);
     } else {
-        auto collecting = materialNotesServerChapters(material.id, container.read(bookRemoteServiceProvider));
+        const std::shared_ptr<BookRemoteService> service = container.read(bookRemoteServiceProvider);
+        auto collecting = service->getChaptersWithContent(material.id);
         chapters = co_await std::move(collecting);
     }
     if (chapters.empty()) {

@@ -6,6 +6,7 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
 
 namespace kestrine {
 
@@ -56,6 +57,18 @@ QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref& ref)
 std::shared_ptr<ArticleSideDataStore> buildArticleSideDataStore(Ref& ref)
 {
     return std::make_shared<ArticleSideDataStore>(ref.watch(appDatabaseProvider), ref.read(clockProvider));
+}
+
+std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref)
+{
+    auto registry = std::make_shared<NoteUnlockRegistry>(ref.read(clockProvider));
+    std::weak_ptr<NoteUnlockRegistry> weak = registry;
+    ref.listen(sessionOwnerProvider, [weak](const auto&, const auto&) {
+        if (const std::shared_ptr<NoteUnlockRegistry> alive = weak.lock()) {
+            alive->clear();
+        }
+    });
+    return registry;
 }
 
 } // namespace kestrine

@@ -12,6 +12,8 @@
 #include "features/notes/data/library_remote_service.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/data/note_unlock_registry.h"
+#include "features/notes/data/note_write_gate.h"
 #include "features/notes/data/wechat_share_service.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/folder_book_entry.h"
@@ -96,6 +98,15 @@ inline const FutureProvider<QSet<qint64>> addedBookIdsProvider(buildAddedBookIds
 // The row id of a note's live `articles` row, by note id; rebuilt only with the database.
 QCoro::Task<std::optional<qint64>> buildLookupArticleId(Ref& ref, QString noteId);
 inline const FutureProviderFamily<QString, std::optional<qint64>> lookupArticleIdProvider(buildLookupArticleId);
+
+// The unlocks of encrypted notes for the run, shared by every editor; every password is dropped
+// when another learner signs in or out, or the session expires.
+std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref);
+inline const Provider<std::shared_ptr<NoteUnlockRegistry>> noteUnlockRegistryProvider(buildNoteUnlockRegistry);
+
+// The order of the writes of each note file, and the revisions that outside writes raise.
+inline const Provider<std::shared_ptr<NoteWriteGate>> noteWriteGateProvider(
+    [](Ref&) { return std::make_shared<NoteWriteGate>(); });
 
 // ---- side data of one article --------------------------------------------------------------------
 

@@ -5,8 +5,10 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/restore_pause.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
+#include "features/sync/data/article_file_store.h"
 #include "features/sync/data/sync_center.h"
 #include "features/sync/data/sync_queue_coordinator.h"
 #include "features/sync/data/sync_queue_store.h"
@@ -137,6 +139,12 @@ QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::opti
         auto enqueueing = enqueueFolderChange(*access, *it, QStringLiteral("add"));
         co_await std::move(enqueueing);
     }
+}
+
+QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text)
+{
+    auto writing = ArticleFileStore::writeContent(container.read(appPathsProvider), std::move(syncId), std::move(text));
+    co_await std::move(writing);
 }
 
 QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)

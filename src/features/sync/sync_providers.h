@@ -32,6 +32,9 @@ QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId,
 QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op);
 // Queues "add" for the folder and each folder above it, the outermost first.
 QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::optional<qint64> folderId);
+// Replaces the article content store's copy of an article's text (its sync id names the folder; one
+// that names none fails with an argument error).
+QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text);
 // Runs the queue (or joins the run that covers what was queued before the call).
 QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container);
 // Every task that gave up back to pending with no attempts; returns how many. Starts no flush.

@@ -16,6 +16,8 @@
 
 #include <md4c.h>
 
+#include <algorithm>
+
 namespace kestrine {
 
 namespace {
@@ -98,6 +100,12 @@ void MarkdownBuilder::popFormat()
     if (_spans.size() > 1) {
         _spans.removeLast();
     }
+}
+
+bool MarkdownBuilder::insideQuote() const
+{
+    return std::any_of(_containers.cbegin(), _containers.cend(),
+        [](const Container& container) { return container.kind == Container::Kind::Quote; });
 }
 
 int MarkdownBuilder::listDepth() const
@@ -259,7 +267,7 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
     }
     case MD_BLOCK_HTML:
     case MD_BLOCK_P: {
-        QTextBlockFormat format = _formats.paragraph();
+        QTextBlockFormat format = insideQuote() ? _formats.quoteParagraph() : _formats.paragraph();
         // A later paragraph of a list item lines up with the item's text.
         if (const int depth = listDepth();
             depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {

@@ -47,6 +47,7 @@ private:
     void collapseFreeBlock();
     void leaveFrame(QTextFrame* frame);
     int listDepth() const;
+    bool insideQuote() const;
     void pushFormat(const QTextCharFormat& change);
     void popFormat();
     void enterItem(const void* detail);

@@ -87,6 +87,31 @@ const MarkdownCodeScope* markdownFindScope(QLatin1StringView scope)
     return nullptr;
 }
 
+// A sheet's line height is a multiple of the size, as in CSS; Qt's proportional height is a
+// multiple of the font's own line spacing, so the sheet's is given as a least height in pixels.
+void markdownApplyLook(QTextBlockFormat& format, const MarkdownTextLook& look, qreal pixelSize)
+{
+    if (look.lineHeight > 0) {
+        format.setLineHeight(look.lineHeight * pixelSize, QTextBlockFormat::MinimumHeight);
+    }
+    format.setTopMargin(look.spaceAbove);
+    format.setBottomMargin(look.spaceBelow);
+}
+
+void markdownApplyLook(QTextCharFormat& format, const MarkdownTextLook& look)
+{
+    if (look.pixelSize > 0) {
+        format.setProperty(QTextFormat::FontPixelSize, qRound(look.pixelSize));
+    }
+    format.setFontWeight(look.weight);
+    if (look.italic) {
+        format.setFontItalic(true);
+    }
+    if (look.color.isValid()) {
+        format.setForeground(look.color);
+    }
+}
+
 } // namespace
 
 MarkdownStyle MarkdownStyle::standard()
@@ -112,6 +137,9 @@ QTextCharFormat MarkdownFormats::text() const
     QTextCharFormat format;
     format.setProperty(QTextFormat::FontPixelSize, qRound(markdownPixelSize(_style.font)));
     format.setForeground(_style.textColor);
+    if (_style.sheet && _style.sheet->paragraph.pixelSize > 0) {
+        format.setProperty(QTextFormat::FontPixelSize, qRound(_style.sheet->paragraph.pixelSize));
+    }
     return format;
 }
 
@@ -148,12 +176,19 @@ QTextCharFormat MarkdownFormats::quote() const
 {
     QTextCharFormat format;
     format.setForeground(markdownColor(MarkdownColors::kQuoteText));
+    if (_style.sheet && _style.sheet->quote) {
+        markdownApplyLook(format, _style.sheet->quote->text);
+    }
     return format;
 }
 
 QTextCharFormat MarkdownFormats::headingText(int level) const
 {
     QTextCharFormat format;
+    if (const MarkdownTextLook* look = sheetHeading(level)) {
+        markdownApplyLook(format, *look);
+        return format;
+    }
     const QFont font = markdownScaled(_style.font, kMarkdownHeadingScale[std::clamp(level, 1, 6) - 1]);
     format.setProperty(QTextFormat::FontPixelSize, font.pixelSize());
     format.setFontWeight(QFont::Bold);
@@ -184,11 +219,44 @@ QTextBlockFormat MarkdownFormats::paragraph() const
     QTextBlockFormat format;
     format.setLineHeight(_style.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
     format.setBottomMargin(markdownPixelSize(_style.font) * 0.5);
+    if (_style.sheet) {
+        const MarkdownTextLook& look = _style.sheet->paragraph;
+        markdownApplyLook(format, look, look.pixelSize > 0 ? look.pixelSize : markdownPixelSize(_style.font));
+    }
     return format;
+}
+
+QTextBlockFormat MarkdownFormats::quoteParagraph() const
+{
+    if (!_style.sheet || !_style.sheet->quote) {
+        return paragraph();
+    }
+    QTextBlockFormat format = paragraph();
+    const MarkdownTextLook& look = _style.sheet->quote->text;
+    if (look.lineHeight <= 0) {
+        format.setLineHeight(_style.lineHeight * 100, QTextBlockFormat::ProportionalHeight);
+    }
+    markdownApplyLook(format, look, look.pixelSize > 0 ? look.pixelSize : markdownPixelSize(_style.font));
+    return format;
+}
+
+const MarkdownTextLook* MarkdownFormats::sheetHeading(int level) const
+{
+    if (!_style.sheet) {
+        return nullptr;
+    }
+    const std::optional<MarkdownTextLook>& look = _style.sheet->headings[size_t(std::clamp(level, 1, 6) - 1)];
+    return look ? &*look : nullptr;
 }
 
 QTextBlockFormat MarkdownFormats::heading(int level) const
 {
+    if (const MarkdownTextLook* look = sheetHeading(level)) {
+        QTextBlockFormat format;
+        format.setHeadingLevel(std::clamp(level, 1, 6));
+        markdownApplyLook(format, *look, look->pixelSize > 0 ? look->pixelSize : markdownPixelSize(_style.font));
+        return format;
+    }
     QTextBlockFormat format = paragraph();
     const qreal size = markdownPixelSize(_style.font);
     format.setHeadingLevel(std::clamp(level, 1, 6));
@@ -240,6 +308,16 @@ QTextFrameFormat MarkdownFormats::codeFrame(const QString& language) const
 QTextFrameFormat MarkdownFormats::quoteFrame() const
 {
     QTextFrameFormat format;
+    if (_style.sheet && _style.sheet->quote) {
+        const MarkdownQuoteLook& look = *_style.sheet->quote;
+        // The rule and the space after it are the frame's left margin; the view draws the rule there.
+        format.setLeftMargin(look.ruleWidth + look.paddingLeft);
+        format.setBottomMargin(look.spaceBelow);
+        format.setProperty(kMarkdownBlockKindProperty, int(MarkdownBlockKind::Quote));
+        format.setProperty(kMarkdownQuoteRuleColorProperty, look.rule);
+        format.setProperty(kMarkdownQuoteRuleWidthProperty, look.ruleWidth);
+        return format;
+    }
     format.setBackground(markdownColor(MarkdownColors::kQuoteBackground));
     format.setPadding(8);
     format.setLeftMargin(4);

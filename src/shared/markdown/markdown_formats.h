@@ -27,6 +27,9 @@ enum MarkdownProperty : int {
     kMarkdownBlockKindProperty,
     // On a code frame: the language named by the fence.
     kMarkdownCodeLanguageProperty,
+    // On a quote frame of a style sheet: the colour and width of the rule the view draws at its left.
+    kMarkdownQuoteRuleColorProperty,
+    kMarkdownQuoteRuleWidthProperty,
 };
 
 enum class MarkdownBlockKind { Code = 1, Quote = 2 };
@@ -50,6 +53,8 @@ public:
     QTextCharFormat tableHeaderText() const;
 
     QTextBlockFormat paragraph() const;
+    // A paragraph inside a quote.
+    QTextBlockFormat quoteParagraph() const;
     QTextBlockFormat heading(int level) const;
     QTextBlockFormat codeLine() const;
     QTextBlockFormat rule() const;
@@ -68,6 +73,8 @@ public:
     static QTextCharFormat mathError(const QTextCharFormat& base, const QString& source);
 
 private:
+    const MarkdownTextLook* sheetHeading(int level) const;
+
     MarkdownStyle _style;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shared/markdown/markdown_image.h"
+#include "shared/markdown/markdown_sheet.h"
 
 #include <QColor>
 #include <QFont>
@@ -18,6 +19,8 @@ struct MarkdownStyle {
     // Of the screen the document will be shown on (formula pictures are drawn for it); 0: the
     // application's.
     qreal devicePixelRatio = 0;
+    // Measures of a screen's own for paragraphs, headings and quotes; none keeps the derived ones.
+    std::optional<MarkdownSheet> sheet {};
 
     // The body text of the application's theme.
     static MarkdownStyle standard();

@@ -4,7 +4,14 @@
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_text.h"
 
+#include "shared/markdown/markdown_formats.h"
+
+#include <QAbstractTextDocumentLayout>
 #include <QMimeData>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextFrame>
 
 namespace kestrine {
 
@@ -50,6 +57,33 @@ void MarkdownView::openLink(const QUrl& url)
     // The launcher's answer does not matter here; the task runs to its end on its own.
     [[maybe_unused]] auto opening = _launcher->open(url);
     emit linkOpened(url);
+}
+
+void MarkdownView::paintEvent(QPaintEvent* event)
+{
+    QTextBrowser::paintEvent(event);
+    QList<QTextFrame*> frames = document()->rootFrame()->childFrames();
+    if (frames.isEmpty()) {
+        return;
+    }
+    QPainter painter(viewport());
+    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    while (!frames.isEmpty()) {
+        QTextFrame* frame = frames.takeLast();
+        frames.append(frame->childFrames());
+        const QTextFrameFormat format = frame->frameFormat();
+        const qreal width = format.doubleProperty(kMarkdownQuoteRuleWidthProperty);
+        if (width <= 0) {
+            continue;
+        }
+        const QRectF box = layout->frameBoundingRect(frame).translated(offset);
+        if (box.intersects(event->rect())) {
+            // The rule sits at the start of the frame's left margin, where its bounding box begins.
+            painter.fillRect(QRectF(box.left(), box.top(), width, box.height()),
+                format.colorProperty(kMarkdownQuoteRuleColorProperty));
+        }
+    }
 }
 
 QMimeData* MarkdownView::createMimeDataFromSelection() const

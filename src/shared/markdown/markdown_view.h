@@ -14,7 +14,8 @@ class UrlLauncher;
 
 // A read-only view of rendered markdown: selectable, copied as plain text (formulas as their TeX),
 // and live links (http, https, mailto) opened through the platform's URL launcher. Formula
-// pictures are drawn for the view's own screen.
+// pictures are drawn for the view's own screen. The rules of a style sheet's quotes are drawn here,
+// since a text frame has no border of one side only.
 class MarkdownView final : public QTextBrowser {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MarkdownView)
@@ -32,6 +33,7 @@ signals:
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void openLink(const QUrl& url);

@@ -76,6 +76,13 @@ QToolButton* PageAppBar::addAction(char16_t glyph, const QString& tooltip)
     return button;
 }
 
+QToolButton* PageAppBar::addLeadingAction(char16_t glyph, const QString& tooltip)
+{
+    auto* button = iconButton(glyph, tooltip, this);
+    _layout->insertWidget(_layout->indexOf(_title), button);
+    return button;
+}
+
 void PageAppBar::addWidget(QWidget* widget)
 {
     widget->setParent(this);

@@ -30,6 +30,8 @@ public:
     QToolButton* backButton() const { return _back; }
     // An icon button at the end of the bar.
     QToolButton* addAction(char16_t glyph, const QString& tooltip);
+    // An icon button after the back button, before the title.
+    QToolButton* addLeadingAction(char16_t glyph, const QString& tooltip);
     // Any other widget at the end of the bar (a button with a label, for one); the bar takes it.
     void addWidget(QWidget* widget);
     // Makes the back button run `handler` instead of leaving the page, and shows it even where the

@@ -5,9 +5,13 @@
 #include "core/network/http_client.h"
 #include "features/books/domain/picked_file.h"
 
+#include <QLoggingCategory>
+
 namespace kestrine {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcBookRemote, "kestrine.books.remote", QtWarningMsg)
 
 QCoro::Task<std::vector<LearningMaterial>> bookListMaterials(std::shared_ptr<HttpClient> client, QString scope)
 {
@@ -51,6 +55,27 @@ QCoro::Task<QString> BookRemoteService::getChapterContent(qint64 chapterId)
             QStringLiteral("chapter content should be a text, got %1").arg(QLatin1String(data.type_name())));
     }
     co_return json::toQString(data.get<std::string>());
+}
+
+QCoro::Task<std::vector<PublicBookChapter>> BookRemoteService::getChaptersWithContent(qint64 materialId)
+{
+    auto listing = getChapters(materialId);
+    std::vector<PublicBookChapter> chapters = co_await std::move(listing);
+    for (PublicBookChapter& chapter : chapters) {
+        if (!chapter.content.isEmpty() && chapter.filename.isEmpty()) {
+            continue;
+        }
+        try {
+            auto fetching = getChapterContent(chapter.id);
+            const QString content = co_await std::move(fetching);
+            if (!content.isEmpty()) {
+                chapter.content = content;
+            }
+        } catch (const std::exception& e) {
+            qCDebug(lcBookRemote) << "chapter text not fetched:" << e.what();
+        }
+    }
+    co_return chapters;
 }
 
 QCoro::Task<BookProgress> BookRemoteService::addReadingTime(qint64 materialId, qint64 minutes)

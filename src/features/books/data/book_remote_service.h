@@ -32,6 +32,9 @@ public:
     QCoro::Task<std::vector<PublicBookChapter>> getChapters(qint64 materialId);
     // The chapter's markdown; "" when the service sends null.
     QCoro::Task<QString> getChapterContent(qint64 chapterId);
+    // The chapters with their text: a chapter listed without text, or naming a file, has its text
+    // fetched on its own; an empty or failed fetch keeps the listed text. Only the list can fail.
+    QCoro::Task<std::vector<PublicBookChapter>> getChaptersWithContent(qint64 materialId);
     QCoro::Task<BookProgress> addReadingTime(qint64 materialId, qint64 minutes);
     // Sends the file streamed from disk under its own name (never the local folders above it).
     QCoro::Task<LearningMaterial> uploadBook(QString filePath, QString name, QString type);

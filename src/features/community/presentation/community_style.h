@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
 
 namespace kestrine {
 
@@ -16,6 +17,27 @@ struct CommunityStyle final {
     static constexpr QRgb kCoverBorder = 0xFFE0E0E0;
     // The round remove button over a chosen cover.
     static constexpr QRgb kCoverRemoveGround = 0x8A000000;
+
+    // The accents of AI result cards in a published note, by kind.
+    static constexpr QRgb kTranslationAccent = 0xFF7C3AED;
+    static constexpr QRgb kVocabularyAccent = 0xFF1D4ED8;
+    static constexpr QRgb kAnalysisAccent = 0xFF0D9488;
+    static QRgb cardAccent(const QString& kind)
+    {
+        if (kind == QLatin1String("translation")) {
+            return kTranslationAccent;
+        }
+        return kind == QLatin1String("vocabulary") ? kVocabularyAccent : kAnalysisAccent;
+    }
+    // Text inside cards and collection items.
+    static constexpr QRgb kCardText = 0xFF424242;
+    // The ruled paper behind a note's content: ground, frame (black at 6 %), margin and ruled lines.
+    static constexpr QRgb kPaper = 0xFFFCF9F1;
+    static constexpr QRgb kPaperBorder = 0x0F000000;
+    static constexpr QRgb kPaperMargin = 0x33E07A6A;
+    static constexpr QRgb kPaperRule = 0x22B6A98F;
+    // The author's "编辑封面" label over a cover.
+    static constexpr QRgb kCoverLabelGround = 0x8A000000;
 
     // Sizes in logical pixels.
     static constexpr int kPagePadding = 16;

@@ -9,14 +9,14 @@
 #include "features/books/books_providers.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/material_list_view.h"
+#include "features/home/presentation/material_tab_item.h"
+#include "features/home/presentation/material_tab_pager.h"
 #include "shared/widgets/overlay_host.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -43,15 +43,17 @@ MaterialCenterTab::MaterialCenterTab(PageContext context, QWidget* parent)
     column->setSpacing(0);
     column->addWidget(setupHeader());
     column->addWidget(setupTabBar());
-    _pages = new QStackedWidget(this);
+    _pages = new MaterialTabPager(this);
     _public = new MaterialListView(MaterialListView::Kind::Public, _context, _pages);
     _own = new MaterialListView(MaterialListView::Kind::Own, _context, _pages);
-    _pages->addWidget(_public);
-    _pages->addWidget(_own);
+    _pages->addPage(_public);
+    _pages->addPage(_own);
+    // The tab bar follows the pages once they rest on a tab.
+    connect(_pages, &MaterialTabPager::settled, this, &MaterialCenterTab::selectTabItems);
     connect(_public, &MaterialListView::categoryChosen, this, &MaterialCenterTab::chooseCategory);
     connect(_own, &MaterialListView::categoryChosen, this, &MaterialCenterTab::chooseCategory);
     column->addWidget(_pages, 1);
-    styleTabs();
+    _publicTab->setSelected(true, false);
     // After the first frame: the page shows before the service is asked.
     QMetaObject::invokeMethod(this, &MaterialCenterTab::startSync, Qt::QueuedConnection);
 }
@@ -94,16 +96,14 @@ QWidget* MaterialCenterTab::setupTabBar()
     auto* row = new QHBoxLayout(track);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
-    _publicTab = new QPushButton(kCentrePublicTab, track);
-    _ownTab = new QPushButton(kCentreOwnTab, track);
-    for (QPushButton* tab : { _publicTab, _ownTab }) {
+    _publicTab = new MaterialTabItem(kCentrePublicTab, track);
+    _ownTab = new MaterialTabItem(kCentreOwnTab, track);
+    for (MaterialTabItem* tab : { _publicTab, _ownTab }) {
         tab->setObjectName(QStringLiteral("materialTab"));
-        tab->setCursor(Qt::PointingHandCursor);
-        tab->setMinimumHeight(34);
         row->addWidget(tab, 1);
     }
-    connect(_publicTab, &QPushButton::clicked, this, [this] { setCurrentTab(0); });
-    connect(_ownTab, &QPushButton::clicked, this, [this] { setCurrentTab(1); });
+    connect(_publicTab, &MaterialTabItem::clicked, this, [this] { animateToTab(0); });
+    connect(_ownTab, &MaterialTabItem::clicked, this, [this] { animateToTab(1); });
     outer->addWidget(track, 1);
     return bar;
 }
@@ -116,36 +116,18 @@ int MaterialCenterTab::currentTab() const
 void MaterialCenterTab::setCurrentTab(int index)
 {
     _pages->setCurrentIndex(index);
-    styleTabs();
 }
 
-void MaterialCenterTab::styleTabs()
+void MaterialCenterTab::animateToTab(int index)
 {
-    const int current = _pages ? _pages->currentIndex() : 0;
-    for (int i = 0; i < 2; ++i) {
-        QPushButton* tab = tabButton(i);
-        const bool selected = i == current;
-        QFont font = AppTypography::font(AppTypography::Role::LabelLarge);
-        font.setWeight(selected ? QFont::DemiBold : QFont::Normal);
-        tab->setFont(font);
-        tab->setStyleSheet(selected
-                ? QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 8px; }")
-                      .arg(AppColors::color(AppColors::kBrand).name(),
-                          AppColors::color(AppColors::kCardBackground).name())
-                : QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }")
-                      .arg(AppColors::color(AppColors::kIcon).name()));
-        if (selected) {
-            auto* shadow = new QGraphicsDropShadowEffect(tab);
-            shadow->setBlurRadius(8);
-            shadow->setOffset(0, 1);
-            QColor shade = AppColors::color(ColorScheme::light().shadow);
-            shade.setAlpha(30);
-            shadow->setColor(shade);
-            tab->setGraphicsEffect(shadow);
-        } else {
-            tab->setGraphicsEffect(nullptr);
-        }
-    }
+    _pages->animateTo(index);
+}
+
+void MaterialCenterTab::selectTabItems()
+{
+    const int settled = _pages->settledIndex();
+    _publicTab->setSelected(settled == 0);
+    _ownTab->setSelected(settled == 1);
 }
 
 void MaterialCenterTab::chooseCategory(const std::optional<QString>& category)
@@ -180,7 +162,7 @@ QCoro::Task<> MaterialCenterTab::importMaterial()
         _context.overlays->showSnackBar(kCentreImported);
     }
     _context.container->invalidate(localMaterialsProvider);
-    setCurrentTab(1);
+    animateToTab(1);
 }
 
 QCoro::Task<> MaterialCenterTab::syncMaterialsOnLoad()

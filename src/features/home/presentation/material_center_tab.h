@@ -9,11 +9,12 @@
 #include <optional>
 
 class QPushButton;
-class QStackedWidget;
 
 namespace kestrine {
 
 class MaterialListView;
+class MaterialTabItem;
+class MaterialTabPager;
 
 // The material centre: the header with "导入素材", the two tabs (the service's public library and
 // the learner's own materials) under one selected category, and, each time it starts for a signed-in
@@ -25,12 +26,17 @@ public:
     ~MaterialCenterTab() override;
     Q_DISABLE_COPY_MOVE(MaterialCenterTab)
 
+    // The tab shown, or being slid to.
     int currentTab() const;
+    // Shows a tab at once.
     void setCurrentTab(int index);
+    // Slides to a tab, as a tap on its item does.
+    void animateToTab(int index);
     MaterialListView* publicView() const { return _public; }
     MaterialListView* ownView() const { return _own; }
     QPushButton* importButton() const { return _import; }
-    QPushButton* tabButton(int index) const { return index == 0 ? _publicTab : _ownTab; }
+    MaterialTabItem* tabButton(int index) const { return index == 0 ? _publicTab : _ownTab; }
+    MaterialTabPager* pager() const { return _pages; }
 
     QCoro::Task<> importMaterial();
     QCoro::Task<> syncMaterialsOnLoad();
@@ -39,15 +45,15 @@ private:
     QWidget* setupHeader();
     QWidget* setupTabBar();
     void chooseCategory(const std::optional<QString>& category);
-    void styleTabs();
+    void selectTabItems();
     void startImport();
     void startSync();
 
     PageContext _context;
     QPushButton* _import = nullptr;
-    QPushButton* _publicTab = nullptr;
-    QPushButton* _ownTab = nullptr;
-    QStackedWidget* _pages = nullptr;
+    MaterialTabItem* _publicTab = nullptr;
+    MaterialTabItem* _ownTab = nullptr;
+    MaterialTabPager* _pages = nullptr;
     MaterialListView* _public = nullptr;
     MaterialListView* _own = nullptr;
 };

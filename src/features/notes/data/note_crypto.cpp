@@ -254,6 +254,24 @@ QByteArray NoteCrypto::extractSalt(const QString& text)
 
 namespace {
 
+// The four lines of an envelope around a sealed body.
+QString noteCryptoEnvelope(const QByteArray& salt, const QByteArray& body)
+{
+    const QString& marker = NoteCrypto::kMarker;
+    QString envelope;
+    envelope.reserve(2 * (marker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(salt.size()) + 1
+        + text::base64Length(body.size()));
+    envelope += marker;
+    envelope += QLatin1Char('\n');
+    envelope += kNoteCryptoSaltPrefix;
+    text::appendBase64(envelope, salt);
+    envelope += QLatin1Char('\n');
+    envelope += marker;
+    envelope += QLatin1Char('\n');
+    text::appendBase64(envelope, body);
+    return envelope;
+}
+
 QCoro::Task<QString> noteCryptoEncrypt(
     std::shared_ptr<NoteCrypto::Keys> keys, QString text, QString password, std::optional<QByteArray> salt)
 {
@@ -269,19 +287,7 @@ QCoro::Task<QString> noteCryptoEncrypt(
     const QByteArray key = co_await std::move(derivation);
     const QByteArray body = noteCryptoSeal(key, nonce, text);
 
-    const QString& marker = NoteCrypto::kMarker;
-    QString envelope;
-    envelope.reserve(2 * (marker.size() + 1) + kNoteCryptoSaltPrefix.size() + text::base64Length(saltBytes.size()) + 1
-        + text::base64Length(body.size()));
-    envelope += marker;
-    envelope += QLatin1Char('\n');
-    envelope += kNoteCryptoSaltPrefix;
-    text::appendBase64(envelope, saltBytes);
-    envelope += QLatin1Char('\n');
-    envelope += marker;
-    envelope += QLatin1Char('\n');
-    text::appendBase64(envelope, body);
-    co_return envelope;
+    co_return noteCryptoEnvelope(saltBytes, body);
 }
 
 QCoro::Task<QString> noteCryptoDecrypt(std::shared_ptr<NoteCrypto::Keys> keys, QString text, QString password)
@@ -325,6 +331,23 @@ QCoro::Task<QString> NoteCrypto::encrypt(QString text, QString password, std::op
 QCoro::Task<QString> NoteCrypto::decrypt(QString text, QString password) const
 {
     return noteCryptoDecrypt(_keys, std::move(text), std::move(password));
+}
+
+QCoro::Task<QByteArray> NoteCrypto::deriveKey(QString password, QByteArray salt) const
+{
+    const QString slot = noteCryptoSlot(salt, password);
+    return noteCryptoDeriveKey(_keys, password.toUtf8(), std::move(salt), slot);
+}
+
+QString NoteCrypto::encryptWithKey(const QString& text, const QByteArray& key, const QByteArray& salt)
+{
+    if (isEnvelope(text)) {
+        return text;
+    }
+    if (key.size() != kKeyBytes) {
+        throw ArgumentError(QStringLiteral("密钥长度不正确"));
+    }
+    return noteCryptoEnvelope(salt, noteCryptoSeal(key, noteCryptoRandom(kNonceBytes), text));
 }
 
 QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteArray& salt)

@@ -56,6 +56,12 @@ public:
     // its nonce and tag). A note that is encrypted but no envelope is a plain text that happens to
     // begin with the marker line: decrypting it fails with a format error, before any key is derived.
     static bool isEnvelope(const QString& text);
+    // The key of a password and salt (the same as `encrypt` and `decrypt` derive), so a caller can
+    // keep the key instead of the password.
+    QCoro::Task<QByteArray> deriveKey(QString password, QByteArray salt) const;
+    // The envelope of `text` under a key from `deriveKey` and its salt; an envelope is returned as
+    // it is. Synchronous: no derivation.
+    static QString encryptWithKey(const QString& text, const QByteArray& key, const QByteArray& salt);
     // The salt of an envelope, to encrypt an edited text again under the same key.
     static QByteArray extractSalt(const QString& text);
 

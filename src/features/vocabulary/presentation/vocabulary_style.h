@@ -44,6 +44,12 @@ struct VocabularyStyle final {
     static constexpr QRgb kGraphOtherRelation = 0xFF9AA5B1;
     static constexpr QRgb kGraphBackground = 0xFFF6F8FA;
     static constexpr QRgb kGraphMainNode = 0xFF1F3A5F;
+    // The word graph page: its red banner, the legend's see-through white, the hub of the empty state.
+    static QColor graphErrorBanner() { return AppColors::color(kRed); }
+    static QColor graphLegendGround() { return faint(QColor(Qt::white), 0.92); }
+    static QColor graphEmptyIcon() { return faint(QColor(Qt::black), 0.26); }
+    // The shadow under a raised strip or card over the graph.
+    static QColor raisedShadow() { return faint(QColor(Qt::black), 0.18); }
     // The note icon of a card.
     static constexpr QRgb kNoteIcon = 0xFFF59E0B;
     static QColor categoryColor(const std::optional<QString>& key);

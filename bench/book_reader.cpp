@@ -1,0 +1,128 @@
+// What opening a long chapter of a book imported here costs: a 200 KB chapter (paragraphs,
+// headings, quotes, lists, code) with 20 pictures from the book's own pictures folder. It times
+// from handing the chapter to the reader until the text is laid out with every picture in place
+// and painted. Pictures are decoded on worker threads.
+// The goal: under 100 ms. Not met yet: about 700 ms in the Release build on a machine shared by
+// other builds, most of it the renderer building and laying out the whole chapter at once.
+#include "bench_stats.h"
+#include "bench_widgets.h"
+
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
+#include "core/text/encoding.h"
+#include "features/auth/auth_providers.h"
+#include "features/books/presentation/book_chapter_images.h"
+#include "features/books/presentation/book_chapter_view.h"
+#include "shared/markdown/markdown_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace kestrine;
+
+namespace {
+
+constexpr int kPictures = 20;
+constexpr int kRounds = 10;
+constexpr qint64 kBookId = 7;
+
+QString bookChapter(const QString& images)
+{
+    QString text;
+    int picture = 0;
+    int section = 0;
+    while (text.size() < 200 * 1024) {
+        ++section;
+        text += QStringLiteral("## Section %1\n\n").arg(section);
+        for (int i = 0; i < 6; ++i) {
+            text += QStringLiteral("The reader walked along the *quiet* river and thought about **words**, "
+                                   "their weight and their `sound`, and about [the book](https://example.com/%1) "
+                                   "she had left at home on the table by the window. ")
+                        .arg(i)
+                        .repeated(2)
+                + QStringLiteral("\n\n");
+        }
+        text += QStringLiteral("> A quote that the chapter keeps, spoken softly.\n\n- one item\n- another item\n\n");
+        text += QStringLiteral("```\nlet total = $5 + $10;\n```\n\n");
+        if (picture < kPictures && section % 3 == 0) {
+            const QString path = QStringLiteral("%1/%2_pic.png").arg(images).arg(picture++);
+            text += QStringLiteral("![picture](%1)\n\n")
+                        .arg(text::encodeUriComponent(path).replace(QStringLiteral("%2F"), QStringLiteral("/")));
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Documents"));
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
+    const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
+    const QString images = root + QStringLiteral("/epub/%1/images").arg(kBookId);
+    QDir().mkpath(images);
+    for (int i = 0; i < kPictures; ++i) {
+        QImage image(1200, 800, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(i * 37 % 360, 120, 160));
+        image.save(QStringLiteral("%1/%2_pic.png").arg(images).arg(i), "PNG");
+    }
+    auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
+    ProviderContainer container(
+        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
+            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    QCoro::waitFor(container.future(sessionControllerProvider));
+    PublicBookChapter chapter { .id = 1, .materialId = kBookId, .title = QStringLiteral("Long"), .sortOrder = 1 };
+    chapter.content = bookChapter(images);
+
+    std::vector<double> opens;
+    for (int round = 0; round < kRounds; ++round) {
+        QWidget window;
+        window.resize(1280, 800);
+        auto* layout = new QVBoxLayout(&window);
+        auto* store = new BookChapterImages(&container, kBookId, &window);
+        store->setLocalBook(true);
+        auto* view = new BookChapterView(&container, store, &window);
+        layout->addWidget(view);
+        window.show();
+        QCoreApplication::processEvents();
+        bench::PaintCounter counter;
+        view->text()->viewport()->installEventFilter(&counter);
+        QElapsedTimer timer;
+        timer.start();
+        view->showChapter(chapter, 0, 1);
+        // Laid out with every picture: the pictures settled, the layout after them done, then painted.
+        while (store->isPending()) {
+            QCoreApplication::processEvents();
+        }
+        QCoreApplication::processEvents();
+        view->text()->document()->documentLayout()->documentSize();
+        const int before = counter.paints;
+        view->text()->viewport()->update();
+        while (counter.paints == before) {
+            QCoreApplication::processEvents();
+        }
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
+    std::printf("chapter: %lld KB of markdown, %d pictures of 1200x800, view 1280x800, %d rounds\n",
+        qlonglong(chapter.content.toUtf8().size() / 1024), kPictures, kRounds);
+    std::printf(
+        "open a chapter until laid out with its pictures (median) = %.1f ms (goal: < 100 ms)\n", bench::median(opens));
+    container.flushDisposals();
+    QCoro::waitFor(db->close());
+    return 0;
+}

@@ -1,0 +1,237 @@
+#include "features/books/data/web_article_extractor.h"
+
+#include "core/html/html_document.h"
+#include "core/html/html_selector.h"
+#include "core/text/text_util.h"
+#include "features/books/data/web_markdown_writer.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <memory>
+
+namespace kestrine {
+
+namespace {
+
+const QStringList kWebNoiseTags { QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("noscript"),
+    QStringLiteral("iframe"), QStringLiteral("svg"), QStringLiteral("form"), QStringLiteral("button"),
+    QStringLiteral("select"), QStringLiteral("textarea"), QStringLiteral("input"), QStringLiteral("video"),
+    QStringLiteral("audio"), QStringLiteral("object"), QStringLiteral("embed"), QStringLiteral("canvas"),
+    QStringLiteral("nav"), QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("aside") };
+
+const QStringList kWebPositiveTokens { QStringLiteral("article"), QStringLiteral("post"), QStringLiteral("content"),
+    QStringLiteral("entry"), QStringLiteral("main"), QStringLiteral("text"), QStringLiteral("blog"),
+    QStringLiteral("story"), QStringLiteral("body"), QStringLiteral("hentry"), QStringLiteral("page"),
+    QStringLiteral("chapter"), QStringLiteral("essay"), QStringLiteral("news") };
+
+const QStringList kWebNegativeTokens { QStringLiteral("comment"), QStringLiteral("sidebar"), QStringLiteral("footer"),
+    QStringLiteral("nav"), QStringLiteral("menu"), QStringLiteral("widget"), QStringLiteral("ad"),
+    QStringLiteral("promo"), QStringLiteral("related"), QStringLiteral("social"), QStringLiteral("share"),
+    QStringLiteral("meta"), QStringLiteral("tag"), QStringLiteral("sponsor"), QStringLiteral("tool"),
+    QStringLiteral("shopping"), QStringLiteral("banner"), QStringLiteral("popup"), QStringLiteral("overlay"),
+    QStringLiteral("cookie"), QStringLiteral("subscribe"), QStringLiteral("newsletter"), QStringLiteral("recommend"),
+    QStringLiteral("carousel"), QStringLiteral("slider") };
+
+// The root found by the selector pass must hold more text than this; the scored one more than the
+// second figure.
+constexpr qsizetype kWebSelectorMinText = 80;
+constexpr qsizetype kWebScoredMinText = 50;
+constexpr double kWebDescentMinScore = 20;
+constexpr double kWebDescentRatio = 0.75;
+
+bool webIsCandidateTag(const QString& name)
+{
+    return name == u"div" || name == u"article" || name == u"section" || name == u"main" || name == u"td"
+        || name == u"li";
+}
+
+double webTagBase(const QString& name)
+{
+    if (name == u"article") {
+        return 5;
+    }
+    if (name == u"p") {
+        return 3;
+    }
+    if (name == u"pre" || name == u"td") {
+        return 2;
+    }
+    if (name == u"blockquote") {
+        return 1.5;
+    }
+    return 1;
+}
+
+const QRegularExpression& webTokenSeparator()
+{
+    static const QRegularExpression separator(
+        QStringLiteral("(?:%1|[\\-_:])+").arg(QLatin1String(text::kWhitespaceClass)));
+    return separator;
+}
+
+} // namespace
+
+std::optional<QString> WebArticleExtractor::extractTitle(const HtmlDocument& document)
+{
+    const HtmlNode& root = document.root();
+    for (const char* selector : { "title", "h1" }) {
+        if (const HtmlNode* element = querySelector(root, QString::fromLatin1(selector))) {
+            const QString title = extractText(*element);
+            if (!title.isEmpty()) {
+                return title;
+            }
+        }
+    }
+    if (const HtmlNode* meta = querySelector(root, QStringLiteral("meta[property=\"og:title\"]"))) {
+        const QString title = text::trim(meta->attributeOr(u"content"));
+        if (!title.isEmpty()) {
+            return title;
+        }
+    }
+    return std::nullopt;
+}
+
+QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base)
+{
+    if (!body) {
+        return {};
+    }
+    HtmlNode* root = findArticleRoot(*body);
+    WebMarkdownWriter writer(base);
+    writer.walkNode(root ? *root : *body);
+    return text::trim(writer.take());
+}
+
+HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
+{
+    for (const char* selector : { "article", "[role=\"main\"]", "main" }) {
+        HtmlNode* found = nullptr;
+        try {
+            found = querySelector(body, QString::fromLatin1(selector));
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (found && extractText(*found).size() >= kWebSelectorMinText) {
+            return found;
+        }
+    }
+    stripNoise(body);
+    std::vector<WebArticleCandidate> candidates = collectCandidates(body);
+    if (candidates.empty()) {
+        return nullptr;
+    }
+    // Equal scores keep document order, so the earlier block wins a tie.
+    std::stable_sort(candidates.begin(), candidates.end(),
+        [](const WebArticleCandidate& a, const WebArticleCandidate& b) { return a.score > b.score; });
+    WebArticleCandidate best = candidates.front();
+    while (best.score >= kWebDescentMinScore) {
+        std::optional<WebArticleCandidate> strongest;
+        for (HtmlNode* child : best.element->elementChildren()) {
+            const double score = calcScore(*child);
+            if (score >= best.score * kWebDescentRatio && (!strongest || score > strongest->score)) {
+                strongest = WebArticleCandidate { child, score };
+            }
+        }
+        if (!strongest || strongest->score < kWebDescentMinScore) {
+            break;
+        }
+        best = *strongest;
+    }
+    return extractText(*best.element).size() >= kWebScoredMinText ? best.element : nullptr;
+}
+
+void WebArticleExtractor::stripNoise(HtmlNode& body)
+{
+    // A noise element inside another is removed from its removed ancestor; both stay alive until
+    // every match has been taken out.
+    std::vector<std::unique_ptr<HtmlNode>> removed;
+    for (HtmlNode* noise : querySelectorAll(body, kWebNoiseTags.join(QLatin1Char(',')))) {
+        removed.push_back(noise->remove());
+    }
+}
+
+std::vector<WebArticleCandidate> WebArticleExtractor::collectCandidates(HtmlNode& body)
+{
+    std::vector<WebArticleCandidate> candidates;
+    auto consider = [&candidates](HtmlNode& element) {
+        if (!webIsCandidateTag(element.name())) {
+            return;
+        }
+        const double score = calcScore(element);
+        if (score > 0) {
+            candidates.push_back({ &element, score });
+        }
+    };
+    consider(body);
+    body.forEachDescendant([&consider](const HtmlNode& node) {
+        if (node.isElement()) {
+            consider(const_cast<HtmlNode&>(node));
+        }
+    });
+    return candidates;
+}
+
+double WebArticleExtractor::calcScore(const HtmlNode& element)
+{
+    const QString text = extractText(element);
+    double score = webTagBase(element.name());
+    element.forEachDescendant([&score](const HtmlNode& node) {
+        if (node.is(u"p")) {
+            score += 2;
+        }
+    });
+    score += double(text.size()) / 100.0;
+    score += 25.0 * classWeight(element, true);
+    score -= 25.0 * classWeight(element, false);
+    const double density = text.isEmpty() ? 0 : linkDensity(element);
+    if (density > 0.5) {
+        score *= 0.1;
+    } else if (density > 0.3) {
+        score *= 0.3;
+    }
+    return score;
+}
+
+int WebArticleExtractor::classWeight(const HtmlNode& element, bool positive)
+{
+    const QStringList& tokens = positive ? kWebPositiveTokens : kWebNegativeTokens;
+    int count = 0;
+    for (const char16_t* attribute : { u"class", u"id" }) {
+        const std::optional<QString> value = element.attribute(attribute);
+        if (!value) {
+            continue;
+        }
+        for (const QString& piece : value->toLower().split(webTokenSeparator())) {
+            if (tokens.contains(piece)) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+double WebArticleExtractor::linkDensity(const HtmlNode& element)
+{
+    const qsizetype total = extractText(element).size();
+    if (total == 0) {
+        return 0;
+    }
+    qsizetype linked = 0;
+    element.forEachDescendant([&linked](const HtmlNode& node) {
+        if (node.is(u"a")) {
+            linked += extractText(node).size();
+        }
+    });
+    return double(linked) / double(total);
+}
+
+QString WebArticleExtractor::extractText(const HtmlNode& node)
+{
+    if (node.isText()) {
+        return text::trim(node.text());
+    }
+    return text::trim(node.textContent());
+}
+
+} // namespace kestrine

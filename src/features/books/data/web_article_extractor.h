@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+class HtmlDocument;
+class HtmlNode;
+
+// An element that may hold a web page's article, with its score.
+struct WebArticleCandidate {
+    HtmlNode* element = nullptr;
+    double score = 0;
+};
+
+// Finds the article of a downloaded web page and turns it into markdown. Nothing runs the page's
+// scripts: the page is only parsed. Every routine is a pure function of the tree it is given;
+// scores are not cached (each walks the element's subtree again).
+class WebArticleExtractor final {
+public:
+    WebArticleExtractor() = delete;
+
+    // The text of the first "title", else of the first "h1", else the "content" of the first
+    // og:title meta element; each trimmed and taken only when not empty.
+    static std::optional<QString> extractTitle(const HtmlDocument& document);
+
+    // The article below `body` (or the whole body when none is found) as markdown, trimmed; empty
+    // without a body. May remove noise elements from the document, so read the title first. Links
+    // and pictures are resolved against `base`; a reference that cannot be resolved throws an
+    // ArgumentError.
+    static QString htmlToMarkdown(HtmlNode* body, const QUrl& base);
+
+    // The element that holds the article, or none: first the "article", [role="main"] and "main"
+    // elements with at least 80 characters of text; else, once the noise is removed, the best
+    // scored block followed down its strongest children, when it holds at least 50 characters.
+    static HtmlNode* findArticleRoot(HtmlNode& body);
+    // Removes every noise element (scripts, forms, navigation, ...) below `body`.
+    static void stripNoise(HtmlNode& body);
+    // The blocks (div, article, section, main, td, li) of `body` and below that score above 0, in
+    // document order.
+    static std::vector<WebArticleCandidate> collectCandidates(HtmlNode& body);
+
+    static double calcScore(const HtmlNode& element);
+    // How many of the words of its class and id are in the positive (or negative) list.
+    static int classWeight(const HtmlNode& element, bool positive);
+    // The share of the element's text that sits in links.
+    static double linkDensity(const HtmlNode& element);
+    // Every text below the node, joined without separators, trimmed (scripts and styles included).
+    static QString extractText(const HtmlNode& node);
+};
+
+} // namespace kestrine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace kestrine {
+
+class HtmlNode;
+
+// Writes the nodes of a web article as markdown: headings h1 to h4, paragraphs and list items with
+// their inline marks, pictures, links, quotations, code and rules; every other element gives its
+// children. Text is taken as it stands (the page's own white space included). Links and pictures
+// are resolved against the page's address.
+class WebMarkdownWriter final {
+public:
+    explicit WebMarkdownWriter(QUrl base)
+        : _base(std::move(base))
+    {
+    }
+
+    // Appends `node` and everything below it to the buffer.
+    void walkNode(const HtmlNode& node);
+    // The inline text of a paragraph or list item: its children's pieces joined, trimmed.
+    QString extractInline(const HtmlNode& element) const;
+    QString take() { return std::move(_out); }
+
+    // `reference` resolved against `base` (RFC 3986), fully encoded. A reference that does not
+    // parse as an address (a malformed escape or port, say) throws an ArgumentError.
+    static QString resolveReference(const QUrl& base, const QString& reference);
+
+private:
+    QString resolve(const QString& reference) const { return resolveReference(_base, reference); }
+    QString image(const HtmlNode& element) const;
+
+    QUrl _base;
+    QString _out;
+};
+
+} // namespace kestrine

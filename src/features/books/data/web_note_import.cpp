@@ -1,0 +1,121 @@
+#include "features/books/data/web_note_import.h"
+
+#include "core/async/async_providers.h"
+#include "core/async/run_on_worker.h"
+#include "core/errors/app_failure.h"
+#include "core/html/html_document.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/text/text_util.h"
+#include "features/auth/auth_providers.h"
+#include "features/books/data/web_article_extractor.h"
+#include "features/notes/notes_providers.h"
+
+#include <QUrl>
+
+namespace kestrine {
+
+namespace {
+
+const QString kWebNoteSourceType = QStringLiteral("URL");
+const QString kWebNoteNoServiceContent = QStringLiteral("服务端未返回正文内容");
+const QString kWebNoteNoPageContent = QStringLiteral("网页未返回正文内容");
+const QString kWebNoteContainerGone = QStringLiteral("页面已关闭");
+
+struct WebNoteExtraction {
+    std::optional<QString> title;
+    QString markdown;
+};
+
+ProviderContainer& webNoteContainer(const QPointer<ProviderContainer>& container)
+{
+    if (!container) {
+        throw StateError(kWebNoteContainerGone);
+    }
+    return *container;
+}
+
+void webNoteAnnounce(ProviderContainer& container)
+{
+    container.notifier(notesRefreshCounter).bump();
+    container.invalidate(localNotesProvider);
+}
+
+} // namespace
+
+QString webNoteText(const QString& title, const QString& address, const QString& markdown)
+{
+    return QStringLiteral("# ") + title + QStringLiteral("\n\n> 来源: ") + address + QStringLiteral("\n\n") + markdown;
+}
+
+QCoro::Task<QString> saveWebNote(
+    QPointer<ProviderContainer> container, QString title, QString address, QString markdown)
+{
+    ProviderContainer& owner = webNoteContainer(container);
+    const QDateTime now = owner.read(clockProvider)->now();
+    const QString noteId = text::uuidV4();
+    auto opening = owner.future(localNoteFileStoreInitProvider);
+    const LocalNoteFileStore store = co_await std::move(opening);
+    auto saving = store.save(noteId, webNoteText(title, address, markdown));
+    co_await std::move(saving);
+
+    ProviderContainer& current = webNoteContainer(container);
+    const std::optional<SessionSnapshot> session = current.read(sessionControllerProvider).valueOrNull();
+    std::optional<QString> userId;
+    if (session && session->user) {
+        userId = QString::number(session->user->id);
+    }
+    const std::shared_ptr<AppDatabase> db = current.read(appDatabaseProvider);
+    auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = kWebNoteSourceType },
+        { .userId = userId,
+            .title = std::optional<QString>(title),
+            .sourceUrl = std::optional<QString>(address),
+            .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
+            .createdTime = now,
+            .syncId = std::optional<QString>(noteId) }));
+    co_await std::move(inserting);
+    co_return noteId;
+}
+
+QCoro::Task<WebNoteImport> importWebPageFromService(
+    QPointer<ProviderContainer> container, QString address, QString fallbackTitle)
+{
+    const std::shared_ptr<LibraryRemoteService> remote = webNoteContainer(container).read(libraryRemoteServiceProvider);
+    auto crawling = remote->crawlUrl(address);
+    const CrawledArticle article = co_await std::move(crawling);
+    if (!article.content || text::isBlank(*article.content)) {
+        throw AppException(kWebNoteNoServiceContent);
+    }
+    // A title of blanks is the page's own and is kept.
+    const QString title = article.title && !article.title->isEmpty() ? *article.title : fallbackTitle;
+    auto saving = saveWebNote(container, title, address, *article.content);
+    const QString noteId = co_await std::move(saving);
+    webNoteAnnounce(webNoteContainer(container));
+    co_return WebNoteImport { noteId, title };
+}
+
+QCoro::Task<WebNoteImport> importWebPageLocally(
+    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebFetchSettings settings)
+{
+    auto fetching = fetchWebPageHtml(address, settings);
+    const QString html = co_await std::move(fetching);
+    // The title is read before the conversion, which removes noise from the tree.
+    auto extracting = runOnWorker([html, address]() {
+        HtmlDocument document = HtmlDocument::parse(html);
+        WebNoteExtraction extraction;
+        extraction.title = WebArticleExtractor::extractTitle(document);
+        extraction.markdown = WebArticleExtractor::htmlToMarkdown(document.body(), QUrl(address));
+        return extraction;
+    });
+    const WebNoteExtraction extraction = co_await std::move(extracting);
+    if (text::isBlank(extraction.markdown)) {
+        throw AppException(kWebNoteNoPageContent);
+    }
+    const QString title = extraction.title.value_or(fallbackTitle);
+    auto saving = saveWebNote(container, title, address, extraction.markdown);
+    const QString noteId = co_await std::move(saving);
+    webNoteAnnounce(webNoteContainer(container));
+    co_return WebNoteImport { noteId, title };
+}
+
+} // namespace kestrine

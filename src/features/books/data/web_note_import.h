@@ -1,0 +1,41 @@
+#pragma once
+
+#include "features/books/data/web_page_fetcher.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+namespace kestrine {
+
+class ProviderContainer;
+
+// A web page saved as a note of the notes library.
+struct WebNoteImport {
+    QString noteId;
+    QString title;
+};
+
+// The text of a web-import note: a title line, an empty line, a quoted source line, an empty line
+// and the article.
+QString webNoteText(const QString& title, const QString& address, const QString& markdown);
+
+// Writes the note file (a new random UUID followed by ".md") and then its unfiled "URL" row in
+// `articles`, which also carries the address and the signed-in learner's id; returns the note id.
+// A failing row insert leaves the file written. Nothing is queued for sync.
+QCoro::Task<QString> saveWebNote(
+    QPointer<ProviderContainer> container, QString title, QString address, QString markdown);
+
+// The service's crawl of `address`, saved as a note; the title is the page's, else `fallbackTitle`.
+// A reply without content fails. Raises the notes refresh counter.
+QCoro::Task<WebNoteImport> importWebPageFromService(
+    QPointer<ProviderContainer> container, QString address, QString fallbackTitle);
+
+// The page downloaded and its article extracted here (parsed and converted on a worker thread),
+// saved as a note. A page without article text fails with "网页未返回正文内容". Raises the notes
+// refresh counter.
+QCoro::Task<WebNoteImport> importWebPageLocally(
+    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebFetchSettings settings = {});
+
+} // namespace kestrine

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "core/async/coalesced_call.h"
+#include "features/books/domain/public_book_chapter.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QToolButton;
+class QUrl;
+
+namespace kestrine {
+
+class BookChapterImages;
+class LinearProgressBar;
+class MarkdownView;
+class ProviderContainer;
+
+// The reader of one chapter: a thin progress bar, the chapter's markdown (selectable, scrolling,
+// with the book's style sheet and its pictures fitted to the width), and a bottom row with the
+// previous button, the position and the next button.
+class BookChapterView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BookChapterView)
+
+public:
+    BookChapterView(ProviderContainer* container, BookChapterImages* images, QWidget* parent = nullptr);
+
+    // Shows chapter `index` of `count`.
+    void showChapter(const PublicBookChapter& chapter, int index, int count);
+
+    MarkdownView* text() const { return _text; }
+    LinearProgressBar* progress() const { return _progress; }
+    QToolButton* previousButton() const { return _previous; }
+    QToolButton* nextButton() const { return _next; }
+    QString positionText() const;
+
+Q_SIGNALS:
+    void previousRequested();
+    void nextRequested();
+
+private:
+    void openLink(const QUrl& url);
+    void relayoutImages();
+
+    ProviderContainer* _container = nullptr;
+    LinearProgressBar* _progress = nullptr;
+    MarkdownView* _text = nullptr;
+    QToolButton* _previous = nullptr;
+    QLabel* _position = nullptr;
+    QToolButton* _next = nullptr;
+    CoalescedCall _relayout { this, [this] { relayoutImages(); } };
+};
+
+} // namespace kestrine

@@ -1,0 +1,406 @@
+#include "features/books/presentation/book_reader_page.h"
+
+#include "core/async/async_providers.h"
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_typography.h"
+#include "core/errors/error_text.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
+#include "core/persistence/persistence_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/books/books_providers.h"
+#include "features/books/data/book_reader_chapters.h"
+#include "features/books/domain/book_reader_text.h"
+#include "features/books/presentation/book_chapter_images.h"
+#include "features/books/presentation/book_chapter_view.h"
+#include "features/books/presentation/book_reader_drawer.h"
+#include "features/books/presentation/book_reader_style.h"
+#include "features/books/presentation/book_reader_toc.h"
+#include "features/notes/notes_providers.h"
+#include "features/reader/reader_providers.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/overlay_host.h"
+#include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/styled_label.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+
+namespace kestrine {
+
+namespace {
+
+namespace style = book_reader_style;
+
+const QString kReaderTitle = QStringLiteral("阅读");
+const QString kReaderNoChapters = QStringLiteral("暂无章节");
+const QString kReaderLoadFailed = QStringLiteral("加载失败：");
+const QString kReaderBack = QStringLiteral("返回");
+const QString kReaderBackWide = QStringLiteral("Back");
+const QString kReaderContents = QStringLiteral("目录");
+const QString kReaderSpeak = QStringLiteral("朗读本章");
+const QString kReaderStopSpeaking = QStringLiteral("停止朗读");
+const QString kReaderAdd = QStringLiteral("加入笔记库");
+const QString kReaderAdding = QStringLiteral("导入中…");
+const QString kReaderAddFailed = QStringLiteral("导入失败：");
+const QString kReaderAddNoChapters = QStringLiteral("暂无章节，无法加入笔记库");
+const QString kReaderAddedTitle = QStringLiteral("已加入笔记库");
+const QString kReaderAddedText = QStringLiteral("章节内容已导入，可在全部笔记中阅读和批注。");
+const QString kReaderStay = QStringLiteral("留在阅读页");
+const QString kReaderGo = QStringLiteral("查看笔记库");
+
+} // namespace
+
+BookReaderPage::BookReaderPage(qint64 materialId, std::optional<QString> title, PageContext context, QWidget* parent)
+    : QWidget(parent)
+    , _materialId(materialId)
+    , _title(std::move(title))
+    , _context(context)
+{
+    setObjectName(QStringLiteral("BookReaderPage"));
+    if (_context.container) {
+        _remote = _context.container->read(bookRemoteServiceProvider);
+        _clock = _context.container->read(clockProvider);
+        _startMs = _clock->nowMs();
+    }
+    _images = new BookChapterImages(_context.container, _materialId, this);
+    setupAppBar();
+    setupBody();
+    if (_context.container) {
+        _speechSubscription
+            = _context.container->listen(readerTtsProvider, [this](const auto&, const auto&) { refresh(); });
+    }
+    refresh();
+    applyWidth();
+    if (_context.container) {
+        load();
+    }
+}
+
+BookReaderPage::~BookReaderPage()
+{
+    // Closing: the report uses only what is captured here and is not awaited.
+    if (!_local && _clock) {
+        BookReaderChapters::reportReadingTime(
+            _remote, _materialId, book_reader::readingMinutes(_startMs, _clock->nowMs()));
+    }
+}
+
+void BookReaderPage::setupAppBar()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _appBar = new PageAppBar(kReaderTitle, _context.navigator, this);
+    // A long chapter title gives way on a phone instead of widening the window.
+    _appBar->titleLabel()->setMinimumWidth(1);
+    _contents = _appBar->addLeadingAction(style::kIconToc, kReaderContents);
+    _contents->setObjectName(QStringLiteral("bookReaderContents"));
+    connect(_contents, &QToolButton::clicked, this, &BookReaderPage::openDrawer);
+    _speech = _appBar->addAction(style::kIconSpeak, kReaderSpeak);
+    _speech->setObjectName(QStringLiteral("bookReaderSpeech"));
+    connect(_speech, &QToolButton::clicked, this, &BookReaderPage::toggleSpeech);
+
+    const ColorScheme& scheme = ColorScheme::light();
+    _add = new QPushButton(kReaderAdd);
+    _add->setObjectName(QStringLiteral("bookReaderAdd"));
+    _add->setCursor(Qt::PointingHandCursor);
+    _add->setFont(AppTypography::font(AppTypography::Role::LabelLarge));
+    _add->setFixedHeight(40);
+    _add->setStyleSheet(
+        QStringLiteral("QPushButton { background: transparent; border: none; color: %1;"
+                       " padding: 0 12px 0 8px; border-radius: 20px; }"
+                       " QPushButton:hover { background: %2; }"
+                       " QPushButton:disabled { color: %3; }")
+            .arg(AppColors::color(scheme.primary).name(), AppColors::color(scheme.surfaceContainer).name(),
+                AppColors::color(AppColors::kIcon).name()));
+    auto* inside = new QHBoxLayout(_add);
+    inside->setContentsMargins(10, 0, 0, 0);
+    _addSpinner = new BusySpinner(16, 2, AppColors::color(scheme.onPrimary), _add);
+    _addSpinner->hide();
+    inside->addWidget(_addSpinner, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    inside->addStretch(1);
+    connect(_add, &QPushButton::clicked, this, &BookReaderPage::startImport);
+    _appBar->addWidget(_add);
+    column->addWidget(_appBar);
+}
+
+void BookReaderPage::setupBody()
+{
+    const ColorScheme& scheme = ColorScheme::light();
+    auto* body = new QWidget(this);
+    _states = new QStackedLayout(body);
+    _loadingView = new QWidget(body);
+    auto* loadingLayout = new QVBoxLayout(_loadingView);
+    loadingLayout->addWidget(
+        new BusySpinner(36, 4, AppColors::color(scheme.primary), _loadingView), 0, Qt::AlignCenter);
+    _states->addWidget(_loadingView);
+    _emptyView = new QWidget(body);
+    auto* emptyLayout = new QVBoxLayout(_emptyView);
+    QLabel* empty = styledLabel(kReaderNoChapters, AppTypography::Role::BodyMedium, scheme.onSurface, _emptyView);
+    empty->setObjectName(QStringLiteral("bookReaderEmpty"));
+    emptyLayout->addWidget(empty, 0, Qt::AlignCenter);
+    _states->addWidget(_emptyView);
+
+    _content = new QWidget(body);
+    auto* row = new QHBoxLayout(_content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    _toc = new BookReaderToc(QString(), _content);
+    _toc->setFixedWidth(style::kTocWidth);
+    connect(_toc, &BookReaderToc::chapterChosen, this, &BookReaderPage::goTo);
+    row->addWidget(_toc);
+    _divider = new QFrame(_content);
+    _divider->setFixedWidth(1);
+    _divider->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::color(scheme.outlineVariant).name()));
+    row->addWidget(_divider);
+    _chapter = new BookChapterView(_context.container, _images, _content);
+    connect(_chapter, &BookChapterView::previousRequested, this, [this] { goTo(_index - 1); });
+    connect(_chapter, &BookChapterView::nextRequested, this, [this] { goTo(_index + 1); });
+    row->addWidget(_chapter, 1);
+    _states->addWidget(_content);
+    layout()->addWidget(body);
+    qobject_cast<QVBoxLayout*>(layout())->setStretchFactor(body, 1);
+}
+
+QCoro::Task<> BookReaderPage::load()
+{
+    QPointer<BookReaderPage> self = this;
+    ProviderContainer& container = *_context.container;
+    const std::shared_ptr<MaterialLocalService> store = container.read(materialLocalServiceProvider);
+    const std::shared_ptr<BookRemoteService> remote = _remote;
+    const qint64 materialId = _materialId;
+    auto looking = BookReaderChapters::isLocalBook(store, materialId);
+    const bool local = co_await std::move(looking);
+    if (!self) {
+        co_return;
+    }
+    _local = local;
+    _images->setLocalBook(local);
+    std::vector<PublicBookChapter> chapters;
+    try {
+        if (local) {
+            auto reading = BookReaderChapters::localChapters(store, materialId);
+            chapters = co_await std::move(reading);
+        } else {
+            auto fetching = remote->getChaptersWithContent(materialId);
+            chapters = co_await std::move(fetching);
+        }
+    } catch (...) {
+        if (self) {
+            _loading = false;
+            refresh();
+            if (_context.overlays) {
+                _context.overlays->showSnackBar(kReaderLoadFailed + errorText(std::current_exception()));
+            }
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    _chapters = std::move(chapters);
+    _loading = false;
+    refresh();
+}
+
+QString BookReaderPage::state() const
+{
+    if (_loading) {
+        return QStringLiteral("loading");
+    }
+    return _chapters.empty() ? QStringLiteral("empty") : QStringLiteral("chapters");
+}
+
+bool BookReaderPage::isWide() const
+{
+    return width() >= style::kWideFrom;
+}
+
+void BookReaderPage::refresh()
+{
+    const bool hasChapters = !_loading && !_chapters.empty();
+    _appBar->setTitle(hasChapters ? _chapters[size_t(_index)].title : kReaderTitle);
+    _states->setCurrentWidget(_loading ? _loadingView : hasChapters ? _content : _emptyView);
+    _contents->setEnabled(hasChapters);
+
+    const bool speaking = _context.container && _context.container->read(readerTtsProvider).speaking;
+    _speech->setIcon(MaterialIcons::icon(
+        { speaking ? style::kIconStop : style::kIconSpeak, IconStyle::Filled }, AppColors::color(AppColors::kIcon)));
+    _speech->setToolTip(speaking ? kReaderStopSpeaking : kReaderSpeak);
+    _speech->setEnabled(hasChapters);
+
+    _add->setText(_importing ? kReaderAdding : kReaderAdd);
+    _add->setIcon(_importing ? QIcon()
+                             : MaterialIcons::icon({ style::kIconAddLibrary, IconStyle::Filled },
+                                 AppColors::color(ColorScheme::light().primary)));
+    _addSpinner->setVisible(_importing);
+    _add->setEnabled(!_loading && !_importing);
+
+    if (hasChapters) {
+        QStringList titles;
+        for (const PublicBookChapter& chapter : _chapters) {
+            titles.append(chapter.title);
+        }
+        _toc->setChapters(titles);
+        _toc->setCurrent(_index);
+        if (!_drawer) {
+            _drawer = new BookReaderDrawer(this);
+            connect(_drawer->toc(), &BookReaderToc::chapterChosen, this, [this](int index) {
+                goTo(index);
+                _drawer->close();
+            });
+        }
+        _drawer->toc()->setChapters(titles);
+        _drawer->toc()->setCurrent(_index);
+        if (_shownIndex != _index) {
+            _shownIndex = _index;
+            _chapter->showChapter(_chapters[size_t(_index)], _index, int(_chapters.size()));
+        }
+    } else if (_drawer) {
+        _drawer->deleteLater();
+        _drawer = nullptr;
+    }
+}
+
+void BookReaderPage::applyWidth()
+{
+    const bool wide = isWide();
+    _toc->setVisible(wide);
+    _divider->setVisible(wide);
+    _contents->setVisible(!wide);
+    if (wide) {
+        _appBar->setBackHandler({});
+        _appBar->backButton()->setToolTip(kReaderBackWide);
+        if (_drawer) {
+            _drawer->close();
+        }
+    } else {
+        _appBar->setBackHandler([this] { closePage(); });
+        _appBar->backButton()->setToolTip(kReaderBack);
+    }
+}
+
+void BookReaderPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyWidth();
+}
+
+void BookReaderPage::goTo(int index)
+{
+    if (index < 0 || index >= int(_chapters.size())) {
+        return;
+    }
+    _index = index;
+    refresh();
+}
+
+void BookReaderPage::openDrawer()
+{
+    if (_drawer) {
+        _drawer->open();
+    }
+}
+
+void BookReaderPage::closePage()
+{
+    if (_context.navigator && _context.navigator->canPop()) {
+        _context.navigator->pop();
+    }
+}
+
+void BookReaderPage::toggleSpeech()
+{
+    if (!_context.container || _loading || _chapters.empty()) {
+        return;
+    }
+    ReaderTtsController& tts = _context.container->notifier(readerTtsProvider);
+    // Neither task is awaited: speech goes on after the page closes or moves to another chapter.
+    if (_context.container->read(readerTtsProvider).speaking) {
+        tts.stop();
+    } else {
+        tts.speak(book_reader::speechText(_chapters[size_t(_index)].content));
+    }
+}
+
+void BookReaderPage::startImport()
+{
+    importToNotebook();
+}
+
+QCoro::Task<> BookReaderPage::importToNotebook()
+{
+    if (!_context.container || _importing) {
+        co_return;
+    }
+    if (_chapters.empty()) {
+        // Said rather than ignored: a book without chapter rows has nothing to copy.
+        if (_context.overlays) {
+            _context.overlays->showSnackBar(kReaderAddNoChapters);
+        }
+        co_return;
+    }
+    _importing = true;
+    refresh();
+    QPointer<BookReaderPage> self = this;
+    ProviderContainer& container = *_context.container;
+    const qint64 materialId = _materialId;
+    const QString trimmed = _title.value_or(QString()).trimmed();
+    const QString title = trimmed.isEmpty() ? kReaderTitle : trimmed;
+    std::vector<PublicBookChapter> chapters = _chapters;
+    try {
+        const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
+        const qint64 userId = session && session->user ? session->user->id : -1;
+        auto checking = BookReaderChapters::hasReadRecord(container.read(appDatabaseProvider), userId, materialId);
+        const bool added = co_await std::move(checking);
+        if (!added) {
+            auto importing = importBookToNotebook(materialId, title, std::move(chapters), container);
+            co_await std::move(importing);
+            // The material centre's added marks follow at once, so it never offers the copy again.
+            container.invalidate(addedBookIdsProvider);
+        }
+    } catch (...) {
+        if (self) {
+            _importing = false;
+            refresh();
+            if (_context.overlays) {
+                _context.overlays->showSnackBar(kReaderAddFailed + errorText(std::current_exception()));
+            }
+        }
+        co_return;
+    }
+    if (!self) {
+        co_return;
+    }
+    _importing = false;
+    refresh();
+    auto showing = showImportSuccessDialog();
+    co_await std::move(showing);
+}
+
+QCoro::Task<> BookReaderPage::showImportSuccessDialog()
+{
+    if (!_context.overlays) {
+        co_return;
+    }
+    QPointer<BookReaderPage> self = this;
+    std::vector<AlertAction> actions {
+        AlertAction { kReaderStay, ButtonVariant::Text, QStringLiteral("stay") },
+        AlertAction { kReaderGo, ButtonVariant::Filled, QStringLiteral("go") },
+    };
+    auto asking = showAlertDialog(*_context.overlays, kReaderAddedTitle, kReaderAddedText, std::move(actions));
+    const std::optional<std::any> answer = co_await std::move(asking);
+    if (self && resultAs<QString>(answer) == QStringLiteral("go") && _context.navigator) {
+        _context.navigator->go(locations::notes());
+    }
+}
+
+} // namespace kestrine

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+#include "core/providers/provider_container.h"
+#include "features/books/domain/public_book_chapter.h"
+
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QFrame;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace kestrine {
+
+class BookChapterImages;
+class BookChapterView;
+class BookReaderDrawer;
+class BookReaderToc;
+class BookRemoteService;
+class BusySpinner;
+class Clock;
+class PageAppBar;
+
+// "/books/:materialId/read": a book chapter by chapter, from its chapter files when it was imported
+// on this machine, else from the service. A table of contents beside the text from 720 pixels on
+// (a drawer below that), chapter navigation and progress, speech of the current chapter, the copy
+// of the book into the notes library, and the reading minutes of a book of the service reported
+// when the page closes.
+class BookReaderPage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(BookReaderPage)
+
+public:
+    BookReaderPage(qint64 materialId, std::optional<QString> title, PageContext context, QWidget* parent = nullptr);
+    ~BookReaderPage() override;
+
+    // "loading", "empty" or "chapters".
+    QString state() const;
+    bool isLocalBook() const { return _local; }
+    bool isWide() const;
+    const std::vector<PublicBookChapter>& chapters() const { return _chapters; }
+    int currentIndex() const { return _index; }
+
+    PageAppBar* appBar() const { return _appBar; }
+    QToolButton* contentsButton() const { return _contents; }
+    QToolButton* speechButton() const { return _speech; }
+    QPushButton* addButton() const { return _add; }
+    BookReaderToc* tocPanel() const { return _toc; }
+    // Only while there are chapters.
+    BookReaderDrawer* drawer() const { return _drawer; }
+    BookChapterView* chapterView() const { return _chapter; }
+    BookChapterImages* images() const { return _images; }
+
+    // Goes to chapter `index` when there is one.
+    void goTo(int index);
+    void toggleSpeech();
+    QCoro::Task<> importToNotebook();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void setupAppBar();
+    void setupBody();
+    QCoro::Task<> load();
+    void refresh();
+    void applyWidth();
+    void openDrawer();
+    void closePage();
+    void startImport();
+    QCoro::Task<> showImportSuccessDialog();
+
+    qint64 _materialId;
+    std::optional<QString> _title;
+    PageContext _context;
+    std::shared_ptr<BookRemoteService> _remote;
+    std::shared_ptr<Clock> _clock;
+    qint64 _startMs = 0;
+
+    std::vector<PublicBookChapter> _chapters;
+    int _index = 0;
+    bool _loading = true;
+    bool _local = false;
+    bool _importing = false;
+
+    PageAppBar* _appBar = nullptr;
+    QToolButton* _contents = nullptr;
+    QToolButton* _speech = nullptr;
+    QPushButton* _add = nullptr;
+    BusySpinner* _addSpinner = nullptr;
+    QStackedLayout* _states = nullptr;
+    QWidget* _loadingView = nullptr;
+    QWidget* _emptyView = nullptr;
+    QWidget* _content = nullptr;
+    BookReaderToc* _toc = nullptr;
+    QFrame* _divider = nullptr;
+    BookChapterView* _chapter = nullptr;
+    BookReaderDrawer* _drawer = nullptr;
+    BookChapterImages* _images = nullptr;
+    ProviderSubscription _speechSubscription;
+    int _shownIndex = -1;
+};
+
+} // namespace kestrine

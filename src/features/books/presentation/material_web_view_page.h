@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+#include "features/books/domain/learning_material.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <optional>
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace kestrine {
+
+class LinearProgressBar;
+class PageAppBar;
+class WebPageView;
+class MaterialWebLoadingCover;
+
+// A learning material with a web address, shown in the embedded browser, with the import of the
+// page into the notes library as a note: the service's crawl first, the page's own article
+// extraction when that fails.
+class MaterialWebViewPage final : public QWidget {
+    Q_OBJECT
+public:
+    MaterialWebViewPage(LearningMaterial material, const PageContext& context, QWidget* parent = nullptr);
+    ~MaterialWebViewPage() override;
+    Q_DISABLE_COPY_MOVE(MaterialWebViewPage)
+
+    // Trimmed; "https://" is put before a text without a scheme.
+    static QString normalizeUrl(const QString& address);
+
+    // The address shown: the view's, else the one the page opened with.
+    QString currentUrl() const;
+    bool isLoading() const { return _loading; }
+    const std::optional<QString>& errorText() const { return _error; }
+    int progress() const { return _progress; }
+    WebPageView* webView() const { return _view; }
+
+    void copyUrl();
+    QCoro::Task<> showImportSheet();
+    QCoro::Task<> doImport();
+
+private:
+    void setupBar();
+    void setupBody();
+    void createView();
+    void updateState();
+    void retry();
+    void onLoadStarted();
+    void onLoadProgress(int percent);
+    void onLoadFinished(bool ok);
+    void openExternally(const QUrl& url);
+    void showProgressDialog();
+    void closeProgressDialog();
+    QCoro::Task<> doLocalImport(QString address);
+    QCoro::Task<> showImportError(std::exception_ptr failure);
+    QCoro::Task<> showLocalImportSuccess(QString title);
+
+    LearningMaterial _material;
+    PageContext _context;
+    QString _initialUrl;
+    bool _loading = true;
+    std::optional<QString> _error;
+    int _progress = 0;
+    PageAppBar* _bar = nullptr;
+    LinearProgressBar* _progressBar = nullptr;
+    QGridLayout* _body = nullptr;
+    QWidget* _errorView = nullptr;
+    QLabel* _errorLabel = nullptr;
+    QPushButton* _retry = nullptr;
+    MaterialWebLoadingCover* _cover = nullptr;
+    WebPageView* _view = nullptr;
+    QPointer<QWidget> _progressDialog;
+};
+
+} // namespace kestrine

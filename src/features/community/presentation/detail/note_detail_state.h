@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+#include "core/providers/provider_container.h"
+#include "features/community/domain/discuss_note.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace kestrine {
+
+// What the published-note page knows of its note and the actions on it: the load, the collection
+// items loaded from the service (on demand and ahead of time, only when the content may be seen),
+// the purchase, and the copy of the items into the learner's library. Lives as long as the page;
+// results that arrive after it are dropped.
+class NoteDetailState final : public QObject {
+    Q_OBJECT
+public:
+    enum class Load { Loading, Failed, Loaded };
+
+    // One collection item's text: loading, loaded (possibly empty) or failed ("无法加载内容").
+    struct ItemContent {
+        QString content;
+        bool loading = false;
+    };
+
+    NoteDetailState(PageContext context, qint64 noteId, QObject* parent = nullptr);
+    ~NoteDetailState() override;
+    Q_DISABLE_COPY_MOVE(NoteDetailState)
+
+    static const QString kItemFailed;
+
+    qint64 noteId() const { return _noteId; }
+    ProviderContainer* container() const { return _context.container; }
+    const PageContext& context() const { return _context; }
+    Load load() const { return _load; }
+    const QString& loadError() const { return _loadError; }
+    const DiscussNote& note() const { return _note; }
+
+    // The signed-in user's id, -1 without one.
+    qint64 currentUserId() const;
+    bool isAuthor() const { return _note.userId == currentUserId(); }
+    bool canViewContent() const;
+    // A settled status of a paying plan; loading or failed counts as no member.
+    bool isMember() const;
+
+    const std::optional<QString>& expandedItemId() const { return _expandedItemId; }
+    std::optional<ItemContent> itemContent(const QString& libraryDocId) const;
+    bool purchasing() const { return _purchasing; }
+    bool addingToLibrary() const { return _adding; }
+    bool addedToLibrary() const { return _added; }
+
+    // Loads the note again (the page shows its loading state meanwhile); the comments follow
+    // through `reloaded`.
+    void reload();
+    // Opens or closes one item; loads it when it has never been asked for. Nothing for a note
+    // whose content may not be seen.
+    void toggleItem(const QString& libraryDocId);
+    void purchase();
+    void addToLibrary();
+
+Q_SIGNALS:
+    void noteChanged();
+    void itemsChanged();
+    void actionsChanged();
+    void membershipChanged();
+    // A load of the note started (the comments load again with it).
+    void reloaded();
+
+private:
+    QCoro::Task<> loadNote(int generation);
+    QCoro::Task<> fetchItem(QString libraryDocId);
+    QCoro::Task<> preloadItems(std::vector<NotePackageItem> items);
+    QCoro::Task<> runPurchase();
+    QCoro::Task<> runAddToLibrary();
+    // After each change while a note shows: preload what may be seen, and keep the only item of a
+    // single note without text of its own open.
+    void afterChange();
+    void showSnackBar(const QString& text);
+
+    PageContext _context;
+    qint64 _noteId = 0;
+    Load _load = Load::Loading;
+    QString _loadError;
+    DiscussNote _note;
+    int _generation = 0;
+    std::optional<QString> _expandedItemId;
+    QHash<QString, ItemContent> _items;
+    bool _purchasing = false;
+    bool _adding = false;
+    bool _added = false;
+    // A purchase waiting for the reload that shows whether it went through.
+    bool _confirmPurchase = false;
+    ProviderSubscription _memberSubscription;
+};
+
+} // namespace kestrine

@@ -1,0 +1,557 @@
+#include "features/notes/presentation/editor/note_edit_field.h"
+
+#include "features/notes/presentation/editor/note_editor_style.h"
+#include "features/notes/presentation/editor/note_marker_card_object.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kestrine {
+
+namespace {
+
+namespace editor_style = note_editor_style;
+
+const QString kNoteEditFieldHint = QStringLiteral("使用 Markdown 格式编写笔记...");
+constexpr size_t kNoteEditHistoryLimit = 200;
+
+bool noteEditSameLook(const NoteDisplayRun& a, const NoteDisplayRun& b)
+{
+    if (a.kind != b.kind || a.markerType != b.markerType) {
+        return false;
+    }
+    return a.kind != NoteDisplayRun::Kind::Card || (a.title == b.title && a.body == b.body);
+}
+
+// How many leading displayed characters look the same in both maps.
+int noteEditCommonPrefix(const NoteDisplayMap& before, const NoteDisplayMap& after)
+{
+    const QString& o = before.displayText();
+    const QString& n = after.displayText();
+    const int limit = int(std::min(o.size(), n.size()));
+    int chars = 0;
+    while (chars < limit && o[chars] == n[chars]) {
+        ++chars;
+    }
+    int position = 0;
+    size_t i = 0;
+    size_t j = 0;
+    const auto& a = before.runs();
+    const auto& b = after.runs();
+    while (position < chars && i < a.size() && j < b.size() && noteEditSameLook(a[i], b[j])) {
+        const int end = std::min(a[i].displayEnd(), b[j].displayEnd());
+        position = end;
+        if (a[i].displayEnd() == end) {
+            ++i;
+        }
+        if (b[j].displayEnd() == end) {
+            ++j;
+        }
+    }
+    int prefix = std::min(chars, position);
+    if (prefix > 0 && o[prefix - 1].isHighSurrogate()) {
+        --prefix;
+    }
+    return prefix;
+}
+
+// How many trailing displayed characters look the same, leaving `prefix` alone.
+int noteEditCommonSuffix(const NoteDisplayMap& before, const NoteDisplayMap& after, int prefix)
+{
+    const QString& o = before.displayText();
+    const QString& n = after.displayText();
+    const int limit = int(std::min(o.size(), n.size())) - prefix;
+    int chars = 0;
+    while (chars < limit && o[o.size() - 1 - chars] == n[n.size() - 1 - chars]) {
+        ++chars;
+    }
+    int distance = 0;
+    const auto& a = before.runs();
+    const auto& b = after.runs();
+    int i = int(a.size()) - 1;
+    int j = int(b.size()) - 1;
+    while (distance < chars && i >= 0 && j >= 0 && noteEditSameLook(a[size_t(i)], b[size_t(j)])) {
+        const int aFromEnd = int(o.size()) - a[size_t(i)].displayStart;
+        const int bFromEnd = int(n.size()) - b[size_t(j)].displayStart;
+        const int end = std::min(aFromEnd, bFromEnd);
+        distance = end;
+        if (aFromEnd == end) {
+            --i;
+        }
+        if (bFromEnd == end) {
+            --j;
+        }
+    }
+    int suffix = std::min(chars, distance);
+    if (suffix > 0 && o[o.size() - suffix].isLowSurrogate()) {
+        --suffix;
+    }
+    return suffix;
+}
+
+QTextCharFormat noteEditRunFormat(const NoteDisplayRun& run)
+{
+    QTextCharFormat format;
+    switch (run.kind) {
+    case NoteDisplayRun::Kind::Plain:
+        break;
+    case NoteDisplayRun::Kind::Span:
+        format = editor_style::spanFormat(run.markerType);
+        break;
+    case NoteDisplayRun::Kind::Annotation:
+        format.setBackground(QColor::fromRgba(editor_style::kAnnotationGround));
+        format.setFontUnderline(true);
+        format.setUnderlineColor(QColor::fromRgba(editor_style::kAnnotationUnderline));
+        break;
+    case NoteDisplayRun::Kind::Card:
+        format = NoteMarkerCardObject::format(run.title, run.body);
+        break;
+    }
+    return format;
+}
+
+} // namespace
+
+NoteEditField::NoteEditField(QWidget* parent)
+    : QTextEdit(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setAcceptRichText(false);
+    setAcceptDrops(false);
+    setTabChangesFocus(false);
+    setPlaceholderText(kNoteEditFieldHint);
+    setCursorWidth(editor_style::kCursorWidth);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    // Without the focus the selection is not drawn, so a kept selection shows in its own colour.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Inactive, QPalette::Highlight, Qt::transparent);
+    palette.setColor(QPalette::Inactive, QPalette::HighlightedText, palette.color(QPalette::Active, QPalette::Text));
+    setPalette(palette);
+    document()->setUndoRedoEnabled(false);
+    document()->setDocumentMargin(0);
+    NoteMarkerCardObject::registerOn(document());
+    setFontSize(_fontSize);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        if (!_restyling) {
+            emit noteCursorChanged();
+        }
+    });
+}
+
+void NoteEditField::setFontSize(double size)
+{
+    _fontSize = size;
+    QFont font = document()->defaultFont();
+    font.setPixelSize(int(std::lround(size)));
+    document()->setDefaultFont(font);
+    applyBlockFormat();
+    viewport()->update();
+}
+
+void NoteEditField::applyBlockFormat()
+{
+    const bool wasRestyling = std::exchange(_restyling, true);
+    QTextCursor cursor(document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat format;
+    format.setLineHeight(editor_style::kLineHeightFactor * _fontSize, QTextBlockFormat::MinimumHeight);
+    cursor.mergeBlockFormat(format);
+    _restyling = wasRestyling;
+}
+
+void NoteEditField::setNoteText(const QString& text)
+{
+    _noteText = text;
+    _map = NoteDisplayMap::build(text);
+    _undo.clear();
+    _redo.clear();
+    _typingRun = false;
+    rebuildDocument();
+    _cursorValid = false;
+    updateFrozen();
+}
+
+void NoteEditField::rebuildDocument()
+{
+    const bool wasRestyling = std::exchange(_restyling, true);
+    document()->clear();
+    applyBlockFormat();
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    insertRuns(cursor, _map, 0, int(_map.displayText().size()));
+    cursor.endEditBlock();
+    _restyling = wasRestyling;
+}
+
+void NoteEditField::insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, int from, int to)
+{
+    const QString& display = map.displayText();
+    for (const NoteDisplayRun& run : map.runs()) {
+        if (run.displayEnd() <= from) {
+            continue;
+        }
+        if (run.displayStart >= to) {
+            break;
+        }
+        const int start = std::max(from, run.displayStart);
+        const int end = std::min(to, run.displayEnd());
+        const QTextCharFormat format = noteEditRunFormat(run);
+        if (run.kind == NoteDisplayRun::Kind::Card) {
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+        } else {
+            cursor.insertText(display.mid(start, end - start), format);
+        }
+    }
+}
+
+void NoteEditField::restyle(const NoteDisplayMap& next)
+{
+    const bool wasRestyling = std::exchange(_restyling, true);
+    const int prefix = noteEditCommonPrefix(_map, next);
+    const int suffix = noteEditCommonSuffix(_map, next, prefix);
+    const int oldEnd = int(_map.displayText().size()) - suffix;
+    const int newEnd = int(next.displayText().size()) - suffix;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    cursor.setPosition(prefix);
+    cursor.setPosition(oldEnd, QTextCursor::KeepAnchor);
+    if (cursor.hasSelection()) {
+        cursor.removeSelectedText();
+    }
+    insertRuns(cursor, next, prefix, newEnd);
+    cursor.endEditBlock();
+    _map = next;
+    _restyling = wasRestyling;
+}
+
+void NoteEditField::applyNoteEdit(const QString& text, NoteCursor cursor)
+{
+    _typingRun = false;
+    commit(text, cursor, false);
+}
+
+void NoteEditField::commit(const QString& text, NoteCursor cursor, bool typing)
+{
+    if (!(typing && _typingRun)) {
+        _undo.push_back({ _noteText, noteCursor() });
+        if (_undo.size() > kNoteEditHistoryLimit) {
+            _undo.erase(_undo.begin());
+        }
+    }
+    _typingRun = typing;
+    _redo.clear();
+    _noteText = text;
+    restyle(NoteDisplayMap::build(text));
+    setNoteCursor(cursor);
+    updateFrozen();
+    emit noteEdited(_noteText);
+    emit noteCursorChanged();
+}
+
+void NoteEditField::undoEdit()
+{
+    stepHistory(_undo, _redo);
+}
+
+void NoteEditField::redoEdit()
+{
+    stepHistory(_redo, _undo);
+}
+
+void NoteEditField::stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+{
+    if (from.empty()) {
+        return;
+    }
+    to.push_back({ _noteText, noteCursor() });
+    const Snapshot snapshot = from.back();
+    from.pop_back();
+    _typingRun = false;
+    _noteText = snapshot.text;
+    restyle(NoteDisplayMap::build(snapshot.text));
+    setNoteCursor(snapshot.cursor.isValid() ? snapshot.cursor : NoteCursor::collapsed(int(_noteText.size())));
+    updateFrozen();
+    emit noteEdited(_noteText);
+}
+
+NoteCursor NoteEditField::noteCursor() const
+{
+    if (!_cursorValid) {
+        return {};
+    }
+    const QTextCursor cursor = textCursor();
+    return { _map.toNote(cursor.anchor()), _map.toNote(cursor.position()) };
+}
+
+void NoteEditField::setNoteCursor(NoteCursor cursor)
+{
+    if (!cursor.isValid()) {
+        _cursorValid = false;
+        return;
+    }
+    _cursorValid = true;
+    QTextCursor moved(document());
+    moved.setPosition(_map.toDisplay(cursor.base));
+    moved.setPosition(_map.toDisplay(cursor.extent), QTextCursor::KeepAnchor);
+    setTextCursor(moved);
+}
+
+void NoteEditField::replaceDisplayed(int start, int end, const QString& text)
+{
+    const bool typing = start == end && text.size() == 1 && text != QStringLiteral("\n");
+    const NoteTextEdit edit = _map.editFor(start, end);
+    const auto [next, caret] = applyNoteTextEdit(_noteText, edit, text);
+    commit(next, NoteCursor::collapsed(caret), typing);
+}
+
+void NoteEditField::deleteByMove(int move)
+{
+    QTextCursor cursor = textCursor();
+    const int from = cursor.position();
+    cursor.movePosition(move < 0 ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
+    if (cursor.position() != from) {
+        _typingRun = false;
+        replaceDisplayed(std::min(from, cursor.position()), std::max(from, cursor.position()), QString());
+    }
+}
+
+void NoteEditField::keyPressEvent(QKeyEvent* event)
+{
+    if (isReadOnly()) {
+        QTextEdit::keyPressEvent(event);
+        return;
+    }
+    _cursorValid = true;
+    const QTextCursor cursor = textCursor();
+    const auto replaceSelection
+        = [&](const QString& text) { replaceDisplayed(cursor.selectionStart(), cursor.selectionEnd(), text); };
+    if (event == QKeySequence::Undo) {
+        undoEdit();
+    } else if (event == QKeySequence::Redo) {
+        redoEdit();
+    } else if (event == QKeySequence::Cut) {
+        if (cursor.hasSelection()) {
+            copy();
+            _typingRun = false;
+            replaceSelection(QString());
+        }
+    } else if (event == QKeySequence::Paste) {
+        paste();
+    } else if (event->key() == Qt::Key_Backspace || event == QKeySequence::Delete) {
+        if (cursor.hasSelection()) {
+            _typingRun = false;
+            replaceSelection(QString());
+        } else {
+            deleteByMove(event->key() == Qt::Key_Backspace ? -1 : 1);
+        }
+    } else if (event == QKeySequence::DeleteStartOfWord || event == QKeySequence::DeleteEndOfWord) {
+        QTextCursor moved = cursor;
+        moved.movePosition(
+            event == QKeySequence::DeleteStartOfWord ? QTextCursor::PreviousWord : QTextCursor::EndOfWord,
+            QTextCursor::KeepAnchor);
+        if (moved.hasSelection()) {
+            _typingRun = false;
+            replaceDisplayed(moved.selectionStart(), moved.selectionEnd(), QString());
+        }
+    } else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator) {
+        replaceSelection(QStringLiteral("\n"));
+    } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        replaceSelection(QStringLiteral("\t"));
+    } else {
+        const QString text = event->text();
+        const bool printable = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) {
+            return c.unicode() >= 0x20 && c.unicode() != 0x7F;
+        });
+        if (printable && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))) {
+            replaceSelection(text);
+        } else {
+            _typingRun = false;
+            QTextEdit::keyPressEvent(event);
+            return;
+        }
+    }
+    event->accept();
+}
+
+void NoteEditField::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (isReadOnly()) {
+        event->ignore();
+        return;
+    }
+    if (!event->commitString().isEmpty()) {
+        _cursorValid = true;
+        const QTextCursor cursor = textCursor();
+        _typingRun = false;
+        replaceDisplayed(cursor.selectionStart(), cursor.selectionEnd(), event->commitString());
+    }
+    event->accept();
+}
+
+bool NoteEditField::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source && source->hasText();
+}
+
+void NoteEditField::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly() || !source || !source->hasText()) {
+        return;
+    }
+    _cursorValid = true;
+    _typingRun = false;
+    const QTextCursor cursor = textCursor();
+    replaceDisplayed(cursor.selectionStart(), cursor.selectionEnd(), source->text());
+}
+
+QMimeData* NoteEditField::createMimeDataFromSelection() const
+{
+    // The note text of the selection, so anchors and cards copy as the text they stand for.
+    const QTextCursor cursor = textCursor();
+    const NoteTextEdit edit = _map.editFor(cursor.selectionStart(), cursor.selectionEnd());
+    QString text;
+    for (const auto& [start, end] : edit.removals) {
+        text += _noteText.mid(start, end - start);
+    }
+    auto* data = new QMimeData();
+    data->setText(text);
+    return data;
+}
+
+QRectF NoteEditField::cardRect(int displayPosition) const
+{
+    const NoteDisplayRun* run = _map.runAtDisplay(displayPosition);
+    if (!run || run->kind != NoteDisplayRun::Kind::Card) {
+        return {};
+    }
+    QTextDocument* doc = document();
+    const QTextBlock block = doc->findBlock(displayPosition);
+    QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0) {
+        return {};
+    }
+    const int offset = displayPosition - block.position();
+    const QTextLine line = layout->lineForTextPosition(offset);
+    const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
+    const QTextCharFormat format = NoteMarkerCardObject::format(run->title, run->body);
+    auto* handler = qobject_cast<NoteMarkerCardObject*>(
+        dynamic_cast<QObject*>(doc->documentLayout()->handlerForObject(NoteMarkerCardObject::kObjectType)));
+    const QSizeF size = handler ? handler->intrinsicSize(doc, displayPosition, format) : QSizeF();
+    const QPointF origin(blockRect.left() + line.cursorToX(offset) - horizontalScrollBar()->value(),
+        blockRect.top() + line.y() - verticalScrollBar()->value());
+    return QRectF(origin, size);
+}
+
+QRectF NoteEditField::cardCloseRect(int displayPosition) const
+{
+    const QRectF rect = cardRect(displayPosition);
+    return rect.isEmpty() ? QRectF() : NoteMarkerCardObject::closeRect(rect);
+}
+
+int NoteEditField::cardAt(QPoint viewportPoint) const
+{
+    const QPointF content(
+        viewportPoint.x() + horizontalScrollBar()->value(), viewportPoint.y() + verticalScrollBar()->value());
+    const int hit = document()->documentLayout()->hitTest(content, Qt::FuzzyHit);
+    for (const int position : { hit, hit - 1 }) {
+        if (position >= 0 && cardCloseRect(position).contains(viewportPoint)) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+void NoteEditField::mousePressEvent(QMouseEvent* event)
+{
+    _cursorValid = true;
+    _typingRun = false;
+    _pressedCard = event->button() == Qt::LeftButton ? cardAt(event->position().toPoint()) : -1;
+    if (_pressedCard >= 0) {
+        event->accept();
+        return;
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void NoteEditField::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (_pressedCard >= 0) {
+        const int pressed = std::exchange(_pressedCard, -1);
+        if (cardAt(event->position().toPoint()) == pressed && !isReadOnly()) {
+            if (const NoteDisplayRun* run = _map.runAtDisplay(pressed)) {
+                emit markerDeleteRequested(run->noteStart, run->noteEnd, run->markerNumber);
+            }
+        }
+        event->accept();
+        return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+}
+
+void NoteEditField::setFrozenSelection(bool frozen, std::optional<std::pair<int, int>> range)
+{
+    _frozen = frozen;
+    _frozenRange = range;
+    updateFrozen();
+}
+
+void NoteEditField::updateFrozen()
+{
+    QList<QTextEdit::ExtraSelection> selections;
+    if (_frozen && _frozenRange) {
+        const int size = int(_noteText.size());
+        const int start = std::clamp(_frozenRange->first, 0, size);
+        const int end = std::clamp(_frozenRange->second, 0, size);
+        const auto [from, to] = _map.toDisplayRange(std::min(start, end), std::max(start, end));
+        if (from < to) {
+            QTextEdit::ExtraSelection selection;
+            selection.cursor = QTextCursor(document());
+            selection.cursor.setPosition(from);
+            selection.cursor.setPosition(to, QTextCursor::KeepAnchor);
+            selection.format.setBackground(QColor::fromRgba(editor_style::kFrozenSelection));
+            selections.push_back(selection);
+        }
+    }
+    setExtraSelections(selections);
+}
+
+void NoteEditField::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    // Cards take the field's width.
+    document()->markContentsDirty(0, document()->characterCount());
+}
+
+void NoteEditField::paintEvent(QPaintEvent* event)
+{
+    QTextEdit::paintEvent(event);
+    const double lineHeight = editor_style::kLineHeightFactor * _fontSize;
+    const double height = std::max<double>(document()->size().height(), viewport()->height());
+    if (height <= 0 || lineHeight <= 0) {
+        return;
+    }
+    QPainter painter(viewport());
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor::fromRgba(editor_style::kRuleColor), 0.5));
+    const double offset = verticalScrollBar()->value();
+    const double last = std::ceil(height / lineHeight) * lineHeight;
+    const double width = viewport()->width();
+    for (double y = 0; y <= last + 1e-6; y += lineHeight) {
+        const double shown = y - offset;
+        if (shown >= -1 && shown <= viewport()->height() + 1) {
+            painter.drawLine(QPointF(0, shown), QPointF(width, shown));
+        }
+    }
+}
+
+} // namespace kestrine

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "features/notes/domain/note_display_map.h"
+#include "features/notes/domain/note_edit_operations.h"
+
+#include <QTextEdit>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace kestrine {
+
+// The ruled edit field of a note. The note text is the one source of truth: the field shows it
+// through a `NoteDisplayMap` (anchors as their styled labels, learning-marker blocks as inline
+// cards) and never reads its own document back. Typing, deleting, cutting, pasting and the
+// input method's commits become changes of the note text through the map; undo and redo step
+// through the field's own history of note texts. A card is one character, so the cursor steps over
+// it and deleting it deletes its block. Only the changed part of the document is rebuilt after an
+// edit.
+class NoteEditField final : public QTextEdit {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteEditField)
+
+public:
+    explicit NoteEditField(QWidget* parent = nullptr);
+
+    // Replaces the whole text: the history is cleared and there is no valid cursor until the
+    // learner places one.
+    void setNoteText(const QString& text);
+    const QString& noteText() const { return _noteText; }
+    // Replaces the text as an editing operation (a step of the history) with the cursor given.
+    void applyNoteEdit(const QString& text, NoteCursor cursor);
+
+    NoteCursor noteCursor() const;
+    void setNoteCursor(NoteCursor cursor);
+    void setFontSize(double size);
+    double fontSize() const { return _fontSize; }
+    // The kept selection, drawn while `frozen` is set (a range of the note text).
+    void setFrozenSelection(bool frozen, std::optional<std::pair<int, int>> range);
+
+    const NoteDisplayMap& displayMap() const { return _map; }
+    // Changes the note text as replacing displayed [start, end) by `text` would.
+    void replaceDisplayed(int start, int end, const QString& text);
+    bool canUndo() const { return !_undo.empty(); }
+    void undoEdit();
+    void redoEdit();
+
+    // The close control of the card at a displayed position, in viewport coordinates.
+    QRectF cardCloseRect(int displayPosition) const;
+    QRectF cardRect(int displayPosition) const;
+
+Q_SIGNALS:
+    // The learner (or an operation) changed the note text.
+    void noteEdited(const QString& text);
+    // The cursor or selection moved.
+    void noteCursorChanged();
+    // The close control of a marker card: the link's start, the block's end, the marker number.
+    void markerDeleteRequested(int start, int end, qint64 markerNumber);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Snapshot {
+        QString text;
+        NoteCursor cursor;
+    };
+
+    void commit(const QString& text, NoteCursor cursor, bool typing);
+    void stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
+    void restyle(const NoteDisplayMap& next);
+    void rebuildDocument();
+    void insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, int from, int to);
+    void applyBlockFormat();
+    void updateFrozen();
+    void deleteByMove(int move);
+    int cardAt(QPoint viewportPoint) const;
+
+    QString _noteText;
+    NoteDisplayMap _map;
+    double _fontSize = 15;
+    bool _cursorValid = false;
+    bool _frozen = false;
+    std::optional<std::pair<int, int>> _frozenRange;
+    std::vector<Snapshot> _undo;
+    std::vector<Snapshot> _redo;
+    bool _typingRun = false;
+    bool _restyling = false;
+    int _pressedCard = -1;
+};
+
+} // namespace kestrine

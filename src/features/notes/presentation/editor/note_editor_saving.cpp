@@ -1,0 +1,193 @@
+#include "features/notes/presentation/editor/note_editor_saving.h"
+
+#include "core/async/async_providers.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/restore_pause.h"
+#include "features/auth/auth_providers.h"
+#include "features/notes/data/note_crypto.h"
+#include "features/notes/domain/note_markdown_dialect.h"
+#include "features/notes/notes_providers.h"
+#include "features/sync/sync_providers.h"
+
+#include <QLoggingCategory>
+
+namespace kestrine {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNoteSaving, "kestrine.notes.editor", QtWarningMsg)
+
+const QString kNoteSavingSuffix = QStringLiteral(".md");
+
+Expr noteSavingRowOf(const QString& noteId)
+{
+    return ArticlesTable::fileName == noteId + kNoteSavingSuffix;
+}
+
+QCoro::Task<std::optional<Article>> noteSavingLookup(std::shared_ptr<AppDatabase> db, QString noteId)
+{
+    auto selecting = db->selectFirst<ArticlesTable>({ .where = noteSavingRowOf(noteId) });
+    co_return co_await std::move(selecting);
+}
+
+// Gives a signed-in learner's note its row, or moves the row into the editor's folder.
+QCoro::Task<> noteSavingEnsureRow(QPointer<ProviderContainer> container, NoteSaveRequest request, QString written)
+{
+    try {
+        const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+        const QDateTime now = container->read(clockProvider)->now();
+        auto looking = noteSavingLookup(db, request.noteId);
+        const std::optional<Article> row = co_await std::move(looking);
+        if (!container) {
+            co_return;
+        }
+        if (!row) {
+            auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+                { .userId = noteEditorUserId(*container),
+                    .title = std::optional<QString>(noteTitleOf(written, request.noteId)),
+                    .fileName = std::optional<QString>(request.noteId + kNoteSavingSuffix),
+                    .status = QStringLiteral("DRAFT"),
+                    .createdTime = now,
+                    .folderId = request.folderId,
+                    .syncId = std::optional<QString>(request.noteId) }));
+            co_await std::move(inserting);
+        } else if (request.folderId && row->folderId != request.folderId) {
+            auto updating = db->update(
+                ArticlesCompanion { .updatedTime = std::optional<QDateTime>(now), .folderId = request.folderId },
+                ArticlesTable::id == row->id);
+            co_await std::move(updating);
+        }
+    } catch (...) {
+        qCDebug(lcNoteSaving) << "row upkeep failed";
+    }
+}
+
+QCoro::Task<> noteSavingTouch(QPointer<ProviderContainer> container, QString noteId)
+{
+    try {
+        const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+        const QDateTime now = container->read(clockProvider)->now();
+        auto updating
+            = db->update(ArticlesCompanion { .updatedTime = std::optional<QDateTime>(now) }, noteSavingRowOf(noteId));
+        co_await std::move(updating);
+    } catch (...) {
+        qCDebug(lcNoteSaving) << "update time not written";
+    }
+}
+
+} // namespace
+
+bool noteEditorSignedIn(ProviderContainer& container)
+{
+    return isNotesSignedIn(container.read(sessionControllerProvider));
+}
+
+std::optional<QString> noteEditorUserId(ProviderContainer& container)
+{
+    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
+    if (!session || !session->user) {
+        return std::nullopt;
+    }
+    return QString::number(session->user->id);
+}
+
+QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption)
+{
+    return encryption ? NoteCrypto::encryptWithKey(text, encryption->key, encryption->salt) : text;
+}
+
+QCoro::Task<std::optional<QString>> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request)
+{
+    if (!container) {
+        co_return std::nullopt;
+    }
+    auto entering = container->read(restorePauseProvider)->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
+    if (!container) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
+    auto acquiring = gate->acquire(request.noteId);
+    KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
+    if (!container || gate->revision(request.noteId) != request.revision) {
+        // Written over from outside since the editor loaded it: this text must not come back.
+        co_return std::nullopt;
+    }
+    QString written;
+    try {
+        written = noteSaveText(request.text, request.encryption);
+        auto loading = container->future(localNoteFileStoreInitProvider);
+        const LocalNoteFileStore store = co_await std::move(loading);
+        auto saving = store.save(request.noteId, written);
+        co_await std::move(saving);
+    } catch (...) {
+        qCDebug(lcNoteSaving) << "note file not written";
+        co_return std::nullopt;
+    }
+    lane.release();
+    if (!container) {
+        co_return written;
+    }
+    if (noteEditorSignedIn(*container)) {
+        auto upkeep = noteSavingEnsureRow(container, request, written);
+        co_await std::move(upkeep);
+    }
+    if (container) {
+        auto touching = noteSavingTouch(container, request.noteId);
+        co_await std::move(touching);
+    }
+    co_return written;
+}
+
+QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content)
+{
+    if (!container || !noteEditorSignedIn(*container)) {
+        co_return;
+    }
+    try {
+        const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+        auto looking = noteSavingLookup(db, noteId);
+        const std::optional<Article> row = co_await std::move(looking);
+        if (!row || !container) {
+            co_return;
+        }
+        auto binding = ensureAncestorFoldersBound(*container, row->folderId);
+        co_await std::move(binding);
+        if (!container) {
+            co_return;
+        }
+        auto enqueueing
+            = enqueueArticleChange(*container, row->id, row->syncId ? QStringLiteral("update") : QStringLiteral("add"));
+        co_await std::move(enqueueing);
+        auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == row->id });
+        const std::optional<Article> bound = co_await std::move(reading);
+        if (bound && bound->syncId && content && container) {
+            auto writing = writeArticleContent(*container, *bound->syncId, *content);
+            co_await std::move(writing);
+        }
+        if (!container) {
+            co_return;
+        }
+        auto flushing = flushPendingSyncs(*container);
+        co_await std::move(flushing);
+    } catch (...) {
+        qCDebug(lcNoteSaving) << "push failed";
+    }
+}
+
+QCoro::Task<> writeNoteFromOutside(
+    QPointer<ProviderContainer> container, QString noteId, std::function<QCoro::Task<>()> writer)
+{
+    if (!container) {
+        co_return;
+    }
+    const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
+    auto acquiring = gate->acquire(noteId);
+    KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
+    gate->raise(noteId);
+    auto writing = writer();
+    co_await std::move(writing);
+}
+
+} // namespace kestrine

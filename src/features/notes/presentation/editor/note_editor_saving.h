@@ -1,0 +1,57 @@
+#pragma once
+
+// The writes of the notes editor, apart from any widget: they take the provider container and
+// what they write as values, so a save or push that comes due after the editor went away (or
+// switched to another note) writes exactly what it was given, to the note it was given.
+
+#include <QByteArray>
+#include <QPointer>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace kestrine {
+
+class ProviderContainer;
+
+// The key of a note that the editor decrypted, and its envelope's salt: the editor keeps these
+// (never the password) to encrypt each save again.
+struct NoteEditorKey {
+    QByteArray key;
+    QByteArray salt;
+};
+
+struct NoteSaveRequest {
+    QString noteId;
+    std::optional<qint64> folderId;
+    // The editor's text (plain while the note is unlocked).
+    QString text;
+    std::optional<NoteEditorKey> encryption;
+    // The note's revision when the editor loaded it.
+    qint64 revision = 0;
+};
+
+// What a save wrote to the note file, or none when it was dropped (an outside write came after the
+// editor loaded) or failed.
+QCoro::Task<std::optional<QString>> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request);
+
+// The text a save of `text` writes: encrypted again under the editor's key when it has one.
+QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption);
+
+// Queues the note's row for the service and runs the queue (signed in only); `content` goes to the
+// article content store once the row has a sync id. Every failure is ignored.
+QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content);
+
+// An outside write of a note file (title edit, lock, unlock): holds the note's lane, raises its
+// revision and runs the writer.
+QCoro::Task<> writeNoteFromOutside(
+    QPointer<ProviderContainer> container, QString noteId, std::function<QCoro::Task<>()> writer);
+
+// Whether the learner counts as signed in for the notes data, and the user id text for new rows.
+bool noteEditorSignedIn(ProviderContainer& container);
+std::optional<QString> noteEditorUserId(ProviderContainer& container);
+
+} // namespace kestrine

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QUrl>
+
+namespace kestrine {
+
+// Whether the embedded view may show this address: "http" or "https" with a host, or the empty
+// page "about:blank".
+bool isWebViewAddress(const QUrl& url);
+
+// Whether two addresses belong to one site: the same host, without regard to case or a leading
+// "www.".
+bool isSameWebSite(const QUrl& a, const QUrl& b);
+
+} // namespace kestrine

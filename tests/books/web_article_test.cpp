@@ -1,0 +1,191 @@
+#include "core/errors/app_failure.h"
+#include "core/html/html_document.h"
+#include "core/html/html_selector.h"
+#include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_markdown_writer.h"
+#include "shared/markdown/markdown_renderer.h"
+
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+const QUrl kWebBase(QStringLiteral("https://news.example/world/2026/story.html"));
+
+QString lorem(int length)
+{
+    QString text;
+    while (text.size() < length) {
+        text += QStringLiteral("Words of the article go on. ");
+    }
+    return text.left(length).trimmed();
+}
+
+QString markdownOf(const QString& body)
+{
+    HtmlDocument document
+        = HtmlDocument::parse(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
+    return WebArticleExtractor::htmlToMarkdown(document.body(), kWebBase);
+}
+
+double scoreOf(const QString& fragment)
+{
+    HtmlDocument document = HtmlDocument::parse(fragment);
+    const HtmlNode* element = querySelector(*document.body(), QStringLiteral("*"));
+    return WebArticleExtractor::calcScore(*element);
+}
+
+} // namespace
+
+TEST(WebArticleScore, TagsTokensAndLinkDensity)
+{
+    const QString hundred = QString(100, u'x');
+    struct Case {
+        const char* name;
+        QString html;
+        double score;
+    };
+    const std::vector<Case> cases {
+        { "plain div", "<div>" + hundred + "</div>", 1 + 1 },
+        { "article base", "<article>" + hundred + "</article>", 5 + 1 },
+        { "paragraphs count two each", "<div><p>" + hundred + "</p><p></p></div>", 1 + 4 + 1 },
+        { "two positive tokens", "<div class=\"post-content\">" + hundred + "</div>", 1 + 50 + 1 },
+        { "negative id", "<div id=\"sidebar\">" + hundred + "</div>", 1 - 25 + 1 },
+        { "separators and case", "<div class=\"Main_Entry:widget  x\">" + hundred + "</div>", 1 + 50 - 25 + 1 },
+        { "repeated token counts twice", "<div class=\"post post\">" + hundred + "</div>", 1 + 50 + 1 },
+        { "links over half", "<div>" + QString(40, u'y') + "<a>" + QString(60, u'z') + "</a></div>", (1 + 1) * 0.1 },
+        { "links between", "<div>" + QString(60, u'y') + "<a>" + QString(40, u'z') + "</a></div>", (1 + 1) * 0.3 },
+        { "links at 0.3", "<div>" + QString(70, u'y') + "<a>" + QString(30, u'z') + "</a></div>", 1 + 1 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(scoreOf(c.html), c.score, 1e-9) << c.name;
+    }
+}
+
+TEST(WebArticleRoot, SelectorPassNeedsEightyCharactersAndKeepsNoise)
+{
+    // 80 characters with the form's and the script's: the article is taken as it is, the form's
+    // text included.
+    const QString eighty = QString(63, u'a');
+    const QString kept = markdownOf("<div class=\"post\"><p>" + lorem(300) + "</p></div><article><p>" + eighty
+        + "</p><form><p>Form text</p></form><script>var s=1;</script></article>");
+    EXPECT_EQ(kept, eighty + "\n\nForm text");
+
+    // 79 characters (the script counts): the article is passed over, "main" holds the article.
+    const QString main = markdownOf("<article><p>" + QString(70, u'a') + "</p><script>12345678x</script></article>"
+        + "<main><p>" + QString(80, u'm') + "</p></main>");
+    EXPECT_EQ(main, QString(80, u'm'));
+}
+
+TEST(WebArticleRoot, ScoredRootAndDescent)
+{
+    // The outer block (score about 40) has a child scoring at least 30 and 20: the child is the root.
+    const QString paragraphs = "<p>" + lorem(200) + "</p><p>" + lorem(200) + "</p>";
+    const QString descended
+        = markdownOf("<div class=\"story\"><span>Byline</span><div class=\"text\">" + paragraphs + "</div></div>");
+    EXPECT_FALSE(descended.contains(QStringLiteral("Byline")));
+    EXPECT_TRUE(descended.startsWith(lorem(200)));
+
+    // The child scores under three quarters of its parent: the parent stays the root.
+    const QString stopped = markdownOf("<div class=\"story\"><span>Byline</span><div>" + paragraphs + "</div></div>");
+    EXPECT_TRUE(stopped.startsWith(QStringLiteral("Byline")));
+}
+
+TEST(WebArticleRoot, LinkDenseSidebarLosesToTheArticle)
+{
+    QString links;
+    for (int i = 0; i < 30; ++i) {
+        links += QStringLiteral("<li><a href=\"/t/%1\">Related headline number %1</a></li>").arg(i);
+    }
+    const QString markdown = markdownOf("<div class=\"content\"><ul>" + links + "</ul></div><div><p>" + lorem(400)
+        + "</p><p>" + lorem(300) + "</p></div>");
+    EXPECT_TRUE(markdown.startsWith(lorem(400)));
+    EXPECT_FALSE(markdown.contains(QStringLiteral("Related headline")));
+}
+
+TEST(WebArticleRoot, WithoutAGoodCandidateTheBodyWithoutNoise)
+{
+    // Every block's text is shorter than 50: the whole body is written, navigation and scripts gone.
+    const QString markdown
+        = markdownOf("<nav>Menu</nav><div><p>Short text.</p></div><aside>Ad</aside><button>Go</button><p>Tail</p>");
+    EXPECT_EQ(markdown, QStringLiteral("Short text.\n\nTail"));
+}
+
+TEST(WebArticleWalk, MarksLinksAndPictures)
+{
+    struct Case {
+        const char* name;
+        QString body;
+        QString markdown;
+    };
+    const std::vector<Case> cases {
+        { "relative link in a paragraph", "<p>Read <a href=\"../more.html\">more</a></p>",
+            "Read [more](https://news.example/world/more.html)" },
+        { "headings, h5 as text", "<h2> Two </h2><h5>Five</h5>", "## Two\n\nFive" },
+        { "empty link writes a space", "<div>a<a href=\"x\"></a>b</div>", "a b" },
+        { "empty strong in a paragraph", "<p>x<strong></strong>y</p>", "x****y" },
+        { "picture resolved", "<img src=\"/i/p.png\" alt=\"A\">", "![A](https://news.example/i/p.png)" },
+        { "picture without src", "<img alt=\"A\"><p>t</p>", "t" },
+        { "inline marks and code", "<p><b> bold </b> <i>it</i> <code> c </code></p>", "**bold** *it* ` c `" },
+        { "list items", "<ul><li>one <a href=\"https://o.example/\">two</a></li><li>three</li></ul>",
+            "- one [two](https://o.example/)\n- three" },
+        { "quote, rule and pre", "<blockquote> q </blockquote><hr><pre>\n code \n</pre>",
+            "> q\n\n\n---\n\n```\ncode\n```" },
+        { "raw html text stays text", "<p>&lt;img src=x onerror=alert(1)&gt;</p>", "<img src=x onerror=alert(1)>" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(markdownOf(c.body), c.markdown) << c.name;
+    }
+}
+
+TEST(WebArticleWalk, UnresolvableReferenceFailsTheConversion)
+{
+    for (const char* href : { "http://[::1/x", "/a%zzb", "https://host:port/" }) {
+        EXPECT_THROW(
+            markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))), ArgumentError)
+            << href;
+    }
+    EXPECT_EQ(WebMarkdownWriter::resolveReference(kWebBase, QStringLiteral("a b.png")),
+        QStringLiteral("https://news.example/world/2026/a%20b.png"));
+}
+
+TEST(WebArticleTitle, TitleThenHeadingThenOpenGraph)
+{
+    struct Case {
+        const char* name;
+        QString html;
+        std::optional<QString> title;
+    };
+    const std::vector<Case> cases {
+        { "title", "<title> T </title><h1>H</h1>", QStringLiteral("T") },
+        { "blank title, heading", "<title>  </title><h1> H </h1>", QStringLiteral("H") },
+        { "open graph", "<meta property=\"og:title\" content=\" O \"><h1> </h1>", QStringLiteral("O") },
+        { "none", "<p>text</p>", std::nullopt },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WebArticleExtractor::extractTitle(HtmlDocument::parse(c.html)), c.title) << c.name;
+    }
+}
+
+// Markup written as text on a page reaches the markdown as text, and the renderer shows it as text:
+// no picture is made and nothing of it is read as HTML.
+TEST(WebArticleWalk, MarkdownFromAPageRendersWithoutRawHtml)
+{
+    const QString markdown = markdownOf(
+        "<p>&lt;img src=\"https://evil.example/x.png\" onerror=\"alert(1)\"&gt; and &lt;b&gt;bold&lt;/b&gt;</p>");
+    QTextDocument document;
+    MarkdownOptions options;
+    bool askedForImage = false;
+    options.images = [&askedForImage](const MarkdownImageRequest&) {
+        askedForImage = true;
+        return MarkdownImage::message(QString());
+    };
+    MarkdownRenderer(options).renderDocument(document, markdown);
+    EXPECT_FALSE(askedForImage);
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("<img src=\"https://evil.example/x.png\"")));
+    EXPECT_TRUE(document.toPlainText().contains(QStringLiteral("<b>bold</b>")));
+}

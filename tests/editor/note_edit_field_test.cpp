@@ -1,0 +1,167 @@
+// The ruled edit field over the note text: keys, paste, copy, undo and the card's close control act
+// on the note text through the position map, and the document rebuilt in part after each edit is
+// the document a fresh build gives.
+#include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/editor/note_marker_card_object.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace kestrine;
+
+namespace {
+
+const QString kFieldSpan = QStringLiteral("[lab](#vx-learning-main)");
+const QString kFieldMarker = QStringLiteral("[Mark](#vx-learning-marker-5)");
+
+std::unique_ptr<NoteEditField> fieldWith(const QString& text)
+{
+    auto field = std::make_unique<NoteEditField>();
+    field->resize(600, 400);
+    field->show();
+    field->setNoteText(text);
+    return field;
+}
+
+void placeCursor(NoteEditField& field, int displayed)
+{
+    QTextCursor cursor = field.textCursor();
+    cursor.setPosition(displayed);
+    field.setTextCursor(cursor);
+}
+
+// Whether the field's document shows exactly what a fresh build of its text shows.
+void expectSameAsFreshBuild(NoteEditField& field)
+{
+    NoteEditField fresh;
+    fresh.setNoteText(field.noteText());
+    QTextDocument* a = field.document();
+    QTextDocument* b = fresh.document();
+    ASSERT_EQ(a->characterCount(), b->characterCount()) << field.noteText().toStdString();
+    for (int i = 0; i < a->characterCount() - 1; ++i) {
+        ASSERT_EQ(a->characterAt(i), b->characterAt(i)) << i;
+        QTextCursor ca(a);
+        ca.setPosition(i + 1);
+        QTextCursor cb(b);
+        cb.setPosition(i + 1);
+        const QTextCharFormat fa = ca.charFormat();
+        const QTextCharFormat fb = cb.charFormat();
+        ASSERT_EQ(fa.objectType(), fb.objectType()) << i;
+        ASSERT_EQ(fa.foreground(), fb.foreground()) << i;
+        ASSERT_EQ(fa.background(), fb.background()) << i;
+        ASSERT_EQ(fa.stringProperty(NoteMarkerCardObject::kBodyProperty),
+            fb.stringProperty(NoteMarkerCardObject::kBodyProperty))
+            << i;
+    }
+}
+
+TEST(NoteEditFieldTest, TypingInsideALabelEditsTheLabel)
+{
+    auto field = fieldWith(QStringLiteral("a ") + kFieldSpan + QStringLiteral(" b"));
+    EXPECT_EQ(field->displayMap().displayText(), QStringLiteral("a lab b"));
+    placeCursor(*field, 3);
+    QTest::keyClicks(field.get(), QStringLiteral("XY"));
+    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYab](#vx-learning-main) b"));
+    EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(6));
+    expectSameAsFreshBuild(*field);
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXab](#vx-learning-main) b"));
+    expectSameAsFreshBuild(*field);
+}
+
+TEST(NoteEditFieldTest, CardIsOneUnitAndUndoBringsItsBlockBack)
+{
+    const QString text = QStringLiteral("top\n\n") + kFieldMarker + QStringLiteral(" body **b**\n\nend");
+    auto field = fieldWith(text);
+    const int card = int(field->displayMap().displayText().indexOf(QChar(NoteDisplayMap::kCardCharacter)));
+    ASSERT_GT(card, 0);
+    placeCursor(*field, card);
+    QTest::keyClick(field.get(), Qt::Key_Right);
+    EXPECT_EQ(field->textCursor().position(), card + 1) << "the cursor steps over the card";
+    QSignalSpy edits(field.get(), &NoteEditField::noteEdited);
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    EXPECT_EQ(field->noteText(), QStringLiteral("top\n\n\n\nend"));
+    EXPECT_EQ(edits.count(), 1);
+    expectSameAsFreshBuild(*field);
+    QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(field->noteText(), text);
+    expectSameAsFreshBuild(*field);
+    QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(field->noteText(), QStringLiteral("top\n\n\n\nend"));
+}
+
+TEST(NoteEditFieldTest, PasteKeepsAnchorsAndCopyGivesTheNoteText)
+{
+    auto field = fieldWith(QStringLiteral("x"));
+    placeCursor(*field, 1);
+    QGuiApplication::clipboard()->setText(QStringLiteral(" [w](#vx-learning-vocabulary) ") + kFieldMarker);
+    QTest::keyClick(field.get(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(field->noteText(), QStringLiteral("x [w](#vx-learning-vocabulary) ") + kFieldMarker);
+    EXPECT_EQ(field->displayMap().displayText(), QStringLiteral("x w ") + QChar(NoteDisplayMap::kCardCharacter));
+    expectSameAsFreshBuild(*field);
+    field->selectAll();
+    QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), field->noteText());
+    QTest::keyClick(field.get(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(field->noteText(), QString());
+}
+
+TEST(NoteEditFieldTest, PartialRestyleMatchesAFreshBuildThroughASeriesOfEdits)
+{
+    auto field = fieldWith(QStringLiteral("a 😀 ") + kFieldSpan + QStringLiteral(" [n](#vx-annotation-1)\r\nz"));
+    struct Step {
+        int start;
+        int end;
+        QString insertion;
+    };
+    const Step steps[] = {
+        { 0, 0, QStringLiteral("[") },
+        { 1, 1, QStringLiteral("q](#vx-learning-clause)") },
+        { 4, 6, QString() },
+        { 2, 2, QStringLiteral("\n") },
+        { 5, 9, QStringLiteral("[m](#vx-learning-marker-1) card\n\n") },
+        { 0, 3, QString() },
+    };
+    for (const Step& step : steps) {
+        const int size = int(field->displayMap().displayText().size());
+        field->replaceDisplayed(std::min(step.start, size), std::min(step.end, size), step.insertion);
+        expectSameAsFreshBuild(*field);
+    }
+}
+
+TEST(NoteEditFieldTest, CloseControlOfACardAsksToDeleteItsBlock)
+{
+    const QString text = QStringLiteral("intro\n\n") + kFieldMarker + QStringLiteral(" body");
+    auto field = fieldWith(text);
+    const int card = int(field->displayMap().displayText().indexOf(QChar(NoteDisplayMap::kCardCharacter)));
+    field->grab();
+    const QRectF close = field->cardCloseRect(card);
+    ASSERT_FALSE(close.isEmpty());
+    QSignalSpy asked(field.get(), &NoteEditField::markerDeleteRequested);
+    QTest::mouseClick(field->viewport(), Qt::LeftButton, {}, close.center().toPoint());
+    ASSERT_EQ(asked.count(), 1);
+    EXPECT_EQ(asked.at(0).at(0).toInt(), text.indexOf(kFieldMarker));
+    EXPECT_EQ(asked.at(0).at(1).toInt(), text.size());
+    EXPECT_EQ(asked.at(0).at(2).toLongLong(), 5);
+    EXPECT_EQ(field->noteText(), text) << "the field itself changes nothing";
+}
+
+TEST(NoteEditFieldTest, ReplacingTheTextLeavesNoValidCursor)
+{
+    auto field = fieldWith(QStringLiteral("abc"));
+    EXPECT_FALSE(field->noteCursor().isValid());
+    field->setNoteCursor(NoteCursor { 1, 2 });
+    EXPECT_EQ(field->noteCursor(), (NoteCursor { 1, 2 }));
+    field->setNoteText(QStringLiteral("xyz"));
+    EXPECT_FALSE(field->noteCursor().isValid());
+}
+
+} // namespace

@@ -1,0 +1,324 @@
+// The note behind the editor: the save after a burst of changes, the push after the last save
+// (seen at the loopback service), pending saves written on a switch and on disposal, the unlock
+// registry's 30 minutes, saves of a decrypted note under its own salt, and outside writes that win.
+#include "sync/sync_fixture.h"
+
+#include "core/async/async_providers.h"
+#include "features/notes/data/note_crypto.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "support/app_harness.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace kestrine;
+using namespace kestrine::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString sessionFileText(const NotesFixture& fixture, const QString& noteId)
+{
+    QFile file(fixture.notesFolder() + QLatin1Char('/') + noteId + QStringLiteral(".md"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("<missing>");
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+void sessionLoaded(NoteEditorSession& session)
+{
+    ASSERT_TRUE(waitUntil([&session] { return !session.isLoading(); }, 20000));
+}
+
+// Lets resumed coroutines and worker results run without moving the clock.
+void sessionSpin()
+{
+    for (int i = 0; i < 20; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+class NoteEditorSessionTest : public ::testing::Test {
+protected:
+    NotesFixture fixture;
+};
+
+TEST_F(NoteEditorSessionTest, WritesOnce800MillisecondsAfterTheLastChange)
+{
+    fixture.writeNoteFile(QStringLiteral("n1"), QStringLiteral("hello"));
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("n1"), std::nullopt);
+    sessionLoaded(session);
+    EXPECT_EQ(session.content(), QStringLiteral("hello"));
+    for (const QString& text : { QStringLiteral("hello a"), QStringLiteral("hello ab"), QStringLiteral("hello abc") }) {
+        ASSERT_TRUE(session.edit(text));
+        fixture.clock->advance(300ms);
+        sessionSpin();
+        EXPECT_EQ(sessionFileText(fixture, QStringLiteral("n1")), QStringLiteral("hello"));
+    }
+    fixture.clock->advance(499ms);
+    sessionSpin();
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("n1")), QStringLiteral("hello"));
+    fixture.clock->advance(1ms);
+    EXPECT_TRUE(
+        waitUntil([&] { return sessionFileText(fixture, QStringLiteral("n1")) == QStringLiteral("hello abc"); }));
+    EXPECT_FALSE(session.isSavePending());
+}
+
+TEST_F(NoteEditorSessionTest, MissingFileOpensEmptyForTheLocalLearnerWithoutARow)
+{
+    NoteEditorSession session(fixture.container.get());
+    bool preview = true;
+    QObject::connect(&session, &NoteEditorSession::contentReplaced, &session, [&preview](bool p) { preview = p; });
+    session.open(QStringLiteral("absent"), std::nullopt);
+    sessionLoaded(session);
+    EXPECT_EQ(session.content(), QString());
+    EXPECT_FALSE(preview);
+    EXPECT_TRUE(await(fixture.db->select<ArticlesTable>()).empty());
+}
+
+TEST_F(NoteEditorSessionTest, PendingSaveIsWrittenOnSwitchAndOnDisposalToItsOwnNote)
+{
+    fixture.writeNoteFile(QStringLiteral("a"), QStringLiteral("A"));
+    fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B"));
+    {
+        NoteEditorSession session(fixture.container.get());
+        session.open(QStringLiteral("a"), std::nullopt);
+        sessionLoaded(session);
+        ASSERT_TRUE(session.edit(QStringLiteral("A edited")));
+        // A quick switch through another note: only the last one is shown.
+        session.open(QStringLiteral("absent"), std::nullopt);
+        session.open(QStringLiteral("b"), std::nullopt);
+        EXPECT_TRUE(
+            waitUntil([&] { return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A edited"); }));
+        sessionLoaded(session);
+        EXPECT_EQ(session.content(), QStringLiteral("B"));
+        // The old timer must not write A's text under B.
+        fixture.clock->advance(2s);
+        sessionSpin();
+        EXPECT_EQ(sessionFileText(fixture, QStringLiteral("b")), QStringLiteral("B"));
+        ASSERT_TRUE(session.edit(QStringLiteral("B edited")));
+    }
+    EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("b")) == QStringLiteral("B edited"); }));
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), QStringLiteral("A edited"));
+}
+
+TEST_F(NoteEditorSessionTest, UnlockCountsThirtyMinutesToTheMillisecond)
+{
+    const auto registry = fixture.container->read(noteUnlockRegistryProvider);
+    registry->remember(QStringLiteral("n"), QStringLiteral("pw"), QByteArray("salt"));
+    fixture.clock->advance(std::chrono::milliseconds(NoteUnlockRegistry::kValidMs - 1));
+    EXPECT_EQ(registry->validPassword(QStringLiteral("n")), QStringLiteral("pw"));
+    fixture.clock->advance(1ms);
+    EXPECT_FALSE(registry->isValid(QStringLiteral("n")));
+    EXPECT_EQ(registry->size(), 0) << "the password is dropped when its time runs out";
+}
+
+TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
+{
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+    fixture.writeNoteFile(QStringLiteral("s"), envelope);
+    {
+        NoteEditorSession session(fixture.container.get());
+        session.open(QStringLiteral("s"), std::nullopt);
+        sessionLoaded(session);
+        EXPECT_TRUE(session.isLocked());
+        EXPECT_FALSE(session.edit(QStringLiteral("x"))) << "a locked note refuses writes";
+        EXPECT_EQ(await(session.unlock(QStringLiteral("wrong"))).has_value(), true);
+        EXPECT_TRUE(session.isLocked());
+        EXPECT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
+        EXPECT_EQ(session.content(), QStringLiteral("secret"));
+    }
+    fixture.clock->advance(std::chrono::milliseconds(NoteUnlockRegistry::kValidMs - 1));
+    {
+        NoteEditorSession session(fixture.container.get());
+        session.open(QStringLiteral("s"), std::nullopt);
+        sessionLoaded(session);
+        EXPECT_FALSE(session.isLocked());
+        EXPECT_EQ(session.content(), QStringLiteral("secret"));
+    }
+    fixture.clock->advance(1ms);
+    NoteEditorSession late(fixture.container.get());
+    late.open(QStringLiteral("s"), std::nullopt);
+    sessionLoaded(late);
+    EXPECT_TRUE(late.isLocked());
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("s")), envelope) << "nothing of it was written";
+}
+
+TEST_F(NoteEditorSessionTest, SaveAfterTheWindowEncryptsWithTheNotesSalt)
+{
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("secret"), QStringLiteral("pw")));
+    const QByteArray salt = NoteCrypto::extractSalt(envelope);
+    fixture.writeNoteFile(QStringLiteral("s"), envelope);
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("s"), std::nullopt);
+    sessionLoaded(session);
+    ASSERT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
+    fixture.clock->advance(40min);
+    EXPECT_EQ(fixture.container->read(noteUnlockRegistryProvider)->size(), 0);
+    ASSERT_TRUE(session.edit(QStringLiteral("secret, edited")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("s")) != envelope; }));
+    const QString written = sessionFileText(fixture, QStringLiteral("s"));
+    EXPECT_TRUE(NoteCrypto::isEnvelope(written));
+    EXPECT_EQ(NoteCrypto::extractSalt(written), salt);
+    EXPECT_EQ(await(fixture.container->read(noteCryptoProvider)->decrypt(written, QStringLiteral("pw"))),
+        QStringLiteral("secret, edited"));
+}
+
+TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
+{
+    fixture.writeNoteFile(QStringLiteral("n"), QStringLiteral("plain"));
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("n"), std::nullopt);
+    sessionLoaded(session);
+    const qint64 loadedRevision = fixture.container->read(noteWriteGateProvider)->revision(QStringLiteral("n"));
+    ASSERT_TRUE(session.edit(QStringLiteral("plain, edited")));
+    const QString folder = fixture.notesFolder();
+    const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
+    await(session.applyOutsideWrite([folder, crypto]() -> QCoro::Task<> {
+        const LocalNoteFileStore store(folder);
+        const std::optional<QString> text = co_await store.read(QStringLiteral("n"));
+        const QString locked = co_await crypto->encrypt(text.value_or(QString()), QStringLiteral("pw"));
+        co_await store.save(QStringLiteral("n"), locked);
+    }));
+    sessionLoaded(session);
+    EXPECT_TRUE(session.isLocked());
+    const QString onDisk = sessionFileText(fixture, QStringLiteral("n"));
+    ASSERT_TRUE(NoteCrypto::isEnvelope(onDisk));
+    EXPECT_EQ(await(fixture.container->read(noteCryptoProvider)->decrypt(onDisk, QStringLiteral("pw"))),
+        QStringLiteral("plain, edited"))
+        << "the pending edit was written before the lock";
+    // A save made for the text before the lock is dropped; later timers write nothing plain.
+    EXPECT_EQ(await(writeNoteSave(fixture.container.get(),
+                  NoteSaveRequest {
+                      QStringLiteral("n"), std::nullopt, QStringLiteral("plain"), std::nullopt, loadedRevision })),
+        std::nullopt);
+    session.scheduleSave();
+    fixture.clock->advance(5s);
+    sessionSpin();
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("n")), onDisk);
+}
+
+TEST_F(NoteEditorSessionTest, TitleEditFromOutsideIsNotUndoneByTheNextSave)
+{
+    fixture.writeNoteFile(QStringLiteral("n"), QStringLiteral("# Old\nbody"));
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("n"), std::nullopt);
+    sessionLoaded(session);
+    ASSERT_TRUE(session.edit(QStringLiteral("# Old\nbody more")));
+    const QString folder = fixture.notesFolder();
+    await(session.applyOutsideWrite([folder]() -> QCoro::Task<> {
+        const LocalNoteFileStore store(folder);
+        QString text = (co_await store.read(QStringLiteral("n"))).value_or(QString());
+        text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
+        co_await store.save(QStringLiteral("n"), text);
+    }));
+    sessionLoaded(session);
+    EXPECT_EQ(session.content(), QStringLiteral("# New\nbody more"));
+    ASSERT_TRUE(session.edit(session.content() + QStringLiteral("!")));
+    fixture.clock->advance(800ms);
+    EXPECT_TRUE(waitUntil(
+        [&] { return sessionFileText(fixture, QStringLiteral("n")) == QStringLiteral("# New\nbody more!"); }));
+}
+
+// A session controller whose every build takes the next snapshot of a shared list.
+class NoteSwitchingSession final : public SessionController {
+public:
+    explicit NoteSwitchingSession(std::shared_ptr<std::deque<SessionSnapshot>> snapshots)
+        : _snapshots(std::move(snapshots))
+    {
+    }
+    QCoro::Task<SessionSnapshot> build() override
+    {
+        SessionSnapshot next = _snapshots->front();
+        if (_snapshots->size() > 1) {
+            _snapshots->pop_front();
+        }
+        co_return next;
+    }
+
+private:
+    std::shared_ptr<std::deque<SessionSnapshot>> _snapshots;
+};
+
+TEST(NoteUnlockRegistryTest, PasswordsGoWhenTheSessionChanges)
+{
+    NotesFixture fixture;
+    auto snapshots = std::make_shared<std::deque<SessionSnapshot>>(
+        std::deque<SessionSnapshot> { signedInSession(), SessionSnapshot::local() });
+    fixture.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        sessionControllerProvider.overrideWith(
+            [snapshots] { return std::make_unique<NoteSwitchingSession>(snapshots); }),
+        clockProvider.overrideWithValue(fixture.clock),
+    });
+    await(fixture.container->future(sessionControllerProvider));
+    const auto registry = fixture.container->read(noteUnlockRegistryProvider);
+    registry->remember(QStringLiteral("n"), QStringLiteral("pw"), QByteArray("salt"));
+    fixture.container->invalidate(sessionControllerProvider);
+    await(fixture.container->future(sessionControllerProvider));
+    EXPECT_TRUE(waitUntil([&] { return registry->size() == 0; }));
+}
+
+class NoteEditorPushTest : public ::testing::Test {
+protected:
+    SyncFixture fixture;
+};
+
+TEST_F(NoteEditorPushTest, MissingFileComesFromTheServiceAfterAFailedLoadAndARetry)
+{
+    fixture.stub.onJson("GET", "/api/library/remote", Json { { "message", "down" } }, 500);
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("remote"), 3);
+    sessionLoaded(session);
+    ASSERT_TRUE(session.loadError().has_value());
+    fixture.reply("GET", "/library/remote",
+        Json { { "id", "remote" }, { "name", "Remote" }, { "content", "# R\nfrom the service" } });
+    session.reload();
+    ASSERT_TRUE(waitUntil([&session] { return !session.isLoading() && !session.loadError(); }, 20000));
+    EXPECT_EQ(session.content(), QStringLiteral("# R\nfrom the service"));
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("remote")), QStringLiteral("# R\nfrom the service"));
+    const std::vector<Article> rows = await(fixture.db->select<ArticlesTable>());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().sourceType, QStringLiteral("LIBRARY_NOTE"));
+    EXPECT_EQ(rows.front().title, QStringLiteral("Remote"));
+    EXPECT_EQ(rows.front().syncStatus, QStringLiteral("synced"));
+    EXPECT_EQ(rows.front().folderId, 3);
+}
+
+TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)
+{
+    fixture.acceptFolders();
+    fixture.acceptPushes(41);
+    fixture.writeNoteFile(QStringLiteral("p"), QStringLiteral("# P\nbody"));
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("p"), std::nullopt);
+    sessionLoaded(session);
+    ASSERT_TRUE(session.edit(QStringLiteral("# P\nbody 1")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return session.isPushPending(); }));
+    ASSERT_TRUE(session.edit(QStringLiteral("# P\nbody 2")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(
+        waitUntil([&] { return sessionFileText(fixture, QStringLiteral("p")) == QStringLiteral("# P\nbody 2"); }));
+    sessionSpin();
+    fixture.clock->advance(4999ms);
+    sessionSpin();
+    EXPECT_TRUE(fixture.pushes().empty());
+    fixture.clock->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return fixture.pushes().size() == 1; }, 20000));
+    fixture.settle();
+    const std::vector<StubPart>& parts = fixture.pushes().front().parts;
+    const bool carriesText = std::any_of(parts.begin(), parts.end(),
+        [](const StubPart& part) { return part.content.find("body 2") != std::string::npos; });
+    EXPECT_TRUE(carriesText);
+    EXPECT_EQ(fixture.pushes().size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,54 @@
+#pragma once
+
+// The import, study and cards pages on the root view over a real database, the loopback stub of
+// the service and the fake clock.
+#include "study/study_fixture.h"
+
+#include "support/fake_file_selector.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace kestrine::test {
+
+inline QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+class StudyScreenTest : public StudyTest {
+protected:
+    void TearDown() override;
+
+    // Starts the root view (once) and shows `location` on it.
+    void open(const QString& location);
+    QWidget& window();
+    void settle();
+    QString location();
+
+    // The first visible widget of a type (and object name), or null.
+    template <class W> W* find(const QString& name = {})
+    {
+        for (W* widget : window().findChildren<W*>(name)) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    void click(QWidget* widget);
+    // The text of the visible label with this object name ("" when none).
+    QString labelText(const QString& name);
+    // Writes a picture of the window to $KESTRINE_SCREENSHOT_DIR/<name>.png when that is set.
+    void shoot(const QString& name);
+
+    // A card of the local learner's document in notebook "nb".
+    QString addCard(const QString& documentId, const QString& quote, const QString& answer, qint64 offset,
+        const QString& kind, bool candidate);
+
+    std::shared_ptr<FakeFileSelector> files = std::make_shared<FakeFileSelector>();
+    std::unique_ptr<AppHarness> harness;
+};
+
+} // namespace kestrine::test

@@ -1,0 +1,110 @@
+// Renders the notes editor view offscreen into a PNG:
+//   QT_QPA_PLATFORM=offscreen build/bin/note_editor_screenshot --input note.md --output edit.png
+// Options: --what edit|preview|locked|frozen (default edit), --width N (760), --height N (600),
+// --select TEXT (frozen: the text to keep; its last occurrence is kept). "locked" encrypts the
+// note with a password first.
+#include "core/design_system/tokens/app_typography.h"
+#include "core/providers/providers.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
+#include "features/notes/data/local_note_file_store.h"
+#include "features/notes/data/note_crypto.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/notes_editor_view.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+using namespace kestrine;
+
+namespace {
+
+// The local learner, at once: the tool signs nobody in.
+class EditorScreenshotSession final : public SessionController {
+public:
+    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
+};
+
+void editorScreenshotSpin(int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setFont(AppTypography::defaultFont());
+    QCommandLineParser parser;
+    parser.addOption({ QStringLiteral("input"), QStringLiteral("Markdown note."), QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("output"), QStringLiteral("PNG to write."), QStringLiteral("file") });
+    parser.addOption({ QStringLiteral("what"), QStringLiteral("edit, preview, locked or frozen."),
+        QStringLiteral("what"), QStringLiteral("edit") });
+    parser.addOption({ QStringLiteral("width"), QStringLiteral("Width."), QStringLiteral("n"), QStringLiteral("760") });
+    parser.addOption(
+        { QStringLiteral("height"), QStringLiteral("Height."), QStringLiteral("n"), QStringLiteral("600") });
+    parser.addOption({ QStringLiteral("select"), QStringLiteral("Text to keep."), QStringLiteral("text") });
+    parser.process(app);
+    const QString output = parser.value(QStringLiteral("output"));
+    QFile input(parser.value(QStringLiteral("input")));
+    if (output.isEmpty() || !input.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "usage: note_editor_screenshot --input FILE.md --output FILE.png [--what ...]\n");
+        return 2;
+    }
+    const QString what = parser.value(QStringLiteral("what"));
+    QString note = QString::fromUtf8(input.readAll());
+    if (what == QLatin1String("locked")) {
+        note = QCoro::waitFor(NoteCrypto().encrypt(note, QStringLiteral("tool")));
+    }
+    ProviderContainer container(
+        { sessionControllerProvider.overrideWith([] { return std::make_unique<EditorScreenshotSession>(); }) });
+    const LocalNoteFileStore store(QCoro::waitFor(container.read(appPathsProvider)->notes()));
+    QCoro::waitFor(store.save(QStringLiteral("tool"), note));
+    NotesEditorView view(&container, nullptr);
+    view.resize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
+    view.setAutoFillBackground(true);
+    QPalette palette = view.palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    view.setPalette(palette);
+    view.show();
+    view.setNote(QStringLiteral("tool"), std::nullopt);
+    for (int round = 0; round < 100 && view.session()->isLoading(); ++round) {
+        editorScreenshotSpin(1);
+    }
+    if (what == QLatin1String("edit") || what == QLatin1String("frozen")) {
+        view.setPreview(false);
+    }
+    if (what == QLatin1String("frozen")) {
+        const QString selected = parser.value(QStringLiteral("select"));
+        const qsizetype at = view.currentContent().lastIndexOf(selected);
+        if (at >= 0) {
+            view.editField()->setNoteCursor(NoteCursor { int(at), int(at + selected.size()) });
+            QCoro::waitFor(view.freezeSelection());
+            view.modeButton()->setFocus();
+        }
+    }
+    editorScreenshotSpin(6);
+    QPixmap picture(view.size());
+    view.render(&picture);
+    return picture.save(output) ? 0 : 1;
+}

@@ -1,0 +1,97 @@
+#include "qt_web_page_view.h"
+
+#include "guarded_web_page.h"
+#include "shared/web/web_site.h"
+
+#include <QCoreApplication>
+#include <QVBoxLayout>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+namespace kestrine {
+
+QWebEngineProfile* QtWebPageView::sharedProfile()
+{
+    static QWebEngineProfile* profile = [] {
+        // No storage name: off the record.
+        auto* made = new QWebEngineProfile(QCoreApplication::instance());
+        made->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        made->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        QWebEngineSettings* settings = made->settings();
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+        settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        settings->setAttribute(QWebEngineSettings::AllowRunningInsecureContent, false);
+        settings->setAttribute(QWebEngineSettings::AllowGeolocationOnInsecureOrigins, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+        settings->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+        settings->setAttribute(QWebEngineSettings::ScreenCaptureEnabled, false);
+        settings->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+        QObject::connect(made, &QWebEngineProfile::downloadRequested, made,
+            [](QWebEngineDownloadRequest* download) { download->cancel(); });
+        return made;
+    }();
+    return profile;
+}
+
+QtWebPageView::QtWebPageView(QWidget* parent)
+    : WebPageView(parent)
+    , _view(new QWebEngineView(this))
+    , _page(new GuardedWebPage(
+          sharedProfile(), [this](const QUrl& url, bool newWindow) { return followLink(url, newWindow); }, this))
+{
+    setObjectName(QStringLiteral("qtWebPageView"));
+    _view->setPage(_page);
+    _view->setContextMenuPolicy(Qt::NoContextMenu);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_view);
+    connect(_page, &QWebEnginePage::loadStarted, this, &WebPageView::loadStarted);
+    connect(_page, &QWebEnginePage::loadProgress, this, &WebPageView::loadProgress);
+    connect(_page, &QWebEnginePage::loadFinished, this, &WebPageView::loadFinished);
+}
+
+void QtWebPageView::load(const QUrl& url)
+{
+    if (isWebViewAddress(url)) {
+        _page->load(url);
+    }
+}
+
+void QtWebPageView::back()
+{
+    _page->triggerAction(QWebEnginePage::Back);
+}
+
+void QtWebPageView::forward()
+{
+    _page->triggerAction(QWebEnginePage::Forward);
+}
+
+void QtWebPageView::reload()
+{
+    _page->triggerAction(QWebEnginePage::Reload);
+}
+
+QUrl QtWebPageView::url() const
+{
+    return _page->url();
+}
+
+bool QtWebPageView::followLink(const QUrl& url, bool newWindow)
+{
+    // A new window of this site opens here; everything of another site goes outside.
+    if (isSameWebSite(url, _page->url())) {
+        if (newWindow) {
+            _page->load(url);
+        }
+        return true;
+    }
+    Q_EMIT externalLinkRequested(url);
+    return false;
+}
+
+} // namespace kestrine
