@@ -51,7 +51,7 @@ protected:
     // Moves the clock on by one poll period once the page's poll sleeps on it.
     void nextPoll()
     {
-        ASSERT_TRUE(waitUntil([&] { return data.clock->pendingSleepers() > 0; }));
+        ASSERT_TRUE(waitUntil([&] { return data.clock->pendingTimers() > 0; }));
         data.clock->advance(StudyPage::kPollPeriod);
         settle();
     }

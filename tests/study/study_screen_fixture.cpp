@@ -3,8 +3,8 @@
 #include "app/app_router.h"
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
-#include "core/async/clock_provider.h"
-#include "core/persistence/app_database_provider.h"
+#include "core/async/async_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/study/study_providers.h"
 
@@ -28,7 +28,7 @@ void StudyScreenTest::open(const QString& location)
             AppTheme::light().apply(*qApp);
         }
         harness = std::make_unique<AppHarness>(std::vector<ProviderOverride> {
-            appDatabaseProvider.overrideWithValue(data.db),
+            data.storage.override(), appDatabaseProvider.overrideWithValue(data.db),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
             studyRemoteProvider.overrideWithValue(remote),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(files)),
