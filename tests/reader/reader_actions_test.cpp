@@ -16,7 +16,9 @@
 #include "features/reader/presentation/windowed_reading_pane.h"
 #include "features/reader/reader_providers.h"
 #include "features/study/presentation/assisted_panel.h"
-#include "features/tablet/presentation/tablet_placeholder_page.h"
+#include "features/tablet/presentation/ink_editor.h"
+#include "features/tablet/presentation/ink_notes_page.h"
+#include "features/tablet/presentation/source_page.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -223,7 +225,7 @@ TEST_F(ReaderActionsTest, SelectionsPastTheEndOrCollapsedCutNothing)
         settle();
         EXPECT_EQ(overlays().modalCount(), 0);
         EXPECT_TRUE(annotationRows(s("d")).empty());
-        EXPECT_FALSE(window().findChild<TabletPlaceholderPage*>());
+        EXPECT_FALSE(window().findChild<InkEditor*>());
     }
 }
 
@@ -349,25 +351,24 @@ TEST_F(ReaderActionsTest, InkAndSourcePagesAndTheOffsetTheyAnswerWith)
     ASSERT_TRUE(openDocument());
     selectWord(s("word"));
     choose(s("ink"));
-    ASSERT_TRUE(waitUntil([this] { return window().findChild<TabletPlaceholderPage*>(); }));
-    auto* ink = window().findChild<TabletPlaceholderPage*>();
-    EXPECT_EQ(ink->pageName(), s("InkEditor"));
-    EXPECT_EQ(ink->arguments(),
-        (TabletPlaceholderPage::Arguments { { s("documentId"), s("d") }, { s("quote"), s("word") },
-            { s("startOffset"), QString::number(at(s("word"))) } }));
+    ASSERT_TRUE(waitUntil([this] { return window().findChild<InkEditor*>(); }));
+    auto* ink = window().findChild<InkEditor*>();
+    EXPECT_EQ(ink->documentId(), s("d"));
+    EXPECT_EQ(ink->quote(), s("word"));
+    EXPECT_EQ(ink->startOffset(), at(s("word")));
     harness->router().pop();
     ASSERT_TRUE(waitUntil([this] { return page(); }));
 
     choose(s("source"));
-    ASSERT_TRUE(waitUntil([this] { return window().findChild<TabletPlaceholderPage*>(s("SourceViewPage")); }));
-    auto* source = window().findChild<TabletPlaceholderPage*>(s("SourceViewPage"));
-    EXPECT_EQ(source->arguments()[1], std::make_pair(s("quote"), s("word")));
-    EXPECT_EQ(source->arguments()[2], std::make_pair(s("offset"), QString::number(at(s("word")))));
+    ASSERT_TRUE(waitUntil([this] { return window().findChild<SourceViewPage*>(); }));
+    auto* source = window().findChild<SourceViewPage*>();
+    EXPECT_EQ(source->quote(), s("word"));
+    EXPECT_EQ(source->offset(), at(s("word")));
     harness->router().pop(qint64(2000));
     ASSERT_TRUE(waitUntil([this] { return page() && page()->pane()->currentOffset() == 2000; }));
 
     choose(s("ink-list"));
-    ASSERT_TRUE(waitUntil([this] { return window().findChild<TabletPlaceholderPage*>(s("InkNotesPage")); }));
+    ASSERT_TRUE(waitUntil([this] { return window().findChild<InkNotesPage*>(); }));
     harness->router().pop(qint64(40));
     ASSERT_TRUE(waitUntil([this] { return page() && page()->pane()->currentOffset() == 40; }));
 }

@@ -13,7 +13,6 @@
 #include "features/reader/presentation/reader_split_handle.h"
 #include "features/reader/presentation/windowed_reading_pane.h"
 #include "features/study/study_providers.h"
-#include "features/tablet/presentation/tablet_placeholder_page.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 

@@ -49,7 +49,7 @@ protected:
     void open(QSize size = QSize(1280, 800))
     {
         harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { data.storage.override(), appDatabaseProvider.overrideWithValue(data.db),
+            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
                 clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
                 studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
                 fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),

@@ -28,7 +28,7 @@ protected:
     TabletProvidersTest()
     {
         container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            data.storage.override(), appDatabaseProvider.overrideWithValue(data.db), clockProvider.overrideWithValue(data.clock),
+            appDatabaseProvider.overrideWithValue(data.db), data.storage.override(), clockProvider.overrideWithValue(data.clock),
             studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
             fixedSession(SessionSnapshot::local()) });

@@ -2,30 +2,23 @@
 
 #include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
-#include "core/persistence/persistence_providers.h"
 #include "core/persistence/owner_id.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
-#include "features/tablet/presentation/tablet_placeholder_page.h"
+#include "features/tablet/presentation/ink_editor.h"
+#include "features/tablet/presentation/ink_notes_page.h"
+#include "features/tablet/presentation/source_page.h"
 
 namespace kestrine {
-
-namespace {
-
-QString tabletOptionalText(const std::optional<QString>& value)
-{
-    return value.value_or(QStringLiteral("none"));
-}
-
-} // namespace
 
 std::shared_ptr<AssetStore> buildAssetStore(Ref& ref)
 {
     return std::make_shared<FileAssetStore>(
-        learningOwnerId(ref.watch(sessionControllerProvider)), ref.read(appPathsProvider));
+        learningOwnerId(ref.watch(sessionControllerProvider)), ref.watch(appPathsProvider));
 }
 
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)
@@ -74,29 +67,22 @@ std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref)
     return std::make_shared<DioOcrGateway>();
 }
 
-PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset)
+PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset, std::optional<InkNote> existing)
 {
-    return [documentId, quote, startOffset](const PageContext& context) -> QWidget* {
-        return new TabletPlaceholderPage(QStringLiteral("InkEditor"), context,
-            { { QStringLiteral("documentId"), documentId }, { QStringLiteral("quote"), quote },
-                { QStringLiteral("startOffset"), QString::number(startOffset) } });
+    return [documentId, quote, startOffset, existing](const PageContext& context) -> QWidget* {
+        return new InkEditor(context, documentId, quote, startOffset, existing);
     };
 }
 
 PageViewBuilder inkNotesPage(QString documentId)
 {
-    return [documentId](const PageContext& context) -> QWidget* {
-        return new TabletPlaceholderPage(
-            QStringLiteral("InkNotesPage"), context, { { QStringLiteral("documentId"), documentId } });
-    };
+    return [documentId](const PageContext& context) -> QWidget* { return new InkNotesPage(context, documentId); };
 }
 
 PageViewBuilder sourceViewPage(QString documentId, std::optional<QString> quote, std::optional<qint64> offset)
 {
     return [documentId, quote, offset](const PageContext& context) -> QWidget* {
-        return new TabletPlaceholderPage(QStringLiteral("SourceViewPage"), context,
-            { { QStringLiteral("documentId"), documentId }, { QStringLiteral("quote"), tabletOptionalText(quote) },
-                { QStringLiteral("offset"), offset ? QString::number(*offset) : QStringLiteral("none") } });
+        return new SourceViewPage(context, documentId, quote, offset);
     };
 }
 

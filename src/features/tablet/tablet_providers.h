@@ -46,8 +46,10 @@ std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref);
 inline const Provider<std::shared_ptr<OcrGateway>> ocrGatewayProvider(buildOcrGateway);
 
 // The ink and capture pages that other screens push without a location (Navigator::pushView).
-// The handwriting editor for a quoted passage; its answer is not used.
-PageViewBuilder inkEditorPage(QString documentId, QString quote, qint64 startOffset);
+// The handwriting editor for a quoted passage, a new note or `existing` edited; answers true after a
+// save.
+PageViewBuilder inkEditorPage(
+    QString documentId, QString quote, qint64 startOffset, std::optional<InkNote> existing = std::nullopt);
 // A document's ink notes; answers with the document offset to move to, if any (qint64).
 PageViewBuilder inkNotesPage(QString documentId);
 // The source pages of a document; answers with the document offset to move to, if any (qint64).

@@ -27,7 +27,7 @@ bool FileAssetStore::isValidKey(const QString& key)
 
 QCoro::Task<QString> FileAssetStore::filePath(QString key) const
 {
-    if (_ownerId < 0 || !isValidKey(key)) {
+    if (_ownerId < 0 || !isValidKey(key) || !_paths) {
         throw ArgumentError(kAssetBadPath);
     }
     auto resolving = _paths->assets();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
-
-#include <memory>
 
 #include <qcoro/qcorotask.h>
 
@@ -32,6 +32,7 @@ public:
 // back from a row or a draft can never name a file outside the owner's folder.
 class FileAssetStore final : public AssetStore {
 public:
+    // Without a storage root every operation fails like a bad path.
     FileAssetStore(qint64 ownerId, std::shared_ptr<AppPaths> paths)
         : _ownerId(ownerId)
         , _paths(std::move(paths))

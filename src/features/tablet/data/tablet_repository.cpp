@@ -37,7 +37,7 @@ TabletRepository::TabletRepository(std::shared_ptr<AppDatabase> database, qint64
     IdGenerator newId)
     : _database(std::move(database))
     , _ownerId(ownerId)
-    , _assets(std::move(assets))
+    , _assets(assets ? std::move(assets) : std::make_shared<FileAssetStore>(ownerId, nullptr))
     , _study(std::move(study))
     , _clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
     , _newId(newId ? std::move(newId) : IdGenerator([] { return text::uuidV7(); }))
