@@ -98,8 +98,8 @@ QString benchBuildBook(const QString& folder)
 double benchImportOnce()
 {
     QTemporaryDir home;
-    const auto paths = std::make_shared<AppPaths>(
-        std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
+    const auto paths
+        = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
     QCoro::waitFor(paths->root()); // the storage root exists before the clock starts
     QElapsedTimer timer;
     timer.start();

@@ -38,8 +38,8 @@ std::optional<quint32> AppThemeSetting::read()
     return fromValues(environmentValue(), gtkPreferDarkTheme());
 }
 
-std::optional<quint32> AppThemeSetting::fromValues(const std::optional<QString>& environment,
-                                                   const std::optional<QString>& gtkPreferDarkTheme)
+std::optional<quint32> AppThemeSetting::fromValues(
+    const std::optional<QString>& environment, const std::optional<QString>& gtkPreferDarkTheme)
 {
     if (environment) {
         bool ok = false;

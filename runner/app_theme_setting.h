@@ -15,8 +15,8 @@ public:
     static constexpr const char* kEnvironmentName = "KESTRINE_APPS_USE_LIGHT_THEME";
 
     static std::optional<quint32> read();
-    static std::optional<quint32> fromValues(const std::optional<QString>& environmentValue,
-                                             const std::optional<QString>& gtkPreferDarkTheme);
+    static std::optional<quint32> fromValues(
+        const std::optional<QString>& environmentValue, const std::optional<QString>& gtkPreferDarkTheme);
 };
 
 } // namespace kestrine::runner

@@ -5,8 +5,11 @@
 
 namespace kestrine::runner {
 
-EngineHostWindow::EngineHostWindow(WindowSystem& system, EngineProject project, ViewControllerFactory makeViewController)
-    : Win32Window(system), _project(std::move(project)), _makeViewController(std::move(makeViewController))
+EngineHostWindow::EngineHostWindow(
+    WindowSystem& system, EngineProject project, ViewControllerFactory makeViewController)
+    : Win32Window(system)
+    , _project(std::move(project))
+    , _makeViewController(std::move(makeViewController))
 {
 }
 

@@ -2,7 +2,10 @@
 
 namespace kestrine::runner {
 
-EngineLoader::EngineLoader(QString libraryPath) : _library(std::move(libraryPath)) {}
+EngineLoader::EngineLoader(QString libraryPath)
+    : _library(std::move(libraryPath))
+{
+}
 
 bool EngineLoader::load()
 {
@@ -18,7 +21,8 @@ bool EngineLoader::load()
     return true;
 }
 
-bool EngineLoader::run(const std::vector<std::string>& arguments, platform::PluginRegistrar* registrar, QWidget* hostView)
+bool EngineLoader::run(
+    const std::vector<std::string>& arguments, platform::PluginRegistrar* registrar, QWidget* hostView)
 {
     if (!_entry) {
         return false;
@@ -28,7 +32,7 @@ bool EngineLoader::run(const std::vector<std::string>& arguments, platform::Plug
     for (const std::string& argument : arguments) {
         argv.push_back(argument.c_str());
     }
-    const KestrineEngineStartup startup{int(argv.size()), argv.data(), registrar, hostView};
+    const KestrineEngineStartup startup { int(argv.size()), argv.data(), registrar, hostView };
     if (_entry(&startup) != 0) {
         _error = QStringLiteral("the application library refused to start");
         return false;

@@ -22,7 +22,10 @@ public:
 
     Engine* engine() override;
     WindowHandle view() override { return _viewHandle; }
-    std::optional<MessageResult> handleTopLevelMessage(WindowHandle, const WindowMessage&) override { return std::nullopt; }
+    std::optional<MessageResult> handleTopLevelMessage(WindowHandle, const WindowMessage&) override
+    {
+        return std::nullopt;
+    }
     void forceRedraw() override;
 
 private:

@@ -18,7 +18,6 @@ namespace kestrine::runner {
 
 namespace {
 
-
 QScreen* screenNearest(QPoint physical)
 {
     QScreen* nearest = nullptr;
@@ -28,11 +27,11 @@ QScreen* screenNearest(QPoint physical)
         const QRect logical = screen->geometry();
         const QRect native(logical.topLeft(), logical.size() * screen->devicePixelRatio());
         const long dx = physical.x() < native.left() ? native.left() - physical.x()
-                        : physical.x() > native.right() ? physical.x() - native.right()
-                                                        : 0;
+            : physical.x() > native.right()          ? physical.x() - native.right()
+                                                     : 0;
         const long dy = physical.y() < native.top() ? native.top() - physical.y()
-                        : physical.y() > native.bottom() ? physical.y() - native.bottom()
-                                                         : 0;
+            : physical.y() > native.bottom()        ? physical.y() - native.bottom()
+                                                    : 0;
         if (dx + dy < best) {
             best = dx + dy;
             nearest = screen;
@@ -44,7 +43,7 @@ QScreen* screenNearest(QPoint physical)
 QRect toLogical(const WindowRect& physical, qreal ratio)
 {
     return QRect(qRound(physical.left / ratio), qRound(physical.top / ratio), qRound(physical.width() / ratio),
-                 qRound(physical.height() / ratio));
+        qRound(physical.height() / ratio));
 }
 
 xcb_atom_t atom(xcb_connection_t* connection, const QByteArray& name)
@@ -71,13 +70,14 @@ void setX11ThemeVariant(QWidget* window, bool dark)
     }
     const QByteArray value = dark ? QByteArrayLiteral("dark") : QByteArrayLiteral("light");
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), variant, utf8, 8,
-                        value.size(), value.constData());
+        value.size(), value.constData());
     xcb_flush(connection);
 }
 
 } // namespace
 
-QtWindowSystem::QtWindowSystem(QObject* parent) : QObject(parent)
+QtWindowSystem::QtWindowSystem(QObject* parent)
+    : QObject(parent)
 {
     // The loop ends when a window posts its quit, never because the last window went away.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -101,9 +101,9 @@ QtWindowSystem::~QtWindowSystem()
 WindowHandle QtWindowSystem::insert(QWidget* widget, WindowProcedure procedure)
 {
     const std::uintptr_t id = _nextHandle++;
-    _windows[id] = Window{widget, procedure, nullptr};
+    _windows[id] = Window { widget, procedure, nullptr };
     connect(widget, &QObject::destroyed, this, [this, id] { _windows.erase(id); });
-    return WindowHandle{id};
+    return WindowHandle { id };
 }
 
 const QtWindowSystem::Window* QtWindowSystem::find(WindowHandle window) const
@@ -114,7 +114,7 @@ const QtWindowSystem::Window* QtWindowSystem::find(WindowHandle window) const
 
 WindowHandle QtWindowSystem::adopt(QWidget* widget)
 {
-    return widget ? insert(widget, nullptr) : WindowHandle{};
+    return widget ? insert(widget, nullptr) : WindowHandle {};
 }
 
 QWidget* QtWindowSystem::widget(WindowHandle window) const
@@ -155,8 +155,8 @@ int QtWindowSystem::dpiForMonitorNearest(QPoint physical) const
     return screen ? qRound(screen->devicePixelRatio() * 96) : 96;
 }
 
-WindowHandle QtWindowSystem::createWindow(const QString& className, const QString& title, const WindowRect& physical,
-                                          void* creationParameter)
+WindowHandle QtWindowSystem::createWindow(
+    const QString& className, const QString& title, const WindowRect& physical, void* creationParameter)
 {
     const WindowProcedure procedure = _classes.value(className);
     if (!procedure) {
@@ -171,7 +171,7 @@ WindowHandle QtWindowSystem::createWindow(const QString& className, const QStrin
     frame->setGeometry(toLogical(physical, ratio));
     const WindowHandle window = insert(frame, procedure);
     frame->setHandle(window);
-    WindowMessage create{MessageKind::nonClientCreate};
+    WindowMessage create { MessageKind::nonClientCreate };
     create.creationParameter = creationParameter;
     dispatch(window, create);
     return window;
@@ -182,7 +182,7 @@ void QtWindowSystem::destroyWindow(WindowHandle window)
     if (!find(window)) {
         return;
     }
-    dispatch(window, WindowMessage{MessageKind::destroy});
+    dispatch(window, WindowMessage { MessageKind::destroy });
     const auto it = _windows.find(window.value);
     if (it == _windows.end()) {
         return;
@@ -225,7 +225,7 @@ WindowRect QtWindowSystem::clientArea(WindowHandle window) const
         return {};
     }
     const qreal ratio = target->devicePixelRatioF();
-    return WindowRect{0, 0, qRound(target->width() * ratio), qRound(target->height() * ratio)};
+    return WindowRect { 0, 0, qRound(target->width() * ratio), qRound(target->height() * ratio) };
 }
 
 void QtWindowSystem::setParent(WindowHandle child, WindowHandle parent)

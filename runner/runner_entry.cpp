@@ -8,8 +8,8 @@
 namespace kestrine::runner {
 
 namespace {
-constexpr Win32Window::Point kOrigin{10, 10};
-constexpr Win32Window::Size kSize{1280, 720};
+constexpr Win32Window::Point kOrigin { 10, 10 };
+constexpr Win32Window::Size kSize { 1280, 720 };
 } // namespace
 
 int runMainWindow(WindowSystem& windows, const EngineProject& project, ViewControllerFactory makeViewController)

@@ -26,7 +26,7 @@ public:
 };
 
 // Makes a view controller for a client area of `width` by `height` physical pixels.
-using ViewControllerFactory =
-    std::function<std::unique_ptr<ViewController>(int width, int height, const EngineProject& project)>;
+using ViewControllerFactory
+    = std::function<std::unique_ptr<ViewController>(int width, int height, const EngineProject& project)>;
 
 } // namespace kestrine::runner

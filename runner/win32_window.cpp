@@ -17,7 +17,8 @@ int scaled(int logical, double factor)
 
 } // namespace
 
-Win32Window::Win32Window(WindowSystem& system) : _system(system)
+Win32Window::Win32Window(WindowSystem& system)
+    : _system(system)
 {
     ++g_liveWindows;
 }
@@ -42,7 +43,7 @@ bool Win32Window::openWindow(const QString& title, Point origin, Size size)
     const double scale = _system.dpiForMonitorNearest(QPoint(origin.x, origin.y)) / 96.0;
     const int left = scaled(origin.x, scale);
     const int top = scaled(origin.y, scale);
-    const WindowRect physical{left, top, left + scaled(size.width, scale), top + scaled(size.height, scale)};
+    const WindowRect physical { left, top, left + scaled(size.width, scale), top + scaled(size.height, scale) };
     const WindowHandle window = _system.createWindow(WindowClassRegistry::className(), title, physical, this);
     if (!window) {
         return false;
@@ -78,7 +79,7 @@ void Win32Window::attachContent(WindowHandle content)
 
 WindowRect Win32Window::clientArea() const
 {
-    return _window ? _system.clientArea(_window) : WindowRect{};
+    return _window ? _system.clientArea(_window) : WindowRect {};
 }
 
 void Win32Window::applyTitleBarTheme(WindowHandle window)

@@ -40,7 +40,7 @@ public:
 protected:
     virtual MessageResult handleMessage(WindowHandle window, const WindowMessage& message);
     virtual bool onCreate() { return true; }
-    virtual void onTeardown() {}
+    virtual void onTeardown() { }
 
     void applyTitleBarTheme(WindowHandle window);
 

@@ -27,20 +27,23 @@ struct WindowRect {
 };
 
 enum class MessageKind {
-    nonClientCreate,     // the first message, carrying the creation parameter
-    close,               // the user asked to close; by default the window is destroyed
-    destroy,             // the window is going away
-    dpiChanged,          // carries the rectangle the system suggests at the new DPI
-    size,                // the client area changed size
-    activate,            // activated or deactivated
+    nonClientCreate, // the first message, carrying the creation parameter
+    close, // the user asked to close; by default the window is destroyed
+    destroy, // the window is going away
+    dpiChanged, // carries the rectangle the system suggests at the new DPI
+    size, // the client area changed size
+    activate, // activated or deactivated
     colorizationChanged, // the system's colours or theme changed
-    fontChange,          // the set of installed fonts changed
+    fontChange, // the set of installed fonts changed
     other,
 };
 
 struct WindowMessage {
     WindowMessage() = default;
-    explicit WindowMessage(MessageKind messageKind) : kind(messageKind) {}
+    explicit WindowMessage(MessageKind messageKind)
+        : kind(messageKind)
+    {
+    }
 
     MessageKind kind = MessageKind::other;
     void* creationParameter = nullptr;
@@ -65,8 +68,9 @@ public:
 
     // A hidden top-level window of a registered class; its procedure gets `nonClientCreate` with
     // `creationParameter` before this returns. None when the class is unknown.
-    virtual WindowHandle createWindow(const QString& className, const QString& title, const WindowRect& physical,
-                                      void* creationParameter) = 0;
+    virtual WindowHandle createWindow(
+        const QString& className, const QString& title, const WindowRect& physical, void* creationParameter)
+        = 0;
     // Delivers `destroy` to the window's procedure, then removes the window.
     virtual void destroyWindow(WindowHandle window) = 0;
     virtual void setUserData(WindowHandle window, void* data) = 0;

@@ -22,8 +22,8 @@
 #include "core/async/completion.h"
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
-#include "core/storage/storage_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/domain/learning_material.h"
 
@@ -232,7 +232,8 @@ int main(int argc, char** argv)
     parser.addOption(materialUrlOption);
     // Work that runs off the event loop (a browser engine loading a page) does not keep it busy.
     const QCommandLineOption settleOption(QStringLiteral("settle-ms"),
-        QStringLiteral("Least time to let the route work before the picture."), QStringLiteral("ms"), QStringLiteral("0"));
+        QStringLiteral("Least time to let the route work before the picture."), QStringLiteral("ms"),
+        QStringLiteral("0"));
     parser.addOption(settleOption);
     parser.process(application);
 

@@ -16,8 +16,7 @@ namespace {
 const QString kStoreFailed = QStringLiteral("安全存储不可用：");
 
 // Jobs are started here and awaited; each is deleted by its owner once it has finished.
-template <class Job>
-std::unique_ptr<Job, void (*)(Job*)> makeJob(const QString& service, const QString& key)
+template <class Job> std::unique_ptr<Job, void (*)(Job*)> makeJob(const QString& service, const QString& key)
 {
     std::unique_ptr<Job, void (*)(Job*)> job(new Job(service), [](Job* finished) { finished->deleteLater(); });
     job->setAutoDelete(false);

@@ -3,9 +3,9 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QFile>
 #include <QStandardPaths>
 #include <QtConcurrent>
 
@@ -21,7 +21,7 @@ const QString kWriteFailed = QStringLiteral("无法保存图片：");
 
 platform::GallerySaveResult failure(const QString& error)
 {
-    return {false, {}, error};
+    return { false, {}, error };
 }
 
 // A plain file name: no folders, no way up, nothing the file system would treat specially.
@@ -59,16 +59,20 @@ QString numbered(const QDir& folder, const QString& name, int n)
 
 } // namespace
 
-PicturesGallerySaver::PicturesGallerySaver(QString folder) : _folder(std::move(folder)) {}
+PicturesGallerySaver::PicturesGallerySaver(QString folder)
+    : _folder(std::move(folder))
+{
+}
 
 QCoro::Task<platform::GallerySaveResult> PicturesGallerySaver::saveImage(QByteArray bytes, QString name)
 {
-    const QString folder =
-        _folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : _folder;
+    const QString folder
+        = _folder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::PicturesLocation) : _folder;
     co_return co_await QtConcurrent::run(&PicturesGallerySaver::save, folder, bytes, name);
 }
 
-platform::GallerySaveResult PicturesGallerySaver::save(const QString& folder, const QByteArray& bytes, const QString& name)
+platform::GallerySaveResult PicturesGallerySaver::save(
+    const QString& folder, const QByteArray& bytes, const QString& name)
 {
     QString fileName = name.trimmed();
     if (!fileName.isEmpty() && !isPlainName(fileName)) {
@@ -102,7 +106,7 @@ platform::GallerySaveResult PicturesGallerySaver::save(const QString& folder, co
             file.remove();
             return failure(kWriteFailed + error);
         }
-        return {true, file.fileName(), {}};
+        return { true, file.fileName(), {} };
     }
 }
 

@@ -16,8 +16,7 @@ namespace kestrine::runner {
 namespace {
 
 // The library casts the stored pointer straight to `Interface`, so it must point at that base.
-template <class Interface, class Implementation>
-std::shared_ptr<void> make()
+template <class Interface, class Implementation> std::shared_ptr<void> make()
 {
     std::shared_ptr<Interface> plugin = std::make_shared<Implementation>();
     return plugin;
@@ -27,15 +26,15 @@ std::shared_ptr<void> make()
 
 const std::vector<PlatformPlugin>& platformPlugins()
 {
-    static const std::vector<PlatformPlugin> plugins{
-        {platform::kConnectivityPlugin, &make<platform::Connectivity, QtConnectivity>},
-        {platform::kFileSelectorPlugin, &make<platform::FileSelector, QtFileSelector>},
-        {platform::kSecureStoragePlugin, &make<platform::SecureStorage, KeychainSecureStorage>},
-        {platform::kTextToSpeechPlugin, &make<platform::TextToSpeech, QtTextToSpeech>},
-        {platform::kGallerySaverPlugin, &make<platform::GallerySaver, PicturesGallerySaver>},
-        {platform::kGeolocationPlugin, &make<platform::Geolocation, QtGeolocation>},
-        {platform::kShareSheetPlugin, &make<platform::ShareSheet, UnavailableShareSheet>},
-        {platform::kUrlLauncherPlugin, &make<platform::UrlLauncher, QtUrlLauncher>},
+    static const std::vector<PlatformPlugin> plugins {
+        { platform::kConnectivityPlugin, &make<platform::Connectivity, QtConnectivity> },
+        { platform::kFileSelectorPlugin, &make<platform::FileSelector, QtFileSelector> },
+        { platform::kSecureStoragePlugin, &make<platform::SecureStorage, KeychainSecureStorage> },
+        { platform::kTextToSpeechPlugin, &make<platform::TextToSpeech, QtTextToSpeech> },
+        { platform::kGallerySaverPlugin, &make<platform::GallerySaver, PicturesGallerySaver> },
+        { platform::kGeolocationPlugin, &make<platform::Geolocation, QtGeolocation> },
+        { platform::kShareSheetPlugin, &make<platform::ShareSheet, UnavailableShareSheet> },
+        { platform::kUrlLauncherPlugin, &make<platform::UrlLauncher, QtUrlLauncher> },
     };
     return plugins;
 }

@@ -10,12 +10,13 @@ Q_LOGGING_CATEGORY(lcConnectivity, "kestrine.runner.connectivity", QtInfoMsg)
 
 using platform::ConnectivityResult;
 
-QtConnectivity::QtConnectivity(QObject* parent) : Connectivity(parent)
+QtConnectivity::QtConnectivity(QObject* parent)
+    : Connectivity(parent)
 {
     // The default backend on Linux is NetworkManager's; without it, any backend that can tell
     // whether the network is reachable will do.
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         qCInfo(lcConnectivity) << "no network information backend; connectivity is reported as unknown";
         return;
     }
@@ -29,28 +30,28 @@ QCoro::Task<QList<ConnectivityResult>> QtConnectivity::check()
     co_return current();
 }
 
-QList<ConnectivityResult> QtConnectivity::resultsFor(bool haveBackend, QNetworkInformation::Reachability reachability,
-                                                     QNetworkInformation::TransportMedium medium)
+QList<ConnectivityResult> QtConnectivity::resultsFor(
+    bool haveBackend, QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium)
 {
     using Reachability = QNetworkInformation::Reachability;
     using Medium = QNetworkInformation::TransportMedium;
     if (!haveBackend || reachability == Reachability::Unknown) {
-        return {ConnectivityResult::other};
+        return { ConnectivityResult::other };
     }
     if (reachability == Reachability::Disconnected) {
-        return {ConnectivityResult::none};
+        return { ConnectivityResult::none };
     }
     switch (medium) {
     case Medium::Ethernet:
-        return {ConnectivityResult::ethernet};
+        return { ConnectivityResult::ethernet };
     case Medium::WiFi:
-        return {ConnectivityResult::wifi};
+        return { ConnectivityResult::wifi };
     case Medium::Cellular:
-        return {ConnectivityResult::mobile};
+        return { ConnectivityResult::mobile };
     case Medium::Bluetooth:
-        return {ConnectivityResult::bluetooth};
+        return { ConnectivityResult::bluetooth };
     default:
-        return {ConnectivityResult::other};
+        return { ConnectivityResult::other };
     }
 }
 
@@ -58,7 +59,8 @@ QList<ConnectivityResult> QtConnectivity::current() const
 {
     const QNetworkInformation* information = QNetworkInformation::instance();
     if (!information) {
-        return resultsFor(false, QNetworkInformation::Reachability::Unknown, QNetworkInformation::TransportMedium::Unknown);
+        return resultsFor(
+            false, QNetworkInformation::Reachability::Unknown, QNetworkInformation::TransportMedium::Unknown);
     }
     return resultsFor(true, information->reachability(), information->transportMedium());
 }

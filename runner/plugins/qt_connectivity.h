@@ -17,8 +17,8 @@ public:
 
     // No backend, or one that cannot tell, counts as connected by an unknown medium: only a
     // backend that reports the network gone gives [none].
-    static QList<platform::ConnectivityResult> resultsFor(bool haveBackend, QNetworkInformation::Reachability reachability,
-                                                          QNetworkInformation::TransportMedium medium);
+    static QList<platform::ConnectivityResult> resultsFor(
+        bool haveBackend, QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium);
 
 private:
     QList<platform::ConnectivityResult> current() const;

@@ -41,8 +41,8 @@ QStringList QtFileSelector::nameFilters(const std::vector<platform::FileTypeFilt
     return out;
 }
 
-QCoro::Task<QStringList> QtFileSelector::run(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
-                                             platform::FileDialogOptions options)
+QCoro::Task<QStringList> QtFileSelector::run(
+    QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, platform::FileDialogOptions options)
 {
     // Without a parent, so that closing the main window cannot delete it under the waiting caller.
     QPointer<QFileDialog> dialog = new QFileDialog();
@@ -65,9 +65,9 @@ QCoro::Task<QStringList> QtFileSelector::run(QFileDialog::FileMode mode, QFileDi
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
     if (!dialog) {
-        co_return QStringList{};
+        co_return QStringList {};
     }
-    const QStringList selected = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList{};
+    const QStringList selected = result == QDialog::Accepted ? dialog->selectedFiles() : QStringList {};
     dialog->deleteLater();
     co_return selected;
 }

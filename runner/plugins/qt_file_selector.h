@@ -18,8 +18,8 @@ public:
     static QStringList nameFilters(const std::vector<platform::FileTypeFilter>& filters);
 
 private:
-    static QCoro::Task<QStringList> run(QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
-                                        platform::FileDialogOptions options);
+    static QCoro::Task<QStringList> run(
+        QFileDialog::FileMode mode, QFileDialog::AcceptMode accept, platform::FileDialogOptions options);
 };
 
 } // namespace kestrine::runner

@@ -59,7 +59,8 @@ QtGeolocation::QtGeolocation(QObject* parent)
 }
 
 QtGeolocation::QtGeolocation(SourceFactory makeSource, QObject* parent)
-    : QObject(parent), _makeSource(std::move(makeSource))
+    : QObject(parent)
+    , _makeSource(std::move(makeSource))
 {
     if (QCoreApplication* app = QCoreApplication::instance()) {
         connect(app, &QCoreApplication::aboutToQuit, this, &QtGeolocation::shutDown);
@@ -91,7 +92,7 @@ QGeoPositionInfoSource* QtGeolocation::source()
     // Either answer ends the lookup in progress; the source reports its own timeout as an error.
     connect(_source, &QGeoPositionInfoSource::positionUpdated, this, [this](const QGeoPositionInfo& info) {
         if (info.isValid()) {
-            endLookup(platform::GeoPosition{info.coordinate().latitude(), info.coordinate().longitude()}, {});
+            endLookup(platform::GeoPosition { info.coordinate().latitude(), info.coordinate().longitude() }, {});
         } else {
             endLookup(std::nullopt, kNoPosition);
         }
@@ -128,7 +129,8 @@ QCoro::Task<platform::GeoPosition> QtGeolocation::currentPosition()
             throw StateError(kNoService);
         }
         // Deleted through the event loop: the last waiter lets go of it inside its own queued call.
-        lookup = std::shared_ptr<PositionLookup>(new PositionLookup, [](PositionLookup* ended) { ended->deleteLater(); });
+        lookup
+            = std::shared_ptr<PositionLookup>(new PositionLookup, [](PositionLookup* ended) { ended->deleteLater(); });
         _pending = lookup;
         positions->requestUpdate();
     }

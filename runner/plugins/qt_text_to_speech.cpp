@@ -13,7 +13,8 @@ namespace {
 const QString kNoEngine = QStringLiteral("没有可用的语音引擎");
 }
 
-QtTextToSpeech::QtTextToSpeech(QObject* parent) : TextToSpeech(parent)
+QtTextToSpeech::QtTextToSpeech(QObject* parent)
+    : TextToSpeech(parent)
 {
     // Audio must stop while Qt still runs, not when the last holder lets go of this object.
     if (QCoreApplication* app = QCoreApplication::instance()) {

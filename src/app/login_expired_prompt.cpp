@@ -21,7 +21,7 @@ const QString LoginExpiredPrompt::kLoginLocation = locations::login();
 
 namespace {
 enum class PromptChoice { localMode, login };
-constexpr std::chrono::milliseconds kWaitForStartupCheck{1000};
+constexpr std::chrono::milliseconds kWaitForStartupCheck { 1000 };
 } // namespace
 
 LoginExpiredPrompt::LoginExpiredPrompt(VellumixApp& app, std::function<bool()> startupCheckRunning)
@@ -72,13 +72,14 @@ QCoro::Task<> LoginExpiredPrompt::show()
         _showing = false;
         co_return;
     }
-    std::vector<AlertAction> actions{
-        AlertAction{kLocalModeLabel, ButtonVariant::Text, PromptChoice::localMode},
-        AlertAction{kLoginLabel, ButtonVariant::Filled, PromptChoice::login},
+    std::vector<AlertAction> actions {
+        AlertAction { kLocalModeLabel, ButtonVariant::Text, PromptChoice::localMode },
+        AlertAction { kLoginLabel, ButtonVariant::Filled, PromptChoice::login },
     };
     DialogOptions options;
     options.barrierDismissible = false;
-    QCoro::Task<std::optional<std::any>> shown = showAlertDialog(*context->overlays, kTitle, kMessage, std::move(actions), options);
+    QCoro::Task<std::optional<std::any>> shown
+        = showAlertDialog(*context->overlays, kTitle, kMessage, std::move(actions), options);
     const std::optional<PromptChoice> choice = resultAs<PromptChoice>(co_await std::move(shown));
     if (!self) {
         co_return;

@@ -11,12 +11,14 @@
 namespace kestrine {
 
 namespace {
-constexpr std::chrono::milliseconds kWaitForPrompt{1000};
+constexpr std::chrono::milliseconds kWaitForPrompt { 1000 };
 }
 
 StartupUpdateCheck::StartupUpdateCheck(VellumixApp& app, std::function<bool()> loginPromptShowing)
-    : QObject(&app), _app(app), _loginPromptShowing(std::move(loginPromptShowing)),
-      _clock(app.container().read(clockProvider))
+    : QObject(&app)
+    , _app(app)
+    , _loginPromptShowing(std::move(loginPromptShowing))
+    , _clock(app.container().read(clockProvider))
 {
 }
 

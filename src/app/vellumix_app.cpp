@@ -19,7 +19,9 @@ namespace kestrine {
 const QString VellumixApp::kTitle = QStringLiteral("Kestrine 澄笺");
 
 VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container), _router(container.read(appRouterProvider))
+    : QWidget(parent)
+    , _container(container)
+    , _router(container.read(appRouterProvider))
 {
     setObjectName(QStringLiteral("vellumixApp"));
     setWindowTitle(kTitle);
@@ -34,7 +36,7 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
     auto* outputLayout = new QVBoxLayout(routerOutput);
     outputLayout->setContentsMargins(0, 0, 0, 0);
     _overlays = new OverlayHost(container.read(clockProvider), routerOutput);
-    new AppScope(PageContext{&_container, _router.get(), _overlays}, this);
+    new AppScope(PageContext { &_container, _router.get(), _overlays }, this);
     _routerView = new RouterView(*_router, context(), &rootNavigatorKey, routerOutput);
     outputLayout->addWidget(_routerView);
     _overlays->raise();
@@ -48,7 +50,8 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
 
     // The login-expired prompt and the start-up update check never show their dialogs together.
     _startupUpdateCheck = new StartupUpdateCheck(*this, [this]() { return _loginPrompt && _loginPrompt->isShowing(); });
-    _loginPrompt = new LoginExpiredPrompt(*this, [this]() { return _startupUpdateCheck && _startupUpdateCheck->isRunning(); });
+    _loginPrompt
+        = new LoginExpiredPrompt(*this, [this]() { return _startupUpdateCheck && _startupUpdateCheck->isRunning(); });
     _startupUpdateCheck->start();
 
     StartupSignal::watch(*this);
@@ -63,7 +66,7 @@ VellumixApp::~VellumixApp()
 
 PageContext VellumixApp::context() const
 {
-    return PageContext{&_container, _router.get(), _overlays};
+    return PageContext { &_container, _router.get(), _overlays };
 }
 
 LoginExpiredPrompt* VellumixApp::loginPrompt() const

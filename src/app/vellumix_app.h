@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/login_expired_prompt.h"
-#include "core/navigation/page_context.h"
 #include "app/startup_update_check.h"
+#include "core/navigation/page_context.h"
 
 #include <QPointer>
 #include <QWidget>

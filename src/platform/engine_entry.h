@@ -11,10 +11,10 @@ class PluginRegistrar;
 extern "C" {
 
 struct KestrineEngineStartup {
-    int argc;                                      // arguments without the program path
-    const char* const* argv;                       // UTF-8
+    int argc; // arguments without the program path
+    const char* const* argv; // UTF-8
     kestrine::platform::PluginRegistrar* registrar; // the runner's plug-ins
-    QWidget* hostView;                              // the view the application draws into
+    QWidget* hostView; // the view the application draws into
 };
 
 // Starts the application inside `hostView`; returns 0 when it started.

@@ -14,10 +14,12 @@ class PluginRegistrar {
 public:
     virtual ~PluginRegistrar() = default;
 
-    void registerPlugin(const QString& name, std::shared_ptr<void> plugin) { _plugins.emplace_back(name, std::move(plugin)); }
+    void registerPlugin(const QString& name, std::shared_ptr<void> plugin)
+    {
+        _plugins.emplace_back(name, std::move(plugin));
+    }
 
-    template <class T>
-    std::shared_ptr<T> plugin(const QString& name) const
+    template <class T> std::shared_ptr<T> plugin(const QString& name) const
     {
         for (const auto& [pluginName, plugin] : _plugins) {
             if (pluginName == name) {

@@ -27,7 +27,7 @@ TEST(EngineEntry, RefusesToStartWithAnApiAddressThatWouldSendTheTokenInClear)
 {
     ScopedEnvironmentVariable variable("KESTRINE_API_BASE_URL", "http://service.example.com/api");
     QWidget hostView;
-    const KestrineEngineStartup startup{0, nullptr, nullptr, &hostView};
+    const KestrineEngineStartup startup { 0, nullptr, nullptr, &hostView };
     capturedCriticals().clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureCritical);
     const int result = kestrine_engine_main(&startup);
@@ -37,7 +37,8 @@ TEST(EngineEntry, RefusesToStartWithAnApiAddressThatWouldSendTheTokenInClear)
     // Nothing was started in the view.
     EXPECT_TRUE(hostView.children().isEmpty());
     ASSERT_EQ(capturedCriticals().size(), 1);
-    EXPECT_TRUE(capturedCriticals().front().startsWith(QStringLiteral("KESTRINE_API_BASE_URL must be an https:// address")))
+    EXPECT_TRUE(
+        capturedCriticals().front().startsWith(QStringLiteral("KESTRINE_API_BASE_URL must be an https:// address")))
         << capturedCriticals().front().toStdString();
 }
 

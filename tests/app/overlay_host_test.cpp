@@ -3,8 +3,8 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
-#include "support/fake_clock.h"
 #include "support/app_harness.h"
+#include "support/fake_clock.h"
 #include "support/test_environment.h"
 
 #include <QApplication>

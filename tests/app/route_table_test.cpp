@@ -194,7 +194,10 @@ TEST(RouteArguments, IntegerIdsAndExtrasAreChecked)
     EXPECT_EQ(withMaterial.materialId, 12);
     EXPECT_EQ(withMaterial.title, QString::fromUtf8("书名"));
     EXPECT_EQ(bookReaderArguments(stateOf(table, "/books/12/read", 5)).title, std::nullopt);
-    EXPECT_EQ(materialWebViewArgument(stateOf(table, "/materials/3/view", LearningMaterial { .name = QStringLiteral("web") })).name, "web");
+    EXPECT_EQ(
+        materialWebViewArgument(stateOf(table, "/materials/3/view", LearningMaterial { .name = QStringLiteral("web") }))
+            .name,
+        "web");
 
     const NotePublishArguments filled = notePublishArguments(
         stateOf(table, "/community/publish", QVariantMap { { "title", "T" }, { "desc", "D" }, { "content", "C" } }));

@@ -21,7 +21,8 @@
 
 namespace kestrine::test {
 
-AuthPageFixture::AuthPageFixture(QSize size, std::optional<SessionSnapshot> session, std::optional<QString> storedAccount)
+AuthPageFixture::AuthPageFixture(
+    QSize size, std::optional<SessionSnapshot> session, std::optional<QString> storedAccount)
     : clock(std::make_shared<FakeClock>())
 {
     auto preferences = std::make_shared<Preferences>(preferencesDir.filePath(QStringLiteral("prefs.ini")));
@@ -31,7 +32,7 @@ AuthPageFixture::AuthPageFixture(QSize size, std::optional<SessionSnapshot> sess
     AppConfig config;
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
     stub.onJson("POST", "/api/auth/captcha/verify",
-                Json{{"code", 200}, {"data", {{"passed", true}, {"captchaToken", "tok-1"}}}});
+        Json { { "code", 200 }, { "data", { { "passed", true }, { "captchaToken", "tok-1" } } } });
     std::vector<ProviderOverride> overrides {
         fixedSession(std::move(session)),
         authRepositoryProvider.overrideWithValue(std::shared_ptr<AuthRepository>(repository)),
@@ -59,14 +60,14 @@ bool AuthPageFixture::passCaptcha()
     SlideCaptcha* captcha = login->captcha();
     const QPointF start(10, 24);
     const QPointF end(10 + captcha->width(), 24);
-    QMouseEvent press(QEvent::MouseButtonPress, start, captcha->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, start, captcha->mapToGlobal(start), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(captcha, &press);
     clock->advance(std::chrono::milliseconds(200));
     QMouseEvent move(QEvent::MouseMove, end, captcha->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(captcha, &move);
-    QMouseEvent release(QEvent::MouseButtonRelease, end, captcha->mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, end, captcha->mapToGlobal(end), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(captcha, &release);
     return waitUntil([login] { return login->captchaToken().has_value(); });
 }

@@ -4,9 +4,9 @@
 #include "core/async/clock.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 
-#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/fake_auth_repository.h"
+#include "support/fake_clock.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -23,15 +23,12 @@ namespace kestrine::test {
 // fake clock and preferences in a temporary folder.
 class AuthPageFixture {
 public:
-    explicit AuthPageFixture(QSize size = QSize(1280, 720), std::optional<SessionSnapshot> session = SessionSnapshot::local(),
-                             std::optional<QString> storedAccount = std::nullopt);
+    explicit AuthPageFixture(QSize size = QSize(1280, 720),
+        std::optional<SessionSnapshot> session = SessionSnapshot::local(),
+        std::optional<QString> storedAccount = std::nullopt);
     ~AuthPageFixture();
 
-    template <class Page>
-    Page* page() const
-    {
-        return harness->app().findChild<Page*>();
-    }
+    template <class Page> Page* page() const { return harness->app().findChild<Page*>(); }
     // Slides the captcha of the login page to its end and waits for the token.
     bool passCaptcha();
     QString snackBarText() const;

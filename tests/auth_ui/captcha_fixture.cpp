@@ -13,8 +13,8 @@ CaptchaFixture::CaptchaFixture(std::vector<ProviderOverride> extra)
 {
     AppConfig config;
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-    std::vector<ProviderOverride> overrides{clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-                                            appConfigProvider.overrideWithValue(config)};
+    std::vector<ProviderOverride> overrides { clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+        appConfigProvider.overrideWithValue(config) };
     for (ProviderOverride& item : extra) {
         overrides.push_back(std::move(item));
     }

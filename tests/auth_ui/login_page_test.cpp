@@ -61,7 +61,8 @@ TEST(LoginPageTest, TheButtonNeedsACaptchaTokenAndTheAccountIsSentTrimmed)
     EXPECT_EQ(f.repository->logins[0].account, QStringLiteral("learner@example.com"));
     EXPECT_EQ(f.repository->logins[0].password, QStringLiteral(" pass word "));
     EXPECT_EQ(f.repository->logins[0].captchaToken, QStringLiteral("tok-1"));
-    EXPECT_EQ(f.harness->container().read(preferencesProvider)->lastLoginAccount(), QStringLiteral("learner@example.com"));
+    EXPECT_EQ(
+        f.harness->container().read(preferencesProvider)->lastLoginAccount(), QStringLiteral("learner@example.com"));
 }
 
 TEST(LoginPageTest, ARejectionShowsTheServiceMessageAndAsksForANewCheck)
@@ -70,10 +71,11 @@ TEST(LoginPageTest, ARejectionShowsTheServiceMessageAndAsksForANewCheck)
         std::exception_ptr failure;
         QString message;
     };
-    const std::vector<Case> cases{
-        {std::make_exception_ptr(ValidationFailure(QStringLiteral("账号或密码错误"))), QStringLiteral("账号或密码错误")},
-        {std::make_exception_ptr(HttpException(HttpErrorKind::connectionError, QStringLiteral("refused"))),
-         QStringLiteral("登录失败，请检查账号密码和网络后重试")},
+    const std::vector<Case> cases {
+        { std::make_exception_ptr(ValidationFailure(QStringLiteral("账号或密码错误"))),
+            QStringLiteral("账号或密码错误") },
+        { std::make_exception_ptr(HttpException(HttpErrorKind::connectionError, QStringLiteral("refused"))),
+            QStringLiteral("登录失败，请检查账号密码和网络后重试") },
     };
     for (const Case& c : cases) {
         AuthPageFixture f;
@@ -130,7 +132,8 @@ TEST(LoginPageTest, NarrowWindowsHaveTheBackArrowAndTheBrandHeader)
         QSize size;
         bool desktop;
     };
-    for (const Case& c : {Case{QSize(1280, 720), true}, Case{QSize(400, 800), false}, Case{QSize(1199, 800), false}}) {
+    for (const Case& c :
+        { Case { QSize(1280, 720), true }, Case { QSize(400, 800), false }, Case { QSize(1199, 800), false } }) {
         AuthPageFixture f(c.size);
         LoginPage* page = openLogin(f);
         ASSERT_NE(page, nullptr);

@@ -24,7 +24,7 @@ TEST(OnboardingPageTest, StoresTheChosenLevelAndLeavesByTheRedirect)
         std::vector<int> taps;
         int stored;
     };
-    for (const Case& c : {Case{{}, 3}, Case{{6, 1}, 1}}) {
+    for (const Case& c : { Case { {}, 3 }, Case { { 6, 1 }, 1 } }) {
         AuthPageFixture f(QSize(1280, 720), signedInSession(false));
         ASSERT_EQ(f.harness->router().location(), QStringLiteral("/onboarding/level"));
         auto* page = f.page<OnboardingLevelPage>();
@@ -38,7 +38,7 @@ TEST(OnboardingPageTest, StoresTheChosenLevelAndLeavesByTheRedirect)
         EXPECT_EQ(page->selectedLevel(), c.stored);
         QTest::mouseClick(page->startButton(), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return f.harness->router().location() == QStringLiteral("/notes"); }));
-        EXPECT_EQ(f.repository->onboardingLevels, std::vector<int>{c.stored});
+        EXPECT_EQ(f.repository->onboardingLevels, std::vector<int> { c.stored });
     }
 }
 

@@ -29,26 +29,27 @@ TEST(RegisterPageTest, Validators)
         std::optional<QString> actual;
         std::optional<QString> expected;
     };
-    const std::vector<Case> cases{
-        {"blank user name", RegisterPage::validateUsername(QStringLiteral("   ")), QStringLiteral("请输入用户名")},
-        {"no user name", RegisterPage::validateUsername(std::nullopt), QStringLiteral("请输入用户名")},
-        {"two after trimming", RegisterPage::validateUsername(QStringLiteral("  ab  ")), kLengthMessage},
-        {"three", RegisterPage::validateUsername(QStringLiteral("abc")), std::nullopt},
-        {"fifty", RegisterPage::validateUsername(QString(50, QLatin1Char('a'))), std::nullopt},
-        {"fifty-one", RegisterPage::validateUsername(QString(51, QLatin1Char('a'))), kLengthMessage},
-        {"empty e-mail", RegisterPage::validateEmail(QString()), std::nullopt},
-        {"blank e-mail", RegisterPage::validateEmail(QStringLiteral("  ")), std::nullopt},
-        {"good e-mail", RegisterPage::validateEmail(QStringLiteral(" a@b.cd ")), std::nullopt},
-        {"no dot", RegisterPage::validateEmail(QStringLiteral("a@b")), kEmailMessage},
-        {"space inside", RegisterPage::validateEmail(QStringLiteral("a b@c.d")), kEmailMessage},
-        {"ideographic space", RegisterPage::validateEmail(QStringLiteral("a\u3000b@c.d")), kEmailMessage},
-        {"two at-signs", RegisterPage::validateEmail(QStringLiteral("a@b@c.d")), kEmailMessage},
-        {"dot at the end", RegisterPage::validateEmail(QStringLiteral("a@b.")), kEmailMessage},
-        {"same confirmation", RegisterPage::validateConfirm(QStringLiteral("pw"), QStringLiteral("pw")), std::nullopt},
-        {"different confirmation", RegisterPage::validateConfirm(QStringLiteral("pw2"), QStringLiteral("pw")),
-         QStringLiteral("两次输入的密码不一致")},
-        {"trailing space", RegisterPage::validateConfirm(QStringLiteral("pw "), QStringLiteral("pw")),
-         QStringLiteral("两次输入的密码不一致")},
+    const std::vector<Case> cases {
+        { "blank user name", RegisterPage::validateUsername(QStringLiteral("   ")), QStringLiteral("请输入用户名") },
+        { "no user name", RegisterPage::validateUsername(std::nullopt), QStringLiteral("请输入用户名") },
+        { "two after trimming", RegisterPage::validateUsername(QStringLiteral("  ab  ")), kLengthMessage },
+        { "three", RegisterPage::validateUsername(QStringLiteral("abc")), std::nullopt },
+        { "fifty", RegisterPage::validateUsername(QString(50, QLatin1Char('a'))), std::nullopt },
+        { "fifty-one", RegisterPage::validateUsername(QString(51, QLatin1Char('a'))), kLengthMessage },
+        { "empty e-mail", RegisterPage::validateEmail(QString()), std::nullopt },
+        { "blank e-mail", RegisterPage::validateEmail(QStringLiteral("  ")), std::nullopt },
+        { "good e-mail", RegisterPage::validateEmail(QStringLiteral(" a@b.cd ")), std::nullopt },
+        { "no dot", RegisterPage::validateEmail(QStringLiteral("a@b")), kEmailMessage },
+        { "space inside", RegisterPage::validateEmail(QStringLiteral("a b@c.d")), kEmailMessage },
+        { "ideographic space", RegisterPage::validateEmail(QStringLiteral("a\u3000b@c.d")), kEmailMessage },
+        { "two at-signs", RegisterPage::validateEmail(QStringLiteral("a@b@c.d")), kEmailMessage },
+        { "dot at the end", RegisterPage::validateEmail(QStringLiteral("a@b.")), kEmailMessage },
+        { "same confirmation", RegisterPage::validateConfirm(QStringLiteral("pw"), QStringLiteral("pw")),
+            std::nullopt },
+        { "different confirmation", RegisterPage::validateConfirm(QStringLiteral("pw2"), QStringLiteral("pw")),
+            QStringLiteral("两次输入的密码不一致") },
+        { "trailing space", RegisterPage::validateConfirm(QStringLiteral("pw "), QStringLiteral("pw")),
+            QStringLiteral("两次输入的密码不一致") },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.actual, c.expected) << c.name;
@@ -101,11 +102,12 @@ TEST(RegisterPageTest, ARefusalShowsTheMessageInTheRedBoxAndKeepsTheForm)
         std::exception_ptr failure;
         QString message;
     };
-    const std::vector<Case> cases{
-        {std::make_exception_ptr(ValidationFailure(QStringLiteral("用户名已存在"))), QStringLiteral("用户名已存在")},
-        {std::make_exception_ptr(std::runtime_error("socket")), QStringLiteral("注册失败，请稍后重试")},
+    const std::vector<Case> cases {
+        { std::make_exception_ptr(ValidationFailure(QStringLiteral("用户名已存在"))), QStringLiteral("用户名已存在") },
+        { std::make_exception_ptr(std::runtime_error("socket")), QStringLiteral("注册失败，请稍后重试") },
         // The service's words are text, markup and all.
-        {std::make_exception_ptr(ValidationFailure(QStringLiteral("<b>用户名</b>已存在"))), QStringLiteral("<b>用户名</b>已存在")},
+        { std::make_exception_ptr(ValidationFailure(QStringLiteral("<b>用户名</b>已存在"))),
+            QStringLiteral("<b>用户名</b>已存在") },
     };
     for (const Case& c : cases) {
         AuthPageFixture f;

@@ -23,7 +23,7 @@ const std::string kVerifyPath = "/api/auth/captcha/verify";
 
 Json passedReply(const char* token = "captcha-token-1")
 {
-    return Json{{"code", 200}, {"message", "ok"}, {"data", {{"passed", true}, {"captchaToken", token}}}};
+    return Json { { "code", 200 }, { "message", "ok" }, { "data", { { "passed", true }, { "captchaToken", token } } } };
 }
 
 TEST(SlideCaptchaTest, ThePassRuleWeighsOffsetAndReleaseSpeed)
@@ -41,18 +41,19 @@ TEST(SlideCaptchaTest, ThePassRuleWeighsOffsetAndReleaseSpeed)
         std::vector<PointerStep> steps;
         for (double x = 0; x < to;) {
             x = std::min(to, x + speed * 0.02);
-            steps.push_back({20, x0 + x});
+            steps.push_back({ 20, x0 + x });
         }
         return steps;
     };
-    const std::vector<Case> cases{
-        {"steady 250 px/s released at 65%", steady(250, 130), 0, false, 130},
-        {"steady 600 px/s released at 65%", steady(600, 130), 0, true, 130},
-        {"slow release at 85%", {{100, x0 + 85}, {100, x0 + 170}}, 200, false, 170},
-        {"slow release at 90%", {{100, x0 + 90}, {100, x0 + 180}}, 200, true, 180},
-        {"flick at 65%", {{10, x0 + 65}, {10, x0 + 130}}, 5, true, 130},
-        {"flick at 55%", {{10, x0 + 55}, {10, x0 + 110}}, 5, false, 110},
-        {"right then back counts both ways", {{50, x0 + 190}, {50, x0 + 150}, {50, x0 + 190}}, 200, true, 270},
+    const std::vector<Case> cases {
+        { "steady 250 px/s released at 65%", steady(250, 130), 0, false, 130 },
+        { "steady 600 px/s released at 65%", steady(600, 130), 0, true, 130 },
+        { "slow release at 85%", { { 100, x0 + 85 }, { 100, x0 + 170 } }, 200, false, 170 },
+        { "slow release at 90%", { { 100, x0 + 90 }, { 100, x0 + 180 } }, 200, true, 180 },
+        { "flick at 65%", { { 10, x0 + 65 }, { 10, x0 + 130 } }, 5, true, 130 },
+        { "flick at 55%", { { 10, x0 + 55 }, { 10, x0 + 110 } }, 5, false, 110 },
+        { "right then back counts both ways", { { 50, x0 + 190 }, { 50, x0 + 150 }, { 50, x0 + 190 } }, 200, true,
+            270 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -101,7 +102,7 @@ TEST(SlideCaptchaTest, SamplesStartAtTheKnobCentreAndCountTimeBetweenThemselves)
     CaptchaFixture f;
     f.stub.onJson("POST", kVerifyPath, passedReply());
     QSignalSpy verified(f.captcha, &SlideCaptcha::verified);
-    f.drag({{16, CaptchaFixture::kPressX + 195}}, 4);
+    f.drag({ { 16, CaptchaFixture::kPressX + 195 } }, 4);
     ASSERT_TRUE(verified.wait(20000));
 
     const Json body = f.stub.requestsTo(kVerifyPath).at(0).json();
@@ -117,7 +118,7 @@ TEST(SlideCaptchaTest, SamplesStartAtTheKnobCentreAndCountTimeBetweenThemselves)
     EXPECT_EQ(second["dt"].get<qint64>(), 16);
 
     // Once passed, the control ignores further drags.
-    f.drag({{50, CaptchaFixture::kPressX + 5}}, 200);
+    f.drag({ { 50, CaptchaFixture::kPressX + 5 } }, 200);
     EXPECT_TRUE(f.captcha->isPassed());
     EXPECT_EQ(f.captcha->offset(), 200);
 }
@@ -132,32 +133,30 @@ TEST(SlideCaptchaTest, AFailedCheckShowsTheNoticeShakesAndResets)
         QString firstLine;
         std::optional<QString> respLine;
     };
-    const std::vector<Case> cases{
-        {"passed without a token", 200, R"({"code":"200","message":"ok","data":{"passed":true}})",
-         QStringLiteral("安全校验未通过，请重试"), std::nullopt},
-        {"service refuses", 200, R"({"code":400,"message":"轨迹异常","data":null})", QStringLiteral("轨迹异常"),
-         std::nullopt},
-        {"not passed", 200, R"({"code":200,"data":{"passed":false,"captchaToken":"t"}})",
-         QStringLiteral("安全校验未通过，请重试"), std::nullopt},
-        {"data is a list", 200, R"({"code":200,"data":[{"passed":true,"captchaToken":"t"}]})",
-         QStringLiteral("安全校验未通过，请重试"), std::nullopt},
-        {"data is a text", 200, R"({"code":"200","data":"passed"})", QStringLiteral("安全校验未通过，请重试"),
-         std::nullopt},
-        {"bad status with a long body", 502, longBody,
-         QStringLiteral("服务器返回异常（502），"),
-         QStringLiteral("[resp] ") + QString(220, QLatin1Char('x')) + QStringLiteral("…")},
-        {"bad status with a short body", 500, "line one\r\nline two", QStringLiteral("服务器返回异常（500），"),
-         QStringLiteral("[resp] line one line two")},
+    const std::vector<Case> cases {
+        { "passed without a token", 200, R"({"code":"200","message":"ok","data":{"passed":true}})",
+            QStringLiteral("安全校验未通过，请重试"), std::nullopt },
+        { "service refuses", 200, R"({"code":400,"message":"轨迹异常","data":null})", QStringLiteral("轨迹异常"),
+            std::nullopt },
+        { "not passed", 200, R"({"code":200,"data":{"passed":false,"captchaToken":"t"}})",
+            QStringLiteral("安全校验未通过，请重试"), std::nullopt },
+        { "data is a list", 200, R"({"code":200,"data":[{"passed":true,"captchaToken":"t"}]})",
+            QStringLiteral("安全校验未通过，请重试"), std::nullopt },
+        { "data is a text", 200, R"({"code":"200","data":"passed"})", QStringLiteral("安全校验未通过，请重试"),
+            std::nullopt },
+        { "bad status with a long body", 502, longBody, QStringLiteral("服务器返回异常（502），"),
+            QStringLiteral("[resp] ") + QString(220, QLatin1Char('x')) + QStringLiteral("…") },
+        { "bad status with a short body", 500, "line one\r\nline two", QStringLiteral("服务器返回异常（500），"),
+            QStringLiteral("[resp] line one line two") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CaptchaFixture f;
-        f.stub.on("POST", kVerifyPath, [&c](const StubRequest&) {
-            return StubResponse::text(c.body, "application/json", c.status);
-        });
+        f.stub.on("POST", kVerifyPath,
+            [&c](const StubRequest&) { return StubResponse::text(c.body, "application/json", c.status); });
         QSignalSpy verified(f.captcha, &SlideCaptcha::verified);
         QSignalSpy resets(f.captcha, &SlideCaptcha::resetDone);
-        f.drag({{100, CaptchaFixture::kPressX + 200}}, 100);
+        f.drag({ { 100, CaptchaFixture::kPressX + 200 } }, 100);
 
         ASSERT_TRUE(waitUntil([&] { return !f.host->currentSnackBarText().isEmpty(); }));
         const QStringList lines = f.host->currentSnackBarText().split(QLatin1Char('\n'));
@@ -191,8 +190,8 @@ TEST(SlideCaptchaTest, TheNoticeQuotesTheSystemProxyWithoutCredentials)
 {
     CaptchaFixture f;
     f.container->read(systemProxyTextProvider)->setText(QStringLiteral("http://user:secret@proxy.local:8080"));
-    f.stub.onJson("POST", kVerifyPath, Json{{"code", 500}, {"message", nullptr}});
-    f.drag({{100, CaptchaFixture::kPressX + 200}}, 100);
+    f.stub.onJson("POST", kVerifyPath, Json { { "code", 500 }, { "message", nullptr } });
+    f.drag({ { 100, CaptchaFixture::kPressX + 200 } }, 100);
     ASSERT_TRUE(waitUntil([&] { return !f.host->currentSnackBarText().isEmpty(); }));
     const QString notice = f.host->currentSnackBarText();
     EXPECT_TRUE(notice.startsWith(QStringLiteral("安全校验未通过，请重试\n")));
@@ -203,8 +202,8 @@ TEST(SlideCaptchaTest, TheNoticeQuotesTheSystemProxyWithoutCredentials)
 TEST(SlideCaptchaTest, AControlRemovedWhileItsRequestRunsStaysQuiet)
 {
     CaptchaFixture f;
-    f.stub.onJson("POST", kVerifyPath, Json{{"code", 500}, {"message", "no"}});
-    f.drag({{100, CaptchaFixture::kPressX + 200}}, 100);
+    f.stub.onJson("POST", kVerifyPath, Json { { "code", 500 }, { "message", "no" } });
+    f.drag({ { 100, CaptchaFixture::kPressX + 200 } }, 100);
     ASSERT_TRUE(f.captcha->isVerifying());
     delete f.captcha;
     f.captcha = nullptr;
@@ -238,23 +237,29 @@ TEST(CaptchaCheckTest, TransportFailuresAreDescribedByKind)
         HttpException error;
         QString expected;
     };
-    const std::vector<Case> cases{
-        {HttpException(HttpErrorKind::receiveTimeout, QStringLiteral("slow")), QStringLiteral("连接超时[receiveTimeout]：slow")},
-        {HttpException(HttpErrorKind::badResponse, QStringLiteral("bad"), {}, response), QStringLiteral("服务器返回异常（503），bad")},
-        {HttpException(HttpErrorKind::badResponse, QStringLiteral("bad")), QStringLiteral("服务器返回异常（未知状态码），bad")},
-        {HttpException(HttpErrorKind::cancel, QStringLiteral("x")), QStringLiteral("请求已取消")},
-        {HttpException(HttpErrorKind::unknown, QStringLiteral("boom")), QStringLiteral("未知网络错误[unknown]：boom")},
+    const std::vector<Case> cases {
+        { HttpException(HttpErrorKind::receiveTimeout, QStringLiteral("slow")),
+            QStringLiteral("连接超时[receiveTimeout]：slow") },
+        { HttpException(HttpErrorKind::badResponse, QStringLiteral("bad"), {}, response),
+            QStringLiteral("服务器返回异常（503），bad") },
+        { HttpException(HttpErrorKind::badResponse, QStringLiteral("bad")),
+            QStringLiteral("服务器返回异常（未知状态码），bad") },
+        { HttpException(HttpErrorKind::cancel, QStringLiteral("x")), QStringLiteral("请求已取消") },
+        { HttpException(HttpErrorKind::unknown, QStringLiteral("boom")),
+            QStringLiteral("未知网络错误[unknown]：boom") },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(describeCaptchaError(std::make_exception_ptr(c.error)), c.expected);
     }
-    EXPECT_TRUE(describeCaptchaError(std::make_exception_ptr(HttpException(HttpErrorKind::unknown, QStringLiteral("Failed host lookup: a"))))
+    EXPECT_TRUE(describeCaptchaError(
+        std::make_exception_ptr(HttpException(HttpErrorKind::unknown, QStringLiteral("Failed host lookup: a"))))
                     .startsWith(QStringLiteral("DNS 解析失败(Failed host lookup)：Failed host lookup: a —— ")));
-    EXPECT_TRUE(describeCaptchaError(std::make_exception_ptr(HttpException(HttpErrorKind::connectionError, QStringLiteral("refused"))))
+    EXPECT_TRUE(describeCaptchaError(
+        std::make_exception_ptr(HttpException(HttpErrorKind::connectionError, QStringLiteral("refused"))))
                     .startsWith(QStringLiteral("无法建立连接[connectionError]：refused —— ")));
     EXPECT_EQ(describeCaptchaError(std::make_exception_ptr(std::runtime_error("x"))),
-              QStringLiteral("网络异常，安全校验请求失败（请检查是否能访问服务器）"));
-    const CaptchaTrackPoint broken{std::nan(""), INFINITY, -5};
+        QStringLiteral("网络异常，安全校验请求失败（请检查是否能访问服务器）"));
+    const CaptchaTrackPoint broken { std::nan(""), INFINITY, -5 };
     EXPECT_EQ(broken.toJson().dump(), R"({"x":0.0,"y":0.0,"dt":0})");
 }
 

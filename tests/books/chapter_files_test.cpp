@@ -44,16 +44,19 @@ TEST_F(ChapterFilesTest, SavesReplacesAndReadsChapters)
     EXPECT_EQ(
         QDir(epubPath(QStringLiteral("5"))).entryList(QDir::Files), QStringList { QStringLiteral("chapter_003.md") });
 
-    const QString image = test::await(LocalChapterFileService::saveChapterImage(paths, 5, "PNG", QStringLiteral("1_1.png")));
+    const QString image
+        = test::await(LocalChapterFileService::saveChapterImage(paths, 5, "PNG", QStringLiteral("1_1.png")));
     EXPECT_EQ(image, epubPath(QStringLiteral("5/images/1_1.png")));
-    EXPECT_EQ(test::await(LocalChapterFileService::getChapterImagesDir(paths, 5)), epubPath(QStringLiteral("5/images")));
+    EXPECT_EQ(
+        test::await(LocalChapterFileService::getChapterImagesDir(paths, 5)), epubPath(QStringLiteral("5/images")));
 }
 
 TEST_F(ChapterFilesTest, MissingFileReadsEmptyAndRecreatesTheFolder)
 {
     EXPECT_EQ(test::await(LocalChapterFileService::getChapterDir(paths, 9)), epubPath(QStringLiteral("9")));
     ASSERT_TRUE(QDir(epubPath(QStringLiteral("9"))).removeRecursively());
-    EXPECT_EQ(test::await(LocalChapterFileService::readChapterFile(paths, 9, QStringLiteral("chapter_001.md"))), QString());
+    EXPECT_EQ(
+        test::await(LocalChapterFileService::readChapterFile(paths, 9, QStringLiteral("chapter_001.md"))), QString());
     EXPECT_TRUE(QFileInfo(epubPath(QStringLiteral("9"))).isDir());
 }
 
@@ -66,9 +69,10 @@ TEST_F(ChapterFilesTest, BadTextAndOutsideNamesFail)
     bad.close();
     EXPECT_THROW(
         test::await(LocalChapterFileService::readChapterFile(paths, 2, QStringLiteral("chapter_001.md"))), FormatError);
+    EXPECT_THROW(test::await(LocalChapterFileService::readChapterFile(paths, 2, QStringLiteral("../1/chapter_001.md"))),
+        ArgumentError);
     EXPECT_THROW(
-        test::await(LocalChapterFileService::readChapterFile(paths, 2, QStringLiteral("../1/chapter_001.md"))), ArgumentError);
-    EXPECT_THROW(test::await(LocalChapterFileService::saveChapterImage(paths, 2, "x", QStringLiteral("../../evil.png"))),
+        test::await(LocalChapterFileService::saveChapterImage(paths, 2, "x", QStringLiteral("../../evil.png"))),
         ArgumentError);
     EXPECT_FALSE(QFileInfo::exists(epubPath(QStringLiteral("evil.png"))));
 }

@@ -16,24 +16,24 @@ TEST(ApiBaseUrlOverride, OnlyHttpsOrHttpToThisMachine)
         bool accepted;
     };
     const std::vector<Case> cases = {
-        {"https://api.example.com/api", true},
-        {"https://10.0.0.5:8443/api", true},
-        {"HTTPS://Api.Example.com/api", true},
-        {"http://127.0.0.1:9/api", true},
-        {"http://127.8.9.1/api", true},
-        {"http://localhost:8080/api", true},
-        {"HTTP://LOCALHOST/api", true},
-        {"http://[::1]:8080/api", true},
-        {"http://example.com/api", false},
-        {"http://10.0.0.5/api", false},
-        {"http://localhost.example.com/api", false},
-        {"http://127.0.0.1.example.com/api", false},
-        {"http://[::ffff:10.0.0.5]/api", false},
-        {"ftp://localhost/api", false},
-        {"file:///etc/passwd", false},
-        {"https:///api", false},
-        {"api.example.com/api", false},
-        {"not an address", false},
+        { "https://api.example.com/api", true },
+        { "https://10.0.0.5:8443/api", true },
+        { "HTTPS://Api.Example.com/api", true },
+        { "http://127.0.0.1:9/api", true },
+        { "http://127.8.9.1/api", true },
+        { "http://localhost:8080/api", true },
+        { "HTTP://LOCALHOST/api", true },
+        { "http://[::1]:8080/api", true },
+        { "http://example.com/api", false },
+        { "http://10.0.0.5/api", false },
+        { "http://localhost.example.com/api", false },
+        { "http://127.0.0.1.example.com/api", false },
+        { "http://[::ffff:10.0.0.5]/api", false },
+        { "ftp://localhost/api", false },
+        { "file:///etc/passwd", false },
+        { "https:///api", false },
+        { "api.example.com/api", false },
+        { "not an address", false },
     };
     for (const Case& c : cases) {
         const std::optional<QString> refusal = AppConfig::apiBaseUrlRefusal(QString::fromLatin1(c.address));
@@ -46,10 +46,12 @@ TEST(ApiBaseUrlOverride, OnlyHttpsOrHttpToThisMachine)
 
 TEST(ApiBaseUrlOverride, TheRefusalNamesTheRuleButNoPassword)
 {
-    const std::optional<QString> refusal = AppConfig::apiBaseUrlRefusal(QStringLiteral("http://amy:secret@example.com/api"));
+    const std::optional<QString> refusal
+        = AppConfig::apiBaseUrlRefusal(QStringLiteral("http://amy:secret@example.com/api"));
     ASSERT_TRUE(refusal);
-    EXPECT_EQ(*refusal, QStringLiteral("KESTRINE_API_BASE_URL must be an https:// address, or an http:// address of "
-                                       "this machine (localhost, 127.0.0.1, ::1): http://example.com/api is refused"));
+    EXPECT_EQ(*refusal,
+        QStringLiteral("KESTRINE_API_BASE_URL must be an https:// address, or an http:// address of "
+                       "this machine (localhost, 127.0.0.1, ::1): http://example.com/api is refused"));
 }
 
 TEST(ApiBaseUrlOverride, TheEnvironmentIsCheckedBeforeUse)

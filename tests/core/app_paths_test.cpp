@@ -187,14 +187,14 @@ TEST(AppPathsNames, OutsideNamesCannotLeaveTheirFolder)
         const char* name;
         bool safe;
     };
-    for (const auto& c : std::vector<Case>{{"note-1", true}, {"a.md", true}, {"", false}, {".", false}, {"..", false},
-                                           {"../x", false}, {"a/b", false}, {"a\\b", false},
-                                           {"C:app.dll", false}, {"nul.zip", false}, {"COM1", false}, {"a.", false},
-                                           {"a ", false}, {"a\tb", false}, {"COM10.zip", true}, {"console.md", true}}) {
+    for (const auto& c : std::vector<Case> { { "note-1", true }, { "a.md", true }, { "", false }, { ".", false },
+             { "..", false }, { "../x", false }, { "a/b", false }, { "a\\b", false }, { "C:app.dll", false },
+             { "nul.zip", false }, { "COM1", false }, { "a.", false }, { "a ", false }, { "a\tb", false },
+             { "COM10.zip", true }, { "console.md", true } }) {
         EXPECT_EQ(AppPaths::isSafeName(QString::fromLatin1(c.name)), c.safe) << c.name;
     }
     EXPECT_EQ(AppPaths::safeJoin(QStringLiteral("/r"), QStringLiteral("a/b.png")), QStringLiteral("/r/a/b.png"));
-    for (const char* bad : {"../x", "a/../../x", "/etc/passwd", "", "a\\..\\x"}) {
+    for (const char* bad : { "../x", "a/../../x", "/etc/passwd", "", "a\\..\\x" }) {
         EXPECT_EQ(AppPaths::safeJoin(QStringLiteral("/r"), QString::fromLatin1(bad)), QString()) << bad;
     }
 }

@@ -27,21 +27,21 @@ TEST(Envelope, UnwrapsOrThrowsByCode)
         QString expected;
     };
     const std::vector<Case> cases = {
-        {R"([1,2])", QStringLiteral("data [1,2]")},
-        {R"("text")", QStringLiteral("data \"text\"")},
-        {R"(null)", QStringLiteral("data null")},
-        {R"({"message":"no code","data":1})", QStringLiteral("data {\"message\":\"no code\",\"data\":1}")},
-        {R"({"code":200,"data":{"b":1,"a":2}})", QStringLiteral("data {\"b\":1,\"a\":2}")},
-        {R"({"code":"200","data":[3]})", QStringLiteral("data [3]")},
-        {R"({"code":200})", QStringLiteral("data null")},
-        {R"({"code":401,"message":"token gone"})", QStringLiteral("UnauthorizedFailure: 登录已过期，请重新登录")},
-        {R"({"code":"402"})", QStringLiteral("QuotaFailure: AI 额度不足，请升级会员")},
-        {R"({"code":400})", QStringLiteral("ValidationFailure: 请求失败")},
-        {R"({"code":400,"message":"用户名已存在"})", QStringLiteral("ValidationFailure: 用户名已存在")},
-        {R"({"code":500,"message":"服务器忙"})", QStringLiteral("UnknownFailure: 服务器忙")},
-        {R"({"code":null,"data":1})", QStringLiteral("UnknownFailure: 请求失败")},
+        { R"([1,2])", QStringLiteral("data [1,2]") },
+        { R"("text")", QStringLiteral("data \"text\"") },
+        { R"(null)", QStringLiteral("data null") },
+        { R"({"message":"no code","data":1})", QStringLiteral("data {\"message\":\"no code\",\"data\":1}") },
+        { R"({"code":200,"data":{"b":1,"a":2}})", QStringLiteral("data {\"b\":1,\"a\":2}") },
+        { R"({"code":"200","data":[3]})", QStringLiteral("data [3]") },
+        { R"({"code":200})", QStringLiteral("data null") },
+        { R"({"code":401,"message":"token gone"})", QStringLiteral("UnauthorizedFailure: 登录已过期，请重新登录") },
+        { R"({"code":"402"})", QStringLiteral("QuotaFailure: AI 额度不足，请升级会员") },
+        { R"({"code":400})", QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"code":400,"message":"用户名已存在"})", QStringLiteral("ValidationFailure: 用户名已存在") },
+        { R"({"code":500,"message":"服务器忙"})", QStringLiteral("UnknownFailure: 服务器忙") },
+        { R"({"code":null,"data":1})", QStringLiteral("UnknownFailure: 请求失败") },
         // 200.0 is not the text "200".
-        {R"({"code":200.0,"data":1})", QStringLiteral("UnknownFailure: 请求失败")},
+        { R"({"code":200.0,"data":1})", QStringLiteral("UnknownFailure: 请求失败") },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(outcome(Json::parse(c.body)), c.expected) << c.body;
@@ -75,12 +75,13 @@ TEST(Envelope, StrictRuleOnlyPassesSuccess)
     // The one-sentence form shows neither the service's code nor its message.
     const EnvelopeRule study = EnvelopeRule::requireSuccessOr(QStringLiteral("服务请求失败，请检查网络或稍后重试"));
     EXPECT_EQ(unwrapEnvelope(Json::parse(R"({"code":"200","data":{"a":1}})"), study), Json::parse(R"({"a":1})"));
-    for (const char* body : {R"({"code":401,"message":"x"})", R"({"data":1})", R"([1])", R"(null)"}) {
+    for (const char* body : { R"({"code":401,"message":"x"})", R"({"data":1})", R"([1])", R"(null)" }) {
         try {
             unwrapEnvelope(Json::parse(body), study);
             ADD_FAILURE() << body;
         } catch (const StateError&) {
-            EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("服务请求失败，请检查网络或稍后重试")) << body;
+            EXPECT_EQ(errorText(std::current_exception()), QStringLiteral("服务请求失败，请检查网络或稍后重试"))
+                << body;
         }
     }
     // The envelope-only form: the shared codes, and no pass-through.
@@ -116,7 +117,7 @@ TEST(Envelope, RequireMapAcceptsOnlyObjects)
 {
     const Json object = Json::parse(R"({"a":1})");
     EXPECT_EQ(&requireMap(object), &object); // a view, not a copy
-    for (const char* body : {"[1]", "1", "null", "\"x\""}) {
+    for (const char* body : { "[1]", "1", "null", "\"x\"" }) {
         try {
             requireMap(Json::parse(body));
             ADD_FAILURE() << body;
@@ -129,13 +130,15 @@ TEST(Envelope, RequireMapAcceptsOnlyObjects)
 TEST(ErrorText, FormsByKind)
 {
     auto text = [](auto error) { return errorText(std::make_exception_ptr(error)); };
-    EXPECT_EQ(text(QuotaFailure(QStringLiteral("AI 额度不足，请升级会员"))), QStringLiteral("QuotaFailure: AI 额度不足，请升级会员"));
+    EXPECT_EQ(text(QuotaFailure(QStringLiteral("AI 额度不足，请升级会员"))),
+        QStringLiteral("QuotaFailure: AI 额度不足，请升级会员"));
     EXPECT_EQ(text(ValidationFailure(QStringLiteral("请求失败"))), QStringLiteral("ValidationFailure: 请求失败"));
     EXPECT_EQ(text(AppFailure(QStringLiteral("x"))), QStringLiteral("AppFailure: x"));
     EXPECT_EQ(text(ArgumentError(QStringLiteral("名称需为 1～80 字"))), QStringLiteral("名称需为 1～80 字"));
     EXPECT_EQ(text(StateError(QStringLiteral("请重新登录"))), QStringLiteral("请重新登录"));
     EXPECT_EQ(text(std::runtime_error("disk full")), QStringLiteral("Exception: disk full"));
     // A screen that tests for AppFailure shows the message alone.
-    EXPECT_EQ(errorMessage(std::make_exception_ptr(UnknownFailure(QStringLiteral("服务器忙")))), QStringLiteral("服务器忙"));
+    EXPECT_EQ(
+        errorMessage(std::make_exception_ptr(UnknownFailure(QStringLiteral("服务器忙")))), QStringLiteral("服务器忙"));
     EXPECT_EQ(errorMessage(std::make_exception_ptr(std::runtime_error("x"))), QStringLiteral("Exception: x"));
 }

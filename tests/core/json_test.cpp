@@ -18,7 +18,7 @@ TEST(JsonReaders, LenientAboutMissingStrictAboutKinds)
     EXPECT_DOUBLE_EQ(json::readDouble(j, "n"), 3.0);
     EXPECT_TRUE(json::readBool(j, "flag"));
     EXPECT_FALSE(json::readBool(j, "missing"));
-    EXPECT_EQ(json::readStringList(j, "list"), QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(json::readStringList(j, "list"), QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(json::readStringList(j, "missing"), QStringList());
     ASSERT_NE(json::readObject(j, "obj"), nullptr);
     EXPECT_EQ(json::readObject(j, "nil"), nullptr);

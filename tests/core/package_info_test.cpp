@@ -13,13 +13,13 @@ TEST(PackageInfo, BuildNumberIsThePartAfterPlus)
         const char* build;
     };
     const std::vector<Case> cases = {
-        {"1.0.0+3", "1.0.0", "3"},
-        {"1.0.0", "1.0.0", ""},
-        {"2.1.0+17", "2.1.0", "17"},
+        { "1.0.0+3", "1.0.0", "3" },
+        { "1.0.0", "1.0.0", "" },
+        { "2.1.0+17", "2.1.0", "17" },
     };
     for (const auto& c : cases) {
-        const auto info = PackageInfo::fromVersionBlock(QString::fromLatin1(c.productVersion), QStringLiteral("com.vellumix"),
-                                                        QStringLiteral("vellumix_app"));
+        const auto info = PackageInfo::fromVersionBlock(
+            QString::fromLatin1(c.productVersion), QStringLiteral("com.vellumix"), QStringLiteral("vellumix_app"));
         EXPECT_EQ(info.version, QString::fromLatin1(c.version));
         EXPECT_EQ(info.buildNumber, QString::fromLatin1(c.build));
     }

@@ -90,17 +90,17 @@ TEST_F(ProvidersTest, ReadBuildsOnceAndOverridesReplace)
     EXPECT_EQ(container.read(doubledProvider), 20);
     EXPECT_EQ(g_baseBuilds, 1);
 
-    ProviderContainer overridden({baseProvider.overrideWithValue(7)});
+    ProviderContainer overridden({ baseProvider.overrideWithValue(7) });
     EXPECT_EQ(overridden.read(doubledProvider), 14);
 }
 
 TEST_F(ProvidersTest, FamilyMembersAreIdentifiedByValueEqualArguments)
 {
     ProviderContainer container;
-    auto sub = container.listen(familyProvider(Key{QStringLiteral("a"), 1}), [](const auto&, const auto&) {});
-    auto first = container.read(familyProvider(Key{QStringLiteral("a"), 1}));
-    auto same = container.read(familyProvider(Key{QStringLiteral("a"), 1}));
-    auto other = container.read(familyProvider(Key{QStringLiteral("a"), 2}));
+    auto sub = container.listen(familyProvider(Key { QStringLiteral("a"), 1 }), [](const auto&, const auto&) {});
+    auto first = container.read(familyProvider(Key { QStringLiteral("a"), 1 }));
+    auto same = container.read(familyProvider(Key { QStringLiteral("a"), 1 }));
+    auto other = container.read(familyProvider(Key { QStringLiteral("a"), 2 }));
     EXPECT_EQ(first.get(), same.get());
     EXPECT_NE(first.get(), other.get());
     EXPECT_EQ(*other, QStringLiteral("a2"));
@@ -109,7 +109,7 @@ TEST_F(ProvidersTest, FamilyMembersAreIdentifiedByValueEqualArguments)
 TEST_F(ProvidersTest, AutoDisposeWhenTheLastListenerGoes)
 {
     ProviderContainer container;
-    const auto member = familyProvider(Key{QStringLiteral("x"), 1});
+    const auto member = familyProvider(Key { QStringLiteral("x"), 1 });
     {
         auto sub = container.listen(member, [](const auto&, const auto&) {});
         settle();
@@ -136,7 +136,7 @@ TEST_F(ProvidersTest, DependentsRebuildWhenWhatTheyWatchChanges)
     });
     container.notifier(counterProvider).increment();
     container.notifier(counterProvider).increment();
-    EXPECT_EQ(seen, (std::vector<QString>{QStringLiteral("0→1"), QStringLiteral("1→2")}));
+    EXPECT_EQ(seen, (std::vector<QString> { QStringLiteral("0→1"), QStringLiteral("1→2") }));
 
     // Invalidating a watched provider rebuilds it and, when its value changed, its dependents.
     container.invalidate(counterProvider);

@@ -15,10 +15,19 @@ TEST(TextUtil, ToFixedRoundsHalfAwayFromZeroOnTheExactValue)
         const char* expected;
     };
     const std::vector<Case> cases = {
-        {0.125, 2, "0.13"}, {2.5, 0, "3"},     {-2.5, 0, "-3"},     {1.005, 2, "1.00"}, // 1.005 is below in binary
-        {0.5, 0, "1"},      {1.45, 1, "1.4"},  {9.995, 2, "9.99"},  {99.5, 0, "100"},
-        {0, 2, "0.00"},     {-0.001, 2, "-0.00"}, {123.456, 1, "123.5"}, {1e21, 0, "1000000000000000000000"},
-        {0.1, 20, "0.10000000000000000555"},
+        { 0.125, 2, "0.13" },
+        { 2.5, 0, "3" },
+        { -2.5, 0, "-3" },
+        { 1.005, 2, "1.00" }, // 1.005 is below in binary
+        { 0.5, 0, "1" },
+        { 1.45, 1, "1.4" },
+        { 9.995, 2, "9.99" },
+        { 99.5, 0, "100" },
+        { 0, 2, "0.00" },
+        { -0.001, 2, "-0.00" },
+        { 123.456, 1, "123.5" },
+        { 1e21, 0, "1000000000000000000000" },
+        { 0.1, 20, "0.10000000000000000555" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(text::toFixed(c.value, c.digits), QString::fromLatin1(c.expected)) << c.value << " " << c.digits;
@@ -46,8 +55,10 @@ TEST(TextUtil, EcmaWhitespace)
 
 TEST(TextUtil, UuidVersionsAndOrder)
 {
-    const QRegularExpression v7(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
-    const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression v7(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+    const QRegularExpression v4(
+        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
     QSet<QString> seen;
     for (int i = 0; i < 100; ++i) {
         const QString id = text::uuidV7();

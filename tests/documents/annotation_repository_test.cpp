@@ -26,9 +26,11 @@ struct AnnotationsFixture : LearningFixture {
         addDocument(s("doc-deleted"), s("nb"), -1, s("Hello"), s("Gone"), true);
     }
 
-    QString create(qint64 start, qint64 end, const QString& selected, const QString& document = QStringLiteral("doc"), qint64 owner = -1)
+    QString create(qint64 start, qint64 end, const QString& selected, const QString& document = QStringLiteral("doc"),
+        qint64 owner = -1)
     {
-        return failureOf(repository.create(0xFF00FF00, document, end, s("  note "), owner, selected, start, AnnotationType::question));
+        return failureOf(repository.create(
+            0xFF00FF00, document, end, s("  note "), owner, selected, start, AnnotationType::question));
     }
 };
 
@@ -62,7 +64,8 @@ TEST(AnnotationRepository, CreateAcceptsOnlyTheExactPassage)
 TEST(AnnotationRepository, CreateStoresTypeByNameAndTrimsTheNote)
 {
     AnnotationsFixture f;
-    const QString id = await(f.repository.create(0xFF00FF00, s("doc"), 5, s("  note "), -1, s("Hello"), 0, AnnotationType::grammar));
+    const QString id
+        = await(f.repository.create(0xFF00FF00, s("doc"), 5, s("  note "), -1, s("Hello"), 0, AnnotationType::grammar));
     const Annotation row = f.annotationRow(id);
     EXPECT_EQ(row.type, s("grammar"));
     EXPECT_EQ(row.note, s("note"));
@@ -141,7 +144,8 @@ TEST(AnnotationRepository, ListsTheOwnersLiveAnnotationsByOffsetAndFollowsWrites
     f.addAnnotation(s("other-owner"), s("doc"), 7, 0, 5, s("Hello"));
     f.addAnnotation(s("deleted"), s("doc"), -1, 1, 2, s("e"), true);
     std::vector<std::vector<LearningAnnotation>> seen;
-    auto subscription = f.repository.watchByDocument(s("doc"), [&seen](std::vector<LearningAnnotation> list) { seen.push_back(std::move(list)); });
+    auto subscription = f.repository.watchByDocument(
+        s("doc"), [&seen](std::vector<LearningAnnotation> list) { seen.push_back(std::move(list)); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     ASSERT_EQ(seen.back().size(), 2u);
     EXPECT_EQ(seen.back()[0].id, s("early"));

@@ -41,7 +41,8 @@ TEST(DocumentRepository, CreateTextChecksOwnerTitleContentAndNotebook)
         const char* failure;
     } cases[] {
         { "foreign owner, notebook exists", 7, s("nb"), s("T"), s("Body"), "请重新登录" },
-        { "201-character title", -1, s("nb"), QString(201, QLatin1Char('t')), s("Body"), "标题需为 1～200 字，正文不能为空" },
+        { "201-character title", -1, s("nb"), QString(201, QLatin1Char('t')), s("Body"),
+            "标题需为 1～200 字，正文不能为空" },
         { "title of spaces", -1, s("nb"), s("   "), s("Body"), "标题需为 1～200 字，正文不能为空" },
         { "blank content", -1, s("nb"), s("T"), s(" \n\t\u3000"), "标题需为 1～200 字，正文不能为空" },
         { "soft-deleted notebook", -1, s("nb-gone"), s("T"), s("Body"), "笔记本不存在" },

@@ -14,10 +14,11 @@ LearningFixture::~LearningFixture()
     await(db->close());
 }
 
-void LearningFixture::addNotebook(
-    const QString& id, qint64 owner, bool deleted, qint64 level, bool archived, const QString& name, const QString& description)
+void LearningFixture::addNotebook(const QString& id, qint64 owner, bool deleted, qint64 level, bool archived,
+    const QString& name, const QString& description)
 {
-    auto record = NotebooksCompanion::insert({ .id = id, .ownerId = owner, .name = name, .colorValue = 0xFFCFE3D5, .englishLevel = level },
+    auto record = NotebooksCompanion::insert(
+        { .id = id, .ownerId = owner, .name = name, .colorValue = 0xFFCFE3D5, .englishLevel = level },
         { .description = description, .archived = archived });
     if (deleted) {
         record.deletedAt = std::optional<QDateTime>(secs(1'600'000'000));
@@ -28,8 +29,12 @@ void LearningFixture::addNotebook(
 void LearningFixture::addDocument(const QString& id, const QString& notebookId, qint64 owner, const QString& content,
     const QString& title, bool deleted, qint64 updatedAtSecs)
 {
-    auto record = DocumentsCompanion::insert(
-        { .id = id, .notebookId = notebookId, .ownerId = owner, .title = title, .originalContent = content, .content = content },
+    auto record = DocumentsCompanion::insert({ .id = id,
+                                                 .notebookId = notebookId,
+                                                 .ownerId = owner,
+                                                 .title = title,
+                                                 .originalContent = content,
+                                                 .content = content },
         { .updatedAt = secs(updatedAtSecs) });
     if (deleted) {
         record.deletedAt = std::optional<QDateTime>(secs(1'600'000'000));
@@ -37,8 +42,8 @@ void LearningFixture::addDocument(const QString& id, const QString& notebookId, 
     await(db->insert(std::move(record)));
 }
 
-void LearningFixture::addAnnotation(const QString& id, const QString& documentId, qint64 owner, qint64 start, qint64 end,
-    const QString& selected, bool deleted, const QString& type)
+void LearningFixture::addAnnotation(const QString& id, const QString& documentId, qint64 owner, qint64 start,
+    qint64 end, const QString& selected, bool deleted, const QString& type)
 {
     auto record = AnnotationsCompanion::insert({ .id = id,
         .documentId = documentId,
@@ -56,8 +61,8 @@ void LearningFixture::addAnnotation(const QString& id, const QString& documentId
 
 void LearningFixture::addPosition(const QString& documentId, qint64 owner, qint64 offset, qint64 lastReadSecs)
 {
-    await(db->insert(ReadingProgressEntriesCompanion::insert(
-        { .documentId = documentId, .ownerId = owner }, { .characterOffset = offset, .lastReadAt = secs(lastReadSecs) })));
+    await(db->insert(ReadingProgressEntriesCompanion::insert({ .documentId = documentId, .ownerId = owner },
+        { .characterOffset = offset, .lastReadAt = secs(lastReadSecs) })));
 }
 
 Notebook LearningFixture::notebookRow(const QString& id) const
@@ -83,8 +88,9 @@ Annotation LearningFixture::annotationRow(const QString& id) const
 
 std::vector<ReadingProgressEntry> LearningFixture::positions(const QString& documentId) const
 {
-    return await(db->select<ReadingProgressEntriesTable>(
-        { .where = ReadingProgressEntriesTable::documentId == documentId, .orderBy = { ReadingProgressEntriesTable::ownerId.asc() } }));
+    return await(
+        db->select<ReadingProgressEntriesTable>({ .where = ReadingProgressEntriesTable::documentId == documentId,
+            .orderBy = { ReadingProgressEntriesTable::ownerId.asc() } }));
 }
 
 } // namespace kestrine::test

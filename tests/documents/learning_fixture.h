@@ -3,8 +3,8 @@
 #include "core/async/clock.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
-#include "support/fake_clock.h"
 #include "support/app_harness.h"
+#include "support/fake_clock.h"
 #include "support/test_environment.h"
 
 #include <memory>
@@ -36,8 +36,7 @@ struct LearningFixture {
 };
 
 // The failure text of a task ("" when it succeeds), as a screen would show it.
-template <class T>
-QString failureOf(QCoro::Task<T>&& task)
+template <class T> QString failureOf(QCoro::Task<T>&& task)
 {
     try {
         await(std::move(task));

@@ -54,7 +54,8 @@ TEST(NotebookRepository, UpdateChecksNameFirstThenLevel)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caseName);
         const NotebookEntity before = f.entity();
-        EXPECT_EQ(failureOf(f.repository.update(before.copyWith(std::nullopt, std::nullopt, c.level, c.name))), c.failure);
+        EXPECT_EQ(
+            failureOf(f.repository.update(before.copyWith(std::nullopt, std::nullopt, c.level, c.name))), c.failure);
         if (!c.failure.isEmpty()) {
             EXPECT_EQ(f.entity(), before);
         }
@@ -118,7 +119,8 @@ TEST(NotebookRepository, WatchAllListsTheOwnersNotebooksNewestEditFirst)
     EXPECT_EQ(seen.back(), (QStringList { s("nb"), s("archived") }));
 
     std::vector<size_t> foreign;
-    auto none = f.repository.watchAll(7, [&foreign](std::vector<NotebookEntity> list) { foreign.push_back(list.size()); });
+    auto none
+        = f.repository.watchAll(7, [&foreign](std::vector<NotebookEntity> list) { foreign.push_back(list.size()); });
     ASSERT_TRUE(waitUntil([&] { return foreign.size() == 1; }));
     await(f.repository.update(f.entity()));
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 3; }));

@@ -18,8 +18,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -45,16 +45,16 @@ struct PageFixture : LearningFixture {
 
     void start(std::optional<SessionSnapshot> session = SessionSnapshot::local())
     {
-        harness = std::make_unique<AppHarness>(std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(db),
-            clockProvider.overrideWithValue(clock), fixedSession(std::move(session)) });
+        harness
+            = std::make_unique<AppHarness>(std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(db),
+                clockProvider.overrideWithValue(clock), fixedSession(std::move(session)) });
         harness->settle();
     }
     ~PageFixture() { harness.reset(); }
 
     QWidget& window() { return harness->app(); }
     OverlayHost& overlays() { return *harness->app().overlays(); }
-    template <class W>
-    W* find(const QString& name = {})
+    template <class W> W* find(const QString& name = {})
     {
         for (W* widget : window().findChildren<W*>(name)) {
             if (widget->isVisible()) {
@@ -109,7 +109,8 @@ TEST(NotebookDetailPage, ShowsTheSummaryLineAndOneCardPerDocument)
     ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 3; }));
     EXPECT_EQ(f.labelText(s("summaryLine")), s("L3 · 3 篇资料 · 2 条批注 · 已归档"));
     EXPECT_EQ(f.labelText(s("notebookDescription")), s("Short stories"));
-    EXPECT_EQ(f.subtitles(), (QStringList { s("已读 33% · 1 条批注"), s("已读 1% · 0 条批注"), s("已读 100% · 1 条批注") }));
+    EXPECT_EQ(
+        f.subtitles(), (QStringList { s("已读 33% · 1 条批注"), s("已读 1% · 0 条批注"), s("已读 100% · 1 条批注") }));
     EXPECT_EQ(f.labelText(s("appBarTitle")), s("Reading"));
 
     // Deleting through the confirmation removes the card and lowers the counts.
@@ -185,7 +186,8 @@ TEST(NotebookDetailPage, AChangeBelowKeepsTheListItsCardsAndTheScrollPosition)
     // An annotation and a new document: one card changes, one is added, the rest stay as they are.
     f.addAnnotation(s("a1"), s("d3"), -1, 0, 1, s("a"));
     f.addDocument(s("d-new"), s("nb"), -1, s("abcd"), s("New"));
-    ASSERT_TRUE(waitUntil([&] { return f.subtitles().size() == 31 && f.labelText(s("summaryLine")).contains(s("1 条批注")); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return f.subtitles().size() == 31 && f.labelText(s("summaryLine")).contains(s("1 条批注")); }));
     EXPECT_TRUE(list->card(s("d-new")));
     EXPECT_EQ(cards[s("d3")]->findChild<QLabel*>(s("documentSubtitle"))->text(), s("已读 0% · 1 条批注"));
     sameWidgets();

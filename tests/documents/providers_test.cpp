@@ -47,16 +47,20 @@ TEST(LearningProviders, RepositoriesAreRebuiltForTheNewOwner)
     ProvidersFixture f;
     auto keepDocuments = f.container.listen(documentRepositoryProvider, [](const auto&, const auto&) {});
     auto keepAnnotations = f.container.listen(annotationRepositoryProvider, [](const auto&, const auto&) {});
-    auto localDocuments = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
+    auto localDocuments
+        = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
     ASSERT_TRUE(localDocuments);
     EXPECT_EQ(localDocuments->ownerId(), -1);
-    EXPECT_EQ(std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(), -1);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(),
+        -1);
     EXPECT_EQ(f.container.read(readingStoreProvider)->ownerId(), -1);
 
     f.signIn();
     auto signedIn = std::dynamic_pointer_cast<DriftDocumentRepository>(f.container.read(documentRepositoryProvider));
     EXPECT_EQ(signedIn->ownerId(), 7);
-    EXPECT_EQ(std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(), 7);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<DriftNotebookRepository>(f.container.read(notebookRepositoryProvider))->ownerId(), 7);
     EXPECT_EQ(f.container.read(readingStoreProvider)->ownerId(), 7);
     // The old repository still refuses the new owner's writes.
     EXPECT_EQ(failureOf(localDocuments->createText(s("x"), s("nb-seven"), 7, s("t"))), s("请重新登录"));
@@ -66,12 +70,18 @@ TEST(LearningProviders, WatchedValuesFollowTheSession)
 {
     ProvidersFixture f;
     std::optional<AsyncValue<std::vector<NotebookEntity>>> localList;
-    auto notebooks = f.container.listen(notebooksProvider(-1), [&](const auto&, const auto& next) { localList = next; }, true);
+    auto notebooks = f.container.listen(
+        notebooksProvider(-1), [&](const auto&, const auto& next) { localList = next; }, true);
     std::optional<AsyncValue<std::optional<LearningDocument>>> localDocument;
-    auto document = f.container.listen(learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { localDocument = next; }, true);
+    auto document = f.container.listen(
+        learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { localDocument = next; }, true);
     std::optional<AsyncValue<std::vector<ReadingSummary>>> reading;
-    auto summaries = f.container.listen(notebookReadingProvider(s("nb-local")), [&](const auto&, const auto& next) { reading = next; }, true);
-    ASSERT_TRUE(waitUntil([&] { return localList && localList->isData() && localDocument && localDocument->isData() && reading && reading->isData(); }));
+    auto summaries = f.container.listen(
+        notebookReadingProvider(s("nb-local")), [&](const auto&, const auto& next) { reading = next; }, true);
+    ASSERT_TRUE(waitUntil([&] {
+        return localList && localList->isData() && localDocument && localDocument->isData() && reading
+            && reading->isData();
+    }));
     EXPECT_EQ(localList->value().size(), 1u);
     EXPECT_TRUE(localDocument->value().has_value());
     EXPECT_EQ(reading->value().size(), 1u);
@@ -88,7 +98,8 @@ TEST(LearningProviders, DeletingADocumentEmptiesItsProvider)
 {
     ProvidersFixture f;
     std::optional<AsyncValue<std::optional<LearningDocument>>> seen;
-    auto document = f.container.listen(learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { seen = next; }, true);
+    auto document = f.container.listen(
+        learningDocumentProvider(s("doc-local")), [&](const auto&, const auto& next) { seen = next; }, true);
     ASSERT_TRUE(waitUntil([&] { return seen && seen->isData() && seen->value().has_value(); }));
     await(f.container.read(documentRepositoryProvider)->deleteDocument(s("doc-local")));
     ASSERT_TRUE(waitUntil([&] { return seen->isData() && !seen->value().has_value(); }));

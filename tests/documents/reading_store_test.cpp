@@ -111,7 +111,8 @@ TEST(ReadingStore, ListsReadDocumentsNewestFirstThenUnreadByUpdateTimeWithLiveAn
     f.addAnnotation(s("a4"), s("minute-ago"), 7, 2, 3, s("c"));
 
     std::vector<std::vector<ReadingSummary>> seen;
-    auto subscription = f.store.watchRecent(s("nb"), [&seen](std::vector<ReadingSummary> list) { seen.push_back(std::move(list)); });
+    auto subscription
+        = f.store.watchRecent(s("nb"), [&seen](std::vector<ReadingSummary> list) { seen.push_back(std::move(list)); });
     ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_EQ(f.listIds(seen.back()), (QStringList { s("minute-ago"), s("yesterday"), s("unread-new"), s("doc") }));
     EXPECT_EQ(seen.back()[0], (ReadingSummary { s("minute-ago"), s("Minute ago"), 8, 8, 2 }));
@@ -130,7 +131,8 @@ TEST(ReadingStore, ListsReadDocumentsNewestFirstThenUnreadByUpdateTimeWithLiveAn
     // Another owner sees none of it.
     ReadingStore seven(f.db, 7, f.clock);
     std::vector<std::vector<ReadingSummary>> sevenSeen;
-    auto sevenSubscription = seven.watchRecent(s("nb"), [&sevenSeen](std::vector<ReadingSummary> list) { sevenSeen.push_back(std::move(list)); });
+    auto sevenSubscription = seven.watchRecent(
+        s("nb"), [&sevenSeen](std::vector<ReadingSummary> list) { sevenSeen.push_back(std::move(list)); });
     ASSERT_TRUE(waitUntil([&] { return sevenSeen.size() == 1; }));
     EXPECT_TRUE(sevenSeen.back().empty());
 }

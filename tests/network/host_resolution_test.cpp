@@ -8,10 +8,14 @@ namespace {
 
 Json aRecord(const std::string& address)
 {
-    return Json{{"Status", 0}, {"Answer", Json::array({Json{{"name", "service.test."}, {"type", 1}, {"TTL", 60}, {"data", address}}})}};
+    return Json { { "Status", 0 },
+        { "Answer",
+            Json::array(
+                { Json { { "name", "service.test." }, { "type", 1 }, { "TTL", 60 }, { "data", address } } }) } };
 }
 
-const Json kCnameOnly = Json{{"Status", 0}, {"Answer", Json::array({Json{{"type", 5}, {"data", "alias.test."}}})}};
+const Json kCnameOnly
+    = Json { { "Status", 0 }, { "Answer", Json::array({ Json { { "type", 5 }, { "data", "alias.test." } } }) } };
 
 // The service answers as "service.test", a name that only our own resolution knows. A token is
 // stored up front: the anonymous-token client uses the system resolver alone, which must not be
@@ -26,13 +30,14 @@ protected:
     }
     void useResolvers(const ServiceStub& resolvers)
     {
-        resolution.doh.resolvers = {QUrl(resolvers.origin() + "/one/resolve"), QUrl(resolvers.origin() + "/two/resolve"),
-                                    QUrl(resolvers.origin() + "/dns-query")};
+        resolution.doh.resolvers = { QUrl(resolvers.origin() + "/one/resolve"),
+            QUrl(resolvers.origin() + "/two/resolve"), QUrl(resolvers.origin() + "/dns-query") };
     }
     void serviceStub(ServiceStub& service)
     {
-        service.onJson("GET", "/api/ping", Json{{"code", 200}});
-        service.onJson("POST", "/api/auth/anonymous-token", Json{{"code", 200}, {"data", {{"token", "anon"}}}});
+        service.onJson("GET", "/api/ping", Json { { "code", 200 } });
+        service.onJson(
+            "POST", "/api/auth/anonymous-token", Json { { "code", 200 }, { "data", { { "token", "anon" } } } });
     }
 };
 
@@ -99,7 +104,7 @@ TEST_F(HostResolutionTest, LastResolverIsAskedForJson)
     ServiceStub service;
     serviceStub(service);
     ServiceStub resolvers;
-    resolvers.onJson("GET", "/one/resolve", Json{{"error", "busy"}}, 503);
+    resolvers.onJson("GET", "/one/resolve", Json { { "error", "busy" } }, 503);
     resolvers.on("GET", "/two/resolve", [](const StubRequest&) { return StubResponse::text("<html>", "text/html"); });
     resolvers.onJson("GET", "/dns-query", aRecord("127.0.0.1"));
     useResolvers(resolvers);
@@ -137,7 +142,7 @@ TEST_F(HostResolutionTest, BuiltInTableIsTheLastResort)
     ServiceStub resolvers;
     resolvers.onJson("GET", "/one/resolve", kCnameOnly);
     useResolvers(resolvers);
-    resolution.pinnedAddresses.insert("service.test", {"::1", "127.0.0.1"});
+    resolution.pinnedAddresses.insert("service.test", { "::1", "127.0.0.1" });
     makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
 
     await(client()->get("/ping"));
@@ -156,12 +161,14 @@ TEST_F(HostResolutionTest, TotalFailureNamesTheHostAndProxy)
 
     HttpException error = expectHttpError(client()->get("/ping"));
     EXPECT_EQ(error.kind(), HttpErrorKind::connectionError);
-    EXPECT_EQ(error.message(), "Failed host lookup: service.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
+    EXPECT_EQ(error.message(),
+        "Failed host lookup: service.test (system DNS, DoH and pinned IP all failed; proxy detected: none)");
 
     container->read(systemProxyTextProvider)->setText(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
     error = expectHttpError(client()->get("/ping"));
-    EXPECT_EQ(error.toString(), "HttpException [connection error]: Failed host lookup: service.test (system DNS, DoH and pinned IP "
-                                "all failed; proxy detected: http://proxy.test:3128)");
+    EXPECT_EQ(error.toString(),
+        "HttpException [connection error]: Failed host lookup: service.test (system DNS, DoH and pinned IP "
+        "all failed; proxy detected: http://proxy.test:3128)");
 }
 
 TEST_F(HostResolutionTest, SystemAnswerSparesTheResolvers)
@@ -203,7 +210,7 @@ TEST_F(HostResolutionTest, ResolverThatStallsItsBodyIsCutOffByTheConnectLimit)
     // Only the connect limit may end this wait. The body limit is far beyond it; it only shows when
     // the head has arrived.
     resolution.doh.bodyLimit = std::chrono::seconds(10);
-    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+    resolution.pinnedAddresses.insert("service.test", { "127.0.0.1" });
     makeContainer(QStringLiteral("http://service.test:9/api"));
 
     auto pinging = client()->get("/ping");
@@ -243,7 +250,8 @@ TEST_F(HostResolutionTest, FailedSystemLookupIsNotRepeatedForEveryRequest)
     resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
     useResolvers(resolvers);
     QStringList systemLookups;
-    resolution.systemLookup = [&systemLookups](QString host, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
+    resolution.systemLookup
+        = [&systemLookups](QString host, std::chrono::milliseconds) -> QCoro::Task<QList<QHostAddress>> {
         systemLookups.append(host);
         co_return QList<QHostAddress>();
     };
@@ -252,11 +260,11 @@ TEST_F(HostResolutionTest, FailedSystemLookupIsNotRepeatedForEveryRequest)
     await(client()->get("/ping"));
     clock->advance(std::chrono::seconds(14));
     await(client()->get("/ping"));
-    EXPECT_EQ(systemLookups, QStringList{"service.test"});
+    EXPECT_EQ(systemLookups, QStringList { "service.test" });
 
     clock->advance(std::chrono::seconds(1));
     await(client()->get("/ping"));
-    EXPECT_EQ(systemLookups, QStringList({"service.test", "service.test"}));
+    EXPECT_EQ(systemLookups, QStringList({ "service.test", "service.test" }));
     EXPECT_EQ(service.requestsTo("/api/ping").size(), 3u);
     EXPECT_EQ(resolvers.requests().size(), 1u); // the resolver's answer is cached meanwhile
 }
@@ -264,28 +272,28 @@ TEST_F(HostResolutionTest, FailedSystemLookupIsNotRepeatedForEveryRequest)
 TEST_F(HostResolutionTest, RedirectsStayWithinTheOriginConnectedTo)
 {
     ServiceStub elsewhere;
-    elsewhere.onJson("GET", "/landing", Json{{"code", 200}});
+    elsewhere.onJson("GET", "/landing", Json { { "code", 200 } });
     struct Case {
         const char* name;
-        QString host;     // the service's host in the base address
+        QString host; // the service's host in the base address
         QString location; // "%1" stands for the other stub's port
         bool followed;
     };
     const std::vector<Case> cases = {
-        {"to another port", "127.0.0.1", "http://127.0.0.1:%1/landing", false},
-        {"to another host name", "127.0.0.1", "http://localhost:%1/landing", false},
-        {"within the origin", "127.0.0.1", "/api/ping", true},
-        {"pinned, to another port", "service.test", "http://127.0.0.1:%1/landing", false},
-        {"pinned, to the pinned name elsewhere", "service.test", "http://service.test:%1/landing", false},
-        {"pinned, within the origin", "service.test", "/api/ping", true},
+        { "to another port", "127.0.0.1", "http://127.0.0.1:%1/landing", false },
+        { "to another host name", "127.0.0.1", "http://localhost:%1/landing", false },
+        { "within the origin", "127.0.0.1", "/api/ping", true },
+        { "pinned, to another port", "service.test", "http://127.0.0.1:%1/landing", false },
+        { "pinned, to the pinned name elsewhere", "service.test", "http://service.test:%1/landing", false },
+        { "pinned, within the origin", "service.test", "/api/ping", true },
     };
-    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+    resolution.pinnedAddresses.insert("service.test", { "127.0.0.1" });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServiceStub service;
         serviceStub(service);
-        const std::string location =
-            (c.location.contains(QLatin1String("%1")) ? c.location.arg(elsewhere.port()) : c.location).toStdString();
+        const std::string location
+            = (c.location.contains(QLatin1String("%1")) ? c.location.arg(elsewhere.port()) : c.location).toStdString();
         service.on("GET", "/api/moved", [location](const StubRequest&) {
             StubResponse response = StubResponse::text("moved", "text/plain", 302);
             response.headers.emplace_back("Location", location);
@@ -320,9 +328,9 @@ TEST_F(HostResolutionTest, PinnedHttpsChecksTheCertificateAgainstTheHostName)
 {
     TestCertificateAuthority authority;
     authority.trustInThisProcess();
-    resolution.pinnedAddresses.insert("service.test", {"127.0.0.1"});
+    resolution.pinnedAddresses.insert("service.test", { "127.0.0.1" });
 
-    ServiceStub right(authority.issue({"service.test"}, {}));
+    ServiceStub right(authority.issue({ "service.test" }, {}));
     serviceStub(right);
     makeContainer(QStringLiteral("https://service.test:%1/api").arg(right.port()));
     const HttpResponse response = await(client()->get("/ping"));
@@ -330,7 +338,7 @@ TEST_F(HostResolutionTest, PinnedHttpsChecksTheCertificateAgainstTheHostName)
     EXPECT_EQ(response.url.host(), "service.test");
     EXPECT_EQ(right.requestsTo("/api/ping").at(0).header("satoken"), "stored");
 
-    ServiceStub wrong(authority.issue({"other.test"}));
+    ServiceStub wrong(authority.issue({ "other.test" }));
     serviceStub(wrong);
     makeContainer(QStringLiteral("https://service.test:%1/api").arg(wrong.port()));
     const HttpException error = expectHttpError(client()->get("/ping"));
@@ -344,11 +352,11 @@ TEST_F(HostResolutionTest, ResolversAreAskedOverVerifiedHttps)
     authority.trustInThisProcess();
     ServiceStub service;
     serviceStub(service);
-    ServiceStub resolvers(authority.issue({}, {"127.0.0.1"}));
+    ServiceStub resolvers(authority.issue({}, { "127.0.0.1" }));
     resolvers.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
-    ServiceStub impostor(TestCertificateAuthority().issue({}, {"127.0.0.1"}));
+    ServiceStub impostor(TestCertificateAuthority().issue({}, { "127.0.0.1" }));
     impostor.onJson("GET", "/one/resolve", aRecord("127.0.0.1"));
-    resolution.doh.resolvers = {QUrl(impostor.origin() + "/one/resolve"), QUrl(resolvers.origin() + "/one/resolve")};
+    resolution.doh.resolvers = { QUrl(impostor.origin() + "/one/resolve"), QUrl(resolvers.origin() + "/one/resolve") };
     makeContainer(QStringLiteral("http://service.test:%1/api").arg(service.port()));
 
     await(client()->get("/ping"));

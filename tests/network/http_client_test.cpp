@@ -7,29 +7,32 @@ namespace {
 
 Json ok(const Json& data = Json::object())
 {
-    return Json{{"code", 200}, {"message", "ok"}, {"data", data}};
+    return Json { { "code", 200 }, { "message", "ok" }, { "data", data } };
 }
 
 // Replaces the stored session while a request is under way, as a sign-in does.
 class SignInMeanwhile final : public HttpInterceptor {
 public:
-    explicit SignInMeanwhile(std::shared_ptr<SessionStore> store) : _store(std::move(store)) {}
+    explicit SignInMeanwhile(std::shared_ptr<SessionStore> store)
+        : _store(std::move(store))
+    {
+    }
     QCoro::Task<> onRequest(HttpRequest&) override { co_await _store->save(QStringLiteral("newer-token"), 7); }
 
 private:
     std::shared_ptr<SessionStore> _store;
 };
 
-class HttpClientTest : public NetworkTest {};
+class HttpClientTest : public NetworkTest { };
 
 TEST_F(HttpClientTest, FreshInstallFetchesAnAnonymousTokenFirst)
 {
     ServiceStub stub;
-    stub.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "anon-token"}}));
+    stub.onJson("POST", "/api/auth/anonymous-token", ok({ { "token", "anon-token" } }));
     stub.onJson("GET", "/api/notes", ok(Json::array()));
     makeContainer(stub.origin() + "/api");
 
-    const HttpResponse response = await(client()->get("/notes", {{"page", 1}}));
+    const HttpResponse response = await(client()->get("/notes", { { "page", 1 } }));
     EXPECT_EQ(response.statusCode, 200);
     EXPECT_EQ(response.data["code"], 200);
 
@@ -37,7 +40,7 @@ TEST_F(HttpClientTest, FreshInstallFetchesAnAnonymousTokenFirst)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].path, "/api/auth/anonymous-token");
-    EXPECT_EQ(requests[0].json(), Json({{"anonymousId", "device-anon-1"}}));
+    EXPECT_EQ(requests[0].json(), Json({ { "anonymousId", "device-anon-1" } }));
     EXPECT_EQ(requests[0].header("satoken"), std::nullopt);
     EXPECT_EQ(requests[1].target, "/api/notes?page=1");
     EXPECT_EQ(requests[1].header("satoken"), "anon-token");
@@ -56,7 +59,7 @@ TEST_F(HttpClientTest, FreshInstallFetchesAnAnonymousTokenFirst)
 TEST_F(HttpClientTest, RequestsGoOutWithoutTokenWhenNoneCanBeFetched)
 {
     ServiceStub stub;
-    stub.onJson("POST", "/api/auth/anonymous-token", Json{{"code", 500}, {"message", "down"}}, 500);
+    stub.onJson("POST", "/api/auth/anonymous-token", Json { { "code", 500 }, { "message", "down" } }, 500);
     stub.onJson("GET", "/api/ping", ok());
     makeContainer(stub.origin() + "/api");
 
@@ -69,7 +72,7 @@ TEST_F(HttpClientTest, TokenStaysWithTheServiceOrigin)
 {
     ServiceStub service;
     ServiceStub elsewhere;
-    service.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "anon-token"}}));
+    service.onJson("POST", "/api/auth/anonymous-token", ok({ { "token", "anon-token" } }));
     elsewhere.onJson("GET", "/avatar.png", ok());
     makeContainer(service.origin() + "/api");
     await(store()->save(QStringLiteral("user-token"), 5));
@@ -85,10 +88,10 @@ TEST_F(HttpClientTest, RejectedStoredTokenExpiresTheSession)
         int status;
         Json code;
     };
-    const std::vector<Case> cases = {{200, "401"}, {200, 401}, {401, 401}};
+    const std::vector<Case> cases = { { 200, "401" }, { 200, 401 }, { 401, 401 } };
     for (const Case& c : cases) {
         ServiceStub stub;
-        stub.onJson("GET", "/api/auth/me", Json{{"code", c.code}, {"message", "expired"}}, c.status);
+        stub.onJson("GET", "/api/auth/me", Json { { "code", c.code }, { "message", "expired" } }, c.status);
         makeContainer(stub.origin() + "/api");
         prompts = 0;
         await(store()->save(QStringLiteral("stored-token"), 5));
@@ -107,7 +110,7 @@ TEST_F(HttpClientTest, RejectedStoredTokenExpiresTheSession)
 TEST_F(HttpClientTest, RejectedOlderTokenLeavesTheNewSessionAlone)
 {
     ServiceStub stub;
-    stub.onJson("GET", "/api/auth/me", Json{{"code", "401"}});
+    stub.onJson("GET", "/api/auth/me", Json { { "code", "401" } });
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("older-token"), 5));
     client()->addInterceptor(std::make_shared<SignInMeanwhile>(store()));
@@ -124,7 +127,7 @@ TEST_F(HttpClientTest, RejectedOlderTokenLeavesTheNewSessionAlone)
 TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
 {
     ServiceStub stub;
-    stub.onJson("GET", "/api/auth/me", Json{{"code", 401}});
+    stub.onJson("GET", "/api/auth/me", Json { { "code", 401 } });
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
     loginPrompt()->setMuted(true);
@@ -137,8 +140,9 @@ TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
 TEST_F(HttpClientTest, ReportsFailuresWithTheirKinds)
 {
     ServiceStub stub;
-    stub.onJson("GET", "/api/broken", Json{{"code", 500}, {"message", "boom"}}, 500);
-    stub.on("GET", "/api/garbled", [](const StubRequest&) { return StubResponse::text("{not json", "application/json"); });
+    stub.onJson("GET", "/api/broken", Json { { "code", 500 }, { "message", "boom" } }, 500);
+    stub.on(
+        "GET", "/api/garbled", [](const StubRequest&) { return StubResponse::text("{not json", "application/json"); });
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
 
@@ -181,7 +185,7 @@ TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
     HttpRequest upload;
     upload.method = "POST";
     upload.path = "/upload";
-    upload.body = RawBody{QByteArray(64 * 1024 * 1024, 'x'), "application/octet-stream"};
+    upload.body = RawBody { QByteArray(64 * 1024 * 1024, 'x'), "application/octet-stream" };
     auto sending = client()->send(upload);
     ASSERT_TRUE(waitForTimer(*clock, limits.send));
     clock->advance(limits.send);
@@ -215,7 +219,7 @@ TEST_F(HttpClientTest, BodylessPostsSayTheirLengthIsZero)
 TEST_F(HttpClientTest, SendsMultipartForms)
 {
     ServiceStub stub;
-    stub.onJson("POST", "/api/user/avatar", ok({{"avatarUrl", "/uploads/a.png"}}));
+    stub.onJson("POST", "/api/user/avatar", ok({ { "avatarUrl", "/uploads/a.png" } }));
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
     QFile attachment(dir.filePath("note.md"));
@@ -223,10 +227,10 @@ TEST_F(HttpClientTest, SendsMultipartForms)
     attachment.write("# 标题\n");
     attachment.close();
 
-    const HttpResponse response = await(client()->postMultipart(
-        "/user/avatar", {MultipartPart::field("title", QStringLiteral("笔记")),
-                         MultipartPart::bytes("file", QByteArray("\x89PNG", 4), QStringLiteral("头像.png"), "image/png"),
-                         MultipartPart::file("doc", attachment.fileName(), QStringLiteral("note.md"), "text/markdown")}));
+    const HttpResponse response = await(client()->postMultipart("/user/avatar",
+        { MultipartPart::field("title", QStringLiteral("笔记")),
+            MultipartPart::bytes("file", QByteArray("\x89PNG", 4), QStringLiteral("头像.png"), "image/png"),
+            MultipartPart::file("doc", attachment.fileName(), QStringLiteral("note.md"), "text/markdown") }));
     EXPECT_EQ(response.data["data"]["avatarUrl"], "/uploads/a.png");
 
     const StubRequest request = stub.requests().at(0);
@@ -240,21 +244,23 @@ TEST_F(HttpClientTest, SendsMultipartForms)
     EXPECT_EQ(request.parts[2].content, "# 标题\n");
 
     MultipartPart missing = MultipartPart::file("doc", dir.filePath("absent.md"), "absent.md");
-    EXPECT_EQ(expectHttpError(client()->postMultipart("/user/avatar", {missing})).kind(), HttpErrorKind::unknown);
+    EXPECT_EQ(expectHttpError(client()->postMultipart("/user/avatar", { missing })).kind(), HttpErrorKind::unknown);
 }
 
 TEST_F(HttpClientTest, DownloadsReplaceTheFileOnlyWhenComplete)
 {
     ServiceStub stub;
     const std::string payload(300000, 'k');
-    stub.on("GET", "/files/setup.zip", [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
-    stub.onJson("GET", "/files/missing.zip", Json{{"message", "gone"}}, 404);
+    stub.on("GET", "/files/setup.zip",
+        [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
+    stub.onJson("GET", "/files/missing.zip", Json { { "message", "gone" } }, 404);
     makeContainer(stub.origin() + "/api");
     auto plain = createPlainHttpClient(stub.origin(), {});
 
     const QString target = dir.filePath("setup.zip");
     qint64 lastReceived = 0;
-    await(plain->download("/files/setup.zip", target, [&lastReceived](qint64 received, qint64) { lastReceived = received; }));
+    await(plain->download(
+        "/files/setup.zip", target, [&lastReceived](qint64 received, qint64) { lastReceived = received; }));
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().size(), qint64(payload.size()));
@@ -273,7 +279,8 @@ TEST_F(HttpClientTest, PlainDownloadsFollowARedirectToAnotherHost)
     ServiceStub stub;
     ServiceStub mirror;
     const std::string payload(1000, 'm');
-    mirror.on("GET", "/mirror/setup.zip", [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
+    mirror.on("GET", "/mirror/setup.zip",
+        [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
     const std::string location = (mirror.origin(QStringLiteral("localhost")) + "/mirror/setup.zip").toStdString();
     stub.on("GET", "/files/setup.zip", [location](const StubRequest&) {
         StubResponse response = StubResponse::text("moved", "text/plain", 302);
@@ -294,7 +301,7 @@ TEST_F(HttpClientTest, AnonymousTokenFetchIsNotRedirectedElsewhere)
 {
     ServiceStub service;
     ServiceStub elsewhere;
-    elsewhere.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "foreign-token"}}));
+    elsewhere.onJson("POST", "/api/auth/anonymous-token", ok({ { "token", "foreign-token" } }));
     const std::string location = (elsewhere.origin() + "/api/auth/anonymous-token").toStdString();
     service.on("POST", "/api/auth/anonymous-token", [location](const StubRequest&) {
         StubResponse response = StubResponse::text("moved", "text/plain", 307);

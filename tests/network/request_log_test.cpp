@@ -23,7 +23,7 @@ QList<CapturedLine>& capturedLines()
 
 void capture(QtMsgType, const QMessageLogContext& context, const QString& message)
 {
-    capturedLines().append(CapturedLine{QByteArray(context.category ? context.category : ""), message});
+    capturedLines().append(CapturedLine { QByteArray(context.category ? context.category : ""), message });
 }
 
 QLoggingCategory::CategoryFilter& filterBeforeCapture()
@@ -48,7 +48,8 @@ enum class Verbosity { asConfigured, everything };
 // category of ours (a token must leak through none of them, not only through the request log).
 class LogCapture final {
 public:
-    explicit LogCapture(Verbosity verbosity = Verbosity::everything) : _verbose(verbosity == Verbosity::everything)
+    explicit LogCapture(Verbosity verbosity = Verbosity::everything)
+        : _verbose(verbosity == Verbosity::everything)
     {
         capturedLines().clear();
         if (_verbose) {
@@ -105,7 +106,7 @@ protected:
 TEST_F(RequestLogTest, PrintsWithTheDefaultLoggingRules)
 {
     ServiceStub stub;
-    stub.onJson("GET", "/api/ping", Json{{"code", 200}});
+    stub.onJson("GET", "/api/ping", Json { { "code", 200 } });
     makeContainer(stub.origin() + "/api");
     LogCapture log(Verbosity::asConfigured);
 
@@ -113,23 +114,26 @@ TEST_F(RequestLogTest, PrintsWithTheDefaultLoggingRules)
 
     const QStringList lines = log.linesOf("kestrine.network.requests");
     ASSERT_EQ(lines.size(), 2) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(lines.at(0), "request GET " + stub.origin() + "/api/ping connect: 15000 ms send: 30000 ms receive: 30000 ms");
+    EXPECT_EQ(
+        lines.at(0), "request GET " + stub.origin() + "/api/ping connect: 15000 ms send: 30000 ms receive: 30000 ms");
     EXPECT_EQ(lines.at(1), "response 200 " + stub.origin() + "/api/ping");
 }
 
 TEST_F(RequestLogTest, NeverWritesTokensPasswordsOrHeaderValues)
 {
     ServiceStub stub;
-    stub.onJson("POST", "/api/auth/anonymous-token", Json{{"code", 200}, {"data", {{"token", "anon-secret-token"}}}});
-    stub.onJson("POST", "/api/auth/login", Json{{"code", 200}, {"data", {{"token", "user-secret-token"}}}});
-    stub.onJson("GET", "/api/auth/me", Json{{"code", 401}});
+    stub.onJson("POST", "/api/auth/anonymous-token",
+        Json { { "code", 200 }, { "data", { { "token", "anon-secret-token" } } } });
+    stub.onJson("POST", "/api/auth/login", Json { { "code", 200 }, { "data", { { "token", "user-secret-token" } } } });
+    stub.onJson("GET", "/api/auth/me", Json { { "code", 401 } });
     makeContainer(stub.origin() + "/api");
     LogCapture log;
 
-    await(client()->post("/auth/login", Json{{"email", "learner@example.com"}, {"password", "hunter2-password"}}));
+    await(
+        client()->post("/auth/login", Json { { "email", "learner@example.com" }, { "password", "hunter2-password" } }));
     HttpRequest withHeader;
     withHeader.path = "/auth/me";
-    withHeader.query = Json{{"apiKey", "sk-query-secret"}};
+    withHeader.query = Json { { "apiKey", "sk-query-secret" } };
     withHeader.headers.set("X-Custom", "custom-header-value");
     expectHttpError(client()->send(withHeader));
 
@@ -139,23 +143,23 @@ TEST_F(RequestLogTest, NeverWritesTokensPasswordsOrHeaderValues)
     EXPECT_TRUE(all.contains(stub.origin() + "/api/auth/login")) << all.toStdString();
     EXPECT_TRUE(all.contains("200")) << all.toStdString();
     EXPECT_TRUE(all.contains("bad response")) << all.toStdString();
-    for (const char* secret : {"anon-secret-token", "user-secret-token", "hunter2-password", "learner@example.com", "sk-query-secret",
-                               "custom-header-value", "application/json", "device-anon-1"}) {
+    for (const char* secret : { "anon-secret-token", "user-secret-token", "hunter2-password", "learner@example.com",
+             "sk-query-secret", "custom-header-value", "application/json", "device-anon-1" }) {
         EXPECT_FALSE(all.contains(QLatin1String(secret))) << secret;
     }
 }
 
 // Holds in every build: a release build has no log to speak at all.
-class ProductionRequestLogTest : public NetworkTest {};
+class ProductionRequestLogTest : public NetworkTest { };
 
 TEST_F(ProductionRequestLogTest, HasNoRequestLog)
 {
     ServiceStub stub;
-    stub.onJson("GET", "/api/ping", Json{{"code", 200}});
+    stub.onJson("GET", "/api/ping", Json { { "code", 200 } });
     AppConfig config;
     config.environment = AppEnvironment::production;
     config.apiBaseUrl = QUrl(stub.origin() + "/api");
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
+    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
         appConfigProvider.overrideWithValue(config),
         secureStorageProvider.overrideWithValue(secure),
         preferencesProvider.overrideWithValue(preferences),

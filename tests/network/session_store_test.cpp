@@ -2,8 +2,8 @@
 
 #include "core/session/session_providers.h"
 
-#include <QSignalSpy>
 #include <QSettings>
+#include <QSignalSpy>
 
 namespace kestrine::test {
 namespace {

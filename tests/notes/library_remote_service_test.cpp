@@ -2,8 +2,8 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
-#include "core/network/network_providers.h"
 #include "core/network/http_client.h"
+#include "core/network/network_providers.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 

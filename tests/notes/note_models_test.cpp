@@ -115,8 +115,8 @@ TEST(NoteModelsTest, SentenceItem)
     runTable<SentenceItem>({
         { "{}", SentenceItem {} },
         { R"({"id":3,"articleId":9,"sentenceText":"Hi.","remark":"r","tags":"a,b","startIndex":1.5,"endIndex":4,"createdAt":"c"})",
-            SentenceItem {
-                3, 9, QStringLiteral("Hi."), QStringLiteral("r"), QStringLiteral("a,b"), 1, 4, QStringLiteral("c"), std::nullopt } },
+            SentenceItem { 3, 9, QStringLiteral("Hi."), QStringLiteral("r"), QStringLiteral("a,b"), 1, 4,
+                QStringLiteral("c"), std::nullopt } },
         { R"({"tags":["a"]})", std::nullopt },
         { R"({"startIndex":"1"})", std::nullopt },
     });

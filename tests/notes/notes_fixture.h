@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/async/clock.h"
-#include "support/fake_clock.h"
 #include "core/persistence/app_database.h"
 #include "features/notes/notes_providers.h"
+#include "support/fake_clock.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 

@@ -29,11 +29,27 @@ struct Handle {
 const std::map<QString, int>& tableSteps()
 {
     static const std::map<QString, int> steps {
-        { "local_users", 2 }, { "notebooks", 2 }, { "documents", 2 }, { "annotations", 2 },
-        { "reading_progress_entries", 2 }, { "study_chapters", 3 }, { "study_cards", 3 }, { "card_reviews", 3 },
-        { "local_assets", 4 }, { "source_pages", 4 }, { "ink_notes", 4 }, { "articles", 5 }, { "folders", 6 },
-        { "local_vocabularies", 7 }, { "app_metadata", 8 }, { "user_book_read_records", 9 }, { "user_materials", 12 },
-        { "local_epub_chapters", 13 }, { "attachments", 14 }, { "local_sentences", 16 }, { "sync_queue", 18 },
+        { "local_users", 2 },
+        { "notebooks", 2 },
+        { "documents", 2 },
+        { "annotations", 2 },
+        { "reading_progress_entries", 2 },
+        { "study_chapters", 3 },
+        { "study_cards", 3 },
+        { "card_reviews", 3 },
+        { "local_assets", 4 },
+        { "source_pages", 4 },
+        { "ink_notes", 4 },
+        { "articles", 5 },
+        { "folders", 6 },
+        { "local_vocabularies", 7 },
+        { "app_metadata", 8 },
+        { "user_book_read_records", 9 },
+        { "user_materials", 12 },
+        { "local_epub_chapters", 13 },
+        { "attachments", 14 },
+        { "local_sentences", 16 },
+        { "sync_queue", 18 },
         { "note_annotations", 23 },
     };
     return steps;
@@ -42,12 +58,24 @@ const std::map<QString, int>& tableSteps()
 int columnStep(const QString& table, const QString& column)
 {
     static const std::map<QString, int> steps {
-        { "documents.original_bytes", 3 }, { "documents.original_file_name", 3 }, { "folders.remote_id", 10 },
-        { "folders.is_local_only", 10 }, { "folders.parent_id", 11 }, { "local_users.llm_provider", 15 },
-        { "local_users.llm_endpoint", 15 }, { "local_users.llm_api_key", 15 }, { "local_users.llm_model", 15 },
-        { "local_users.llm_temperature", 15 }, { "local_users.llm_max_tokens", 15 }, { "folders.sync_id", 17 },
-        { "folders.version", 17 }, { "folders.is_deleted", 17 }, { "folders.deleted_at", 17 },
-        { "folders.last_modified_at", 17 }, { "local_vocabularies.status", 19 }, { "local_vocabularies.note", 20 },
+        { "documents.original_bytes", 3 },
+        { "documents.original_file_name", 3 },
+        { "folders.remote_id", 10 },
+        { "folders.is_local_only", 10 },
+        { "folders.parent_id", 11 },
+        { "local_users.llm_provider", 15 },
+        { "local_users.llm_endpoint", 15 },
+        { "local_users.llm_api_key", 15 },
+        { "local_users.llm_model", 15 },
+        { "local_users.llm_temperature", 15 },
+        { "local_users.llm_max_tokens", 15 },
+        { "folders.sync_id", 17 },
+        { "folders.version", 17 },
+        { "folders.is_deleted", 17 },
+        { "folders.deleted_at", 17 },
+        { "folders.last_modified_at", 17 },
+        { "local_vocabularies.status", 19 },
+        { "local_vocabularies.note", 20 },
         { "articles.server_article_id", 22 },
     };
     const auto it = steps.find(table + QLatin1Char('.') + column);
@@ -143,7 +171,8 @@ QString legacySchema(int version)
             }
             definitions << QStringLiteral("PRIMARY KEY (") + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
         }
-        statements << QStringLiteral("CREATE TABLE \"%1\" (%2);").arg(table.name(), definitions.join(QStringLiteral(", ")));
+        statements
+            << QStringLiteral("CREATE TABLE \"%1\" (%2);").arg(table.name(), definitions.join(QStringLiteral(", ")));
     }
     statements << QStringLiteral("PRAGMA user_version = %1;").arg(version);
     return statements.join(QLatin1Char('\n'));

@@ -14,7 +14,10 @@ namespace kestrine::test {
 // from SQL and inspects files after the layer has closed them.
 class RawFile final {
 public:
-    explicit RawFile(QString path) : _path(std::move(path)) {}
+    explicit RawFile(QString path)
+        : _path(std::move(path))
+    {
+    }
     // Runs one or more statements; fails the test on an error.
     void exec(const QString& sql) const;
     // Every row of a select, each value as text ("NULL" for NULL).

@@ -99,7 +99,8 @@ TEST(Migration, FromVersionNineMarksSystemFoldersAndCopiesIdsOfTheOthers)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(legacySchema(9)
-        + text("INSERT INTO folders (id, name, is_system) VALUES (3, '书籍阅读', 1), (8, 'Notes', 0), (9, 'More', 0);"));
+        + text(
+            "INSERT INTO folders (id, name, is_system) VALUES (3, '书籍阅读', 1), (8, 'Notes', 0), (9, 'More', 0);"));
     auto db = fixture.open();
     const auto folders = await(db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } }));
     ASSERT_EQ(folders.size(), 3u);
@@ -127,8 +128,10 @@ TEST(Migration, FromVersionSixteenGivesFoldersWithoutSyncIdARandomHexId)
     };
     QString fullFolders = FoldersTable::info().createStatement();
     const std::vector<Case> cases {
-        { "folders of version 16", legacySchema(16), text("INSERT INTO folders (id, name) VALUES (1, 'a'), (2, 'b');"), {} },
-        { "sync ids present already", legacySchema(16).replace(QRegularExpression(text("CREATE TABLE \"folders\" [^;]*;")), fullFolders),
+        { "folders of version 16", legacySchema(16), text("INSERT INTO folders (id, name) VALUES (1, 'a'), (2, 'b');"),
+            {} },
+        { "sync ids present already",
+            legacySchema(16).replace(QRegularExpression(text("CREATE TABLE \"folders\" [^;]*;")), fullFolders),
             text("INSERT INTO folders (id, name, sync_id) VALUES (1, 'a', 'keep-me'), (2, 'b', NULL), (3, 'c', NULL);"),
             { { 1, text("keep-me") } } },
     };
@@ -144,7 +147,8 @@ TEST(Migration, FromVersionSixteenGivesFoldersWithoutSyncIdARandomHexId)
             if (c.kept.count(folder.id)) {
                 EXPECT_EQ(*folder.syncId, c.kept.at(folder.id));
             } else {
-                EXPECT_TRUE(QRegularExpression(text("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch()) << folder.syncId->toStdString();
+                EXPECT_TRUE(QRegularExpression(text("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch())
+                    << folder.syncId->toStdString();
             }
             seen.insert(*folder.syncId);
         }
@@ -155,9 +159,11 @@ TEST(Migration, FromVersionSixteenGivesFoldersWithoutSyncIdARandomHexId)
 TEST(Migration, FromVersionSeventeenCreatesTheSyncQueueAndItsIndex)
 {
     DatabaseFixture fixture;
-    fixture.raw.exec(legacySchema(17) + text("INSERT INTO articles (id, source_type, sync_id) VALUES (4, 'NOTE', 'u-4');"));
+    fixture.raw.exec(
+        legacySchema(17) + text("INSERT INTO articles (id, source_type, sync_id) VALUES (4, 'NOTE', 'u-4');"));
     openAndClose(fixture);
-    EXPECT_EQ(fixture.raw.scalar(text("SELECT count(*) FROM sqlite_master WHERE name IN ('sync_queue', 'idx_sync_queue_status')")),
+    EXPECT_EQ(fixture.raw.scalar(
+                  text("SELECT count(*) FROM sqlite_master WHERE name IN ('sync_queue', 'idx_sync_queue_status')")),
         text("2"));
     EXPECT_EQ(fixture.raw.scalar(text("SELECT sync_id FROM articles WHERE id = 4")), text("u-4"));
     EXPECT_EQ(fixture.raw.scalar(text("SELECT server_article_id FROM articles WHERE id = 4")), text("NULL"));
@@ -167,7 +173,8 @@ TEST(Migration, FromVersionTwentyDropsTheDocumentColumnsAndKeepsTheWords)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(legacySchema(20)
-        + text("INSERT INTO local_vocabularies (id, owner_id, article_id, word, status, note, document_id, start_offset, end_offset)"
+        + text("INSERT INTO local_vocabularies (id, owner_id, article_id, word, status, note, document_id, "
+               "start_offset, end_offset)"
                " VALUES (1, 5, 9, 'ephemeral', 'review', 'seen twice', 'doc', 3, 12);"));
     auto db = fixture.open();
     const auto words = await(db->select<LocalVocabulariesTable>());
@@ -182,7 +189,8 @@ TEST(Migration, FromVersionTwentyDropsTheDocumentColumnsAndKeepsTheWords)
 TEST(Migration, WordsFromBeforeVersionNineteenReadBackNewWithAnEmptyNote)
 {
     DatabaseFixture fixture;
-    fixture.raw.exec(legacySchema(18) + text("INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 2, 'w');"));
+    fixture.raw.exec(
+        legacySchema(18) + text("INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 2, 'w');"));
     auto db = fixture.open();
     const auto words = await(db->select<LocalVocabulariesTable>());
     ASSERT_EQ(words.size(), 1u);
@@ -272,10 +280,22 @@ TEST(Migration, FromVersionTwentyTwoAddsNoteAnnotationsAndKeepsEveryRow)
         EXPECT_EQ(articles.front().serverArticleId, 55);
 
         // A note's annotation names its article row, which the learning-document table refuses.
-        await(db->insert(NoteAnnotationsCompanion::insert({ .id = text("remote_9"), .documentId = text("11"), .ownerId = 7,
-            .type = text("highlight"), .colorValue = 0, .selectedText = text("Hello"), .startOffset = 0, .endOffset = 5 })));
-        EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a2"), .documentId = text("11"), .ownerId = 7,
-                         .type = text("note"), .colorValue = 0, .selectedText = text("x"), .startOffset = 0, .endOffset = 1 }))),
+        await(db->insert(NoteAnnotationsCompanion::insert({ .id = text("remote_9"),
+            .documentId = text("11"),
+            .ownerId = 7,
+            .type = text("highlight"),
+            .colorValue = 0,
+            .selectedText = text("Hello"),
+            .startOffset = 0,
+            .endOffset = 5 })));
+        EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a2"),
+                         .documentId = text("11"),
+                         .ownerId = 7,
+                         .type = text("note"),
+                         .colorValue = 0,
+                         .selectedText = text("x"),
+                         .startOffset = 0,
+                         .endOffset = 1 }))),
             SqliteError);
         const auto notes = await(db->select<NoteAnnotationsTable>());
         ASSERT_EQ(notes.size(), 1u);
@@ -290,7 +310,8 @@ TEST(Migration, NoteAnnotationsHaveTheColumnsOfAnnotationsWithoutTheReference)
     DatabaseFixture fixture;
     openAndClose(fixture);
     EXPECT_EQ(fixture.raw.userVersion(), 23);
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(note_annotations)")), fixture.raw.rows(text("PRAGMA table_info(annotations)")));
+    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(note_annotations)")),
+        fixture.raw.rows(text("PRAGMA table_info(annotations)")));
     EXPECT_EQ(fixture.raw.rows(text("PRAGMA foreign_key_list(annotations)")).size(), 1u);
     EXPECT_TRUE(fixture.raw.rows(text("PRAGMA foreign_key_list(note_annotations)")).empty());
 }

@@ -27,8 +27,9 @@ QString text(const char* s)
 QStringList tableNames(const RawFile& file)
 {
     QStringList names;
-    for (const auto& row : file.rows(text("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
-                                          "ORDER BY rootpage"))) {
+    for (const auto& row :
+        file.rows(text("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                       "ORDER BY rootpage"))) {
         names << row.front();
     }
     return names;
@@ -63,7 +64,8 @@ TEST(DatabaseOpen, FileAtTheCurrentVersionRunsNoCreateOrUpgradeStatement)
 {
     DatabaseFixture fixture;
     // Only one table: a create step would add the other twenty-one.
-    fixture.raw.exec(AppMetadataTable::info().createStatement() + QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
+    fixture.raw.exec(AppMetadataTable::info().createStatement()
+        + QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
     auto db = fixture.open();
     EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 0u);
     EXPECT_EQ(tableNames(fixture.raw), QStringList { text("app_metadata") });
@@ -74,7 +76,8 @@ TEST(DatabaseOpen, FileAtTheCurrentVersionRunsNoCreateOrUpgradeStatement)
 TEST(DatabaseOpen, FileAboveTheCurrentVersionIsLeftAloneButStamped)
 {
     DatabaseFixture fixture;
-    fixture.raw.exec(text("CREATE TABLE future_table (x INTEGER); INSERT INTO future_table VALUES (7); PRAGMA user_version = 30;"));
+    fixture.raw.exec(
+        text("CREATE TABLE future_table (x INTEGER); INSERT INTO future_table VALUES (7); PRAGMA user_version = 30;"));
     const auto before = schemaSnapshot(fixture.raw);
     auto db = fixture.open();
     EXPECT_EQ(await(db->selectRaw(text("SELECT x FROM future_table"))).front().value(0).toInt(), 7);
@@ -87,8 +90,9 @@ TEST(DatabaseOpen, FailedOpenFailsTheWaitingRequestsAndKeepsTheVersion)
 {
     DatabaseFixture fixture;
     // An index on a column that step 21 drops makes that step fail.
-    fixture.raw.exec(legacySchema(20) + text("CREATE INDEX blocker ON local_vocabularies (document_id);"
-                                             "INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 1, 'kept');"));
+    fixture.raw.exec(legacySchema(20)
+        + text("CREATE INDEX blocker ON local_vocabularies (document_id);"
+               "INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 1, 'kept');"));
     auto db = fixture.open();
     auto first = db->select<LocalVocabulariesTable>();
     auto second = db->selectRaw(text("SELECT 1"));
@@ -135,7 +139,8 @@ TEST(DatabaseOpen, CloseIsSafeToRepeatAndLaterRequestsFail)
     auto db = fixture.open();
     await(db->insert(AppMetadataCompanion { .key = text("k"), .value = text("v") }));
     bool done = false;
-    auto subscription = db->watch<AppMetadataTable>({}, [](auto) {}, {}, [&done] { done = true; });
+    auto subscription = db->watch<AppMetadataTable>(
+        {}, [](auto) {}, {}, [&done] { done = true; });
     await(db->close());
     EXPECT_TRUE(done);
     EXPECT_FALSE(subscription.isActive());
@@ -200,10 +205,11 @@ TEST(DatabaseWorkerShutdown, StopAllFinishesTheQueueAndEndsEveryThread)
     std::atomic<int> ran = 0;
     auto worker = std::make_unique<DatabaseWorker>(fixture.path, [](Connection&) {});
     for (int i = 0; i < 3; ++i) {
-        worker->post({ .run = [&ran](Connection&) {
-                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                          ++ran;
-                      },
+        worker->post({ .run =
+                           [&ran](Connection&) {
+                               std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                               ++ran;
+                           },
             .fail = [](std::exception_ptr) {} });
     }
     DatabaseWorker::stopAll();

@@ -19,7 +19,8 @@ TEST(Queries, SelectFiltersOrdersAndLimits)
     DatabaseFixture fixture;
     auto db = fixture.open();
     for (int i = 1; i <= 5; ++i) {
-        await(db->insert(FoldersCompanion { .name = QStringLiteral("f%1").arg(i), .sortOrder = i % 2 ? std::optional<qint64>(i) : std::nullopt,
+        await(db->insert(FoldersCompanion { .name = QStringLiteral("f%1").arg(i),
+            .sortOrder = i % 2 ? std::optional<qint64>(i) : std::nullopt,
             .parentId = i > 3 ? std::optional<qint64>(1) : std::nullopt }));
     }
     const struct {
@@ -31,11 +32,14 @@ TEST(Queries, SelectFiltersOrdersAndLimits)
         { "equal", { .where = FoldersTable::name == text("f3") }, { "f3" } },
         { "null", { .where = FoldersTable::sortOrder.isNull() }, { "f2", "f4" } },
         { "and", { .where = FoldersTable::parentId == 1 && FoldersTable::sortOrder.isNotNull() }, { "f5" } },
-        { "or, descending", { .where = FoldersTable::id < 2 || FoldersTable::id >= 4, .orderBy = { FoldersTable::id.desc() } },
+        { "or, descending",
+            { .where = FoldersTable::id < 2 || FoldersTable::id >= 4, .orderBy = { FoldersTable::id.desc() } },
             { "f5", "f4", "f1" } },
         { "in", { .where = FoldersTable::name.isIn({ text("f2"), text("f4"), text("x") }) }, { "f2", "f4" } },
         { "raw ordering, limit and offset",
-            { .orderBy = { { Expr::raw(text("coalesce(sort_order, 0)")) }, FoldersTable::id.asc() }, .limit = 2, .offset = 1 },
+            { .orderBy = { { Expr::raw(text("coalesce(sort_order, 0)")) }, FoldersTable::id.asc() },
+                .limit = 2,
+                .offset = 1 },
             { "f4", "f1" } },
         { "not", { .where = !(FoldersTable::name.like(text("f%"))) }, {} },
     };
@@ -55,7 +59,8 @@ TEST(Queries, InsertTakesDefaultsAndReturnsTheRowId)
     DatabaseFixture fixture;
     auto db = fixture.open();
     EXPECT_EQ(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE") })), 1);
-    EXPECT_EQ(await(db->insert(ArticlesCompanion::insert({ .sourceType = text("URL") }, { .title = text("Page") }))), 2);
+    EXPECT_EQ(
+        await(db->insert(ArticlesCompanion::insert({ .sourceType = text("URL") }, { .title = text("Page") }))), 2);
     const auto articles = await(db->select<ArticlesTable>());
     ASSERT_EQ(articles.size(), 2u);
     EXPECT_EQ(articles[1].title, text("Page"));
@@ -65,7 +70,8 @@ TEST(Queries, InsertTakesDefaultsAndReturnsTheRowId)
     await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }));
     EXPECT_THROW(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") })), SqliteError);
     // OR IGNORE skips the conflicting row.
-    EXPECT_NO_THROW(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }, InsertMode::InsertOrIgnore)));
+    EXPECT_NO_THROW(await(
+        db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }, InsertMode::InsertOrIgnore)));
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 3u);
 }
 
@@ -74,7 +80,8 @@ TEST(Queries, InsertOrUpdateKeepsAbsentColumns)
     DatabaseFixture fixture;
     auto db = fixture.open();
     const QDateTime firstWrite(QDate(2024, 1, 1), QTime(8, 0));
-    await(db->insertOnConflictUpdate(AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.6"), .updatedAt = firstWrite }));
+    await(db->insertOnConflictUpdate(
+        AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.6"), .updatedAt = firstWrite }));
     await(db->insertOnConflictUpdate(AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.7") }));
     const auto rows = await(db->select<AppMetadataTable>());
     ASSERT_EQ(rows.size(), 1u);
@@ -84,13 +91,19 @@ TEST(Queries, InsertOrUpdateKeepsAbsentColumns)
     // A composite key: one row per document and reader.
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
         { .id = text("nb"), .ownerId = 1, .name = text("N"), .colorValue = 1, .englishLevel = 2 })));
-    await(db->insert(DocumentsCompanion::insert({ .id = text("d"), .notebookId = text("nb"), .ownerId = 1, .title = text("T"),
-        .originalContent = text("x"), .content = text("x") })));
+    await(db->insert(DocumentsCompanion::insert({ .id = text("d"),
+        .notebookId = text("nb"),
+        .ownerId = 1,
+        .title = text("T"),
+        .originalContent = text("x"),
+        .content = text("x") })));
     for (const auto& [owner, offset] : std::vector<std::pair<qint64, qint64>> { { 1, 10 }, { 1, 20 }, { 2, 5 } }) {
-        await(db->insertOnConflictUpdate(ReadingProgressEntriesCompanion::insert(
-            { .documentId = text("d"), .ownerId = owner }, { .characterOffset = offset, .syncStatus = text("dirty") })));
+        await(db->insertOnConflictUpdate(
+            ReadingProgressEntriesCompanion::insert({ .documentId = text("d"), .ownerId = owner },
+                { .characterOffset = offset, .syncStatus = text("dirty") })));
     }
-    const auto positions = await(db->select<ReadingProgressEntriesTable>({ .orderBy = { ReadingProgressEntriesTable::ownerId.asc() } }));
+    const auto positions
+        = await(db->select<ReadingProgressEntriesTable>({ .orderBy = { ReadingProgressEntriesTable::ownerId.asc() } }));
     ASSERT_EQ(positions.size(), 2u);
     EXPECT_EQ(positions[0].characterOffset, 20);
     EXPECT_EQ(positions[1].characterOffset, 5);
@@ -102,9 +115,12 @@ TEST(Queries, UpdateSetsPresentFieldsOnly)
     auto db = fixture.open();
     await(db->insert(LocalUsersCompanion { .id = 5, .username = text("bob"), .englishLevel = 2 }));
     await(db->insert(LocalUsersCompanion { .id = 6, .username = text("amy") }));
-    const QDateTime stamp = (await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front().updatedAt);
+    const QDateTime stamp
+        = (await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front().updatedAt);
 
-    EXPECT_EQ(await(db->update(LocalUsersCompanion { .englishLevel = 4, .onboardingComplete = true }, LocalUsersTable::id == 5)), 1);
+    EXPECT_EQ(await(db->update(
+                  LocalUsersCompanion { .englishLevel = 4, .onboardingComplete = true }, LocalUsersTable::id == 5)),
+        1);
     const LocalUser bob = await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front();
     EXPECT_EQ(bob.englishLevel, 4);
     EXPECT_TRUE(bob.onboardingComplete);
@@ -136,17 +152,20 @@ TEST(Queries, InsertAllIsWholeOrNothing)
     auto db = fixture.open();
     std::vector<ArticlesCompanion> rows;
     for (int i = 0; i < 50; ++i) {
-        rows.push_back({ .title = QStringLiteral("t%1").arg(i), .sourceType = text("NOTE"),
+        rows.push_back({ .title = QStringLiteral("t%1").arg(i),
+            .sourceType = text("NOTE"),
             .syncId = i % 2 ? std::optional<QString>(QStringLiteral("s%1").arg(i)) : std::nullopt });
     }
     await(db->insertAll(rows));
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
 
     // The last record repeats a sync id: none of the batch is kept.
-    std::vector<ArticlesCompanion> clashing { { .sourceType = text("NOTE") }, { .sourceType = text("NOTE"), .syncId = text("s1") } };
+    std::vector<ArticlesCompanion> clashing { { .sourceType = text("NOTE") },
+        { .sourceType = text("NOTE"), .syncId = text("s1") } };
     EXPECT_THROW(await(db->insertAll(clashing)), SqliteError);
     // A refused record fails the whole batch: the valid record before it is not kept either.
-    EXPECT_THROW(await(db->insertAll(std::vector<ArticlesCompanion> { { .sourceType = text("NOTE") }, {} })), InvalidDataError);
+    EXPECT_THROW(
+        await(db->insertAll(std::vector<ArticlesCompanion> { { .sourceType = text("NOTE") }, {} })), InvalidDataError);
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
 }
 
@@ -183,17 +202,23 @@ TEST(Queries, JoinsReadEachSideByItsPrefix)
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
         { .id = text("nb"), .ownerId = 1, .name = text("Shelf"), .colorValue = 1, .englishLevel = 2 })));
     for (const char* id : { "d1", "d2" }) {
-        await(db->insert(DocumentsCompanion::insert({ .id = text(id), .notebookId = text("nb"), .ownerId = 1, .title = text(id),
-            .originalContent = text("x"), .content = text("x") })));
+        await(db->insert(DocumentsCompanion::insert({ .id = text(id),
+            .notebookId = text("nb"),
+            .ownerId = 1,
+            .title = text(id),
+            .originalContent = text("x"),
+            .content = text("x") })));
     }
-    await(db->insert(ReadingProgressEntriesCompanion::insert({ .documentId = text("d2"), .ownerId = 1 }, { .characterOffset = 3 })));
+    await(db->insert(
+        ReadingProgressEntriesCompanion::insert({ .documentId = text("d2"), .ownerId = 1 }, { .characterOffset = 3 })));
 
-    const auto query = JoinQuery::from<DocumentsTable>()
-                           .innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
-                           .leftJoin<ReadingProgressEntriesTable>(ReadingProgressEntriesTable::documentId == DocumentsTable::id
-                               && ReadingProgressEntriesTable::ownerId == 1)
-                           .where(NotebooksTable::ownerId == 1 && DocumentsTable::deletedAt.isNull())
-                           .orderBy({ DocumentsTable::id.asc() });
+    const auto query
+        = JoinQuery::from<DocumentsTable>()
+              .innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
+              .leftJoin<ReadingProgressEntriesTable>(ReadingProgressEntriesTable::documentId == DocumentsTable::id
+                  && ReadingProgressEntriesTable::ownerId == 1)
+              .where(NotebooksTable::ownerId == 1 && DocumentsTable::deletedAt.isNull())
+              .orderBy({ DocumentsTable::id.asc() });
     const SqlResult result = await(db->selectJoin(query));
     ASSERT_EQ(result.size(), 2);
     EXPECT_TRUE(result.front().contains(text("documents.id")));
@@ -211,8 +236,12 @@ TEST(Queries, JoinsReadEachSideByItsPrefix)
         NotebooksTable::id == text("nb")));
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
         { .id = text("nb2"), .ownerId = 1, .name = text("Other"), .colorValue = 1, .englishLevel = 2 })));
-    await(db->insert(DocumentsCompanion::insert({ .id = text("d3"), .notebookId = text("nb2"), .ownerId = 1, .title = text("d3"),
-        .originalContent = text("x"), .content = text("x") })));
+    await(db->insert(DocumentsCompanion::insert({ .id = text("d3"),
+        .notebookId = text("nb2"),
+        .ownerId = 1,
+        .title = text("d3"),
+        .originalContent = text("x"),
+        .content = text("x") })));
     const auto filtered = JoinQuery::from<DocumentsTable>()
                               .innerJoinForFilter<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
                               .where(NotebooksTable::deletedAt.isNull());
@@ -228,7 +257,9 @@ TEST(Queries, RawStatementsBindArgumentsAndMapRows)
     DatabaseFixture fixture;
     auto db = fixture.open();
     const QString hostile = text("x'); DROP TABLE folders; --");
-    EXPECT_EQ(await(db->executeRaw(text("INSERT INTO folders (name, sort_order) VALUES (?, ?)"), { hostile, 3 }, { text("folders") })), 1);
+    EXPECT_EQ(await(db->executeRaw(
+                  text("INSERT INTO folders (name, sort_order) VALUES (?, ?)"), { hostile, 3 }, { text("folders") })),
+        1);
     const SqlResult result = await(db->selectRaw(text("SELECT * FROM folders WHERE name = ?"), { hostile }));
     ASSERT_EQ(result.size(), 1);
     EXPECT_EQ(result.front().read<QString>(text("name")), hostile);

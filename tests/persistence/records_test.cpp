@@ -22,39 +22,50 @@ TEST(TableDeclarations, CreateStatementsAreExact)
     const std::vector<std::pair<const TableInfo*, QString>> cases {
         { &LocalUsersTable::info(),
             "CREATE TABLE IF NOT EXISTS \"local_users\" (\"id\" INTEGER NOT NULL, \"username\" TEXT NOT NULL, "
-            "\"nickname\" TEXT NULL, \"email\" TEXT NULL, \"avatar\" TEXT NULL, \"english_level\" INTEGER NOT NULL DEFAULT 3, "
+            "\"nickname\" TEXT NULL, \"email\" TEXT NULL, \"avatar\" TEXT NULL, \"english_level\" INTEGER NOT NULL "
+            "DEFAULT 3, "
             "\"plan_level\" TEXT NOT NULL DEFAULT 'FREE', \"onboarding_complete\" INTEGER NOT NULL DEFAULT 0 CHECK "
-            "(\"onboarding_complete\" IN (0, 1)), \"llm_provider\" TEXT NOT NULL DEFAULT 'deepseek', \"llm_endpoint\" TEXT NULL, "
+            "(\"onboarding_complete\" IN (0, 1)), \"llm_provider\" TEXT NOT NULL DEFAULT 'deepseek', \"llm_endpoint\" "
+            "TEXT NULL, "
             "\"llm_api_key\" TEXT NULL, \"llm_model\" TEXT NULL, \"llm_temperature\" REAL NOT NULL DEFAULT 0.7, "
             "\"llm_max_tokens\" INTEGER NOT NULL DEFAULT 8192, \"updated_at\" INTEGER NOT NULL DEFAULT "
             "(CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), PRIMARY KEY (\"id\"));" },
         { &ReadingProgressEntriesTable::info(),
-            "CREATE TABLE IF NOT EXISTS \"reading_progress_entries\" (\"document_id\" TEXT NOT NULL REFERENCES documents (id), "
-            "\"owner_id\" INTEGER NOT NULL, \"character_offset\" INTEGER NOT NULL DEFAULT 0, \"last_read_at\" INTEGER NOT NULL "
-            "DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"sync_status\" TEXT NOT NULL DEFAULT 'localOnly', "
+            "CREATE TABLE IF NOT EXISTS \"reading_progress_entries\" (\"document_id\" TEXT NOT NULL REFERENCES "
+            "documents (id), "
+            "\"owner_id\" INTEGER NOT NULL, \"character_offset\" INTEGER NOT NULL DEFAULT 0, \"last_read_at\" INTEGER "
+            "NOT NULL "
+            "DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"sync_status\" TEXT NOT NULL DEFAULT "
+            "'localOnly', "
             "PRIMARY KEY (\"document_id\", \"owner_id\"));" },
         { &UserBookReadRecordsTable::info(),
             "CREATE TABLE IF NOT EXISTS \"user_book_read_records\" (\"id\" INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
-            "\"user_id\" INTEGER NOT NULL, \"book_id\" INTEGER NOT NULL, \"folder_id\" INTEGER NULL, \"created_time\" INTEGER NOT "
+            "\"user_id\" INTEGER NOT NULL, \"book_id\" INTEGER NOT NULL, \"folder_id\" INTEGER NULL, \"created_time\" "
+            "INTEGER NOT "
             "NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), \"updated_time\" INTEGER NULL);" },
         { &LocalAssetsTable::info(),
-            "CREATE TABLE IF NOT EXISTS \"local_assets\" (\"key\" TEXT NOT NULL, \"owner_id\" INTEGER NOT NULL, \"document_id\" "
-            "TEXT NOT NULL REFERENCES documents (id), \"media_type\" TEXT NOT NULL, \"byte_length\" INTEGER NOT NULL, PRIMARY KEY "
+            "CREATE TABLE IF NOT EXISTS \"local_assets\" (\"key\" TEXT NOT NULL, \"owner_id\" INTEGER NOT NULL, "
+            "\"document_id\" "
+            "TEXT NOT NULL REFERENCES documents (id), \"media_type\" TEXT NOT NULL, \"byte_length\" INTEGER NOT NULL, "
+            "PRIMARY KEY "
             "(\"key\"));" },
     };
     for (const auto& [table, expected] : cases) {
         EXPECT_EQ(table->createStatement(), expected) << table->name().toStdString();
     }
-    EXPECT_TRUE(InkNotesTable::info().createStatement().contains(text("\"vector_key\" TEXT NOT NULL REFERENCES local_assets (\"key\")")));
+    EXPECT_TRUE(InkNotesTable::info().createStatement().contains(
+        text("\"vector_key\" TEXT NOT NULL REFERENCES local_assets (\"key\")")));
     EXPECT_TRUE(ArticlesTable::info().createStatement().contains(text("\"sync_id\" TEXT NULL UNIQUE")));
-    EXPECT_TRUE(FoldersTable::info().createStatement().contains(text("\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1))")));
+    EXPECT_TRUE(FoldersTable::info().createStatement().contains(
+        text("\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1))")));
 }
 
-template <class C>
-constexpr bool hasRowidField = requires(C c) { c.rowid; };
+template <class C> constexpr bool hasRowidField = requires(C c)
+{
+    c.rowid;
+};
 
-template <class T>
-void expectDeclarationConsistent()
+template <class T> void expectDeclarationConsistent()
 {
     const TableInfo& info = T::info();
     EXPECT_EQ(hasRowidField<typename T::CompanionType>, info.hasRowidField()) << info.name().toStdString();
@@ -94,8 +105,12 @@ void addDocument(AppDatabase& db, const QString& id = text("doc-1"))
 {
     await(db.insertOnConflictUpdate(NotebooksCompanion::insert(
         { .id = text("nb-1"), .ownerId = -1, .name = text("Notebook"), .colorValue = 0xFF00FF00, .englishLevel = 3 })));
-    await(db.insert(DocumentsCompanion::insert({ .id = id, .notebookId = text("nb-1"), .ownerId = -1, .title = text("Title"),
-        .originalContent = text("Text"), .content = text("Text") })));
+    await(db.insert(DocumentsCompanion::insert({ .id = id,
+        .notebookId = text("nb-1"),
+        .ownerId = -1,
+        .title = text("Title"),
+        .originalContent = text("Text"),
+        .content = text("Text") })));
 }
 
 struct DefaultsCase {
@@ -108,22 +123,25 @@ struct DefaultsCase {
 TEST(TableDefaults, InsertsWithOnlyTheRequiredColumnsReadBackTheDefaults)
 {
     const std::vector<DefaultsCase> cases {
-        { "local user",
-            [](AppDatabase& db) { await(db.insert(LocalUsersCompanion { .username = text("bob") })); },
+        { "local user", [](AppDatabase& db) { await(db.insert(LocalUsersCompanion { .username = text("bob") })); },
             text("SELECT * FROM local_users"),
-            { { "english_level", "3" }, { "plan_level", "FREE" }, { "onboarding_complete", "0" }, { "llm_provider", "deepseek" },
-                { "llm_temperature", "0.7" }, { "llm_max_tokens", "8192" }, { "updated_at", "NOW" }, { "id", "1" },
-                { "nickname", "NULL" }, { "llm_api_key", "NULL" } } },
-        { "notebook",
-            [](AppDatabase& db) { addDocument(db); },
-            text("SELECT * FROM notebooks"),
+            { { "english_level", "3" }, { "plan_level", "FREE" }, { "onboarding_complete", "0" },
+                { "llm_provider", "deepseek" }, { "llm_temperature", "0.7" }, { "llm_max_tokens", "8192" },
+                { "updated_at", "NOW" }, { "id", "1" }, { "nickname", "NULL" }, { "llm_api_key", "NULL" } } },
+        { "notebook", [](AppDatabase& db) { addDocument(db); }, text("SELECT * FROM notebooks"),
             { { "description", "" }, { "archived", "0" }, { "local_version", "1" }, { "sync_status", "localOnly" },
-                { "server_version", "NULL" }, { "deleted_at", "NULL" }, { "created_at", "NOW" }, { "updated_at", "NOW" } } },
+                { "server_version", "NULL" }, { "deleted_at", "NULL" }, { "created_at", "NOW" },
+                { "updated_at", "NOW" } } },
         { "study chapter",
             [](AppDatabase& db) {
                 addDocument(db);
-                await(db.insert(StudyChaptersCompanion::insert({ .id = text("ch"), .documentId = text("doc-1"), .ownerId = -1,
-                    .title = text("第 1 章"), .startOffset = 0, .endOffset = 4, .contentVersion = 1 })));
+                await(db.insert(StudyChaptersCompanion::insert({ .id = text("ch"),
+                    .documentId = text("doc-1"),
+                    .ownerId = -1,
+                    .title = text("第 1 章"),
+                    .startOffset = 0,
+                    .endOffset = 4,
+                    .contentVersion = 1 })));
             },
             text("SELECT * FROM study_chapters"),
             { { "state", "draft" }, { "level", "3" }, { "remote_article_id", "NULL" }, { "remote_task_id", "NULL" },
@@ -131,49 +149,66 @@ TEST(TableDefaults, InsertsWithOnlyTheRequiredColumnsReadBackTheDefaults)
         { "study card",
             [](AppDatabase& db) {
                 addDocument(db);
-                await(db.insert(StudyCardsCompanion::insert({ .id = text("card"), .documentId = text("doc-1"),
-                    .notebookId = text("nb-1"), .ownerId = -1, .kind = text("word"), .quote = text("Text"), .answer = text("文本"),
-                    .contextText = text("Text"), .startOffset = 0, .origin = text("user") })));
+                await(db.insert(StudyCardsCompanion::insert({ .id = text("card"),
+                    .documentId = text("doc-1"),
+                    .notebookId = text("nb-1"),
+                    .ownerId = -1,
+                    .kind = text("word"),
+                    .quote = text("Text"),
+                    .answer = text("文本"),
+                    .contextText = text("Text"),
+                    .startOffset = 0,
+                    .origin = text("user") })));
             },
             text("SELECT * FROM study_cards"),
-            { { "status", "candidate" }, { "stage", "0" }, { "local_version", "1" }, { "due_at", "NOW" }, { "updated_at", "NOW" } } },
-        { "folder",
-            [](AppDatabase& db) { await(db.insert(FoldersCompanion { .name = text("Inbox") })); },
+            { { "status", "candidate" }, { "stage", "0" }, { "local_version", "1" }, { "due_at", "NOW" },
+                { "updated_at", "NOW" } } },
+        { "folder", [](AppDatabase& db) { await(db.insert(FoldersCompanion { .name = text("Inbox") })); },
             text("SELECT * FROM folders"),
-            { { "sort_order", "NULL" }, { "is_system", "0" }, { "is_local_only", "0" }, { "version", "1" }, { "is_deleted", "0" },
-                { "created_time", "NOW" }, { "sync_id", "NULL" } } },
-        { "article",
-            [](AppDatabase& db) { await(db.insert(ArticlesCompanion { .sourceType = text("NOTE") })); },
+            { { "sort_order", "NULL" }, { "is_system", "0" }, { "is_local_only", "0" }, { "version", "1" },
+                { "is_deleted", "0" }, { "created_time", "NOW" }, { "sync_id", "NULL" } } },
+        { "article", [](AppDatabase& db) { await(db.insert(ArticlesCompanion { .sourceType = text("NOTE") })); },
             text("SELECT * FROM articles"),
-            { { "status", "DRAFT" }, { "sync_status", "none" }, { "sort_order", "0" }, { "read_count", "0" }, { "version", "1" },
-                { "sync_id", "NULL" }, { "file_name", "NULL" }, { "folder_id", "NULL" }, { "created_time", "NOW" } } },
+            { { "status", "DRAFT" }, { "sync_status", "none" }, { "sort_order", "0" }, { "read_count", "0" },
+                { "version", "1" }, { "sync_id", "NULL" }, { "file_name", "NULL" }, { "folder_id", "NULL" },
+                { "created_time", "NOW" } } },
         { "attachment",
-            [](AppDatabase& db) { await(db.insert(AttachmentsCompanion { .fileName = text("a.png"), .fileSize = 3 })); },
+            [](AppDatabase& db) {
+                await(db.insert(AttachmentsCompanion { .fileName = text("a.png"), .fileSize = 3 }));
+            },
             text("SELECT * FROM attachments"),
-            { { "sync_status", "synced" }, { "created_at", "NOW" }, { "updated_at", "NOW" }, { "article_id", "NULL" } } },
+            { { "sync_status", "synced" }, { "created_at", "NOW" }, { "updated_at", "NOW" },
+                { "article_id", "NULL" } } },
         { "sync task",
             [](AppDatabase& db) {
-                await(db.insert(SyncQueueCompanion { .resourceType = text("folder"), .resourceUuid = text("u"), .opType = text("add") }));
+                await(db.insert(SyncQueueCompanion {
+                    .resourceType = text("folder"), .resourceUuid = text("u"), .opType = text("add") }));
             },
             text("SELECT * FROM sync_queue"),
             { { "local_version", "1" }, { "last_modify_at", "0" }, { "sync_status", "pending" }, { "retry_count", "0" },
                 { "next_retry_at", "0" }, { "error_msg", "NULL" } } },
         { "vocabulary word",
-            [](AppDatabase& db) { await(db.insert(LocalVocabulariesCompanion { .ownerId = 5, .articleId = 1, .word = text("word") })); },
+            [](AppDatabase& db) {
+                await(db.insert(LocalVocabulariesCompanion { .ownerId = 5, .articleId = 1, .word = text("word") }));
+            },
             text("SELECT * FROM local_vocabularies"),
-            { { "status", "new" }, { "sync_status", "localOnly" }, { "note", "" }, { "server_id", "NULL" }, { "created_at", "NOW" },
-                { "updated_at", "NOW" } } },
+            { { "status", "new" }, { "sync_status", "localOnly" }, { "note", "" }, { "server_id", "NULL" },
+                { "created_at", "NOW" }, { "updated_at", "NOW" } } },
         { "sentence",
             [](AppDatabase& db) {
-                await(db.insert(LocalSentencesCompanion { .ownerId = 0, .articleId = 1, .sentenceText = text("A sentence.") }));
+                await(db.insert(
+                    LocalSentencesCompanion { .ownerId = 0, .articleId = 1, .sentenceText = text("A sentence.") }));
             },
             text("SELECT * FROM local_sentences"),
-            { { "remark", "NULL" }, { "tags", "NULL" }, { "start_index", "NULL" }, { "end_index", "NULL" }, { "server_id", "NULL" },
-                { "sync_status", "localOnly" } } },
+            { { "remark", "NULL" }, { "tags", "NULL" }, { "start_index", "NULL" }, { "end_index", "NULL" },
+                { "server_id", "NULL" }, { "sync_status", "localOnly" } } },
         { "material",
             [](AppDatabase& db) {
-                await(db.insert(UserMaterialsCompanion { .userId = -1, .name = text("Book"), .type = text("BOOK"),
-                    .fileSuffix = text("url"), .sourceType = text("remote_url") }));
+                await(db.insert(UserMaterialsCompanion { .userId = -1,
+                    .name = text("Book"),
+                    .type = text("BOOK"),
+                    .fileSuffix = text("url"),
+                    .sourceType = text("remote_url") }));
             },
             text("SELECT * FROM user_materials"),
             { { "scope", "PERSONAL" }, { "sync_status", "localOnly" }, { "description", "" }, { "url", "" },
@@ -181,16 +216,25 @@ TEST(TableDefaults, InsertsWithOnlyTheRequiredColumnsReadBackTheDefaults)
                 { "author", "NULL" }, { "status", "NULL" }, { "local_file_path", "NULL" }, { "updated_at", "NULL" },
                 { "created_at", "NOW" } } },
         { "EPUB chapter",
-            [](AppDatabase& db) { await(db.insert(LocalEpubChaptersCompanion { .materialId = 1, .title = text("One") })); },
+            [](AppDatabase& db) {
+                await(db.insert(LocalEpubChaptersCompanion { .materialId = 1, .title = text("One") }));
+            },
             text("SELECT * FROM local_epub_chapters"),
             { { "sort_order", "1" }, { "filename", "" }, { "content", "NULL" }, { "updated_at", "NULL" } } },
         { "source page",
             [](AppDatabase& db) {
                 addDocument(db);
-                await(db.insert(LocalAssetsCompanion { .key = text("k.png"), .ownerId = 1, .documentId = text("doc-1"),
-                    .mediaType = text("png"), .byteLength = 3 }));
-                await(db.insert(SourcePagesCompanion { .id = text("p"), .documentId = text("doc-1"), .ownerId = 1, .pageNumber = 1,
-                    .assetKey = text("k.png"), .contentVersion = 1 }));
+                await(db.insert(LocalAssetsCompanion { .key = text("k.png"),
+                    .ownerId = 1,
+                    .documentId = text("doc-1"),
+                    .mediaType = text("png"),
+                    .byteLength = 3 }));
+                await(db.insert(SourcePagesCompanion { .id = text("p"),
+                    .documentId = text("doc-1"),
+                    .ownerId = 1,
+                    .pageNumber = 1,
+                    .assetKey = text("k.png"),
+                    .contentVersion = 1 }));
             },
             text("SELECT * FROM source_pages"),
             { { "transcript", "" }, { "raw_transcript", "" }, { "start_offset", "0" }, { "mapping_kind", "page" },
@@ -341,8 +385,13 @@ TEST(TableValues, ForeignKeysAreEnforced)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    const auto inkNote = InkNotesCompanion::insert({ .id = text("ink"), .documentId = text("missing"), .ownerId = 1,
-        .quote = text("q"), .startOffset = 0, .vectorKey = text("v.json"), .previewKey = text("p.png") });
+    const auto inkNote = InkNotesCompanion::insert({ .id = text("ink"),
+        .documentId = text("missing"),
+        .ownerId = 1,
+        .quote = text("q"),
+        .startOffset = 0,
+        .vectorKey = text("v.json"),
+        .previewKey = text("p.png") });
     try {
         await(db->insert(inkNote));
         ADD_FAILURE() << "accepted";
@@ -350,14 +399,24 @@ TEST(TableValues, ForeignKeysAreEnforced)
         EXPECT_EQ(e.extendedCode(), 787); // SQLITE_CONSTRAINT_FOREIGNKEY
     }
     addDocument(*db);
-    const auto page = SourcePagesCompanion::insert({ .id = text("p"), .documentId = text("doc-1"), .ownerId = 1, .pageNumber = 1,
-        .assetKey = text("k.png"), .contentVersion = 1 });
+    const auto page = SourcePagesCompanion::insert({ .id = text("p"),
+        .documentId = text("doc-1"),
+        .ownerId = 1,
+        .pageNumber = 1,
+        .assetKey = text("k.png"),
+        .contentVersion = 1 });
     EXPECT_THROW(await(db->insert(page)), SqliteError);
-    await(db->insert(LocalAssetsCompanion { .key = text("k.png"), .ownerId = 1, .documentId = text("doc-1"),
-        .mediaType = text("png"), .byteLength = 3 }));
+    await(db->insert(LocalAssetsCompanion {
+        .key = text("k.png"), .ownerId = 1, .documentId = text("doc-1"), .mediaType = text("png"), .byteLength = 3 }));
     EXPECT_NO_THROW(await(db->insert(page)));
-    EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a"), .documentId = text("42"), .ownerId = 0,
-                     .type = text("note"), .colorValue = 0xFFFFC107, .selectedText = text("x"), .startOffset = 0, .endOffset = 1 }))),
+    EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a"),
+                     .documentId = text("42"),
+                     .ownerId = 0,
+                     .type = text("note"),
+                     .colorValue = 0xFFFFC107,
+                     .selectedText = text("x"),
+                     .startOffset = 0,
+                     .endOffset = 1 }))),
         SqliteError);
     EXPECT_EQ(await(db->selectRaw(text("SELECT count(*) FROM annotations"))).front().value(0).toInt(), 0);
 }
@@ -366,7 +425,8 @@ TEST(TableRecords, EqualityAndHashCoverEveryField)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    await(db->insert(LocalUsersCompanion { .id = 5, .username = text("bob"), .nickname = text("B"), .llmTemperature = 0.5 }));
+    await(db->insert(
+        LocalUsersCompanion { .id = 5, .username = text("bob"), .nickname = text("B"), .llmTemperature = 0.5 }));
     const LocalUser first = await(db->select<LocalUsersTable>()).front();
     const LocalUser second = await(db->select<LocalUsersTable>()).front();
     EXPECT_EQ(first, second);
@@ -400,7 +460,8 @@ TEST(TableRecords, EqualityAndHashCoverEveryField)
 
     // Insert records compare by their present columns.
     EXPECT_EQ((FoldersCompanion { .name = text("a") }), (FoldersCompanion { .name = text("a") }));
-    EXPECT_NE((FoldersCompanion { .name = text("a") }), (FoldersCompanion { .name = text("a"), .sortOrder = std::nullopt }));
+    EXPECT_NE(
+        (FoldersCompanion { .name = text("a") }), (FoldersCompanion { .name = text("a"), .sortOrder = std::nullopt }));
     EXPECT_EQ(qHash(FoldersCompanion { .name = text("a") }), qHash(FoldersCompanion { .name = text("a") }));
 }
 
@@ -410,7 +471,8 @@ TEST(TableRecords, TextForms)
     row.key = text("reader.ratio.7");
     row.value = text("0.65");
     row.updatedAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
-    EXPECT_EQ(row.toString(), text("AppMetadataData(key: reader.ratio.7, value: 0.65, updatedAt: 2024-01-02 03:04:05.000)"));
+    EXPECT_EQ(
+        row.toString(), text("AppMetadataData(key: reader.ratio.7, value: 0.65, updatedAt: 2024-01-02 03:04:05.000)"));
 
     const LocalUser user { .id = 1, .username = text("bob"), .llmTemperature = 0.7, .llmMaxTokens = 8192 };
     EXPECT_TRUE(user.toString().startsWith(text("LocalUser(id: 1, username: bob, nickname: null, ")));

@@ -37,8 +37,10 @@ struct Deliveries {
 
 WatchSubscription watchMetadata(AppDatabase& db, Deliveries& out)
 {
-    return db.watch<AppMetadataTable>({ .orderBy = { AppMetadataTable::key.asc() } },
-        [&out](std::vector<AppMetadataData> rows) { out.values.push_back(std::move(rows)); }, [&out](std::exception_ptr) { ++out.errors; });
+    return db.watch<AppMetadataTable>(
+        { .orderBy = { AppMetadataTable::key.asc() } },
+        [&out](std::vector<AppMetadataData> rows) { out.values.push_back(std::move(rows)); },
+        [&out](std::exception_ptr) { ++out.errors; });
 }
 
 // A round trip through the worker: any re-run queued before it has delivered when it returns.
@@ -102,10 +104,11 @@ TEST(WatchedQueries, RawAndJoinWatchesNameTheirTables)
     DatabaseFixture fixture;
     auto db = fixture.open();
     std::vector<qint64> counts;
-    auto raw = db->watchRaw(text("SELECT count(*) AS n FROM folders WHERE is_deleted = ?"), { false }, { text("folders") },
-        [&counts](SqlResult result) { counts.push_back(result.front().read<qint64>(text("n"))); });
+    auto raw = db->watchRaw(text("SELECT count(*) AS n FROM folders WHERE is_deleted = ?"), { false },
+        { text("folders") }, [&counts](SqlResult result) { counts.push_back(result.front().read<qint64>(text("n"))); });
     int joins = 0;
-    auto join = db->watchJoin(JoinQuery::from<DocumentsTable>().innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id),
+    auto join = db->watchJoin(
+        JoinQuery::from<DocumentsTable>().innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id),
         [&joins](SqlResult) { ++joins; });
     ASSERT_TRUE(waitUntil([&] { return counts.size() == 1 && joins == 1; }));
     await(db->insert(FoldersCompanion { .name = text("f") }));
@@ -122,13 +125,14 @@ TEST(WatchedQueries, FeedAStreamProvider)
 {
     DatabaseFixture fixture;
     auto database = std::shared_ptr<AppDatabase>(fixture.open());
-    const StreamProvider<std::vector<AppMetadataData>> entriesProvider([](Ref& ref, StreamSink<std::vector<AppMetadataData>> sink) {
-        auto db = ref.watch(appDatabaseProvider);
-        auto subscription = std::make_shared<WatchSubscription>(db->watch<AppMetadataTable>({},
-            [sink](std::vector<AppMetadataData> rows) { sink.add(std::move(rows)); },
-            [sink](std::exception_ptr error) { sink.addError(error); }));
-        ref.onDispose([subscription] { subscription->cancel(); });
-    });
+    const StreamProvider<std::vector<AppMetadataData>> entriesProvider(
+        [](Ref& ref, StreamSink<std::vector<AppMetadataData>> sink) {
+            auto db = ref.watch(appDatabaseProvider);
+            auto subscription = std::make_shared<WatchSubscription>(db->watch<AppMetadataTable>(
+                {}, [sink](std::vector<AppMetadataData> rows) { sink.add(std::move(rows)); },
+                [sink](std::exception_ptr error) { sink.addError(error); }));
+            ref.onDispose([subscription] { subscription->cancel(); });
+        });
     ProviderContainer container({ appDatabaseProvider.overrideWithValue(database) });
     ASSERT_TRUE(waitUntil([&] { return container.read(entriesProvider).hasValue(); }));
     EXPECT_TRUE(container.read(entriesProvider).value().empty());
@@ -261,8 +265,13 @@ TEST(Transactions, NothingRunsOutsideATransactionThatSqliteDropped)
 QCoro::Task<> violateForeignKey(Executor& tx)
 {
     co_await tx.insert(entry("before"));
-    InkNotesCompanion orphan = InkNotesCompanion::insert({ .id = text("i"), .documentId = text("missing"), .ownerId = 1,
-        .quote = text("q"), .startOffset = 0, .vectorKey = text("v"), .previewKey = text("p") });
+    InkNotesCompanion orphan = InkNotesCompanion::insert({ .id = text("i"),
+        .documentId = text("missing"),
+        .ownerId = 1,
+        .quote = text("q"),
+        .startOffset = 0,
+        .vectorKey = text("v"),
+        .previewKey = text("p") });
     co_await tx.insert(std::move(orphan));
 }
 

@@ -17,20 +17,20 @@ TEST(AppThemeSetting, ReadsTheEnvironmentThenTheGtkSetting)
         Value gtk;
         std::optional<quint32> expected;
     };
-    const std::vector<Case> cases{
-        {QStringLiteral("0"), std::nullopt, 0u},
-        {QStringLiteral("1"), std::nullopt, 1u},
-        {QStringLiteral(" 4294967295 "), std::nullopt, 4294967295u},
-        {QStringLiteral("1"), QStringLiteral("true"), 1u},
-        {QStringLiteral("dark"), QStringLiteral("true"), 0u},
-        {QStringLiteral("4294967296"), std::nullopt, std::nullopt},
-        {QStringLiteral("-1"), std::nullopt, std::nullopt},
-        {std::nullopt, QStringLiteral("1"), 0u},
-        {std::nullopt, QStringLiteral("true"), 0u},
-        {std::nullopt, QStringLiteral("false"), 1u},
-        {std::nullopt, QStringLiteral("0"), 1u},
-        {std::nullopt, QStringLiteral("maybe"), std::nullopt},
-        {std::nullopt, std::nullopt, std::nullopt},
+    const std::vector<Case> cases {
+        { QStringLiteral("0"), std::nullopt, 0u },
+        { QStringLiteral("1"), std::nullopt, 1u },
+        { QStringLiteral(" 4294967295 "), std::nullopt, 4294967295u },
+        { QStringLiteral("1"), QStringLiteral("true"), 1u },
+        { QStringLiteral("dark"), QStringLiteral("true"), 0u },
+        { QStringLiteral("4294967296"), std::nullopt, std::nullopt },
+        { QStringLiteral("-1"), std::nullopt, std::nullopt },
+        { std::nullopt, QStringLiteral("1"), 0u },
+        { std::nullopt, QStringLiteral("true"), 0u },
+        { std::nullopt, QStringLiteral("false"), 1u },
+        { std::nullopt, QStringLiteral("0"), 1u },
+        { std::nullopt, QStringLiteral("maybe"), std::nullopt },
+        { std::nullopt, std::nullopt, std::nullopt },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(AppThemeSetting::fromValues(c.environment, c.gtk), c.expected)

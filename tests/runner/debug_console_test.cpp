@@ -39,7 +39,8 @@ TEST(DebugConsole, OpensANewConsoleOnlyUnderADebuggerWithoutAParentConsole)
         bool debugger;
         bool opens;
     };
-    const std::vector<Case> cases{{true, true, false}, {true, false, false}, {false, false, false}, {false, true, true}};
+    const std::vector<Case> cases { { true, true, false }, { true, false, false }, { false, false, false },
+        { false, true, true } };
     for (const Case& c : cases) {
         EXPECT_EQ(needsDebugConsole(c.parent, c.debugger), c.opens);
         FakeConsole console;
@@ -57,12 +58,12 @@ TEST(DebugConsole, FallsBackStepByStep)
         bool reopen;
         std::vector<std::string> calls;
     };
-    const std::vector<Case> cases{
-        {false, true, {"allocate"}},
-        {true, true, {"allocate", "reopen out", "reopen err", "resync"}},
-        {true, false,
-         {"allocate", "reopen out", "dup " + std::to_string(STDOUT_FILENO), "reopen err",
-          "dup " + std::to_string(STDERR_FILENO), "resync"}},
+    const std::vector<Case> cases {
+        { false, true, { "allocate" } },
+        { true, true, { "allocate", "reopen out", "reopen err", "resync" } },
+        { true, false,
+            { "allocate", "reopen out", "dup " + std::to_string(STDOUT_FILENO), "reopen err",
+                "dup " + std::to_string(STDERR_FILENO), "resync" } },
     };
     for (const Case& c : cases) {
         FakeConsole console;

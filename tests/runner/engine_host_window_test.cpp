@@ -29,7 +29,11 @@ struct EngineLog {
 
 class FakeEngine final : public Engine {
 public:
-    explicit FakeEngine(EngineLog& log) : _log(log) { _log.registry = &_registry; }
+    explicit FakeEngine(EngineLog& log)
+        : _log(log)
+    {
+        _log.registry = &_registry;
+    }
     platform::PluginRegistrar& pluginRegistry() override { return _registry; }
     void reloadSystemFonts() override { ++_log.fontReloads; }
     void setNextFrameCallback(std::function<void()> callback) override { _log.nextFrame = std::move(callback); }
@@ -41,7 +45,9 @@ private:
 
 class FakeViewController final : public ViewController {
 public:
-    FakeViewController(EngineLog& log, FakeWindowSystem& system) : _log(log), _engine(log)
+    FakeViewController(EngineLog& log, FakeWindowSystem& system)
+        : _log(log)
+        , _engine(log)
     {
         ++_log.controllersMade;
         _view = system.addChildWindow();
@@ -52,7 +58,7 @@ public:
         _log.nextFrame = nullptr;
     }
     Engine* engine() override { return _log.engineMissing ? nullptr : &_engine; }
-    WindowHandle view() override { return _log.viewMissing ? WindowHandle{} : _view; }
+    WindowHandle view() override { return _log.viewMissing ? WindowHandle {} : _view; }
     std::optional<MessageResult> handleTopLevelMessage(WindowHandle, const WindowMessage& message) override
     {
         _log.offered.push_back(message.kind);
@@ -79,12 +85,12 @@ ViewControllerFactory fakeFactory(EngineLog& log, FakeWindowSystem& system)
 EngineProject project()
 {
     EngineProject p;
-    p.entryArguments = {"--foo", "a b"};
+    p.entryArguments = { "--foo", "a b" };
     return p;
 }
 
-const Win32Window::Point kOrigin{10, 10};
-const Win32Window::Size kSize{1280, 720};
+const Win32Window::Point kOrigin { 10, 10 };
+const Win32Window::Size kSize { 1280, 720 };
 
 TEST(EngineHostWindow, StartsTheEngineRegistersThePluginsInOrderAndShowsAtTheFirstFrame)
 {
@@ -96,16 +102,16 @@ TEST(EngineHostWindow, StartsTheEngineRegistersThePluginsInOrderAndShowsAtTheFir
 
     EXPECT_EQ(log.width, 1920);
     EXPECT_EQ(log.height, 1080);
-    EXPECT_EQ(log.arguments, (std::vector<std::string>{"--foo", "a b"}));
+    EXPECT_EQ(log.arguments, (std::vector<std::string> { "--foo", "a b" }));
     ASSERT_NE(log.registry, nullptr);
     EXPECT_EQ(log.registry->names(),
-              (QStringList{platform::kConnectivityPlugin, platform::kFileSelectorPlugin, platform::kSecureStoragePlugin,
-                           platform::kTextToSpeechPlugin, platform::kGallerySaverPlugin, platform::kGeolocationPlugin,
-                           platform::kShareSheetPlugin, platform::kUrlLauncherPlugin}));
+        (QStringList { platform::kConnectivityPlugin, platform::kFileSelectorPlugin, platform::kSecureStoragePlugin,
+            platform::kTextToSpeechPlugin, platform::kGallerySaverPlugin, platform::kGeolocationPlugin,
+            platform::kShareSheetPlugin, platform::kUrlLauncherPlugin }));
 
     const WindowHandle view = window.viewController()->view();
     EXPECT_EQ(system.window(view)->parent, window.handle());
-    EXPECT_EQ(system.window(view)->rect, (WindowRect{0, 0, 1920, 1080}));
+    EXPECT_EQ(system.window(view)->rect, (WindowRect { 0, 0, 1920, 1080 }));
     EXPECT_EQ(log.redraws, 1) << "a frame is forced in case the first one came before the callback";
 
     EXPECT_FALSE(system.window(window.handle())->visible) << "hidden until the engine has drawn a frame";
@@ -116,7 +122,7 @@ TEST(EngineHostWindow, StartsTheEngineRegistersThePluginsInOrderAndShowsAtTheFir
 
 TEST(EngineHostWindow, FailsToOpenWithoutEngineOrView)
 {
-    for (const bool engineMissing : {true, false}) {
+    for (const bool engineMissing : { true, false }) {
         FakeWindowSystem system;
         EngineLog log;
         log.engineMissing = engineMissing;
@@ -143,13 +149,13 @@ TEST(EngineHostWindow, TheEngineSeesMessagesFirst)
 
     // A message the engine answers never reaches the window's own handling.
     log.topLevelResult = 42;
-    system.window(window.handle())->rect = WindowRect{0, 0, 100, 100};
+    system.window(window.handle())->rect = WindowRect { 0, 0, 100, 100 };
     EXPECT_EQ(system.send(window.handle(), WindowMessage(MessageKind::size)), 42);
-    EXPECT_EQ(system.window(view)->rect, (WindowRect{0, 0, 1280, 720}));
+    EXPECT_EQ(system.window(view)->rect, (WindowRect { 0, 0, 1280, 720 }));
 
     log.topLevelResult.reset();
     EXPECT_EQ(system.send(window.handle(), WindowMessage(MessageKind::size)), 0);
-    EXPECT_EQ(system.window(view)->rect, (WindowRect{0, 0, 100, 100}));
+    EXPECT_EQ(system.window(view)->rect, (WindowRect { 0, 0, 100, 100 }));
 
     system.send(window.handle(), WindowMessage(MessageKind::fontChange));
     EXPECT_EQ(log.fontReloads, 1);

@@ -4,8 +4,8 @@ namespace kestrine::runner::test {
 
 WindowHandle FakeWindowSystem::addChildWindow(WindowRect rect)
 {
-    const WindowHandle handle{_next++};
-    windows[handle.value] = Window{nullptr, nullptr, {}, rect, {}, true, {}};
+    const WindowHandle handle { _next++ };
+    windows[handle.value] = Window { nullptr, nullptr, {}, rect, {}, true, {} };
     return handle;
 }
 
@@ -28,7 +28,7 @@ WindowHandle FakeWindowSystem::topLevel() const
 {
     for (const auto& [id, entry] : windows) {
         if (entry.procedure) {
-            return WindowHandle{id};
+            return WindowHandle { id };
         }
     }
     return {};
@@ -47,15 +47,15 @@ void FakeWindowSystem::unregisterClass(const QString& className)
     _classes.erase(className);
 }
 
-WindowHandle FakeWindowSystem::createWindow(const QString& className, const QString& title, const WindowRect& physical,
-                                            void* creationParameter)
+WindowHandle FakeWindowSystem::createWindow(
+    const QString& className, const QString& title, const WindowRect& physical, void* creationParameter)
 {
     const auto procedure = _classes.find(className);
     if (procedure == _classes.end()) {
         return {};
     }
-    const WindowHandle handle{_next++};
-    windows[handle.value] = Window{procedure->second, nullptr, title, physical, {}, false, {}};
+    const WindowHandle handle { _next++ };
+    windows[handle.value] = Window { procedure->second, nullptr, title, physical, {}, false, {} };
     WindowMessage create(MessageKind::nonClientCreate);
     create.creationParameter = creationParameter;
     send(handle, create);
@@ -100,7 +100,7 @@ WindowRect FakeWindowSystem::clientArea(WindowHandle handle) const
     if (it == windows.end()) {
         return {};
     }
-    return WindowRect{0, 0, it->second.rect.width(), it->second.rect.height()};
+    return WindowRect { 0, 0, it->second.rect.width(), it->second.rect.height() };
 }
 
 void FakeWindowSystem::setParent(WindowHandle child, WindowHandle parent)

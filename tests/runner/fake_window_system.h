@@ -47,8 +47,8 @@ public:
     bool registerClass(const QString& className, WindowProcedure procedure) override;
     void unregisterClass(const QString& className) override;
     int dpiForMonitorNearest(QPoint) const override { return dpi; }
-    WindowHandle createWindow(const QString& className, const QString& title, const WindowRect& physical,
-                              void* creationParameter) override;
+    WindowHandle createWindow(
+        const QString& className, const QString& title, const WindowRect& physical, void* creationParameter) override;
     void destroyWindow(WindowHandle window) override;
     void setUserData(WindowHandle window, void* data) override;
     void* userData(WindowHandle window) const override;

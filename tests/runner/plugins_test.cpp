@@ -1,8 +1,8 @@
+#include "core/platform/platform_providers.h"
 #include "platform/connectivity.h"
 #include "platform/file_selector.h"
 #include "platform/gallery_saver.h"
 #include "platform/geolocation.h"
-#include "core/platform/platform_providers.h"
 #include "platform/platform_services.h"
 #include "platform/plugin_names.h"
 #include "platform/plugin_registrar.h"
@@ -23,11 +23,11 @@
 
 #include "core/errors/app_failure.h"
 
-#include <QSignalSpy>
 #include <QBuffer>
 #include <QDesktopServices>
 #include <QGeoPositionInfoSource>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,16 +40,16 @@ using kestrine::test::await;
 
 TEST(PlatformPlugins, RegisteredInTheirFixedOrderAndReadBackByTheLibrary)
 {
-    const QStringList order{platform::kConnectivityPlugin, platform::kFileSelectorPlugin, platform::kSecureStoragePlugin,
-                            platform::kTextToSpeechPlugin, platform::kGallerySaverPlugin, platform::kGeolocationPlugin,
-                            platform::kShareSheetPlugin,   platform::kUrlLauncherPlugin};
+    const QStringList order { platform::kConnectivityPlugin, platform::kFileSelectorPlugin,
+        platform::kSecureStoragePlugin, platform::kTextToSpeechPlugin, platform::kGallerySaverPlugin,
+        platform::kGeolocationPlugin, platform::kShareSheetPlugin, platform::kUrlLauncherPlugin };
     platform::PluginRegistrar registrar;
     registerPlatformPlugins(registrar);
     EXPECT_EQ(registrar.names(), order);
 
     const auto services = platform::PlatformServices::fromRegistrar(&registrar);
-    ASSERT_TRUE(services.connectivity && services.fileSelector && services.secureStorage && services.textToSpeech &&
-                services.gallerySaver && services.geolocation && services.shareSheet && services.urlLauncher);
+    ASSERT_TRUE(services.connectivity && services.fileSelector && services.secureStorage && services.textToSpeech
+        && services.gallerySaver && services.geolocation && services.shareSheet && services.urlLauncher);
     // The pointers the library casts back are the plug-ins' interfaces, whatever else they derive from.
     EXPECT_NE(dynamic_cast<QtGeolocation*>(services.geolocation.get()), nullptr);
     EXPECT_NE(dynamic_cast<QtTextToSpeech*>(services.textToSpeech.get()), nullptr);
@@ -101,14 +101,18 @@ TEST(QtConnectivity, MapsReachabilityAndMedium)
         M medium;
         C expected;
     };
-    const std::vector<Case> cases{
-        {false, R::Online, M::Ethernet, C::other},   {true, R::Unknown, M::Unknown, C::other},
-        {true, R::Disconnected, M::WiFi, C::none},   {true, R::Online, M::Ethernet, C::ethernet},
-        {true, R::Online, M::WiFi, C::wifi},         {true, R::Site, M::Cellular, C::mobile},
-        {true, R::Local, M::Bluetooth, C::bluetooth}, {true, R::Online, M::Unknown, C::other},
+    const std::vector<Case> cases {
+        { false, R::Online, M::Ethernet, C::other },
+        { true, R::Unknown, M::Unknown, C::other },
+        { true, R::Disconnected, M::WiFi, C::none },
+        { true, R::Online, M::Ethernet, C::ethernet },
+        { true, R::Online, M::WiFi, C::wifi },
+        { true, R::Site, M::Cellular, C::mobile },
+        { true, R::Local, M::Bluetooth, C::bluetooth },
+        { true, R::Online, M::Unknown, C::other },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(QtConnectivity::resultsFor(c.backend, c.reachability, c.medium), QList<C>{c.expected})
+        EXPECT_EQ(QtConnectivity::resultsFor(c.backend, c.reachability, c.medium), QList<C> { c.expected })
             << int(c.reachability) << " " << int(c.medium);
     }
     QtConnectivity connectivity;
@@ -117,13 +121,13 @@ TEST(QtConnectivity, MapsReachabilityAndMedium)
 
 TEST(QtFileSelector, NameFilters)
 {
-    const std::vector<platform::FileTypeFilter> filters{
-        {QStringLiteral("书籍"), {QStringLiteral("epub"), QStringLiteral(".pdf"), QStringLiteral(" txt ")}},
-        {QString(), {QStringLiteral("zip")}},
-        {QStringLiteral("nothing"), {QStringLiteral(""), QStringLiteral(".")}},
+    const std::vector<platform::FileTypeFilter> filters {
+        { QStringLiteral("书籍"), { QStringLiteral("epub"), QStringLiteral(".pdf"), QStringLiteral(" txt ") } },
+        { QString(), { QStringLiteral("zip") } },
+        { QStringLiteral("nothing"), { QStringLiteral(""), QStringLiteral(".") } },
     };
     EXPECT_EQ(QtFileSelector::nameFilters(filters),
-              (QStringList{QStringLiteral("书籍 (*.epub *.pdf *.txt)"), QStringLiteral("*.zip (*.zip)")}));
+        (QStringList { QStringLiteral("书籍 (*.epub *.pdf *.txt)"), QStringLiteral("*.zip (*.zip)") }));
 }
 
 // Finishes the open dialog as the learner would once it is on screen.
@@ -155,7 +159,8 @@ TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
     file.close();
 
     QtFileSelector selector;
-    platform::FileDialogOptions options{folder.path(), {}, {{QStringLiteral("EPUB"), {QStringLiteral("epub")}}}};
+    platform::FileDialogOptions options { folder.path(), {},
+        { { QStringLiteral("EPUB"), { QStringLiteral("epub") } } } };
     answerDialog(path);
     EXPECT_EQ(await(selector.openFile(options)), path);
     answerDialog(QString());
@@ -186,13 +191,14 @@ TEST(PicturesGallerySaver, SavesBesideExistingFilesAndRejectsBadInput)
         QString savedAs; // file name in the folder
         QString error;
     };
-    const std::vector<Case> cases{
-        {"new name", pngBytes(), QStringLiteral("photo.png"), true, QStringLiteral("photo.png"), {}},
-        {"taken name", pngBytes(), QStringLiteral("photo.png"), true, QStringLiteral("photo (1).png"), {}},
-        {"extension from the bytes", pngBytes(), QStringLiteral("shot"), true, QStringLiteral("shot.png"), {}},
-        {"folder in the name", pngBytes(), QStringLiteral("../escape.png"), false, {}, QStringLiteral("图片文件名无效")},
-        {"dot dot", pngBytes(), QStringLiteral(".."), false, {}, QStringLiteral("图片文件名无效")},
-        {"not an image", QByteArray("hello"), QStringLiteral("x.png"), false, {}, QStringLiteral("不是可识别的图片")},
+    const std::vector<Case> cases {
+        { "new name", pngBytes(), QStringLiteral("photo.png"), true, QStringLiteral("photo.png"), {} },
+        { "taken name", pngBytes(), QStringLiteral("photo.png"), true, QStringLiteral("photo (1).png"), {} },
+        { "extension from the bytes", pngBytes(), QStringLiteral("shot"), true, QStringLiteral("shot.png"), {} },
+        { "folder in the name", pngBytes(), QStringLiteral("../escape.png"), false, {},
+            QStringLiteral("图片文件名无效") },
+        { "dot dot", pngBytes(), QStringLiteral(".."), false, {}, QStringLiteral("图片文件名无效") },
+        { "not an image", QByteArray("hello"), QStringLiteral("x.png"), false, {}, QStringLiteral("不是可识别的图片") },
     };
     for (const Case& c : cases) {
         const platform::GallerySaveResult result = await(saver.saveImage(c.bytes, c.fileName));
@@ -230,14 +236,14 @@ TEST(QtUrlLauncher, OpensOnlyWebAddresses)
         QString url;
         bool opened;
     };
-    const std::vector<Case> cases{
-        {QStringLiteral("https://example.com/a?b=c"), true},
-        {QStringLiteral("HTTP://example.com"), true},
-        {QStringLiteral("file:///usr/bin/env"), false},
-        {QStringLiteral("javascript:alert(1)"), false},
-        {QStringLiteral("https://"), false},
-        {QStringLiteral("/relative/path"), false},
-        {QString(), false},
+    const std::vector<Case> cases {
+        { QStringLiteral("https://example.com/a?b=c"), true },
+        { QStringLiteral("HTTP://example.com"), true },
+        { QStringLiteral("file:///usr/bin/env"), false },
+        { QStringLiteral("javascript:alert(1)"), false },
+        { QStringLiteral("https://"), false },
+        { QStringLiteral("/relative/path"), false },
+        { QString(), false },
     };
     QtUrlLauncher launcher;
     for (const Case& c : cases) {
@@ -251,7 +257,8 @@ TEST(QtUrlLauncher, OpensOnlyWebAddresses)
 TEST(UnavailableShareSheet, ReportsUnavailable)
 {
     UnavailableShareSheet sheet;
-    EXPECT_EQ(await(sheet.share({QStringLiteral("text"), QStringLiteral("subject"), {}})), platform::ShareStatus::unavailable);
+    EXPECT_EQ(await(sheet.share({ QStringLiteral("text"), QStringLiteral("subject"), {} })),
+        platform::ShareStatus::unavailable);
 }
 
 TEST(QtGeolocation, GrantsUseAndHasNoReverseGeocoder)
@@ -260,7 +267,7 @@ TEST(QtGeolocation, GrantsUseAndHasNoReverseGeocoder)
     EXPECT_EQ(await(geolocation.checkPermission()), platform::LocationPermission::whileInUse);
     EXPECT_EQ(await(geolocation.requestPermission()), platform::LocationPermission::whileInUse);
     try {
-        await(geolocation.placeNames({31.2, 121.5}));
+        await(geolocation.placeNames({ 31.2, 121.5 }));
         ADD_FAILURE() << "reverse geocoding answered";
     } catch (const StateError& error) {
         EXPECT_EQ(error.toString(), QStringLiteral("当前平台不支持地址解析"));
@@ -270,7 +277,10 @@ TEST(QtGeolocation, GrantsUseAndHasNoReverseGeocoder)
 // Stands in for the desktop's location service, which this machine does not have.
 class ScriptedPositionSource final : public QGeoPositionInfoSource {
 public:
-    explicit ScriptedPositionSource(QObject* parent) : QGeoPositionInfoSource(parent) {}
+    explicit ScriptedPositionSource(QObject* parent)
+        : QGeoPositionInfoSource(parent)
+    {
+    }
 
     int requests = 0;
     // Answered inside requestUpdate, as a source that cannot start does.
@@ -280,8 +290,8 @@ public:
     PositioningMethods supportedPositioningMethods() const override { return AllPositioningMethods; }
     int minimumUpdateInterval() const override { return 0; }
     Error error() const override { return NoError; }
-    void startUpdates() override {}
-    void stopUpdates() override {}
+    void startUpdates() override { }
+    void stopUpdates() override { }
     void requestUpdate(int) override
     {
         ++requests;
@@ -338,16 +348,17 @@ TEST(QtGeolocation, CallersDuringOneLookupShareItsAnswer)
         std::optional<platform::GeoPosition> position;
         QString failure;
     };
-    const std::vector<Case> cases{
-        {"a position", [](ScriptedPositionSource& s, QtGeolocation&) { s.answer(31.23, 121.47); }, {},
-         platform::GeoPosition{31.23, 121.47}, {}},
-        {"an invalid position", [](ScriptedPositionSource& s, QtGeolocation&) { Q_EMIT s.positionUpdated({}); }, {},
-         {}, QStringLiteral("无法获取当前位置")},
-        {"a timeout", [](ScriptedPositionSource& s, QtGeolocation&) { Q_EMIT s.errorOccurred(Error::UpdateTimeoutError); },
-         {}, {}, QStringLiteral("无法获取当前位置")},
-        {"access refused at once", nullptr, Error::AccessError, {}, QStringLiteral("没有可用的定位服务")},
-        {"the program quits", [](ScriptedPositionSource&, QtGeolocation& g) { g.shutDown(); }, {}, {},
-         QStringLiteral("无法获取当前位置")},
+    const std::vector<Case> cases {
+        { "a position", [](ScriptedPositionSource& s, QtGeolocation&) { s.answer(31.23, 121.47); }, {},
+            platform::GeoPosition { 31.23, 121.47 }, {} },
+        { "an invalid position", [](ScriptedPositionSource& s, QtGeolocation&) { Q_EMIT s.positionUpdated({}); }, {},
+            {}, QStringLiteral("无法获取当前位置") },
+        { "a timeout",
+            [](ScriptedPositionSource& s, QtGeolocation&) { Q_EMIT s.errorOccurred(Error::UpdateTimeoutError); }, {},
+            {}, QStringLiteral("无法获取当前位置") },
+        { "access refused at once", nullptr, Error::AccessError, {}, QStringLiteral("没有可用的定位服务") },
+        { "the program quits", [](ScriptedPositionSource&, QtGeolocation& g) { g.shutDown(); }, {}, {},
+            QStringLiteral("无法获取当前位置") },
     };
     for (const Case& c : cases) {
         ScriptedPositionSource* source = nullptr;
@@ -365,7 +376,7 @@ TEST(QtGeolocation, CallersDuringOneLookupShareItsAnswer)
         } else {
             EXPECT_EQ(source->requests, 2) << c.name << ": an answer at once ends that lookup";
         }
-        for (PositionAnswer* answer : {first.get(), second.get()}) {
+        for (PositionAnswer* answer : { first.get(), second.get() }) {
             ASSERT_TRUE(settled(*answer));
             EXPECT_EQ(answer->failure(), c.failure) << c.name;
             ASSERT_EQ(answer->position.has_value(), c.position.has_value()) << c.name;
@@ -409,7 +420,8 @@ TEST(QtGeolocation, ALaterCallStartsANewLookup)
 
 TEST(QtGeolocation, WaitingCallersFailWhenThePlugInGoes)
 {
-    auto geolocation = std::make_unique<QtGeolocation>([](QObject* parent) { return new ScriptedPositionSource(parent); });
+    auto geolocation
+        = std::make_unique<QtGeolocation>([](QObject* parent) { return new ScriptedPositionSource(parent); });
     const auto waiting = askPosition(*geolocation);
     geolocation.reset();
     ASSERT_TRUE(settled(*waiting));
@@ -430,7 +442,8 @@ TEST(QtTextToSpeech, RateScale)
         double engineRate;
         double qtRate;
     };
-    const std::vector<Case> cases{{0.4, 0.0}, {0.8, 1.0}, {0.2, -1.0}, {0.1, -1.0}, {1.2, 1.0}, {0.0, -1.0}, {0.6, 0.585}};
+    const std::vector<Case> cases { { 0.4, 0.0 }, { 0.8, 1.0 }, { 0.2, -1.0 }, { 0.1, -1.0 }, { 1.2, 1.0 },
+        { 0.0, -1.0 }, { 0.6, 0.585 } };
     for (const Case& c : cases) {
         EXPECT_NEAR(QtTextToSpeech::qtRate(c.engineRate), c.qtRate, 0.001) << c.engineRate;
     }

@@ -14,19 +14,19 @@
 namespace kestrine::runner {
 namespace {
 
-const Win32Window::Point kOrigin{10, 10};
-const Win32Window::Size kSize{640, 480};
+const Win32Window::Point kOrigin { 10, 10 };
+const Win32Window::Size kSize { 640, 480 };
 
 TEST(QtWindowSystem, ActivationLeavesTheFocusWhereTheApplicationPutIt)
 {
     struct Case {
         const char* name;
-        bool fieldFocused;  // else nothing in the window has the focus
+        bool fieldFocused; // else nothing in the window has the focus
         bool fieldExpected; // else the content itself
     };
-    const std::vector<Case> cases{
-        {"a text field of the application keeps it", true, true},
-        {"without a focused widget the content takes it", false, false},
+    const std::vector<Case> cases {
+        { "a text field of the application keeps it", true, true },
+        { "without a focused widget the content takes it", false, false },
     };
     for (const Case& c : cases) {
         QtWindowSystem windows;
@@ -49,7 +49,7 @@ TEST(QtWindowSystem, ActivationLeavesTheFocusWhereTheApplicationPutIt)
 
         // Another window (a file dialog, say) takes the activation and gives it back.
         QWidget* expected = c.fieldExpected ? static_cast<QWidget*>(field) : content;
-        for (const QEvent::Type type : {QEvent::WindowDeactivate, QEvent::WindowActivate}) {
+        for (const QEvent::Type type : { QEvent::WindowDeactivate, QEvent::WindowActivate }) {
             QEvent event(type);
             QCoreApplication::sendEvent(frame, &event);
             EXPECT_EQ(frame->focusWidget(), expected) << c.name << " after " << int(type);

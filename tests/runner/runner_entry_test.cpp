@@ -21,7 +21,7 @@ using test::FakeWindowSystem;
 class MinimalEngine final : public Engine {
 public:
     platform::PluginRegistrar& pluginRegistry() override { return _registry; }
-    void reloadSystemFonts() override {}
+    void reloadSystemFonts() override { }
     void setNextFrameCallback(std::function<void()> callback) override { nextFrame = std::move(callback); }
     std::function<void()> nextFrame;
 
@@ -31,11 +31,18 @@ private:
 
 class MinimalController final : public ViewController {
 public:
-    MinimalController(FakeWindowSystem& system, bool withEngine) : _view(system.addChildWindow()), _withEngine(withEngine) {}
+    MinimalController(FakeWindowSystem& system, bool withEngine)
+        : _view(system.addChildWindow())
+        , _withEngine(withEngine)
+    {
+    }
     Engine* engine() override { return _withEngine ? &_engine : nullptr; }
     WindowHandle view() override { return _view; }
-    std::optional<MessageResult> handleTopLevelMessage(WindowHandle, const WindowMessage&) override { return std::nullopt; }
-    void forceRedraw() override {}
+    std::optional<MessageResult> handleTopLevelMessage(WindowHandle, const WindowMessage&) override
+    {
+        return std::nullopt;
+    }
+    void forceRedraw() override { }
 
 private:
     MinimalEngine _engine;
@@ -50,7 +57,7 @@ TEST(RunMainWindow, ExitCodes)
         bool withEngine;
         int exitCode;
     };
-    const std::vector<Case> cases{{"the library cannot be loaded", false, 1}, {"the window is closed", true, 0}};
+    const std::vector<Case> cases { { "the library cannot be loaded", false, 1 }, { "the window is closed", true, 0 } };
     for (const Case& c : cases) {
         FakeWindowSystem system;
         bool loopRan = false;
@@ -59,10 +66,10 @@ TEST(RunMainWindow, ExitCodes)
             s.send(s.topLevel(), WindowMessage(MessageKind::close));
         };
         const bool withEngine = c.withEngine;
-        const int exitCode = runMainWindow(system, EngineProject{},
-                                           [&system, withEngine](int, int, const EngineProject&) -> std::unique_ptr<ViewController> {
-                                               return std::make_unique<MinimalController>(system, withEngine);
-                                           });
+        const int exitCode = runMainWindow(system, EngineProject {},
+            [&system, withEngine](int, int, const EngineProject&) -> std::unique_ptr<ViewController> {
+                return std::make_unique<MinimalController>(system, withEngine);
+            });
         EXPECT_EQ(exitCode, c.exitCode) << c.name;
         EXPECT_EQ(loopRan, c.withEngine) << c.name;
         EXPECT_FALSE(system.topLevel()) << c.name << ": the window object is gone, and its window with it";
@@ -108,13 +115,13 @@ TEST(RunMainWindow, QtShowsTheApplicationAndEndsWithZeroWhenClosed)
     });
     EngineProject project;
     project.dataFolder = libraryDataFolder();
-    project.entryArguments = {"--foo", "a b"};
+    project.entryArguments = { "--foo", "a b" };
 
     EXPECT_EQ(runMainWindow(windows, project, QtViewController::factory(windows)), 0);
     EXPECT_EQ(title, QStringLiteral("vellumix_app"));
     EXPECT_GT(contentWidgets, 0) << "the application drew into the view";
     EXPECT_TRUE(contentFills);
-    EXPECT_EQ(kestrine::engineArguments(), (QStringList{QStringLiteral("--foo"), QStringLiteral("a b")}));
+    EXPECT_EQ(kestrine::engineArguments(), (QStringList { QStringLiteral("--foo"), QStringLiteral("a b") }));
 }
 
 } // namespace

@@ -9,8 +9,8 @@ namespace {
 
 using test::FakeWindowSystem;
 
-const Win32Window::Point kOrigin{10, 10};
-const Win32Window::Size kSize{1280, 720};
+const Win32Window::Point kOrigin { 10, 10 };
+const Win32Window::Size kSize { 1280, 720 };
 
 TEST(Win32Window, ScalesTheLogicalRectangleToTheMonitorAndTruncates)
 {
@@ -18,11 +18,11 @@ TEST(Win32Window, ScalesTheLogicalRectangleToTheMonitorAndTruncates)
         int dpi;
         WindowRect expected;
     };
-    const std::vector<Case> cases{
-        {96, {10, 10, 10 + 1280, 10 + 720}},
-        {120, {12, 12, 12 + 1600, 12 + 900}},
-        {144, {15, 15, 15 + 1920, 15 + 1080}},
-        {175, {18, 18, 18 + 2333, 18 + 1312}},
+    const std::vector<Case> cases {
+        { 96, { 10, 10, 10 + 1280, 10 + 720 } },
+        { 120, { 12, 12, 12 + 1600, 12 + 900 } },
+        { 144, { 15, 15, 15 + 1920, 15 + 1080 } },
+        { 175, { 18, 18, 18 + 2333, 18 + 1312 } },
     };
     for (const Case& c : cases) {
         FakeWindowSystem system;
@@ -43,7 +43,7 @@ TEST(Win32Window, TitleBarFollowsTheAppsUseLightThemeValue)
         std::optional<quint32> value;
         std::optional<bool> dark;
     };
-    const std::vector<Case> cases{{0u, true}, {1u, false}, {7u, false}, {std::nullopt, std::nullopt}};
+    const std::vector<Case> cases { { 0u, true }, { 1u, false }, { 7u, false }, { std::nullopt, std::nullopt } };
     for (const Case& c : cases) {
         FakeWindowSystem system;
         system.lightTheme = c.value;
@@ -69,15 +69,15 @@ TEST(Win32Window, ContentFillsTheClientAreaAndTakesTheFocus)
     FakeWindowSystem system;
     Win32Window window(system);
     ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kOrigin, kSize));
-    const WindowHandle content = system.addChildWindow({3, 3, 5, 5});
+    const WindowHandle content = system.addChildWindow({ 3, 3, 5, 5 });
     window.attachContent(content);
     EXPECT_EQ(system.window(content)->parent, window.handle());
-    EXPECT_EQ(system.window(content)->rect, (WindowRect{0, 0, 1280, 720}));
+    EXPECT_EQ(system.window(content)->rect, (WindowRect { 0, 0, 1280, 720 }));
     ASSERT_EQ(system.focused.size(), 1u);
 
-    system.window(window.handle())->rect = WindowRect{10, 10, 810, 610};
+    system.window(window.handle())->rect = WindowRect { 10, 10, 810, 610 };
     system.send(window.handle(), WindowMessage(MessageKind::size));
-    EXPECT_EQ(system.window(content)->rect, (WindowRect{0, 0, 800, 600}));
+    EXPECT_EQ(system.window(content)->rect, (WindowRect { 0, 0, 800, 600 }));
 
     WindowMessage deactivate(MessageKind::activate);
     deactivate.active = false;
@@ -92,14 +92,14 @@ TEST(Win32Window, MovesToTheRectangleSuggestedAtANewDpi)
     Win32Window window(system);
     ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kOrigin, kSize));
     WindowMessage changed(MessageKind::dpiChanged);
-    changed.suggestedRect = WindowRect{20, 30, 2580, 1470};
+    changed.suggestedRect = WindowRect { 20, 30, 2580, 1470 };
     EXPECT_EQ(system.send(window.handle(), changed), 0);
     EXPECT_EQ(system.window(window.handle())->rect, changed.suggestedRect);
 }
 
 TEST(Win32Window, ClosingPostsQuitOnlyWhenAsked)
 {
-    for (const bool quit : {true, false}) {
+    for (const bool quit : { true, false }) {
         FakeWindowSystem system;
         Win32Window window(system);
         ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kOrigin, kSize));
@@ -120,7 +120,7 @@ TEST(Win32Window, TheClassIsRegisteredOnceAndGoesWithTheLastWindow)
         Win32Window second(system);
         ASSERT_TRUE(first.openWindow(QStringLiteral("a"), kOrigin, kSize));
         ASSERT_TRUE(second.openWindow(QStringLiteral("b"), kOrigin, kSize));
-        EXPECT_EQ(system.registeredClasses, QStringList{WindowClassRegistry::className()});
+        EXPECT_EQ(system.registeredClasses, QStringList { WindowClassRegistry::className() });
         EXPECT_EQ(Win32Window::liveWindowCount(), 2);
 
         // Closed while its object lives: the class stays for the other window.
@@ -154,7 +154,7 @@ TEST(Win32Window, UnhandledMessagesGoToTheDefaultProcedure)
     system.defaultHandled.clear();
     system.send(window.handle(), WindowMessage(MessageKind::other));
     system.send(window.handle(), WindowMessage(MessageKind::fontChange));
-    EXPECT_EQ(system.defaultHandled, (std::vector<MessageKind>{MessageKind::other, MessageKind::fontChange}));
+    EXPECT_EQ(system.defaultHandled, (std::vector<MessageKind> { MessageKind::other, MessageKind::fontChange }));
 }
 
 } // namespace

@@ -31,12 +31,12 @@ TEST(AuthRemoteService, ParsesUsers)
         QString outcome;
     };
     const std::vector<Case> cases = {
-        {R"({"userId":5,"username":"amy"})", QStringLiteral("5 amy")},
-        {R"({"id":7,"username":"bob"})", QStringLiteral("7 bob")},
-        {R"({"id":7.0,"username":12})", QStringLiteral("7 12")},
-        {R"({"userId":"5","username":"amy"})", QStringLiteral("UnknownFailure: 用户数据缺少 id")},
-        {R"({"username":"amy"})", QStringLiteral("UnknownFailure: 用户数据缺少 id")},
-        {R"({"id":1,"nickname":3})", QStringLiteral("wrong kind")},
+        { R"({"userId":5,"username":"amy"})", QStringLiteral("5 amy") },
+        { R"({"id":7,"username":"bob"})", QStringLiteral("7 bob") },
+        { R"({"id":7.0,"username":12})", QStringLiteral("7 12") },
+        { R"({"userId":"5","username":"amy"})", QStringLiteral("UnknownFailure: 用户数据缺少 id") },
+        { R"({"username":"amy"})", QStringLiteral("UnknownFailure: 用户数据缺少 id") },
+        { R"({"id":1,"nickname":3})", QStringLiteral("wrong kind") },
     };
     for (const auto& c : cases) {
         QString outcome;
@@ -70,9 +70,10 @@ TEST(AuthRemoteService, SignInNeedsTokenIdAndNameAndIgnoresTheServicesOnboarding
     EXPECT_EQ(ok.user.id, 5);
     EXPECT_FALSE(ok.user.onboardingComplete);
     EXPECT_EQ(ok.user.englishLevel, 2);
-    for (const char* data : {R"({"token":"t","userId":5})", R"({"userId":5,"username":"a"})", R"({"token":"t","username":"a"})"}) {
+    for (const char* data :
+        { R"({"token":"t","userId":5})", R"({"userId":5,"username":"a"})", R"({"token":"t","username":"a"})" }) {
         EXPECT_EQ(failureOf([&] { AuthRemoteService::parseSignIn(Json::parse(data)); }),
-                  QStringLiteral("UnknownFailure: 登录响应缺少必要字段"))
+            QStringLiteral("UnknownFailure: 登录响应缺少必要字段"))
             << data;
     }
 }
@@ -85,13 +86,18 @@ TEST(AuthRemoteService, EnvelopeIsStrict)
         QString success;
     };
     const std::vector<Case> cases = {
-        {R"({"code":200,"data":{"a":1}})", QStringLiteral("ok"), QStringLiteral("ok")},
-        {R"({"code":"200","data":[1]})", QStringLiteral("UnknownFailure: 服务端返回的数据格式不正确"), QStringLiteral("ok")},
-        {R"({"data":{"a":1}})", QStringLiteral("ValidationFailure: 请求失败"), QStringLiteral("ValidationFailure: 请求失败")},
-        {R"({"code":401,"message":"过期"})", QStringLiteral("UnauthorizedFailure: 过期"), QStringLiteral("UnauthorizedFailure: 过期")},
-        {R"({"code":402})", QStringLiteral("ValidationFailure: 请求失败"), QStringLiteral("ValidationFailure: 请求失败")},
-        {R"({"code":500,"message":"x"})", QStringLiteral("ValidationFailure: x"), QStringLiteral("ValidationFailure: x")},
-        {R"(null)", QStringLiteral("ValidationFailure: 请求失败"), QStringLiteral("ValidationFailure: 请求失败")},
+        { R"({"code":200,"data":{"a":1}})", QStringLiteral("ok"), QStringLiteral("ok") },
+        { R"({"code":"200","data":[1]})", QStringLiteral("UnknownFailure: 服务端返回的数据格式不正确"),
+            QStringLiteral("ok") },
+        { R"({"data":{"a":1}})", QStringLiteral("ValidationFailure: 请求失败"),
+            QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"code":401,"message":"过期"})", QStringLiteral("UnauthorizedFailure: 过期"),
+            QStringLiteral("UnauthorizedFailure: 过期") },
+        { R"({"code":402})", QStringLiteral("ValidationFailure: 请求失败"),
+            QStringLiteral("ValidationFailure: 请求失败") },
+        { R"({"code":500,"message":"x"})", QStringLiteral("ValidationFailure: x"),
+            QStringLiteral("ValidationFailure: x") },
+        { R"(null)", QStringLiteral("ValidationFailure: 请求失败"), QStringLiteral("ValidationFailure: 请求失败") },
     };
     for (const auto& c : cases) {
         const Json body = Json::parse(c.body);
@@ -103,7 +109,7 @@ TEST(AuthRemoteService, EnvelopeIsStrict)
 TEST(AuthRemoteService, RegisterBodyTrimsOrLeavesOutTheNickname)
 {
     EXPECT_EQ(AuthRemoteService::registerBody("a@b.c", "  Amy ", "pw", "amy").dump(),
-              R"({"username":"amy","email":"a@b.c","password":"pw","nickname":"Amy"})");
+        R"({"username":"amy","email":"a@b.c","password":"pw","nickname":"Amy"})");
     EXPECT_FALSE(AuthRemoteService::registerBody("a@b.c", " \u3000 ", "pw", "amy").contains("nickname"));
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 Json ok(Json data = Json())
 {
-    Json body = {{"code", 200}};
+    Json body = { { "code", 200 } };
     if (!data.is_null()) {
         body["data"] = std::move(data);
     }
@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         NetworkTest::SetUp();
-        stub.onJson("POST", "/api/auth/anonymous-token", ok({{"token", "anon-token"}}));
+        stub.onJson("POST", "/api/auth/anonymous-token", ok({ { "token", "anon-token" } }));
         stub.onJson("POST", "/api/auth/bind-anonymous", ok());
         makeContainer(stub.origin() + QStringLiteral("/api"));
     }
@@ -43,25 +43,24 @@ protected:
     {
         return std::static_pointer_cast<AuthRepositoryImpl>(container->read(authRepositoryProvider));
     }
-    SessionSnapshot session()
-    {
-        return await(container->future(sessionControllerProvider));
-    }
+    SessionSnapshot session() { return await(container->future(sessionControllerProvider)); }
     void storeUserRow(qint64 id, int level, bool onboarded, std::optional<QString> legacyKey = std::nullopt)
     {
-        await(db()->insert(LocalUsersCompanion{.id = id, .username = QStringLiteral("user%1").arg(id),
-                                               .englishLevel = qint64(level), .onboardingComplete = onboarded,
-                                               .llmApiKey = legacyKey}));
+        await(db()->insert(LocalUsersCompanion { .id = id,
+            .username = QStringLiteral("user%1").arg(id),
+            .englishLevel = qint64(level),
+            .onboardingComplete = onboarded,
+            .llmApiKey = legacyKey }));
     }
     std::optional<QString> keyColumn(qint64 id)
     {
-        return await(db()->selectFirst<LocalUsersTable>({.where = LocalUsersTable::id == id}))->llmApiKey;
+        return await(db()->selectFirst<LocalUsersTable>({ .where = LocalUsersTable::id == id }))->llmApiKey;
     }
     void answerLogin(qint64 id, int serviceLevel = 2)
     {
         stub.onJson("POST", "/api/auth/login",
-                    ok({{"token", "user-token"}, {"userId", id}, {"username", "amy"}, {"englishLevel", serviceLevel},
-                        {"onboardingComplete", true}, {"llmApiKey", "sk-secret"}}));
+            ok({ { "token", "user-token" }, { "userId", id }, { "username", "amy" }, { "englishLevel", serviceLevel },
+                { "onboardingComplete", true }, { "llmApiKey", "sk-secret" } }));
     }
 
     ServiceStub stub;
@@ -107,7 +106,8 @@ TEST_F(SessionTest, SignInKeepsTheLevelChosenOnThisDevice)
     storeUserRow(5, 5, true);
     answerLogin(5, 2);
     session();
-    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a@b.c"), QStringLiteral("cap"), QStringLiteral("pw")));
+    await(container->notifier(sessionControllerProvider)
+              .login(QStringLiteral("a@b.c"), QStringLiteral("cap"), QStringLiteral("pw")));
     const SessionSnapshot snapshot = container->read(sessionControllerProvider).value();
     EXPECT_EQ(snapshot.user->englishLevel, 5);
     EXPECT_TRUE(snapshot.user->onboardingComplete);
@@ -121,12 +121,13 @@ TEST_F(SessionTest, AFirstSignInLeadsToTheLevelChoice)
 {
     answerLogin(6);
     session();
-    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    await(container->notifier(sessionControllerProvider)
+              .login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
     EXPECT_FALSE(container->read(sessionControllerProvider).value().user->onboardingComplete);
 
     // Onboarding changes only the local row; a level outside 1..6 is refused first.
     auto& controller = container->notifier(sessionControllerProvider);
-    for (int bad : {0, 7}) {
+    for (int bad : { 0, 7 }) {
         try {
             await(controller.completeOnboarding(bad));
             ADD_FAILURE() << bad;
@@ -141,7 +142,7 @@ TEST_F(SessionTest, AFirstSignInLeadsToTheLevelChoice)
     EXPECT_TRUE(user.onboardingComplete);
 
     // A refresh takes the service's level but keeps the device's onboarding.
-    stub.onJson("GET", "/api/auth/me", ok({{"id", 6}, {"username", "amy"}, {"englishLevel", 2}}));
+    stub.onJson("GET", "/api/auth/me", ok({ { "id", 6 }, { "username", "amy" }, { "englishLevel", 2 } }));
     await(controller.fetchMe());
     const auto refreshed = *container->read(sessionControllerProvider).value().user;
     EXPECT_EQ(refreshed.englishLevel, 2);
@@ -151,7 +152,7 @@ TEST_F(SessionTest, AFirstSignInLeadsToTheLevelChoice)
 TEST_F(SessionTest, TheDeviceIsBoundOnceAndAFailedBindingIsRetried)
 {
     session(); // creates the anonymous id
-    stub.onJson("POST", "/api/auth/bind-anonymous", Json{{"code", 500}, {"message", "busy"}});
+    stub.onJson("POST", "/api/auth/bind-anonymous", Json { { "code", 500 }, { "message", "busy" } });
     answerLogin(7);
     auto& controller = container->notifier(sessionControllerProvider);
     await(controller.login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
@@ -171,12 +172,14 @@ TEST_F(SessionTest, AFailedSignInLeavesTheStateAndEmptiesTheStore)
 {
     answerLogin(5);
     session();
-    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    await(container->notifier(sessionControllerProvider)
+              .login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
     ASSERT_EQ(await(store()->readUserId()), 5);
 
-    stub.onJson("POST", "/api/auth/login", Json{{"code", 400}, {"message", "密码错误"}});
+    stub.onJson("POST", "/api/auth/login", Json { { "code", 400 }, { "message", "密码错误" } });
     try {
-        await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+        await(container->notifier(sessionControllerProvider)
+                  .login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
         ADD_FAILURE();
     } catch (const ValidationFailure& failure) {
         EXPECT_EQ(failure.message(), QStringLiteral("密码错误"));
@@ -192,7 +195,8 @@ TEST_F(SessionTest, TheApiKeyLivesOnlyInTheSecureStore)
 {
     answerLogin(5);
     session();
-    await(container->notifier(sessionControllerProvider).login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    await(container->notifier(sessionControllerProvider)
+              .login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
     EXPECT_EQ(keyColumn(5), std::nullopt);
     EXPECT_EQ(secure->values.value(AuthRepositoryImpl::llmApiKeyEntry(5)), QStringLiteral("sk-secret"));
 
@@ -232,10 +236,11 @@ protected:
         SessionTest::SetUp();
         AppConfig config;
         config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride>{
-            appConfigProvider.overrideWithValue(config), secureStorageProvider.overrideWithValue(secure),
-            preferencesProvider.overrideWithValue(preferences), clockProvider.overrideWithValue(clock),
-            httpLimitsProvider.overrideWithValue(limits), hostResolutionSettingsProvider.overrideWithValue(resolution)});
+        container = std::make_unique<ProviderContainer>(
+            std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
+                secureStorageProvider.overrideWithValue(secure), preferencesProvider.overrideWithValue(preferences),
+                clockProvider.overrideWithValue(clock), httpLimitsProvider.overrideWithValue(limits),
+                hostResolutionSettingsProvider.overrideWithValue(resolution) });
     }
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/async/clock.h"
 #include "core/async/async_providers.h"
+#include "core/async/clock.h"
+#include "core/platform/platform_providers.h"
 #include "core/providers/providers.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/reader_providers.h"
-#include "core/platform/platform_providers.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
 

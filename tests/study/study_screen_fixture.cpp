@@ -28,7 +28,8 @@ void StudyScreenTest::open(const QString& location)
             AppTheme::light().apply(*qApp);
         }
         harness = std::make_unique<AppHarness>(std::vector<ProviderOverride> {
-            data.storage.override(), appDatabaseProvider.overrideWithValue(data.db),
+            data.storage.override(),
+            appDatabaseProvider.overrideWithValue(data.db),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
             studyRemoteProvider.overrideWithValue(remote),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(files)),

@@ -15,14 +15,14 @@ void FakeAuthRepository::throwIfFailing()
 
 QCoro::Task<SessionSnapshot> FakeAuthRepository::login(QString account, QString captchaToken, QString password)
 {
-    logins.push_back({account, captchaToken, password});
+    logins.push_back({ account, captchaToken, password });
     throwIfFailing();
     co_return signedInSession(true);
 }
 
 QCoro::Task<> FakeAuthRepository::registerAccount(QString email, QString nickname, QString password, QString username)
 {
-    registrations.push_back({email, nickname, password, username});
+    registrations.push_back({ email, nickname, password, username });
     throwIfFailing();
     co_return;
 }

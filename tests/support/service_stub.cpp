@@ -27,8 +27,7 @@ std::string lower(std::string text)
     return text;
 }
 
-template <class Map>
-std::optional<std::string> first(const Map& map, const std::string& key)
+template <class Map> std::optional<std::string> first(const Map& map, const std::string& key)
 {
     auto it = map.find(key);
     return it == map.end() ? std::nullopt : std::optional<std::string>(it->second);
@@ -68,12 +67,14 @@ StubResponse StubResponse::text(std::string body, std::string contentType, int s
     return response;
 }
 
-ServiceStub::ServiceStub() : _server(std::make_unique<httplib::Server>())
+ServiceStub::ServiceStub()
+    : _server(std::make_unique<httplib::Server>())
 {
     start();
 }
 
-ServiceStub::ServiceStub(const TlsCredentials& tls) : _https(true)
+ServiceStub::ServiceStub(const TlsCredentials& tls)
+    : _https(true)
 {
     BIO* certBio = BIO_new_mem_buf(tls.certificatePem.constData(), int(tls.certificatePem.size()));
     BIO* keyBio = BIO_new_mem_buf(tls.privateKeyPem.constData(), int(tls.privateKeyPem.size()));
@@ -101,9 +102,8 @@ void ServiceStub::start()
     // One request per connection: no idle keep-alive connection holds a worker when the stub stops.
     _server->set_keep_alive_max_count(1);
     const auto plain = [this](const httplib::Request& req, httplib::Response& res) { handle(&req, &res, nullptr); };
-    const auto reading = [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-        handle(&req, &res, &reader);
-    };
+    const auto reading = [this](const httplib::Request& req, httplib::Response& res,
+                             const httplib::ContentReader& reader) { handle(&req, &res, &reader); };
     _server->Get(".*", plain);
     _server->Post(".*", reading);
     _server->Put(".*", reading);
@@ -142,7 +142,7 @@ void ServiceStub::stop()
 void ServiceStub::on(const std::string& method, const std::string& path, StubHandler handler)
 {
     std::lock_guard lock(_mutex);
-    _routes[{method, path}] = Route{std::move(handler), Stall::none};
+    _routes[{ method, path }] = Route { std::move(handler), Stall::none };
 }
 
 void ServiceStub::onJson(const std::string& method, const std::string& path, const Json& body, int status)
@@ -153,13 +153,13 @@ void ServiceStub::onJson(const std::string& method, const std::string& path, con
 void ServiceStub::stall(const std::string& method, const std::string& path)
 {
     std::lock_guard lock(_mutex);
-    _routes[{method, path}] = Route{{}, Stall::beforeHead};
+    _routes[{ method, path }] = Route { {}, Stall::beforeHead };
 }
 
 void ServiceStub::stallBody(const std::string& method, const std::string& path)
 {
     std::lock_guard lock(_mutex);
-    _routes[{method, path}] = Route{{}, Stall::afterHead};
+    _routes[{ method, path }] = Route { {}, Stall::afterHead };
 }
 
 QString ServiceStub::origin(const QString& host) const
@@ -211,7 +211,7 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
     bool found = false;
     {
         std::lock_guard lock(_mutex);
-        if (auto it = _routes.find({req.method, req.path}); it != _routes.end()) {
+        if (auto it = _routes.find({ req.method, req.path }); it != _routes.end()) {
             route = it->second;
             found = true;
         }
@@ -244,7 +244,7 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
     if (reader && req.is_multipart_form_data()) {
         (*reader)(
             [&request](const httplib::MultipartFormData& file) {
-                request.parts.push_back(StubPart{file.name, file.filename, file.content_type, {}});
+                request.parts.push_back(StubPart { file.name, file.filename, file.content_type, {} });
                 return true;
             },
             [&request](const char* data, size_t length) {
@@ -266,8 +266,9 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
     }
     _changed.notify_all();
 
-    const StubResponse response =
-        found ? route.handler(request) : StubResponse::json(Json{{"code", 404}, {"message", "no such route"}}, 404);
+    const StubResponse response = found
+        ? route.handler(request)
+        : StubResponse::json(Json { { "code", 404 }, { "message", "no such route" } }, 404);
     res.status = response.status;
     for (const auto& [name, value] : response.headers) {
         res.set_header(name.c_str(), value);
@@ -278,13 +279,13 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
 SilentServer::SilentServer()
 {
     _socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
+    sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(_socket, 16) != 0
-        || ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    if (_socket < 0 || ::bind(_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(_socket, 16) != 0 || ::getsockname(_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("silent server: cannot listen");
     }
     _port = ntohs(address.sin_port);

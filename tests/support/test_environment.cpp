@@ -30,7 +30,8 @@ QString sourceFile(const QString& relative)
     return QDir(QStringLiteral(KESTRINE_SOURCE_DIR)).filePath(relative);
 }
 
-ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value) : _name(name)
+ScopedEnvironmentVariable::ScopedEnvironmentVariable(const char* name, const QByteArray& value)
+    : _name(name)
 {
     if (qEnvironmentVariableIsSet(name)) {
         _previous = qgetenv(name);

@@ -60,8 +60,7 @@ private:
 
 namespace detail {
 // QCoro::waitFor never returns when the task fails; these turn a failure into a value first.
-template <class T>
-QCoro::Task<bool> settle(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error)
+template <class T> QCoro::Task<bool> settle(QCoro::Task<T> task, std::optional<T>& value, std::exception_ptr& error)
 {
     try {
         value.emplace(co_await std::move(task));
@@ -83,8 +82,7 @@ inline QCoro::Task<bool> settleVoid(QCoro::Task<> task, std::exception_ptr& erro
 } // namespace detail
 
 // Runs a task to its end on a nested event loop (tests only); a failed task rethrows its error.
-template <class T>
-T await(QCoro::Task<T>&& task)
+template <class T> T await(QCoro::Task<T>&& task)
 {
     std::exception_ptr error;
     if constexpr (std::is_void_v<T>) {

@@ -31,7 +31,8 @@ void addExtension(X509* cert, X509V3_CTX* ctx, int nid, const QByteArray& value)
 }
 
 // A certificate for `key`, signed by the issuer (itself when there is none).
-X509* makeCertificate(EVP_PKEY* key, const QByteArray& commonName, X509* issuer, EVP_PKEY* issuerKey, const QByteArray& altNames)
+X509* makeCertificate(
+    EVP_PKEY* key, const QByteArray& commonName, X509* issuer, EVP_PKEY* issuerKey, const QByteArray& altNames)
 {
     X509* cert = X509_new();
     check(cert != nullptr, "X509_new");
@@ -46,7 +47,8 @@ X509* makeCertificate(EVP_PKEY* key, const QByteArray& commonName, X509* issuer,
     X509_gmtime_adj(X509_getm_notAfter(cert), 7 * 24 * 3600);
     X509_set_pubkey(cert, key);
     X509_NAME* name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.constData()), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(commonName.constData()), -1, -1, 0);
     X509_set_issuer_name(cert, issuer ? X509_get_subject_name(issuer) : name);
 
     X509V3_CTX ctx;
@@ -54,7 +56,8 @@ X509* makeCertificate(EVP_PKEY* key, const QByteArray& commonName, X509* issuer,
     X509V3_set_ctx(&ctx, issuer ? issuer : cert, cert, nullptr, nullptr, 0);
     const bool isAuthority = issuer == nullptr;
     addExtension(cert, &ctx, NID_basic_constraints, isAuthority ? "critical,CA:TRUE" : "critical,CA:FALSE");
-    addExtension(cert, &ctx, NID_key_usage, isAuthority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment");
+    addExtension(cert, &ctx, NID_key_usage,
+        isAuthority ? "critical,keyCertSign,cRLSign" : "critical,digitalSignature,keyEncipherment");
     addExtension(cert, &ctx, NID_subject_key_identifier, "hash");
     if (!isAuthority) {
         addExtension(cert, &ctx, NID_authority_key_identifier, "keyid:always");
@@ -99,7 +102,8 @@ struct TestCertificateAuthority::Keys {
     }
 };
 
-TestCertificateAuthority::TestCertificateAuthority() : _keys(std::make_unique<Keys>())
+TestCertificateAuthority::TestCertificateAuthority()
+    : _keys(std::make_unique<Keys>())
 {
     _keys->key = EVP_EC_gen("P-256");
     check(_keys->key != nullptr, "EVP_EC_gen");
@@ -121,7 +125,7 @@ TlsCredentials TestCertificateAuthority::issue(const QStringList& dnsNames, cons
     check(key != nullptr, "EVP_EC_gen");
     const QByteArray commonName = dnsNames.isEmpty() ? ipAddresses.value(0).toUtf8() : dnsNames.first().toUtf8();
     X509* cert = makeCertificate(key, commonName, _keys->cert, _keys->key, altNames.join(QLatin1Char(',')).toUtf8());
-    TlsCredentials credentials{toPem(cert), toPem(key)};
+    TlsCredentials credentials { toPem(cert), toPem(key) };
     X509_free(cert);
     EVP_PKEY_free(key);
     return credentials;

@@ -24,7 +24,8 @@ public:
     TestCertificateAuthority& operator=(const TestCertificateAuthority&) = delete;
 
     // A server certificate for these DNS names and IP addresses, valid for a week.
-    TlsCredentials issue(const QStringList& dnsNames, const QStringList& ipAddresses = {QStringLiteral("127.0.0.1")}) const;
+    TlsCredentials issue(
+        const QStringList& dnsNames, const QStringList& ipAddresses = { QStringLiteral("127.0.0.1") }) const;
     QSslCertificate certificate() const;
     // Adds this CA to Qt's default TLS configuration, so every client of the process trusts it.
     void trustInThisProcess() const;

@@ -6,8 +6,8 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
-#include "support/fake_clock.h"
 #include "support/app_harness.h"
+#include "support/fake_clock.h"
 #include "support/test_environment.h"
 
 #include <QLabel>
@@ -58,7 +58,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
     OverlayHost* host = new OverlayHost(clock, window.get());
-    ManualSave save{clock, 0, nullptr, false};
+    ManualSave save { clock, 0, nullptr, false };
     QPointer<QObject> controller = new QObject();
     QPointer<QLineEdit> field;
 
@@ -75,7 +75,7 @@ protected:
             field->setText(QStringLiteral("草稿"));
             return field;
         };
-        return new EditDialog(QStringLiteral("重命名"), builder, save.action(), {controller.data()});
+        return new EditDialog(QStringLiteral("重命名"), builder, save.action(), { controller.data() });
     }
 };
 
@@ -86,10 +86,12 @@ TEST_F(EditDialogTest, AFailedSaveShowsItsMessageAndKeepsTheDraft)
         std::exception_ptr error;
         QString shown;
     };
-    const std::vector<Case> cases{
-        {"argument error", std::make_exception_ptr(ArgumentError(QStringLiteral("章节标题不能为空"))), QStringLiteral("章节标题不能为空")},
-        {"state error", std::make_exception_ptr(StateError(QStringLiteral("请重新登录"))), EditDialog::kSaveFailedMessage},
-        {"other error", std::make_exception_ptr(std::runtime_error("disk full")), EditDialog::kSaveFailedMessage},
+    const std::vector<Case> cases {
+        { "argument error", std::make_exception_ptr(ArgumentError(QStringLiteral("章节标题不能为空"))),
+            QStringLiteral("章节标题不能为空") },
+        { "state error", std::make_exception_ptr(StateError(QStringLiteral("请重新登录"))),
+            EditDialog::kSaveFailedMessage },
+        { "other error", std::make_exception_ptr(std::runtime_error("disk full")), EditDialog::kSaveFailedMessage },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,11 +174,17 @@ TEST_F(EditDialogTest, DeleteConfirmationAnswersTrueOnlyForDelete)
             QTest::mouseClick(dialog->button(index), Qt::LeftButton);
         };
     };
-    const std::vector<Case> cases{
-        {"delete", pressButton(1), true},
-        {"cancel", pressButton(0), false},
-        {"tap outside", [](OverlayHost* h) { QTest::mouseClick(ModalLayer::containing(h->topModalContent()), Qt::LeftButton, {}, QPoint(3, 3)); }, false},
-        {"escape", [](OverlayHost* h) { QTest::keyClick(ModalLayer::containing(h->topModalContent()), Qt::Key_Escape); }, false},
+    const std::vector<Case> cases {
+        { "delete", pressButton(1), true },
+        { "cancel", pressButton(0), false },
+        { "tap outside",
+            [](OverlayHost* h) {
+                QTest::mouseClick(ModalLayer::containing(h->topModalContent()), Qt::LeftButton, {}, QPoint(3, 3));
+            },
+            false },
+        { "escape",
+            [](OverlayHost* h) { QTest::keyClick(ModalLayer::containing(h->topModalContent()), Qt::Key_Escape); },
+            false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -213,7 +221,8 @@ TEST_F(EditDialogTest, TextFromOutsideShowsAsWrittenInEveryDialogAndSnackBar)
         EXPECT_TRUE(shown);
     };
 
-    auto alert = showAlertDialog(*host, markup, markup, {AlertAction{QStringLiteral("好"), ButtonVariant::Text, std::any(1)}});
+    auto alert = showAlertDialog(
+        *host, markup, markup, { AlertAction { QStringLiteral("好"), ButtonVariant::Text, std::any(1) } });
     expectPlain(host->topModalContent(), "alert");
     QTest::mouseClick(qobject_cast<AlertDialog*>(host->topModalContent())->button(0), Qt::LeftButton);
     test::await(std::move(alert));

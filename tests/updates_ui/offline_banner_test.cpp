@@ -31,7 +31,7 @@ struct BannerFixture {
     void build()
     {
         container = std::make_unique<ProviderContainer>(
-            std::vector<ProviderOverride>{connectivityProvider.overrideWithValue(connectivity)});
+            std::vector<ProviderOverride> { connectivityProvider.overrideWithValue(connectivity) });
         banner = std::make_unique<OfflineBanner>(*container, page);
         banner->resize(600, 400);
         banner->show();
@@ -50,11 +50,11 @@ TEST(OfflineBanner, ShowsOnlyWhileTheListHoldsNone)
         QList<ConnectivityResult> results;
         bool shown;
     };
-    const std::vector<Case> cases{
-        {"none", {ConnectivityResult::none}, true},
-        {"wifi and none", {ConnectivityResult::wifi, ConnectivityResult::none}, true},
-        {"ethernet", {ConnectivityResult::ethernet}, false},
-        {"empty", {}, false},
+    const std::vector<Case> cases {
+        { "none", { ConnectivityResult::none }, true },
+        { "wifi and none", { ConnectivityResult::wifi, ConnectivityResult::none }, true },
+        { "ethernet", { ConnectivityResult::ethernet }, false },
+        { "empty", {}, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,7 +81,7 @@ TEST(OfflineBanner, StaysHiddenWhileLoadingAndAfterAnError)
     EXPECT_TRUE(loading.container->read(networkAvailableProvider).isLoading());
     EXPECT_FALSE(loading.banner->isBannerShown());
     // The first answer arrives later.
-    loading.connectivity->answer({ConnectivityResult::none});
+    loading.connectivity->answer({ ConnectivityResult::none });
     ASSERT_TRUE(test::waitUntil([&] { return loading.banner->isBannerShown(); }));
 
     BannerFixture failing;
@@ -94,15 +94,15 @@ TEST(OfflineBanner, StaysHiddenWhileLoadingAndAfterAnError)
 TEST(OfflineBanner, FollowsChangesAndThePageKeepsItsState)
 {
     BannerFixture fixture;
-    fixture.connectivity->current = QList<ConnectivityResult>{ConnectivityResult::wifi};
+    fixture.connectivity->current = QList<ConnectivityResult> { ConnectivityResult::wifi };
     fixture.build();
     fixture.page->setText(QStringLiteral("正在写的批注"));
     ASSERT_TRUE(test::waitUntil([&] { return fixture.container->read(networkAvailableProvider).hasValue(); }));
     EXPECT_FALSE(fixture.banner->isBannerShown());
 
-    fixture.connectivity->change({ConnectivityResult::none});
+    fixture.connectivity->change({ ConnectivityResult::none });
     EXPECT_TRUE(fixture.banner->isBannerShown());
-    fixture.connectivity->change({ConnectivityResult::mobile, ConnectivityResult::vpn});
+    fixture.connectivity->change({ ConnectivityResult::mobile, ConnectivityResult::vpn });
     EXPECT_FALSE(fixture.banner->isBannerShown());
     EXPECT_EQ(fixture.banner->child(), fixture.page);
     EXPECT_EQ(fixture.page->text(), QStringLiteral("正在写的批注"));
@@ -111,16 +111,18 @@ TEST(OfflineBanner, FollowsChangesAndThePageKeepsItsState)
 TEST(OfflineBanner, StandsAboveAnOpenDialogOfTheRootView)
 {
     auto connectivity = std::make_shared<test::FakeConnectivity>();
-    connectivity->current = QList<ConnectivityResult>{ConnectivityResult::none};
-    test::AppHarness harness({test::fixedSession(test::signedInSession()), connectivityProvider.overrideWithValue(connectivity)},
-                             QSize(1000, 640));
+    connectivity->current = QList<ConnectivityResult> { ConnectivityResult::none };
+    test::AppHarness harness(
+        { test::fixedSession(test::signedInSession()), connectivityProvider.overrideWithValue(connectivity) },
+        QSize(1000, 640));
     auto* banner = harness.app().findChild<OfflineBanner*>();
     ASSERT_NE(banner, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return banner->isBannerShown(); }));
 
     OverlayHost* host = harness.app().overlays();
-    std::vector<AlertAction> actions{AlertAction{QStringLiteral("知道了"), ButtonVariant::Text, true}};
-    auto shown = showAlertDialog(*host, QStringLiteral("下载完成"), QStringLiteral("安装包已保存到：\n/tmp/x.zip"), std::move(actions));
+    std::vector<AlertAction> actions { AlertAction { QStringLiteral("知道了"), ButtonVariant::Text, true } };
+    auto shown = showAlertDialog(
+        *host, QStringLiteral("下载完成"), QStringLiteral("安装包已保存到：\n/tmp/x.zip"), std::move(actions));
     harness.settle();
 
     // The strip sits above the overlay host: the dialog's barrier starts below it.

@@ -16,9 +16,9 @@
 #include "shared/widgets/modal_layer.h"
 #include "shared/widgets/overlay_host.h"
 
-#include "support/fake_clock.h"
 #include "support/app_harness.h"
 #include "support/fake_auth_repository.h"
+#include "support/fake_clock.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
@@ -80,7 +80,7 @@ protected:
         }
         app->show();
     }
-    void publish(qint64 latest) { service.onJson("GET", kVersionPath, Json{{"latestVersionCode", latest}}); }
+    void publish(qint64 latest) { service.onJson("GET", kVersionPath, Json { { "latestVersionCode", latest } }); }
 
     OverlayHost* host() const { return app->overlays(); }
     StartupUpdateCheck* check() const { return app->startupUpdateCheck(); }
@@ -103,7 +103,10 @@ protected:
         }
         return count;
     }
-    void idle() { test::waitUntil([] { return false; }, 40); }
+    void idle()
+    {
+        test::waitUntil([] { return false; }, 40);
+    }
 };
 
 TEST_F(RootViewPromptTest, APromptOpenFromTheFirstFrameStopsTheCheckAfterElevenAttempts)

@@ -1,10 +1,10 @@
 #include "app/pages/route_error_page.h"
 
-#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/navigation/navigator.h"
 
 #include <QLabel>
 #include <QPointer>

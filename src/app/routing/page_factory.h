@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/navigation/page_context.h"
 #include "app/routing/router_stack.h"
+#include "core/navigation/page_context.h"
 
 namespace kestrine {
 

@@ -10,8 +10,7 @@ namespace kestrine {
 
 // The state of something that arrives later: loading, a value or an error.
 // While a rebuild runs, the previous value (or error) is kept so a screen can keep showing it.
-template <class T>
-class AsyncValue final {
+template <class T> class AsyncValue final {
 public:
     static AsyncValue loading() { return AsyncValue(); }
     static AsyncValue data(T value)
@@ -56,8 +55,7 @@ public:
     std::exception_ptr error() const { return _error; }
     QString errorText() const { return kestrine::errorText(_error); }
 
-    bool operator==(const AsyncValue& other) const
-        requires std::equality_comparable<T>
+    bool operator==(const AsyncValue& other) const requires std::equality_comparable<T>
     {
         return _loading == other._loading && _value == other._value && _error == other._error;
     }

@@ -17,7 +17,11 @@ public:
 
     private:
         friend class LoadSequence;
-        Ticket(std::weak_ptr<int> counter, int value) : _counter(std::move(counter)), _value(value) {}
+        Ticket(std::weak_ptr<int> counter, int value)
+            : _counter(std::move(counter))
+            , _value(value)
+        {
+        }
         std::weak_ptr<int> _counter;
         int _value;
     };

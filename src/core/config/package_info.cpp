@@ -6,7 +6,8 @@
 
 namespace kestrine {
 
-PackageInfo PackageInfo::fromVersionBlock(const QString& productVersion, const QString& companyName, const QString& productName)
+PackageInfo PackageInfo::fromVersionBlock(
+    const QString& productVersion, const QString& companyName, const QString& productName)
 {
     PackageInfo info;
     info.productVersion = productVersion;
@@ -24,8 +25,8 @@ PackageInfo PackageInfo::current()
     const QString company = QCoreApplication::organizationName();
     const QString product = QCoreApplication::applicationName();
     return fromVersionBlock(version.isEmpty() ? QStringLiteral(KESTRINE_PRODUCT_VERSION) : version,
-                            company.isEmpty() ? QStringLiteral(KESTRINE_COMPANY_NAME) : company,
-                            product.isEmpty() ? QStringLiteral(KESTRINE_PRODUCT_NAME) : product);
+        company.isEmpty() ? QStringLiteral(KESTRINE_COMPANY_NAME) : company,
+        product.isEmpty() ? QStringLiteral(KESTRINE_PRODUCT_NAME) : product);
 }
 
 } // namespace kestrine

@@ -24,9 +24,18 @@ namespace json {
 Json parse(const QByteArray& bytes);
 QByteArray dump(const Json& value);
 
-inline std::string key(std::string_view k) { return std::string(k); }
-inline Json str(const QString& text) { return Json(text.toStdString()); }
-inline QString toQString(const std::string& text) { return QString::fromStdString(text); }
+inline std::string key(std::string_view k)
+{
+    return std::string(k);
+}
+inline Json str(const QString& text)
+{
+    return Json(text.toStdString());
+}
+inline QString toQString(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
 
 // The value under `key`, or nullptr when the object has none (or is not an object).
 const Json* find(const Json& object, std::string_view key);

@@ -115,7 +115,8 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, C
     auto transfer = runTransfer(manager->get(request), watch);
     const TransferOutcome outcome = co_await std::move(transfer);
 
-    if (outcome.error != QNetworkReply::NoError || outcome.timedOut || outcome.bodyTooLarge || outcome.statusCode < 200 || outcome.statusCode > 299) {
+    if (outcome.error != QNetworkReply::NoError || outcome.timedOut || outcome.bodyTooLarge || outcome.statusCode < 200
+        || outcome.statusCode > 299) {
         qCDebug(lcDoh) << "resolver" << resolver.host() << "failed:" << outcome.statusCode << outcome.errorString;
         co_return QList<QHostAddress>();
     }

@@ -11,8 +11,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
-#include <optional>
 #include <memory>
+#include <optional>
 
 namespace kestrine {
 
@@ -21,9 +21,9 @@ struct DohSettings {
     // Resolvers that answer in JSON, asked in this order; an address ending in "/dns-query" is sent
     // "accept: application/dns-json".
     QList<QUrl> resolvers;
-    std::chrono::milliseconds connectLimit{5000};
+    std::chrono::milliseconds connectLimit { 5000 };
     // From sending the query until the response head.
-    std::chrono::milliseconds answerLimit{6000};
+    std::chrono::milliseconds answerLimit { 6000 };
     // From the response head until the whole body. None by default: only the connect deadline of
     // the request being resolved cuts a body off.
     std::optional<std::chrono::milliseconds> bodyLimit;
@@ -56,7 +56,7 @@ private:
 // minutes by host name; empty answers are never kept.
 class DohResolver final {
 public:
-    static constexpr std::chrono::seconds kCacheLifetime{300};
+    static constexpr std::chrono::seconds kCacheLifetime { 300 };
 
     DohResolver(DohSettings settings, std::shared_ptr<Clock> clock, std::shared_ptr<DohAnswerCache> cache);
 

@@ -64,8 +64,8 @@ HostResolutionSettings HostResolutionSettings::defaults()
     for (const char* resolver : kResolvers) {
         settings.doh.resolvers.append(QUrl(QString::fromLatin1(resolver)));
     }
-    settings.pinnedAddresses.insert(AppConfig::builtInApiBaseUrl().host(), {QString::fromLatin1(kServiceAddress)});
-    settings.pinnedAddresses.insert(QStringLiteral("localhost"), {QStringLiteral("127.0.0.1")});
+    settings.pinnedAddresses.insert(AppConfig::builtInApiBaseUrl().host(), { QString::fromLatin1(kServiceAddress) });
+    settings.pinnedAddresses.insert(QStringLiteral("localhost"), { QStringLiteral("127.0.0.1") });
     return settings;
 }
 
@@ -82,7 +82,8 @@ QString HostResolver::lookupFailureMessage(const QString& host, const std::optio
 {
     const QString proxyText = proxy && !proxy->isEmpty() ? withoutCredentials(*proxy) : QStringLiteral("none");
     return QStringLiteral("Failed host lookup: ") + host
-        + QStringLiteral(" (system DNS, DoH and pinned IP all failed; proxy detected: ") + proxyText + QStringLiteral(")");
+        + QStringLiteral(" (system DNS, DoH and pinned IP all failed; proxy detected: ") + proxyText
+        + QStringLiteral(")");
 }
 
 QHostAddress HostResolver::choose(const QList<QHostAddress>& addresses)
@@ -99,7 +100,7 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline
 {
     const QString host = url.host();
     if (QHostAddress().setAddress(host)) {
-        co_return ResolvedHost{}; // an address needs no lookup
+        co_return ResolvedHost {}; // an address needs no lookup
     }
     const auto failedUntil = _systemFailedUntil.constFind(host);
     if (failedUntil == _systemFailedUntil.constEnd() || _clock->nowMs() >= *failedUntil) {
@@ -109,7 +110,7 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline
         if (!system.isEmpty()) {
             _systemFailedUntil.remove(host);
             // Qt keeps this answer in its own cache, so the connection by name does not ask again.
-            co_return ResolvedHost{};
+            co_return ResolvedHost {};
         }
         // A lookup cut short by the deadline says little about the system resolver.
         if (systemLimit == _settings.systemLookupLimit) {
@@ -129,7 +130,7 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline
             QHostAddress address;
             if (!address.setAddress(text)) {
                 throw HttpException(HttpErrorKind::connectionError,
-                                    QStringLiteral("Invalid pinned address \"%1\" for %2").arg(text, host), url);
+                    QStringLiteral("Invalid pinned address \"%1\" for %2").arg(text, host), url);
             }
             addresses.append(address);
         }
@@ -137,7 +138,7 @@ QCoro::Task<ResolvedHost> HostResolver::resolve(QUrl url, ClockDeadline deadline
     if (addresses.isEmpty()) {
         throw HttpException(HttpErrorKind::connectionError, lookupFailureMessage(host, _proxy->text()), url);
     }
-    co_return ResolvedHost{choose(addresses)};
+    co_return ResolvedHost { choose(addresses) };
 }
 
 } // namespace kestrine

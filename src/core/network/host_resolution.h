@@ -30,12 +30,12 @@ struct HostResolutionSettings {
     DohSettings doh;
     // Fixed IPv4 addresses by host name, the last resort.
     QHash<QString, QStringList> pinnedAddresses;
-    std::chrono::milliseconds systemLookupLimit{5000};
+    std::chrono::milliseconds systemLookupLimit { 5000 };
     // A host the system resolver gave nothing for is not put to it again for this long. A
     // kept-alive connection is reused for about as long, so the system is still asked about once
     // per new connection, and a network whose resolver times out does not cost every request the
     // whole lookup limit.
-    std::chrono::milliseconds systemFailureMemory{15000};
+    std::chrono::milliseconds systemFailureMemory { 15000 };
     SystemHostLookup systemLookup = lookupWithSystemResolver;
 
     // The public resolvers and the built-in table of this build.

@@ -62,8 +62,9 @@ QHttpMultiPart* buildMultipart(const MultipartForm& form, QByteArray& contentTyp
         if (!part.filePath.isEmpty()) {
             auto* file = new QFile(part.filePath, multi.get());
             if (!file->open(QIODevice::ReadOnly)) {
-                throw HttpException(HttpErrorKind::unknown, QStringLiteral("Cannot read the file \"%1\": %2")
-                                                                .arg(QFileInfo(part.filePath).fileName(), file->errorString()));
+                throw HttpException(HttpErrorKind::unknown,
+                    QStringLiteral("Cannot read the file \"%1\": %2")
+                        .arg(QFileInfo(part.filePath).fileName(), file->errorString()));
             }
             httpPart.setBodyDevice(file);
         } else {
@@ -93,7 +94,8 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
         return HttpException::bodyTooLarge(url);
     }
     if (!outcome.sinkError.isEmpty()) {
-        return HttpException(HttpErrorKind::unknown, QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
+        return HttpException(
+            HttpErrorKind::unknown, QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
     }
     switch (outcome.error) {
     case QNetworkReply::OperationCanceledError:
@@ -107,8 +109,8 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
             answer->headers = outcome.headers;
         }
         return HttpException(HttpErrorKind::badResponse,
-                             QStringLiteral("The answer of %1 redirects to another origin, which is not followed.").arg(url.host()), url,
-                             std::move(answer));
+            QStringLiteral("The answer of %1 redirects to another origin, which is not followed.").arg(url.host()), url,
+            std::move(answer));
     }
     case QNetworkReply::SslHandshakeFailedError:
         if (!outcome.sslErrors.isEmpty()) {
@@ -117,8 +119,9 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
                 reasons.append(error.errorString());
             }
             return HttpException(HttpErrorKind::badCertificate,
-                                 QStringLiteral("The certificate of %1 was not accepted: %2").arg(url.host(), reasons.join(QStringLiteral("; "))),
-                                 url);
+                QStringLiteral("The certificate of %1 was not accepted: %2")
+                    .arg(url.host(), reasons.join(QStringLiteral("; "))),
+                url);
         }
         return HttpException(HttpErrorKind::connectionError, outcome.errorString, url);
     default:
@@ -141,7 +144,8 @@ Json decodeBody(const HttpResponse& response, const QUrl& url)
     try {
         return json::parse(response.body);
     } catch (const std::exception&) {
-        throw HttpException(HttpErrorKind::unknown, QStringLiteral("The answer of %1 is not valid JSON.").arg(url.host()), url);
+        throw HttpException(
+            HttpErrorKind::unknown, QStringLiteral("The answer of %1 is not valid JSON.").arg(url.host()), url);
     }
 }
 
@@ -171,7 +175,10 @@ std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options)
     return std::shared_ptr<HttpClient>(new HttpClient(std::move(options)));
 }
 
-HttpClient::HttpClient(HttpClientOptions options) : _options(std::move(options)) {}
+HttpClient::HttpClient(HttpClientOptions options)
+    : _options(std::move(options))
+{
+}
 
 HttpClient::~HttpClient() = default;
 
@@ -260,7 +267,8 @@ QCoro::Task<HttpResponse> HttpClient::postMultipart(QString path, MultipartForm 
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<HttpResponse> HttpClient::download(QString pathOrUrl, QString filePath, ProgressCallback onProgress, Json query)
+QCoro::Task<HttpResponse> HttpClient::download(
+    QString pathOrUrl, QString filePath, ProgressCallback onProgress, Json query)
 {
     HttpRequest request;
     request.path = std::move(pathOrUrl);
@@ -303,7 +311,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     } catch (const HttpException&) {
         failure = std::current_exception();
     } catch (...) {
-        failure = std::make_exception_ptr(HttpException(HttpErrorKind::unknown, errorText(std::current_exception()), request.url));
+        failure = std::make_exception_ptr(
+            HttpException(HttpErrorKind::unknown, errorText(std::current_exception()), request.url));
     }
     if (failure) {
         std::rethrow_exception(failure);
@@ -370,7 +379,8 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
         if (request.method == "POST" || request.method == "PUT" || request.method == "PATCH") {
             networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, 0);
         }
-        reply = request.method == "GET" ? manager().get(networkRequest) : manager().sendCustomRequest(networkRequest, request.method);
+        reply = request.method == "GET" ? manager().get(networkRequest)
+                                        : manager().sendCustomRequest(networkRequest, request.method);
     } else {
         reply = manager().sendCustomRequest(networkRequest, request.method, bytes);
     }
@@ -381,7 +391,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
 {
     const QUrl url = request.url;
     if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))) {
-        throw HttpException(HttpErrorKind::unknown, QStringLiteral("Not an HTTP address: ") + url.toString(QUrl::RemoveUserInfo), url);
+        throw HttpException(
+            HttpErrorKind::unknown, QStringLiteral("Not an HTTP address: ") + url.toString(QUrl::RemoveUserInfo), url);
     }
     const ClockDeadline deadline
         = request.limits.connect ? ClockDeadline(clock(), *request.limits.connect) : ClockDeadline();
@@ -389,7 +400,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     QUrl target = url;
     bool pinned = false;
     if (_options.hostResolver) {
-        auto resolving = _options.hostResolver->resolve(url, deadline, request.limits.connect.value_or(std::chrono::milliseconds(0)));
+        auto resolving = _options.hostResolver->resolve(
+            url, deadline, request.limits.connect.value_or(std::chrono::milliseconds(0)));
         const ResolvedHost resolved = co_await std::move(resolving);
         if (resolved.pinnedAddress) {
             target.setHost(resolved.pinnedAddress->toString());
@@ -417,7 +429,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
         // check all use the real name.
         networkRequest.setPeerVerifyName(url.host());
         if (!request.headers.contains("host")) {
-            const QString host = url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
+            const QString host
+                = url.port() < 0 ? url.host() : url.host() + QLatin1Char(':') + QString::number(url.port());
             networkRequest.setRawHeader("Host", host.toUtf8());
         }
     }
@@ -426,9 +439,10 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     if (!request.saveToFile.isEmpty()) {
         file = std::make_unique<QSaveFile>(request.saveToFile);
         if (!file->open(QIODevice::WriteOnly)) {
-            throw HttpException(HttpErrorKind::unknown, QStringLiteral("Cannot write the file \"%1\": %2")
-                                                            .arg(QFileInfo(request.saveToFile).fileName(), file->errorString()),
-                                url);
+            throw HttpException(HttpErrorKind::unknown,
+                QStringLiteral("Cannot write the file \"%1\": %2")
+                    .arg(QFileInfo(request.saveToFile).fileName(), file->errorString()),
+                url);
         }
     }
 
@@ -441,7 +455,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     watch.maxBodyBytes = _options.maxBodyBytes;
     watch.onReceiveProgress = request.onReceiveProgress;
     if (deadline.hasExpired()) {
-        throw HttpException::timeout(HttpErrorKind::connectionTimeout, url, request.limits.connect.value_or(std::chrono::milliseconds(0)));
+        throw HttpException::timeout(
+            HttpErrorKind::connectionTimeout, url, request.limits.connect.value_or(std::chrono::milliseconds(0)));
     }
     QNetworkReply* reply = start(request, networkRequest);
     auto transfer = runTransfer(reply, watch);
@@ -460,7 +475,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
         if (!success || !file->commit()) {
             file->cancelWriting();
             if (success) {
-                throw HttpException(HttpErrorKind::unknown, QStringLiteral("Cannot write the downloaded file: ") + file->errorString(), url);
+                throw HttpException(HttpErrorKind::unknown,
+                    QStringLiteral("Cannot write the downloaded file: ") + file->errorString(), url);
             }
         }
     } else if (success) {

@@ -59,8 +59,8 @@ public:
     QCoro::Task<HttpResponse> del(QString path, Json body = Json(), Json query = Json::object());
     QCoro::Task<HttpResponse> postMultipart(QString path, MultipartForm form, Json query = Json::object());
     // Saves the body of a GET at `filePath`; the file is replaced only when the whole body arrived.
-    QCoro::Task<HttpResponse> download(QString pathOrUrl, QString filePath, ProgressCallback onProgress = {},
-                                       Json query = Json::object());
+    QCoro::Task<HttpResponse> download(
+        QString pathOrUrl, QString filePath, ProgressCallback onProgress = {}, Json query = Json::object());
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     // Later calls fail with a "request cancelled" error; calls under way finish.

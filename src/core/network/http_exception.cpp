@@ -26,7 +26,10 @@ QString httpErrorKindName(HttpErrorKind kind)
 }
 
 HttpException::HttpException(HttpErrorKind kind, QString message, QUrl url, std::optional<HttpResponse> response)
-    : AppException(std::move(message)), _kind(kind), _url(url.adjusted(QUrl::RemoveUserInfo)), _response(std::move(response))
+    : AppException(std::move(message))
+    , _kind(kind)
+    , _url(url.adjusted(QUrl::RemoveUserInfo))
+    , _response(std::move(response))
 {
 }
 
@@ -39,15 +42,15 @@ HttpException HttpException::badStatus(const QUrl& url, HttpResponse response)
 {
     const int status = response.statusCode;
     return HttpException(HttpErrorKind::badResponse,
-                         QStringLiteral("The request to %1 failed with status code %2.").arg(url.host()).arg(status), url,
-                         std::move(response));
+        QStringLiteral("The request to %1 failed with status code %2.").arg(url.host()).arg(status), url,
+        std::move(response));
 }
 
 HttpException HttpException::sessionRejected(const QUrl& url, HttpResponse response)
 {
     return HttpException(HttpErrorKind::badResponse,
-                         QStringLiteral("The service rejected the session of the request to %1 (code 401).").arg(url.host()), url,
-                         std::move(response));
+        QStringLiteral("The service rejected the session of the request to %1 (code 401).").arg(url.host()), url,
+        std::move(response));
 }
 
 HttpException HttpException::timeout(HttpErrorKind kind, const QUrl& url, std::chrono::milliseconds limit)
@@ -69,7 +72,8 @@ HttpException HttpException::timeout(HttpErrorKind kind, const QUrl& url, std::c
 
 HttpException HttpException::bodyTooLarge(const QUrl& url)
 {
-    HttpException error(HttpErrorKind::badResponse, QStringLiteral("The answer of %1 is larger than allowed.").arg(url.host()), url);
+    HttpException error(
+        HttpErrorKind::badResponse, QStringLiteral("The answer of %1 is larger than allowed.").arg(url.host()), url);
     error._bodyTooLarge = true;
     return error;
 }

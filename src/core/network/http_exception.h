@@ -10,13 +10,13 @@ namespace kestrine {
 // What went wrong with a call through one of the HTTP clients.
 enum class HttpErrorKind {
     connectionTimeout, // the connection (host resolution included) was not open in time
-    sendTimeout,       // the body stopped going out
-    receiveTimeout,    // the answer did not come in time
-    badCertificate,    // the peer's certificate did not pass the checks for the host name
-    badResponse,       // a status outside 200-299, or a body that the client refuses
-    cancel,            // the request was cancelled
-    connectionError,   // the host could not be resolved or reached
-    unknown,           // anything else
+    sendTimeout, // the body stopped going out
+    receiveTimeout, // the answer did not come in time
+    badCertificate, // the peer's certificate did not pass the checks for the host name
+    badResponse, // a status outside 200-299, or a body that the client refuses
+    cancel, // the request was cancelled
+    connectionError, // the host could not be resolved or reached
+    unknown, // anything else
 };
 
 // The kind's words as they appear in the text form ("connection timeout", "bad response", ...).
@@ -26,7 +26,8 @@ QString httpErrorKindName(HttpErrorKind kind);
 // answer when one arrived.
 class HttpException final : public AppException {
 public:
-    HttpException(HttpErrorKind kind, QString message, QUrl url = {}, std::optional<HttpResponse> response = std::nullopt);
+    HttpException(
+        HttpErrorKind kind, QString message, QUrl url = {}, std::optional<HttpResponse> response = std::nullopt);
 
     HttpErrorKind kind() const { return _kind; }
     // The address of the request, without user information.

@@ -19,7 +19,7 @@ HttpHeaders::HttpHeaders(std::initializer_list<Entry> entries)
 void HttpHeaders::set(const QByteArray& name, const QByteArray& value)
 {
     remove(name);
-    _entries.append({name, value});
+    _entries.append({ name, value });
 }
 
 void HttpHeaders::remove(const QByteArray& name)
@@ -60,7 +60,8 @@ MultipartPart MultipartPart::field(const QString& name, const QString& value)
     return part;
 }
 
-MultipartPart MultipartPart::bytes(const QString& name, QByteArray data, const QString& fileName, const QString& contentType)
+MultipartPart MultipartPart::bytes(
+    const QString& name, QByteArray data, const QString& fileName, const QString& contentType)
 {
     MultipartPart part;
     part.name = name;
@@ -70,7 +71,8 @@ MultipartPart MultipartPart::bytes(const QString& name, QByteArray data, const Q
     return part;
 }
 
-MultipartPart MultipartPart::file(const QString& name, const QString& filePath, const QString& fileName, const QString& contentType)
+MultipartPart MultipartPart::file(
+    const QString& name, const QString& filePath, const QString& fileName, const QString& contentType)
 {
     MultipartPart part;
     part.name = name;

@@ -59,9 +59,9 @@ struct MultipartPart {
 
     static MultipartPart field(const QString& name, const QString& value);
     static MultipartPart bytes(const QString& name, QByteArray data, const QString& fileName,
-                               const QString& contentType = QStringLiteral("application/octet-stream"));
+        const QString& contentType = QStringLiteral("application/octet-stream"));
     static MultipartPart file(const QString& name, const QString& filePath, const QString& fileName,
-                              const QString& contentType = QStringLiteral("application/octet-stream"));
+        const QString& contentType = QStringLiteral("application/octet-stream"));
 };
 using MultipartForm = std::vector<MultipartPart>;
 

@@ -40,8 +40,9 @@ bool RequestLogInterceptor::isInBuild()
 QCoro::Task<> RequestLogInterceptor::onRequest(HttpRequest& request)
 {
     qCInfo(lcRequestLog).noquote() << "request" << request.method << loggedAddress(request.url)
-                                    << "connect:" << limitText(request.limits.connect) << "send:" << limitText(request.limits.send)
-                                    << "receive:" << limitText(request.limits.receive);
+                                   << "connect:" << limitText(request.limits.connect)
+                                   << "send:" << limitText(request.limits.send)
+                                   << "receive:" << limitText(request.limits.receive);
     co_return;
 }
 
@@ -54,7 +55,8 @@ QCoro::Task<> RequestLogInterceptor::onResponse(const HttpRequest& request, Http
 QCoro::Task<> RequestLogInterceptor::onError(const HttpRequest& request, const HttpException& error)
 {
     const QString status = error.response() ? QStringLiteral("status %1").arg(error.response()->statusCode) : QString();
-    qCInfo(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << loggedAddress(request.url) << status;
+    qCInfo(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << loggedAddress(request.url)
+                                   << status;
     co_return;
 }
 

@@ -53,7 +53,8 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
 QCoro::Task<std::optional<QString>> SessionInterceptor::ensureAnonymousToken()
 {
     try {
-        const std::shared_ptr<AnonymousIdSource> source = _container ? _container->read(anonymousIdSourceProvider) : nullptr;
+        const std::shared_ptr<AnonymousIdSource> source
+            = _container ? _container->read(anonymousIdSourceProvider) : nullptr;
         if (!source) {
             co_return std::nullopt;
         }
@@ -64,7 +65,8 @@ QCoro::Task<std::optional<QString>> SessionInterceptor::ensureAnonymousToken()
         const HttpResponse response = co_await std::move(posting);
         const Json* data = json::find(response.data, "data");
         const Json* token = data ? json::find(*data, "token") : nullptr;
-        if (envelopeCode(response.data) == QStringLiteral("200") && token && token->is_string() && !token->get<std::string>().empty()) {
+        if (envelopeCode(response.data) == QStringLiteral("200") && token && token->is_string()
+            && !token->get<std::string>().empty()) {
             co_return json::toQString(token->get<std::string>());
         }
         qCDebug(lcSessionInterceptor) << "the service gave no anonymous token";

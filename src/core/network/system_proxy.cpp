@@ -14,9 +14,8 @@ QString proxyWordsWithoutCredentials(const QString& text)
     QString result;
     qsizetype from = 0;
     QRegularExpressionMatchIterator it = blanks.globalMatch(text);
-    const auto appendWord = [&result](const QString& word) {
-        result += word.mid(word.lastIndexOf(QLatin1Char('@')) + 1);
-    };
+    const auto appendWord
+        = [&result](const QString& word) { result += word.mid(word.lastIndexOf(QLatin1Char('@')) + 1); };
     while (it.hasNext()) {
         const QRegularExpressionMatch blank = it.next();
         appendWord(text.mid(from, blank.capturedStart() - from));
@@ -44,7 +43,7 @@ QString withoutCredentials(const QString& text)
     // and runs to the next one: a blank inside a password does not end it. Text before the first
     // address (a "PROXY host:port" list) is taken word by word.
     static const QRegularExpression addressStart(QStringLiteral("(?:^|(?<=[\\s;,]))[A-Za-z][A-Za-z0-9+.\\-]*://"),
-                                                 QRegularExpression::UseUnicodePropertiesOption);
+        QRegularExpression::UseUnicodePropertiesOption);
     QList<qsizetype> starts;
     QRegularExpressionMatchIterator it = addressStart.globalMatch(text);
     while (it.hasNext()) {

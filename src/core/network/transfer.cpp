@@ -37,7 +37,8 @@ public:
         connect(reply, &QNetworkReply::metaDataChanged, this, &TransferWatch::headArrived);
         connect(reply, &QNetworkReply::readyRead, this, &TransferWatch::dataArrived);
         connect(reply, &QNetworkReply::downloadProgress, this, &TransferWatch::downloadProgress);
-        connect(reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError>& errors) { _outcome.sslErrors = errors; });
+        connect(reply, &QNetworkReply::sslErrors, this,
+            [this](const QList<QSslError>& errors) { _outcome.sslErrors = errors; });
         connect(reply, &QNetworkReply::finished, this, [this]() {
             _deadlineTimer.stop();
             enter(Phase::done);
@@ -193,7 +194,8 @@ private:
             return;
         }
         // The connect limit is reported whole, though host resolution may have used part of it.
-        const auto limit = _phase == Phase::connecting && _options.limits.connect ? _options.limits.connect : limitOf(_phase);
+        const auto limit
+            = _phase == Phase::connecting && _options.limits.connect ? _options.limits.connect : limitOf(_phase);
         _outcome.expiredLimit = limit.value_or(std::chrono::milliseconds(0));
         fail();
     }

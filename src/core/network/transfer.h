@@ -39,7 +39,7 @@ struct TransferOutcome {
     QString errorString;
     // Set when one of the limits cut the transfer off.
     std::optional<HttpErrorKind> timedOut;
-    std::chrono::milliseconds expiredLimit{0};
+    std::chrono::milliseconds expiredLimit { 0 };
     QList<QSslError> sslErrors;
     bool bodyTooLarge = false;
     QString sinkError;

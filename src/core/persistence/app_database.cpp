@@ -51,7 +51,8 @@ AppDatabase::AppDatabase(std::shared_ptr<AppPaths> paths)
     _paths = std::move(paths);
 }
 
-AppDatabase::AppDatabase(QString filePath) : _requestedPath(std::move(filePath))
+AppDatabase::AppDatabase(QString filePath)
+    : _requestedPath(std::move(filePath))
 {
     QMetaObject::invokeMethod(this, &AppDatabase::startPreparation, Qt::QueuedConnection);
 }
@@ -276,16 +277,17 @@ WatchSubscription AppDatabase::watchRaw(QString sql, SqlArgs args, TableSet read
         std::move(readsFrom), std::move(onDone));
 }
 
-WatchSubscription AppDatabase::watchJoin(const JoinQuery& query, std::function<void(SqlResult)> onData,
-    ErrorCallback onError, std::function<void()> onDone)
+WatchSubscription AppDatabase::watchJoin(
+    const JoinQuery& query, std::function<void(SqlResult)> onData, ErrorCallback onError, std::function<void()> onDone)
 {
     SqlArgs args;
     QString sql = query.sql(args);
-    return watchRaw(std::move(sql), std::move(args), query.tables(), std::move(onData), std::move(onError), std::move(onDone));
+    return watchRaw(
+        std::move(sql), std::move(args), query.tables(), std::move(onData), std::move(onError), std::move(onDone));
 }
 
-WatchSubscription AppDatabase::addWatcher(std::shared_ptr<detail::QueryWatcher> watcher, TableSet tables,
-    std::function<void()> onDone)
+WatchSubscription AppDatabase::addWatcher(
+    std::shared_ptr<detail::QueryWatcher> watcher, TableSet tables, std::function<void()> onDone)
 {
     if (_closed) {
         if (onDone) {
@@ -344,10 +346,15 @@ QCoro::Task<> AppDatabase::driveWatcher(QPointer<AppDatabase> self, std::shared_
     watcher->running = false;
 }
 
-WatchSubscription::WatchSubscription(AppDatabase* database, quint64 id) : _database(database), _id(id) {}
+WatchSubscription::WatchSubscription(AppDatabase* database, quint64 id)
+    : _database(database)
+    , _id(id)
+{
+}
 
 WatchSubscription::WatchSubscription(WatchSubscription&& other) noexcept
-    : _database(std::exchange(other._database, nullptr)), _id(other._id)
+    : _database(std::exchange(other._database, nullptr))
+    , _id(other._id)
 {
 }
 

@@ -94,18 +94,18 @@ public:
     {
         SqlArgs args;
         QString sql = detail::selectSql(T::info(), query, args);
-        return addWatcher(
-            std::make_shared<detail::TypedQueryWatcher<std::vector<typename T::RowType>>>(
-                [sql = std::move(sql), args = std::move(args)](Connection& c) { return detail::readRows<T>(c, sql, args); },
-                std::move(onData), std::move(onError)),
+        return addWatcher(std::make_shared<detail::TypedQueryWatcher<std::vector<typename T::RowType>>>(
+                              [sql = std::move(sql), args = std::move(args)](
+                                  Connection& c) { return detail::readRows<T>(c, sql, args); },
+                              std::move(onData), std::move(onError)),
             TableSet { T::info().name() }, std::move(onDone));
     }
     // Watches a raw select that reads `readsFrom`.
     WatchSubscription watchRaw(QString sql, SqlArgs args, TableSet readsFrom, std::function<void(SqlResult)> onData,
         ErrorCallback onError = {}, std::function<void()> onDone = {});
     // Watches a join; it reads the joined tables.
-    WatchSubscription watchJoin(const JoinQuery& query, std::function<void(SqlResult)> onData, ErrorCallback onError = {},
-        std::function<void()> onDone = {});
+    WatchSubscription watchJoin(const JoinQuery& query, std::function<void(SqlResult)> onData,
+        ErrorCallback onError = {}, std::function<void()> onDone = {});
 
 protected:
     QCoro::Task<> submit(std::function<void(Connection&)> work, TableSet writes) override;
@@ -141,7 +141,8 @@ private:
     void endTransaction(const TableSet& committedWrites, bool committed);
     void releaseGate();
 
-    WatchSubscription addWatcher(std::shared_ptr<detail::QueryWatcher> watcher, TableSet tables, std::function<void()> onDone);
+    WatchSubscription addWatcher(
+        std::shared_ptr<detail::QueryWatcher> watcher, TableSet tables, std::function<void()> onDone);
     void removeWatcher(quint64 id);
     bool hasWatcher(quint64 id) const { return _watchers.contains(id); }
     void notifyTablesChanged(const TableSet& tables);

@@ -164,8 +164,8 @@ void Connection::open()
     }
     QDir().mkpath(QFileInfo(_path).absolutePath());
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(_path.toUtf8().constData(), &db,
-        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(
+        _path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int extended = db ? sqlite3_extended_errcode(db) : rc;
         const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
@@ -252,8 +252,7 @@ void Connection::execute(const QString& sql, const SqlArgs& args)
 {
     Lease statement = prepare(sql);
     statement->bind(args);
-    while (statement->step()) {
-    }
+    while (statement->step()) { }
 }
 
 SqlResult Connection::query(const QString& sql, const SqlArgs& args)

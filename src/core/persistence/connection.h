@@ -16,7 +16,11 @@ namespace kestrine {
 // Used only on the worker thread that owns its connection.
 class Statement final : public ValueSource {
 public:
-    Statement(sqlite3* db, sqlite3_stmt* statement) : _db(db), _statement(statement) {}
+    Statement(sqlite3* db, sqlite3_stmt* statement)
+        : _db(db)
+        , _statement(statement)
+    {
+    }
     ~Statement() override;
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -54,7 +58,10 @@ private:
 // statements by SQL text, so a statement run again is not prepared again.
 class Connection final {
 public:
-    explicit Connection(QString path) : _path(std::move(path)) {}
+    explicit Connection(QString path)
+        : _path(std::move(path))
+    {
+    }
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -68,9 +75,16 @@ public:
     // A statement in use until the lease ends, which resets it.
     class Lease final {
     public:
-        Lease(Connection* owner, Statement* statement, bool owned) : _owner(owner), _statement(statement), _owned(owned) {}
+        Lease(Connection* owner, Statement* statement, bool owned)
+            : _owner(owner)
+            , _statement(statement)
+            , _owned(owned)
+        {
+        }
         Lease(Lease&& other) noexcept
-            : _owner(other._owner), _statement(std::exchange(other._statement, nullptr)), _owned(other._owned)
+            : _owner(other._owner)
+            , _statement(std::exchange(other._statement, nullptr))
+            , _owned(other._owned)
         {
         }
         Lease& operator=(Lease&&) = delete;

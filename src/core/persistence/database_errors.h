@@ -12,7 +12,11 @@ namespace kestrine {
 // with SQLite's extended result code.
 class SqliteError final : public AppException {
 public:
-    SqliteError(int extendedCode, QString message) : AppException(std::move(message)), _extendedCode(extendedCode) {}
+    SqliteError(int extendedCode, QString message)
+        : AppException(std::move(message))
+        , _extendedCode(extendedCode)
+    {
+    }
     int extendedCode() const { return _extendedCode; }
     // The primary result code (SQLITE_CONSTRAINT for every constraint violation).
     int code() const { return _extendedCode & 0xff; }
@@ -30,7 +34,11 @@ private:
 class InvalidDataError final : public AppException {
 public:
     using FieldErrors = QList<QPair<QString, QString>>;
-    explicit InvalidDataError(FieldErrors errors) : AppException(describe(errors)), _errors(std::move(errors)) {}
+    explicit InvalidDataError(FieldErrors errors)
+        : AppException(describe(errors))
+        , _errors(std::move(errors))
+    {
+    }
     const FieldErrors& fieldErrors() const { return _errors; }
     QString toString() const override { return QStringLiteral("InvalidDataException: ") + message(); }
 

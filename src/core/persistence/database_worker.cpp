@@ -39,7 +39,8 @@ void databaseWorkerRegisterShutdownOnce()
 } // namespace
 
 DatabaseWorker::DatabaseWorker(QString path, std::function<void(Connection&)> openStep)
-    : _path(std::move(path)), _openStep(std::move(openStep))
+    : _path(std::move(path))
+    , _openStep(std::move(openStep))
 {
     databaseWorkerRegisterShutdownOnce();
     {

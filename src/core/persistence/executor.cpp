@@ -8,17 +8,15 @@ namespace kestrine {
 
 QCoro::Task<SqlResult> Executor::selectRaw(QString sql, SqlArgs args)
 {
-    std::function<SqlResult(Connection&)> work = [sql = std::move(sql), args = std::move(args)](Connection& c) {
-        return c.query(sql, args);
-    };
+    std::function<SqlResult(Connection&)> work
+        = [sql = std::move(sql), args = std::move(args)](Connection& c) { return c.query(sql, args); };
     co_return co_await run(std::move(work));
 }
 
 QCoro::Task<int> Executor::executeRaw(QString sql, SqlArgs args, TableSet updates)
 {
-    std::function<int(Connection&)> work = [sql = std::move(sql), args = std::move(args)](Connection& c) {
-        return detail::executeChanges(c, sql, args);
-    };
+    std::function<int(Connection&)> work = [sql = std::move(sql), args = std::move(args)](
+                                               Connection& c) { return detail::executeChanges(c, sql, args); };
     co_return co_await run(std::move(work), std::move(updates));
 }
 
@@ -75,12 +73,14 @@ QString selectSql(const TableInfo& table, const Query& query, SqlArgs& args)
 
 QString insertSql(const TableInfo& table, quint64 present, InsertMode mode)
 {
-    const QString verb = mode == InsertMode::InsertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ") : QStringLiteral("INSERT INTO ");
+    const QString verb = mode == InsertMode::InsertOrIgnore ? QStringLiteral("INSERT OR IGNORE INTO ")
+                                                            : QStringLiteral("INSERT INTO ");
     if (present == 0) {
         return verb + quoteIdentifier(table.name()) + QStringLiteral(" DEFAULT VALUES");
     }
-    return verb + quoteIdentifier(table.name()) + QStringLiteral(" (") + quotedList(table, present, QStringLiteral("%c"))
-        + QStringLiteral(") VALUES (") + quotedList(table, present, QStringLiteral("?")) + QLatin1Char(')');
+    return verb + quoteIdentifier(table.name()) + QStringLiteral(" (")
+        + quotedList(table, present, QStringLiteral("%c")) + QStringLiteral(") VALUES (")
+        + quotedList(table, present, QStringLiteral("?")) + QLatin1Char(')');
 }
 
 QString upsertSql(const TableInfo& table, quint64 present)
@@ -89,8 +89,8 @@ QString upsertSql(const TableInfo& table, quint64 present)
     for (const auto& key : table.primaryKey()) {
         keys << quoteIdentifier(key);
     }
-    QString sql = insertSql(table, present, InsertMode::Insert) + QStringLiteral(" ON CONFLICT(") + keys.join(QStringLiteral(", "))
-        + QLatin1Char(')');
+    QString sql = insertSql(table, present, InsertMode::Insert) + QStringLiteral(" ON CONFLICT(")
+        + keys.join(QStringLiteral(", ")) + QLatin1Char(')');
     if (present == 0) {
         return sql + QStringLiteral(" DO NOTHING");
     }
@@ -155,8 +155,7 @@ void runInsertBatch(
             Connection::Lease statement = connection.prepare(insertSql(table, shared, mode));
             while (row < count && present == shared) {
                 statement->bindPresent(cells, width, present);
-                while (statement->step()) {
-                }
+                while (statement->step()) { }
                 statement->reset();
                 if (++row < count) {
                     present = bindValid(row);

@@ -43,7 +43,8 @@ template <class T>
 std::vector<typename T::RowType> readRows(Connection& connection, const QString& sql, const SqlArgs& args)
 {
     std::vector<typename T::RowType> rows;
-    forEachRow(connection, sql, args, [&rows](const ValueSource& source) { rows.push_back(T::read(source, identityIndices())); });
+    forEachRow(connection, sql, args,
+        [&rows](const ValueSource& source) { rows.push_back(T::read(source, identityIndices())); });
     return rows;
 }
 
@@ -54,8 +55,7 @@ struct PreparedWrite {
     quint64 present = 0;
 };
 
-template <class C>
-PreparedWrite prepareWrite(const C& record, bool inserting)
+template <class C> PreparedWrite prepareWrite(const C& record, bool inserting)
 {
     const TableInfo& table = C::TableType::info();
     SqlValue cells[kMaxCells];
@@ -95,19 +95,17 @@ public:
     QCoro::Task<SqlResult> selectJoin(JoinQuery query);
 
     // Rows of table T.
-    template <class T>
-    QCoro::Task<std::vector<typename T::RowType>> select(Query query = {})
+    template <class T> QCoro::Task<std::vector<typename T::RowType>> select(Query query = {})
     {
         SqlArgs args;
         QString sql = detail::selectSql(T::info(), query, args);
-        std::function<std::vector<typename T::RowType>(Connection&)> work
-            = [sql = std::move(sql), args = std::move(args)](Connection& c) { return detail::readRows<T>(c, sql, args); };
+        std::function<std::vector<typename T::RowType>(Connection&)> work =
+            [sql = std::move(sql), args = std::move(args)](Connection& c) { return detail::readRows<T>(c, sql, args); };
         co_return co_await run(std::move(work));
     }
 
     // The first row of the query, if any.
-    template <class T>
-    QCoro::Task<std::optional<typename T::RowType>> selectFirst(Query query = {})
+    template <class T> QCoro::Task<std::optional<typename T::RowType>> selectFirst(Query query = {})
     {
         query.limit = 1;
         auto rows = co_await select<T>(std::move(query));
@@ -119,8 +117,7 @@ public:
 
     // Inserts the present fields of `record` (absent ones take their SQL defaults); returns the row id.
     // Throws InvalidDataError before any SQL when the record may not be written.
-    template <class C>
-    QCoro::Task<qint64> insert(C record, InsertMode mode = InsertMode::Insert)
+    template <class C> QCoro::Task<qint64> insert(C record, InsertMode mode = InsertMode::Insert)
     {
         using T = typename C::TableType;
         detail::PreparedWrite write = detail::prepareWrite(record, true);
@@ -132,8 +129,7 @@ public:
 
     // Inserts every record in one request and one savepoint. When a record may not be written,
     // throws InvalidDataError and writes none of them.
-    template <class C>
-    QCoro::Task<> insertAll(std::vector<C> records, InsertMode mode = InsertMode::Insert)
+    template <class C> QCoro::Task<> insertAll(std::vector<C> records, InsertMode mode = InsertMode::Insert)
     {
         using T = typename C::TableType;
         if (records.empty()) {
@@ -149,8 +145,7 @@ public:
 
     // Inserts the record, or, when a row with the same primary key exists, sets the record's present
     // fields on it; fields the record leaves absent keep their stored values.
-    template <class C>
-    QCoro::Task<> insertOnConflictUpdate(C record)
+    template <class C> QCoro::Task<> insertOnConflictUpdate(C record)
     {
         using T = typename C::TableType;
         detail::PreparedWrite write = detail::prepareWrite(record, true);
@@ -162,8 +157,7 @@ public:
 
     // Sets the present fields of `changes` on the rows matching `where`; returns how many changed.
     // A record with no present field runs nothing and reports 0.
-    template <class C>
-    QCoro::Task<int> update(C changes, Expr where)
+    template <class C> QCoro::Task<int> update(C changes, Expr where)
     {
         using T = typename C::TableType;
         detail::PreparedWrite write = detail::prepareWrite(changes, false);
@@ -178,12 +172,11 @@ public:
     }
 
     // Deletes the rows of T matching `where`; returns how many.
-    template <class T>
-    QCoro::Task<int> deleteWhere(Expr where)
+    template <class T> QCoro::Task<int> deleteWhere(Expr where)
     {
         QString sql = detail::deleteSql(T::info(), where);
-        std::function<int(Connection&)> work
-            = [sql = std::move(sql), args = std::move(where.args)](Connection& c) { return detail::executeChanges(c, sql, args); };
+        std::function<int(Connection&)> work = [sql = std::move(sql), args = std::move(where.args)](
+                                                   Connection& c) { return detail::executeChanges(c, sql, args); };
         co_return co_await run(std::move(work), detail::writesTo(T::info()));
     }
 
@@ -197,12 +190,10 @@ public:
     // Build a capturing `body` lambda in its own statement, not inside the co_await expression:
     // GCC 12 destroys a capturing lambda (or the result of ?: ) written inside a co_await
     // expression twice.
-    template <class F>
-    auto transaction(F body) -> std::invoke_result_t<F&, Executor&>;
+    template <class F> auto transaction(F body) -> std::invoke_result_t<F&, Executor&>;
 
     // Runs `work` on the worker's connection as one request. `writes` names the tables it changes.
-    template <class R>
-    QCoro::Task<R> run(std::function<R(Connection&)> work, TableSet writes = {})
+    template <class R> QCoro::Task<R> run(std::function<R(Connection&)> work, TableSet writes = {})
     {
         if constexpr (std::is_void_v<R>) {
             co_await submit(std::move(work), std::move(writes));
@@ -226,8 +217,7 @@ namespace detail {
 QCoro::Task<> finishTransaction(std::shared_ptr<Executor> scope, std::exception_ptr error);
 } // namespace detail
 
-template <class F>
-auto Executor::transaction(F body) -> std::invoke_result_t<F&, Executor&>
+template <class F> auto Executor::transaction(F body) -> std::invoke_result_t<F&, Executor&>
 {
     using R = typename std::invoke_result_t<F&, Executor&>::value_type;
     std::shared_ptr<Executor> scope = co_await beginTransaction();

@@ -27,22 +27,21 @@ struct OrderingTerm {
 };
 
 // A column of a declared table, qualified by its table name in SQL. V is the field's value type.
-template <class V>
-struct Col {
+template <class V> struct Col {
     const char* table;
     const char* name;
 
     QString sql() const
     {
-        return QLatin1Char('"') + QLatin1String(table) + QStringLiteral("\".\"") + QLatin1String(name) + QLatin1Char('"');
+        return QLatin1Char('"') + QLatin1String(table) + QStringLiteral("\".\"") + QLatin1String(name)
+            + QLatin1Char('"');
     }
     Expr expr() const { return { sql(), {} }; }
     Expr isNull() const { return { sql() + QStringLiteral(" IS NULL"), {} }; }
     Expr isNotNull() const { return { sql() + QStringLiteral(" IS NOT NULL"), {} }; }
     Expr isIn(const std::vector<V>& values) const { return in(values, QStringLiteral(" IN (")); }
     Expr isNotIn(const std::vector<V>& values) const { return in(values, QStringLiteral(" NOT IN (")); }
-    Expr like(const QString& pattern) const
-        requires std::same_as<V, QString>
+    Expr like(const QString& pattern) const requires std::same_as<V, QString>
     {
         return { sql() + QStringLiteral(" LIKE ?"), { pattern } };
     }
@@ -63,55 +62,45 @@ private:
 };
 
 namespace detail {
-template <class V>
-Expr compare(const Col<V>& column, const char* op, const V& value)
+template <class V> Expr compare(const Col<V>& column, const char* op, const V& value)
 {
     return { column.sql() + QLatin1String(op) + QLatin1Char('?'), { SqlValue(value) } };
 }
-template <class V>
-Expr compare(const Col<V>& left, const char* op, const Col<V>& right)
+template <class V> Expr compare(const Col<V>& left, const char* op, const Col<V>& right)
 {
     return { left.sql() + QLatin1String(op) + right.sql(), {} };
 }
 } // namespace detail
 
-template <class V>
-Expr operator==(const Col<V>& c, const std::type_identity_t<V>& v)
+template <class V> Expr operator==(const Col<V>& c, const std::type_identity_t<V>& v)
 {
     return detail::compare(c, " = ", v);
 }
-template <class V>
-Expr operator!=(const Col<V>& c, const std::type_identity_t<V>& v)
+template <class V> Expr operator!=(const Col<V>& c, const std::type_identity_t<V>& v)
 {
     return detail::compare(c, " <> ", v);
 }
-template <class V>
-Expr operator<(const Col<V>& c, const std::type_identity_t<V>& v)
+template <class V> Expr operator<(const Col<V>& c, const std::type_identity_t<V>& v)
 {
     return detail::compare(c, " < ", v);
 }
-template <class V>
-Expr operator<=(const Col<V>& c, const std::type_identity_t<V>& v)
+template <class V> Expr operator<=(const Col<V>& c, const std::type_identity_t<V>& v)
 {
     return detail::compare(c, " <= ", v);
 }
-template <class V>
-Expr operator>(const Col<V>& c, const std::type_identity_t<V>& v)
+template <class V> Expr operator>(const Col<V>& c, const std::type_identity_t<V>& v)
 {
     return detail::compare(c, " > ", v);
 }
-template <class V>
-Expr operator>=(const Col<V>& c, const std::type_identity_t<V>& v)
+template <class V> Expr operator>=(const Col<V>& c, const std::type_identity_t<V>& v)
 {
     return detail::compare(c, " >= ", v);
 }
-template <class V>
-Expr operator==(const Col<V>& left, const Col<V>& right)
+template <class V> Expr operator==(const Col<V>& left, const Col<V>& right)
 {
     return detail::compare(left, " = ", right);
 }
-template <class V>
-Expr operator!=(const Col<V>& left, const Col<V>& right)
+template <class V> Expr operator!=(const Col<V>& left, const Col<V>& right)
 {
     return detail::compare(left, " <> ", right);
 }

@@ -13,7 +13,8 @@ const QString kAnnotationMissing = QStringLiteral("批注不存在");
 
 QCoro::Task<Notebook> LocalAccess::notebook(QString id) const
 {
-    Query query { .where = NotebooksTable::id == id && NotebooksTable::ownerId == _ownerId && NotebooksTable::deletedAt.isNull() };
+    Query query { .where
+        = NotebooksTable::id == id && NotebooksTable::ownerId == _ownerId && NotebooksTable::deletedAt.isNull() };
     auto row = co_await _executor->selectFirst<NotebooksTable>(std::move(query));
     if (!row) {
         throw StateError(kNotebookMissing);
@@ -23,7 +24,8 @@ QCoro::Task<Notebook> LocalAccess::notebook(QString id) const
 
 QCoro::Task<Document> LocalAccess::document(QString id) const
 {
-    Query query { .where = DocumentsTable::id == id && DocumentsTable::ownerId == _ownerId && DocumentsTable::deletedAt.isNull() };
+    Query query { .where
+        = DocumentsTable::id == id && DocumentsTable::ownerId == _ownerId && DocumentsTable::deletedAt.isNull() };
     auto row = co_await _executor->selectFirst<DocumentsTable>(std::move(query));
     if (!row) {
         throw StateError(kDocumentMissing);
@@ -34,7 +36,8 @@ QCoro::Task<Document> LocalAccess::document(QString id) const
 
 QCoro::Task<Annotation> LocalAccess::annotation(QString id) const
 {
-    Query query { .where = AnnotationsTable::id == id && AnnotationsTable::ownerId == _ownerId && AnnotationsTable::deletedAt.isNull() };
+    Query query { .where
+        = AnnotationsTable::id == id && AnnotationsTable::ownerId == _ownerId && AnnotationsTable::deletedAt.isNull() };
     auto row = co_await _executor->selectFirst<AnnotationsTable>(std::move(query));
     if (!row) {
         throw StateError(kAnnotationMissing);

@@ -14,7 +14,11 @@ class Executor;
 // refused exactly like a missing one.
 class LocalAccess final {
 public:
-    LocalAccess(Executor& executor, qint64 ownerId) : _executor(&executor), _ownerId(ownerId) {}
+    LocalAccess(Executor& executor, qint64 ownerId)
+        : _executor(&executor)
+        , _ownerId(ownerId)
+    {
+    }
 
     qint64 ownerId() const { return _ownerId; }
 

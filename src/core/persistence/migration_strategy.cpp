@@ -33,7 +33,8 @@ void addColumn(Connection& connection, const TableInfo& table, const char* colum
         return;
     }
     const ColumnInfo& info = table.columns()[size_t(table.indexOf(name))];
-    connection.execute(QStringLiteral("ALTER TABLE ") + table.name() + QStringLiteral(" ADD COLUMN ") + info.definition());
+    connection.execute(
+        QStringLiteral("ALTER TABLE ") + table.name() + QStringLiteral(" ADD COLUMN ") + info.definition());
 }
 
 void addColumnIfMissing(Connection& connection, const QString& table, const QString& column, const QString& statement)
@@ -45,8 +46,7 @@ void addColumnIfMissing(Connection& connection, const QString& table, const QStr
 
 bool indexExists(Connection& connection, const QString& name)
 {
-    return !connection
-                .query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), { name })
+    return !connection.query(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?"), { name })
                 .isEmpty();
 }
 
@@ -141,7 +141,8 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to) cons
         create(connection, AttachmentsTable::info());
     }
     if (from < 15) {
-        for (const char* column : { "llm_provider", "llm_endpoint", "llm_api_key", "llm_model", "llm_temperature", "llm_max_tokens" }) {
+        for (const char* column :
+            { "llm_provider", "llm_endpoint", "llm_api_key", "llm_model", "llm_temperature", "llm_max_tokens" }) {
             addColumn(connection, LocalUsersTable::info(), column);
         }
     }
@@ -152,7 +153,8 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to) cons
         for (const char* column : { "sync_id", "version", "is_deleted", "deleted_at", "last_modified_at" }) {
             addColumn(connection, FoldersTable::info(), column);
         }
-        connection.execute(QStringLiteral("UPDATE folders SET sync_id = lower(hex(randomblob(16))) WHERE sync_id IS NULL;"));
+        connection.execute(
+            QStringLiteral("UPDATE folders SET sync_id = lower(hex(randomblob(16))) WHERE sync_id IS NULL;"));
     }
     if (from < 18) {
         create(connection, SyncQueueTable::info());
@@ -228,4 +230,3 @@ void MigrationStrategy::open(Connection& connection) const
 }
 
 } // namespace kestrine
-

@@ -24,12 +24,13 @@ public:
     bool cancelled = false;
 };
 
-template <class R>
-class TypedQueryWatcher final : public QueryWatcher {
+template <class R> class TypedQueryWatcher final : public QueryWatcher {
 public:
     TypedQueryWatcher(std::function<R(Connection&)> query, std::function<void(R)> onData,
         std::function<void(std::exception_ptr)> onError)
-        : _query(std::move(query)), _onData(std::move(onData)), _onError(std::move(onError))
+        : _query(std::move(query))
+        , _onData(std::move(onData))
+        , _onError(std::move(onError))
     {
     }
 

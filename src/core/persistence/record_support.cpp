@@ -15,7 +15,8 @@ void requirePresent(const ValueSource& source, int index, const ColumnInfo& colu
         throw FormatError(QStringLiteral("The result has no column %1.").arg(QString::fromUtf8(column.name)));
     }
     if (source.isNull(index)) {
-        throw FormatError(QStringLiteral("The column %1 is NULL, but it is declared NOT NULL.").arg(QString::fromUtf8(column.name)));
+        throw FormatError(
+            QStringLiteral("The column %1 is NULL, but it is declared NOT NULL.").arg(QString::fromUtf8(column.name)));
     }
 }
 

@@ -32,14 +32,13 @@ void readField(const ValueSource& source, int index, const ColumnInfo& column, Q
 void readField(const ValueSource& source, int index, const ColumnInfo& column, bool& out);
 void readField(const ValueSource& source, int index, const ColumnInfo& column, QDateTime& out);
 
-template <class T>
-void readField(const ValueSource& source, int index, const ColumnInfo& column, std::optional<T>& out)
+template <class T> void readField(const ValueSource& source, int index, const ColumnInfo& column, std::optional<T>& out)
 {
     if (index < 0 || source.isNull(index)) {
         out.reset();
         return;
     }
-    T value{};
+    T value {};
     readField(source, index, column, value);
     out = std::move(value);
 }
@@ -51,20 +50,17 @@ QString fieldText(double value);
 QString fieldText(const QByteArray& value);
 QString fieldText(bool value);
 QString fieldText(const QDateTime& value);
-template <class T>
-QString fieldText(const std::optional<T>& value)
+template <class T> QString fieldText(const std::optional<T>& value)
 {
     return value ? fieldText(*value) : QStringLiteral("null");
 }
-template <class T>
-QString fieldText(const Value<T>& value)
+template <class T> QString fieldText(const Value<T>& value)
 {
     return value.present() ? fieldText(value.value()) : QStringLiteral("absent");
 }
 
 // Appends "name: value" to a record's text form, with the separator after the first field.
-template <class T>
-void appendField(QString& out, bool& first, const char* name, const T& value)
+template <class T> void appendField(QString& out, bool& first, const char* name, const T& value)
 {
     if (!first) {
         out += QStringLiteral(", ");
@@ -77,14 +73,12 @@ inline size_t hashCombine(size_t seed, size_t hash)
 {
     return seed ^ (hash + 0x9e3779b9 + (seed << 6) + (seed >> 2));
 }
-template <class T>
-size_t fieldHash(const T& value)
+template <class T> size_t fieldHash(const T& value)
 {
     using ::qHash;
     return qHash(value);
 }
-template <class T>
-size_t fieldHash(const std::optional<T>& value)
+template <class T> size_t fieldHash(const std::optional<T>& value)
 {
     return value ? hashCombine(1, fieldHash(*value)) : 0;
 }

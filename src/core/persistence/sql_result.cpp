@@ -4,7 +4,10 @@
 
 namespace kestrine {
 
-SqlResult::SqlResult() : _columns(std::make_shared<const Columns>()) {}
+SqlResult::SqlResult()
+    : _columns(std::make_shared<const Columns>())
+{
+}
 
 SqlResult::SqlResult(QStringList columns)
 {

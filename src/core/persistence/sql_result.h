@@ -14,7 +14,11 @@ class SqlResult;
 // One row of a raw result, keyed by column name (for joins: "<table>.<column>").
 class SqlRow final {
 public:
-    SqlRow(const SqlResult* result, int row) : _result(result), _row(row) {}
+    SqlRow(const SqlResult* result, int row)
+        : _result(result)
+        , _row(row)
+    {
+    }
 
     const SqlResult& result() const { return *_result; }
     int columnCount() const;
@@ -27,8 +31,7 @@ public:
     const SqlValue& value(const QString& column) const;
 
     // Typed readers: V is qint64, double, QString, QByteArray, bool, QDateTime or an optional of one.
-    template <class V>
-    V read(const QString& column) const;
+    template <class V> V read(const QString& column) const;
 
 private:
     const SqlResult* _result;
@@ -58,7 +61,11 @@ public:
 
     class const_iterator final {
     public:
-        const_iterator(const SqlResult* result, int row) : _result(result), _row(row) {}
+        const_iterator(const SqlResult* result, int row)
+            : _result(result)
+            , _row(row)
+        {
+        }
         SqlRow operator*() const { return SqlRow(_result, _row); }
         const_iterator& operator++()
         {
@@ -84,38 +91,29 @@ private:
 };
 
 namespace detail {
-template <class V>
-struct SqlValueReader;
-template <>
-struct SqlValueReader<qint64> {
+template <class V> struct SqlValueReader;
+template <> struct SqlValueReader<qint64> {
     static qint64 read(const SqlValue& v) { return v.toInt(); }
 };
-template <>
-struct SqlValueReader<int> {
+template <> struct SqlValueReader<int> {
     static int read(const SqlValue& v) { return int(v.toInt()); }
 };
-template <>
-struct SqlValueReader<double> {
+template <> struct SqlValueReader<double> {
     static double read(const SqlValue& v) { return v.toReal(); }
 };
-template <>
-struct SqlValueReader<QString> {
+template <> struct SqlValueReader<QString> {
     static QString read(const SqlValue& v) { return v.toText(); }
 };
-template <>
-struct SqlValueReader<QByteArray> {
+template <> struct SqlValueReader<QByteArray> {
     static QByteArray read(const SqlValue& v) { return v.toBlob(); }
 };
-template <>
-struct SqlValueReader<bool> {
+template <> struct SqlValueReader<bool> {
     static bool read(const SqlValue& v) { return v.toBool(); }
 };
-template <>
-struct SqlValueReader<QDateTime> {
+template <> struct SqlValueReader<QDateTime> {
     static QDateTime read(const SqlValue& v) { return v.toDateTime(); }
 };
-template <class V>
-struct SqlValueReader<std::optional<V>> {
+template <class V> struct SqlValueReader<std::optional<V>> {
     static std::optional<V> read(const SqlValue& v)
     {
         if (v.isNull()) {
@@ -126,8 +124,7 @@ struct SqlValueReader<std::optional<V>> {
 };
 } // namespace detail
 
-template <class V>
-V SqlRow::read(const QString& column) const
+template <class V> V SqlRow::read(const QString& column) const
 {
     return detail::SqlValueReader<V>::read(value(column));
 }

@@ -19,20 +19,37 @@ public:
     enum class Type { Null, Integer, Real, Text, Blob };
 
     SqlValue() = default;
-    SqlValue(std::nullopt_t) {}
+    SqlValue(std::nullopt_t) { }
     template <std::integral I>
-        requires(!std::same_as<I, bool>)
-    SqlValue(I value) : _value(qint64(value))
+    requires(!std::same_as<I, bool>) SqlValue(I value)
+        : _value(qint64(value))
     {
     }
-    SqlValue(bool value) : _value(qint64(value ? 1 : 0)) {}
-    SqlValue(double value) : _value(value) {}
-    SqlValue(QString value) : _value(std::move(value)) {}
-    SqlValue(const char* utf8) : _value(QString::fromUtf8(utf8)) {}
-    SqlValue(QByteArray value) : _value(std::move(value)) {}
-    SqlValue(const QDateTime& value) : _value(qint64(value.toSecsSinceEpoch())) {}
-    template <class T>
-    SqlValue(const std::optional<T>& value)
+    SqlValue(bool value)
+        : _value(qint64(value ? 1 : 0))
+    {
+    }
+    SqlValue(double value)
+        : _value(value)
+    {
+    }
+    SqlValue(QString value)
+        : _value(std::move(value))
+    {
+    }
+    SqlValue(const char* utf8)
+        : _value(QString::fromUtf8(utf8))
+    {
+    }
+    SqlValue(QByteArray value)
+        : _value(std::move(value))
+    {
+    }
+    SqlValue(const QDateTime& value)
+        : _value(qint64(value.toSecsSinceEpoch()))
+    {
+    }
+    template <class T> SqlValue(const std::optional<T>& value)
     {
         if (value) {
             *this = SqlValue(*value);

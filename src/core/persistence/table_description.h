@@ -13,7 +13,11 @@ class AppDatabase;
 // derives its own description class from this (tables/*.h); the database holds one of each.
 class TableDescription {
 public:
-    TableDescription(AppDatabase* database, QString alias) : _database(database), _alias(std::move(alias)) {}
+    TableDescription(AppDatabase* database, QString alias)
+        : _database(database)
+        , _alias(std::move(alias))
+    {
+    }
     virtual ~TableDescription() = default;
     TableDescription(const TableDescription&) = default;
     TableDescription& operator=(const TableDescription&) = default;
@@ -29,7 +33,8 @@ public:
     // Same table, same aliased name, same database.
     bool operator==(const TableDescription& other) const
     {
-        return &tableInfo() == &other.tableInfo() && aliasedName() == other.aliasedName() && _database == other._database;
+        return &tableInfo() == &other.tableInfo() && aliasedName() == other.aliasedName()
+            && _database == other._database;
     }
 
 private:
@@ -44,7 +49,10 @@ namespace detail {
 // Reads the fields of a row of a raw result.
 class RowSource final : public ValueSource {
 public:
-    explicit RowSource(const SqlRow& row) : _row(row) {}
+    explicit RowSource(const SqlRow& row)
+        : _row(row)
+    {
+    }
     bool isNull(int index) const override { return _row.value(index).isNull(); }
     qint64 int64(int index) const override { return _row.value(index).toInt(); }
     double real(int index) const override { return _row.value(index).toReal(); }
@@ -62,16 +70,14 @@ void resolveColumns(const TableInfo& table, const SqlResult& result, const QStri
 // True when every key column is missing or NULL: the row of a left join that found nothing.
 bool keyIsNull(const TableInfo& table, const SqlRow& row, const int* indices);
 
-template <class T>
-typename T::RowType mapRow(const SqlRow& row, const QString& prefix)
+template <class T> typename T::RowType mapRow(const SqlRow& row, const QString& prefix)
 {
     int indices[kMaxCells];
     resolveColumns(T::info(), row.result(), prefix, indices);
     return T::read(RowSource(row), indices);
 }
 
-template <class T>
-std::optional<typename T::RowType> mapOptionalRow(const SqlRow& row, const QString& prefix)
+template <class T> std::optional<typename T::RowType> mapOptionalRow(const SqlRow& row, const QString& prefix)
 {
     int indices[kMaxCells];
     resolveColumns(T::info(), row.result(), prefix, indices);
@@ -82,12 +88,12 @@ std::optional<typename T::RowType> mapOptionalRow(const SqlRow& row, const QStri
 }
 
 // Present fields of an insert record as (column name, value) in column order; `rowid` last.
-std::vector<std::pair<QString, SqlValue>> presentColumns(const TableInfo& table, const SqlValue* cells, quint64 present);
+std::vector<std::pair<QString, SqlValue>> presentColumns(
+    const TableInfo& table, const SqlValue* cells, quint64 present);
 size_t columnsHash(const std::vector<std::pair<QString, SqlValue>>& columns, size_t seed);
 void throwIfInvalid(const TableInfo& table, const SqlValue* cells, quint64 present, bool inserting);
 
-template <class C>
-std::vector<std::pair<QString, SqlValue>> companionColumns(const C& companion)
+template <class C> std::vector<std::pair<QString, SqlValue>> companionColumns(const C& companion)
 {
     SqlValue cells[kMaxCells];
     const quint64 present = companion.bindTo(cells);
@@ -97,8 +103,7 @@ std::vector<std::pair<QString, SqlValue>> companionColumns(const C& companion)
 } // namespace detail
 
 // The rows of a raw result as records of table T, read by column name (with a prefix for joins).
-template <class T>
-std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString& prefix = {})
+template <class T> std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString& prefix = {})
 {
     int indices[detail::kMaxCells];
     detail::resolveColumns(T::info(), result, prefix, indices);
@@ -141,18 +146,18 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
 #define KESTRINE_FIELD_T(kind, nullity) ::kestrine::FieldType<KESTRINE_K(kind), KESTRINE_N_##nullity>
 
 #define KESTRINE_ROW_FIELD(field, sql, kind, nullity, req, def, cons, maxLen) KESTRINE_FIELD_T(kind, nullity) field {};
-#define KESTRINE_COMPANION_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                      \
+#define KESTRINE_COMPANION_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                    \
     ::kestrine::Value<KESTRINE_FIELD_T(kind, nullity)> field {};
-#define KESTRINE_REQUIRED_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                       \
+#define KESTRINE_REQUIRED_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                     \
     KESTRINE_REQUIRED_FIELD_##req(field, kind, nullity)
 #define KESTRINE_REQUIRED_FIELD_Req(field, kind, nullity) ::kestrine::Required<KESTRINE_FIELD_T(kind, nullity)> field;
 #define KESTRINE_REQUIRED_FIELD_Opt(field, kind, nullity)
-#define KESTRINE_COLUMN_REF(field, sql, kind, nullity, req, def, cons, maxLen)                                           \
+#define KESTRINE_COLUMN_REF(field, sql, kind, nullity, req, def, cons, maxLen)                                         \
     static constexpr ::kestrine::Col<::kestrine::KindType<KESTRINE_K(kind)>> field { kSqlName, sql };
 #define KESTRINE_ROWID_FIELD_WithRowid ::kestrine::Value<qint64> rowid {};
 #define KESTRINE_ROWID_FIELD_NoRowid
 
-#define KESTRINE_DECLARE_ROW_AND_DESCRIPTION_BEGIN(Table, Row, sqlName, COLUMNS)                                        \
+#define KESTRINE_DECLARE_ROW_AND_DESCRIPTION_BEGIN(Table, Row, sqlName, COLUMNS)                                       \
     class Table;                                                                                                       \
     struct Row {                                                                                                       \
         using TableType = Table;                                                                                       \
@@ -162,19 +167,19 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
     };                                                                                                                 \
     size_t qHash(const Row& row, size_t seed = 0);
 
-#define KESTRINE_DECLARE_DESCRIPTION(Table, Row, sqlName, COLUMNS, EXTRA)                                               \
+#define KESTRINE_DECLARE_DESCRIPTION(Table, Row, sqlName, COLUMNS, EXTRA)                                              \
     class Table final : public ::kestrine::TableDescription {                                                          \
     public:                                                                                                            \
         using RowType = Row;                                                                                           \
         static constexpr const char kSqlName[] = sqlName;                                                              \
-        explicit Table(::kestrine::AppDatabase* database = nullptr, QString alias = {})                               \
+        explicit Table(::kestrine::AppDatabase* database = nullptr, QString alias = {})                                \
             : TableDescription(database, std::move(alias))                                                             \
         {                                                                                                              \
         }                                                                                                              \
         static const ::kestrine::TableInfo& info();                                                                    \
         const ::kestrine::TableInfo& tableInfo() const override { return info(); }                                     \
-        Table createAlias(const QString& alias) const { return Table(database(), alias); }                            \
-        /* Reads a record; indices[i] is the source column of column i, or -1. */                                     \
+        Table createAlias(const QString& alias) const { return Table(database(), alias); }                             \
+        /* Reads a record; indices[i] is the source column of column i, or -1. */                                      \
         static Row read(const ::kestrine::ValueSource& source, const int* indices);                                    \
         /* A record from a raw result row keyed by column name ("<prefix>.<column>" with a prefix). */                 \
         static Row map(const ::kestrine::SqlRow& row, const QString& prefix = {})                                      \
@@ -194,9 +199,8 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
     struct Companion {                                                                                                 \
         using TableType = Table;                                                                                       \
         COLUMNS(KESTRINE_COMPANION_FIELD)                                                                              \
-        KESTRINE_ROWID_FIELD_##rowid                                                                                   \
-        /* The columns an insert must give. */                                                                         \
-        struct Required {                                                                                              \
+        KESTRINE_ROWID_FIELD_##rowid /* The columns an insert must give. */                                            \
+            struct Required {                                                                                          \
             COLUMNS(KESTRINE_REQUIRED_FIELD)                                                                           \
         };                                                                                                             \
         /* The insert constructor: the required columns, plus any optional fields already set. */                      \
@@ -205,7 +209,7 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
         /* Writes the present fields into cells (column order, `rowid` last); bit i marks cell i present. */           \
         quint64 bindTo(::kestrine::SqlValue* cells) const;                                                             \
         std::vector<std::pair<QString, ::kestrine::SqlValue>> toColumns() const;                                       \
-        bool operator==(const Companion& other) const { return toColumns() == other.toColumns(); }                    \
+        bool operator==(const Companion& other) const { return toColumns() == other.toColumns(); }                     \
         QString toString() const;                                                                                      \
     };                                                                                                                 \
     size_t qHash(const Companion& companion, size_t seed = 0);
@@ -214,9 +218,9 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
 #define KESTRINE_DECLARE_TABLE(Table, Row, Companion, sqlName, COLUMNS, rowid)                                         \
     KESTRINE_DECLARE_ROW_AND_DESCRIPTION_BEGIN(Table, Row, sqlName, COLUMNS)                                           \
     KESTRINE_DECLARE_COMPANION(Table, Companion, COLUMNS, rowid)                                                       \
-    KESTRINE_DECLARE_DESCRIPTION(Table, Row, sqlName, COLUMNS,                                                         \
-        using CompanionType = Companion;                                                                               \
-        /* Throws InvalidDataError when the record may not be written. */                                             \
+    KESTRINE_DECLARE_DESCRIPTION(                                                                                      \
+        Table, Row, sqlName, COLUMNS,                                                                                  \
+        using CompanionType = Companion; /* Throws InvalidDataError when the record may not be written. */             \
         static void validateIntegrity(const Companion& companion, bool isInserting);)
 
 // A table that nothing writes: row record and description only.
@@ -226,19 +230,19 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
 
 // ---- definitions --------------------------------------------------------------------------------------
 
-#define KESTRINE_COLUMN_INFO(field, sql, kind, nullity, req, def, cons, maxLen)                                          \
+#define KESTRINE_COLUMN_INFO(field, sql, kind, nullity, req, def, cons, maxLen)                                        \
     ::kestrine::ColumnInfo { sql, #field, KESTRINE_K(kind), KESTRINE_N_##nullity, KESTRINE_R_##req, def, cons, maxLen },
-#define KESTRINE_READ_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                           \
+#define KESTRINE_READ_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                         \
     ::kestrine::detail::readField(source, indices[i], columns[size_t(i)], row.field);                                  \
     ++i;
-#define KESTRINE_ROW_TEXT(field, sql, kind, nullity, req, def, cons, maxLen)                                             \
+#define KESTRINE_ROW_TEXT(field, sql, kind, nullity, req, def, cons, maxLen)                                           \
     ::kestrine::detail::appendField(out, first, #field, field);
-#define KESTRINE_ROW_HASH(field, sql, kind, nullity, req, def, cons, maxLen)                                             \
+#define KESTRINE_ROW_HASH(field, sql, kind, nullity, req, def, cons, maxLen)                                           \
     seed = ::kestrine::detail::hashCombine(seed, ::kestrine::detail::fieldHash(row.field));
 #define KESTRINE_SET_REQUIRED(field, sql, kind, nullity, req, def, cons, maxLen) KESTRINE_SET_REQUIRED_##req(field)
 #define KESTRINE_SET_REQUIRED_Req(field) optional.field = std::move(required.field.value);
 #define KESTRINE_SET_REQUIRED_Opt(field)
-#define KESTRINE_BIND_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                           \
+#define KESTRINE_BIND_FIELD(field, sql, kind, nullity, req, def, cons, maxLen)                                         \
     if (field.present()) {                                                                                             \
         present |= quint64(1) << i;                                                                                    \
         cells[i] = ::kestrine::SqlValue(field.value());                                                                \
@@ -256,10 +260,11 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
 #define KESTRINE_DEFINE_ROW_AND_DESCRIPTION(Table, Row, sqlName, COLUMNS, ...)                                         \
     const ::kestrine::TableInfo& Table::info()                                                                         \
     {                                                                                                                  \
-        static const ::kestrine::TableInfo instance(sqlName, #Row, { COLUMNS(KESTRINE_COLUMN_INFO) }, { __VA_ARGS__ }); \
+        static const ::kestrine::TableInfo instance(                                                                   \
+            sqlName, #Row, { COLUMNS(KESTRINE_COLUMN_INFO) }, { __VA_ARGS__ });                                        \
         return instance;                                                                                               \
     }                                                                                                                  \
-    Row Table::read(const ::kestrine::ValueSource& source, const int* indices)                                        \
+    Row Table::read(const ::kestrine::ValueSource& source, const int* indices)                                         \
     {                                                                                                                  \
         const auto& columns = info().columns();                                                                        \
         Row row;                                                                                                       \
@@ -296,8 +301,7 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
         quint64 present = 0;                                                                                           \
         int i = 0;                                                                                                     \
         COLUMNS(KESTRINE_BIND_FIELD)                                                                                   \
-        KESTRINE_ROWID_BIND_##rowid                                                                                    \
-        return present;                                                                                                \
+        KESTRINE_ROWID_BIND_##rowid return present;                                                                    \
     }                                                                                                                  \
     std::vector<std::pair<QString, ::kestrine::SqlValue>> Companion::toColumns() const                                 \
     {                                                                                                                  \
@@ -308,8 +312,7 @@ std::vector<typename T::RowType> mapRows(const SqlResult& result, const QString&
         QString out = QStringLiteral(#Companion "(");                                                                  \
         bool first = true;                                                                                             \
         COLUMNS(KESTRINE_ROW_TEXT)                                                                                     \
-        KESTRINE_ROWID_TEXT_##rowid                                                                                    \
-        return out + QLatin1Char(')');                                                                                 \
+        KESTRINE_ROWID_TEXT_##rowid return out + QLatin1Char(')');                                                     \
     }                                                                                                                  \
     size_t qHash(const Companion& companion, size_t seed)                                                              \
     {                                                                                                                  \

@@ -34,7 +34,8 @@ bool ColumnInfo::isAutoIncrement() const
 QString ColumnInfo::definition() const
 {
     const QString quoted = quoteIdentifier(QString::fromUtf8(name));
-    QString text = quoted + QLatin1Char(' ') + sqlType() + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
+    QString text
+        = quoted + QLatin1Char(' ') + sqlType() + (nullable ? QStringLiteral(" NULL") : QStringLiteral(" NOT NULL"));
     if (hasDefault()) {
         text += QStringLiteral(" DEFAULT ") + QString::fromUtf8(defaultSql);
     }
@@ -69,7 +70,9 @@ QString ColumnInfo::check(const SqlValue& value) const
 
 TableInfo::TableInfo(const char* name, const char* rowRecord, std::initializer_list<ColumnInfo> columns,
     std::initializer_list<const char*> primaryKey)
-    : _name(QString::fromUtf8(name)), _rowRecord(QString::fromUtf8(rowRecord)), _columns(columns)
+    : _name(QString::fromUtf8(name))
+    , _rowRecord(QString::fromUtf8(rowRecord))
+    , _columns(columns)
 {
     for (const auto& column : _columns) {
         _columnNames << QString::fromUtf8(column.name);

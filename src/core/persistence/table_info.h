@@ -13,35 +13,27 @@ namespace kestrine {
 // The declared kind of a column; each maps to one SQL type and one value type of the records.
 enum class ColumnKind { Text, Integer, Real, Blob, Boolean, DateTime };
 
-template <ColumnKind K>
-struct KindTraits;
-template <>
-struct KindTraits<ColumnKind::Text> {
+template <ColumnKind K> struct KindTraits;
+template <> struct KindTraits<ColumnKind::Text> {
     using Type = QString;
 };
-template <>
-struct KindTraits<ColumnKind::Integer> {
+template <> struct KindTraits<ColumnKind::Integer> {
     using Type = qint64;
 };
-template <>
-struct KindTraits<ColumnKind::Real> {
+template <> struct KindTraits<ColumnKind::Real> {
     using Type = double;
 };
-template <>
-struct KindTraits<ColumnKind::Blob> {
+template <> struct KindTraits<ColumnKind::Blob> {
     using Type = QByteArray;
 };
-template <>
-struct KindTraits<ColumnKind::Boolean> {
+template <> struct KindTraits<ColumnKind::Boolean> {
     using Type = bool;
 };
-template <>
-struct KindTraits<ColumnKind::DateTime> {
+template <> struct KindTraits<ColumnKind::DateTime> {
     using Type = QDateTime;
 };
 
-template <ColumnKind K>
-using KindType = typename KindTraits<K>::Type;
+template <ColumnKind K> using KindType = typename KindTraits<K>::Type;
 // The type of a record field: the kind's value, optional when the column is nullable.
 template <ColumnKind K, bool Nullable>
 using FieldType = std::conditional_t<Nullable, std::optional<KindType<K>>, KindType<K>>;

@@ -38,7 +38,8 @@ QCoro::Task<> TransactionExecutor::submit(std::function<void(Connection&)> work,
 QCoro::Task<std::shared_ptr<Executor>> TransactionExecutor::beginTransaction()
 {
     auto child = std::make_shared<TransactionExecutor>(_database, this, _depth + 1);
-    std::function<void(Connection&)> work = [sql = child->savepoint()](Connection& c) { c.execute(QStringLiteral("SAVEPOINT ") + sql); };
+    std::function<void(Connection&)> work
+        = [sql = child->savepoint()](Connection& c) { c.execute(QStringLiteral("SAVEPOINT ") + sql); };
     co_await submit(std::move(work), TableSet());
     co_return child;
 }

@@ -12,7 +12,9 @@ class AppDatabase;
 class TransactionExecutor final : public Executor {
 public:
     TransactionExecutor(AppDatabase* database, TransactionExecutor* parent, int depth)
-        : _database(database), _parent(parent), _depth(depth)
+        : _database(database)
+        , _parent(parent)
+        , _depth(depth)
     {
     }
 

@@ -8,15 +8,15 @@ namespace kestrine {
 // One field of an insert record: absent (the write leaves the column alone, or lets an insert take
 // the SQL default) or present with a value. For a nullable column T is std::optional<...>, so a
 // present value may be null.
-template <class T>
-class Value final {
+template <class T> class Value final {
 public:
     using ValueType = T;
 
     Value() = default;
     template <class U>
-        requires(!std::same_as<std::remove_cvref_t<U>, Value> && std::constructible_from<T, U &&>)
-    Value(U&& value) : _present(true), _value(std::forward<U>(value))
+    requires(!std::same_as<std::remove_cvref_t<U>, Value> && std::constructible_from<T, U&&>) Value(U&& value)
+        : _present(true)
+        , _value(std::forward<U>(value))
     {
     }
     static Value absent() { return {}; }
@@ -31,16 +31,15 @@ public:
 
 private:
     bool _present = false;
-    T _value{};
+    T _value {};
 };
 
 // A required argument of an insert constructor: it has no default, so leaving it out of a
 // designated initialiser does not compile.
-template <class T>
-struct Required final {
+template <class T> struct Required final {
     template <class U>
-        requires std::constructible_from<T, U &&>
-    Required(U&& v) : value(std::forward<U>(v))
+    requires std::constructible_from<T, U&&> Required(U&& v)
+        : value(std::forward<U>(v))
     {
     }
     T value;

@@ -8,7 +8,9 @@ namespace kestrine {
 Q_LOGGING_CATEGORY(lcProviders, "kestrine.providers", QtWarningMsg)
 
 ProviderSubscription::ProviderSubscription(ProviderContainer* container, ProviderKey key, int id)
-    : _container(container), _key(std::move(key)), _id(id)
+    : _container(container)
+    , _key(std::move(key))
+    , _id(id)
 {
 }
 
@@ -37,7 +39,8 @@ void Ref::invalidateSelf()
     _container.invalidateElement(_element);
 }
 
-ProviderContainer::ProviderContainer(std::vector<ProviderOverride> overrides, QObject* parent) : QObject(parent)
+ProviderContainer::ProviderContainer(std::vector<ProviderOverride> overrides, QObject* parent)
+    : QObject(parent)
 {
     for (auto& o : overrides) {
         _overrides[o.id] = std::move(o.create);

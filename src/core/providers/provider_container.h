@@ -16,8 +16,7 @@ namespace kestrine {
 class ProviderContainer;
 
 namespace detail {
-template <class S>
-struct AsyncInner;
+template <class S> struct AsyncInner;
 } // namespace detail
 
 // A replacement of one provider (or a whole family) for a container, used by tests.
@@ -50,19 +49,19 @@ private:
 // Handed to builders: reads and watches other providers and registers clean-up.
 class Ref final {
 public:
-    Ref(ProviderContainer& container, detail::ElementBase& element) : _container(container), _element(element) {}
+    Ref(ProviderContainer& container, detail::ElementBase& element)
+        : _container(container)
+        , _element(element)
+    {
+    }
 
     // The current state of `provider`; this provider rebuilds when it changes or is invalidated.
-    template <class P>
-    typename P::State watch(const P& provider);
+    template <class P> typename P::State watch(const P& provider);
     // The current state of `provider`, without depending on it.
-    template <class P>
-    typename P::State read(const P& provider);
+    template <class P> typename P::State read(const P& provider);
     // Calls `listener(previous, next)` on each change, until this provider rebuilds or is disposed.
-    template <class P, class F>
-    void listen(const P& provider, F listener, bool fireImmediately = false);
-    template <class P>
-    auto& notifier(const P& provider);
+    template <class P, class F> void listen(const P& provider, F listener, bool fireImmediately = false);
+    template <class P> auto& notifier(const P& provider);
 
     void onDispose(std::function<void()> callback) { _element.disposeCallbacks.push_back(std::move(callback)); }
     void invalidateSelf();
@@ -83,8 +82,7 @@ public:
     ~ProviderContainer() override;
     Q_DISABLE_COPY_MOVE(ProviderContainer)
 
-    template <class P>
-    typename P::State read(const P& provider)
+    template <class P> typename P::State read(const P& provider)
     {
         auto& element = elementFor(provider);
         ensureBuilt(element);
@@ -93,8 +91,7 @@ public:
     }
 
     // `listener(previous, next)` is called after every change of the provider's state.
-    template <class P, class F>
-    ProviderSubscription listen(const P& provider, F listener, bool fireImmediately = false)
+    template <class P, class F> ProviderSubscription listen(const P& provider, F listener, bool fireImmediately = false)
     {
         auto& element = elementFor(provider);
         ensureBuilt(element);
@@ -114,8 +111,7 @@ public:
         return ProviderSubscription(this, element.key, id);
     }
 
-    template <class P>
-    auto& notifier(const P& provider)
+    template <class P> auto& notifier(const P& provider)
     {
         auto& element = elementFor(provider);
         ensureBuilt(element);
@@ -124,12 +120,10 @@ public:
     }
 
     // Waits for the provider's current asynchronous build and returns its value or rethrows its error.
-    template <class P>
-    QCoro::Task<typename detail::AsyncInner<typename P::State>::type> future(const P& provider);
+    template <class P> QCoro::Task<typename detail::AsyncInner<typename P::State>::type> future(const P& provider);
 
     // Throws away the provider's state; it is rebuilt now when something listens, else on next read.
-    template <class P>
-    void invalidate(const P& provider)
+    template <class P> void invalidate(const P& provider)
     {
         if (auto* element = find(provider.key())) {
             invalidateElement(*element);
@@ -151,8 +145,7 @@ public:
     void addDependency(detail::ElementBase& dependent, detail::ElementBase& dependency);
     void scheduleDisposeCheck(detail::ElementBase& element);
 
-    template <class P>
-    detail::ElementBase& elementFor(const P& provider)
+    template <class P> detail::ElementBase& elementFor(const P& provider)
     {
         ProviderKey key = provider.key();
         if (auto* existing = find(key)) {
@@ -175,14 +168,15 @@ private:
     void detachDependencies(detail::ElementBase& element);
 
     std::unordered_map<ProviderKey, std::unique_ptr<detail::ElementBase>, ProviderKeyHash> _elements;
-    std::unordered_map<const void*, std::function<std::unique_ptr<detail::ElementBase>(ProviderContainer&, const ProviderKey&)>> _overrides;
+    std::unordered_map<const void*,
+        std::function<std::unique_ptr<detail::ElementBase>(ProviderContainer&, const ProviderKey&)>>
+        _overrides;
     std::set<detail::ElementBase*> _pendingDisposeChecks;
     bool _disposeCheckQueued = false;
     int _nextListenerId = 0;
 };
 
-template <class P>
-typename P::State Ref::watch(const P& provider)
+template <class P> typename P::State Ref::watch(const P& provider)
 {
     auto& dependency = _container.elementFor(provider);
     _container.addDependency(_element, dependency);
@@ -190,22 +184,20 @@ typename P::State Ref::watch(const P& provider)
     return P::stateOf(dependency);
 }
 
-template <class P>
-typename P::State Ref::read(const P& provider)
+template <class P> typename P::State Ref::read(const P& provider)
 {
     return _container.read(provider);
 }
 
-template <class P, class F>
-void Ref::listen(const P& provider, F listener, bool fireImmediately)
+template <class P, class F> void Ref::listen(const P& provider, F listener, bool fireImmediately)
 {
     // The subscription ends with this build: the next build or the disposal closes it.
-    auto sub = std::make_shared<ProviderSubscription>(_container.listen(provider, std::move(listener), fireImmediately));
+    auto sub
+        = std::make_shared<ProviderSubscription>(_container.listen(provider, std::move(listener), fireImmediately));
     onDispose([sub]() { sub->close(); });
 }
 
-template <class P>
-auto& Ref::notifier(const P& provider)
+template <class P> auto& Ref::notifier(const P& provider)
 {
     return _container.notifier(provider);
 }

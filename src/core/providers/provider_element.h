@@ -17,15 +17,13 @@ class Ref;
 
 namespace detail {
 
-template <class Arg>
-size_t providerArgHash(const Arg& value)
+template <class Arg> size_t providerArgHash(const Arg& value)
 {
     return qHash(value);
 }
 
 // A family keyed by an optional value (a folder id or none, say); Qt has no qHash for it.
-template <class Arg>
-size_t providerArgHash(const std::optional<Arg>& value)
+template <class Arg> size_t providerArgHash(const std::optional<Arg>& value)
 {
     return value ? providerArgHash(*value) ^ 0x5bd1e995u : 0;
 }
@@ -38,10 +36,12 @@ public:
     virtual size_t hash() const = 0;
 };
 
-template <class Arg>
-class TypedProviderArg final : public ProviderArg {
+template <class Arg> class TypedProviderArg final : public ProviderArg {
 public:
-    explicit TypedProviderArg(Arg value) : value(std::move(value)) {}
+    explicit TypedProviderArg(Arg value)
+        : value(std::move(value))
+    {
+    }
     bool equals(const ProviderArg& other) const override
     {
         auto* typed = dynamic_cast<const TypedProviderArg*>(&other);
@@ -81,7 +81,9 @@ namespace detail {
 class ElementBase {
 public:
     ElementBase(ProviderContainer& container, ProviderKey key, bool autoDispose)
-        : container(container), key(std::move(key)), autoDispose(autoDispose)
+        : container(container)
+        , key(std::move(key))
+        , autoDispose(autoDispose)
     {
     }
     virtual ~ElementBase() = default;

@@ -23,8 +23,7 @@ enum class Lifetime { KeepAlive, AutoDispose };
 
 namespace detail {
 
-template <class S>
-bool sameState(const S& a, const S& b)
+template <class S> bool sameState(const S& a, const S& b)
 {
     if constexpr (std::equality_comparable<S>) {
         return a == b;
@@ -34,8 +33,7 @@ bool sameState(const S& a, const S& b)
 }
 
 // An element holding a state of type S; changes notify listeners and dependents.
-template <class S>
-class StateElement : public ElementBase {
+template <class S> class StateElement : public ElementBase {
 public:
     using ElementBase::ElementBase;
 
@@ -57,11 +55,11 @@ public:
     std::optional<S> state;
 };
 
-template <class S, class Builder>
-class ValueElement final : public StateElement<S> {
+template <class S, class Builder> class ValueElement final : public StateElement<S> {
 public:
     ValueElement(ProviderContainer& c, ProviderKey key, bool autoDispose, Builder builder)
-        : StateElement<S>(c, std::move(key), autoDispose), _builder(std::move(builder))
+        : StateElement<S>(c, std::move(key), autoDispose)
+        , _builder(std::move(builder))
     {
     }
     void build(Ref& ref) override { this->setState(_builder(ref)); }
@@ -71,7 +69,8 @@ private:
 };
 
 template <class T>
-QCoro::Task<> settleFuture(std::weak_ptr<int> token, int generation, StateElement<AsyncValue<T>>* element, QCoro::Task<T> task)
+QCoro::Task<> settleFuture(
+    std::weak_ptr<int> token, int generation, StateElement<AsyncValue<T>>* element, QCoro::Task<T> task)
 {
     std::optional<T> value;
     std::exception_ptr error;
@@ -91,8 +90,7 @@ QCoro::Task<> settleFuture(std::weak_ptr<int> token, int generation, StateElemen
     }
 }
 
-template <class T>
-void startFuture(StateElement<AsyncValue<T>>& element, const std::function<QCoro::Task<T>()>& start)
+template <class T> void startFuture(StateElement<AsyncValue<T>>& element, const std::function<QCoro::Task<T>()>& start)
 {
     element.setState(element.state ? element.state->asLoading() : AsyncValue<T>::loading());
     const int generation = *element.generation;
@@ -103,11 +101,11 @@ void startFuture(StateElement<AsyncValue<T>>& element, const std::function<QCoro
     }
 }
 
-template <class T, class Builder>
-class FutureElement final : public StateElement<AsyncValue<T>> {
+template <class T, class Builder> class FutureElement final : public StateElement<AsyncValue<T>> {
 public:
     FutureElement(ProviderContainer& c, ProviderKey key, bool autoDispose, Builder builder)
-        : StateElement<AsyncValue<T>>(c, std::move(key), autoDispose), _builder(std::move(builder))
+        : StateElement<AsyncValue<T>>(c, std::move(key), autoDispose)
+        , _builder(std::move(builder))
     {
     }
     void build(Ref& ref) override
@@ -122,11 +120,12 @@ private:
 } // namespace detail
 
 // Where a stream provider's builder sends its values; it goes quiet once its build is replaced.
-template <class T>
-class StreamSink final {
+template <class T> class StreamSink final {
 public:
     StreamSink(detail::StateElement<AsyncValue<T>>* element, std::weak_ptr<int> token)
-        : _element(element), _token(std::move(token)), _generation(_token.lock() ? *_token.lock() : -1)
+        : _element(element)
+        , _token(std::move(token))
+        , _generation(_token.lock() ? *_token.lock() : -1)
     {
     }
     void add(T value) const
@@ -155,11 +154,11 @@ private:
 
 namespace detail {
 
-template <class T, class Builder>
-class StreamElement final : public StateElement<AsyncValue<T>> {
+template <class T, class Builder> class StreamElement final : public StateElement<AsyncValue<T>> {
 public:
     StreamElement(ProviderContainer& c, ProviderKey key, bool autoDispose, Builder builder)
-        : StateElement<AsyncValue<T>>(c, std::move(key), autoDispose), _builder(std::move(builder))
+        : StateElement<AsyncValue<T>>(c, std::move(key), autoDispose)
+        , _builder(std::move(builder))
     {
     }
     void build(Ref& ref) override
@@ -178,12 +177,10 @@ private:
 
 } // namespace detail
 
-template <class N, class Factory>
-class NotifierElement;
+template <class N, class Factory> class NotifierElement;
 
 // Holds mutable state of type S; `build()` gives the first state, methods change it with setState().
-template <class S>
-class Notifier {
+template <class S> class Notifier {
 public:
     using State = S;
     virtual ~Notifier() = default;
@@ -196,15 +193,13 @@ protected:
     Ref& ref() { return *_ref; }
 
 private:
-    template <class, class>
-    friend class NotifierElement;
+    template <class, class> friend class NotifierElement;
     detail::StateElement<S>* _element = nullptr;
     Ref* _ref = nullptr;
 };
 
 // Like Notifier, but the first state arrives asynchronously.
-template <class T>
-class AsyncNotifier {
+template <class T> class AsyncNotifier {
 public:
     using State = AsyncValue<T>;
     using ValueType = T;
@@ -218,17 +213,16 @@ protected:
     Ref& ref() { return *_ref; }
 
 private:
-    template <class, class>
-    friend class NotifierElement;
+    template <class, class> friend class NotifierElement;
     detail::StateElement<AsyncValue<T>>* _element = nullptr;
     Ref* _ref = nullptr;
 };
 
-template <class N, class Factory>
-class NotifierElement final : public detail::StateElement<typename N::State> {
+template <class N, class Factory> class NotifierElement final : public detail::StateElement<typename N::State> {
 public:
     NotifierElement(ProviderContainer& c, ProviderKey key, bool autoDispose, Factory factory)
-        : detail::StateElement<typename N::State>(c, std::move(key), autoDispose), _factory(std::move(factory))
+        : detail::StateElement<typename N::State>(c, std::move(key), autoDispose)
+        , _factory(std::move(factory))
     {
     }
     void build(Ref& ref) override
@@ -253,14 +247,11 @@ private:
 
 namespace detail {
 
-template <class T>
-struct ValueKind {
+template <class T> struct ValueKind {
     using State = T;
     using Builder = std::function<T(Ref&)>;
-    template <class Arg>
-    using FamilyBuilder = std::function<T(Ref&, const Arg&)>;
-    template <class Arg>
-    static Builder bind(FamilyBuilder<Arg> b, Arg arg)
+    template <class Arg> using FamilyBuilder = std::function<T(Ref&, const Arg&)>;
+    template <class Arg> static Builder bind(FamilyBuilder<Arg> b, Arg arg)
     {
         return [b = std::move(b), arg = std::move(arg)](Ref& ref) { return b(ref, arg); };
     }
@@ -271,15 +262,12 @@ struct ValueKind {
     static State stateOf(ElementBase& e) { return static_cast<StateElement<T>&>(e).current(); }
 };
 
-template <class T>
-struct FutureKind {
+template <class T> struct FutureKind {
     using State = AsyncValue<T>;
     using ValueType = T;
     using Builder = std::function<QCoro::Task<T>(Ref&)>;
-    template <class Arg>
-    using FamilyBuilder = std::function<QCoro::Task<T>(Ref&, const Arg&)>;
-    template <class Arg>
-    static Builder bind(FamilyBuilder<Arg> b, Arg arg)
+    template <class Arg> using FamilyBuilder = std::function<QCoro::Task<T>(Ref&, const Arg&)>;
+    template <class Arg> static Builder bind(FamilyBuilder<Arg> b, Arg arg)
     {
         return [b = std::move(b), arg = std::move(arg)](Ref& ref) { return b(ref, arg); };
     }
@@ -290,15 +278,12 @@ struct FutureKind {
     static State stateOf(ElementBase& e) { return static_cast<StateElement<State>&>(e).current(); }
 };
 
-template <class T>
-struct StreamKind {
+template <class T> struct StreamKind {
     using State = AsyncValue<T>;
     using ValueType = T;
     using Builder = std::function<void(Ref&, StreamSink<T>)>;
-    template <class Arg>
-    using FamilyBuilder = std::function<void(Ref&, const Arg&, StreamSink<T>)>;
-    template <class Arg>
-    static Builder bind(FamilyBuilder<Arg> b, Arg arg)
+    template <class Arg> using FamilyBuilder = std::function<void(Ref&, const Arg&, StreamSink<T>)>;
+    template <class Arg> static Builder bind(FamilyBuilder<Arg> b, Arg arg)
     {
         return [b = std::move(b), arg = std::move(arg)](Ref& ref, StreamSink<T> sink) { b(ref, arg, std::move(sink)); };
     }
@@ -309,14 +294,11 @@ struct StreamKind {
     static State stateOf(ElementBase& e) { return static_cast<StateElement<State>&>(e).current(); }
 };
 
-template <class N>
-struct NotifierKind {
+template <class N> struct NotifierKind {
     using State = typename N::State;
     using Builder = std::function<std::unique_ptr<N>()>;
-    template <class Arg>
-    using FamilyBuilder = std::function<std::unique_ptr<N>(const Arg&)>;
-    template <class Arg>
-    static Builder bind(FamilyBuilder<Arg> b, Arg arg)
+    template <class Arg> using FamilyBuilder = std::function<std::unique_ptr<N>(const Arg&)>;
+    template <class Arg> static Builder bind(FamilyBuilder<Arg> b, Arg arg)
     {
         return [b = std::move(b), arg = std::move(arg)]() { return b(arg); };
     }
@@ -328,27 +310,26 @@ struct NotifierKind {
     static N& notifierOf(ElementBase& e) { return *static_cast<NotifierElement<N, Builder>&>(e).notifier; }
 };
 
-template <class N>
-struct AsyncNotifierKind : NotifierKind<N> {
+template <class N> struct AsyncNotifierKind : NotifierKind<N> {
     using ValueType = typename N::ValueType;
 };
 
 } // namespace detail
 
-template <class Kind>
-class ProviderOf final {
+template <class Kind> class ProviderOf final {
 public:
     using State = typename Kind::State;
     using Builder = typename Kind::Builder;
 
     explicit ProviderOf(Builder builder, Lifetime lifetime = Lifetime::KeepAlive)
-        : _builder(std::move(builder)), _autoDispose(lifetime == Lifetime::AutoDispose)
+        : _builder(std::move(builder))
+        , _autoDispose(lifetime == Lifetime::AutoDispose)
     {
     }
     ProviderOf(const ProviderOf&) = delete;
     ProviderOf& operator=(const ProviderOf&) = delete;
 
-    ProviderKey key() const { return {this, nullptr}; }
+    ProviderKey key() const { return { this, nullptr }; }
     std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& c) const
     {
         return Kind::make(c, key(), _autoDispose, _builder);
@@ -358,12 +339,11 @@ public:
 
     ProviderOverride overrideWith(Builder builder) const
     {
-        return {this, [builder = std::move(builder), ad = _autoDispose](ProviderContainer& c, const ProviderKey& key) {
+        return { this, [builder = std::move(builder), ad = _autoDispose](ProviderContainer& c, const ProviderKey& key) {
                     return Kind::make(c, key, ad, builder);
-                }};
+                } };
     }
-    ProviderOverride overrideWithValue(State value) const
-        requires std::same_as<Kind, detail::ValueKind<State>>
+    ProviderOverride overrideWithValue(State value) const requires std::same_as<Kind, detail::ValueKind<State>>
     {
         return overrideWith([value](Ref&) { return value; });
     }
@@ -373,8 +353,7 @@ private:
     bool _autoDispose;
 };
 
-template <class Arg, class Kind>
-class FamilyOf final {
+template <class Arg, class Kind> class FamilyOf final {
 public:
     using State = typename Kind::State;
     using FamilyBuilder = typename Kind::template FamilyBuilder<Arg>;
@@ -383,8 +362,12 @@ public:
     class Member final {
     public:
         using State = typename Kind::State;
-        Member(const FamilyOf* family, Arg arg) : _family(family), _arg(std::move(arg)) {}
-        ProviderKey key() const { return {_family, std::make_shared<detail::TypedProviderArg<Arg>>(_arg)}; }
+        Member(const FamilyOf* family, Arg arg)
+            : _family(family)
+            , _arg(std::move(arg))
+        {
+        }
+        ProviderKey key() const { return { _family, std::make_shared<detail::TypedProviderArg<Arg>>(_arg) }; }
         std::unique_ptr<detail::ElementBase> createElement(ProviderContainer& c) const
         {
             return Kind::make(c, key(), _family->_autoDispose, Kind::template bind<Arg>(_family->_builder, _arg));
@@ -399,7 +382,8 @@ public:
     };
 
     explicit FamilyOf(FamilyBuilder builder, Lifetime lifetime = Lifetime::KeepAlive)
-        : _builder(std::move(builder)), _autoDispose(lifetime == Lifetime::AutoDispose)
+        : _builder(std::move(builder))
+        , _autoDispose(lifetime == Lifetime::AutoDispose)
     {
     }
     FamilyOf(const FamilyOf&) = delete;
@@ -411,10 +395,10 @@ public:
     // Replaces every member of the family.
     ProviderOverride overrideWith(FamilyBuilder builder) const
     {
-        return {this, [builder = std::move(builder), ad = _autoDispose](ProviderContainer& c, const ProviderKey& key) {
+        return { this, [builder = std::move(builder), ad = _autoDispose](ProviderContainer& c, const ProviderKey& key) {
                     auto* typed = static_cast<const detail::TypedProviderArg<Arg>*>(key.arg.get());
                     return Kind::make(c, key, ad, Kind::template bind<Arg>(builder, typed->value));
-                }};
+                } };
     }
 
 private:
@@ -422,32 +406,21 @@ private:
     bool _autoDispose;
 };
 
-template <class T>
-using Provider = ProviderOf<detail::ValueKind<T>>;
-template <class T>
-using FutureProvider = ProviderOf<detail::FutureKind<T>>;
-template <class T>
-using StreamProvider = ProviderOf<detail::StreamKind<T>>;
-template <class N>
-using NotifierProvider = ProviderOf<detail::NotifierKind<N>>;
-template <class N>
-using AsyncNotifierProvider = ProviderOf<detail::AsyncNotifierKind<N>>;
+template <class T> using Provider = ProviderOf<detail::ValueKind<T>>;
+template <class T> using FutureProvider = ProviderOf<detail::FutureKind<T>>;
+template <class T> using StreamProvider = ProviderOf<detail::StreamKind<T>>;
+template <class N> using NotifierProvider = ProviderOf<detail::NotifierKind<N>>;
+template <class N> using AsyncNotifierProvider = ProviderOf<detail::AsyncNotifierKind<N>>;
 
-template <class Arg, class T>
-using ProviderFamily = FamilyOf<Arg, detail::ValueKind<T>>;
-template <class Arg, class T>
-using FutureProviderFamily = FamilyOf<Arg, detail::FutureKind<T>>;
-template <class Arg, class T>
-using StreamProviderFamily = FamilyOf<Arg, detail::StreamKind<T>>;
-template <class Arg, class N>
-using NotifierProviderFamily = FamilyOf<Arg, detail::NotifierKind<N>>;
-template <class Arg, class N>
-using AsyncNotifierProviderFamily = FamilyOf<Arg, detail::AsyncNotifierKind<N>>;
+template <class Arg, class T> using ProviderFamily = FamilyOf<Arg, detail::ValueKind<T>>;
+template <class Arg, class T> using FutureProviderFamily = FamilyOf<Arg, detail::FutureKind<T>>;
+template <class Arg, class T> using StreamProviderFamily = FamilyOf<Arg, detail::StreamKind<T>>;
+template <class Arg, class N> using NotifierProviderFamily = FamilyOf<Arg, detail::NotifierKind<N>>;
+template <class Arg, class N> using AsyncNotifierProviderFamily = FamilyOf<Arg, detail::AsyncNotifierKind<N>>;
 
 namespace detail {
 
-template <class T>
-struct AsyncInner<AsyncValue<T>> {
+template <class T> struct AsyncInner<AsyncValue<T>> {
     using type = T;
 };
 

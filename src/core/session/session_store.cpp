@@ -11,8 +11,10 @@ QString tokenEntry()
 }
 } // namespace
 
-PrefsSessionStore::PrefsSessionStore(std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Preferences> preferences)
-    : _secureStorage(std::move(secureStorage)), _preferences(std::move(preferences))
+PrefsSessionStore::PrefsSessionStore(
+    std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Preferences> preferences)
+    : _secureStorage(std::move(secureStorage))
+    , _preferences(std::move(preferences))
 {
 }
 

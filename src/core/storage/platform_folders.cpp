@@ -11,16 +11,13 @@ namespace {
 
 class SystemPlatformFolders final : public PlatformFolders {
 public:
-    QString documents() const override
-    {
-        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    }
+    QString documents() const override { return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation); }
     QString support() const override
     {
         // The support folder is named by the runner's company and product names.
         const PackageInfo info = PackageInfo::current();
-        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + info.companyName
-            + QLatin1Char('/') + info.productName;
+        return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/')
+            + info.companyName + QLatin1Char('/') + info.productName;
     }
     QString temporary() const override { return QDir::tempPath(); }
 };

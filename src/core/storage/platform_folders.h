@@ -23,7 +23,9 @@ public:
 class FixedPlatformFolders final : public PlatformFolders {
 public:
     FixedPlatformFolders(QString documents, QString support, QString temporary)
-        : _documents(std::move(documents)), _support(std::move(support)), _temporary(std::move(temporary))
+        : _documents(std::move(documents))
+        , _support(std::move(support))
+        , _temporary(std::move(temporary))
     {
     }
     QString documents() const override { return _documents; }

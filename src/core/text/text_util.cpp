@@ -14,8 +14,20 @@ bool isWhitespace(QChar c)
 {
     const char16_t u = c.unicode();
     switch (u) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF:
         return true;
     default:
         return u >= 0x2000 && u <= 0x200A;
@@ -55,14 +67,15 @@ bool isBlank(const QString& text)
 QString toFixed(double value, int fractionDigits)
 {
     if (!std::isfinite(value)) {
-        return std::isnan(value) ? QStringLiteral("NaN") : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
+        return std::isnan(value) ? QStringLiteral("NaN")
+                                 : (value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity"));
     }
     // Every double has a finite decimal expansion (at most 1074 fraction digits); with enough digits
     // to_chars prints it exactly, so rounding on the text rounds the exact value.
-    std::array<char, 1500> buffer{};
+    std::array<char, 1500> buffer {};
     const bool negative = value < 0;
-    auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value),
-                                   std::chars_format::fixed, 1100);
+    auto [end, ec]
+        = std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(value), std::chars_format::fixed, 1100);
     if (ec != std::errc()) {
         return QString::number(value, 'f', fractionDigits);
     }
@@ -120,7 +133,7 @@ QString formatUuid(const std::array<quint8, 16>& b)
 
 QString uuidV7At(qint64 epochMs)
 {
-    std::array<quint8, 16> b{};
+    std::array<quint8, 16> b {};
     for (int i = 0; i < 6; ++i) {
         b[size_t(i)] = quint8((quint64(epochMs) >> (8 * (5 - i))) & 0xFF);
     }

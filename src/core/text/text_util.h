@@ -11,8 +11,9 @@ namespace kestrine::text {
 
 // The whitespace class of ECMAScript regular expressions (\s), for use inside QRegularExpression
 // patterns: PCRE2's \s is ASCII-only and would miss NBSP, U+3000 and the line separators.
-inline constexpr const char* kWhitespaceClass =
-    "[\\t\\n\\x{000B}\\f\\r \\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]";
+inline constexpr const char* kWhitespaceClass
+    = "[\\t\\n\\x{000B}\\f\\r "
+      "\\x{00A0}\\x{1680}\\x{2000}-\\x{200A}\\x{2028}\\x{2029}\\x{202F}\\x{205F}\\x{3000}\\x{FEFF}]";
 
 // What "." matches in an ECMAScript pattern without the s flag: anything but the four line
 // terminators (PCRE2's "." would also take \r, U+2028 and U+2029).

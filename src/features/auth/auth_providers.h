@@ -34,7 +34,7 @@ inline const Provider<std::shared_ptr<AccountSettingsService>> accountSettingsSe
 class SessionController : public AsyncNotifier<SessionSnapshot> {
 public:
     // How long the start-up restore may take before the local learner is shown.
-    static constexpr std::chrono::milliseconds kRestoreLimit{12'000};
+    static constexpr std::chrono::milliseconds kRestoreLimit { 12'000 };
 
     QCoro::Task<SessionSnapshot> build() override;
 
@@ -43,8 +43,8 @@ public:
     QCoro::Task<> completeOnboarding(int level);
     QCoro::Task<> fetchMe();
     QCoro::Task<> updateProfile(int englishLevel, QString nickname);
-    QCoro::Task<> updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model, QString provider,
-                                    double temperature);
+    QCoro::Task<> updateLlmSettings(
+        QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature);
 
 private:
     QCoro::Task<SessionSnapshot> restoreWithFallback(std::shared_ptr<AuthRepository> repository);
@@ -54,9 +54,8 @@ private:
     int _expiries = 0;
 };
 
-inline const AsyncNotifierProvider<SessionController> sessionControllerProvider([] {
-    return std::make_unique<SessionController>();
-});
+inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
+    [] { return std::make_unique<SessionController>(); });
 
 // The user id of the signed-in learner, -1 without one (or for the local learner). Changes only
 // when another learner signs in or out, not with every save of the profile, so data of one account

@@ -19,9 +19,8 @@ std::shared_ptr<NotebookRepository> buildNotebookRepository(Ref& ref)
 void watchNotebooks(Ref& ref, const qint64& userId, StreamSink<std::vector<NotebookEntity>> sink)
 {
     auto repository = ref.watch(notebookRepositoryProvider);
-    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
-        return repository->watchAll(userId, std::move(onData), std::move(onError));
-    });
+    watchInto(ref, std::move(sink),
+        [&](auto onData, auto onError) { return repository->watchAll(userId, std::move(onData), std::move(onError)); });
 }
 
 } // namespace kestrine

@@ -17,6 +17,7 @@ inline const Provider<std::shared_ptr<NotebookRepository>> notebookRepositoryPro
 
 // The live notebooks of a user id, newest edit first.
 void watchNotebooks(Ref& ref, const qint64& userId, StreamSink<std::vector<NotebookEntity>> sink);
-inline const StreamProviderFamily<qint64, std::vector<NotebookEntity>> notebooksProvider(watchNotebooks, Lifetime::AutoDispose);
+inline const StreamProviderFamily<qint64, std::vector<NotebookEntity>> notebooksProvider(
+    watchNotebooks, Lifetime::AutoDispose);
 
 } // namespace kestrine

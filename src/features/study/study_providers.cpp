@@ -2,10 +2,10 @@
 
 #include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "features/auth/auth_providers.h"
-#include "core/persistence/owner_id.h"
 #include "features/notebooks/notebook_providers.h"
 
 namespace kestrine {

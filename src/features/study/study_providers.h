@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/providers/providers.h"
+#include "features/annotations/domain/learning_annotation.h"
 #include "features/study/data/study_remote.h"
 #include "features/study/data/study_repository.h"
-#include "features/annotations/domain/learning_annotation.h"
 #include "features/study/domain/study_models.h"
 
 #include <QDateTime>

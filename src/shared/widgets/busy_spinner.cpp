@@ -6,7 +6,10 @@
 namespace kestrine {
 
 BusySpinner::BusySpinner(int diameter, qreal stroke, QColor color, QWidget* parent)
-    : QWidget(parent), _stroke(stroke), _color(color), _turn(new QVariantAnimation(this))
+    : QWidget(parent)
+    , _stroke(stroke)
+    , _color(color)
+    , _turn(new QVariantAnimation(this))
 {
     setFixedSize(diameter, diameter);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -12,9 +12,9 @@ const QString kDeleteLabel = QStringLiteral("删除");
 
 QCoro::Task<bool> confirmDelete(OverlayHost& host, QString message)
 {
-    std::vector<AlertAction> actions{
-        AlertAction{kCancelLabel, ButtonVariant::Text, false},
-        AlertAction{kDeleteLabel, ButtonVariant::Filled, true},
+    std::vector<AlertAction> actions {
+        AlertAction { kCancelLabel, ButtonVariant::Text, false },
+        AlertAction { kDeleteLabel, ButtonVariant::Filled, true },
     };
     QCoro::Task<std::optional<std::any>> shown = showAlertDialog(host, kTitle, message, std::move(actions));
     const std::optional<bool> chosen = resultAs<bool>(co_await std::move(shown));

@@ -22,9 +22,10 @@ namespace {
 constexpr int kFormWidth = 440;
 }
 
-EditDialog::EditDialog(QString title, BodyBuilder bodyBuilder, SaveAction onSave, std::vector<QObject*> controllers,
-                       QWidget* parent)
-    : QWidget(parent), _onSave(std::move(onSave))
+EditDialog::EditDialog(
+    QString title, BodyBuilder bodyBuilder, SaveAction onSave, std::vector<QObject*> controllers, QWidget* parent)
+    : QWidget(parent)
+    , _onSave(std::move(onSave))
 {
     setObjectName(QStringLiteral("editDialog"));
     for (QObject* controller : controllers) {

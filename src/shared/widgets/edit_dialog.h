@@ -35,7 +35,7 @@ public:
     // The dialog owns `controllers` (the objects holding the form's input) from now on and deletes
     // each of them when it closes.
     EditDialog(QString title, BodyBuilder bodyBuilder, SaveAction onSave, std::vector<QObject*> controllers = {},
-               QWidget* parent = nullptr);
+        QWidget* parent = nullptr);
     ~EditDialog() override;
     Q_DISABLE_COPY_MOVE(EditDialog)
 

@@ -17,7 +17,8 @@ namespace {
 constexpr int kIconSize = 18;
 }
 
-OfflineBanner::OfflineBanner(ProviderContainer& container, QWidget* child, QWidget* parent) : QWidget(parent)
+OfflineBanner::OfflineBanner(ProviderContainer& container, QWidget* child, QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("offlineBanner"));
     auto* layout = new QVBoxLayout(this);

@@ -2,6 +2,7 @@
 
 namespace kestrine {
 
-KESTRINE_DEFINE_TABLE(NoteAnnotationsTable, NoteAnnotationRow, NoteAnnotationsCompanion, "note_annotations", KESTRINE_NOTE_ANNOTATIONS_COLUMNS, WithRowid, "id")
+KESTRINE_DEFINE_TABLE(NoteAnnotationsTable, NoteAnnotationRow, NoteAnnotationsCompanion, "note_annotations",
+    KESTRINE_NOTE_ANNOTATIONS_COLUMNS, WithRowid, "id")
 
 } // namespace kestrine

@@ -11,6 +11,7 @@ namespace kestrine {
 
 #define KESTRINE_NOTE_ANNOTATIONS_COLUMNS(X) KESTRINE_ANNOTATION_COLUMNS_WITH(X, "")
 
-KESTRINE_DECLARE_TABLE(NoteAnnotationsTable, NoteAnnotationRow, NoteAnnotationsCompanion, "note_annotations", KESTRINE_NOTE_ANNOTATIONS_COLUMNS, WithRowid)
+KESTRINE_DECLARE_TABLE(NoteAnnotationsTable, NoteAnnotationRow, NoteAnnotationsCompanion, "note_annotations",
+    KESTRINE_NOTE_ANNOTATIONS_COLUMNS, WithRowid)
 
 } // namespace kestrine

@@ -3,8 +3,8 @@
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/text/text_util.h"
 #include "core/persistence/local_access.h"
+#include "core/text/text_util.h"
 
 namespace kestrine {
 
@@ -50,12 +50,15 @@ QCoro::Task<> deleteIn(Executor& tx, qint64 ownerId, QString id, QDateTime now)
 
 DriftAnnotationRepository::DriftAnnotationRepository(
     qint64 ownerId, std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock, IdGenerator newId)
-    : _ownerId(ownerId), _database(std::move(database)), _clock(std::move(clock)),
-      _newId(newId ? std::move(newId) : IdGenerator(&text::uuidV7))
+    : _ownerId(ownerId)
+    , _database(std::move(database))
+    , _clock(std::move(clock))
+    , _newId(newId ? std::move(newId) : IdGenerator(&text::uuidV7))
 {
 }
 
-bool DriftAnnotationRepository::passageMatches(const QString& content, qint64 start, qint64 end, const QString& selectedText)
+bool DriftAnnotationRepository::passageMatches(
+    const QString& content, qint64 start, qint64 end, const QString& selectedText)
 {
     if (start < 0 || end > content.size() || start >= end) {
         return false;
@@ -79,8 +82,8 @@ LearningAnnotation DriftAnnotationRepository::toAnnotation(const Annotation& row
     };
 }
 
-QCoro::Task<QString> DriftAnnotationRepository::create(qint64 colorValue, QString documentId, qint64 endOffset, QString note,
-    qint64 ownerId, QString selectedText, qint64 startOffset, AnnotationType type)
+QCoro::Task<QString> DriftAnnotationRepository::create(qint64 colorValue, QString documentId, qint64 endOffset,
+    QString note, qint64 ownerId, QString selectedText, qint64 startOffset, AnnotationType type)
 {
     if (ownerId != _ownerId) {
         throw StateError(kSignInAgain);
@@ -92,13 +95,13 @@ QCoro::Task<QString> DriftAnnotationRepository::create(qint64 colorValue, QStrin
     }
     const QString id = _newId();
     auto record = AnnotationsCompanion::insert({ .id = id,
-        .documentId = documentId,
-        .ownerId = ownerId,
-        .type = annotationTypeName(type),
-        .colorValue = colorValue,
-        .selectedText = selectedText,
-        .startOffset = startOffset,
-        .endOffset = endOffset },
+                                                   .documentId = documentId,
+                                                   .ownerId = ownerId,
+                                                   .type = annotationTypeName(type),
+                                                   .colorValue = colorValue,
+                                                   .selectedText = selectedText,
+                                                   .startOffset = startOffset,
+                                                   .endOffset = endOffset },
         { .note = text::trim(note) });
     co_await _database->insert(std::move(record));
     co_return id;

@@ -16,8 +16,8 @@ class DriftAnnotationRepository final : public AnnotationRepository {
 public:
     using IdGenerator = std::function<QString()>;
 
-    DriftAnnotationRepository(qint64 ownerId, std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock,
-        IdGenerator newId = {});
+    DriftAnnotationRepository(
+        qint64 ownerId, std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock, IdGenerator newId = {});
 
     qint64 ownerId() const { return _ownerId; }
 

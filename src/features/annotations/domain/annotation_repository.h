@@ -20,8 +20,9 @@ public:
     virtual ~AnnotationRepository() = default;
 
     // Answers the new annotation's id. The passage must still be the document's text at the offsets.
-    virtual QCoro::Task<QString> create(qint64 colorValue, QString documentId, qint64 endOffset, QString note, qint64 ownerId,
-        QString selectedText, qint64 startOffset, AnnotationType type) = 0;
+    virtual QCoro::Task<QString> create(qint64 colorValue, QString documentId, qint64 endOffset, QString note,
+        qint64 ownerId, QString selectedText, qint64 startOffset, AnnotationType type)
+        = 0;
     virtual QCoro::Task<> update(QString id, qint64 colorValue, QString note, AnnotationType type) = 0;
     virtual QCoro::Task<> deleteAnnotation(QString id) = 0;
     // The owner's live annotations of the document by start offset: at once, then after every write

@@ -9,8 +9,8 @@ namespace kestrine {
 // The kinds of annotation, stored by name in this order.
 enum class AnnotationType { understanding, question, important, grammar, inspiration };
 
-inline constexpr std::array<AnnotationType, 5> kAnnotationTypes { AnnotationType::understanding, AnnotationType::question,
-    AnnotationType::important, AnnotationType::grammar, AnnotationType::inspiration };
+inline constexpr std::array<AnnotationType, 5> kAnnotationTypes { AnnotationType::understanding,
+    AnnotationType::question, AnnotationType::important, AnnotationType::grammar, AnnotationType::inspiration };
 
 // The stored name ("understanding", ...).
 QString annotationTypeName(AnnotationType type);

@@ -55,28 +55,29 @@ QString describeHttpFailure(const HttpException& failure)
     case HttpErrorKind::receiveTimeout:
         return QStringLiteral("连接超时[") + kindName(failure.kind()) + QStringLiteral("]：") + detail;
     case HttpErrorKind::badCertificate:
-        return QStringLiteral("服务器证书不被信任(badCertificate)：") + detail +
-               QStringLiteral(" —— 多为手机系统时间不对，或网络做了 HTTPS 拦截(MITM)");
+        return QStringLiteral("服务器证书不被信任(badCertificate)：") + detail
+            + QStringLiteral(" —— 多为手机系统时间不对，或网络做了 HTTPS 拦截(MITM)");
     case HttpErrorKind::badResponse: {
         const QString status = failure.response() && failure.response()->statusCode > 0
-                                   ? QString::number(failure.response()->statusCode)
-                                   : QStringLiteral("未知状态码");
+            ? QString::number(failure.response()->statusCode)
+            : QStringLiteral("未知状态码");
         return QStringLiteral("服务器返回异常（") + status + QStringLiteral("），") + detail;
     }
     case HttpErrorKind::cancel:
         return QStringLiteral("请求已取消");
     case HttpErrorKind::connectionError:
-        return QStringLiteral("无法建立连接[connectionError]：") + detail +
-               QStringLiteral(" —— 浏览器能开说明网络通，问题在 APP 联网方式(可能 IPv6/TLS)");
+        return QStringLiteral("无法建立连接[connectionError]：") + detail
+            + QStringLiteral(" —— 浏览器能开说明网络通，问题在 APP 联网方式(可能 IPv6/TLS)");
     case HttpErrorKind::unknown:
         break;
     }
     if (message.contains(QStringLiteral("Failed host lookup"))) {
-        return QStringLiteral("DNS 解析失败(Failed host lookup)：") + detail +
-               QStringLiteral(" —— 浏览器能解析该域名而 APP 自身的网络栈不能，可能是设备的私人 DNS 或 IPv6 所致");
+        return QStringLiteral("DNS 解析失败(Failed host lookup)：") + detail
+            + QStringLiteral(" —— 浏览器能解析该域名而 APP 自身的网络栈不能，可能是设备的私人 DNS 或 IPv6 所致");
     }
     if (message.contains(QStringLiteral("HandshakeException")) || message.contains(QStringLiteral("CERT"))) {
-        return QStringLiteral("TLS 握手失败：") + detail + QStringLiteral(" —— 请检查手机系统时间，或网络是否拦截 HTTPS");
+        return QStringLiteral("TLS 握手失败：") + detail
+            + QStringLiteral(" —— 请检查手机系统时间，或网络是否拦截 HTTPS");
     }
     return QStringLiteral("未知网络错误[") + kindName(failure.kind()) + QStringLiteral("]：") + detail;
 }
@@ -107,8 +108,9 @@ std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref)
     limits.connect = std::chrono::milliseconds(15000);
     limits.receive = std::chrono::milliseconds(30000);
     limits.send = std::chrono::milliseconds(30000);
-    HttpHeaders headers{{QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json")}};
-    auto client = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers), ref.watch(clockProvider));
+    HttpHeaders headers { { QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json") } };
+    auto client
+        = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers), ref.watch(clockProvider));
     ref.onDispose([client] { client->close(); });
     return client;
 }
@@ -185,7 +187,8 @@ QString captchaFailureNotice(std::exception_ptr error, const QString& requestJso
         std::rethrow_exception(error);
     } catch (const HttpException& failure) {
         if (failure.response()) {
-            notice += QStringLiteral("\n[resp] ") + clipNoticeLine(oneLine(QString::fromUtf8(failure.response()->body)));
+            notice
+                += QStringLiteral("\n[resp] ") + clipNoticeLine(oneLine(QString::fromUtf8(failure.response()->body)));
         }
     } catch (...) {
     }

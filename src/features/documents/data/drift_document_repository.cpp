@@ -3,8 +3,8 @@
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/text/text_util.h"
 #include "core/persistence/local_access.h"
+#include "core/text/text_util.h"
 
 namespace kestrine {
 
@@ -17,13 +17,16 @@ constexpr qsizetype kMaxTitleLength = 200;
 
 Query liveDocument(const QString& id, qint64 ownerId)
 {
-    return { .where = DocumentsTable::id == id && DocumentsTable::ownerId == ownerId && DocumentsTable::deletedAt.isNull() };
+    return { .where
+        = DocumentsTable::id == id && DocumentsTable::ownerId == ownerId && DocumentsTable::deletedAt.isNull() };
 }
 
 // The document row, its live annotations (of every owner) and every reader's position, together.
 QCoro::Task<> deleteIn(Executor& tx, qint64 ownerId, QString id, QDateTime now)
 {
-    DocumentsCompanion documentChanges { .syncStatus = kDirty, .updatedAt = now, .deletedAt = std::optional<QDateTime>(now) };
+    DocumentsCompanion documentChanges {
+        .syncStatus = kDirty, .updatedAt = now, .deletedAt = std::optional<QDateTime>(now)
+    };
     Expr documentRow = DocumentsTable::id == id;
     co_await tx.update(std::move(documentChanges), std::move(documentRow));
     const DocumentsTable documents;
@@ -49,8 +52,10 @@ QCoro::Task<> deleteIn(Executor& tx, qint64 ownerId, QString id, QDateTime now)
 
 DriftDocumentRepository::DriftDocumentRepository(
     qint64 ownerId, std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock, IdGenerator newId)
-    : _ownerId(ownerId), _database(std::move(database)), _clock(std::move(clock)),
-      _newId(newId ? std::move(newId) : IdGenerator(&text::uuidV7))
+    : _ownerId(ownerId)
+    , _database(std::move(database))
+    , _clock(std::move(clock))
+    , _newId(newId ? std::move(newId) : IdGenerator(&text::uuidV7))
 {
 }
 
@@ -87,7 +92,8 @@ Subscription DriftDocumentRepository::watchById(QString id, DocumentCallback onD
         std::move(onError));
 }
 
-QCoro::Task<QString> DriftDocumentRepository::createText(QString content, QString notebookId, qint64 ownerId, QString title)
+QCoro::Task<QString> DriftDocumentRepository::createText(
+    QString content, QString notebookId, qint64 ownerId, QString title)
 {
     if (ownerId != _ownerId) {
         throw StateError(kSignInAgain);
@@ -102,8 +108,12 @@ QCoro::Task<QString> DriftDocumentRepository::createText(QString content, QStrin
     const QString id = _newId();
     const QDateTime now = _clock->now();
     // Stored as given: the text import page passes text it has trimmed itself.
-    auto record = DocumentsCompanion::insert(
-        { .id = id, .notebookId = notebookId, .ownerId = _ownerId, .title = trimmedTitle, .originalContent = content, .content = content },
+    auto record = DocumentsCompanion::insert({ .id = id,
+                                                 .notebookId = notebookId,
+                                                 .ownerId = _ownerId,
+                                                 .title = trimmedTitle,
+                                                 .originalContent = content,
+                                                 .content = content },
         { .createdAt = now, .updatedAt = now });
     co_await _database->insert(std::move(record));
     co_return id;

@@ -16,8 +16,8 @@ class DriftDocumentRepository final : public DocumentRepository {
 public:
     using IdGenerator = std::function<QString()>;
 
-    DriftDocumentRepository(qint64 ownerId, std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock,
-        IdGenerator newId = {});
+    DriftDocumentRepository(
+        qint64 ownerId, std::shared_ptr<AppDatabase> database, std::shared_ptr<Clock> clock, IdGenerator newId = {});
 
     qint64 ownerId() const { return _ownerId; }
 

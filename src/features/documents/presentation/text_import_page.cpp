@@ -2,18 +2,18 @@
 
 #include "shared/widgets/editor_text.h"
 
-#include "core/navigation/locations.h"
-#include "core/navigation/navigator.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/navigation/locations.h"
+#include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/document_providers.h"
-#include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/page_app_bar.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +50,9 @@ QLabel* fieldLabel(const QString& text, QWidget* parent)
 } // namespace
 
 TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget* parent)
-    : QWidget(parent), _notebookId(std::move(notebookId)), _context(context)
+    : QWidget(parent)
+    , _notebookId(std::move(notebookId))
+    , _context(context)
 {
     setObjectName(QStringLiteral("TextImportPage"));
     setAutoFillBackground(true);
@@ -89,8 +91,9 @@ void TextImportPage::setupForm(QWidget* form)
     _titleCounter = fieldLabel(QStringLiteral("0/%1").arg(kMaxTitleLength), form);
     _titleCounter->setAlignment(Qt::AlignRight);
     column->addWidget(_titleCounter);
-    connect(_titleField, &QLineEdit::textChanged, this,
-        [this](const QString& text) { _titleCounter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxTitleLength)); });
+    connect(_titleField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _titleCounter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxTitleLength));
+    });
 
     column->addWidget(fieldLabel(kBodyLabel, form));
     _bodyField = new QPlainTextEdit(form);
@@ -101,7 +104,8 @@ void TextImportPage::setupForm(QWidget* form)
 
     _saveButton = new QPushButton(kSaveLabel, form);
     _saveButton->setObjectName(QStringLiteral("saveButton"));
-    _saveButton->setIcon(MaterialIcons::icon({ kBookIcon, IconStyle::Filled }, AppColors::color(ColorScheme::light().onPrimary)));
+    _saveButton->setIcon(
+        MaterialIcons::icon({ kBookIcon, IconStyle::Filled }, AppColors::color(ColorScheme::light().onPrimary)));
     _saveButton->setMinimumHeight(48);
     _saveButton->setCursor(Qt::PointingHandCursor);
     setButtonVariant(_saveButton, ButtonVariant::Filled);

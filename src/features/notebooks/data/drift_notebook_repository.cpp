@@ -3,8 +3,8 @@
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/text/text_util.h"
 #include "core/persistence/local_access.h"
+#include "core/text/text_util.h"
 
 #include <QTimer>
 
@@ -50,8 +50,11 @@ QCoro::Task<> updateIn(Executor& tx, qint64 ownerId, NotebookEntity notebook, QD
 
 } // namespace
 
-DriftNotebookRepository::DriftNotebookRepository(std::shared_ptr<AppDatabase> database, qint64 ownerId, std::shared_ptr<Clock> clock)
-    : _database(std::move(database)), _ownerId(ownerId), _clock(std::move(clock))
+DriftNotebookRepository::DriftNotebookRepository(
+    std::shared_ptr<AppDatabase> database, qint64 ownerId, std::shared_ptr<Clock> clock)
+    : _database(std::move(database))
+    , _ownerId(ownerId)
+    , _clock(std::move(clock))
 {
 }
 
@@ -72,7 +75,8 @@ NotebookEntity DriftNotebookRepository::toEntity(const Notebook& row)
 
 QCoro::Task<std::optional<NotebookEntity>> DriftNotebookRepository::findById(QString id)
 {
-    Query query { .where = NotebooksTable::id == id && NotebooksTable::ownerId == _ownerId && NotebooksTable::deletedAt.isNull() };
+    Query query { .where
+        = NotebooksTable::id == id && NotebooksTable::ownerId == _ownerId && NotebooksTable::deletedAt.isNull() };
     auto row = co_await _database->selectFirst<NotebooksTable>(std::move(query));
     if (!row) {
         co_return std::nullopt;
@@ -106,9 +110,8 @@ QCoro::Task<> DriftNotebookRepository::update(NotebookEntity notebook)
 {
     const QDateTime now = _clock->now();
     const qint64 owner = _ownerId;
-    auto body = [owner, notebook = std::move(notebook), now](Executor& tx) -> QCoro::Task<> {
-        return updateIn(tx, owner, notebook, now);
-    };
+    auto body = [owner, notebook = std::move(notebook), now](
+                    Executor& tx) -> QCoro::Task<> { return updateIn(tx, owner, notebook, now); };
     co_await _database->transaction(body);
 }
 

@@ -39,7 +39,8 @@ QLabel* caption(const QString& text, QWidget* parent)
 }
 
 // A line field with its label above and a "n/max" counter below.
-QLineEdit* addCountedField(QVBoxLayout* column, const QString& label, const QString& text, int maxLength, QWidget* parent)
+QLineEdit* addCountedField(
+    QVBoxLayout* column, const QString& label, const QString& text, int maxLength, QWidget* parent)
 {
     column->addWidget(caption(label, parent));
     auto* field = new QLineEdit(parent);
@@ -50,13 +51,15 @@ QLineEdit* addCountedField(QVBoxLayout* column, const QString& label, const QStr
     column->addWidget(field);
     auto* counter = caption(QStringLiteral("%1/%2").arg(field->text().size()).arg(maxLength), parent);
     counter->setAlignment(Qt::AlignRight);
-    QObject::connect(field, &QLineEdit::textChanged, counter,
-        [counter, maxLength](const QString& value) { counter->setText(QStringLiteral("%1/%2").arg(value.size()).arg(maxLength)); });
+    QObject::connect(field, &QLineEdit::textChanged, counter, [counter, maxLength](const QString& value) {
+        counter->setText(QStringLiteral("%1/%2").arg(value.size()).arg(maxLength));
+    });
     column->addWidget(counter);
     return field;
 }
 
-QCoro::Task<> saveEdit(QPointer<NotebookEditorForm> form, std::shared_ptr<NotebookRepository> repository, NotebookEntity notebook)
+QCoro::Task<> saveEdit(
+    QPointer<NotebookEditorForm> form, std::shared_ptr<NotebookRepository> repository, NotebookEntity notebook)
 {
     if (!form) {
         co_return;
@@ -65,14 +68,17 @@ QCoro::Task<> saveEdit(QPointer<NotebookEditorForm> form, std::shared_ptr<Notebo
     if (text::trim(name).isEmpty()) {
         throw ArgumentError(kNameRequired);
     }
-    NotebookEntity edited = notebook.copyWith(form->chosenColor(), form->descriptionField()->text(), form->chosenLevel(), name);
+    NotebookEntity edited
+        = notebook.copyWith(form->chosenColor(), form->descriptionField()->text(), form->chosenLevel(), name);
     co_await repository->update(std::move(edited));
 }
 
 } // namespace
 
 NotebookEditorForm::NotebookEditorForm(const NotebookEntity& notebook, QWidget* parent)
-    : QWidget(parent), _chosenLevel(notebook.englishLevel), _chosenColor(notebook.colorValue)
+    : QWidget(parent)
+    , _chosenLevel(notebook.englishLevel)
+    , _chosenColor(notebook.colorValue)
 {
     setObjectName(QStringLiteral("notebookEditorForm"));
     auto* column = new QVBoxLayout(this);
@@ -111,7 +117,8 @@ NotebookEditorForm::NotebookEditorForm(const NotebookEntity& notebook, QWidget* 
     column->addLayout(chips);
     refreshChips();
     // Focus the name once the dialog is on screen (focus set before that does not stick).
-    QMetaObject::invokeMethod(_name, [name = _name] { name->setFocus(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _name, [name = _name] { name->setFocus(); }, Qt::QueuedConnection);
 }
 
 void NotebookEditorForm::chooseColor(qint64 color)

@@ -48,8 +48,7 @@ ProfileMenuItem::ProfileMenuItem(char16_t glyph, const QString& title, const QSt
 
     auto* chevron = new QLabel(this);
     chevron->setPixmap(
-        MaterialIcons::icon({ icons::kChevronRight, IconStyle::Filled }, profile_style::muted())
-            .pixmap(24, 24));
+        MaterialIcons::icon({ icons::kChevronRight, IconStyle::Filled }, profile_style::muted()).pixmap(24, 24));
     row->addWidget(chevron);
 }
 

@@ -87,9 +87,8 @@ void LlmSettingsSection::setupNote()
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(8);
     auto* icon = new QLabel(note);
-    icon->setPixmap(
-        MaterialIcons::icon({ icons::kLightbulb, IconStyle::Filled }, AppColors::color(scheme.tertiary))
-            .pixmap(18, 18));
+    icon->setPixmap(MaterialIcons::icon({ icons::kLightbulb, IconStyle::Filled }, AppColors::color(scheme.tertiary))
+                        .pixmap(18, 18));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(kLlmNote, note);
     text->setWordWrap(true);

@@ -32,9 +32,8 @@ SettingsAvatar::SettingsAvatar(QWidget* parent)
     auto* badge = new QLabel(this);
     badge->setFixedSize(kSettingsAvatarBadge, kSettingsAvatarBadge);
     badge->setAlignment(Qt::AlignCenter);
-    badge->setPixmap(
-        MaterialIcons::icon({ icons::kPhotoCamera, IconStyle::Filled }, AppColors::color(scheme.onPrimary))
-            .pixmap(16, 16));
+    badge->setPixmap(MaterialIcons::icon({ icons::kPhotoCamera, IconStyle::Filled }, AppColors::color(scheme.onPrimary))
+                         .pixmap(16, 16));
     badge->setStyleSheet(
         QStringLiteral("background: %1; border: 2px solid %2; border-radius: %3px;")
             .arg(AppColors::color(scheme.primary).name(), AppColors::color(AppColors::kCardBackground).name())

@@ -31,8 +31,7 @@ SettingsLoginPrompt::SettingsLoginPrompt(QWidget* parent)
 
     auto* icon = new QLabel(this);
     icon->setPixmap(
-        MaterialIcons::icon({ icons::kSettings, IconStyle::Filled }, AppColors::color(scheme.outline))
-            .pixmap(64, 64));
+        MaterialIcons::icon({ icons::kSettings, IconStyle::Filled }, AppColors::color(scheme.outline)).pixmap(64, 64));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* title = new QLabel(kLoginPromptTitle, this);
@@ -51,8 +50,7 @@ SettingsLoginPrompt::SettingsLoginPrompt(QWidget* parent)
     _login = new QPushButton(kLoginPromptButton, this);
     _login->setObjectName(QStringLiteral("settingsLoginButton"));
     setButtonVariant(_login, ButtonVariant::Filled);
-    _login->setIcon(
-        MaterialIcons::icon({ icons::kLogin, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
+    _login->setIcon(MaterialIcons::icon({ icons::kLogin, IconStyle::Filled }, AppColors::color(scheme.onPrimary)));
     _login->setCursor(Qt::PointingHandCursor);
     connect(_login, &QPushButton::clicked, this, &SettingsLoginPrompt::loginClicked);
     layout->addWidget(_login, 0, Qt::AlignHCenter);

@@ -19,8 +19,8 @@ class HttpClient;
 // Everything the study side asks of the service: chapter upload and analysis, file and web import,
 // quizzes, the wrong-question book, reading time and the official word books. It reads the
 // service's envelope with EnvelopeRule::requireSuccessOr: any answer but code "200" is a StateError
-// with one sentence, so the screens show their own text. Transport failures pass on as the HTTP client's errors; data of the
-// wrong shape fails with a FormatError. Nothing is retried here. Keeps no state between calls.
+// with one sentence, so the screens show their own text. Transport failures pass on as the HTTP client's errors; data
+// of the wrong shape fails with a FormatError. Nothing is retried here. Keeps no state between calls.
 class StudyRemote final {
 public:
     static constexpr qint64 kMaxFileBytes = 20 * 1024 * 1024;

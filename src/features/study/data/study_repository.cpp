@@ -203,8 +203,8 @@ QCoro::Task<QString> StudyRepository::importDocument(
         std::move(sourceType), ImportSource {});
 }
 
-QCoro::Task<QString> StudyRepository::importDocumentIn(Executor& executor, QString notebookId, QString title,
-    QString content, QString originalContent, QString sourceType)
+QCoro::Task<QString> StudyRepository::importDocumentIn(
+    Executor& executor, QString notebookId, QString title, QString content, QString originalContent, QString sourceType)
 {
     auto self = shared_from_this();
     auto body = [this, notebookId, title, content, originalContent, sourceType](Executor& tx) {

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/persistence/local_access.h"
 #include "core/persistence/tables/study_tables.h"
 #include "core/persistence/watch_subscription.h"
-#include "core/persistence/local_access.h"
 #include "features/study/domain/study_models.h"
 
 #include <QByteArray>

@@ -71,11 +71,11 @@ SignInResult AuthRemoteService::parseSignIn(const Json& data)
         throw UnknownFailure(QStringLiteral("登录响应缺少必要字段"));
     }
     // The service's onboarding flag is not taken at sign-in: the device's own record decides.
-    return SignInResult{*token, parseUser(data, false)};
+    return SignInResult { *token, parseUser(data, false) };
 }
 
-Json AuthRemoteService::registerBody(const QString& email, const QString& nickname, const QString& password,
-                                     const QString& username)
+Json AuthRemoteService::registerBody(
+    const QString& email, const QString& nickname, const QString& password, const QString& username)
 {
     Json body = Json::object();
     body["username"] = json::str(username);
@@ -145,8 +145,8 @@ QCoro::Task<> AuthRemoteService::updateProfile(int englishLevel, QString nicknam
     requireSuccess(response.data);
 }
 
-QCoro::Task<> AuthRemoteService::updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model,
-                                                   QString provider, double temperature)
+QCoro::Task<> AuthRemoteService::updateLlmSettings(
+    QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature)
 {
     Json body = Json::object();
     body["provider"] = json::str(provider);

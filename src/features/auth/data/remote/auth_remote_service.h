@@ -25,7 +25,10 @@ struct SignInResult {
 // than extractApiData: a body without "200" fails, and every code but "401" is a ValidationFailure.
 class AuthRemoteService final : public AccountSettingsService {
 public:
-    explicit AuthRemoteService(std::shared_ptr<HttpClient> client) : _client(std::move(client)) {}
+    explicit AuthRemoteService(std::shared_ptr<HttpClient> client)
+        : _client(std::move(client))
+    {
+    }
 
     QCoro::Task<SignInResult> login(QString account, QString captchaToken, QString password);
     QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username);
@@ -33,8 +36,8 @@ public:
     QCoro::Task<QString> getAnonymousToken(QString anonymousId);
     QCoro::Task<> bindAnonymous(QString anonymousId);
     QCoro::Task<> updateProfile(int englishLevel, QString nickname);
-    QCoro::Task<> updateLlmSettings(QString apiKey, QString endpoint, int maxTokens, QString model, QString provider,
-                                    double temperature);
+    QCoro::Task<> updateLlmSettings(
+        QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature);
     QCoro::Task<> changePassword(QString newPassword, QString oldPassword) override;
     QCoro::Task<QString> uploadAvatar(QByteArray bytes, QString fileName) override;
     QCoro::Task<> resetAvatar() override;
@@ -43,7 +46,8 @@ public:
     static Json requireData(const Json& body);
     static void requireSuccess(const Json& body);
     static UserSession parseUser(const Json& data, std::optional<bool> onboardingComplete = std::nullopt);
-    static Json registerBody(const QString& email, const QString& nickname, const QString& password, const QString& username);
+    static Json registerBody(
+        const QString& email, const QString& nickname, const QString& password, const QString& username);
     static SignInResult parseSignIn(const Json& data);
 
 private:

@@ -4,8 +4,8 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/tables/app_tables.h"
-#include "core/text/text_util.h"
 #include "core/session/session_store.h"
+#include "core/text/text_util.h"
 #include "platform/secure_storage.h"
 
 #include <QLoggingCategory>
@@ -14,9 +14,9 @@ namespace kestrine {
 
 Q_LOGGING_CATEGORY(lcAuthRepo, "kestrine.auth", QtWarningMsg)
 
-AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<SessionStore> sessionStore,
-                                       std::shared_ptr<AuthRemoteService> remote,
-                                       std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Clock> clock)
+AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database,
+    std::shared_ptr<SessionStore> sessionStore, std::shared_ptr<AuthRemoteService> remote,
+    std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Clock> clock)
     : _database(std::move(database))
     , _sessionStore(std::move(sessionStore))
     , _remote(std::move(remote))
@@ -64,7 +64,7 @@ QCoro::Task<QString> AuthRepositoryImpl::getOrCreateAnonymousId()
         co_return *existing;
     }
     // Two first callers may race here: the second insert is ignored and both read the winner back.
-    AppMetadataCompanion entry{.key = QString::fromLatin1(kAnonymousIdKey), .value = text::uuidV4()};
+    AppMetadataCompanion entry { .key = QString::fromLatin1(kAnonymousIdKey), .value = text::uuidV4() };
     co_await _database->insert(std::move(entry), InsertMode::InsertOrIgnore);
     std::optional<QString> stored = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey));
     if (!stored) {
@@ -108,8 +108,9 @@ QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice()
     }
     try {
         co_await _remote->bindAnonymous(*id);
-        AppMetadataCompanion bound{
-            .key = QString::fromLatin1(kAnonymousBoundKey), .value = QStringLiteral("true"), .updatedAt = _clock->now()};
+        AppMetadataCompanion bound {
+            .key = QString::fromLatin1(kAnonymousBoundKey), .value = QStringLiteral("true"), .updatedAt = _clock->now()
+        };
         co_await _database->insertOnConflictUpdate(std::move(bound));
     } catch (...) {
         // Tried again at the next sign-in.
@@ -131,7 +132,9 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::completeOnboarding(int level)
     if (level < 1 || level > 6) {
         throw ArgumentError(QStringLiteral("请选择 L1～L6"));
     }
-    LocalUsersCompanion changes{.englishLevel = qint64(level), .onboardingComplete = true, .updatedAt = _clock->now()};
+    LocalUsersCompanion changes {
+        .englishLevel = qint64(level), .onboardingComplete = true, .updatedAt = _clock->now()
+    };
     Expr where = LocalUsersTable::id == *userId;
     co_await _database->update(std::move(changes), std::move(where));
     co_return co_await restoreSession();
@@ -153,17 +156,17 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateProfile(int englishLevel,
     co_return co_await refreshSession();
 }
 
-QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateLlmSettings(QString apiKey, QString endpoint, QString model,
-                                                                   QString provider, int maxTokens, double temperature)
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateLlmSettings(
+    QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature)
 {
-    co_await _remote->updateLlmSettings(std::move(apiKey), std::move(endpoint), maxTokens, std::move(model),
-                                        std::move(provider), temperature);
+    co_await _remote->updateLlmSettings(
+        std::move(apiKey), std::move(endpoint), maxTokens, std::move(model), std::move(provider), temperature);
     co_return co_await refreshSession();
 }
 
 QCoro::Task<std::optional<LocalUser>> AuthRepositoryImpl::findLocalUser(qint64 id)
 {
-    Query query{.where = LocalUsersTable::id == id};
+    Query query { .where = LocalUsersTable::id == id };
     co_return co_await _database->selectFirst<LocalUsersTable>(std::move(query));
 }
 
@@ -201,7 +204,7 @@ QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
             user.llmApiKey = row.llmApiKey;
             co_await _secureStorage->write(llmApiKeyEntry(row.id), *row.llmApiKey);
         }
-        LocalUsersCompanion cleared{.llmApiKey = std::optional<QString>()};
+        LocalUsersCompanion cleared { .llmApiKey = std::optional<QString>() };
         Expr where = LocalUsersTable::id == row.id;
         co_await _database->update(std::move(cleared), std::move(where));
     }
@@ -210,7 +213,7 @@ QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
 
 QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user)
 {
-    LocalUsersCompanion record{
+    LocalUsersCompanion record {
         .id = user.id,
         .username = user.username,
         .nickname = user.nickname,
@@ -237,7 +240,7 @@ QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user)
 
 QCoro::Task<std::optional<QString>> AuthRepositoryImpl::readMetadata(QString key)
 {
-    Query query{.where = AppMetadataTable::key == key};
+    Query query { .where = AppMetadataTable::key == key };
     std::optional<AppMetadataData> row = co_await _database->selectFirst<AppMetadataTable>(std::move(query));
     if (!row) {
         co_return std::nullopt;

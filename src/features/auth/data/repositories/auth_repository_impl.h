@@ -26,8 +26,8 @@ public:
     static QString llmApiKeyEntry(qint64 userId);
 
     AuthRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<SessionStore> sessionStore,
-                       std::shared_ptr<AuthRemoteService> remote, std::shared_ptr<platform::SecureStorage> secureStorage,
-                       std::shared_ptr<Clock> clock);
+        std::shared_ptr<AuthRemoteService> remote, std::shared_ptr<platform::SecureStorage> secureStorage,
+        std::shared_ptr<Clock> clock);
 
     QCoro::Task<SessionSnapshot> restoreSession() override;
     QCoro::Task<SessionSnapshot> restoreAnonymousSession() override;
@@ -37,8 +37,8 @@ public:
     QCoro::Task<SessionSnapshot> completeOnboarding(int level) override;
     QCoro::Task<SessionSnapshot> refreshSession() override;
     QCoro::Task<SessionSnapshot> updateProfile(int englishLevel, QString nickname) override;
-    QCoro::Task<SessionSnapshot> updateLlmSettings(QString apiKey, QString endpoint, QString model, QString provider,
-                                                   int maxTokens, double temperature) override;
+    QCoro::Task<SessionSnapshot> updateLlmSettings(
+        QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature) override;
 
     QCoro::Task<QString> getAnonymousToken();
     // Binds the anonymous id to the signed-in account once per device; service failures are dropped.

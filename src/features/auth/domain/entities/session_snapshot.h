@@ -12,8 +12,8 @@ struct SessionSnapshot {
     std::optional<UserSession> user;
 
     static SessionSnapshot empty() { return {}; }
-    static SessionSnapshot local() { return SessionSnapshot{UserSession::localLearner()}; }
-    static SessionSnapshot of(UserSession user) { return SessionSnapshot{std::move(user)}; }
+    static SessionSnapshot local() { return SessionSnapshot { UserSession::localLearner() }; }
+    static SessionSnapshot of(UserSession user) { return SessionSnapshot { std::move(user) }; }
 
     bool hasUser() const { return user.has_value(); }
     // Signed in: a user of the service, not the local learner.

@@ -19,8 +19,9 @@ public:
     virtual QCoro::Task<SessionSnapshot> completeOnboarding(int level) = 0;
     virtual QCoro::Task<SessionSnapshot> refreshSession() = 0;
     virtual QCoro::Task<SessionSnapshot> updateProfile(int englishLevel, QString nickname) = 0;
-    virtual QCoro::Task<SessionSnapshot> updateLlmSettings(QString apiKey, QString endpoint, QString model, QString provider,
-                                                           int maxTokens, double temperature) = 0;
+    virtual QCoro::Task<SessionSnapshot> updateLlmSettings(
+        QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature)
+        = 0;
 };
 
 } // namespace kestrine

@@ -52,7 +52,9 @@ const QString kLoginFailed = QStringLiteral("登录失败，请检查账号密�
 
 } // namespace
 
-LoginPage::LoginPage(PageContext context, QWidget* parent) : QWidget(parent), _context(context)
+LoginPage::LoginPage(PageContext context, QWidget* parent)
+    : QWidget(parent)
+    , _context(context)
 {
     setObjectName(QStringLiteral("loginPage"));
     setupLayout();
@@ -80,7 +82,7 @@ void LoginPage::setupLayout()
     back->setObjectName(QStringLiteral("backButton"));
     back->setAutoRaise(true);
     back->setIconSize(QSize(24, 24));
-    back->setIcon(MaterialIcons::icon({icons::kArrowBack, IconStyle::Filled}, AppColors::color(auth_style::kTitle)));
+    back->setIcon(MaterialIcons::icon({ icons::kArrowBack, IconStyle::Filled }, AppColors::color(auth_style::kTitle)));
     back->setCursor(Qt::PointingHandCursor);
     connect(back, &QToolButton::clicked, this, [this] {
         if (_context.navigator) {
@@ -91,7 +93,8 @@ void LoginPage::setupLayout()
     backLayout->addStretch(1);
     outer->addWidget(_backRow);
 
-    QScrollArea* scroll = authScrollColumn(this, QStringLiteral("loginContent"), QMargins(20, 24, 20, 32), setupCard(), _header);
+    QScrollArea* scroll
+        = authScrollColumn(this, QStringLiteral("loginContent"), QMargins(20, 24, 20, 32), setupCard(), _header);
     outer->addWidget(scroll, 1);
 }
 
@@ -100,32 +103,32 @@ AuthCard* LoginPage::setupCard()
     auto* card = new AuthCard(kCardTitle, kCardSubtitle, this);
     QVBoxLayout* body = card->body();
 
-    _account = new AuthTextField({.label = kEmailLabel,
-                                  .hint = kEmailHint,
-                                  .icon = icons::kEmail,
-                                  .validator = [](const QString& text) -> std::optional<QString> {
-                                      if (text::trim(text).isEmpty()) {
-                                          return kEmailRequired;
-                                      }
-                                      return std::nullopt;
-                                  }},
-                                 card);
+    _account = new AuthTextField({ .label = kEmailLabel,
+                                     .hint = kEmailHint,
+                                     .icon = icons::kEmail,
+                                     .validator = [](const QString& text) -> std::optional<QString> {
+                                         if (text::trim(text).isEmpty()) {
+                                             return kEmailRequired;
+                                         }
+                                         return std::nullopt;
+                                     } },
+        card);
     _account->setObjectName(QStringLiteral("accountField"));
     _account->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     body->addWidget(_account);
 
-    _password = new AuthTextField({.label = kPasswordLabel,
-                                   .hint = kPasswordHint,
-                                   .icon = icons::kLock,
-                                   .secret = true,
-                                   .revealButton = true,
-                                   .validator = [](const QString& text) -> std::optional<QString> {
-                                       if (text.isEmpty()) {
-                                           return kPasswordRequired;
-                                       }
-                                       return std::nullopt;
-                                   }},
-                                  card);
+    _password = new AuthTextField({ .label = kPasswordLabel,
+                                      .hint = kPasswordHint,
+                                      .icon = icons::kLock,
+                                      .secret = true,
+                                      .revealButton = true,
+                                      .validator = [](const QString& text) -> std::optional<QString> {
+                                          if (text.isEmpty()) {
+                                              return kPasswordRequired;
+                                          }
+                                          return std::nullopt;
+                                      } },
+        card);
     _password->setObjectName(QStringLiteral("passwordField"));
     body->addWidget(_password);
     connect(_account, &AuthTextField::submitted, this, [this] { _password->edit()->setFocus(); });

@@ -32,9 +32,13 @@ const QString kSaveFailed = QStringLiteral("保存失败，请重试");
 
 const QStringList& levelDescriptions()
 {
-    static const QStringList list{
-        QStringLiteral("刚开始接触英语"),   QStringLiteral("能理解简单表达"),     QStringLiteral("能阅读日常文章"),
-        QStringLiteral("能理解较复杂内容"), QStringLiteral("能流畅阅读专业内容"), QStringLiteral("接近母语阅读能力"),
+    static const QStringList list {
+        QStringLiteral("刚开始接触英语"),
+        QStringLiteral("能理解简单表达"),
+        QStringLiteral("能阅读日常文章"),
+        QStringLiteral("能理解较复杂内容"),
+        QStringLiteral("能流畅阅读专业内容"),
+        QStringLiteral("接近母语阅读能力"),
     };
     return list;
 }
@@ -43,7 +47,9 @@ constexpr int kColumnMaxWidth = 760;
 
 } // namespace
 
-OnboardingLevelPage::OnboardingLevelPage(PageContext context, QWidget* parent) : QWidget(parent), _context(context)
+OnboardingLevelPage::OnboardingLevelPage(PageContext context, QWidget* parent)
+    : QWidget(parent)
+    , _context(context)
 {
     setObjectName(QStringLiteral("onboardingLevelPage"));
     setupLayout();
@@ -169,7 +175,8 @@ QCoro::Task<> OnboardingLevelPage::save()
     if (error) {
         qCDebug(lcOnboarding).noquote() << "completeOnboarding failed:" << errorText(error);
         if (OverlayHost* host = OverlayHost::of(this)) {
-            host->showSnackBar(kSaveFailed, SnackBarOptions{.duration = std::chrono::milliseconds(4000), .action = std::nullopt});
+            host->showSnackBar(
+                kSaveFailed, SnackBarOptions { .duration = std::chrono::milliseconds(4000), .action = std::nullopt });
         }
     }
     setSaving(false);

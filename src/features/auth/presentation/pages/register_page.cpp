@@ -65,8 +65,8 @@ const QRegularExpression& emailPattern()
     static const QRegularExpression pattern = [] {
         const QString space = QString::fromLatin1(text::kWhitespaceClass);
         const QString notAtOrSpace = QStringLiteral("[^@") + space.mid(1, space.size() - 2) + QStringLiteral("]+");
-        return QRegularExpression(QStringLiteral("\\A") + notAtOrSpace + QStringLiteral("@") + notAtOrSpace +
-                                  QStringLiteral("\\.") + notAtOrSpace + QStringLiteral("\\z"));
+        return QRegularExpression(QStringLiteral("\\A") + notAtOrSpace + QStringLiteral("@") + notAtOrSpace
+            + QStringLiteral("\\.") + notAtOrSpace + QStringLiteral("\\z"));
     }();
     return pattern;
 }
@@ -105,7 +105,9 @@ std::optional<QString> RegisterPage::validateConfirm(const std::optional<QString
     return kConfirmMismatch;
 }
 
-RegisterPage::RegisterPage(PageContext context, QWidget* parent) : QWidget(parent), _context(context)
+RegisterPage::RegisterPage(PageContext context, QWidget* parent)
+    : QWidget(parent)
+    , _context(context)
 {
     setObjectName(QStringLiteral("registerPage"));
     setupLayout();
@@ -126,7 +128,8 @@ void RegisterPage::setupLayout()
     _brandPanel = new BrandPanel(this);
     outer->addWidget(_brandPanel, 48);
 
-    QScrollArea* scroll = authScrollColumn(this, QStringLiteral("registerContent"), QMargins(20, 32, 20, 32), setupCard(), _header);
+    QScrollArea* scroll
+        = authScrollColumn(this, QStringLiteral("registerContent"), QMargins(20, 32, 20, 32), setupCard(), _header);
     outer->addWidget(scroll, 52);
 }
 
@@ -135,45 +138,45 @@ QWidget* RegisterPage::setupCard()
     auto* card = new AuthCard(kCardTitle, kCardSubtitle, this);
     QVBoxLayout* body = card->body();
 
-    _username = new AuthTextField({.label = kUsernameLabel,
-                                   .hint = kUsernameHint,
-                                   .icon = icons::kPerson,
-                                   .validator = [](const QString& text) { return validateUsername(text); }},
-                                  card);
-    _email = new AuthTextField({.label = kEmailLabel,
-                                .hint = kEmailHint,
-                                .icon = icons::kEmail,
-                                .validator = [](const QString& text) { return validateEmail(text); }},
-                               card);
+    _username = new AuthTextField({ .label = kUsernameLabel,
+                                      .hint = kUsernameHint,
+                                      .icon = icons::kPerson,
+                                      .validator = [](const QString& text) { return validateUsername(text); } },
+        card);
+    _email = new AuthTextField({ .label = kEmailLabel,
+                                   .hint = kEmailHint,
+                                   .icon = icons::kEmail,
+                                   .validator = [](const QString& text) { return validateEmail(text); } },
+        card);
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    _password = new AuthTextField({.label = kPasswordLabel,
-                                   .hint = kPasswordHint,
-                                   .icon = icons::kLock,
-                                   .secret = true,
-                                   .revealButton = true,
-                                   .validator = [](const QString& text) -> std::optional<QString> {
-                                       if (text.isEmpty()) {
-                                           return kPasswordRequired;
-                                       }
-                                       return std::nullopt;
-                                   }},
-                                  card);
-    _confirm = new AuthTextField({.label = kConfirmLabel,
-                                  .hint = kConfirmHint,
-                                  .icon = icons::kLock,
-                                  .secret = true,
-                                  .validator = [this](const QString& text) {
-                                      return validateConfirm(text, _password->text());
-                                  }},
-                                 card);
-    _nickname = new AuthTextField({.label = kNicknameLabel, .hint = kNicknameHint, .icon = icons::kBadge, .validator = {}}, card);
+    _password = new AuthTextField({ .label = kPasswordLabel,
+                                      .hint = kPasswordHint,
+                                      .icon = icons::kLock,
+                                      .secret = true,
+                                      .revealButton = true,
+                                      .validator = [](const QString& text) -> std::optional<QString> {
+                                          if (text.isEmpty()) {
+                                              return kPasswordRequired;
+                                          }
+                                          return std::nullopt;
+                                      } },
+        card);
+    _confirm = new AuthTextField(
+        { .label = kConfirmLabel,
+            .hint = kConfirmHint,
+            .icon = icons::kLock,
+            .secret = true,
+            .validator = [this](const QString& text) { return validateConfirm(text, _password->text()); } },
+        card);
+    _nickname = new AuthTextField(
+        { .label = kNicknameLabel, .hint = kNicknameHint, .icon = icons::kBadge, .validator = {} }, card);
     _username->setObjectName(QStringLiteral("usernameField"));
     _email->setObjectName(QStringLiteral("emailField"));
     _password->setObjectName(QStringLiteral("passwordField"));
     _confirm->setObjectName(QStringLiteral("confirmField"));
     _nickname->setObjectName(QStringLiteral("nicknameField"));
 
-    const std::vector<AuthTextField*> order{_username, _email, _password, _confirm, _nickname};
+    const std::vector<AuthTextField*> order { _username, _email, _password, _confirm, _nickname };
     for (size_t i = 0; i < order.size(); ++i) {
         body->addWidget(order[i]);
         if (i + 1 < order.size()) {
@@ -188,10 +191,11 @@ QWidget* RegisterPage::setupCard()
     _errorBox->setTextFormat(Qt::PlainText);
     _errorBox->setWordWrap(true);
     _errorBox->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
-    _errorBox->setStyleSheet(QStringLiteral("#registerError { background: %1; color: %2; border: none;"
-                                            " border-radius: %3px; padding: 10px 12px; }")
-                                 .arg(AppColors::css(auth_style::kErrorBackground), AppColors::css(auth_style::kErrorText))
-                                 .arg(auth_style::kErrorBoxRadius));
+    _errorBox->setStyleSheet(
+        QStringLiteral("#registerError { background: %1; color: %2; border: none;"
+                       " border-radius: %3px; padding: 10px 12px; }")
+            .arg(AppColors::css(auth_style::kErrorBackground), AppColors::css(auth_style::kErrorText))
+            .arg(auth_style::kErrorBoxRadius));
     _errorBox->hide();
     body->addWidget(_errorBox);
 
@@ -247,7 +251,7 @@ QCoro::Task<> RegisterPage::submit()
         co_return;
     }
     bool valid = true;
-    for (AuthTextField* field : {_username, _email, _password, _confirm}) {
+    for (AuthTextField* field : { _username, _email, _password, _confirm }) {
         valid = field->validate() && valid;
     }
     if (!valid) {
@@ -276,7 +280,8 @@ QCoro::Task<> RegisterPage::submit()
     }
     if (!error) {
         if (OverlayHost* host = OverlayHost::of(this)) {
-            host->showSnackBar(kRegistered, SnackBarOptions{.duration = std::chrono::milliseconds(4000), .action = std::nullopt});
+            host->showSnackBar(
+                kRegistered, SnackBarOptions { .duration = std::chrono::milliseconds(4000), .action = std::nullopt });
         }
         setSubmitting(false);
         if (navigator) {

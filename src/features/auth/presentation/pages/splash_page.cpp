@@ -8,14 +8,16 @@
 
 namespace kestrine {
 
-SplashPage::SplashPage(QWidget* parent) : QWidget(parent)
+SplashPage::SplashPage(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("splashPage"));
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(32);
     layout->addStretch(1);
     layout->addWidget(new BrandLogo(72, this), 0, Qt::AlignHCenter);
-    layout->addWidget(new BusySpinner(36, 4, AppColors::color(ColorScheme::light().primary), this), 0, Qt::AlignHCenter);
+    layout->addWidget(
+        new BusySpinner(36, 4, AppColors::color(ColorScheme::light().primary), this), 0, Qt::AlignHCenter);
     layout->addStretch(1);
 }
 

@@ -15,7 +15,8 @@
 namespace kestrine {
 
 AuthCard::AuthCard(const QString& title, const QString& subtitle, QWidget* parent)
-    : QFrame(parent), _body(new QVBoxLayout())
+    : QFrame(parent)
+    , _body(new QVBoxLayout())
 {
     setObjectName(QStringLiteral("authCard"));
     setStyleSheet(QStringLiteral("#authCard { background: %1; border: 1px solid %2; border-radius: %3px; }")
@@ -83,8 +84,8 @@ QPushButton* AuthCard::addFooter(const QString& question, const QString& linkTex
     return button;
 }
 
-QScrollArea* authScrollColumn(QWidget* page, const QString& contentName, const QMargins& margins, QWidget* card,
-                              BrandHeader*& header)
+QScrollArea* authScrollColumn(
+    QWidget* page, const QString& contentName, const QMargins& margins, QWidget* card, BrandHeader*& header)
 {
     auto* scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -32,7 +32,7 @@ class BrandHeader;
 
 // The vertical scroll view of an account page: the brand header above `card`, both centred, on the
 // page background. `header` receives the header so the page can hide it on wide windows.
-QScrollArea* authScrollColumn(QWidget* page, const QString& contentName, const QMargins& margins, QWidget* card,
-                              BrandHeader*& header);
+QScrollArea* authScrollColumn(
+    QWidget* page, const QString& contentName, const QMargins& margins, QWidget* card, BrandHeader*& header);
 
 } // namespace kestrine

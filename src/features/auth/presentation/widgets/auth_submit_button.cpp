@@ -16,7 +16,9 @@ QIcon arrowIcon()
 } // namespace
 
 AuthSubmitButton::AuthSubmitButton(const QString& label, QWidget* parent)
-    : QPushButton(label, parent), _label(label), _spinner(new BusySpinner(20, 2, AppColors::color(auth_style::kOnBrand), this))
+    : QPushButton(label, parent)
+    , _label(label)
+    , _spinner(new BusySpinner(20, 2, AppColors::color(auth_style::kOnBrand), this))
 {
     setObjectName(QStringLiteral("authSubmitButton"));
     setCursor(Qt::PointingHandCursor);

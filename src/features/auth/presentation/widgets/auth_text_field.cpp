@@ -14,7 +14,10 @@
 namespace kestrine {
 
 AuthTextField::AuthTextField(Options options, QWidget* parent)
-    : QWidget(parent), _options(std::move(options)), _edit(new QLineEdit(this)), _error(new QLabel(this))
+    : QWidget(parent)
+    , _options(std::move(options))
+    , _edit(new QLineEdit(this))
+    , _error(new QLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -40,7 +43,9 @@ AuthTextField::AuthTextField(Options options, QWidget* parent)
     row->setContentsMargins(14, 0, 8, 0);
     row->setSpacing(10);
     auto* icon = new QLabel(box);
-    icon->setPixmap(MaterialIcons::icon({_options.icon, IconStyle::Outlined}, AppColors::color(auth_style::kFieldIcon)).pixmap(20, 20));
+    icon->setPixmap(
+        MaterialIcons::icon({ _options.icon, IconStyle::Outlined }, AppColors::color(auth_style::kFieldIcon))
+            .pixmap(20, 20));
     row->addWidget(icon);
     _edit->setParent(box);
     _edit->setPlaceholderText(_options.hint);
@@ -102,7 +107,7 @@ void AuthTextField::updateRevealIcon()
     }
     // An open eye offers to show the hidden text, a crossed-out eye to hide it again.
     const char16_t glyph = isTextHidden() ? icons::kVisibility : icons::kVisibilityOff;
-    _reveal->setIcon(MaterialIcons::icon({glyph, IconStyle::Outlined}, AppColors::color(auth_style::kFieldIcon)));
+    _reveal->setIcon(MaterialIcons::icon({ glyph, IconStyle::Outlined }, AppColors::color(auth_style::kFieldIcon)));
 }
 
 bool AuthTextField::validate()

@@ -23,7 +23,8 @@ QString BrandHeader::titleMarkup()
         .arg(AppColors::css(auth_style::kTitle), kTitleLead, AppColors::css(auth_style::kBrand), kTitleAccent);
 }
 
-BrandHeader::BrandHeader(QWidget* parent) : QWidget(parent)
+BrandHeader::BrandHeader(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("brandHeader"));
     auto* layout = new QVBoxLayout(this);

@@ -8,7 +8,8 @@
 namespace kestrine {
 
 BrandLogo::BrandLogo(int height, QWidget* parent)
-    : QWidget(parent), _renderer(new QSvgRenderer(QString::fromLatin1(auth_style::kLogoResource), this))
+    : QWidget(parent)
+    , _renderer(new QSvgRenderer(QString::fromLatin1(auth_style::kLogoResource), this))
 {
     setObjectName(QStringLiteral("brandLogo"));
     const QSizeF natural = _renderer->isValid() ? QSizeF(_renderer->defaultSize()) : QSizeF(360, 96);

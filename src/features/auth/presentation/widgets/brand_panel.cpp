@@ -30,10 +30,10 @@ struct Feature {
 
 const std::vector<Feature>& features()
 {
-    static const std::vector<Feature> list{
-        {icons::kPublic, QStringLiteral("外刊阅读"), QStringLiteral("精选外刊，边读边记")},
-        {icons::kTranslate, QStringLiteral("生词整理"), QStringLiteral("AI 分组 · 分级记忆")},
-        {icons::kChatBubbleOutline, QStringLiteral("笔记讨论"), QStringLiteral("批注交流 · 社区分享")},
+    static const std::vector<Feature> list {
+        { icons::kPublic, QStringLiteral("外刊阅读"), QStringLiteral("精选外刊，边读边记") },
+        { icons::kTranslate, QStringLiteral("生词整理"), QStringLiteral("AI 分组 · 分级记忆") },
+        { icons::kChatBubbleOutline, QStringLiteral("笔记讨论"), QStringLiteral("批注交流 · 社区分享") },
     };
     return list;
 }
@@ -41,7 +41,8 @@ const std::vector<Feature>& features()
 // Three feature cards fanned out, each a little turned and overlapping the previous one.
 class FanCards final : public QWidget {
 public:
-    explicit FanCards(QWidget* parent) : QWidget(parent)
+    explicit FanCards(QWidget* parent)
+        : QWidget(parent)
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setMinimumHeight(170);
@@ -61,8 +62,8 @@ protected:
         constexpr double kFanWidth = 8 + kStep * 2 + kWidth + 16;
         const double scale = std::min(1.0, double(width()) / kFanWidth);
         painter.scale(scale, scale);
-        const double angles[] = {-6, 0, 6};
-        const double lifts[] = {18, 0, 18};
+        const double angles[] = { -6, 0, 6 };
+        const double lifts[] = { 18, 0, 18 };
         for (size_t i = 0; i < features().size(); ++i) {
             const Feature& feature = features()[i];
             painter.save();
@@ -71,7 +72,8 @@ protected:
             const QRectF card(-kWidth / 2, -kHeight / 2, kWidth, kHeight);
             painter.setPen(Qt::NoPen);
             painter.setBrush(AppColors::color(auth_style::kFeatureCardShadow));
-            painter.drawRoundedRect(card.translated(0, 6), auth_style::kFeatureCardRadius, auth_style::kFeatureCardRadius);
+            painter.drawRoundedRect(
+                card.translated(0, 6), auth_style::kFeatureCardRadius, auth_style::kFeatureCardRadius);
             painter.setPen(QPen(AppColors::color(auth_style::kFeatureCardBorder), 1));
             painter.setBrush(AppColors::color(AppColors::kCardBackground));
             painter.drawRoundedRect(card, auth_style::kFeatureCardRadius, auth_style::kFeatureCardRadius);
@@ -86,12 +88,12 @@ protected:
             title.setWeight(QFont::Bold);
             painter.setFont(title);
             painter.setPen(AppColors::color(auth_style::kTitle));
-            painter.drawText(QRectF(card.left() + 16, card.top() + 60, kWidth - 32, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                             feature.title);
+            painter.drawText(QRectF(card.left() + 16, card.top() + 60, kWidth - 32, 22),
+                Qt::AlignLeft | Qt::AlignVCenter, feature.title);
             painter.setFont(AppTypography::font(AppTypography::Role::BodySmall));
             painter.setPen(AppColors::color(auth_style::kMuted));
-            painter.drawText(QRectF(card.left() + 16, card.top() + 84, kWidth - 32, 20), Qt::AlignLeft | Qt::AlignVCenter,
-                             feature.caption);
+            painter.drawText(QRectF(card.left() + 16, card.top() + 84, kWidth - 32, 20),
+                Qt::AlignLeft | Qt::AlignVCenter, feature.caption);
             painter.restore();
         }
     }
@@ -99,7 +101,8 @@ protected:
 
 } // namespace
 
-BrandPanel::BrandPanel(QWidget* parent) : QWidget(parent)
+BrandPanel::BrandPanel(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("brandPanel"));
     auto* layout = new QVBoxLayout(this);
@@ -156,8 +159,8 @@ void BrandPanel::paintEvent(QPaintEvent*)
     };
     const double w = width();
     const double h = height();
-    const Glow glows[] = {{{w * 0.15, h * 0.12}, w * 0.55, 0.16}, {{w * 0.85, h * 0.55}, w * 0.45, 0.10},
-                          {{w * 0.35, h * 0.95}, w * 0.5, 0.12}};
+    const Glow glows[] = { { { w * 0.15, h * 0.12 }, w * 0.55, 0.16 }, { { w * 0.85, h * 0.55 }, w * 0.45, 0.10 },
+        { { w * 0.35, h * 0.95 }, w * 0.5, 0.12 } };
     for (const Glow& glow : glows) {
         QRadialGradient gradient(glow.centre, glow.radius);
         gradient.setColorAt(0, AppColors::withOpacity(auth_style::kBrand, glow.opacity));

@@ -14,7 +14,8 @@ namespace {
 const QString kBadgeText = QStringLiteral("让每一次阅读都有沉淀");
 }
 
-EyebrowBadge::EyebrowBadge(QWidget* parent) : QWidget(parent)
+EyebrowBadge::EyebrowBadge(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("eyebrowBadge"));
     setAttribute(Qt::WA_StyledBackground);

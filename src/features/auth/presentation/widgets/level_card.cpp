@@ -14,7 +14,9 @@ constexpr int kAvatar = 40;
 }
 
 LevelCard::LevelCard(int level, const QString& description, QWidget* parent)
-    : QWidget(parent), _level(level), _description(description)
+    : QWidget(parent)
+    , _level(level)
+    , _description(description)
 {
     setObjectName(QStringLiteral("levelCard%1").arg(level));
     setCursor(Qt::PointingHandCursor);
@@ -51,8 +53,10 @@ void LevelCard::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(_selected ? AppColors::color(scheme.primaryContainer) : AppColors::color(AppColors::kCardBorder), 1));
-    painter.setBrush(_selected ? AppColors::color(scheme.primaryContainer) : AppColors::color(AppColors::kCardBackground));
+    painter.setPen(
+        QPen(_selected ? AppColors::color(scheme.primaryContainer) : AppColors::color(AppColors::kCardBorder), 1));
+    painter.setBrush(
+        _selected ? AppColors::color(scheme.primaryContainer) : AppColors::color(AppColors::kCardBackground));
     painter.drawRoundedRect(card, AppRadii::kCard, AppRadii::kCard);
 
     const QRectF avatar(16, (height() - kAvatar) / 2.0, kAvatar, kAvatar);

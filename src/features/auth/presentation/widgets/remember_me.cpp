@@ -16,7 +16,8 @@ constexpr int kBox = 16;
 constexpr int kGap = 8;
 } // namespace
 
-RememberMe::RememberMe(QWidget* parent) : QWidget(parent)
+RememberMe::RememberMe(QWidget* parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("rememberMe"));
     setCursor(Qt::PointingHandCursor);

@@ -55,7 +55,7 @@ double shakeValue(double t)
         double from;
         double to;
     };
-    static constexpr Step kSteps[] = {{1, 0, 0}, {1, 0, -4}, {2, -4, 4}, {2, 4, -4}, {1, -4, 0}};
+    static constexpr Step kSteps[] = { { 1, 0, 0 }, { 1, 0, -4 }, { 2, -4, 4 }, { 2, 4, -4 }, { 1, -4, 0 } };
     const double total = 7;
     double start = 0;
     for (const Step& step : kSteps) {
@@ -72,12 +72,12 @@ double shakeValue(double t)
 } // namespace
 
 SlideCaptcha::SlideCaptcha(ProviderContainer& container, QWidget* parent)
-    : QWidget(parent),
-      _container(&container),
-      _clock(container.read(clockProvider)),
-      _random(QRandomGenerator::global()->generate()),
-      _shakeController(new QVariantAnimation(this)),
-      _spinner(new BusySpinner(18, 2, AppColors::color(scheme().primary), this))
+    : QWidget(parent)
+    , _container(&container)
+    , _clock(container.read(clockProvider))
+    , _random(QRandomGenerator::global()->generate())
+    , _shakeController(new QVariantAnimation(this))
+    , _spinner(new BusySpinner(18, 2, AppColors::color(scheme().primary), this))
 {
     setObjectName(QStringLiteral("slideCaptcha"));
     setFixedHeight(kHeight);
@@ -348,7 +348,8 @@ void SlideCaptcha::paintTrack(QPainter& painter) const
     } else if (_failed) {
         border = AppColors::color(scheme().error);
     }
-    const QColor fill = _passed ? AppColors::withOpacity(scheme().primary, 0.1) : AppColors::color(scheme().surfaceContainerHighest);
+    const QColor fill
+        = _passed ? AppColors::withOpacity(scheme().primary, 0.1) : AppColors::color(scheme().surfaceContainerHighest);
     painter.setPen(QPen(border, 1));
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);

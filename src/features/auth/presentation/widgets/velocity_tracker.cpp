@@ -10,7 +10,7 @@ constexpr size_t kMaxSamples = 20;
 
 void VelocityTracker::addPosition(qint64 timeMs, double position)
 {
-    _samples.push_back({timeMs, position});
+    _samples.push_back({ timeMs, position });
     while (_samples.size() > kMaxSamples) {
         _samples.pop_front();
     }

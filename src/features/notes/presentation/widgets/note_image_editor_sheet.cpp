@@ -181,7 +181,8 @@ NoteImageEditorSheet::NoteImageEditorSheet(ProviderContainer* container, QString
     refresh();
     // Started from the event loop: when every read finishes at once, `bytesRead` would otherwise be
     // emitted inside the constructor, before anyone could listen for it.
-    QMetaObject::invokeMethod(this, [this] { readImage(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { readImage(); }, Qt::QueuedConnection);
 }
 
 QAbstractButton* NoteImageEditorSheet::shapeButton(NoteImageShape shape) const
