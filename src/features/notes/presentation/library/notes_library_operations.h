@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace kestrine {
+
+class NotesLibraryPageState;
+
+// The operations of the notes library that change the library itself (folders, moves, deletes,
+// quick add, the phone reader's delete and retitle) and the lock and unlock of a note. They write
+// the rows and note files, queue the changes for the service, raise the refresh counter and adjust
+// the page's selection; messages and confirmations show over the page.
+class NotesLibraryOperations final {
+public:
+    explicit NotesLibraryOperations(NotesLibraryPageState& state);
+    ~NotesLibraryOperations();
+    NotesLibraryOperations(const NotesLibraryOperations&) = delete;
+    NotesLibraryOperations& operator=(const NotesLibraryOperations&) = delete;
+
+    QCoro::Task<> createFolder(std::optional<qint64> parentId);
+    QCoro::Task<> renameFolder(qint64 folderId);
+    QCoro::Task<> onDeleteFolder(qint64 folderId);
+    QCoro::Task<> onReorderFolder(qint64 draggedId, qint64 targetId);
+    QCoro::Task<> onMoveDoc(QString noteId, std::optional<qint64> targetFolderId);
+    QCoro::Task<> onDeleteDoc(QString noteId);
+    QCoro::Task<> onDeleteBook(qint64 bookArticleId, QString title);
+    QCoro::Task<> quickAdd(std::optional<qint64> folderId);
+    QCoro::Task<> onDeleteMobileDoc();
+    QCoro::Task<> showRenameMobileDocDialog();
+
+    QCoro::Task<> onEncryptDoc(QString noteId);
+    QCoro::Task<> onDecryptDoc(QString noteId);
+
+private:
+    NotesLibraryPageState& _state;
+};
+
+} // namespace kestrine

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+#include "features/notes/domain/note_open_request.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+class NotesEditorView;
+class NotesLibraryOperations;
+
+// The one state of the notes library screen. The phone, tablet and desktop layouts all read and
+// write these fields, so the selection, the expanded folders and the open note survive a change of
+// width. Every change that must show goes through `update`, which announces it once; the layouts
+// rebuild from the fields when they hear `changed`.
+class NotesLibraryPageState final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesLibraryPageState)
+
+public:
+    enum class MobileView { Folders, Notes, Reader };
+
+    // `host` is the page: dialogs and messages are shown over it, and asynchronous steps apply their
+    // results only while it lives.
+    NotesLibraryPageState(PageContext context, QWidget* host);
+    ~NotesLibraryPageState() override;
+
+    const PageContext& context() const { return _context; }
+    QWidget* host() const { return _host; }
+    bool isMounted() const { return !_host.isNull(); }
+
+    // One rebuild: runs `change`, then emits `changed` once.
+    void update(const std::function<void()>& change);
+
+    // ---- fields (see the setters' callers for who changes what)
+    std::optional<qint64> _selectedFolderId;
+    std::optional<QString> _selectedDocId;
+    std::optional<QString> _selectedDocTitle;
+    std::optional<qint64> _selectedArticleId;
+    std::optional<QString> _locateWord;
+    QSet<qint64> _expandedFolderIds;
+    QSet<qint64> _expandedBookIds;
+    QSet<qint64> _mobileExpandedBookIds;
+    int _panelGeneration = 0;
+    MobileView _mobileView = MobileView::Folders;
+    bool _editingTitle = false;
+    QString _titleText;
+    bool _showRightPanel = true;
+    double _rightPanelWidth = 280.0;
+    int _mobileBottomTab = 0;
+    bool _translating = false;
+    bool _recognizingVocabulary = false;
+    bool _deepAnalyzing = false;
+    std::optional<QString> _aiError;
+    bool _initialSyncTriggered = false;
+
+    // The editor of the open note, set by the editor column that shows it; none while no note is
+    // open. Operations reach the editor's operations through it.
+    NotesEditorView* editor() const;
+    void setEditor(NotesEditorView* editor);
+
+    // The folder and note operations and the lock, behind the library's menus.
+    NotesLibraryOperations* operations() const { return _operations.get(); }
+
+    // ---- operations of the page
+    void onSelectDoc(const QString& noteId, std::optional<qint64> articleId, const QString& title);
+    QCoro::Task<> loadLocalTitle(QString noteId);
+    void onPanelLocateWord(const QString& word);
+    QCoro::Task<> consumeOpenRequest(NoteOpenRequest request);
+    void handleTabResurface();
+    void triggerInitialSync();
+
+    // Messages at the bottom of the screen, shown only while the page lives.
+    void showMessage(const QString& text);
+    void showWarning(const QString& text);
+    void showError(const QString& text);
+
+signals:
+    void changed();
+
+private:
+    PageContext _context;
+    QPointer<QWidget> _host;
+    QPointer<NotesEditorView> _editor;
+    std::unique_ptr<NotesLibraryOperations> _operations;
+};
+
+} // namespace kestrine
