@@ -405,6 +405,21 @@ TEST(NotesRightPanelPictures, FourTabsAtDesktopAndPhoneWidths)
             }));
             EXPECT_EQ(tabLabels(panel), QStringList({ s("批注 2"), s("生词 3"), s("好句 2"), s("附件 3") }));
             t.saveShot(QStringLiteral("right_panel_%1_%2.png").arg(size.width()).arg(QString::fromLatin1(entry.name)));
+            if (entry.tab == Tab::Sentence) {
+                panel->addSentenceButton()->click();
+                ASSERT_TRUE(waitUntil([&t] { return t.host->modalCount() == 1; }));
+                t.saveShot(QStringLiteral("right_panel_%1_add_sentence.png").arg(size.width()));
+                t.host->closeTop();
+                ASSERT_TRUE(waitUntil([&t] { return t.host->modalCount() == 0; }));
+            }
+            if (entry.tab == Tab::Attachment) {
+                QWidget* row = panel->attachmentsTab()->listView()->items().front();
+                QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(10, 10));
+                ASSERT_TRUE(waitUntil([&t] { return t.host->modalCount() == 1; }));
+                t.saveShot(QStringLiteral("right_panel_%1_attachment_sheet.png").arg(size.width()));
+                t.host->closeTop();
+                ASSERT_TRUE(waitUntil([&t] { return t.host->modalCount() == 0; }));
+            }
         }
     }
 }

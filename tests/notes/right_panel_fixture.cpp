@@ -1,6 +1,9 @@
 #include "notes/right_panel_fixture.h"
 
+#include "app/app_theme.h"
 #include "support/app_harness.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QVBoxLayout>
@@ -37,6 +40,10 @@ QCoro::Task<std::optional<std::any>> RecordingNavigator::pushView(PageViewBuilde
 RightPanelFixture::RightPanelFixture(std::optional<SessionSnapshot> session)
     : notes(std::move(session))
 {
+    // Pictures for review show the application's look.
+    if (!qEnvironmentVariableIsEmpty("KESTRINE_SCREENSHOT_DIR")) {
+        AppTheme::light().apply(*qApp);
+    }
     new QVBoxLayout(window.get());
     window->layout()->setContentsMargins(0, 0, 0, 0);
     host = new OverlayHost(notes.clock, window.get());
@@ -58,6 +65,7 @@ NotesRightPanel* RightPanelFixture::openPanel(
     window->layout()->addWidget(panel);
     window->resize(size);
     window->show();
+    panel->show();
     host->raise();
     return panel;
 }
@@ -67,6 +75,10 @@ void RightPanelFixture::saveShot(const QString& name)
     const QByteArray folder = qgetenv("KESTRINE_SCREENSHOT_DIR");
     if (folder.isEmpty()) {
         return;
+    }
+    // Layout requests and the scroll bars they settle are posted events.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
     }
     QDir().mkpath(QString::fromLocal8Bit(folder));
     window->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name));

@@ -25,7 +25,6 @@ const QString kAddSentenceTags = QStringLiteral("标签");
 const QString kAddSentenceTagsHint = QStringLiteral("长难句,写作素材,口语句型（逗号分隔）");
 const QString kAddSentenceCancel = QStringLiteral("取消");
 const QString kAddSentenceSave = QStringLiteral("保存");
-constexpr int kAddSentenceWidth = 400;
 
 // A plain-text field as tall as `lines` lines of its font.
 QPlainTextEdit* addSentenceField(const QString& hint, int lines, QWidget* parent)
@@ -48,10 +47,10 @@ QLabel* addSentenceLabel(const QString& text, QWidget* parent)
 
 } // namespace
 
-NotesAddSentenceDialog::NotesAddSentenceDialog(QWidget* parent)
+NotesAddSentenceDialog::NotesAddSentenceDialog(int width, QWidget* parent)
     : QWidget(parent)
 {
-    setFixedWidth(kAddSentenceWidth);
+    setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
     layout->setSpacing(8);

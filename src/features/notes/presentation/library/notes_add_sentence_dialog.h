@@ -23,7 +23,10 @@ class NotesAddSentenceDialog final : public QWidget {
     Q_DISABLE_COPY_MOVE(NotesAddSentenceDialog)
 
 public:
-    explicit NotesAddSentenceDialog(QWidget* parent = nullptr);
+    // 400 px wide, or `width` when the window leaves less room.
+    explicit NotesAddSentenceDialog(int width, QWidget* parent = nullptr);
+
+    static constexpr int kWidth = 400;
 
     QPlainTextEdit* sentenceField() const { return _sentence; }
     QPlainTextEdit* remarkField() const { return _remark; }

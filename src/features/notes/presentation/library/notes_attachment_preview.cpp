@@ -2,6 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_radii.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
@@ -90,8 +91,12 @@ NotesImagePreview::NotesImagePreview(const QImage& image, const QString& fileNam
 
 void NotesImagePreview::paintEvent(QPaintEvent*)
 {
+    // Within the dialog's rounded surface.
     QPainter painter(this);
-    painter.fillRect(rect(), AppColors::color(rightpanel::kViewerBackdrop));
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppColors::color(rightpanel::kViewerBackdrop));
+    painter.drawRoundedRect(rect(), AppRadii::kDialog, AppRadii::kDialog);
 }
 
 void NotesImagePreview::resizeEvent(QResizeEvent* event)

@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_radii.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/tappable_card.h"
 #include "core/errors/app_failure.h"
@@ -285,7 +286,8 @@ void NotesAttachmentsTab::showPreview(const AttachmentInfo& attachment, const QB
     case AttachmentPreviewKind::Image: {
         const QImage image = attachmentsDecodeImage(bytes, attachment.fileName);
         if (host) {
-            const QSize size(std::max(200, host->width() * 9 / 10), std::max(200, host->height() * 9 / 10));
+            const QSize size(
+                notesDialogWidth(*host, AppDimensions::kDialogMaxWidth), std::max(120, host->height() - 48));
             host->showDialog(new NotesImagePreview(image, attachment.fileName, size));
         }
         return;
@@ -311,7 +313,7 @@ void NotesAttachmentsTab::showPreview(const AttachmentInfo& attachment, const QB
     }
     case AttachmentPreviewKind::Text:
         if (host) {
-            const int width = std::clamp(host->width() - 48, 240, 640);
+            const int width = notesDialogWidth(*host, AppDimensions::kDialogMaxWidth);
             host->showDialog(new NotesTextPreview(notesAttachmentText(bytes), attachment.fileName, width));
         }
         return;

@@ -2,13 +2,17 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_radii.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/overlay_host.h"
 
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrine {
 
@@ -35,6 +39,12 @@ QWidget* panelListCentred(QWidget* child, QWidget* parent)
 }
 
 } // namespace
+
+int notesDialogWidth(const OverlayHost& host, int wanted)
+{
+    const int room = std::min(AppDimensions::kDialogMaxWidth, host.width() - 80);
+    return std::max(AppDimensions::kDialogMinWidth, std::min(wanted, room));
+}
 
 QWidget* notesPanelEmptyState(char16_t glyph, QColor color, const QString& text, QLabel** message, QWidget* parent)
 {

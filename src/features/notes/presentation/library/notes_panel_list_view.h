@@ -16,6 +16,8 @@ class QVBoxLayout;
 
 namespace kestrine {
 
+class OverlayHost;
+
 // One list of the right panel in its states: a small centred progress indicator while loading, the
 // grey "加载失败" on failure, an empty state (the tab's icon above a message), or a scrolling column
 // of cards with 40 px of free space at its end. The owner fills the column through setItems.
@@ -80,6 +82,10 @@ void showPanelList(NotesPanelListView& view, const AsyncValue<std::vector<T>>& v
     shown = items;
     view.setItems(makeCards(items));
 }
+
+// The width of a dialog's content that wants `wanted` pixels on `host`: what the host's dialogs
+// leave room for (40 px to each side, at most their greatest width), never wider.
+int notesDialogWidth(const OverlayHost& host, int wanted);
 
 // The empty state of a tab: its icon 40 px in its colour at alpha 80 of 255, 12 px below it the
 // message centred in 13 px grey. `message` is set to the label showing the text.

@@ -105,8 +105,8 @@ void NotesRightPanel::setupHeader()
     header->setStyleSheet(QStringLiteral("#rightPanelHeader { border-bottom: 1px solid %1; }")
                               .arg(AppColors::css(rightpanel::kCardBorder)));
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(8, 8, 4, 8);
-    row->setSpacing(4);
+    row->setContentsMargins(6, 8, 2, 8);
+    row->setSpacing(2);
     for (size_t i = 0; i < _tabButtons.size(); ++i) {
         auto* button = new QPushButton(panelTabLooks()[i].label, header);
         button->setCursor(Qt::PointingHandCursor);
@@ -122,6 +122,7 @@ void NotesRightPanel::setupHeader()
     _close->setCursor(Qt::PointingHandCursor);
     _close->setIcon(MaterialIcons::icon({ icons::kChevronRight }, AppColors::color(rightpanel::kMutedText)));
     _close->setIconSize(QSize(20, 20));
+    _close->setFixedSize(28, 28);
     connect(_close, &QToolButton::clicked, this, &NotesRightPanel::closeRequested);
     row->addWidget(_close);
     layout()->addWidget(header);
@@ -288,11 +289,11 @@ void NotesRightPanel::refreshHeader()
             text += QLatin1Char(' ') + QString::number(counts[i]);
         }
         _tabButtons[i]->setText(text);
-        _tabButtons[i]->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; border-radius: 6px; padding: 4px 8px; font-size: 12px;"
-                           " font-weight: 500; color: %1; background: %2; }")
-                .arg(AppColors::css(active ? look.accent : rightpanel::kMutedText),
-                    active ? AppColors::css(look.tint) : QStringLiteral("transparent")));
+        _tabButtons[i]->setStyleSheet(QStringLiteral(
+            "QPushButton { border: none; border-radius: 6px; padding: 4px 6px; min-width: 0px; font-size: 12px;"
+            " font-weight: 500; color: %1; background: %2; }")
+                                          .arg(AppColors::css(active ? look.accent : rightpanel::kMutedText),
+                                              active ? AppColors::css(look.tint) : QStringLiteral("transparent")));
     }
 }
 
@@ -371,7 +372,8 @@ QCoro::Task<> NotesRightPanel::addSentence()
     }
     const qint64 articleId = *_resolvedArticleId;
     ProviderContainer* container = _context.container;
-    auto asking = host->showDialogFor<NotesSentenceDraft>(new NotesAddSentenceDialog);
+    auto asking = host->showDialogFor<NotesSentenceDraft>(
+        new NotesAddSentenceDialog(notesDialogWidth(*host, NotesAddSentenceDialog::kWidth)));
     const std::optional<NotesSentenceDraft> draft = co_await std::move(asking);
     if (!self || !draft) {
         co_return;
