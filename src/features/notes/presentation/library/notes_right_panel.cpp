@@ -91,8 +91,10 @@ NotesRightPanel::NotesRightPanel(PageContext context, std::optional<QString> doc
     layout->setSpacing(0);
     setupHeader();
     setupBody();
-    watchSession();
-    watchArticle();
+    if (_context.container) {
+        watchSession();
+        watchArticle();
+    }
     refresh();
 }
 
