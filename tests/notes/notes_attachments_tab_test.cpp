@@ -38,11 +38,6 @@ namespace {
 using Tab = NotesRightPanel::Tab;
 using ListState = NotesPanelListView::State;
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);

@@ -24,11 +24,6 @@ namespace {
 using Tab = NotesRightPanel::Tab;
 using ListState = NotesPanelListView::State;
 
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 std::optional<QString> opt(const char* text)
 {
     return QString::fromUtf8(text);

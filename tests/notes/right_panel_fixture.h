@@ -14,6 +14,12 @@
 
 namespace kestrine::test {
 
+// Text written in the test's source, which is UTF-8.
+inline QString s(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
 // A navigator that shows pages without locations as plain widgets and records what happened.
 class RecordingNavigator final : public Navigator {
 public:

@@ -365,6 +365,21 @@ std::vector<QWidget*> NotesRightPanel::sentenceCards(const std::vector<SentenceI
     return cards;
 }
 
+NotesSentenceEdits NotesRightPanel::sentenceEdits() const
+{
+    ProviderContainer* container = _context.container;
+    const bool signedIn = isNotesSignedIn(container->read(sessionControllerProvider));
+    return NotesSentenceEdits(container->read(articleSideDataStoreProvider),
+        signedIn ? container->read(libraryRemoteServiceProvider) : nullptr);
+}
+
+void NotesRightPanel::showFailure(const QString& prefix, std::exception_ptr error)
+{
+    if (OverlayHost* host = overlays()) {
+        host->showSnackBar(prefix + errorText(error));
+    }
+}
+
 QCoro::Task<> NotesRightPanel::addSentence()
 {
     QPointer<NotesRightPanel> self = this;
@@ -384,16 +399,14 @@ QCoro::Task<> NotesRightPanel::addSentence()
     if (sentence.isEmpty()) {
         co_return;
     }
-    const bool signedIn = isNotesSignedIn(container->read(sessionControllerProvider));
-    NotesSentenceEdits edits(container->read(articleSideDataStoreProvider),
-        signedIn ? container->read(libraryRemoteServiceProvider) : nullptr);
+    NotesSentenceEdits edits = sentenceEdits();
     try {
         auto adding = edits.add(articleId, sentence, panelOptionalText(draft->remark), panelOptionalText(draft->tags));
         co_await std::move(adding);
         container->invalidate(articleSentencesProvider(articleId));
     } catch (...) {
-        if (self && overlays()) {
-            overlays()->showSnackBar(kPanelAddFailed + errorText(std::current_exception()));
+        if (self) {
+            showFailure(kPanelAddFailed, std::current_exception());
         }
     }
 }
@@ -418,16 +431,14 @@ QCoro::Task<> NotesRightPanel::deleteSentence(SentenceItem sentence)
     if (!self || !confirmed.value_or(false)) {
         co_return;
     }
-    const bool signedIn = isNotesSignedIn(container->read(sessionControllerProvider));
-    NotesSentenceEdits edits(container->read(articleSideDataStoreProvider),
-        signedIn ? container->read(libraryRemoteServiceProvider) : nullptr);
+    NotesSentenceEdits edits = sentenceEdits();
     try {
         auto removing = edits.remove(articleId, std::move(sentence));
         co_await std::move(removing);
         container->invalidate(articleSentencesProvider(articleId));
     } catch (...) {
-        if (self && overlays()) {
-            overlays()->showSnackBar(kPanelDeleteFailed + errorText(std::current_exception()));
+        if (self) {
+            showFailure(kPanelDeleteFailed, std::current_exception());
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"
+#include "features/notes/presentation/library/notes_sentence_edits.h"
 
 #include <QString>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <array>
+#include <exception>
 #include <optional>
 #include <vector>
 
@@ -70,6 +72,9 @@ private:
     void refreshHeader();
     bool isLocalLearner() const;
     OverlayHost* overlays() const;
+    // Local or at the service, as the session is now.
+    NotesSentenceEdits sentenceEdits() const;
+    void showFailure(const QString& prefix, std::exception_ptr error);
     std::vector<QWidget*> vocabularyCards(const std::vector<SentenceWordInfo>& words);
     std::vector<QWidget*> sentenceCards(const std::vector<SentenceItem>& sentences);
 
