@@ -2,23 +2,16 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
-#include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/tappable_card.h"
-#include "core/errors/error_text.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
-#include "features/notes/presentation/library/notes_add_sentence_dialog.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_panel_list_view.h"
 #include "features/notes/presentation/library/notes_right_panel_cards.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
-#include "features/notes/presentation/library/notes_sentence_edits.h"
-#include "shared/widgets/alert_dialog.h"
-#include "shared/widgets/overlay_host.h"
+#include "features/notes/presentation/library/notes_sentences_tab.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -29,13 +22,6 @@ namespace kestrine {
 namespace {
 
 const QString kPanelNoData = QStringLiteral("暂无数据");
-const QString kPanelAddSentence = QStringLiteral("添加好句");
-const QString kPanelAddFailed = QStringLiteral("添加失败: ");
-const QString kPanelDeleteFailed = QStringLiteral("删除失败: ");
-const QString kPanelDeleteTitle = QStringLiteral("确认删除");
-const QString kPanelDeleteMessage = QStringLiteral("确定要删除这条好句吗？此操作无法撤销。");
-const QString kPanelDeleteCancel = QStringLiteral("取消");
-const QString kPanelDeleteConfirm = QStringLiteral("删除");
 const QString kPanelClose = QStringLiteral("关闭");
 
 struct PanelTabLook {
@@ -64,12 +50,6 @@ const std::array<PanelTabLook, 4>& panelTabLooks()
 template <class T> int panelCount(const std::optional<AsyncValue<std::vector<T>>>& value)
 {
     return value && value->hasValue() ? int(value->value().size()) : 0;
-}
-
-std::optional<QString> panelOptionalText(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
 } // namespace
@@ -142,33 +122,19 @@ void NotesRightPanel::setupBody()
     _annotationList = listFor(Tab::Annotation);
     _vocabularyList = listFor(Tab::Vocabulary);
 
-    auto* sentences = new QWidget(body);
-    auto* column = new QVBoxLayout(sentences);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    _addSentence = new QPushButton(kPanelAddSentence, sentences);
-    _addSentence->setObjectName(QStringLiteral("addSentence"));
-    _addSentence->setCursor(Qt::PointingHandCursor);
-    _addSentence->setIcon(MaterialIcons::icon({ icons::kAdd }, AppColors::color(rightpanel::kSentenceAccent)));
-    _addSentence->setMinimumHeight(36);
-    _addSentence->setStyleSheet(
-        QStringLiteral("QPushButton { color: %1; background: %2; border: 1px solid %1; border-radius: 8px; }")
-            .arg(AppColors::css(rightpanel::kSentenceAccent), AppColors::css(rightpanel::kSentenceTint)));
-    connect(_addSentence, &QPushButton::clicked, this, [this] { addSentence(); });
-    auto* buttonRow = new QHBoxLayout;
-    buttonRow->setContentsMargins(12, 10, 12, 2);
-    buttonRow->addWidget(_addSentence);
-    column->addLayout(buttonRow);
-    _sentenceList = listFor(Tab::Sentence);
-    column->addWidget(_sentenceList, 1);
-
+    _sentences = new NotesSentencesTab(_context, body);
     _attachments = new NotesAttachmentsTab(_context, body);
     _body->addWidget(_annotationList);
     _body->addWidget(_vocabularyList);
-    _body->addWidget(sentences);
+    _body->addWidget(_sentences);
     _body->addWidget(_attachments);
     layout()->addWidget(body);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(body, 1);
+}
+
+QPushButton* NotesRightPanel::addSentenceButton() const
+{
+    return _sentences->addButton();
 }
 
 NotesPanelListView* NotesRightPanel::listView(Tab tab) const
@@ -179,7 +145,7 @@ NotesPanelListView* NotesRightPanel::listView(Tab tab) const
     case Tab::Vocabulary:
         return _vocabularyList;
     case Tab::Sentence:
-        return _sentenceList;
+        return _sentences->listView();
     case Tab::Attachment:
         break;
     }
@@ -195,11 +161,6 @@ void NotesRightPanel::setActiveTab(Tab tab)
 bool NotesRightPanel::isLocalLearner() const
 {
     return _local;
-}
-
-OverlayHost* NotesRightPanel::overlays() const
-{
-    return _context.overlays ? _context.overlays : OverlayHost::of(this);
 }
 
 void NotesRightPanel::watchSession()
@@ -326,13 +287,12 @@ void NotesRightPanel::refresh()
     } else {
         noData(_vocabularyList, _shownVocabulary);
     }
+    _sentences->setArticle(_resolvedArticleId);
     if (showsContent && _sentencesValue) {
-        showPanelList(*_sentenceList, *_sentencesValue, _shownSentences, looks[2].emptyMessage,
-            [this](const std::vector<SentenceItem>& sentences) { return sentenceCards(sentences); });
+        _sentences->setSentences(*_sentencesValue);
     } else {
-        noData(_sentenceList, _shownSentences);
+        _sentences->showMessage(kPanelNoData);
     }
-    _addSentence->setVisible(showsContent && _sentencesValue.has_value());
     _attachments->setSource(_docId, _resolvedArticleId.value_or(0), _local && _docId.has_value());
     if (showsContent && _attachmentsValue) {
         _attachments->setAttachments(*_attachmentsValue);
@@ -352,95 +312,6 @@ std::vector<QWidget*> NotesRightPanel::vocabularyCards(const std::vector<Sentenc
         cards.push_back(card);
     }
     return cards;
-}
-
-std::vector<QWidget*> NotesRightPanel::sentenceCards(const std::vector<SentenceItem>& sentences)
-{
-    std::vector<QWidget*> cards;
-    for (const SentenceItem& sentence : sentences) {
-        QToolButton* remove = nullptr;
-        cards.push_back(notesSentenceCard(sentence, &remove));
-        connect(remove, &QToolButton::clicked, this, [this, sentence] { deleteSentence(sentence); });
-    }
-    return cards;
-}
-
-NotesSentenceEdits NotesRightPanel::sentenceEdits() const
-{
-    ProviderContainer* container = _context.container;
-    const bool signedIn = isNotesSignedIn(container->read(sessionControllerProvider));
-    return NotesSentenceEdits(container->read(articleSideDataStoreProvider),
-        signedIn ? container->read(libraryRemoteServiceProvider) : nullptr);
-}
-
-void NotesRightPanel::showFailure(const QString& prefix, std::exception_ptr error)
-{
-    if (OverlayHost* host = overlays()) {
-        host->showSnackBar(prefix + errorText(error));
-    }
-}
-
-QCoro::Task<> NotesRightPanel::addSentence()
-{
-    QPointer<NotesRightPanel> self = this;
-    OverlayHost* host = overlays();
-    if (!host || !_resolvedArticleId) {
-        co_return;
-    }
-    const qint64 articleId = *_resolvedArticleId;
-    ProviderContainer* container = _context.container;
-    auto asking = host->showDialogFor<NotesSentenceDraft>(
-        new NotesAddSentenceDialog(notesDialogWidth(*host, NotesAddSentenceDialog::kWidth)));
-    const std::optional<NotesSentenceDraft> draft = co_await std::move(asking);
-    if (!self || !draft) {
-        co_return;
-    }
-    const QString sentence = draft->sentence.trimmed();
-    if (sentence.isEmpty()) {
-        co_return;
-    }
-    NotesSentenceEdits edits = sentenceEdits();
-    try {
-        auto adding = edits.add(articleId, sentence, panelOptionalText(draft->remark), panelOptionalText(draft->tags));
-        co_await std::move(adding);
-        container->invalidate(articleSentencesProvider(articleId));
-    } catch (...) {
-        if (self) {
-            showFailure(kPanelAddFailed, std::current_exception());
-        }
-    }
-}
-
-QCoro::Task<> NotesRightPanel::deleteSentence(SentenceItem sentence)
-{
-    QPointer<NotesRightPanel> self = this;
-    OverlayHost* host = overlays();
-    if (!host || !_resolvedArticleId) {
-        co_return;
-    }
-    const qint64 articleId = *_resolvedArticleId;
-    ProviderContainer* container = _context.container;
-    auto* dialog = new AlertDialog(kPanelDeleteTitle, kPanelDeleteMessage,
-        { AlertAction { kPanelDeleteCancel, ButtonVariant::Text, false },
-            AlertAction { kPanelDeleteConfirm, ButtonVariant::Filled, true } });
-    const ColorScheme& scheme = ColorScheme::light();
-    dialog->button(1)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                         .arg(AppColors::css(scheme.error), AppColors::css(scheme.onError)));
-    auto asking = host->showDialogFor<bool>(dialog);
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (!self || !confirmed.value_or(false)) {
-        co_return;
-    }
-    NotesSentenceEdits edits = sentenceEdits();
-    try {
-        auto removing = edits.remove(articleId, std::move(sentence));
-        co_await std::move(removing);
-        container->invalidate(articleSentencesProvider(articleId));
-    } catch (...) {
-        if (self) {
-            showFailure(kPanelDeleteFailed, std::current_exception());
-        }
-    }
 }
 
 } // namespace kestrine

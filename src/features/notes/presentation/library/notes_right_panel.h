@@ -5,15 +5,11 @@
 #include "core/providers/provider_container.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"
-#include "features/notes/presentation/library/notes_sentence_edits.h"
 
 #include <QString>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include <array>
-#include <exception>
 #include <optional>
 #include <vector>
 
@@ -25,7 +21,7 @@ namespace kestrine {
 
 class NotesAttachmentsTab;
 class NotesPanelListView;
-class OverlayHost;
+class NotesSentencesTab;
 
 // What has been gathered about the open note, in four tabs: annotations, vocabulary, saved
 // sentences and attachments. The desktop library shows it as its right column, phones in a bottom
@@ -52,11 +48,8 @@ public:
     // The list of the annotation, vocabulary or sentence tab.
     NotesPanelListView* listView(Tab tab) const;
     NotesAttachmentsTab* attachmentsTab() const { return _attachments; }
-    QPushButton* addSentenceButton() const { return _addSentence; }
-
-    // Asks for a new sentence and adds it; asks before deleting one.
-    QCoro::Task<> addSentence();
-    QCoro::Task<> deleteSentence(SentenceItem sentence);
+    NotesSentencesTab* sentencesTab() const { return _sentences; }
+    QPushButton* addSentenceButton() const;
 
 signals:
     void closeRequested();
@@ -71,12 +64,7 @@ private:
     void refresh();
     void refreshHeader();
     bool isLocalLearner() const;
-    OverlayHost* overlays() const;
-    // Local or at the service, as the session is now.
-    NotesSentenceEdits sentenceEdits() const;
-    void showFailure(const QString& prefix, std::exception_ptr error);
     std::vector<QWidget*> vocabularyCards(const std::vector<SentenceWordInfo>& words);
-    std::vector<QWidget*> sentenceCards(const std::vector<SentenceItem>& sentences);
 
     PageContext _context;
     std::optional<QString> _docId;
@@ -91,7 +79,6 @@ private:
     std::optional<AsyncValue<std::vector<AttachmentInfo>>> _attachmentsValue;
     std::optional<std::vector<NoteAnnotation>> _shownAnnotations;
     std::optional<std::vector<SentenceWordInfo>> _shownVocabulary;
-    std::optional<std::vector<SentenceItem>> _shownSentences;
 
     ProviderSubscription _sessionSubscription;
     ProviderSubscription _lookupSubscription;
@@ -105,8 +92,7 @@ private:
     QStackedLayout* _body = nullptr;
     NotesPanelListView* _annotationList = nullptr;
     NotesPanelListView* _vocabularyList = nullptr;
-    NotesPanelListView* _sentenceList = nullptr;
-    QPushButton* _addSentence = nullptr;
+    NotesSentencesTab* _sentences = nullptr;
     NotesAttachmentsTab* _attachments = nullptr;
 };
 
