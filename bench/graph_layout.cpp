@@ -88,8 +88,8 @@ int main(int argc, char** argv)
         settleSteps.push_back(smallSteps);
     }
 
-    std::printf("80 nodes: median %.2f ms, median %.0f steps, %d of 9 stopped by the cooling\n", bench::median(settleMs),
-        bench::median(settleSteps), unsettled);
+    std::printf("80 nodes: median %.2f ms, median %.0f steps, %d of 9 stopped by the cooling\n",
+        bench::median(settleMs), bench::median(settleSteps), unsettled);
     std::printf("steps per second (500 nodes, 1500 edges) = %.0f (goal: over 250, a step under 4 ms)\n",
         double(steps) / seconds);
     return 0;
