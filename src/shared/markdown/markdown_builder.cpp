@@ -50,18 +50,6 @@ QString markdownAttribute(const MD_ATTRIBUTE& attribute)
     return out;
 }
 
-Qt::Alignment markdownCellAlignment(int align)
-{
-    switch (align) {
-    case MD_ALIGN_CENTER:
-        return Qt::AlignHCenter;
-    case MD_ALIGN_RIGHT:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 qreal markdownFontPixels(const QFont& font)
 {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();

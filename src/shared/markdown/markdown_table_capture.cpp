@@ -12,18 +12,6 @@ namespace kestrine {
 
 namespace {
 
-Qt::Alignment markdownCaptureAlignment(int align)
-{
-    switch (align) {
-    case MD_ALIGN_CENTER:
-        return Qt::AlignHCenter;
-    case MD_ALIGN_RIGHT:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 // An attribute of our own for md4c's detail structures, over text that is already decoded.
 struct MarkdownCaptureAttribute {
     explicit MarkdownCaptureAttribute(const QString& text)
@@ -39,6 +27,18 @@ struct MarkdownCaptureAttribute {
 };
 
 } // namespace
+
+Qt::Alignment markdownCellAlignment(int align)
+{
+    switch (align) {
+    case MD_ALIGN_CENTER:
+        return Qt::AlignHCenter;
+    case MD_ALIGN_RIGHT:
+        return Qt::AlignRight;
+    default:
+        return Qt::AlignLeft;
+    }
+}
 
 MarkdownTableCapture::Event MarkdownTableCapture::event(Kind kind, int type)
 {
@@ -134,7 +134,7 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
                 formats = { format };
                 MarkdownTableModel::Cell added;
                 added.format = format;
-                added.alignment = markdownCaptureAlignment(event.align);
+                added.alignment = markdownCellAlignment(event.align);
                 table->rows.last().append(added);
                 cell = &table->rows.last().last();
             }

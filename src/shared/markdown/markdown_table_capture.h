@@ -12,6 +12,9 @@ namespace kestrine {
 
 class MarkdownBuilder;
 
+// The alignment of a cell from md4c's (MD_ALIGN).
+Qt::Alignment markdownCellAlignment(int align);
+
 // Holds md4c's events of one table until the table ends, when the builder knows whether the table
 // is small enough for one table object (only styled text in its cells) or needs a QTextTable, for
 // which the events are played back.
