@@ -22,8 +22,8 @@
 #include "support/app_harness.h"
 
 #include <QDragMoveEvent>
-#include <QMimeData>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -365,10 +365,20 @@ TEST_F(NotesLibraryPageTest, PhoneDragNearAListEdgeScrollsItFromAnywhereOnThePag
     open(400, 700);
     NotesRowList* list = page->phoneView()->folderList();
     waitForRow(list, [](const NotesRow& r) { return r.noteId == QStringLiteral("u39"); });
-    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
+    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->maximum() > 0; }));
     std::unique_ptr<QMimeData> note(NotesRowList::noteMimeData(QStringLiteral("u1"), QStringLiteral("Unfiled 1")));
     const int listTop = list->mapTo(page, QPoint(0, 0)).y();
     const int listBottom = listTop + list->height();
+    // Qt gives a drag to the nearest widget under it that takes drops: everywhere the page itself.
+    const auto dropTargetAt = [&](QPoint position) {
+        QWidget* widget = page->childAt(position);
+        while (widget && !widget->acceptDrops()) {
+            widget = widget->parentWidget();
+        }
+        return widget;
+    };
+    EXPECT_EQ(dropTargetAt(QPoint(100, listTop - 40)), page);
+    EXPECT_EQ(dropTargetAt(QPoint(100, listTop + 20)), page);
     // 40 px above the list: over the search field, still within the margin.
     dragTo(QPoint(100, listTop - 40), note.get(), false);
     EXPECT_TRUE(page->autoScroll()->isRunning());

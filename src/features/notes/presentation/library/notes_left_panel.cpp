@@ -88,6 +88,8 @@ NotesLeftPanel::NotesLeftPanel(NotesLibraryPageState* state, QWidget* parent)
         MaterialIcons::icon({ notes_library_style::kIconSearch }, AppColors::color(notes_library_style::kMutedText)),
         QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(true);
+    // Drags over the panel belong to the page, which hands them to the folder rows.
+    _search->setAcceptDrops(false);
     layout->addWidget(_search);
     // The search filters nothing yet: a change only reads the local note list again.
     connect(_search, &QLineEdit::textChanged, this, [this] {

@@ -142,6 +142,8 @@ QWidget* NotesPhoneView::buildFolderScreen()
 
     auto* search = new QLineEdit(screen);
     search->setPlaceholderText(kPhoneSearchHint);
+    // The field lies within the folder list's scroll margin: its drags belong to the page.
+    search->setAcceptDrops(false);
     search->addAction(
         MaterialIcons::icon({ style::kIconSearch }, AppColors::color(style::kMutedText)), QLineEdit::LeadingPosition);
     auto* searchRow = new QVBoxLayout;

@@ -104,6 +104,9 @@ NotesRowList::~NotesRowList()
 void NotesRowList::setRows(std::vector<NotesRow> rows)
 {
     _model->reset([&] { _rows = std::move(rows); });
+    // Rows and the scroll range are placed now, not on the next turn: drops and the auto-scroll
+    // look at them at once.
+    doItemsLayout();
     _dragOverRow = -1;
     _dragOverKind = NotesRowLook::DragOver::None;
     _dragSourceRow = -1;
