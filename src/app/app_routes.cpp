@@ -20,6 +20,7 @@
 #include "features/income/presentation/income_page.h"
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
+#include "features/notes/presentation/library/notes_library_page.h"
 #include "features/profile/presentation/profile_tab_page.h"
 #include "features/quickcapture/presentation/shoot_bubble.h"
 #include "features/quiz/presentation/quiz_page.h"
@@ -49,11 +50,6 @@ QString optionalText(const std::optional<QString>& value)
 RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
 {
     return adaptivePage(state, new PlaceholderPage(name, std::move(arguments)));
-}
-
-QWidget* placeholderView(const QString& name)
-{
-    return new PlaceholderPage(name);
 }
 
 // Full-screen routes.
@@ -161,9 +157,9 @@ RoutePage buildMaterialWebViewPage(const RouteState& state, const PageContext& c
     return adaptivePage(state, new MaterialWebViewPage(materialWebViewArgument(state), context));
 }
 
-RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext&)
+RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("NotesLibraryPage"));
+    return adaptivePage(state, new NotesLibraryPage(context));
 }
 
 RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
@@ -185,9 +181,9 @@ RoutePage buildNoteDetailPage(const RouteState& state, const PageContext& contex
 
 // The shell's branches.
 
-QWidget* buildNotesTab(const RouteState&, const PageContext&)
+QWidget* buildNotesTab(const RouteState&, const PageContext& context)
 {
-    return placeholderView(QStringLiteral("NotesLibraryPage"));
+    return new NotesLibraryPage(context);
 }
 
 QWidget* buildVocabularyTab(const RouteState&, const PageContext& context)

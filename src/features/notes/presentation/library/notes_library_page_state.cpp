@@ -1,9 +1,53 @@
 #include "features/notes/presentation/library/notes_library_page_state.h"
 
+#include "core/async/async_providers.h"
+#include "core/async/clock.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/persistence/tables/library_tables.h"
+#include "core/providers/provider_container.h"
+#include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "features/sync/sync_providers.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QLoggingCategory>
 
 namespace kestrine {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNotesLibraryState, "kestrine.notes.library", QtWarningMsg)
+
+const QString kNotesStateMissingArticle = QStringLiteral("未找到该生词对应的笔记文章");
+const QString kNotesStateNoteSuffix = QStringLiteral(".md");
+constexpr std::chrono::milliseconds kNotesStateInitialSyncDelay { 300 };
+constexpr std::chrono::milliseconds kNotesStateShortMessage { 2000 };
+constexpr std::chrono::milliseconds kNotesStateNotice { 4000 };
+
+// The pull and the first flush of the screen: started together, never awaited, failures only logged.
+QCoro::Task<> notesStatePull(QPointer<ProviderContainer> container)
+{
+    try {
+        auto pulling = syncRemoteToLocal(*container);
+        co_await std::move(pulling);
+    } catch (...) {
+        qCDebug(lcNotesLibraryState) << "initial pull failed";
+    }
+}
+
+QCoro::Task<> notesStateFlush(QPointer<ProviderContainer> container)
+{
+    try {
+        auto flushing = flushPendingSyncs(*container);
+        co_await std::move(flushing);
+    } catch (...) {
+        qCDebug(lcNotesLibraryState) << "initial flush failed";
+    }
+}
+
+} // namespace
 
 NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
     : _context(context)
@@ -12,7 +56,13 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
 {
 }
 
-NotesLibraryPageState::~NotesLibraryPageState() = default;
+NotesLibraryPageState::~NotesLibraryPageState()
+{
+    // Closing the screen within the delay starts no sync.
+    if (_initialSyncClock && _initialSyncTimer) {
+        _initialSyncClock->cancel(_initialSyncTimer);
+    }
+}
 
 NotesEditorView* NotesLibraryPageState::editor() const
 {
@@ -44,11 +94,32 @@ void NotesLibraryPageState::onSelectDoc(const QString& noteId, std::optional<qin
         _recognizingVocabulary = false;
         _deepAnalyzing = false;
     });
+    loadLocalTitle(noteId);
 }
 
-QCoro::Task<> NotesLibraryPageState::loadLocalTitle(QString)
+QCoro::Task<> NotesLibraryPageState::loadLocalTitle(QString noteId)
 {
-    co_return;
+    QPointer<QWidget> host = _host;
+    if (!host || !_context.container) {
+        co_return;
+    }
+    try {
+        const std::shared_ptr<AppDatabase> db = _context.container->read(appDatabaseProvider);
+        auto reading
+            = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::fileName == noteId + kNotesStateNoteSuffix });
+        const std::optional<Article> row = co_await std::move(reading);
+        // A lookup that ends after another note was opened belongs to the note before.
+        if (!host || !row || !row->title || _selectedDocId != noteId) {
+            co_return;
+        }
+        const QString title = *row->title;
+        update([&] {
+            _selectedDocTitle = title;
+            _titleText = title;
+        });
+    } catch (...) {
+        qCDebug(lcNotesLibraryState) << "title lookup failed";
+    }
 }
 
 void NotesLibraryPageState::onPanelLocateWord(const QString& word)
@@ -59,29 +130,101 @@ void NotesLibraryPageState::onPanelLocateWord(const QString& word)
     });
 }
 
-QCoro::Task<> NotesLibraryPageState::consumeOpenRequest(NoteOpenRequest)
+QCoro::Task<> NotesLibraryPageState::consumeOpenRequest(NoteOpenRequest request)
 {
-    co_return;
+    QPointer<QWidget> host = _host;
+    QPointer<ProviderContainer> container = _context.container;
+    if (!container) {
+        co_return;
+    }
+    container->notifier(noteOpenRequestProvider).consume();
+    if (!host) {
+        co_return;
+    }
+    const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+    std::optional<Article> row;
+    try {
+        auto reading = db->selectFirst<ArticlesTable>(
+            { .where = ArticlesTable::id == request.articleId && ArticlesTable::deletedAt.isNull() });
+        row = co_await std::move(reading);
+    } catch (...) {
+        qCDebug(lcNotesLibraryState) << "note-open lookup failed";
+    }
+    if (!host) {
+        co_return;
+    }
+    if (!row) {
+        showWarning(kNotesStateMissingArticle);
+        co_return;
+    }
+    const QString noteId
+        = row->fileName ? QString(*row->fileName).remove(kNotesStateNoteSuffix) : QString::number(row->id);
+    onSelectDoc(noteId, row->id, row->title.value_or(QString()));
+    const QString word = request.word.trimmed();
+    if (!word.isEmpty()) {
+        update([&] { _locateWord = word; });
+    }
+    if (_mobileView != MobileView::Reader) {
+        update([&] { _mobileView = MobileView::Reader; });
+    }
 }
 
 void NotesLibraryPageState::handleTabResurface()
 {
+    update([&] {
+        _mobileView = MobileView::Folders;
+        _selectedFolderId.reset();
+        _selectedDocId.reset();
+        _selectedArticleId.reset();
+    });
+    emit resurfaced();
 }
 
 void NotesLibraryPageState::triggerInitialSync()
 {
+    if (_initialSyncTriggered || !_context.container) {
+        return;
+    }
+    _initialSyncTriggered = true;
+    const std::shared_ptr<Clock> clock = _context.container->read(clockProvider);
+    QPointer<QWidget> host = _host;
+    QPointer<ProviderContainer> container = _context.container;
+    _initialSyncTimer = clock->callAfter(kNotesStateInitialSyncDelay, [host, container] {
+        if (!host || !container) {
+            return;
+        }
+        notesStatePull(container);
+        notesStateFlush(container);
+    });
+    _initialSyncClock = clock;
 }
 
-void NotesLibraryPageState::showMessage(const QString&)
+void NotesLibraryPageState::showMessage(const QString& text)
 {
+    showBar(text, kNotesStateNotice);
 }
 
-void NotesLibraryPageState::showWarning(const QString&)
+void NotesLibraryPageState::showWarning(const QString& text)
 {
+    showBar(text, kNotesStateShortMessage);
 }
 
-void NotesLibraryPageState::showError(const QString&)
+void NotesLibraryPageState::showError(const QString& text)
 {
+    showBar(text, kNotesStateShortMessage);
+}
+
+void NotesLibraryPageState::showBar(const QString& text, std::chrono::milliseconds duration)
+{
+    if (!_host) {
+        return;
+    }
+    OverlayHost* overlays = _context.overlays ? _context.overlays : OverlayHost::of(_host);
+    if (overlays) {
+        SnackBarOptions options;
+        options.duration = duration;
+        overlays->showSnackBar(text, options);
+    }
 }
 
 } // namespace kestrine

@@ -11,12 +11,14 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 namespace kestrine {
 
+class Clock;
 class NotesEditorView;
 class NotesLibraryOperations;
 
@@ -88,8 +90,14 @@ public:
 
 signals:
     void changed();
+    // The notes tab was chosen again while shown: the phone folder list returns to its top.
+    void resurfaced();
 
 private:
+    void showBar(const QString& text, std::chrono::milliseconds duration);
+
+    std::shared_ptr<Clock> _initialSyncClock;
+    quint64 _initialSyncTimer = 0;
     PageContext _context;
     QPointer<QWidget> _host;
     QPointer<NotesEditorView> _editor;

@@ -1,0 +1,146 @@
+// What the notes library page costs on screen: a library of 10 000 notes in 200 folders (20 top
+// folders of 9 sub-folders each), 1 000 of the notes in the first top folder. One round raises the
+// refresh counter (so every list is read again), creates the page at 1440x900 and waits until its
+// folder tree has been painted with the folders; then it expands the largest folder and waits until
+// the tree has been painted with its notes. Goals: each below 100 ms.
+#include "bench_stats.h"
+#include "bench_widgets.h"
+#include "core/navigation/page_context.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/library/notes_left_panel.h"
+#include "features/notes/presentation/library/notes_library_page.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/library/notes_row_list.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+
+using namespace kestrine;
+
+namespace {
+
+constexpr int kLibraryBenchTopFolders = 20;
+constexpr int kLibraryBenchSubFolders = 9;
+constexpr int kLibraryBenchNotes = 10'000;
+constexpr int kLibraryBenchLargest = 1'000;
+constexpr int kLibraryBenchRounds = 15;
+
+QString g_libraryBenchNotes;
+
+QCoro::Task<LocalNoteFileStore> libraryBenchStore(Ref&)
+{
+    co_return LocalNoteFileStore(g_libraryBenchNotes);
+}
+
+// Returns the id of the largest folder.
+qint64 libraryBenchSeed(AppDatabase& db)
+{
+    std::vector<FoldersCompanion> folders;
+    std::vector<qint64> ids;
+    qint64 next = 1;
+    for (int top = 0; top < kLibraryBenchTopFolders; ++top) {
+        const qint64 topId = next++;
+        ids.push_back(topId);
+        folders.push_back(FoldersCompanion::insert(
+            { .name = QStringLiteral("Top %1").arg(top) }, { .id = topId, .sortOrder = std::optional<qint64>(top) }));
+        for (int sub = 0; sub < kLibraryBenchSubFolders; ++sub) {
+            const qint64 id = next++;
+            ids.push_back(id);
+            folders.push_back(FoldersCompanion::insert({ .name = QStringLiteral("Sub %1.%2").arg(top).arg(sub) },
+                { .id = id, .sortOrder = std::optional<qint64>(sub), .parentId = std::optional<qint64>(topId) }));
+        }
+    }
+    QCoro::waitFor(db.insertAll(std::move(folders)));
+    std::vector<ArticlesCompanion> notes;
+    for (int i = 0; i < kLibraryBenchNotes; ++i) {
+        const qint64 folder = i < kLibraryBenchLargest ? ids.front() : ids[size_t(1 + i % (int(ids.size()) - 1))];
+        const QString id = QStringLiteral("bench-%1").arg(i);
+        notes.push_back(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+            { .title = std::optional<QString>(QStringLiteral("Library note %1").arg(i)),
+                .fileName = std::optional<QString>(id + QStringLiteral(".md")),
+                .updatedTime = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1'700'000'000 + i)),
+                .folderId = std::optional<qint64>(folder) }));
+        QFile file(QDir(g_libraryBenchNotes).filePath(id + QStringLiteral(".md")));
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(QStringLiteral("# Library note %1\n\ntext\n").arg(i).toUtf8());
+        }
+    }
+    QCoro::waitFor(db.insertAll(std::move(notes)));
+    return ids.front();
+}
+
+// Runs the event loop until the tree holds a row that `match` takes and has been painted since.
+void libraryBenchWait(
+    NotesRowList* list, bench::PaintCounter& paints, const std::function<bool(const NotesRow&)>& match)
+{
+    const auto holds = [&] { return std::any_of(list->rows().begin(), list->rows().end(), match); };
+    while (!holds()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    const int before = paints.paints;
+    list->viewport()->repaint();
+    while (paints.paints == before) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_libraryBenchNotes = dir.filePath(QStringLiteral("notes"));
+    QDir().mkpath(g_libraryBenchNotes);
+    auto db = std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("vellumix.sqlite")));
+    const qint64 largest = libraryBenchSeed(*db);
+
+    std::vector<double> paintedMs;
+    std::vector<double> expandedMs;
+    {
+        ProviderContainer container(
+            { appDatabaseProvider.overrideWithValue(db), localNoteFileStoreInitProvider.overrideWith(libraryBenchStore),
+                sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+        QWidget window;
+        window.resize(1440, 900);
+        window.show();
+        for (int round = 0; round < kLibraryBenchRounds; ++round) {
+            container.notifier(notesRefreshCounter).bump();
+            QCoreApplication::processEvents();
+            QElapsedTimer timer;
+            timer.start();
+            auto* page = new NotesLibraryPage(PageContext { &container, nullptr, nullptr }, &window);
+            page->resize(window.size());
+            page->show();
+            NotesRowList* tree = page->leftPanel()->list();
+            bench::PaintCounter paints;
+            tree->viewport()->installEventFilter(&paints);
+            libraryBenchWait(tree, paints, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Folder; });
+            paintedMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+
+            timer.restart();
+            page->state()->update([&] { page->state()->_expandedFolderIds.insert(largest); });
+            libraryBenchWait(tree, paints, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Note; });
+            expandedMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            delete page;
+            QCoreApplication::processEvents();
+        }
+    }
+    QCoro::waitFor(db->close());
+
+    std::printf("%d notes in %d folders, largest folder %d notes, %d rounds, build %s (medians):\n", kLibraryBenchNotes,
+        kLibraryBenchTopFolders * (1 + kLibraryBenchSubFolders), kLibraryBenchLargest, kLibraryBenchRounds,
+        KESTRINE_BENCH_BUILD_TYPE);
+    std::printf("expanded largest folder = %.1f ms (goal: below 100 ms)\n", bench::median(expandedMs));
+    std::printf("tree painted = %.1f ms (goal: below 100 ms)\n", bench::median(paintedMs));
+    return 0;
+}

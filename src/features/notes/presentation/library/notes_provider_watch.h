@@ -1,0 +1,54 @@
+#pragma once
+
+#include "core/providers/provider_container.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+
+namespace kestrine {
+
+// The providers a list read during its last build, each listened to while it is read: a rebuild
+// reads through `read`, then `sweep` closes the subscriptions it did not read again (a folder that
+// was collapsed, a book that closed).
+class NotesProviderWatch final {
+public:
+    NotesProviderWatch(ProviderContainer* container, std::function<void()> onChange)
+        : _container(container)
+        , _onChange(std::move(onChange))
+    {
+    }
+    NotesProviderWatch(const NotesProviderWatch&) = delete;
+    NotesProviderWatch& operator=(const NotesProviderWatch&) = delete;
+
+    // `key` names the provider (and its argument) among those this list reads.
+    template <class P> typename P::State read(const P& provider, const QString& key)
+    {
+        _touched.insert(key);
+        if (!_subscriptions.contains(key)) {
+            _subscriptions.insert(key,
+                std::make_shared<ProviderSubscription>(
+                    _container->listen(provider, [this](const auto&, const auto&) { _onChange(); })));
+        }
+        return _container->read(provider);
+    }
+
+    void sweep()
+    {
+        for (auto it = _subscriptions.begin(); it != _subscriptions.end();) {
+            it = _touched.contains(it.key()) ? std::next(it) : _subscriptions.erase(it);
+        }
+        _touched.clear();
+    }
+
+private:
+    QPointer<ProviderContainer> _container;
+    std::function<void()> _onChange;
+    QHash<QString, std::shared_ptr<ProviderSubscription>> _subscriptions;
+    QSet<QString> _touched;
+};
+
+} // namespace kestrine

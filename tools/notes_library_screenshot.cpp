@@ -1,0 +1,105 @@
+// Renders the notes library page over a small seeded library offscreen into a PNG:
+//   QT_QPA_PLATFORM=offscreen build/bin/notes_library_screenshot --size 400x800 --view notes --output p.png
+// --view: folders (the phone folder list, or the wide layouts with nothing open), notes (the note
+// list of the first folder), reader (the first note open), sheet (the reader with the right panel's
+// sheet on the sentences tab). The layout follows the width, as in the application.
+#include "core/async/async_providers.h"
+#include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/page_context.h"
+#include "features/auth/auth_providers.h"
+#include "features/notes/presentation/library/notes_library_page.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/library/notes_phone_view.h"
+#include "notes_library_seed.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cstdio>
+
+using namespace kestrine;
+
+namespace {
+
+class LibraryScreenshotSession final : public SessionController {
+public:
+    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
+};
+
+void libraryScreenshotSpin(int rounds)
+{
+    for (int round = 0; round < rounds; ++round) {
+        QEventLoop loop;
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
+    QApplication app(argc, argv);
+    QApplication::setFont(AppTypography::defaultFont());
+    QCommandLineParser parser;
+    parser.addOption({ QStringLiteral("output"), QStringLiteral("PNG to write."), QStringLiteral("file") });
+    parser.addOption(
+        { QStringLiteral("size"), QStringLiteral("WxH."), QStringLiteral("size"), QStringLiteral("1440x900") });
+    parser.addOption({ QStringLiteral("view"), QStringLiteral("folders, notes, reader or sheet."),
+        QStringLiteral("view"), QStringLiteral("folders") });
+    parser.process(app);
+    const QString output = parser.value(QStringLiteral("output"));
+    const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
+    if (output.isEmpty() || size.size() != 2) {
+        std::fprintf(stderr, "usage: notes_library_screenshot --output FILE.png [--size WxH] [--view ...]\n");
+        return 2;
+    }
+    const QString view = parser.value(QStringLiteral("view"));
+    ProviderContainer container(
+        { sessionControllerProvider.overrideWith([] { return std::make_unique<LibraryScreenshotSession>(); }) });
+    const qint64 firstNote = tools::seedNotesLibrary(container);
+
+    QWidget window;
+    window.resize(size[0].toInt(), size[1].toInt());
+    window.setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* overlays = new OverlayHost(container.read(clockProvider), &window);
+    auto* page = new NotesLibraryPage(PageContext { &container, nullptr, overlays }, &window);
+    layout->addWidget(page);
+    window.show();
+    overlays->raise();
+    libraryScreenshotSpin(6);
+    NotesLibraryPageState* state = page->state();
+    // The first folder (its id is 1 in the seeded library) open, and on wide layouts expanded.
+    state->update([&] {
+        state->_selectedFolderId = 1;
+        state->_expandedFolderIds.insert(1);
+        state->_mobileView = view == QLatin1String("folders") ? NotesLibraryPageState::MobileView::Folders
+                                                              : NotesLibraryPageState::MobileView::Notes;
+    });
+    libraryScreenshotSpin(4);
+    if (view == QLatin1String("reader") || view == QLatin1String("sheet")
+        || (view == QLatin1String("notes") && page->currentLayout() != NotesLibraryPage::Layout::Phone)) {
+        state->onSelectDoc(QStringLiteral("seed-1"), firstNote, QStringLiteral("The Art of Slow Reading"));
+        state->update([&] { state->_mobileView = NotesLibraryPageState::MobileView::Reader; });
+    }
+    libraryScreenshotSpin(10);
+    if (view == QLatin1String("sheet") && page->phoneView()) {
+        page->phoneView()->showRightPanel(2);
+        libraryScreenshotSpin(6);
+    }
+    QPixmap picture(window.size());
+    window.render(&picture);
+    return picture.save(output) ? 0 : 1;
+}
