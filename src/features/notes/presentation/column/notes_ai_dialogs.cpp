@@ -65,8 +65,17 @@ NotesAnnotationDialog::NotesAnnotationDialog(const QString& selectedText, QWidge
     row->addWidget(_save);
     connect(_cancel, &QPushButton::clicked, this, [this] { OverlayHost::close(this, false); });
     connect(_save, &QPushButton::clicked, this, [this] { OverlayHost::close(this, _field->toPlainText()); });
-    setMinimumWidth(kAnalysisWidth);
     QTimer::singleShot(0, _field, qOverload<>(&QWidget::setFocus));
+}
+
+QSize NotesAnnotationDialog::sizeHint() const
+{
+    return notesDialogSize(this, kAnalysisWidth + 48);
+}
+
+QSize NotesDeepAnalysisDialog::sizeHint() const
+{
+    return notesDialogSize(this, kAnalysisWidth + 48);
 }
 
 NotesDeepAnalysisDialog::NotesDeepAnalysisDialog(const DeepAnalysisResponse& response, QWidget* parent)
@@ -147,8 +156,11 @@ NotesDeepAnalysisDialog::NotesDeepAnalysisDialog(const DeepAnalysisResponse& res
     list(QStringLiteral("用法提醒"), response.usageNotes);
     column->addStretch(1);
     scroll->setWidget(body);
-    scroll->setFixedWidth(kAnalysisWidth);
-    scroll->setMinimumHeight(std::min(body->sizeHint().height() + 4, 420));
+    // After setWidget, which turns the content's own ground on.
+    body->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    // As tall as the content at the dialog's width, scrolling beyond 420 px.
+    scroll->setMinimumHeight(std::min(column->totalHeightForWidth(kAnalysisWidth) + 16, 420));
     layout->addWidget(scroll, 1);
     QHBoxLayout* row = aiDialogButtons(layout);
     QPushButton* close = notesDialogButton(kAnalysisClose, 2, this);

@@ -17,6 +17,7 @@ class NotesAnnotationDialog final : public QWidget {
 
 public:
     explicit NotesAnnotationDialog(const QString& selectedText, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     QPlainTextEdit* field() const { return _field; }
     QPushButton* saveButton() const { return _save; }
@@ -35,6 +36,7 @@ class NotesDeepAnalysisDialog final : public QWidget {
 
 public:
     explicit NotesDeepAnalysisDialog(const DeepAnalysisResponse& response, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     QString title() const { return _title; }
     // The shown lines top to bottom (fields as "label：value", headings, items as "• item").

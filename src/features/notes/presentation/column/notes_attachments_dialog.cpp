@@ -72,7 +72,6 @@ NotesAttachmentsDialog::NotesAttachmentsDialog(
     , _target(std::move(target))
     , _local(local)
 {
-    setFixedWidth(400);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
@@ -108,6 +107,11 @@ NotesAttachmentsDialog::NotesAttachmentsDialog(
     refresh();
 }
 
+QSize NotesAttachmentsDialog::sizeHint() const
+{
+    return notesDialogSize(this, 400);
+}
+
 void NotesAttachmentsDialog::addFiles(const QStringList& paths)
 {
     _files += paths;
@@ -127,6 +131,7 @@ void NotesAttachmentsDialog::setError(const std::optional<QString>& error)
 {
     _error->setText(error.value_or(QString()));
     _error->setVisible(error.has_value());
+    notesRelayoutDialog(this);
 }
 
 void NotesAttachmentsDialog::refresh()
@@ -144,7 +149,8 @@ void NotesAttachmentsDialog::refresh()
         line->addWidget(notesGlyphLabel(style::glyph::kFile, 18, style::kToolbarIcon, row));
         const QString name = notesPickedName(_files[index]);
         QLabel* label = notesLabel(QString(), 13, style::kAnalysisText, QFont::Normal, row);
-        label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 240));
+        label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 200));
+        label->setMinimumWidth(40);
         label->setToolTip(name);
         line->addWidget(label, 1);
         line->addWidget(
@@ -154,13 +160,15 @@ void NotesAttachmentsDialog::refresh()
         connect(remove, &QToolButton::clicked, this, [this, index] { removeFile(index); });
         line->addWidget(remove);
         _listLayout->addWidget(row);
+        // Shown now, so the dialog is fitted to the rows at once.
+        row->setVisible(_list->isVisible());
     }
     _choose->setEnabled(!_uploading);
     _upload->setEnabled(!_uploading && !_files.isEmpty());
     _upload->setText(_uploading ? QString() : kAttachUpload);
     _spinner->setVisible(_uploading);
     _spinner->move((_upload->width() - 16) / 2, (_upload->height() - 16) / 2);
-    adjustSize();
+    notesRelayoutDialog(this);
 }
 
 QCoro::Task<> NotesAttachmentsDialog::chooseFiles()

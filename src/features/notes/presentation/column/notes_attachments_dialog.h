@@ -27,6 +27,7 @@ class NotesAttachmentsDialog final : public QWidget {
 
 public:
     NotesAttachmentsDialog(NotesOpenNote* openNote, NotesColumnTarget target, bool local, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     const QStringList& chosenFiles() const { return _files; }
     void addFiles(const QStringList& paths);

@@ -92,12 +92,7 @@ NotesColumnHeader::NotesColumnHeader(
 
 QWidget* NotesColumnHeader::setupAiButtons(NotesAiActions* actions)
 {
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* row = new QWidget(scroll);
+    auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -125,8 +120,7 @@ QWidget* NotesColumnHeader::setupAiButtons(NotesAiActions* actions)
         _aiButtons[index] = button;
         layout->addWidget(button);
     }
-    scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height() + 2);
+    QScrollArea* scroll = notesSideScroll(row, this);
     scroll->setMinimumWidth(60);
     return scroll;
 }

@@ -72,15 +72,9 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
 {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    auto* row = new QWidget(scroll);
-    row->setAutoFillBackground(false);
+    auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 2, 8, 2);
+    layout->setContentsMargins(8, 4, 8, 4);
     layout->setSpacing(2);
     const std::vector<NotesToolbarItem>& items = notesToolbarItems();
     for (int index = 0; index < int(items.size()); ++index) {
@@ -126,9 +120,7 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
         layout->addWidget(button);
     }
     layout->addStretch(1);
-    scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height() + 10);
-    outer->addWidget(scroll);
+    outer->addWidget(notesSideScroll(row, this));
 }
 
 void NotesColumnToolbar::trigger(int index, int heading)

@@ -6,10 +6,15 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "shared/widgets/modal_layer.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace kestrine {
 
@@ -65,6 +70,72 @@ QPushButton* notesDialogButton(const QString& label, int variant, QWidget* paren
                            : ButtonVariant::Text);
     button->setCursor(Qt::PointingHandCursor);
     return button;
+}
+
+namespace {
+
+// Turns the wheel over a sideways row into sideways movement.
+class NotesSideWheel final : public QObject {
+public:
+    explicit NotesSideWheel(QScrollArea* area)
+        : QObject(area)
+        , _area(area)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) {
+            return false;
+        }
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        QScrollBar* bar = _area->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+        return true;
+    }
+
+private:
+    QScrollArea* _area;
+};
+
+} // namespace
+
+QScrollArea* notesSideScroll(QWidget* row, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    row->setAutoFillBackground(false);
+    scroll->setWidget(row);
+    scroll->setFixedHeight(row->sizeHint().height());
+    scroll->viewport()->installEventFilter(new NotesSideWheel(scroll));
+    return scroll;
+}
+
+QSize notesDialogSize(const QWidget* dialog, int width)
+{
+    const QLayout* layout = dialog->layout();
+    return QSize(width, layout ? layout->totalHeightForWidth(width) : dialog->minimumSizeHint().height());
+}
+
+void notesRelayoutDialog(QWidget* content)
+{
+    if (QLayout* layout = content->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    content->updateGeometry();
+    if (ModalLayer* layer = ModalLayer::containing(content)) {
+        if (QLayout* surface = layer->surface()->layout()) {
+            surface->invalidate();
+            surface->activate();
+        }
+        layer->placeSurface();
+    }
 }
 
 QLabel* notesGlyphLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent)

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QColor>
+#include <QSize>
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QLayout;
 class QPushButton;
 class QToolButton;
@@ -22,5 +24,15 @@ QLabel* notesLabel(const QString& text, int pixelSize, QRgb color, int weight, Q
 QLabel* notesDialogTitle(const QString& text, QWidget* parent);
 QPushButton* notesDialogButton(const QString& label, int variant, QWidget* parent);
 QLabel* notesGlyphLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent);
+
+// A row that scrolls sideways when it does not fit: no scroll bar takes its height; the wheel (either
+// direction) moves it. As tall as `row`.
+QScrollArea* notesSideScroll(QWidget* row, QWidget* parent);
+
+// The size a dialog of the column asks for: `width` (narrower screens get less) by its layout's
+// height.
+QSize notesDialogSize(const QWidget* dialog, int width);
+// Fits the dialog or sheet that holds `content` to its content again after the content changed.
+void notesRelayoutDialog(QWidget* content);
 
 } // namespace kestrine

@@ -71,7 +71,6 @@ NotesImportDialog::NotesImportDialog(NotesOpenNote* openNote, NotesColumnTarget 
     , _openNote(openNote)
     , _target(std::move(target))
 {
-    setFixedWidth(400);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
@@ -104,8 +103,12 @@ NotesImportDialog::NotesImportDialog(NotesOpenNote* openNote, NotesColumnTarget 
     box->addWidget(notesGlyphLabel(style::glyph::kCloudUpload, 32, style::kToolbarIcon, _fileBox), 0, Qt::AlignHCenter);
     _fileLabel = notesLabel(kImportPickFile, 14, style::kMutedText, QFont::Normal, _fileBox);
     _fileLabel->setObjectName(QStringLiteral("importFileName"));
-    box->addWidget(_fileLabel, 0, Qt::AlignHCenter);
-    box->addWidget(notesLabel(kImportKinds, 12, style::kMutedText, QFont::Normal, _fileBox), 0, Qt::AlignHCenter);
+    _fileLabel->setAlignment(Qt::AlignHCenter);
+    _fileLabel->setWordWrap(true);
+    box->addWidget(_fileLabel);
+    QLabel* kinds = notesLabel(kImportKinds, 12, style::kMutedText, QFont::Normal, _fileBox);
+    kinds->setAlignment(Qt::AlignHCenter);
+    box->addWidget(kinds);
     _fileBox->setMinimumHeight(box->sizeHint().height());
     connect(_fileBox, &QPushButton::clicked, this, [this] { chooseFile(); });
     auto* urlPage = new QWidget(_source);
@@ -143,6 +146,11 @@ NotesImportDialog::NotesImportDialog(NotesOpenNote* openNote, NotesColumnTarget 
     refresh();
 }
 
+QSize NotesImportDialog::sizeHint() const
+{
+    return notesDialogSize(this, 400);
+}
+
 void NotesImportDialog::setUrlMode(bool url)
 {
     _urlMode = url;
@@ -167,6 +175,7 @@ void NotesImportDialog::setError(const std::optional<QString>& error)
 {
     _error->setText(error.value_or(QString()));
     _error->setVisible(error.has_value());
+    notesRelayoutDialog(this);
 }
 
 void NotesImportDialog::refresh()
@@ -174,7 +183,8 @@ void NotesImportDialog::refresh()
     _fileChip->setChecked(!_urlMode);
     _urlChip->setChecked(_urlMode);
     _source->setCurrentIndex(_urlMode ? 1 : 0);
-    _source->setFixedHeight(_source->currentWidget()->sizeHint().height());
+    const QWidget* page = _source->currentWidget();
+    _source->setFixedHeight(std::max(page->sizeHint().height(), page->minimumHeight()));
     _fileLabel->setText(_fileName.value_or(kImportPickFile));
     QPalette palette = _fileLabel->palette();
     palette.setColor(QPalette::WindowText, QColor::fromRgba(_fileName ? style::kChosenFileText : style::kMutedText));
@@ -184,6 +194,7 @@ void NotesImportDialog::refresh()
     _import->setText(_busy ? QString() : kImportRun);
     _spinner->setVisible(_busy);
     _spinner->move((_import->width() - 16) / 2, (_import->height() - 16) / 2);
+    notesRelayoutDialog(this);
 }
 
 QCoro::Task<> NotesImportDialog::chooseFile()

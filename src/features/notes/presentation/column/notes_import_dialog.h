@@ -28,6 +28,7 @@ class NotesImportDialog final : public QWidget {
 
 public:
     NotesImportDialog(NotesOpenNote* openNote, NotesColumnTarget target, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
 
     bool isUrlMode() const { return _urlMode; }
     void setUrlMode(bool url);
