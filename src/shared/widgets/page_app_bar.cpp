@@ -3,15 +3,40 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/leave_guards.h"
 #include "core/navigation/navigator.h"
 #include "shared/widgets/icon_button.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kestrine {
+
+namespace {
+
+// A title longer than the bar ends in an ellipsis instead of being cut mid-character; `text()`
+// keeps the whole title.
+class AppBarTitleLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return { 0, QLabel::minimumSizeHint().height() }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
 
 PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent)
     : QWidget(parent)
@@ -32,7 +57,7 @@ PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* pare
     _layout->addItem(_leadingGap);
     updateBack();
 
-    _title = new QLabel(title, this);
+    _title = new AppBarTitleLabel(title, this);
     _title->setObjectName(QStringLiteral("appBarTitle"));
     _title->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
     _title->setTextFormat(Qt::PlainText);
@@ -56,8 +81,8 @@ void PageAppBar::goBack()
         // A copy: the handler may replace itself.
         const std::function<void()> handler = _backHandler;
         handler();
-    } else if (_navigator && _navigator->canPop()) {
-        _navigator->pop();
+    } else if (_navigator) {
+        maybePop(*_navigator);
     }
 }
 
