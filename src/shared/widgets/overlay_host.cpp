@@ -168,6 +168,9 @@ void OverlayHost::showNextSnackBar()
     _snackQueue.pop_front();
     const QString actionLabel = next.options.action ? next.options.action->label : QString();
     auto* bar = new SnackBar(next.text, actionLabel, this);
+    if (next.options.background) {
+        bar->setBackground(*next.options.background);
+    }
     if (next.options.action) {
         connect(bar, &SnackBar::actionPressed, this, [this, onPressed = next.options.action->onPressed]() {
             if (onPressed) {

@@ -2,6 +2,7 @@
 
 #include "shared/widgets/pending_result.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -37,6 +38,8 @@ struct SnackBarAction {
 struct SnackBarOptions {
     std::chrono::milliseconds duration { 4000 };
     std::optional<SnackBarAction> action;
+    // The bar's ground; none keeps the theme's (warnings and errors of some screens are coloured).
+    std::optional<QColor> background;
 };
 
 // The one layer above the pages of the main window where dialogs, bottom sheets and snack bars

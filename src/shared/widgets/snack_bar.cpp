@@ -12,6 +12,7 @@ namespace kestrine {
 
 SnackBar::SnackBar(const QString& text, const QString& actionLabel, QWidget* parent)
     : QWidget(parent)
+    , _background(AppColors::color(ColorScheme::light().inverseSurface))
 {
     const ColorScheme& scheme = ColorScheme::light();
     auto* layout = new QHBoxLayout(this);
@@ -46,10 +47,16 @@ QString SnackBar::text() const
     return _label->text();
 }
 
+void SnackBar::setBackground(const QColor& color)
+{
+    _background = color;
+    update();
+}
+
 void SnackBar::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), AppColors::color(ColorScheme::light().inverseSurface));
+    painter.fillRect(rect(), _background);
 }
 
 } // namespace kestrine

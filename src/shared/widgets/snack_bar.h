@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 #include <functional>
@@ -17,6 +18,8 @@ public:
     Q_DISABLE_COPY_MOVE(SnackBar)
 
     QString text() const;
+    QColor background() const { return _background; }
+    void setBackground(const QColor& color);
     QPushButton* actionButton() const { return _action; }
 
 Q_SIGNALS:
@@ -28,6 +31,7 @@ protected:
 private:
     QLabel* _label;
     QPushButton* _action = nullptr;
+    QColor _background;
 };
 
 } // namespace kestrine

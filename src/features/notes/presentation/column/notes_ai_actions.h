@@ -1,0 +1,53 @@
+#pragma once
+
+#include "features/notes/domain/analysis_models.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace kestrine {
+
+class NotesOpenNote;
+class ProviderContainer;
+struct NotesColumnTarget;
+
+// The four actions of the editor column on the selected text: vocabulary recognition, annotation,
+// translation and deep analysis. Busy flags and failures live in the page state; a result that
+// arrives after another note was opened is dropped (no card, no row, no flag or error touched).
+class NotesAiActions final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesAiActions)
+
+public:
+    // `anchor` is the widget whose overlay host shows dialogs and messages.
+    NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject* parent = nullptr);
+
+    // The tap-down of every button: a selection of the preview is taken before the focus moves.
+    void capturePreviewSelection();
+    QCoro::Task<> recognizeVocabulary();
+    QCoro::Task<> addAnnotation();
+    QCoro::Task<> translate();
+    QCoro::Task<> deepAnalysis();
+
+    // Stores the candidates' words for the article, each word once per article; runs on by itself.
+    static QCoro::Task<> saveToLocalVocabularies(
+        QPointer<ProviderContainer> container, qint64 articleId, std::vector<SentenceWordInfo> candidates);
+
+private:
+    // The shared first steps: the open note and its selected text, or none (with the warning).
+    QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> takeSelection();
+    QCoro::Task<> showLoginRequired();
+    void setAiState(const std::function<void()>& change);
+
+    QPointer<NotesOpenNote> _openNote;
+    QPointer<QWidget> _anchor;
+};
+
+} // namespace kestrine

@@ -1,0 +1,188 @@
+#include "features/notes/presentation/column/notes_column_header.h"
+
+#include "core/design_system/tokens/app_typography.h"
+#include "features/notes/presentation/column/notes_ai_actions.h"
+#include "features/notes/presentation/column/notes_ai_button.h"
+#include "features/notes/presentation/column/notes_column_style.h"
+#include "features/notes/presentation/column/notes_column_widgets.h"
+#include "features/notes/presentation/column/notes_read_aloud.h"
+#include "features/notes/presentation/column/notes_title_commit.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+namespace kestrine {
+
+namespace {
+
+namespace style = notes_column_style;
+
+const QString kHeaderUntitled = QStringLiteral("未命名笔记");
+const QString kHeaderShare = QStringLiteral("分享");
+const QString kHeaderShowPanel = QStringLiteral("显示右侧面板");
+
+QFont headerTitleFont()
+{
+    QFont font = AppTypography::defaultFont();
+    font.setPixelSize(14);
+    font.setWeight(QFont::Medium);
+    return font;
+}
+
+} // namespace
+
+NotesColumnHeader::NotesColumnHeader(
+    NotesLibraryPageState* state, NotesAiActions* actions, bool compact, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+    , _compact(compact)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 8, 16, 9);
+    layout->setSpacing(8);
+    if (!compact) {
+        layout->addWidget(notesGlyphLabel(style::glyph::kNote, 20, style::kToolbarIcon, this));
+        _title = new QStackedWidget(this);
+        _titleLabel = new QLabel(_title);
+        _titleLabel->setObjectName(QStringLiteral("notesTitleLabel"));
+        _titleLabel->setTextFormat(Qt::PlainText);
+        _titleLabel->setFont(headerTitleFont());
+        _titleLabel->setMinimumWidth(40);
+        _titleLabel->installEventFilter(this);
+        _titleField = new QLineEdit(_title);
+        _titleField->setObjectName(QStringLiteral("notesTitleField"));
+        _titleField->setFont(headerTitleFont());
+        connect(_titleField, &QLineEdit::textEdited, this, [this](const QString& text) {
+            if (_state) {
+                _state->_titleText = text;
+            }
+        });
+        connect(_titleField, &QLineEdit::editingFinished, this, &NotesColumnHeader::onTitleEdited);
+        _title->addWidget(_titleLabel);
+        _title->addWidget(_titleField);
+        _title->setFixedHeight(_titleField->sizeHint().height());
+        layout->addWidget(_title, 3);
+    }
+    layout->addWidget(setupAiButtons(actions), compact ? 1 : 2);
+    _read = new NotesReadButton(state, this);
+    layout->addWidget(_read);
+    _share = notesToolbarButton(style::glyph::kShare, kHeaderShare, this);
+    _share->setObjectName(QStringLiteral("notesShareButton"));
+    connect(_share, &QToolButton::clicked, this, &NotesColumnHeader::shareRequested);
+    layout->addWidget(_share);
+    if (!compact) {
+        _chevron = notesToolbarButton(style::glyph::kChevronLeft, kHeaderShowPanel, this);
+        _chevron->setObjectName(QStringLiteral("notesChevron"));
+        connect(_chevron, &QToolButton::clicked, this, [this] {
+            if (_state) {
+                _state->update([this] { _state->_showRightPanel = true; });
+            }
+        });
+        layout->addWidget(_chevron);
+    }
+    refresh();
+}
+
+QWidget* NotesColumnHeader::setupAiButtons(NotesAiActions* actions)
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    const struct {
+        char16_t glyph;
+        const char16_t* label;
+        const char16_t* busy;
+        style::AiButtonColors colors;
+        QCoro::Task<> (NotesAiActions::*run)();
+    } buttons[] = {
+        { style::glyph::kBookmarkAdd, u"切句", u"切句中…", style::kVocabularyButton,
+            &NotesAiActions::recognizeVocabulary },
+        { style::glyph::kAddComment, u"批注", u"", style::kAnnotationButton, &NotesAiActions::addAnnotation },
+        { style::glyph::kSparkles, u"翻译", u"翻译中…", style::kTranslateButton, &NotesAiActions::translate },
+        { style::glyph::kPsychology, u"深度分析", u"分析中…", style::kAnalysisButton, &NotesAiActions::deepAnalysis },
+    };
+    for (int index = 0; index < 4; ++index) {
+        const auto& spec = buttons[index];
+        auto* button = new NotesAiButton(
+            spec.glyph, QString::fromUtf16(spec.label), QString::fromUtf16(spec.busy), spec.colors, row);
+        button->setObjectName(QStringLiteral("notesAiButton%1").arg(index));
+        connect(button, &NotesAiButton::pressed, actions, &NotesAiActions::capturePreviewSelection);
+        connect(button, &NotesAiButton::clicked, actions, [actions, run = spec.run] { (actions->*run)(); });
+        _aiButtons[index] = button;
+        layout->addWidget(button);
+    }
+    QScrollArea* scroll = notesSideScroll(row, this);
+    scroll->setMinimumWidth(60);
+    return scroll;
+}
+
+void NotesColumnHeader::refresh()
+{
+    if (!_state) {
+        return;
+    }
+    if (_title) {
+        const QString title = _state->_selectedDocTitle.value_or(kHeaderUntitled);
+        const QFontMetrics metrics(_titleLabel->font());
+        _titleLabel->setText(metrics.elidedText(title, Qt::ElideRight, std::max(40, _titleLabel->width())));
+        _titleLabel->setToolTip(title);
+        _title->setCurrentIndex(_state->_editingTitle ? 1 : 0);
+        if (_state->_editingTitle && _titleField->text() != _state->_titleText) {
+            _titleField->setText(_state->_titleText);
+        }
+    }
+    _aiButtons[0]->setBusy(_state->_recognizingVocabulary);
+    _aiButtons[2]->setBusy(_state->_translating);
+    _aiButtons[3]->setBusy(_state->_deepAnalyzing);
+    if (_chevron) {
+        _chevron->setVisible(!_state->_showRightPanel);
+    }
+}
+
+bool NotesColumnHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _titleLabel && event->type() == QEvent::MouseButtonDblClick) {
+        startTitleEdit();
+        return true;
+    }
+    if (watched == _titleLabel && event->type() == QEvent::Resize) {
+        refresh();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NotesColumnHeader::startTitleEdit()
+{
+    if (!_state || !_titleField) {
+        return;
+    }
+    _state->update([this] { _state->_editingTitle = true; });
+    _titleField->setText(_state->_titleText);
+    _titleField->setFocus();
+}
+
+void NotesColumnHeader::onTitleEdited()
+{
+    if (!_state || !_state->_editingTitle) {
+        return;
+    }
+    _state->_titleText = _titleField->text();
+    submitNotesTitleEdit(_state);
+}
+
+void NotesColumnHeader::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(style::kHeaderDivider));
+}
+
+} // namespace kestrine

@@ -1,0 +1,54 @@
+#include "features/notes/presentation/column/notes_column_target.h"
+
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/notes_editor_view.h"
+
+namespace kestrine {
+
+NotesOpenNote::NotesOpenNote(NotesLibraryPageState* state, QObject* parent)
+    : QObject(parent)
+    , _state(state)
+    , _noteId(state->_selectedDocId)
+{
+    // Connected before the column's own refresh, so an opening is counted before the view loads.
+    connect(state, &NotesLibraryPageState::changed, this, &NotesOpenNote::onChanged);
+}
+
+void NotesOpenNote::onChanged()
+{
+    if (_state && _state->_selectedDocId != _noteId) {
+        _noteId = _state->_selectedDocId;
+        ++_opening;
+    }
+}
+
+std::optional<NotesColumnTarget> NotesOpenNote::current() const
+{
+    if (!_state || !_state->_selectedDocId || !_state->editor()) {
+        return std::nullopt;
+    }
+    return NotesColumnTarget { *_state->_selectedDocId, _state->_selectedArticleId, _state->_selectedFolderId,
+        _opening };
+}
+
+NotesEditorView* NotesOpenNote::editor(const NotesColumnTarget& target) const
+{
+    if (!_state || !_state->isMounted() || target.opening != _opening || _state->_selectedDocId != target.noteId) {
+        return nullptr;
+    }
+    NotesEditorView* view = _state->editor();
+    return view && view->session()->noteId() == target.noteId ? view : nullptr;
+}
+
+bool notesEditorRefusesWrites(const NotesEditorView* editor)
+{
+    if (!editor) {
+        return true;
+    }
+    const NoteEditorSession* session = editor->session();
+    return session->isLocked() || session->isLoading() || session->loadError().has_value()
+        || session->noteId().isEmpty();
+}
+
+} // namespace kestrine

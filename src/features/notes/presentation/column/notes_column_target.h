@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+namespace kestrine {
+
+class NotesEditorView;
+class NotesLibraryPageState;
+
+// The note an action of the editor column was started for. Rows and files always carry its ids;
+// results meant for the editor are applied only while it is still the open note of the same
+// opening (`NotesOpenNote::isOpen`), so a note opened meanwhile, or opened away and back, never
+// gets them.
+struct NotesColumnTarget {
+    QString noteId;
+    std::optional<qint64> articleId;
+    std::optional<qint64> folderId;
+    int opening = 0;
+};
+
+// Follows the state's open note and counts its openings.
+class NotesOpenNote final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NotesOpenNote)
+
+public:
+    explicit NotesOpenNote(NotesLibraryPageState* state, QObject* parent = nullptr);
+
+    NotesLibraryPageState* state() const { return _state; }
+    // The open note with its editor view; none without an open note or a view.
+    std::optional<NotesColumnTarget> current() const;
+    // The editor view of `target` while it is still the open note of the same opening, else null.
+    NotesEditorView* editor(const NotesColumnTarget& target) const;
+    bool isOpen(const NotesColumnTarget& target) const { return editor(target) != nullptr; }
+
+private:
+    void onChanged();
+
+    QPointer<NotesLibraryPageState> _state;
+    std::optional<QString> _noteId;
+    int _opening = 0;
+};
+
+// The editor view shows a locked note, or none loaded: nothing may change it.
+bool notesEditorRefusesWrites(const NotesEditorView* editor);
+
+} // namespace kestrine

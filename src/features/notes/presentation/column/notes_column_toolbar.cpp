@@ -1,0 +1,161 @@
+#include "features/notes/presentation/column/notes_column_toolbar.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "features/notes/presentation/column/notes_column_style.h"
+#include "features/notes/presentation/column/notes_column_widgets.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/notes_editor_view.h"
+
+#include <QActionGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+
+namespace kestrine {
+
+namespace {
+
+namespace glyph = notes_column_style::glyph;
+
+const QString kToolbarHeadingNames[] = { QStringLiteral("大标题 (H1)"), QStringLiteral("中标题 (H2)"),
+    QStringLiteral("小标题 (H3)"), QStringLiteral("四级标题 (H4)") };
+
+QFrame* toolbarSeparator(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFixedSize(1, 20);
+    line->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::css(notes_column_style::kToolbarSeparator)));
+    return line;
+}
+
+} // namespace
+
+const std::vector<NotesToolbarItem>& notesToolbarItems()
+{
+    using A = NotesToolbarAction;
+    static const std::vector<NotesToolbarItem> items = {
+        { glyph::kImage, QStringLiteral("插入图片（拍照/相册）"), A::InsertImage, {}, {}, {}, 0, false },
+        { glyph::kTable, QStringLiteral("插入表格"), A::InsertTable, {}, {}, {}, 0, false },
+        { glyph::kUpload, QStringLiteral("导入"), A::Import, {}, {}, {}, 0, true },
+        { glyph::kAttach, QStringLiteral("附件"), A::Attachments, {}, {}, {}, 0, false },
+        { glyph::kTitle, QStringLiteral("标题"), A::Heading, {}, {}, {}, 0, true },
+        { glyph::kBold, QStringLiteral("加粗 (Ctrl+B)"), A::Format, QStringLiteral("**"), QStringLiteral("**"),
+            QStringLiteral("粗体"), 0, false },
+        { glyph::kItalic, QStringLiteral("斜体 (Ctrl+I)"), A::Format, QStringLiteral("*"), QStringLiteral("*"),
+            QStringLiteral("斜体"), 0, false },
+        { glyph::kStrike, QStringLiteral("删除线"), A::Format, QStringLiteral("~~"), QStringLiteral("~~"),
+            QStringLiteral("删除"), 0, false },
+        { glyph::kQuote, QStringLiteral("引用"), A::LinePrefix, QStringLiteral("> "), {}, {}, 0, true },
+        { glyph::kBulleted, QStringLiteral("无序列表"), A::LinePrefix, QStringLiteral("- "), {}, {}, 0, false },
+        { glyph::kNumbered, QStringLiteral("有序列表"), A::LinePrefix, QStringLiteral("1. "), {}, {}, 0, false },
+        { glyph::kRule, QStringLiteral("分割线"), A::Format, QStringLiteral("\n\n***\n\n"), {}, {}, 0, false },
+        { glyph::kLink, QStringLiteral("链接"), A::Format, QStringLiteral("["), QStringLiteral("](url)"),
+            QStringLiteral("链接文字"), 0, false },
+        { glyph::kSmaller, QStringLiteral("减小字体"), A::FontSize, {}, {}, {}, -1, true },
+        { glyph::kLarger, QStringLiteral("增大字体"), A::FontSize, {}, {}, {}, 1, false },
+    };
+    return items;
+}
+
+QString notesToolbarTableText()
+{
+    return QStringLiteral("\n\n| 列1 | 列2 | 列3 |\n| --- | --- | --- |\n|  |  |  |\n\n");
+}
+
+NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* parent)
+    : QWidget(parent)
+    , _state(state)
+{
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(8, 4, 8, 4);
+    layout->setSpacing(2);
+    const std::vector<NotesToolbarItem>& items = notesToolbarItems();
+    for (int index = 0; index < int(items.size()); ++index) {
+        const NotesToolbarItem& item = items[size_t(index)];
+        if (item.groupStart) {
+            layout->addSpacing(4);
+            layout->addWidget(toolbarSeparator(row), 0, Qt::AlignVCenter);
+            layout->addSpacing(4);
+        }
+        QToolButton* button = notesToolbarButton(item.glyph, item.tooltip, row);
+        button->setObjectName(QStringLiteral("notesToolbar%1").arg(index));
+        if (item.action == NotesToolbarAction::Heading) {
+            auto* menu = new QMenu(button);
+            auto* group = new QActionGroup(menu);
+            for (int level = 1; level <= 4; ++level) {
+                QAction* action = menu->addAction(kToolbarHeadingNames[level - 1]);
+                action->setCheckable(true);
+                action->setChecked(level == 1);
+                group->addAction(action);
+                connect(action, &QAction::triggered, this, [this, index, level] { trigger(index, level); });
+            }
+            button->setMenu(menu);
+            button->setPopupMode(QToolButton::InstantPopup);
+            // The title icon with a small drop-down arrow beside it.
+            const int size = notes_column_style::kToolbarIconSize;
+            QPixmap pixmap(QSize(size + 10, size) * devicePixelRatioF());
+            pixmap.setDevicePixelRatio(devicePixelRatioF());
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            const QColor color = QColor::fromRgba(notes_column_style::kToolbarIcon);
+            painter.drawPixmap(
+                0, 0, MaterialIcons::icon({ glyph::kTitle, IconStyle::Filled }, color).pixmap(size, size));
+            painter.drawPixmap(
+                size, 3, MaterialIcons::icon({ glyph::kDropDown, IconStyle::Filled }, color).pixmap(10, 10));
+            painter.end();
+            button->setIcon(QIcon(pixmap));
+            button->setIconSize(QSize(size + 10, size));
+            button->setFixedWidth(button->width() + 10);
+        } else {
+            connect(button, &QToolButton::clicked, this, [this, index] { trigger(index); });
+        }
+        _buttons.push_back(button);
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    outer->addWidget(notesSideScroll(row, this));
+}
+
+void NotesColumnToolbar::trigger(int index, int heading)
+{
+    const NotesToolbarItem& item = notesToolbarItems().at(size_t(index));
+    NotesEditorView* editor = _state ? _state->editor() : nullptr;
+    if (!editor) {
+        return;
+    }
+    switch (item.action) {
+    case NotesToolbarAction::InsertImage:
+        Q_EMIT insertImageRequested();
+        return;
+    case NotesToolbarAction::Import:
+        Q_EMIT importRequested();
+        return;
+    case NotesToolbarAction::Attachments:
+        Q_EMIT attachmentsRequested();
+        return;
+    case NotesToolbarAction::InsertTable:
+        editor->insertAtCursor(notesToolbarTableText());
+        return;
+    case NotesToolbarAction::Heading:
+        editor->insertLinePrefix(QString(std::clamp(heading, 1, 4), QLatin1Char('#')) + QLatin1Char(' '));
+        return;
+    case NotesToolbarAction::Format:
+        editor->applyFormat(item.prefix, item.suffix, item.placeholder);
+        return;
+    case NotesToolbarAction::LinePrefix:
+        editor->insertLinePrefix(item.prefix);
+        return;
+    case NotesToolbarAction::FontSize:
+        editor->adjustFontSize(item.step);
+        return;
+    }
+}
+
+} // namespace kestrine

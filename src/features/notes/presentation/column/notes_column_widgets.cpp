@@ -1,0 +1,150 @@
+#include "features/notes/presentation/column/notes_column_widgets.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "features/notes/presentation/column/notes_column_style.h"
+
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/button_variant.h"
+#include "shared/widgets/modal_layer.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+namespace kestrine {
+
+QToolButton* notesToolbarButton(char16_t glyph, const QString& tooltip, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(notes_column_style::kToolbarIconSize, notes_column_style::kToolbarIconSize));
+    button->setFixedSize(notes_column_style::kToolbarIconSize + 16, notes_column_style::kToolbarIconSize + 16);
+    button->setToolTip(tooltip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; padding: 0px; }"
+                                         "QToolButton:hover { background: rgba(0, 0, 0, 20); }"
+                                         "QToolButton::menu-indicator { image: none; width: 0px; }"));
+    setNotesToolbarIcon(button, glyph, notes_column_style::kToolbarIcon);
+    return button;
+}
+
+void setNotesToolbarIcon(QToolButton* button, char16_t glyph, QRgb color)
+{
+    button->setIcon(MaterialIcons::icon({ glyph, IconStyle::Filled }, QColor::fromRgba(color)));
+}
+
+QLabel* notesLabel(const QString& text, int pixelSize, QRgb color, int weight, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = AppTypography::defaultFont();
+    font.setPixelSize(pixelSize);
+    font.setWeight(QFont::Weight(weight));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, QColor::fromRgba(color));
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel* notesDialogTitle(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(AppTypography::font(AppTypography::Role::HeadlineSmall));
+    label->setObjectName(QStringLiteral("notesDialogTitle"));
+    return label;
+}
+
+QPushButton* notesDialogButton(const QString& label, int variant, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    setButtonVariant(button,
+        variant == 0       ? ButtonVariant::Filled
+            : variant == 1 ? ButtonVariant::Outlined
+                           : ButtonVariant::Text);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+namespace {
+
+// Turns the wheel over a sideways row into sideways movement.
+class NotesSideWheel final : public QObject {
+public:
+    explicit NotesSideWheel(QScrollArea* area)
+        : QObject(area)
+        , _area(area)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel) {
+            return false;
+        }
+        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
+        QScrollBar* bar = _area->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
+        return true;
+    }
+
+private:
+    QScrollArea* _area;
+};
+
+} // namespace
+
+QScrollArea* notesSideScroll(QWidget* row, QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    row->setAutoFillBackground(false);
+    scroll->setWidget(row);
+    scroll->setFixedHeight(row->sizeHint().height());
+    scroll->viewport()->installEventFilter(new NotesSideWheel(scroll));
+    return scroll;
+}
+
+QSize notesDialogSize(const QWidget* dialog, int width)
+{
+    const QLayout* layout = dialog->layout();
+    return QSize(width, layout ? layout->totalHeightForWidth(width) : dialog->minimumSizeHint().height());
+}
+
+void notesRelayoutDialog(QWidget* content)
+{
+    if (QLayout* layout = content->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    content->updateGeometry();
+    if (ModalLayer* layer = ModalLayer::containing(content)) {
+        if (QLayout* surface = layer->surface()->layout()) {
+            surface->invalidate();
+            surface->activate();
+        }
+        layer->placeSurface();
+    }
+}
+
+QLabel* notesGlyphLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setPixmap(
+        MaterialIcons::icon({ glyph, IconStyle::Filled }, QColor::fromRgba(color)).pixmap(pixelSize, pixelSize));
+    label->setFixedSize(pixelSize, pixelSize);
+    return label;
+}
+
+} // namespace kestrine

@@ -1,0 +1,43 @@
+#include "features/notes/presentation/column/notes_picked_files.h"
+
+#include "core/async/run_on_worker.h"
+#include "core/errors/file_system_error.h"
+
+#include <QFile>
+
+namespace kestrine {
+
+namespace {
+
+const QString kPickedUnreadable = QStringLiteral("无法读取文件");
+
+} // namespace
+
+QString notesPickedName(const QString& path)
+{
+    const qsizetype slash = std::max(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    return path.mid(slash + 1);
+}
+
+QCoro::Task<QByteArray> notesReadPickedFile(QString path)
+{
+    auto reading = runOnWorker([path] {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            throw FileSystemError(kPickedUnreadable, path, file.errorString());
+        }
+        return file.readAll();
+    });
+    co_return co_await std::move(reading);
+}
+
+QString notesDecodeImportText(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    if (text.contains(QChar(0xFFFD))) {
+        return QString::fromLatin1(bytes);
+    }
+    return text;
+}
+
+} // namespace kestrine

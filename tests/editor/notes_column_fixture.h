@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/navigation/navigator.h"
+#include "core/persistence/app_database.h"
+#include "features/auth/domain/entities/session_snapshot.h"
+#include "platform/file_selector.h"
+#include "platform/share_sheet.h"
+#include "support/fake_clock.h"
+#include "support/fake_text_to_speech.h"
+#include "support/service_stub.h"
+#include "support/test_environment.h"
+
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+class NotesEditorColumn;
+class NotesLibraryPageState;
+class OverlayHost;
+} // namespace kestrine
+
+namespace kestrine::test {
+
+// Records pushes; pops nothing.
+class RecordingNavigator final : public Navigator {
+public:
+    std::vector<std::pair<QString, std::any>> pushes;
+    void go(const QString&, std::any) override { }
+    QCoro::Task<std::optional<std::any>> push(const QString& location, std::any extra) override
+    {
+        pushes.emplace_back(location, std::move(extra));
+        co_return std::nullopt;
+    }
+    void replace(const QString&, std::any) override { }
+    bool canPop() const override { return false; }
+    void pop(std::optional<std::any>) override { }
+    QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder, const QWidget*) override { co_return std::nullopt; }
+    void replaceView(PageViewBuilder) override { }
+};
+
+// Records what it is asked to share and answers `status`.
+class RecordingShareSheet final : public platform::ShareSheet {
+public:
+    QStringList texts;
+    platform::ShareStatus status = platform::ShareStatus::success;
+    QCoro::Task<platform::ShareStatus> share(platform::ShareRequest request) override
+    {
+        texts << request.text;
+        co_return status;
+    }
+};
+
+// Answers every dialog with `next` (several files or one image).
+class PickingFileSelector final : public platform::FileSelector {
+public:
+    QStringList next;
+    int opened = 0;
+    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions) override
+    {
+        ++opened;
+        co_return next.isEmpty() ? std::nullopt : std::optional<QString>(next.first());
+    }
+    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions) override
+    {
+        ++opened;
+        co_return next;
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(platform::FileDialogOptions) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> saveFileLocation(platform::FileDialogOptions) override
+    {
+        co_return std::nullopt;
+    }
+};
+
+// The editor column of a notes library on a temporary storage root, behind the service stub: a
+// window with its overlay host, the page state over a page widget, and the platform fakes.
+struct NotesColumnFixture {
+    TemporaryStorage storage;
+    std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(storage.path(QStringLiteral("db/vellumix.sqlite")));
+    ServiceStub stub;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
+    std::shared_ptr<RecordingShareSheet> shareSheet = std::make_shared<RecordingShareSheet>();
+    std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();
+    std::unique_ptr<ProviderContainer> container;
+    std::unique_ptr<RecordingNavigator> navigator = std::make_unique<RecordingNavigator>();
+    std::unique_ptr<QWidget> window;
+    OverlayHost* overlays = nullptr;
+    QWidget* page = nullptr;
+    std::unique_ptr<NotesLibraryPageState> state;
+    NotesEditorColumn* column = nullptr;
+
+    explicit NotesColumnFixture(std::optional<SessionSnapshot> session = SessionSnapshot::local(), bool compact = false,
+        QSize size = QSize(1280, 800));
+    ~NotesColumnFixture();
+
+    void reply(const std::string& method, const std::string& path, const Json& data);
+    qint64 addNote(const QString& noteId, const QString& title = QStringLiteral("Note"));
+    void writeNote(const QString& noteId, const QString& text) const;
+    QString readNote(const QString& noteId) const;
+    QString notesFolder() const;
+    // Opens a note as the library does, and waits for the editor to load it.
+    void open(const QString& noteId, std::optional<qint64> articleId, const QString& title = QStringLiteral("Note"));
+    // Writes `bytes` to a file in the temporary folder and returns its path.
+    QString tempFile(const QString& name, const QByteArray& bytes) const;
+    // The text of the snack bar on screen ("" when none).
+    QString snackText() const;
+    QWidget* topDialog() const;
+};
+
+} // namespace kestrine::test
