@@ -75,9 +75,11 @@ private:
         NoteCursor cursor;
     };
 
-    void commit(const QString& text, NoteCursor cursor, bool typing);
+    void commit(const QString& text, NoteTextChange change, NoteCursor cursor, bool typing);
     void stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
-    void restyle(const NoteDisplayMap& next);
+    // Brings the map and the document up to the note text after `change`; only the displayed
+    // stretch that changed is replaced in the document.
+    void restyle(NoteTextChange change);
     void rebuildDocument();
     void insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, int from, int to);
     void applyBlockFormat();
