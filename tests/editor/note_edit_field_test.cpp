@@ -79,6 +79,30 @@ TEST(NoteEditFieldTest, TypingInsideALabelEditsTheLabel)
     expectSameAsFreshBuild(*field);
 }
 
+TEST(NoteEditFieldTest, ATypingRunIsOneStepOfTheHistory)
+{
+    const QString text = QStringLiteral("a ") + kFieldSpan + QStringLiteral(" b");
+    auto field = fieldWith(text);
+    placeCursor(*field, 3);
+    QTest::keyClicks(field.get(), QStringLiteral("XYZ"));
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    QTest::keyClicks(field.get(), QStringLiteral("Q"));
+    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYQab](#vx-learning-main) b"));
+    const QStringList expected
+        = { QStringLiteral("a [lXYab](#vx-learning-main) b"), QStringLiteral("a [lXYZab](#vx-learning-main) b"), text };
+    for (const QString& step : expected) {
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->noteText(), step);
+        expectSameAsFreshBuild(*field);
+    }
+    EXPECT_FALSE(field->canUndo());
+    EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(4)) << "the cursor where the run began";
+    field->redoEdit();
+    field->redoEdit();
+    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYab](#vx-learning-main) b"));
+    expectSameAsFreshBuild(*field);
+}
+
 TEST(NoteEditFieldTest, CardIsOneUnitAndUndoBringsItsBlockBack)
 {
     const QString text = QStringLiteral("top\n\n") + kFieldMarker + QStringLiteral(" body **b**\n\nend");

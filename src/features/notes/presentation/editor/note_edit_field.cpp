@@ -174,20 +174,39 @@ void NoteEditField::applyNoteEdit(const QString& text, NoteCursor cursor)
 
 void NoteEditField::commit(const QString& text, NoteTextChange change, NoteCursor cursor, bool typing)
 {
-    if (!(typing && _typingRun)) {
-        _undo.push_back({ _noteText, noteCursor() });
-        if (_undo.size() > kNoteEditHistoryLimit) {
-            _undo.erase(_undo.begin());
-        }
-    }
-    _typingRun = typing;
-    _redo.clear();
+    record(change, typing);
     _noteText = text;
     restyle(change);
     setNoteCursor(cursor);
     updateFrozen();
     emit noteEdited(_noteText);
     emit noteCursorChanged();
+}
+
+void NoteEditField::record(NoteTextChange change, bool typing)
+{
+    const QStringView current(_noteText);
+    if (typing && _typingRun && !_undo.empty()) {
+        // The typing run grows: the step now covers both stretches and what lay between them.
+        HistoryStep& step = _undo.back();
+        const int low = std::min(step.start, change.start);
+        const int stepEnd = step.start + step.length;
+        const int high = std::max(stepEnd, change.start + change.removed);
+        QString text;
+        text.reserve(step.text.size() + (high - low - step.length));
+        text.append(current.sliced(low, step.start - low));
+        text.append(step.text);
+        text.append(current.sliced(stepEnd, high - stepEnd));
+        step = { low, high - low + change.inserted - change.removed, std::move(text), step.cursor };
+    } else {
+        _undo.push_back(
+            { change.start, change.inserted, current.sliced(change.start, change.removed).toString(), noteCursor() });
+        if (_undo.size() > kNoteEditHistoryLimit) {
+            _undo.erase(_undo.begin());
+        }
+    }
+    _typingRun = typing;
+    _redo.clear();
 }
 
 void NoteEditField::undoEdit()
@@ -200,19 +219,19 @@ void NoteEditField::redoEdit()
     stepHistory(_redo, _undo);
 }
 
-void NoteEditField::stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+void NoteEditField::stepHistory(std::vector<HistoryStep>& from, std::vector<HistoryStep>& to)
 {
     if (from.empty()) {
         return;
     }
-    to.push_back({ _noteText, noteCursor() });
-    const Snapshot snapshot = from.back();
+    HistoryStep step = std::move(from.back());
     from.pop_back();
+    to.push_back({ step.start, int(step.text.size()), _noteText.mid(step.start, step.length), noteCursor() });
     _typingRun = false;
-    const NoteTextChange change = noteTextChangeBetween(_noteText, snapshot.text);
-    _noteText = snapshot.text;
+    const NoteTextChange change { step.start, step.length, int(step.text.size()) };
+    _noteText.replace(step.start, step.length, step.text);
     restyle(change);
-    setNoteCursor(snapshot.cursor.isValid() ? snapshot.cursor : NoteCursor::collapsed(int(_noteText.size())));
+    setNoteCursor(step.cursor.isValid() ? step.cursor : NoteCursor::collapsed(int(_noteText.size())));
     updateFrozen();
     emit noteEdited(_noteText);
 }
