@@ -219,6 +219,15 @@ TEST(NoteDisplayMapTest, UpdatesThroughManyRandomEditsStayEqualToFreshBuilds)
     }
 }
 
+TEST(NoteDisplayMapTest, AChangeThatDoesNotFitTheTextBuildsAfresh)
+{
+    NoteDisplayMap map = NoteDisplayMap::build(QStringLiteral("ab [x](#vx-learning-main)"));
+    const QString next = QStringLiteral("[y](#vx-annotation-1) cd");
+    const NoteDisplayChange shown = map.update(next, { 40, 1, 0 });
+    EXPECT_TRUE(map == NoteDisplayMap::build(next));
+    EXPECT_EQ(shown, (NoteDisplayChange { 0, 4, 4 }));
+}
+
 TEST(NoteDisplayMapTest, TextChangesCoverWhatDiffers)
 {
     EXPECT_EQ(noteTextChangeBetween(QStringLiteral("abcdef"), QStringLiteral("abXYef")), (NoteTextChange { 2, 2, 2 }));

@@ -263,6 +263,13 @@ NoteDisplayChange NoteDisplayMap::update(const QString& noteText, NoteTextChange
     const int changeEndNew = change.start + change.inserted;
     const int delta = change.inserted - change.removed;
     const int newLength = int(noteText.size());
+    if (change.start < 0 || change.removed < 0 || change.inserted < 0 || change.start + change.removed > _noteLength
+        || newLength != _noteLength + delta) {
+        // Not a change of this map's text: build it afresh rather than guess.
+        const int oldEnd = int(_display.size());
+        *this = build(noteText);
+        return { 0, oldEnd, int(_display.size()) };
+    }
 
     // Keep the runs before the change that nothing in it decides; the plain stretch they end in
     // (or the one holding the change) is scanned again from its first "[" the change may decide.
@@ -270,8 +277,8 @@ NoteDisplayChange NoteDisplayMap::update(const QString& noteText, NoteTextChange
         return run.noteEnd <= changeStart;
     }) - _runs.begin());
     while (kept > 0) {
-        const NoteDisplayRun& before = _runs[kept - 1];
-        if (before.decidedEnd <= changeStart && before.kind != NoteDisplayRun::Kind::Plain) {
+        const NoteDisplayRun& last = _runs[kept - 1];
+        if (last.decidedEnd <= changeStart && last.kind != NoteDisplayRun::Kind::Plain) {
             break;
         }
         --kept;
@@ -341,11 +348,10 @@ NoteDisplayChange NoteDisplayMap::update(const QString& noteText, NoteTextChange
     std::vector<NoteDisplayRun>& fresh = scanner.runs();
     const QString& chars = scanner.chars();
     const QStringView before = QStringView(_display).sliced(displayFrom, displayTo - displayFrom);
-    const size_t oldWindowEnd = suffixFrom;
     const NoteDisplayRun* oldRuns = _runs.data();
     const int head = noteDisplaySameHead(
-        before, oldRuns + kept, oldRuns + oldWindowEnd, chars, fresh.data(), fresh.data() + fresh.size(), displayFrom);
-    const int tail = noteDisplaySameTail(before, oldRuns + kept, oldRuns + oldWindowEnd, displayTo, chars, fresh.data(),
+        before, oldRuns + kept, oldRuns + suffixFrom, chars, fresh.data(), fresh.data() + fresh.size(), displayFrom);
+    const int tail = noteDisplaySameTail(before, oldRuns + kept, oldRuns + suffixFrom, displayTo, chars, fresh.data(),
         fresh.data() + fresh.size(), displayFrom + int(chars.size()), head);
     const NoteDisplayChange shown { displayFrom + head, displayTo - tail, displayFrom + int(chars.size()) - tail };
 
