@@ -498,9 +498,12 @@ void NoteEditField::paintEvent(QPaintEvent* event)
     const double offset = verticalScrollBar()->value();
     const double last = std::ceil(height / lineHeight) * lineHeight;
     const double width = viewport()->width();
-    for (double y = 0; y <= last + 1e-6; y += lineHeight) {
-        const double shown = y - offset;
-        if (shown >= -1 && shown <= viewport()->height() + 1) {
+    // Only the lines in view: a long note has thousands.
+    const double lastShown = std::min(last, offset + viewport()->height() + 1);
+    for (double line = std::max(0.0, std::floor((offset - 1) / lineHeight)); line * lineHeight <= lastShown + 1e-6;
+         ++line) {
+        const double shown = line * lineHeight - offset;
+        if (shown >= -1) {
             painter.drawLine(QPointF(0, shown), QPointF(width, shown));
         }
     }
