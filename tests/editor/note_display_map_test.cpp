@@ -106,3 +106,135 @@ TEST(NoteDisplayMapTest, DisplayedEditsBecomeNoteEdits)
 }
 
 } // namespace
+
+namespace {
+
+// Applies `change` to `text` with `insertion`, and checks the map brought up to date against a
+// fresh build of the result, and the displayed change it reports against the two displays.
+void expectUpdateMatchesBuild(const QString& text, int start, int removed, const QString& insertion, const char* name)
+{
+    NoteDisplayMap map = NoteDisplayMap::build(text);
+    const QString oldDisplay = map.displayText();
+    const QString next = QString(text).replace(start, removed, insertion);
+    const NoteDisplayChange shown = map.update(next, { start, removed, int(insertion.size()) });
+    const NoteDisplayMap fresh = NoteDisplayMap::build(next);
+    ASSERT_EQ(map.displayText(), fresh.displayText()) << name;
+    ASSERT_TRUE(map.runs() == fresh.runs()) << name;
+    ASSERT_TRUE(map.missedAnchors() == fresh.missedAnchors()) << name;
+    ASSERT_LE(shown.start, shown.oldEnd) << name;
+    ASSERT_LE(shown.start, shown.newEnd) << name;
+    const QString patched = QString(oldDisplay)
+                                .replace(shown.start, shown.oldEnd - shown.start,
+                                    fresh.displayText().mid(shown.start, shown.newEnd - shown.start));
+    EXPECT_EQ(patched, fresh.displayText()) << name;
+}
+
+} // namespace
+
+TEST(NoteDisplayMapTest, UpdateAfterAnEditEqualsAFreshBuild)
+{
+    const QString marker = QStringLiteral("[M](#vx-learning-marker-3)");
+    const QString text = QStringLiteral("# T\r\n\nplain [a](#vx-learning-main) and [n](#vx-annotation-1) [x] y\n\n")
+        + marker + QStringLiteral(" body\n- point\n\n![图片](/p.png)\n\n:::card translation\n\nhi\n:::\n\nend ")
+        + QStringLiteral("[z](#vx-learning-clause)");
+    const int span = int(text.indexOf(QStringLiteral("[a]")));
+    const int card = int(text.indexOf(marker));
+    const int blockEnd = int(text.indexOf(QStringLiteral("\n\n![")));
+    const int image = int(text.indexOf(QStringLiteral("![")));
+    const int aiCard = int(text.indexOf(QStringLiteral(":::card")));
+    const int size = int(text.size());
+    struct Case {
+        const char* name;
+        int start;
+        int removed;
+        QString insertion;
+    };
+    const Case cases[] = {
+        { "insert at the start", 0, 0, QStringLiteral("x") },
+        { "delete at the start", 0, 1, QString() },
+        { "insert in the middle of plain text", 10, 0, QStringLiteral("abc") },
+        { "insert at the end", size, 0, QStringLiteral("x") },
+        { "delete at the end", size - 1, 1, QString() },
+        { "delete the end of the last label", size - 22, 1, QString() },
+        { "insert inside a label", span + 1, 0, QStringLiteral("bb") },
+        { "break a link's target", span + 5, 1, QString() },
+        { "type a bracket that swallows the next link", span - 2, 0, QStringLiteral("[") },
+        { "close a bracket into a link", int(text.indexOf(QStringLiteral("[x]"))) + 2, 1,
+            QStringLiteral("](#vx-learning-phrase)") },
+        { "delete before a card", card - 1, 1, QString() },
+        { "type inside a card's block", card + int(marker.size()) + 2, 0, QStringLiteral("q") },
+        { "split the blank line after a block", blockEnd + 1, 0, QStringLiteral("more") },
+        { "remove the blank line after a block", blockEnd, 2, QString() },
+        { "delete a card with its block", card, blockEnd - card, QString() },
+        { "delete across a card and an image line", card + 3, image + 5 - card - 3, QString() },
+        { "edit an image line", image + 2, 2, QStringLiteral("照片") },
+        { "paste lines with anchors", image, 0,
+            QStringLiteral("one [p](#vx-learning-vocabulary)\r\ntwo\n\n[Q](#vx-learning-marker-9) qb\n\nthree ") },
+        { "delete across an AI card", aiCard - 3, 12, QString() },
+        { "replace everything", 0, size, QStringLiteral("[w](#vx-learning-main)") },
+        { "break a \\r\\n", 3, 0, QStringLiteral("x") },
+        { "join a \\r and a \\n", 4, 0, QString() },
+    };
+    for (const Case& c : cases) {
+        expectUpdateMatchesBuild(text, c.start, c.removed, c.insertion, c.name);
+    }
+}
+
+TEST(NoteDisplayMapTest, UpdatesThroughManyRandomEditsStayEqualToFreshBuilds)
+{
+    // Small pieces that make and break anchors, blocks and line ends as they meet.
+    const QStringList pieces = { QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"),
+        QStringLiteral("(#vx-learning-"), QStringLiteral("(#vx-learning-marker-"), QStringLiteral("(#vx-annotation-"),
+        QStringLiteral("main"), QStringLiteral("12"), QStringLiteral("\n"), QStringLiteral("\n\n"),
+        QStringLiteral("\r\n"), QStringLiteral("\r"), QStringLiteral("ab"), QStringLiteral(" "), QStringLiteral("😀"),
+        QStringLiteral("[w](#vx-learning-main)"), QStringLiteral("[m](#vx-learning-marker-4) b"),
+        QStringLiteral("[n](#vx-annotation-x)") };
+    quint32 seed = 20240611;
+    const auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(bound));
+    };
+    for (int round = 0; round < 40; ++round) {
+        QString text;
+        for (int i = next(30); i > 0; --i) {
+            text += pieces[next(int(pieces.size()))];
+        }
+        NoteDisplayMap map = NoteDisplayMap::build(text);
+        for (int step = 0; step < 40; ++step) {
+            const int start = next(int(text.size()) + 1);
+            const int removed = next(std::min(6, int(text.size()) - start) + 1);
+            QString insertion;
+            for (int i = next(3); i > 0; --i) {
+                insertion += pieces[next(int(pieces.size()))];
+            }
+            const QString before = text;
+            text.replace(start, removed, insertion);
+            map.update(text, { start, removed, int(insertion.size()) });
+            const NoteDisplayMap fresh = NoteDisplayMap::build(text);
+            ASSERT_TRUE(map == fresh) << "round " << round << " step " << step << ": " << start << " -" << removed
+                                      << " +" << insertion.toStdString() << "\n"
+                                      << before.toStdString() << "\n=>\n"
+                                      << text.toStdString();
+        }
+    }
+}
+
+TEST(NoteDisplayMapTest, AChangeThatDoesNotFitTheTextBuildsAfresh)
+{
+    NoteDisplayMap map = NoteDisplayMap::build(QStringLiteral("ab [x](#vx-learning-main)"));
+    const QString next = QStringLiteral("[y](#vx-annotation-1) cd");
+    const NoteDisplayChange shown = map.update(next, { 40, 1, 0 });
+    EXPECT_TRUE(map == NoteDisplayMap::build(next));
+    EXPECT_EQ(shown, (NoteDisplayChange { 0, 4, 4 }));
+}
+
+TEST(NoteDisplayMapTest, TextChangesCoverWhatDiffers)
+{
+    EXPECT_EQ(noteTextChangeBetween(QStringLiteral("abcdef"), QStringLiteral("abXYef")), (NoteTextChange { 2, 2, 2 }));
+    EXPECT_EQ(noteTextChangeBetween(QStringLiteral("aaa"), QStringLiteral("aaaa")), (NoteTextChange { 3, 0, 1 }));
+    EXPECT_EQ(noteTextChangeBetween(QStringLiteral("abc"), QStringLiteral("abc")), (NoteTextChange { 3, 0, 0 }));
+    EXPECT_EQ(noteTextChangeBetween(QString(), QStringLiteral("x")), (NoteTextChange { 0, 0, 1 }));
+    const NoteTextEdit edit { { { 2, 4 }, { 6, 9 } }, 2 };
+    EXPECT_EQ(noteTextChangeOf(edit, 1), (NoteTextChange { 2, 7, 3 }));
+    EXPECT_EQ(noteTextChangeOf(NoteTextEdit { {}, 5 }, 2), (NoteTextChange { 5, 0, 2 }));
+}

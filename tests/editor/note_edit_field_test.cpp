@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace kestrine;
@@ -41,6 +42,7 @@ void placeCursor(NoteEditField& field, int displayed)
 // Whether the field's document shows exactly what a fresh build of its text shows.
 void expectSameAsFreshBuild(NoteEditField& field)
 {
+    ASSERT_TRUE(field.displayMap() == NoteDisplayMap::build(field.noteText())) << field.noteText().toStdString();
     NoteEditField fresh;
     fresh.setNoteText(field.noteText());
     QTextDocument* a = field.document();
@@ -74,6 +76,30 @@ TEST(NoteEditFieldTest, TypingInsideALabelEditsTheLabel)
     expectSameAsFreshBuild(*field);
     QTest::keyClick(field.get(), Qt::Key_Backspace);
     EXPECT_EQ(field->noteText(), QStringLiteral("a [lXab](#vx-learning-main) b"));
+    expectSameAsFreshBuild(*field);
+}
+
+TEST(NoteEditFieldTest, ATypingRunIsOneStepOfTheHistory)
+{
+    const QString text = QStringLiteral("a ") + kFieldSpan + QStringLiteral(" b");
+    auto field = fieldWith(text);
+    placeCursor(*field, 3);
+    QTest::keyClicks(field.get(), QStringLiteral("XYZ"));
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    QTest::keyClicks(field.get(), QStringLiteral("Q"));
+    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYQab](#vx-learning-main) b"));
+    const QStringList expected
+        = { QStringLiteral("a [lXYab](#vx-learning-main) b"), QStringLiteral("a [lXYZab](#vx-learning-main) b"), text };
+    for (const QString& step : expected) {
+        QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(field->noteText(), step);
+        expectSameAsFreshBuild(*field);
+    }
+    EXPECT_FALSE(field->canUndo());
+    EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(4)) << "the cursor where the run began";
+    field->redoEdit();
+    field->redoEdit();
+    EXPECT_EQ(field->noteText(), QStringLiteral("a [lXYab](#vx-learning-main) b"));
     expectSameAsFreshBuild(*field);
 }
 
@@ -135,6 +161,67 @@ TEST(NoteEditFieldTest, PartialRestyleMatchesAFreshBuildThroughASeriesOfEdits)
         field->replaceDisplayed(std::min(step.start, size), std::min(step.end, size), step.insertion);
         expectSameAsFreshBuild(*field);
     }
+}
+
+TEST(NoteEditFieldTest, EditsAnywhereLeaveTheDocumentAFreshBuildWouldShow)
+{
+    const QString text = QStringLiteral("# T\r\n\nplain [a](#vx-learning-main) and [n](#vx-annotation-1) x\n\n")
+        + kFieldMarker + QStringLiteral(" body\n- point\n\n![图片](/p.png)\n\n:::card translation\n\nhi\n:::\n\nend ")
+        + QStringLiteral("[z](#vx-learning-clause)");
+    auto field = fieldWith(text);
+    const auto shown = [&field] { return field->displayMap().displayText(); };
+    const auto size = [&shown] { return int(shown().size()); };
+    const auto at = [&shown](const QString& piece) { return int(shown().indexOf(piece)); };
+    const auto card = [&shown] { return int(shown().indexOf(QChar(NoteDisplayMap::kCardCharacter))); };
+    const auto key = [&field](int position, Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        placeCursor(*field, position);
+        QTest::keyClick(field.get(), key, modifiers);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Step steps[] = {
+        { "insert at the start", [&] { field->replaceDisplayed(0, 0, QStringLiteral("x")); } },
+        { "delete at the start", [&] { key(0, Qt::Key_Delete); } },
+        { "insert in the middle", [&] { field->replaceDisplayed(size() / 2, size() / 2, QStringLiteral("mid")); } },
+        { "delete in the middle", [&] { field->replaceDisplayed(size() / 2, size() / 2 + 3, QString()); } },
+        { "insert at the end", [&] { field->replaceDisplayed(size(), size(), QStringLiteral("!")); } },
+        { "delete at the end", [&] { key(size(), Qt::Key_Backspace); } },
+        { "delete the last label's end", [&] { key(size(), Qt::Key_Backspace); } },
+        { "type a bracket that swallows a link",
+            [&] {
+                field->replaceDisplayed(at(QStringLiteral("plain")), at(QStringLiteral("plain")), QStringLiteral("["));
+            } },
+        { "undo the bracket", [&] { QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier); } },
+        { "type right after a card", [&] { field->replaceDisplayed(card() + 1, card() + 1, QStringLiteral("q")); } },
+        { "split the blank line after a block",
+            [&] {
+                field->replaceDisplayed(
+                    at(QStringLiteral("\n\n![")) + 1, at(QStringLiteral("\n\n![")) + 1, QStringLiteral("z"));
+            } },
+        { "delete across a card and an image line",
+            [&] { field->replaceDisplayed(card() - 2, at(QStringLiteral("![")) + 4, QString()); } },
+        { "multi-line paste",
+            [&] {
+                QGuiApplication::clipboard()->setText(QStringLiteral(
+                    "one [p](#vx-learning-vocabulary)\r\ntwo\n\n[Q](#vx-learning-marker-9) qb\n\nthree "));
+                key(at(QStringLiteral("end")), Qt::Key_V, Qt::ControlModifier);
+            } },
+        { "undo the paste", [&] { QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier); } },
+        { "redo the paste", [&] { QTest::keyClick(field.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); } },
+        { "delete the pasted card", [&] { key(card() + 1, Qt::Key_Backspace); } },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        expectSameAsFreshBuild(*field);
+    }
+    while (field->canUndo()) {
+        field->undoEdit();
+        expectSameAsFreshBuild(*field);
+    }
+    EXPECT_EQ(field->noteText(), text);
 }
 
 TEST(NoteEditFieldTest, CloseControlOfACardAsksToDeleteItsBlock)

@@ -1,6 +1,8 @@
 // The note dialect: title line, card blocks, vocabulary bodies and anchors.
 #include "features/notes/domain/note_markdown_dialect.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using namespace kestrine;
@@ -154,3 +156,59 @@ TEST(NoteMarkdownDialectTest, Anchors)
 }
 
 } // namespace
+
+TEST(NoteMarkdownDialectTest, AnchorsReadAsTheirExpressionsMatch)
+{
+    // The three anchor expressions, tried in their order at every "[" of texts made of pieces that
+    // make and break anchors as they meet.
+    const QRegularExpression expressions[] = {
+        QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-learning-marker-([0-9]+)\\)")),
+        QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-learning-([^)]+)\\)")),
+        QRegularExpression(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-annotation-[^)]+\\)")),
+    };
+    const QStringList pieces = { QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("), QStringLiteral(")"),
+        QStringLiteral("(#vx-learning-"), QStringLiteral("(#vx-learning-marker-"), QStringLiteral("(#vx-annotation-"),
+        QStringLiteral("main"), QStringLiteral("12"), QStringLiteral("\n"), QStringLiteral("😀"), QStringLiteral("a") };
+    quint32 seed = 77;
+    const auto next = [&seed](int bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % quint32(bound));
+    };
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        for (int i = next(16); i > 0; --i) {
+            text += pieces[next(int(pieces.size()))];
+        }
+        for (qsizetype open = text.indexOf(QLatin1Char('[')); open >= 0;
+             open = text.indexOf(QLatin1Char('['), open + 1)) {
+            const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(text, int(open));
+            int kind = -1;
+            QRegularExpressionMatch match;
+            for (int i = 0; i < 3 && kind < 0; ++i) {
+                match = expressions[i].match(
+                    text, open, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+                kind = match.hasMatch() ? i : -1;
+            }
+            ASSERT_EQ(anchor.has_value(), kind >= 0) << text.toStdString() << " at " << open;
+            if (!anchor) {
+                continue;
+            }
+            EXPECT_EQ(int(anchor->kind), kind) << text.toStdString();
+            EXPECT_EQ(anchor->label, match.captured(1)) << text.toStdString();
+            EXPECT_EQ(anchor->end, match.capturedEnd(0)) << text.toStdString();
+            if (kind == 1) {
+                EXPECT_EQ(anchor->key, match.captured(2)) << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST(NoteMarkdownDialectTest, AnAnchorStaysAnAnchorBeforeALoneSurrogate)
+{
+    // A lone surrogate later in the text (a pasted half of a pair) must not hide the anchors before it.
+    const QString text = QStringLiteral("[a](#vx-learning-main) tail ") + QChar(0xD83D) + QStringLiteral(" end");
+    const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(text, 0);
+    ASSERT_TRUE(anchor);
+    EXPECT_EQ(anchor->kind, NoteAnchor::Kind::LearningSpan);
+    EXPECT_EQ(anchor->end, 22);
+}

@@ -4,83 +4,6 @@
 
 namespace kestrine {
 
-namespace {
-
-// Appends note text [from, to) as displayed: the "\r" of each "\r\n" becomes a zero-width space.
-void noteDisplayAppend(QString& display, const QString& text, int from, int to)
-{
-    const int base = int(display.size());
-    display.append(QStringView(text).sliced(from, to - from));
-    for (qsizetype i = text.indexOf(QLatin1Char('\r'), from); i >= 0 && i < to;
-         i = text.indexOf(QLatin1Char('\r'), i + 1)) {
-        if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
-            display[base + (i - from)] = QChar(NoteDisplayMap::kHiddenReturn);
-        }
-    }
-}
-
-} // namespace
-
-NoteDisplayMap NoteDisplayMap::build(const QString& noteText)
-{
-    NoteDisplayMap map;
-    map._noteLength = int(noteText.size());
-    map._display.reserve(noteText.size());
-    int plainStart = 0;
-    const auto flushPlain = [&](int end) {
-        if (end <= plainStart) {
-            return;
-        }
-        map._runs.push_back(NoteDisplayRun { .kind = NoteDisplayRun::Kind::Plain,
-            .noteStart = plainStart,
-            .noteEnd = end,
-            .displayStart = int(map._display.size()),
-            .displayLength = end - plainStart });
-        noteDisplayAppend(map._display, noteText, plainStart, end);
-    };
-    qsizetype scan = 0;
-    while (true) {
-        const qsizetype open = noteText.indexOf(QLatin1Char('['), scan);
-        if (open < 0) {
-            break;
-        }
-        const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(noteText, int(open));
-        if (!anchor) {
-            scan = open + 1;
-            continue;
-        }
-        flushPlain(anchor->start);
-        NoteDisplayRun run { .noteStart = anchor->start, .displayStart = int(map._display.size()) };
-        switch (anchor->kind) {
-        case NoteAnchor::Kind::LearningMarker:
-            run.kind = NoteDisplayRun::Kind::Card;
-            run.noteEnd = anchor->blockEnd;
-            run.displayLength = 1;
-            run.title = anchor->label;
-            run.body = noteText.mid(anchor->end, anchor->blockEnd - anchor->end);
-            run.markerNumber = anchor->markerNumber;
-            map._display.append(QChar(kCardCharacter));
-            break;
-        case NoteAnchor::Kind::LearningSpan:
-        case NoteAnchor::Kind::Annotation:
-            run.kind = anchor->kind == NoteAnchor::Kind::LearningSpan ? NoteDisplayRun::Kind::Span
-                                                                      : NoteDisplayRun::Kind::Annotation;
-            run.noteEnd = anchor->end;
-            run.displayLength = int(anchor->label.size());
-            if (anchor->kind == NoteAnchor::Kind::LearningSpan) {
-                run.markerType = noteMarkerTypeFromKey(anchor->key);
-            }
-            noteDisplayAppend(map._display, noteText, run.labelStart(), run.labelStart() + run.displayLength);
-            break;
-        }
-        map._runs.push_back(std::move(run));
-        plainStart = map._runs.back().noteEnd;
-        scan = plainStart;
-    }
-    flushPlain(map._noteLength);
-    return map;
-}
-
 int NoteDisplayMap::runIndexAtDisplay(int display) const
 {
     const auto it = std::upper_bound(_runs.begin(), _runs.end(), display,
@@ -208,19 +131,61 @@ NoteTextEdit NoteDisplayMap::editFor(int displayStart, int displayEnd) const
     return edit;
 }
 
+NoteTextChange noteTextChangeBetween(const QString& before, const QString& after)
+{
+    const qsizetype shorter = std::min(before.size(), after.size());
+    const auto head = std::mismatch(before.cbegin(), before.cbegin() + shorter, after.cbegin());
+    const int start = int(head.first - before.cbegin());
+    const auto tail = std::mismatch(before.crbegin(), before.crbegin() + (shorter - start), after.crbegin());
+    const int same = int(tail.first - before.crbegin());
+    return { start, int(before.size()) - same - start, int(after.size()) - same - start };
+}
+
+NoteTextChange noteTextChangeOf(const NoteTextEdit& edit, int insertedLength)
+{
+    int start = edit.insertAt;
+    int end = edit.insertAt;
+    int removed = 0;
+    for (const auto& [from, to] : edit.removals) {
+        start = std::min(start, from);
+        end = std::max(end, to);
+        removed += to - from;
+    }
+    return { start, end - start, end - start - removed + insertedLength };
+}
+
 std::pair<QString, int> applyNoteTextEdit(const QString& text, const NoteTextEdit& edit, const QString& insertion)
 {
-    QString result = text;
-    int insertAt = edit.insertAt;
-    for (auto it = edit.removals.rbegin(); it != edit.removals.rend(); ++it) {
-        result.remove(it->first, it->second - it->first);
-        if (it->first < insertAt) {
-            insertAt -= std::min(insertAt, it->second) - it->first;
-        }
+    // One pass into one buffer: a note is long and this runs on every key.
+    const QStringView source(text);
+    const int at = std::clamp(edit.insertAt, 0, int(text.size()));
+    qsizetype removed = 0;
+    for (const auto& [start, end] : edit.removals) {
+        removed += end - start;
     }
-    insertAt = std::clamp(insertAt, 0, int(result.size()));
-    result.insert(insertAt, insertion);
-    return { result, insertAt + int(insertion.size()) };
+    QString result;
+    result.reserve(text.size() - removed + insertion.size());
+    int caret = -1;
+    // Keeps [from, to) of the text; the insertion goes in front of the first kept character at or
+    // after `at` (a position inside a removal thus lands where the removal was).
+    const auto keep = [&](int from, int to) {
+        if (caret < 0 && at <= to) {
+            const int split = std::max(from, at);
+            result.append(source.sliced(from, split - from));
+            result.append(insertion);
+            caret = int(result.size());
+            result.append(source.sliced(split, to - split));
+        } else {
+            result.append(source.sliced(from, to - from));
+        }
+    };
+    int from = 0;
+    for (const auto& [start, end] : edit.removals) {
+        keep(from, start);
+        from = end;
+    }
+    keep(from, int(text.size()));
+    return { result, caret };
 }
 
 } // namespace kestrine

@@ -20,24 +20,6 @@ const QRegularExpression& noteCardPattern()
     return pattern;
 }
 
-const QRegularExpression& noteMarkerAnchorPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-learning-marker-([0-9]+)\\)"));
-    return pattern;
-}
-
-const QRegularExpression& noteSpanAnchorPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-learning-([^)]+)\\)"));
-    return pattern;
-}
-
-const QRegularExpression& noteAnnotationAnchorPattern()
-{
-    static const QRegularExpression pattern(QStringLiteral("\\[([^\\]]+)\\]\\(#vx-annotation-[^)]+\\)"));
-    return pattern;
-}
-
 QString noteTrimStart(const QString& line)
 {
     qsizetype i = 0;
@@ -158,38 +140,61 @@ std::optional<NoteMarkerType> noteMarkerTypeFromKey(const QString& key)
 
 std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position)
 {
+    // Read by hand, as the three expressions "\[([^\]]+)\]\(#vx-learning-marker-(\d+)\)",
+    // "\[([^\]]+)\]\(#vx-learning-([^)]+)\)" and "\[([^\]]+)\]\(#vx-annotation-[^)]+\)" match at
+    // `position`: the label runs to the first "]", and each target to its first ")". A regular
+    // expression engine would also check the whole rest of the text for valid UTF-16 on every try,
+    // which costs a scan of the note per "[" and fails every anchor before a lone surrogate.
     if (position < 0 || position >= text.size() || text[position] != QLatin1Char('[')) {
         return std::nullopt;
     }
-    const auto anchored = [&](const QRegularExpression& pattern) {
-        return pattern.match(
-            text, position, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+    const qsizetype close = text.indexOf(QLatin1Char(']'), position + 1);
+    if (close <= position + 1) {
+        return std::nullopt;
+    }
+    const QStringView rest = QStringView(text).sliced(close + 1);
+    const auto label = [&] { return text.mid(position + 1, close - position - 1); };
+    const QLatin1StringView markerHead("(#vx-learning-marker-");
+    if (rest.startsWith(markerHead)) {
+        qsizetype digits = markerHead.size();
+        while (digits < rest.size() && rest[digits] >= QLatin1Char('0') && rest[digits] <= QLatin1Char('9')) {
+            ++digits;
+        }
+        if (digits > markerHead.size() && digits < rest.size() && rest[digits] == QLatin1Char(')')) {
+            NoteAnchor anchor { .kind = NoteAnchor::Kind::LearningMarker, .label = label() };
+            bool ok = false;
+            const qint64 number = rest.sliced(markerHead.size(), digits - markerHead.size()).toLongLong(&ok);
+            anchor.markerNumber = ok ? number : 0;
+            anchor.start = position;
+            anchor.end = int(close + 1 + digits + 1);
+            const qsizetype paragraphEnd = text.indexOf(QLatin1String("\n\n"), anchor.end);
+            anchor.blockEnd = paragraphEnd < 0 ? int(text.size()) : int(paragraphEnd);
+            return anchor;
+        }
+    }
+    // The target of a span or an annotation: its fixed start, then one or more characters up to ")".
+    const auto target = [&](QLatin1StringView head) -> qsizetype {
+        if (!rest.startsWith(head)) {
+            return -1;
+        }
+        const qsizetype paren = rest.indexOf(QLatin1Char(')'), head.size());
+        return paren > head.size() ? paren : -1;
     };
-    if (const QRegularExpressionMatch match = anchored(noteMarkerAnchorPattern()); match.hasMatch()) {
-        NoteAnchor anchor { .kind = NoteAnchor::Kind::LearningMarker, .label = match.captured(1) };
-        bool ok = false;
-        const qint64 number = match.captured(2).toLongLong(&ok);
-        anchor.markerNumber = ok ? number : 0;
-        anchor.start = position;
-        anchor.end = int(match.capturedEnd(0));
-        const qsizetype paragraphEnd = text.indexOf(QLatin1String("\n\n"), anchor.end);
-        anchor.blockEnd = paragraphEnd < 0 ? int(text.size()) : int(paragraphEnd);
-        return anchor;
-    }
-    if (const QRegularExpressionMatch match = anchored(noteSpanAnchorPattern()); match.hasMatch()) {
+    const QLatin1StringView spanHead("(#vx-learning-");
+    if (const qsizetype paren = target(spanHead); paren >= 0) {
+        const int end = int(close + 1 + paren + 1);
         return NoteAnchor { .kind = NoteAnchor::Kind::LearningSpan,
-            .label = match.captured(1),
-            .key = match.captured(2),
+            .label = label(),
+            .key = rest.sliced(spanHead.size(), paren - spanHead.size()).toString(),
             .start = position,
-            .end = int(match.capturedEnd(0)),
-            .blockEnd = int(match.capturedEnd(0)) };
+            .end = end,
+            .blockEnd = end };
     }
-    if (const QRegularExpressionMatch match = anchored(noteAnnotationAnchorPattern()); match.hasMatch()) {
-        return NoteAnchor { .kind = NoteAnchor::Kind::Annotation,
-            .label = match.captured(1),
-            .start = position,
-            .end = int(match.capturedEnd(0)),
-            .blockEnd = int(match.capturedEnd(0)) };
+    if (const qsizetype paren = target(QLatin1StringView("(#vx-annotation-")); paren >= 0) {
+        const int end = int(close + 1 + paren + 1);
+        return NoteAnchor {
+            .kind = NoteAnchor::Kind::Annotation, .label = label(), .start = position, .end = end, .blockEnd = end
+        };
     }
     return std::nullopt;
 }

@@ -25,80 +25,6 @@ namespace editor_style = note_editor_style;
 const QString kNoteEditFieldHint = QStringLiteral("使用 Markdown 格式编写笔记...");
 constexpr size_t kNoteEditHistoryLimit = 200;
 
-bool noteEditSameLook(const NoteDisplayRun& a, const NoteDisplayRun& b)
-{
-    if (a.kind != b.kind || a.markerType != b.markerType) {
-        return false;
-    }
-    return a.kind != NoteDisplayRun::Kind::Card || (a.title == b.title && a.body == b.body);
-}
-
-// How many leading displayed characters look the same in both maps.
-int noteEditCommonPrefix(const NoteDisplayMap& before, const NoteDisplayMap& after)
-{
-    const QString& o = before.displayText();
-    const QString& n = after.displayText();
-    const int limit = int(std::min(o.size(), n.size()));
-    int chars = 0;
-    while (chars < limit && o[chars] == n[chars]) {
-        ++chars;
-    }
-    int position = 0;
-    size_t i = 0;
-    size_t j = 0;
-    const auto& a = before.runs();
-    const auto& b = after.runs();
-    while (position < chars && i < a.size() && j < b.size() && noteEditSameLook(a[i], b[j])) {
-        const int end = std::min(a[i].displayEnd(), b[j].displayEnd());
-        position = end;
-        if (a[i].displayEnd() == end) {
-            ++i;
-        }
-        if (b[j].displayEnd() == end) {
-            ++j;
-        }
-    }
-    int prefix = std::min(chars, position);
-    if (prefix > 0 && o[prefix - 1].isHighSurrogate()) {
-        --prefix;
-    }
-    return prefix;
-}
-
-// How many trailing displayed characters look the same, leaving `prefix` alone.
-int noteEditCommonSuffix(const NoteDisplayMap& before, const NoteDisplayMap& after, int prefix)
-{
-    const QString& o = before.displayText();
-    const QString& n = after.displayText();
-    const int limit = int(std::min(o.size(), n.size())) - prefix;
-    int chars = 0;
-    while (chars < limit && o[o.size() - 1 - chars] == n[n.size() - 1 - chars]) {
-        ++chars;
-    }
-    int distance = 0;
-    const auto& a = before.runs();
-    const auto& b = after.runs();
-    int i = int(a.size()) - 1;
-    int j = int(b.size()) - 1;
-    while (distance < chars && i >= 0 && j >= 0 && noteEditSameLook(a[size_t(i)], b[size_t(j)])) {
-        const int aFromEnd = int(o.size()) - a[size_t(i)].displayStart;
-        const int bFromEnd = int(n.size()) - b[size_t(j)].displayStart;
-        const int end = std::min(aFromEnd, bFromEnd);
-        distance = end;
-        if (aFromEnd == end) {
-            --i;
-        }
-        if (bFromEnd == end) {
-            --j;
-        }
-    }
-    int suffix = std::min(chars, distance);
-    if (suffix > 0 && o[o.size() - suffix].isLowSurrogate()) {
-        --suffix;
-    }
-    return suffix;
-}
-
 QTextCharFormat noteEditRunFormat(const NoteDisplayRun& run)
 {
     QTextCharFormat format;
@@ -139,6 +65,11 @@ NoteEditField::NoteEditField(QWidget* parent)
     setPalette(palette);
     document()->setUndoRedoEnabled(false);
     document()->setDocumentMargin(0);
+    // A fixed direction: with the automatic one the layout reads every paragraph after an edit to
+    // find its direction again, on every key.
+    QTextOption option = document()->defaultTextOption();
+    option.setTextDirection(Qt::LeftToRight);
+    document()->setDefaultTextOption(option);
     NoteMarkerCardObject::registerOn(document());
     setFontSize(_fontSize);
     connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
@@ -195,11 +126,14 @@ void NoteEditField::rebuildDocument()
 
 void NoteEditField::insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, int from, int to)
 {
+    const int first = map.runIndexAtDisplay(from);
+    if (from >= to || first < 0) {
+        return;
+    }
     const QString& display = map.displayText();
-    for (const NoteDisplayRun& run : map.runs()) {
-        if (run.displayEnd() <= from) {
-            continue;
-        }
+    const auto& runs = map.runs();
+    for (size_t index = size_t(first); index < runs.size(); ++index) {
+        const NoteDisplayRun& run = runs[index];
         if (run.displayStart >= to) {
             break;
         }
@@ -214,48 +148,65 @@ void NoteEditField::insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, i
     }
 }
 
-void NoteEditField::restyle(const NoteDisplayMap& next)
+void NoteEditField::restyle(NoteTextChange change)
 {
     const bool wasRestyling = std::exchange(_restyling, true);
-    const int prefix = noteEditCommonPrefix(_map, next);
-    const int suffix = noteEditCommonSuffix(_map, next, prefix);
-    const int oldEnd = int(_map.displayText().size()) - suffix;
-    const int newEnd = int(next.displayText().size()) - suffix;
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    cursor.setPosition(prefix);
-    cursor.setPosition(oldEnd, QTextCursor::KeepAnchor);
-    if (cursor.hasSelection()) {
-        cursor.removeSelectedText();
+    const NoteDisplayChange shown = _map.update(_noteText, change);
+    if (shown.oldEnd > shown.start || shown.newEnd > shown.start) {
+        QTextCursor cursor(document());
+        cursor.beginEditBlock();
+        cursor.setPosition(shown.start);
+        cursor.setPosition(shown.oldEnd, QTextCursor::KeepAnchor);
+        if (cursor.hasSelection()) {
+            cursor.removeSelectedText();
+        }
+        insertRuns(cursor, _map, shown.start, shown.newEnd);
+        cursor.endEditBlock();
     }
-    insertRuns(cursor, next, prefix, newEnd);
-    cursor.endEditBlock();
-    _map = next;
     _restyling = wasRestyling;
 }
 
 void NoteEditField::applyNoteEdit(const QString& text, NoteCursor cursor)
 {
     _typingRun = false;
-    commit(text, cursor, false);
+    commit(text, noteTextChangeBetween(_noteText, text), cursor, false);
 }
 
-void NoteEditField::commit(const QString& text, NoteCursor cursor, bool typing)
+void NoteEditField::commit(const QString& text, NoteTextChange change, NoteCursor cursor, bool typing)
 {
-    if (!(typing && _typingRun)) {
-        _undo.push_back({ _noteText, noteCursor() });
+    record(change, typing);
+    _noteText = text;
+    restyle(change);
+    setNoteCursor(cursor);
+    updateFrozen();
+    emit noteEdited(_noteText);
+    emit noteCursorChanged();
+}
+
+void NoteEditField::record(NoteTextChange change, bool typing)
+{
+    const QStringView current(_noteText);
+    if (typing && _typingRun && !_undo.empty()) {
+        // The typing run grows: the step now covers both stretches and what lay between them.
+        HistoryStep& step = _undo.back();
+        const int low = std::min(step.start, change.start);
+        const int stepEnd = step.start + step.length;
+        const int high = std::max(stepEnd, change.start + change.removed);
+        QString text;
+        text.reserve(step.text.size() + (high - low - step.length));
+        text.append(current.sliced(low, step.start - low));
+        text.append(step.text);
+        text.append(current.sliced(stepEnd, high - stepEnd));
+        step = { low, high - low + change.inserted - change.removed, std::move(text), step.cursor };
+    } else {
+        _undo.push_back(
+            { change.start, change.inserted, current.sliced(change.start, change.removed).toString(), noteCursor() });
         if (_undo.size() > kNoteEditHistoryLimit) {
             _undo.erase(_undo.begin());
         }
     }
     _typingRun = typing;
     _redo.clear();
-    _noteText = text;
-    restyle(NoteDisplayMap::build(text));
-    setNoteCursor(cursor);
-    updateFrozen();
-    emit noteEdited(_noteText);
-    emit noteCursorChanged();
 }
 
 void NoteEditField::undoEdit()
@@ -268,18 +219,19 @@ void NoteEditField::redoEdit()
     stepHistory(_redo, _undo);
 }
 
-void NoteEditField::stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to)
+void NoteEditField::stepHistory(std::vector<HistoryStep>& from, std::vector<HistoryStep>& to)
 {
     if (from.empty()) {
         return;
     }
-    to.push_back({ _noteText, noteCursor() });
-    const Snapshot snapshot = from.back();
+    HistoryStep step = std::move(from.back());
     from.pop_back();
+    to.push_back({ step.start, int(step.text.size()), _noteText.mid(step.start, step.length), noteCursor() });
     _typingRun = false;
-    _noteText = snapshot.text;
-    restyle(NoteDisplayMap::build(snapshot.text));
-    setNoteCursor(snapshot.cursor.isValid() ? snapshot.cursor : NoteCursor::collapsed(int(_noteText.size())));
+    const NoteTextChange change { step.start, step.length, int(step.text.size()) };
+    _noteText.replace(step.start, step.length, step.text);
+    restyle(change);
+    setNoteCursor(step.cursor.isValid() ? step.cursor : NoteCursor::collapsed(int(_noteText.size())));
     updateFrozen();
     emit noteEdited(_noteText);
 }
@@ -311,7 +263,7 @@ void NoteEditField::replaceDisplayed(int start, int end, const QString& text)
     const bool typing = start == end && text.size() == 1 && text != QStringLiteral("\n");
     const NoteTextEdit edit = _map.editFor(start, end);
     const auto [next, caret] = applyNoteTextEdit(_noteText, edit, text);
-    commit(next, NoteCursor::collapsed(caret), typing);
+    commit(next, noteTextChangeOf(edit, int(text.size())), NoteCursor::collapsed(caret), typing);
 }
 
 void NoteEditField::deleteByMove(int move)
@@ -546,9 +498,12 @@ void NoteEditField::paintEvent(QPaintEvent* event)
     const double offset = verticalScrollBar()->value();
     const double last = std::ceil(height / lineHeight) * lineHeight;
     const double width = viewport()->width();
-    for (double y = 0; y <= last + 1e-6; y += lineHeight) {
-        const double shown = y - offset;
-        if (shown >= -1 && shown <= viewport()->height() + 1) {
+    // Only the lines in view: a long note has thousands.
+    const double lastShown = std::min(last, offset + viewport()->height() + 1);
+    for (double line = std::max(0.0, std::floor((offset - 1) / lineHeight)); line * lineHeight <= lastShown + 1e-6;
+         ++line) {
+        const double shown = line * lineHeight - offset;
+        if (shown >= -1) {
             painter.drawLine(QPointF(0, shown), QPointF(width, shown));
         }
     }

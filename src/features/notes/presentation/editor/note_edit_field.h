@@ -70,14 +70,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    struct Snapshot {
+    // One step of the history: put `text` back in place of [start, start + length) of the current
+    // note text, and the cursor there. A step holds only what it changes, never a copy of the note.
+    struct HistoryStep {
+        int start = 0;
+        int length = 0;
         QString text;
         NoteCursor cursor;
     };
 
-    void commit(const QString& text, NoteCursor cursor, bool typing);
-    void stepHistory(std::vector<Snapshot>& from, std::vector<Snapshot>& to);
-    void restyle(const NoteDisplayMap& next);
+    void commit(const QString& text, NoteTextChange change, NoteCursor cursor, bool typing);
+    void record(NoteTextChange change, bool typing);
+    void stepHistory(std::vector<HistoryStep>& from, std::vector<HistoryStep>& to);
+    // Brings the map and the document up to the note text after `change`; only the displayed
+    // stretch that changed is replaced in the document.
+    void restyle(NoteTextChange change);
     void rebuildDocument();
     void insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, int from, int to);
     void applyBlockFormat();
@@ -91,8 +98,8 @@ private:
     bool _cursorValid = false;
     bool _frozen = false;
     std::optional<std::pair<int, int>> _frozenRange;
-    std::vector<Snapshot> _undo;
-    std::vector<Snapshot> _redo;
+    std::vector<HistoryStep> _undo;
+    std::vector<HistoryStep> _redo;
     bool _typingRun = false;
     bool _restyling = false;
     int _pressedCard = -1;
