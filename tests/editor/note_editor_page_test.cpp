@@ -83,6 +83,13 @@ TEST(NoteEditorPage, PlainDocumentLoadsAndSaves)
     EXPECT_EQ(h.page->text(), QStringLiteral("# Doc\nbody"));
     EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("加密"));
     h.shoot(QStringLiteral("note_page_plain.png"));
+    h.page->togglePreview();
+    h.shoot(QStringLiteral("note_page_plain_preview.png"));
+    h.host.resize(390, 844);
+    h.page->resize(390, 844);
+    h.overlays->resize(390, 844);
+    h.shoot(QStringLiteral("note_page_plain_phone.png"));
+    h.page->togglePreview();
     h.page->setText(QStringLiteral("changed"));
     await(h.page->save());
     EXPECT_EQ(sentContent(f), QStringLiteral("changed"));

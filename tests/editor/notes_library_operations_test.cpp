@@ -323,6 +323,76 @@ TEST(NotesLibraryOperations, LockWhileOpenInTheEditorStaysEncryptedAndIsQueued)
     EXPECT_TRUE(waitUntil([&] { return NoteCrypto::isEnvelope(readFile(copyPath)); })) << "no plain copy stays";
 }
 
+struct DeleteCase {
+    const char* name;
+    bool signedIn;
+    int serviceStatus;
+    bool gone;
+};
+
+TEST(NotesLibraryOperations, NoteDeleteAsksTheServiceFirstAndPurgesAQuickCaptureNote)
+{
+    for (const DeleteCase& c : { DeleteCase { "local", false, 0, true }, DeleteCase { "service ok", true, 200, true },
+             DeleteCase { "service down", true, 500, false } }) {
+        SyncFixture f(c.signedIn ? signedInSession() : SessionSnapshot::local());
+        const QString noteId = QStringLiteral("5d2e4a4c-1b7f-4f52-8c1e-6a0f3f2b9d10");
+        f.stub.onJson("DELETE", "/api/library/" + noteId.toStdString(), envelopeOf(nullptr), c.serviceStatus);
+        f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("SHOOT_NOTE") },
+            { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
+                .syncId = std::optional<QString>(noteId) }));
+        f.writeNoteFile(noteId, QStringLiteral("photo log"));
+        f.writeAttachmentFile(noteId, QStringLiteral("shoot_1.jpg"), "jpg");
+        const QString shootFolder = await(f.container->read(appPathsProvider)->images()) + QStringLiteral("/shoot");
+        QDir().mkpath(shootFolder);
+        QFile meta(shootFolder + QStringLiteral("/") + noteId + QStringLiteral(".json"));
+        ASSERT_TRUE(meta.open(QIODevice::WriteOnly));
+        meta.write("{}");
+        meta.close();
+        OperationsHost h(f.container.get(), f.clock);
+        h.state->onSelectDoc(noteId, 1, QStringLiteral("log"));
+
+        QCoro::Task<> deleting = h.ops().onDeleteDoc(noteId);
+        AlertDialog* dialog = h.dialog<AlertDialog>();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        dialog->button(1)->click();
+        await(std::move(deleting));
+
+        EXPECT_EQ(!QFile::exists(f.notesFolder() + QStringLiteral("/") + noteId + QStringLiteral(".md")), c.gone)
+            << c.name;
+        EXPECT_EQ(await(f.db->select<ArticlesTable>()).empty(), c.gone) << c.name;
+        EXPECT_EQ(!meta.exists(), c.gone) << c.name << ": the capture files go with the note";
+        EXPECT_EQ(!QDir(f.notesFolder() + QStringLiteral("/attachments/") + noteId).exists(), c.gone) << c.name;
+        EXPECT_EQ(!h.state->_selectedDocId.has_value(), c.gone) << c.name;
+        EXPECT_EQ(f.stub.requestsTo("/api/library/" + noteId.toStdString()).size(), c.signedIn ? 1u : 0u) << c.name;
+    }
+}
+
+TEST(NotesLibraryOperations, MoveQueuesTheTargetFoldersBeforeTheNote)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    f.acceptPushes(9);
+    const qint64 outer = f.addFolder(QStringLiteral("outer"));
+    const qint64 inner = f.addFolder(QStringLiteral("inner"), outer);
+    const qint64 row = f.addNote(QStringLiteral("plain-name"), std::nullopt);
+    OperationsHost h(f.container.get(), f.clock);
+    await(h.ops().onMoveDoc(QStringLiteral("plain-name"), inner));
+    f.settle();
+    const Article moved = f.article(row);
+    EXPECT_EQ(moved.folderId, std::optional<qint64>(inner));
+    EXPECT_EQ(moved.fileName, std::optional<QString>(QStringLiteral("plain-name.md")));
+    ASSERT_TRUE(moved.syncId.has_value()) << "a sync identity of its own";
+    EXPECT_NE(*moved.syncId, QStringLiteral("plain-name"));
+    std::vector<QString> order;
+    for (const SyncQueueData& task : f.tasks()) {
+        order.push_back(task.resourceType);
+    }
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(order[0], QStringLiteral("folder"));
+    EXPECT_EQ(f.tasks()[0].resourceUuid, f.folder(outer).syncId.value_or(QString())) << "outermost first";
+    EXPECT_EQ(order[2], QStringLiteral("article"));
+}
+
 QCoro::Task<> lockDialogWork(Completion<> finish, std::shared_ptr<int> calls)
 {
     ++*calls;

@@ -106,7 +106,8 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
 QCoro::Task<> noteLockReplaceCopy(QPointer<ProviderContainer> container, QString noteId, QString written)
 {
     try {
-        auto looking = NotesLibraryStore(container->read(appDatabaseProvider)).firstRowOfNote(noteId);
+        const NotesLibraryStore store(container->read(appDatabaseProvider));
+        auto looking = store.firstRowOfNote(noteId);
         const std::optional<Article> row = co_await std::move(looking);
         if (!container || !row || !row->syncId || row->syncId->isEmpty()) {
             co_return;

@@ -94,7 +94,8 @@ QCoro::Task<QString> NotesLibraryOperations::titleOf(QString noteId) const
         co_return *_state._selectedDocTitle;
     }
     try {
-        auto looking = NotesLibraryStore(container()->read(appDatabaseProvider)).firstRowOfNote(noteId);
+        const NotesLibraryStore store(container()->read(appDatabaseProvider));
+        auto looking = store.firstRowOfNote(noteId);
         const std::optional<Article> row = co_await std::move(looking);
         if (row && row->title) {
             co_return *row->title;
@@ -145,7 +146,8 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
 
 QCoro::Task<> NotesLibraryOperations::ensureArticleSyncIdentity(qint64 articleId)
 {
-    auto ensuring = NotesLibraryStore(container()->read(appDatabaseProvider)).ensureArticleSyncIdentity(articleId);
+    const NotesLibraryStore store(container()->read(appDatabaseProvider));
+    auto ensuring = store.ensureArticleSyncIdentity(articleId);
     co_await std::move(ensuring);
 }
 
@@ -298,8 +300,8 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     }
     std::optional<qint64> articleId;
     try {
-        auto inserting = NotesLibraryStore(scope->read(appDatabaseProvider))
-                             .insertQuickNote(noteId, title, folderId, noteEditorUserId(*scope), created);
+        const NotesLibraryStore store(scope->read(appDatabaseProvider));
+        auto inserting = store.insertQuickNote(noteId, title, folderId, noteEditorUserId(*scope), created);
         articleId = co_await std::move(inserting);
     } catch (...) {
         qCDebug(lcLibraryOperations) << "_quickAdd insert error:" << errorText(std::current_exception());

@@ -171,7 +171,8 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
 
 QCoro::Task<QList<qint64>> NotesLibraryOperations::collectSubFolderIds(qint64 folderId)
 {
-    auto collecting = NotesLibraryStore(container()->read(appDatabaseProvider)).collectSubFolderIds(folderId);
+    const NotesLibraryStore store(container()->read(appDatabaseProvider));
+    auto collecting = store.collectSubFolderIds(folderId);
     co_return co_await std::move(collecting);
 }
 
