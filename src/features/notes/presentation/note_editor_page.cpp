@@ -1,5 +1,6 @@
 #include "features/notes/presentation/note_editor_page.h"
 
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/errors/error_text.h"
 #include "core/text/text_util.h"
@@ -170,8 +171,13 @@ void NoteEditorPage::setText(const QString& text)
 void NoteEditorPage::refresh()
 {
     _bar->setTitle(_title.isEmpty() ? kEditorPageUntitled : _title);
-    _lockIcon->setText(QString(_encrypted ? kEditorPageIconLock : kEditorPageIconLockOpen));
-    _previewButton->setText(QString(_previewing ? kEditorPageIconEdit : kEditorPageIconPreview));
+    const QColor iconColor = AppColors::color(ColorScheme::light().onSurfaceVariant);
+    _lockIcon->setIcon(MaterialIcons::icon(
+        { _encrypted ? kEditorPageIconLock : kEditorPageIconLockOpen, IconStyle::Filled }, iconColor));
+    _previewButton->setIcon(MaterialIcons::icon(
+        { _previewing ? kEditorPageIconEdit : kEditorPageIconPreview, IconStyle::Filled }, iconColor));
+    _lockButton->setIcon(MaterialIcons::icon(
+        { _encrypted ? kEditorPageIconLockOpen : kEditorPageIconLock, IconStyle::Filled }, iconColor));
     _previewButton->setToolTip(_previewing ? kEditorPageEdit : kEditorPagePreview);
     _lockButton->setText(_encrypted ? kEditorPageUnlock : kEditorPageLock);
     if (_loading) {
