@@ -57,4 +57,20 @@ TEST(NetworkImageLoader, LoadsWithoutCredentialsWithinTheCapAndOnlyOverHttp)
     EXPECT_EQ(stub.requests().size(), 4u);
 }
 
+TEST(NetworkImageLoader, DropsABodyLongerThanItsByteCap)
+{
+    ServiceStub stub;
+    const std::string picture = communityPng(64, 64);
+    stub.on("GET", "/uploads/picture.png",
+        [picture](const StubRequest&) { return StubResponse::text(picture, "image/png"); });
+    const qint64 size = qint64(picture.size());
+
+    auto exact = std::make_shared<NetworkImageLoader>(
+        createPlainHttpClient(QString(), TransferLimits()), kImageMaxPixels, size);
+    EXPECT_EQ(await(exact->load(stub.origin() + QStringLiteral("/uploads/picture.png"))).size(), QSize(64, 64));
+    auto under = std::make_shared<NetworkImageLoader>(
+        createPlainHttpClient(QString(), TransferLimits()), kImageMaxPixels, size - 1);
+    EXPECT_TRUE(await(under->load(stub.origin() + QStringLiteral("/uploads/picture.png"))).isNull());
+}
+
 } // namespace

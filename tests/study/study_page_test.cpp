@@ -316,5 +316,25 @@ TEST_F(StudyPageTest, RenamingTrimsAndRefusesAnEmptyTitle)
     ASSERT_TRUE(waitUntil([&] { return card(0)->titleLabel()->text() == s("Opening"); }));
 }
 
+TEST_F(StudyPageTest, AnUntouchedProofReadKeepsCarriageReturnsAndIsNoRevision)
+{
+    const QString text = s("First line of the text.\r\nSecond line of the text.\r\n");
+    const QString id = importText(text);
+    openStudy(id);
+    const std::vector<StudyChapter> before = chapterRows(id);
+    page()->reviseAction()->click();
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>() != nullptr; }));
+    find<QLineEdit>(QStringLiteral("reviseTitle"))->setText(s("New title"));
+    click(find<EditDialog>()->saveButton());
+    ASSERT_TRUE(waitUntil([&] { return find<EditDialog>() == nullptr; }));
+
+    const std::vector<StudyChapter> after = chapterRows(id);
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].state, before[i].state);
+        EXPECT_EQ(after[i].endOffset, before[i].endOffset);
+    }
+}
+
 } // namespace
 } // namespace kestrine::test

@@ -246,3 +246,25 @@ TEST_F(EditDialogTest, TextFromOutsideShowsAsWrittenInEveryDialogAndSnackBar)
 }
 
 } // namespace
+
+TEST_F(EditDialogTest, TheFormScrollsOnTheDialogsOwnBackground)
+{
+    // The page behind is a colour no dialog uses, so a scrolling form that paints the page's
+    // background shows up against the dialog's surface.
+    QPalette page = window->palette();
+    page.setColor(QPalette::Window, Qt::red);
+    window->setPalette(page);
+    EditDialog* dialog = makeDialog();
+    auto shown = EditDialog::open(*host, dialog);
+    ASSERT_TRUE(test::waitUntil([&] { return dialog->isVisible() && field->isVisible(); }));
+    const QImage picture = window->grab().toImage();
+    // Below the field, inside the scrolling form, and in the dialog's left margin at that height.
+    const QPoint underField = field->mapTo(window.get(), QPoint(field->width() / 2, field->height() + 30));
+    ASSERT_LT(underField.y(), dialog->saveButton()->mapTo(window.get(), QPoint(0, 0)).y());
+    const QPoint margin(dialog->mapTo(window.get(), QPoint(8, 0)).x(), underField.y());
+    const qreal ratio = picture.devicePixelRatio();
+    EXPECT_NE(picture.pixelColor(margin * ratio), QColor(Qt::red));
+    EXPECT_EQ(picture.pixelColor(underField * ratio), picture.pixelColor(margin * ratio));
+    QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
+    test::await(std::move(shown));
+}

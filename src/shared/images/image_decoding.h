@@ -8,6 +8,8 @@ namespace kestrine {
 
 // The most pixels an image from outside may have once decoded (about 64 MB as 32-bit pixels).
 inline constexpr qint64 kImageMaxPixels = 16 * 1024 * 1024;
+// The most bytes of one encoded picture fetched from the network.
+inline constexpr qint64 kImageMaxBytes = 20 * 1024 * 1024;
 
 // Decodes image bytes within `maxPixels`: the size is checked from the header before anything is
 // allocated, so a crafted file that claims a huge size is refused. A null image when the bytes do

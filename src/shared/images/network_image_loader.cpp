@@ -7,10 +7,12 @@
 
 namespace kestrine {
 
-NetworkImageLoader::NetworkImageLoader(std::shared_ptr<HttpClient> client, qint64 maxPixels)
+NetworkImageLoader::NetworkImageLoader(std::shared_ptr<HttpClient> client, qint64 maxPixels, qint64 maxBytes)
     : _client(std::move(client))
     , _maxPixels(maxPixels)
 {
+    // The pixel cap only guards decoding; without a byte cap an address could still fill memory.
+    _client->options().maxBodyBytes = maxBytes;
 }
 
 bool NetworkImageLoader::isLoadableAddress(const QString& url)

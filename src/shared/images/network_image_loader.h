@@ -17,14 +17,16 @@ class HttpClient;
 
 // Loads pictures named by the service or other learners (covers, avatars) over a client of its
 // own, without the session token, the anonymous token or cookies, so an address from outside never
-// learns the learner's credentials. Only http and https addresses with a host are fetched; bytes
-// are decoded on a worker thread within a pixel cap; decoded pictures are kept in a bounded cache.
+// learns the learner's credentials. Only http and https addresses with a host are fetched, and a
+// body longer than `maxBytes` is dropped while it arrives; bytes are decoded on a worker thread within a pixel cap;
+// decoded pictures are kept in a bounded cache.
 class NetworkImageLoader final : public std::enable_shared_from_this<NetworkImageLoader> {
 public:
     // The decoded pictures kept, in KiB of pixels.
     static constexpr int kCacheKiB = 64 * 1024;
 
-    explicit NetworkImageLoader(std::shared_ptr<HttpClient> client, qint64 maxPixels = kImageMaxPixels);
+    explicit NetworkImageLoader(
+        std::shared_ptr<HttpClient> client, qint64 maxPixels = kImageMaxPixels, qint64 maxBytes = kImageMaxBytes);
     NetworkImageLoader(const NetworkImageLoader&) = delete;
     NetworkImageLoader& operator=(const NetworkImageLoader&) = delete;
 

@@ -25,6 +25,11 @@ namespace {
 QString markdownAttribute(const MD_ATTRIBUTE& attribute)
 {
     QString out;
+    // md4c leaves the attribute empty, without offsets, where there is none (an indented code block's
+    // language).
+    if (!attribute.substr_offsets) {
+        return out;
+    }
     for (unsigned i = 0; attribute.substr_offsets[i] < attribute.size; ++i) {
         const MD_OFFSET from = attribute.substr_offsets[i];
         const MD_OFFSET to = attribute.substr_offsets[i + 1];

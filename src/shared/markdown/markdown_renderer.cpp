@@ -56,13 +56,9 @@ MarkdownRenderer::MarkdownRenderer(MarkdownOptions options)
 
 void MarkdownRenderer::render(QTextCursor& cursor, const QString& markdown) const
 {
-    unsigned flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
-    if (_options.math) {
-        flags |= MD_FLAG_LATEXMATHSPANS;
-    }
     const MD_PARSER parser {
         .abi_version = 0,
-        .flags = flags,
+        .flags = markdownParserFlags(_options),
         .enter_block = markdownEnterBlock,
         .leave_block = markdownLeaveBlock,
         .enter_span = markdownEnterSpan,
@@ -86,6 +82,15 @@ void MarkdownRenderer::renderDocument(QTextDocument& document, const QString& ma
     document.setDocumentMargin(0);
     QTextCursor cursor(&document);
     render(cursor, markdown);
+}
+
+unsigned markdownParserFlags(const MarkdownOptions& options)
+{
+    unsigned flags = MD_DIALECT_GITHUB | MD_FLAG_NOHTML;
+    if (options.math) {
+        flags |= MD_FLAG_LATEXMATHSPANS;
+    }
+    return flags;
 }
 
 bool markdownDocumentPending(const QTextDocument& document)

@@ -37,6 +37,9 @@ private:
     MarkdownOptions _options;
 };
 
+// md4c's flags for the options: the dialect every build of markdown reads.
+unsigned markdownParserFlags(const MarkdownOptions& options);
+
 // Whether a document still shows placeholders that the script worker will replace.
 bool markdownDocumentPending(const QTextDocument& document);
 

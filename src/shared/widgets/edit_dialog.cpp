@@ -74,6 +74,10 @@ EditDialog::EditDialog(
     columnLayout->addWidget(_errorLabel);
     columnLayout->addStretch(1);
     scroll->setWidget(column);
+    // The form lies on the dialog's surface: neither the viewport nor the column (which setWidget
+    // makes opaque) paints the page's background colour.
+    scroll->viewport()->setAutoFillBackground(false);
+    column->setAutoFillBackground(false);
     scroll->setFixedWidth(kFormWidth);
     layout->addWidget(scroll, 1);
 

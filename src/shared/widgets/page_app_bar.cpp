@@ -8,10 +8,34 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QSpacerItem>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kestrine {
+
+namespace {
+
+// A title longer than the bar ends in an ellipsis instead of being cut mid-character; `text()`
+// keeps the whole title.
+class AppBarTitleLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override { return { 0, QLabel::minimumSizeHint().height() }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
 
 PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* parent)
     : QWidget(parent)
@@ -32,7 +56,7 @@ PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* pare
     _layout->addItem(_leadingGap);
     updateBack();
 
-    _title = new QLabel(title, this);
+    _title = new AppBarTitleLabel(title, this);
     _title->setObjectName(QStringLiteral("appBarTitle"));
     _title->setFont(AppTypography::font(AppTypography::Role::TitleLarge));
     _title->setTextFormat(Qt::PlainText);

@@ -50,7 +50,7 @@ QCoro::Task<> BookChapterImages::load(QString address)
         it->loading = false;
         it->picture = Picture { .image = image, .failed = image.isNull() };
     }
-    emit changed();
+    emit changed(address);
     if (--_pending == 0) {
         emit settled();
     }

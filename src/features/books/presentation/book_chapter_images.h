@@ -38,7 +38,8 @@ public:
     bool isPending() const { return _pending > 0; }
 
 Q_SIGNALS:
-    void changed();
+    // `address` got further (a picture, or a failure).
+    void changed(const QString& address);
     // Every load started so far has finished.
     void settled();
 

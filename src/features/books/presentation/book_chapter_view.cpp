@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/platform/platform_providers.h"
 #include "core/providers/provider_container.h"
+#include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_image_object.h"
 #include "features/books/presentation/book_reader_style.h"
@@ -13,12 +14,16 @@
 #include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace kestrine {
 
@@ -91,11 +96,21 @@ BookChapterView::BookChapterView(ProviderContainer* container, BookChapterImages
     // Links are opened here (web addresses only), not by the view's own launcher.
     _text = new MarkdownView(nullptr, this);
     _text->setObjectName(QStringLiteral("bookChapterText"));
-    _text->setOptions(bookChapterOptions(images));
+    const MarkdownOptions options = bookChapterOptions(images);
+    _text->setOptions(options);
     BookImageObject::registerOn(_text->document(), images);
     connect(_text, &QTextBrowser::anchorClicked, this, &BookChapterView::openLink);
-    // All pictures that arrive in one event-loop turn cost one layout.
-    connect(images, &BookChapterImages::changed, this, [this] { _relayout.schedule(); });
+    _builder = new BookChapterBuilder(_text, options, this);
+    connect(_builder, &BookChapterBuilder::built, this, &BookChapterView::notePictures);
+    // All pictures that arrive in one event-loop turn cost one layout of their lines.
+    connect(images, &BookChapterImages::changed, this, &BookChapterView::pictureChanged);
+    // Going to the end, selecting everything or scrolling past the built text needs the rest.
+    _text->installEventFilter(this);
+    connect(_text->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (_builder->isBuilding()) {
+            _builder->buildToHeight(value + 2.0 * _text->viewport()->height());
+        }
+    });
     column->addWidget(_text, 1);
 
     auto* row = new QHBoxLayout();
@@ -126,14 +141,17 @@ void BookChapterView::showChapter(const PublicBookChapter& chapter, int index, i
     _previous->setEnabled(index >= 1);
     _next->setEnabled(index < count - 1);
 
-    _text->setMarkdown(chapter.content.isEmpty() ? kChapterEmpty : chapter.content);
-    QTextFrame* root = _text->document()->rootFrame();
-    QTextFrameFormat margins = root->frameFormat();
-    margins.setLeftMargin(style::kTextSide);
-    margins.setRightMargin(style::kTextSide);
-    margins.setTopMargin(style::kTextTopBottom);
-    margins.setBottomMargin(style::kTextTopBottom);
-    root->setFrameFormat(margins);
+    _picturePositions.clear();
+    _arrivedPictures.clear();
+    _builder->start(chapter.content.isEmpty() ? kChapterEmpty : chapter.content, [](QTextDocument& document) {
+        QTextFrame* root = document.rootFrame();
+        QTextFrameFormat margins = root->frameFormat();
+        margins.setLeftMargin(style::kTextSide);
+        margins.setRightMargin(style::kTextSide);
+        margins.setTopMargin(style::kTextTopBottom);
+        margins.setBottomMargin(style::kTextTopBottom);
+        root->setFrameFormat(margins);
+    });
     _text->verticalScrollBar()->setValue(0);
 }
 
@@ -154,10 +172,49 @@ void BookChapterView::openLink(const QUrl& url)
     }
 }
 
+void BookChapterView::notePictures(int from, int to)
+{
+    QTextDocument* document = _text->document();
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() < to; block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.objectType() == BookImageObject::kObjectType) {
+                _picturePositions[format.stringProperty(BookImageObject::kAddressProperty)].append(fragment.position());
+            }
+        }
+    }
+}
+
+void BookChapterView::pictureChanged(const QString& address)
+{
+    if (_picturePositions.contains(address)) {
+        _arrivedPictures.insert(address);
+        _relayout.schedule();
+    }
+}
+
 void BookChapterView::relayoutImages()
 {
     QTextDocument* document = _text->document();
-    document->markContentsDirty(0, document->characterCount());
+    for (const QString& address : std::as_const(_arrivedPictures)) {
+        for (const int position : _picturePositions.value(address)) {
+            document->markContentsDirty(position, 1);
+        }
+    }
+    _arrivedPictures.clear();
+}
+
+bool BookChapterView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _text && event->type() == QEvent::KeyPress && _builder->isBuilding()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::MoveToEndOfDocument) || key->matches(QKeySequence::SelectEndOfDocument)
+            || key->matches(QKeySequence::SelectAll)) {
+            _builder->finish();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace kestrine

@@ -3,6 +3,9 @@
 #include "core/async/coalesced_call.h"
 #include "features/books/domain/public_book_chapter.h"
 
+#include <QHash>
+#include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -14,6 +17,7 @@ class QUrl;
 
 namespace kestrine {
 
+class BookChapterBuilder;
 class BookChapterImages;
 class LinearProgressBar;
 class MarkdownView;
@@ -33,6 +37,8 @@ public:
     void showChapter(const PublicBookChapter& chapter, int index, int count);
 
     MarkdownView* text() const { return _text; }
+    // Builds the chapter's later parts while it is shown.
+    BookChapterBuilder* builder() const { return _builder; }
     LinearProgressBar* progress() const { return _progress; }
     QToolButton* previousButton() const { return _previous; }
     QToolButton* nextButton() const { return _next; }
@@ -45,6 +51,9 @@ Q_SIGNALS:
 private:
     void openLink(const QUrl& url);
     void relayoutImages();
+    void notePictures(int from, int to);
+    void pictureChanged(const QString& address);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ProviderContainer* _container = nullptr;
     LinearProgressBar* _progress = nullptr;
@@ -52,6 +61,10 @@ private:
     QToolButton* _previous = nullptr;
     QLabel* _position = nullptr;
     QToolButton* _next = nullptr;
+    BookChapterBuilder* _builder = nullptr;
+    // Where each picture's objects are, so an arriving picture re-lays out only its own lines.
+    QHash<QString, QList<int>> _picturePositions;
+    QSet<QString> _arrivedPictures;
     CoalescedCall _relayout { this, [this] { relayoutImages(); } };
 };
 

@@ -123,9 +123,12 @@ QCoro::Task<bool> revise(
 {
     auto titleField = std::make_shared<QPointer<QLineEdit>>();
     auto bodyField = std::make_shared<QPointer<QPlainTextEdit>>();
+    // The field shows every line break as "\n"; a body the learner left as shown is the stored text,
+    // so an untouched save never counts as a revision of a text with "\r\n" breaks.
+    auto shownBody = std::make_shared<QString>();
     auto* dialog = new EditDialog(
         kReviseTitle,
-        [title, content, titleField, bodyField](EditDialog& owner) {
+        [title, content, titleField, bodyField, shownBody](EditDialog& owner) {
             QVBoxLayout* column = nullptr;
             QWidget* body = studyDialogColumn(&owner, column);
             column->addWidget(
@@ -137,15 +140,16 @@ QCoro::Task<bool> revise(
             auto* edit = new QPlainTextEdit(body);
             edit->setObjectName(QStringLiteral("reviseBody"));
             edit->setPlainText(content);
+            *shownBody = editorText(*edit);
             study_widgets::setFieldLines(edit, 8, 15);
             column->addWidget(edit);
             *bodyField = edit;
             return body;
         },
-        [repository, documentId, titleField, bodyField]() {
+        [repository, documentId, content, titleField, bodyField, shownBody]() {
             const QString newTitle = *titleField ? (*titleField)->text() : QString();
-            const QString newContent = *bodyField ? editorText(**bodyField) : QString();
-            return repository->revise(documentId, newTitle, newContent);
+            const QString edited = *bodyField ? editorText(**bodyField) : QString();
+            return repository->revise(documentId, newTitle, edited == *shownBody ? content : edited);
         });
     QCoro::Task<std::optional<bool>> showing = EditDialog::open(host, dialog);
     const std::optional<bool> saved = co_await std::move(showing);

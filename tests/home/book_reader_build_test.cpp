@@ -1,0 +1,160 @@
+// A long chapter is built a slice at a time: its beginning at once, the rest from the event loop,
+// with going to the end, scrolling, copying and leaving still right meanwhile.
+#include "home/book_reader_fixture.h"
+
+#include "features/books/presentation/book_chapter_builder.h"
+#include "features/books/presentation/book_chapter_view.h"
+#include "shared/markdown/markdown_text.h"
+#include "shared/markdown/markdown_view.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+// About 120 KB: headings, paragraphs, quotes, loose lists, fenced code with blank lines, tables.
+QString longBookChapter()
+{
+    QString text;
+    for (int section = 1; text.size() < 120 * 1024; ++section) {
+        text += QStringLiteral("## Section %1\n\n").arg(section);
+        for (int i = 0; i < 4; ++i) {
+            text += QStringLiteral("Paragraph %1.%2 walks along the *quiet* river and thinks about **words** and "
+                                   "their `sound`, and about [a book](https://example.com/%2) left at home. ")
+                        .arg(section)
+                        .arg(i)
+                        .repeated(2)
+                + QStringLiteral("\n\n");
+        }
+        text += QStringLiteral("> A quote of section %1,\n>\n> in two paragraphs.\n\n").arg(section);
+        text += QStringLiteral("- one item\n\n- another item\n\n  still the other item\n\n");
+        text += QStringLiteral("```\nfirst line\n\n\nlast line of %1\n```\n\n").arg(section);
+        if (section % 4 == 0) {
+            text += QStringLiteral("| a | b |\n|---|---|\n| %1 | two |\n\n").arg(section);
+        }
+    }
+    return text + QStringLiteral("The very end.");
+}
+
+// The chapter as one build of the same plain markdown gives it.
+std::unique_ptr<QTextDocument> wholeBookChapter(const QString& markdown)
+{
+    MarkdownOptions options;
+    options.math = false;
+    options.highlightCode = false;
+    auto document = std::make_unique<QTextDocument>();
+    MarkdownRenderer(options).renderDocument(*document, markdown);
+    return document;
+}
+
+class BookReaderBuildTest : public BookReaderTest {
+protected:
+    // A book whose first chapter is short and whose second is long; the reader opened on the first.
+    void openLongBook()
+    {
+        start(SessionSnapshot::local(), QSize(1280, 800));
+        chapterText = longBookChapter();
+        const qint64 id = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), chapterText } });
+        openReader(id);
+        ASSERT_EQ(page()->state(), s("chapters"));
+        view = page()->chapterView();
+        builder = view->builder();
+        ASSERT_FALSE(builder->isBuilding());
+    }
+
+    QString chapterText;
+    BookChapterView* view = nullptr;
+    BookChapterBuilder* builder = nullptr;
+};
+
+TEST_F(BookReaderBuildTest, TheBeginningShowsAtOnceAndTheWholeChapterFollowsInOrder)
+{
+    openLongBook();
+    const std::unique_ptr<QTextDocument> whole = wholeBookChapter(chapterText);
+    page()->goTo(1);
+    ASSERT_TRUE(builder->isBuilding());
+    const QString first = view->text()->toPlainText();
+    EXPECT_TRUE(whole->toPlainText().startsWith(first));
+    EXPECT_LT(first.size(), whole->toPlainText().size() / 4);
+    // The screen is filled before the event loop runs again.
+    EXPECT_GT(view->text()->document()->size().height(), view->text()->viewport()->height());
+    EXPECT_EQ(view->text()->verticalScrollBar()->value(), 0);
+
+    ASSERT_TRUE(waitUntil([this] { return !builder->isBuilding(); }));
+    EXPECT_EQ(view->text()->toPlainText(), whole->toPlainText());
+    EXPECT_EQ(view->text()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(BookReaderBuildTest, GoingToTheEndOrScrollingDownBuildsWhatIsNeededFirst)
+{
+    openLongBook();
+    page()->goTo(1);
+    ASSERT_TRUE(builder->isBuilding());
+    // Scrolled to the bottom of what is built: at least two more screens are built at once.
+    QScrollBar* bar = view->text()->verticalScrollBar();
+    const int bottom = bar->maximum();
+    bar->setValue(bottom);
+    EXPECT_GE(view->text()->document()->size().height(), bottom + 2.0 * view->text()->viewport()->height());
+
+    // The end of the document is the chapter's end, not the end of what was built so far.
+    QTest::keyClick(view->text(), Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(builder->isBuilding());
+    EXPECT_EQ(view->text()->textCursor().block().text(), s("The very end."));
+    // And it is shown there.
+    EXPECT_GT(bar->value(), bottom);
+    EXPECT_TRUE(view->text()->viewport()->rect().contains(view->text()->cursorRect()));
+}
+
+TEST_F(BookReaderBuildTest, ASelectionAcrossASliceBoundaryCopiesLikeTheWholeChapter)
+{
+    openLongBook();
+    QSignalSpy slices(builder, &BookChapterBuilder::built);
+    page()->goTo(1);
+    ASSERT_TRUE(waitUntil([this] { return !builder->isBuilding(); }));
+    ASSERT_GE(slices.size(), 2);
+    const int boundary = slices.at(1).at(0).toInt();
+
+    QTextCursor selection(view->text()->document());
+    selection.setPosition(boundary - 40);
+    selection.setPosition(boundary + 40, QTextCursor::KeepAnchor);
+    view->text()->setTextCursor(selection);
+    view->text()->copy();
+
+    const std::unique_ptr<QTextDocument> whole = wholeBookChapter(chapterText);
+    QTextCursor expected(whole.get());
+    expected.setPosition(boundary - 40);
+    expected.setPosition(boundary + 40, QTextCursor::KeepAnchor);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied, markdownSelectionText(expected));
+    EXPECT_TRUE(copied.contains(QLatin1Char('\n')));
+}
+
+TEST_F(BookReaderBuildTest, AnotherChapterOrLeavingStopsTheBuildCleanly)
+{
+    openLongBook();
+    page()->goTo(1);
+    ASSERT_TRUE(builder->isBuilding());
+    // Back to the short chapter mid-build: nothing of the long one follows it.
+    page()->goTo(0);
+    EXPECT_FALSE(builder->isBuilding());
+    harness->settle(5);
+    EXPECT_EQ(view->text()->toPlainText(), s("Short text."));
+
+    page()->goTo(1);
+    ASSERT_TRUE(builder->isBuilding());
+    QPointer<BookChapterView> watched = view;
+    leaveReader();
+    harness->settle(5);
+    EXPECT_TRUE(watched.isNull());
+}
+
+} // namespace
