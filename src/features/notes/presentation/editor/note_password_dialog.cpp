@@ -28,7 +28,8 @@ const QString kPasswordConfirm = QStringLiteral("解密");
 const QString kPasswordRepeatLabel = QStringLiteral("确认密码");
 const QString kPasswordMismatch = QStringLiteral("密码不一致或为空");
 
-// What the dialog shows for a failed submit: the message of one of our own errors, else its text form.
+} // namespace
+
 QString notePasswordFailureText(std::exception_ptr failure)
 {
     try {
@@ -39,8 +40,6 @@ QString notePasswordFailureText(std::exception_ptr failure)
         return errorText(std::current_exception());
     }
 }
-
-} // namespace
 
 NotePasswordDialog::NotePasswordDialog(QWidget* parent)
     : QWidget(parent)

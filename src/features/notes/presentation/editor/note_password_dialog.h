@@ -5,6 +5,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -16,6 +17,10 @@ namespace kestrine {
 
 class BusySpinner;
 class OverlayHost;
+
+// The sentence of a failure as the password dialogs show it: the message of one of our own errors
+// (without its type), else the failure's text form.
+QString notePasswordFailureText(std::exception_ptr failure);
 
 // A password dialog that runs its work itself: the texts, whether the password must be typed twice,
 // and the work, which gets the password as typed. A failure of the work keeps the dialog open with

@@ -12,6 +12,7 @@
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/sync_providers.h"
 
@@ -31,17 +32,6 @@ const QString kLockFailed = QStringLiteral("加密失败：");
 const QString kUnlockFailed = QStringLiteral("解密失败：");
 const QString kUnlockEmptyResult = QStringLiteral("密文为空");
 const QString kLockMarkerLine = QStringLiteral("正文第一行与加密标记相同，请先修改这一行再加密");
-
-QString noteLockMessageOf(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const AppException& error) {
-        return error.message();
-    } catch (...) {
-        return errorText(std::current_exception());
-    }
-}
 
 enum class NoteLockKind { Lock, Unlock };
 
@@ -97,7 +87,7 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
         co_await std::move(saving);
         outcome->written = result;
     } catch (...) {
-        throw StateError(prefix + noteLockMessageOf(std::current_exception()));
+        throw StateError(prefix + notePasswordFailureText(std::current_exception()));
     }
 }
 
