@@ -65,7 +65,7 @@ int main(int argc, char** argv)
 
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("500 nodes: %d steps (%s), median step %.3f ms\n", steps,
-        large.isRunning() ? "stopped at the cap" : "settled", bench::median(stepMs));
+        steps > ForceGraphEngine::kCoolingAfterSteps ? "stopped by the cooling" : "settled", bench::median(stepMs));
     std::fflush(stdout);
 
     std::vector<double> settleMs;
@@ -82,13 +82,14 @@ int main(int argc, char** argv)
             small.step();
             ++smallSteps;
         }
-        unsettled += small.isRunning() ? 1 : 0;
+        // A graph that did not settle by itself is stopped by the engine's cooling.
+        unsettled += smallSteps > ForceGraphEngine::kCoolingAfterSteps ? 1 : 0;
         settleMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         settleSteps.push_back(smallSteps);
     }
 
-    std::printf("80 nodes: median %.2f ms, median %.0f steps, %d of 9 stopped at the cap\n", bench::median(settleMs),
-        bench::median(settleSteps), unsettled);
+    std::printf("80 nodes: median %.2f ms, median %.0f steps, %d of 9 stopped by the cooling\n",
+        bench::median(settleMs), bench::median(settleSteps), unsettled);
     std::printf("steps per second (500 nodes, 1500 edges) = %.0f (goal: over 250, a step under 4 ms)\n",
         double(steps) / seconds);
     return 0;

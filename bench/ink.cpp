@@ -1,5 +1,6 @@
 // A 5,000-point stroke drawn on the ink editor by synthetic tablet events: the time each move event
-// takes (painting included), then what a save prepares: the vector file and the preview picture.
+// takes (painting included), then the time a save spends before the repository: the preview
+// picture painted from the vectors and the vector file.
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_painter.h"
 
@@ -19,7 +20,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
+    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     InkEditor editor(PageContext {}, QStringLiteral("doc"), QStringLiteral("quote"), 0, std::nullopt);
     editor.resize(1280, 800);
     editor.show();
@@ -66,7 +67,7 @@ int main(int argc, char** argv)
     const double saveMs = saving.nsecsElapsed() / 1e6;
     std::printf("vector file %lld KB, preview %lld KB, save preparation = %.1f ms\n", qint64(vectors.size() / 1024),
         qint64(preview.size() / 1024), saveMs);
-    std::printf("move event median = %.3f ms, mean = %.3f ms (goal: under 2 ms)\n", median(moves),
-        total / double(moves.size()));
+    std::printf("move event mean = %.3f ms\n", total / double(moves.size()));
+    std::printf("move event (median) = %.3f ms (goal: under 2 ms)\n", bench::median(moves));
     return 0;
 }

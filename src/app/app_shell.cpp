@@ -5,6 +5,7 @@
 #include "app/shell/icon_sidebar.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_radii.h"
+#include "core/navigation/leave_guards.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/providers/provider_container.h"
 #include "shared/widgets/overlay_host.h"
@@ -58,6 +59,11 @@ AppShell::Layout AppShell::layoutFor(const QSizeF& size)
 
 void AppShell::goBranch(int index)
 {
+    // Leaving the shown page this way asks it first, like a back action.
+    if (_context.navigator && !LeaveGuards::of(*_context.navigator).leaveAllowed()) {
+        followBranch(_shell->currentIndex());
+        return;
+    }
     const bool same = index == _shell->currentIndex();
     _shell->goBranch(index, same);
     if (same && _context.container) {

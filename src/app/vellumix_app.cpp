@@ -10,8 +10,12 @@
 #include "app/startup_update_check.h"
 #include "core/async/async_providers.h"
 #include "core/navigation/app_scope.h"
+#include "core/navigation/leave_guards.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QCloseEvent>
+#include <QMouseEvent>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -55,6 +59,51 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
     _startupUpdateCheck->start();
 
     StartupSignal::watch(*this);
+
+    for (const QKeySequence& keys : { QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back) }) {
+        auto* back = new QShortcut(keys, this);
+        back->setContext(Qt::WindowShortcut);
+        connect(back, &QShortcut::activated, this, &VellumixApp::systemBack);
+    }
+}
+
+void VellumixApp::systemBack()
+{
+    maybePop(*_router);
+}
+
+void VellumixApp::mousePressEvent(QMouseEvent* event)
+{
+    // Reaches here when the widget under the pointer did not take the button.
+    if (event->button() == Qt::BackButton) {
+        systemBack();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void VellumixApp::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (_watchedWindow != window()) {
+        if (_watchedWindow) {
+            _watchedWindow->removeEventFilter(this);
+        }
+        _watchedWindow = window();
+        _watchedWindow->installEventFilter(this);
+    }
+}
+
+bool VellumixApp::eventFilter(QObject* watched, QEvent* event)
+{
+    // Closing the window is a way of leaving the shown page: a page that must save first refuses,
+    // runs its leave routine, and the window stays open.
+    if (watched == _watchedWindow && event->type() == QEvent::Close && !LeaveGuards::of(*_router).leaveAllowed()) {
+        event->ignore();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 VellumixApp::~VellumixApp()

@@ -42,7 +42,15 @@ public:
     LoginExpiredPrompt* loginPrompt() const;
     StartupUpdateCheck* startupUpdateCheck() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // The desktop's system back (Alt+Left, the back key, the mouse's back button).
+    void systemBack();
+
     ProviderContainer& _container;
     std::shared_ptr<AppRouter> _router;
     OverlayHost* _overlays = nullptr;
@@ -50,6 +58,7 @@ private:
     FrameCallbacks* _frameCallbacks = nullptr;
     QPointer<LoginExpiredPrompt> _loginPrompt;
     QPointer<StartupUpdateCheck> _startupUpdateCheck;
+    QPointer<QWidget> _watchedWindow;
 };
 
 } // namespace kestrine

@@ -6,6 +6,7 @@
 #include "app/routing/page_stack_view.h"
 #include "app/routing/router_view.h"
 #include "app/vellumix_app.h"
+#include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
 #include "features/auth/auth_providers.h"
 #include "features/auth/presentation/pages/splash_page.h"
@@ -13,7 +14,9 @@
 #include "support/app_harness.h"
 #include "support/test_environment.h"
 
+#include <QCloseEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -220,3 +223,54 @@ TEST(AppView, RunsFrameCallbacksWhenOpaquePagesCoverTheView)
 }
 
 } // namespace
+
+namespace {
+
+// A page pushed without a location, guarded while `allow` is false; counts how often it is asked.
+struct GuardedPage {
+    QPointer<QWidget> widget;
+    int asked = 0;
+    bool allow = false;
+};
+
+} // namespace
+
+TEST(AppView, LeaveGuardsAskOnlyTheShownPageAndKeepItWhileItRefuses)
+{
+    test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
+    harness.settle();
+    harness.router().go("/notes");
+    harness.settle();
+    auto guarded = std::make_shared<GuardedPage>();
+    auto first = harness.router().pushView([guarded](const PageContext& context) -> QWidget* {
+        auto* page = new QWidget();
+        guarded->widget = page;
+        LeaveGuards::of(*context.navigator).add(page, [guarded] {
+            ++guarded->asked;
+            return guarded->allow;
+        });
+        return page;
+    });
+    harness.settle();
+    auto second = harness.router().pushView([](const PageContext&) -> QWidget* { return new QLabel("top"); });
+    harness.settle();
+    ASSERT_FALSE(guarded->widget->isVisible());
+    // The page on top goes without asking the covered one.
+    EXPECT_TRUE(maybePop(harness.router()));
+    harness.settle();
+    EXPECT_EQ(guarded->asked, 0);
+    ASSERT_TRUE(guarded->widget->isVisible());
+    // Shown, it is asked by every way of leaving and stays while it refuses.
+    EXPECT_FALSE(maybePop(harness.router()));
+    QCloseEvent close;
+    QCoreApplication::sendEvent(harness.app().window(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    QTest::mouseClick(guarded->widget, Qt::BackButton);
+    EXPECT_EQ(guarded->asked, 3);
+    harness.settle();
+    EXPECT_TRUE(guarded->widget);
+    guarded->allow = true;
+    EXPECT_TRUE(maybePop(harness.router()));
+    harness.settle();
+    EXPECT_EQ(harness.router().location(), "/notes");
+}

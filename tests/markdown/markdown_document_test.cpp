@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/markdown_colors.h"
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_math_object.h"
+#include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/markdown_text.h"
 
 #include <QTextCursor>
@@ -99,27 +100,89 @@ TEST_F(MarkdownDocumentTest, InlineFormatsFollowTheMarkup)
 
 TEST_F(MarkdownDocumentTest, TheTableHasAHeaderRowAndAlignedColumns)
 {
-    QTextTable* table = nullptr;
-    for (QTextFrame* frame : document().rootFrame()->childFrames()) {
-        table = table ? table : qobject_cast<QTextTable*>(frame);
-    }
-    ASSERT_NE(table, nullptr);
-    ASSERT_EQ(table->rows(), 3);
-    ASSERT_EQ(table->columns(), 3);
-    const auto cellText = [&](int row, int column) {
-        QTextTableCell cell = table->cellAt(row, column);
-        return cell.firstCursorPosition().block().text();
+    // A table of styled text is one table object, which copies as its cells.
+    MarkdownTablePointer table;
+    QString copied;
+    forEachFragment(document(), [&](const QTextFragment& fragment) {
+        if (fragment.charFormat().objectType() == MarkdownTableObject::kObjectType) {
+            table = MarkdownTableObject::tableOf(fragment.charFormat());
+            copied = fragment.charFormat().stringProperty(kMarkdownSourceProperty);
+        }
+    });
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->rows.size(), 3);
+    ASSERT_EQ(table->columns, 3);
+    const auto cell = [&](int row, int column) { return table->rows[row][column]; };
+    EXPECT_EQ(cell(0, 0).text, QStringLiteral("word"));
+    EXPECT_EQ(cell(1, 1).text, QStringLiteral("遵守"));
+    EXPECT_EQ(cell(2, 2).text, QStringLiteral("C1"));
+    EXPECT_EQ(cell(0, 0).format.fontWeight(), QFont::Bold);
+    EXPECT_NE(cell(1, 0).format.fontWeight(), QFont::Bold);
+    EXPECT_EQ(cell(1, 0).alignment & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+    EXPECT_EQ(cell(1, 1).alignment & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_EQ(cell(1, 2).alignment & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    EXPECT_EQ(copied, QStringLiteral("word\nmeaning\nlevel\nabide\n遵守\nB2\nbrisk\n轻快的\nC1"));
+}
+
+TEST(MarkdownTables, StyledCellsStayStyledAndRicherTablesAreQtTables)
+{
+    struct Case {
+        const char* markdown;
+        bool object;
     };
-    EXPECT_EQ(cellText(0, 0), QStringLiteral("word"));
-    EXPECT_EQ(cellText(1, 1), QStringLiteral("遵守"));
-    EXPECT_EQ(cellText(2, 2), QStringLiteral("C1"));
-    EXPECT_EQ(table->cellAt(0, 0).firstCursorPosition().charFormat().fontWeight(), QFont::Bold);
-    EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-        Qt::AlignLeft);
-    EXPECT_EQ(table->cellAt(1, 1).firstCursorPosition().block().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-        Qt::AlignHCenter);
-    EXPECT_EQ(table->cellAt(1, 2).firstCursorPosition().block().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
-        Qt::AlignRight);
+    const Case cases[] = {
+        { "| a | b |\n|---|---|\n| **bold** `code` | ~~x~~ *y* |\n", true },
+        { "| a | b |\n|---|---|\n| [web](https://example.com) | x |\n", false },
+        { "| a | b |\n|---|---|\n| $x^2$ | x |\n", false },
+        { "| a | b |\n|---|---|\n| [plain](javascript:alert(1)) | x |\n", true },
+    };
+    for (const Case& c : cases) {
+        QTextDocument document;
+        renderSettled(MarkdownRenderer(), document, QString::fromUtf8(c.markdown));
+        MarkdownTablePointer table;
+        bool link = false;
+        forEachFragment(document, [&](const QTextFragment& fragment) {
+            table = table ? table : MarkdownTableObject::tableOf(fragment.charFormat());
+            link = link || fragment.charFormat().isAnchor();
+        });
+        bool qtTable = false;
+        for (QTextFrame* frame : document.rootFrame()->childFrames()) {
+            qtTable = qtTable || qobject_cast<QTextTable*>(frame);
+        }
+        EXPECT_EQ(bool(table), c.object) << c.markdown;
+        EXPECT_EQ(qtTable, !c.object) << c.markdown;
+        if (!table) {
+            // The link in a Qt table is live.
+            EXPECT_EQ(link, QString::fromUtf8(c.markdown).contains(QStringLiteral("https")));
+        } else if (table->rows[1][0].text == QStringLiteral("bold code")) {
+            // Runs keep their looks: bold, code, struck, italic.
+            const MarkdownTableModel::Cell& first = table->rows[1][0];
+            ASSERT_EQ(first.formats.size(), 3);
+            EXPECT_EQ(first.formats[0].format.fontWeight(), QFont::Bold);
+            EXPECT_TRUE(first.formats[2].format.fontFixedPitch());
+            ASSERT_EQ(table->rows[1][1].formats.size(), 3);
+            EXPECT_TRUE(table->rows[1][1].formats[0].format.fontStrikeOut());
+            EXPECT_TRUE(table->rows[1][1].formats[2].format.fontItalic());
+        } else {
+            EXPECT_EQ(table->rows[1][0].text, QStringLiteral("plain"));
+        }
+    }
+}
+
+TEST(MarkdownTables, TheTableObjectTakesItsColumnsAndTheWidthItIsGiven)
+{
+    QTextDocument document;
+    renderSettled(MarkdownRenderer(), document,
+        QStringLiteral(
+            "| a | b |\n|---|---|\n| short | a cell with a sentence long enough to wrap in a narrow column |\n"));
+    document.setTextWidth(1000);
+    const qreal wide = document.size().height();
+    document.setTextWidth(200);
+    EXPECT_GT(document.size().height(), wide); // the long cell wraps
+    // A selection over the table copies its text.
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    EXPECT_TRUE(markdownSelectionText(cursor).contains(QStringLiteral("short\na cell with")));
 }
 
 TEST_F(MarkdownDocumentTest, TaskItemsAreCheckedAndUncheckedListItems)

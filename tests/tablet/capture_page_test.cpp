@@ -9,19 +9,24 @@
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/capture_page.h"
 #include "features/tablet/presentation/crop_page.h"
+#include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "shared/widgets/page_app_bar.h"
 #include "support/fake_file_selector.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +155,82 @@ TEST_F(CapturePageTest, LeavingWithinTheDelaySavesOnceAtOnce)
                         { .where = AppMetadataTable::key == TabletRepository::draftKey(7, s("nb")) }))
                   ->value,
         value);
+}
+
+TEST_F(CapturePageTest, EveryWayOfLeavingSavesOnceThroughTheLeaveRoutine)
+{
+    struct Way {
+        const char* name;
+        std::function<void()> leave;
+    };
+    const Way ways[] {
+        { "the app bar's back button, twice",
+            [this] {
+                page()->appBar()->backButton()->click();
+                page()->appBar()->backButton()->click();
+            } },
+        { "the system back (the mouse's back button)", [this] { QTest::mouseClick(page(), Qt::BackButton); } },
+        { "closing the window",
+            [this] {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(harness->app().window(), &close);
+                // The window stays open while the page saves and goes.
+                EXPECT_FALSE(close.isAccepted());
+            } },
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        seed(1, QString());
+        open();
+        type(s("typed"));
+        way.leave();
+        ASSERT_TRUE(spy->wait(5000));
+        ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
+        EXPECT_EQ(stored().pages.at(0).text, s("typed"));
+        // The typing save that was pending does not run as well.
+        data.clock->advance(std::chrono::milliseconds(600));
+        harness->settle();
+        EXPECT_EQ(spy->count(), 1);
+        EXPECT_EQ(harness->router().location(), locations::notebook(s("nb")).path());
+        EXPECT_TRUE(harness->app().window()->isVisible());
+        spy.reset();
+        harness.reset();
+    }
+}
+
+TEST_F(CapturePageTest, ThePageImageZoomsWithTheWheelAndPansByDragging)
+{
+    seed(1);
+    open();
+    PanZoomImageView* view = page()->imageView();
+    ASSERT_NE(view, nullptr);
+    harness->settle();
+    EXPECT_EQ(view->height(), 280);
+    QWidget* area = view->viewport();
+    const QPointF centre = QRectF(area->rect()).center();
+    const auto wheel = [&](int delta) {
+        QWheelEvent event(centre, area->mapToGlobal(centre), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(area, &event);
+    };
+    wheel(120);
+    EXPECT_GT(view->zoom(), 1.0);
+    wheel(-4800);
+    EXPECT_DOUBLE_EQ(view->zoom(), 0.8);
+    wheel(4800);
+    EXPECT_DOUBLE_EQ(view->zoom(), 2.5);
+    // Zoomed in, the picture is taller than its box and a drag moves it.
+    const int before = view->verticalScrollBar()->value();
+    ASSERT_GT(view->verticalScrollBar()->maximum(), 0);
+    const auto mouse = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, area->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(area, &event);
+    };
+    mouse(QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    mouse(QEvent::MouseMove, centre + QPointF(0, -40), Qt::LeftButton);
+    mouse(QEvent::MouseMove, centre + QPointF(0, -80), Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, centre + QPointF(0, -80), Qt::NoButton);
+    EXPECT_NE(view->verticalScrollBar()->value(), before);
 }
 
 TEST_F(CapturePageTest, ARefusedImportKeepsTheDraft)

@@ -310,23 +310,37 @@ TEST_F(InkEditorTest, AMissingVectorFileIsALoadErrorAndBackLeavesAtOnce)
     EXPECT_FALSE(await(std::move(*pushed)).has_value());
 }
 
-TEST_F(InkEditorTest, AnExistingNoteOpensWithItsStrokes)
+TEST_F(InkEditorTest, AnExistingNoteOpensWithItsStrokesOnADesktopAndAPhone)
 {
     await(repo->saveInk(s("doc"), s("quick"), 4, drawing(7), plainPicture(30, 20), std::nullopt));
-    open(inkRows().at(0));
-    ASSERT_EQ(editor()->state().strokes().size(), drawing(7).strokes.size());
-    EXPECT_TRUE(editor()->saveButton()->isEnabled());
-    EXPECT_FALSE(editor()->isDirty());
-    editor()->setStrokeWidth(8);
-    editor()->setColor(InkEditor::kPalette[1]);
-    pen(QEvent::TabletPress, 0.1, 0.8, 0.9);
-    pen(QEvent::TabletMove, 0.5, 0.9, 0.3);
-    pen(QEvent::TabletMove, 0.9, 0.7, 0.6);
-    pen(QEvent::TabletRelease, 0.9, 0.7, 0.6);
-    editor()->setStrokeWidth(2);
-    editor()->setColor(InkEditor::kPalette[2]);
-    drag({ { 0.1, 0.2 }, { 0.4, 0.1 }, { 0.6, 0.3 } });
-    saveShot("ink_editor.png");
+    const InkNote note = inkRows().at(0);
+    const struct {
+        QSize size;
+        const char* shot;
+    } cases[] { { QSize(1280, 800), "ink_editor.png" }, { QSize(390, 844), "ink_editor-390.png" } };
+    for (const auto& c : cases) {
+        open(note, c.size);
+        ASSERT_EQ(editor()->state().strokes().size(), drawing(7).strokes.size());
+        EXPECT_TRUE(editor()->saveButton()->isEnabled());
+        EXPECT_FALSE(editor()->isDirty());
+        // The canvas keeps its 1000:650 shape inside the page at either size.
+        const QRectF box = canvas()->canvasRect();
+        EXPECT_NEAR(box.width() / box.height(), 1000.0 / 650.0, 0.01);
+        EXPECT_LE(box.width(), c.size.width());
+        editor()->setStrokeWidth(8);
+        editor()->setColor(InkEditor::kPalette[1]);
+        pen(QEvent::TabletPress, 0.1, 0.8, 0.9);
+        pen(QEvent::TabletMove, 0.5, 0.9, 0.3);
+        pen(QEvent::TabletMove, 0.9, 0.7, 0.6);
+        pen(QEvent::TabletRelease, 0.9, 0.7, 0.6);
+        editor()->setStrokeWidth(2);
+        editor()->setColor(InkEditor::kPalette[2]);
+        drag({ { 0.1, 0.2 }, { 0.4, 0.1 }, { 0.6, 0.3 } });
+        EXPECT_EQ(editor()->state().strokes().size(), drawing(7).strokes.size() + 2);
+        saveShot(c.shot);
+        harness.reset();
+        pushed.reset();
+    }
 }
 
 } // namespace

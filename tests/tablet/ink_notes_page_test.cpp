@@ -90,6 +90,23 @@ TEST_F(InkNotesPageTest, TappingALocatedNoteAnswersWithItsOffset)
     EXPECT_EQ(resultAs<qint64>(await(std::move(*pushed))), 4);
 }
 
+TEST_F(InkNotesPageTest, OnAPhoneTheCardsTakeThePageWidth)
+{
+    note(s("brown"), 10);
+    note(s("quick"), 4, Qt::darkRed);
+    open(QSize(390, 844));
+    ASSERT_EQ(page()->cards().size(), 2u);
+    ASSERT_TRUE(waitUntil([this] {
+        return page()->cards()[0]->previewState() == s("picture") && page()->cards()[1]->previewState() == s("picture");
+    }));
+    harness->settle();
+    for (InkNoteCard* card : page()->cards()) {
+        EXPECT_LE(card->width(), 390);
+        EXPECT_GT(card->width(), 300);
+    }
+    saveShot("ink_notes_page-390.png");
+}
+
 TEST_F(InkNotesPageTest, AfterAnEditOnlyASingleOccurrenceLocates)
 {
     note(s("fox"), 16);

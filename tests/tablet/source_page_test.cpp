@@ -6,7 +6,7 @@
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
 #include "features/study/study_providers.h"
-#include "features/tablet/presentation/source_image_view.h"
+#include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/source_page.h"
 #include "features/tablet/tablet_providers.h"
 #include "shared/widgets/overlay_host.h"
@@ -122,6 +122,29 @@ TEST_F(SourcePageTest, AnOffsetOnThePageOfAPassageOpensThatPage)
     saveShot("source_page_image.png");
     page()->backToTextButton()->click();
     EXPECT_EQ(resultAs<qint64>(await(std::move(*pushed))), content.indexOf(s("gamma three")));
+}
+
+TEST_F(SourcePageTest, OnAPhoneTheImageAndThePdfFillThePageWidth)
+{
+    const QString id = captured();
+    open(id, s("alpha"), 0, QSize(390, 844));
+    ASSERT_TRUE(waitUntil([this] { return page()->pictureState() == s("image"); }));
+    harness->settle();
+    EXPECT_LE(page()->imageView()->width(), 390);
+    EXPECT_GT(page()->imageView()->height(), 300);
+    saveShot("source_page_image-390.png");
+    harness.reset();
+    pushed.reset();
+
+    StudyRepository::ImportSource pdf { .bytes = sourcePdf(3), .fileName = s("Book.pdf") };
+    const QString pdfId
+        = await(study->importDocument(s("nb"), s("T"), s("the printed words"), s("the printed words"), s("pdf"), pdf));
+    open(pdfId, s("printed"), 4, QSize(390, 844));
+    ASSERT_TRUE(waitUntil([this] { return page()->pictureState() == s("pdf"); }));
+    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->document()->pageCount() == 3; }));
+    harness->settle();
+    EXPECT_LE(page()->pdfView()->width(), 390);
+    saveShot("source_page_pdf-390.png");
 }
 
 TEST_F(SourcePageTest, AnOffsetNoPageCoversShowsTheFirst)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace kestrine::test {
@@ -141,6 +142,80 @@ TEST(ForceGraphEngineTest, SpringsPullFarEndsTogetherAndPushNearOnesApart)
         engine.step();
         EXPECT_NEAR(engine.positionAt(0).x(), c.x, 1e-9) << c.radius << c.withEdge;
         EXPECT_NEAR(engine.positionAt(1).x(), -c.x, 1e-9) << c.radius << c.withEdge;
+    }
+}
+
+// A seeded graph of `nodes` nodes where node i links to `perNode` nodes drawn at random, with a
+// seeded start; the engine's own numbers come from the same generator.
+struct SeededGraph {
+    std::shared_ptr<std::mt19937> generator;
+    GraphData data;
+};
+
+SeededGraph seededGraph(unsigned seed, int nodes, int perNode)
+{
+    SeededGraph graph { std::make_shared<std::mt19937>(seed), {} };
+    for (int i = 0; i < nodes; ++i) {
+        graph.data.nodes.append(graphEngineNode(QStringLiteral("n%1").arg(i)));
+    }
+    for (int i = 0; i < nodes; ++i) {
+        for (int k = 0; k < perNode; ++k) {
+            const int other = int((*graph.generator)() % unsigned(nodes));
+            graph.data.edges.append(graphEngineEdge(QStringLiteral("e%1-%2").arg(i).arg(k),
+                QStringLiteral("n%1").arg(i), QStringLiteral("n%1").arg(other)));
+        }
+    }
+    return graph;
+}
+
+ForceGraphEngine::RandomSource seededSource(std::shared_ptr<std::mt19937> generator)
+{
+    return [generator]() { return double((*generator)()) / 4294967296.0; };
+}
+
+int stepsUntilStopped(ForceGraphEngine& engine)
+{
+    int steps = 0;
+    while (engine.isRunning() && steps < 10 * ForceGraphEngine::kMaxSteps) {
+        engine.step();
+        ++steps;
+    }
+    return steps;
+}
+
+TEST(ForceGraphEngineTest, DenseGraphsStopByTheEndOfTheCooling)
+{
+    for (unsigned seed : { 1u, 2u }) {
+        for (int perNode : { 2, 3 }) {
+            SeededGraph graph = seededGraph(seed, 80, perNode);
+            ForceGraphEngine engine(seededSource(graph.generator));
+            engine.setData(graph.data);
+            const int steps = stepsUntilStopped(engine);
+            EXPECT_FALSE(engine.isRunning()) << seed << " " << perNode;
+            EXPECT_LE(steps, ForceGraphEngine::kMaxSteps) << seed << " " << perNode;
+            // They do not settle by the energy rule alone: the cooling is what stops them.
+            EXPECT_GT(steps, ForceGraphEngine::kCoolingAfterSteps) << seed << " " << perNode;
+            // A new graph starts the simulation again, from a step count of zero.
+            engine.setData(graph.data);
+            EXPECT_TRUE(engine.isRunning());
+            EXPECT_EQ(engine.stepCount(), 0);
+            engine.step();
+            EXPECT_TRUE(engine.isRunning());
+        }
+    }
+}
+
+TEST(ForceGraphEngineTest, SparseGraphsSettleByTheEnergyRuleBeforeAnyCooling)
+{
+    for (unsigned seed : { 1u, 2u, 3u, 4u }) {
+        for (int nodes : { 20, 40, 80 }) {
+            SeededGraph graph = seededGraph(seed, nodes, 1);
+            ForceGraphEngine engine(seededSource(graph.generator));
+            engine.setData(graph.data);
+            const int steps = stepsUntilStopped(engine);
+            EXPECT_FALSE(engine.isRunning()) << seed << " " << nodes;
+            EXPECT_LE(steps, ForceGraphEngine::kCoolingAfterSteps) << seed << " " << nodes;
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "shared/markdown/markdown_inserts.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/markdown_table_capture.h"
+#include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/math/math_typesetter.h"
 
 #include <QFontInfo>
@@ -48,18 +50,6 @@ QString markdownAttribute(const MD_ATTRIBUTE& attribute)
     return out;
 }
 
-Qt::Alignment markdownCellAlignment(int align)
-{
-    switch (align) {
-    case MD_ALIGN_CENTER:
-        return Qt::AlignHCenter;
-    case MD_ALIGN_RIGHT:
-        return Qt::AlignRight;
-    default:
-        return Qt::AlignLeft;
-    }
-}
-
 qreal markdownFontPixels(const QFont& font)
 {
     return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
@@ -84,6 +74,8 @@ MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& opt
         _cursor.setBlockCharFormat(_spans.last());
     }
 }
+
+MarkdownBuilder::~MarkdownBuilder() = default;
 
 MarkdownLiveUpdates& MarkdownBuilder::updates()
 {
@@ -124,6 +116,7 @@ int MarkdownBuilder::listDepth() const
 
 void MarkdownBuilder::startBlock(const QTextBlockFormat& format)
 {
+    _freeAfterTable = false;
     _leafFormat = format;
     _afterDisplay = false;
     if (_reuseBlock) {
@@ -149,6 +142,7 @@ void MarkdownBuilder::insertText(const QString& text)
 
 void MarkdownBuilder::collapseFreeBlock()
 {
+    _freeAfterTable = false;
     // A frame or table inserted at an empty block leaves that block in front of it: keep it from
     // taking a line (unless it is a list item, whose bullet it carries).
     if (_reuseBlock && !_cursor.block().textList()) {
@@ -158,6 +152,7 @@ void MarkdownBuilder::collapseFreeBlock()
 
 void MarkdownBuilder::leaveFrame(QTextFrame* frame)
 {
+    _freeAfterTable = false;
     _cursor.setPosition(frame->lastPosition());
     _cursor.movePosition(QTextCursor::NextBlock);
     _reuseBlock = _cursor.block().length() <= 1;
@@ -227,7 +222,15 @@ void MarkdownBuilder::enterCell(bool header, int align)
 
 void MarkdownBuilder::enterBlock(int type, const void* detail)
 {
+    if (_table) {
+        _table->enterBlock(type, detail);
+        return;
+    }
     if (_capture != Capture::None) {
+        return;
+    }
+    if (type == MD_BLOCK_TABLE && !_replayingTable) {
+        _table = std::make_unique<MarkdownTableCapture>(detail);
         return;
     }
     switch (type) {
@@ -304,6 +307,14 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
 
 void MarkdownBuilder::leaveBlock(int type, const void*)
 {
+    if (_table) {
+        if (type == MD_BLOCK_TABLE) {
+            finishTable();
+        } else {
+            _table->leaveBlock(type);
+        }
+        return;
+    }
     if (_capture == Capture::Code) {
         if (type == MD_BLOCK_CODE) {
             finishCode();
@@ -313,6 +324,10 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
     switch (type) {
     case MD_BLOCK_QUOTE:
         if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Quote) {
+            // A QTextTable could end a quote; the block a table object leaves after it takes no room.
+            if (_freeAfterTable && _reuseBlock && _cursor.block().length() <= 1) {
+                _cursor.setBlockFormat(_formats.collapsed());
+            }
             popFormat();
             leaveFrame(_containers.takeLast().frame);
         }
@@ -352,40 +367,31 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
 
 void MarkdownBuilder::enterSpan(int type, const void* detail)
 {
+    if (_table) {
+        if (type == MD_SPAN_A) {
+            _table->enterSpan(type, markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href));
+        } else if (type == MD_SPAN_IMG) {
+            const auto* image = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
+            _table->enterSpan(type, markdownAttribute(image->src), markdownAttribute(image->title));
+        } else {
+            _table->enterSpan(type);
+        }
+        return;
+    }
     if (_capture == Capture::ImageAlt || _capture == Capture::Code) {
         _captureDepth += _capture == Capture::ImageAlt ? 1 : 0;
         return;
     }
     switch (type) {
     case MD_SPAN_EM:
-        pushFormat([] {
-            QTextCharFormat f;
-            f.setFontItalic(true);
-            return f;
-        }());
-        break;
     case MD_SPAN_STRONG:
-        pushFormat([] {
-            QTextCharFormat f;
-            f.setFontWeight(QFont::Bold);
-            return f;
-        }());
-        break;
     case MD_SPAN_DEL:
-        pushFormat([] {
-            QTextCharFormat f;
-            f.setFontStrikeOut(true);
-            return f;
-        }());
-        break;
     case MD_SPAN_CODE:
-        pushFormat(_formats.inlineCode());
+        pushFormat(spanFormat(type, QString()));
         break;
-    case MD_SPAN_A: {
-        const QString href = markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href);
-        pushFormat(isActiveMarkdownLink(QUrl(href)) ? _formats.link(href) : QTextCharFormat());
+    case MD_SPAN_A:
+        pushFormat(spanFormat(type, markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href)));
         break;
-    }
     case MD_SPAN_IMG: {
         const auto* image = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
         _imageSource = markdownAttribute(image->src);
@@ -408,6 +414,10 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
 
 void MarkdownBuilder::leaveSpan(int type, const void*)
 {
+    if (_table) {
+        _table->leaveSpan(type);
+        return;
+    }
     if (_capture == Capture::ImageAlt) {
         if (type == MD_SPAN_IMG && _captureDepth == 0) {
             finishImage();
@@ -425,6 +435,10 @@ void MarkdownBuilder::leaveSpan(int type, const void*)
 
 void MarkdownBuilder::text(int type, QString text)
 {
+    if (_table) {
+        _table->text(type, text);
+        return;
+    }
     switch (type) {
     case MD_TEXT_NULLCHAR:
         text = QString(QChar::ReplacementCharacter);
@@ -446,6 +460,62 @@ void MarkdownBuilder::text(int type, QString text)
         return;
     }
     insertText(text);
+}
+
+QTextCharFormat MarkdownBuilder::spanFormat(int type, const QString& href) const
+{
+    QTextCharFormat format;
+    switch (type) {
+    case MD_SPAN_EM:
+        format.setFontItalic(true);
+        break;
+    case MD_SPAN_STRONG:
+        format.setFontWeight(QFont::Bold);
+        break;
+    case MD_SPAN_DEL:
+        format.setFontStrikeOut(true);
+        break;
+    case MD_SPAN_CODE:
+        format = _formats.inlineCode();
+        break;
+    case MD_SPAN_A:
+        if (isActiveMarkdownLink(QUrl(href))) {
+            format = _formats.link(href);
+        }
+        break;
+    default:
+        break;
+    }
+    return format;
+}
+
+void MarkdownBuilder::finishTable()
+{
+    const std::unique_ptr<MarkdownTableCapture> table = std::move(_table);
+    if (!table->isSimple()) {
+        _replayingTable = true;
+        table->replay(*this);
+        _replayingTable = false;
+        return;
+    }
+    // A table frame that holds the one table object, with the margins of a QTextTable.
+    const QTextTableFormat tableFormat = _formats.table(1);
+    const MarkdownTablePointer model
+        = table->model(_spans.last(), _formats.tableHeaderText(), tableFormat.borderBrush().color(),
+            tableFormat.cellPadding(), [this](int type, const QString& href) { return spanFormat(type, href); });
+    collapseFreeBlock();
+    QTextFrameFormat frameFormat;
+    frameFormat.setTopMargin(tableFormat.topMargin());
+    frameFormat.setBottomMargin(tableFormat.bottomMargin());
+    frameFormat.setBorder(0);
+    frameFormat.setPadding(0);
+    QTextFrame* frame = _cursor.insertFrame(frameFormat);
+    _cursor.setBlockFormat(QTextBlockFormat());
+    _cursor.setBlockCharFormat(_spans.last());
+    MarkdownTableObject::registerOn(_cursor.document());
+    _cursor.insertText(QString(QChar::ObjectReplacementCharacter), MarkdownTableObject::format(_spans.last(), model));
+    leaveFrame(frame);
+    _freeAfterTable = _reuseBlock;
 }
 
 void MarkdownBuilder::finishCode()

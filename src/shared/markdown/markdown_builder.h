@@ -8,18 +8,23 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <memory>
+
 class QTextList;
 class QTextTable;
 
 namespace kestrine {
 
 class MarkdownLiveUpdates;
+class MarkdownTableCapture;
 
 // Builds one markdown text into a document at a cursor, from md4c's callbacks. One builder per
 // render() call.
 class MarkdownBuilder final {
 public:
     MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options);
+    ~MarkdownBuilder();
+    Q_DISABLE_COPY_MOVE(MarkdownBuilder)
 
     // md4c's callbacks, with md4c's types passed as ints and untyped details.
     void enterBlock(int type, const void* detail);
@@ -55,6 +60,9 @@ private:
     void finishCode();
     void finishMath(bool display);
     void finishImage();
+    // What a span changes in the text format (a link's once its address is decoded).
+    QTextCharFormat spanFormat(int type, const QString& href) const;
+    void finishTable();
     MarkdownLiveUpdates& updates();
 
     QTextCursor& _cursor;
@@ -75,6 +83,11 @@ private:
     QString _imageSource;
     QString _imageTitle;
     MarkdownLiveUpdates* _updates = nullptr;
+    // A table being read; it becomes one table object or, played back, a QTextTable.
+    std::unique_ptr<MarkdownTableCapture> _table;
+    bool _replayingTable = false;
+    // The free block at the cursor is the one a table object left after it.
+    bool _freeAfterTable = false;
 };
 
 } // namespace kestrine

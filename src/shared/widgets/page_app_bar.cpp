@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/leave_guards.h"
 #include "core/navigation/navigator.h"
 #include "shared/widgets/icon_button.h"
 
@@ -80,8 +81,8 @@ void PageAppBar::goBack()
         // A copy: the handler may replace itself.
         const std::function<void()> handler = _backHandler;
         handler();
-    } else if (_navigator && _navigator->canPop()) {
-        _navigator->pop();
+    } else if (_navigator) {
+        maybePop(*_navigator);
     }
 }
 

@@ -5,6 +5,8 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/leave_guards.h"
+#include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/tablet_style.h"
 #include "shared/images/image_decoding.h"
 #include "shared/widgets/linear_progress_bar.h"
@@ -45,6 +47,10 @@ const QString kCaptureImport = QStringLiteral("保存资料并分章");
 constexpr int kCaptureTitleMax = 200;
 constexpr int kCaptureImageHeight = 280;
 constexpr int kCaptureImageDecodeWidth = 1200;
+// The page picture zooms between 0.8 and 2.5 times its fitted size, enough to read small print
+// while typing its transcript.
+constexpr double kCaptureMinZoom = 0.8;
+constexpr double kCaptureMaxZoom = 2.5;
 
 QPushButton* captureButton(const QString& text, QWidget* parent)
 {
@@ -77,7 +83,11 @@ CapturePage::CapturePage(PageContext context, QString notebookId, QWidget* paren
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _bar = new PageAppBar(kCaptureTitle, _context.navigator, this);
-    _bar->setBackHandler([this] { leave(); });
+    // Every way of leaving (the back button, the system back, closing) runs the leave routine,
+    // which saves the draft before the page goes.
+    if (_context.navigator) {
+        LeaveGuards::of(*_context.navigator).add(this, [this] { return allowLeave(); });
+    }
     column->addWidget(_bar);
     setupBody();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CapturePage::applicationStateChanged);
@@ -159,8 +169,7 @@ QWidget* CapturePage::setupPageSection(QWidget* parent)
     _chips->setSpacing(8);
     _chips->addStretch(1);
     column->addLayout(_chips);
-    _image = new QLabel(section);
-    _image->setAlignment(Qt::AlignCenter);
+    _image = new PanZoomImageView(kCaptureMinZoom, kCaptureMaxZoom, section);
     _image->setFixedHeight(kCaptureImageHeight);
     column->addWidget(_image);
 
@@ -278,15 +287,15 @@ void CapturePage::syncPages()
         connect(chip, &QPushButton::clicked, this, [this, i] { choose(i); });
         _chips->insertWidget(i, chip);
     }
-    if (!_pages.empty()) {
-        QImage image = decodeImageWithin(_pages[size_t(_current)].image);
+    // The same picture keeps its zoom and place (moving a page keeps showing it).
+    const QByteArray shown = _pages.empty() ? QByteArray() : _pages[size_t(_current)].image;
+    if (shown != _shownImage) {
+        _shownImage = shown;
+        QImage image = decodeImageWithin(shown);
         if (image.width() > kCaptureImageDecodeWidth) {
             image = image.scaledToWidth(kCaptureImageDecodeWidth, Qt::SmoothTransformation);
         }
-        const QPixmap pixmap = QPixmap::fromImage(image);
-        _image->setPixmap(pixmap.isNull() ? pixmap
-                                          : pixmap.scaled(QSize(width() - 32, kCaptureImageHeight), Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation));
+        _image->setImage(image);
     }
     sync();
 }

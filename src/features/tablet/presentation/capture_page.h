@@ -23,6 +23,7 @@ namespace kestrine {
 class KeyedAsyncLock;
 class LinearProgressBar;
 class PageAppBar;
+class PanZoomImageView;
 
 // Pages photographed or picked for one notebook: each is cropped, its transcript typed, and all of
 // them are imported as one learning document. The title and the pages are kept as the notebook's
@@ -51,6 +52,7 @@ public:
     QPushButton* importButton() const { return _import; }
     QPushButton* retryButton() const { return _retry; }
     PageAppBar* appBar() const { return _bar; }
+    PanZoomImageView* imageView() const { return _image; }
 
     QCoro::Task<> restore();
     QCoro::Task<> add(ImageSource source);
@@ -59,6 +61,8 @@ public:
     QCoro::Task<> moveEarlier();
     void choose(int index);
     QCoro::Task<> leave();
+    // Asked before the page is left: true once leaving is allowed, else it starts leave().
+    bool allowLeave();
     QCoro::Task<> save();
 
 Q_SIGNALS:
@@ -92,10 +96,13 @@ private:
     bool _busy = true;
     bool _ready = false;
     bool _leavingAllowed = false;
+    bool _leaving = false;
     bool _filling = false;
     quint64 _debounceGeneration = 0;
     bool _debouncePending = false;
     std::shared_ptr<KeyedAsyncLock> _saveChain;
+    // The encoded picture the image view shows.
+    QByteArray _shownImage;
 
     PageAppBar* _bar = nullptr;
     QPushButton* _retry = nullptr;
@@ -107,7 +114,7 @@ private:
     LinearProgressBar* _progress = nullptr;
     QWidget* _pageSection = nullptr;
     QHBoxLayout* _chips = nullptr;
-    QLabel* _image = nullptr;
+    PanZoomImageView* _image = nullptr;
     QPushButton* _earlier = nullptr;
     QPushButton* _recrop = nullptr;
     QPushButton* _remove = nullptr;

@@ -355,16 +355,28 @@ void CapturePage::choose(int index)
     syncPages();
 }
 
+bool CapturePage::allowLeave()
+{
+    if (_leavingAllowed) {
+        return true;
+    }
+    leave();
+    return false;
+}
+
 QCoro::Task<> CapturePage::leave()
 {
-    if (_busy) {
+    // A second back while the first one's save runs would pop twice.
+    if (_busy || _leaving) {
         co_return;
     }
     QPointer<CapturePage> self(this);
+    _leaving = true;
     const bool saved = co_await saveDraft();
     if (!self) {
         co_return;
     }
+    _leaving = false;
     if (!saved) {
         setMessage(kCaptureLeaveSaveFailed);
         Q_EMIT stepEnded();

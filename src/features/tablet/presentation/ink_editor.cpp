@@ -4,6 +4,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/navigation/leave_guards.h"
 #include "core/navigation/navigator.h"
 #include "core/providers/providers.h"
 #include "features/tablet/presentation/ink_painter.h"
@@ -74,7 +75,10 @@ InkEditor::InkEditor(PageContext context, QString documentId, QString quote, qin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _bar = new PageAppBar(kInkEditorTitle, _context.navigator, this);
-    _bar->setBackHandler([this] { leave(); });
+    // Every way of leaving (the back button, the system back, closing) asks about unsaved strokes.
+    if (_context.navigator) {
+        LeaveGuards::of(*_context.navigator).add(this, [this] { return allowLeave(); });
+    }
     _save = new QPushButton(kInkEditorSave, _bar);
     _save->setFlat(true);
     _save->setCursor(Qt::PointingHandCursor);
@@ -316,6 +320,15 @@ QCoro::Task<> InkEditor::save()
     Q_EMIT saveEnded(saved);
 }
 
+bool InkEditor::allowLeave()
+{
+    if (!_dirty && !_saving) {
+        return true;
+    }
+    leave();
+    return false;
+}
+
 QCoro::Task<> InkEditor::leave()
 {
     if (_saving) {
@@ -325,16 +338,22 @@ QCoro::Task<> InkEditor::leave()
         popLater(std::nullopt);
         co_return;
     }
-    if (!_context.overlays) {
+    // One question at a time, however often back is asked for.
+    if (!_context.overlays || _askingToLeave) {
         co_return;
     }
     QPointer<InkEditor> self(this);
+    _askingToLeave = true;
     QCoro::Task<std::optional<std::any>> asking = showAlertDialog(*_context.overlays, kInkEditorDiscardTitle, QString(),
         { AlertAction { kInkEditorKeepWriting, ButtonVariant::Text, false },
             AlertAction { kInkEditorDiscard, ButtonVariant::Text, true } });
     const std::optional<std::any> answer = co_await std::move(asking);
     const std::optional<bool> discard = resultAs<bool>(answer);
-    if (!self || !discard.value_or(false)) {
+    if (!self) {
+        co_return;
+    }
+    _askingToLeave = false;
+    if (!discard.value_or(false)) {
         co_return;
     }
     _dirty = false;

@@ -61,6 +61,8 @@ public:
 
     QCoro::Task<> save();
     QCoro::Task<> leave();
+    // Asked before the page is left: true while nothing is unsaved or saving, else it starts leave().
+    bool allowLeave();
 
 Q_SIGNALS:
     // The opening read ended (with or without a drawing).
@@ -94,6 +96,7 @@ private:
     bool _saving = false;
     bool _loading = true;
     bool _dirty = false;
+    bool _askingToLeave = false;
     std::optional<QString> _loadErrorText;
 
     PageAppBar* _bar = nullptr;

@@ -6,15 +6,15 @@
 #include "core/navigation/navigator.h"
 #include "features/documents/document_providers.h"
 #include "features/study/study_providers.h"
-#include "features/tablet/presentation/source_image_view.h"
+#include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/tablet_style.h"
 #include "features/tablet/tablet_providers.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/flow_layout.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QBuffer>
-#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPdfDocument>
@@ -50,6 +50,9 @@ const QString kSourceManual = QStringLiteral("（手动确认）");
 const QString kSourceIndependent = QStringLiteral(" · 原稿与正文均可独立查看");
 const QString kSourceUnavailable = QStringLiteral("原稿文件不可用，请检查本机存储");
 const QString kSourceUndecodable = QStringLiteral("图像无法解码");
+// The image page zooms between half and six times its fitted size.
+constexpr double kSourceMinZoom = 0.5;
+constexpr double kSourceMaxZoom = 6.0;
 
 QLabel* sourceLabel(const QString& text, QWidget* parent)
 {
@@ -133,31 +136,33 @@ void SourceViewPage::setupPageView(QWidget* parent)
     auto* column = new QVBoxLayout(parent);
     column->setContentsMargins(16, 8, 16, 8);
     column->setSpacing(8);
-    auto* controls = new QHBoxLayout();
-    controls->setSpacing(8);
+    // The controls wrap onto a second line in a narrow window.
+    auto* controlsRow = new QWidget(parent);
+    auto* controls = new FlowLayout(controlsRow, 8, 8);
+    controls->setContentsMargins(0, 0, 0, 0);
     const QColor iconColour = AppColors::color(ColorScheme::light().onSurfaceVariant);
     _previous = new QToolButton(parent);
     _previous->setIcon(MaterialIcons::icon(MaterialIcon { tablet_style::kChevronLeftGlyph }, iconColour));
     _previous->setToolTip(kSourcePrevious);
     _previous->setAutoRaise(true);
     connect(_previous, &QToolButton::clicked, this, [this] { step(-1); });
-    controls->addWidget(_previous, 0, Qt::AlignVCenter);
+    controls->addWidget(_previous);
     _pageLabel = sourceLabel(QString(), parent);
     _pageLabel->setWordWrap(false);
-    controls->addWidget(_pageLabel, 0, Qt::AlignVCenter);
+    controls->addWidget(_pageLabel);
     _next = new QToolButton(parent);
     _next->setIcon(MaterialIcons::icon(MaterialIcon { tablet_style::kChevronRightGlyph }, iconColour));
     _next->setToolTip(kSourceNext);
     _next->setAutoRaise(true);
     connect(_next, &QToolButton::clicked, this, [this] { step(1); });
-    controls->addWidget(_next, 0, Qt::AlignVCenter);
+    controls->addWidget(_next);
     _original = new QPushButton(kSourceOriginal, parent);
     _original->setCheckable(true);
     connect(_original, &QPushButton::toggled, this, [this](bool on) {
         _showOriginal = on;
         refresh();
     });
-    controls->addWidget(_original, 0, Qt::AlignVCenter);
+    controls->addWidget(_original);
     _backToText = new QPushButton(kSourceBackToText, parent);
     _backToText->setFlat(true);
     connect(_backToText, &QPushButton::clicked, this, [this] {
@@ -165,14 +170,16 @@ void SourceViewPage::setupPageView(QWidget* parent)
             _context.navigator->pop(*_passage);
         }
     });
-    controls->addWidget(_backToText, 0, Qt::AlignVCenter);
+    controls->addWidget(_backToText);
     _bind = new QPushButton(kSourceBind, parent);
     _bind->setFlat(true);
     _bind->setVisible(_quote && !_quote->isEmpty());
     connect(_bind, &QPushButton::clicked, this, [this] { bind(); });
-    controls->addWidget(_bind, 0, Qt::AlignVCenter);
-    controls->addStretch(1);
-    column->addLayout(controls);
+    controls->addWidget(_bind);
+    // Each line of the flow starts at the top; the text takes the buttons' height to sit centred.
+    _pageLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    _pageLabel->setMinimumHeight(_original->sizeHint().height());
+    column->addWidget(controlsRow);
     _mapping = sourceLabel(QString(), parent);
     column->addWidget(_mapping);
 
@@ -183,7 +190,7 @@ void SourceViewPage::setupPageView(QWidget* parent)
     _pictureMessage = sourceLabel(QString(), pictureArea);
     _pictureMessage->setAlignment(Qt::AlignCenter);
     _picture->addWidget(_pictureMessage);
-    _image = new SourceImageView(pictureArea);
+    _image = new PanZoomImageView(kSourceMinZoom, kSourceMaxZoom, pictureArea);
     _picture->addWidget(_image);
     _pdfArea = new QWidget(pictureArea);
     auto* pdfBox = new QVBoxLayout(_pdfArea);

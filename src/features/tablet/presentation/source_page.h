@@ -22,7 +22,7 @@ class QToolButton;
 
 namespace kestrine {
 
-class SourceImageView;
+class PanZoomImageView;
 
 // The pictures behind a document's text (photographed pages or an imported PDF) beside the mapping
 // of each to its passage: step through them, show the uncropped photo, go back to the passage of
@@ -53,7 +53,7 @@ public:
     QPushButton* originalChip() const { return _original; }
     QPushButton* backToTextButton() const { return _backToText; }
     QPushButton* bindButton() const { return _bind; }
-    SourceImageView* imageView() const { return _image; }
+    PanZoomImageView* imageView() const { return _image; }
     QPdfView* pdfView() const { return _pdf; }
 
     QCoro::Task<> bind();
@@ -112,7 +112,7 @@ private:
     QStackedLayout* _picture = nullptr;
     QWidget* _pictureLoading = nullptr;
     QLabel* _pictureMessage = nullptr;
-    SourceImageView* _image = nullptr;
+    PanZoomImageView* _image = nullptr;
     QWidget* _pdfArea = nullptr;
     QPdfView* _pdf = nullptr;
     QPdfDocument* _pdfDocument = nullptr;

@@ -1,6 +1,58 @@
 #include "features/notes/presentation/library/notes_right_panel.h"
 
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/tappable_card.h"
+#include "features/auth/auth_providers.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/library/notes_attachments_tab.h"
+#include "features/notes/presentation/library/notes_panel_list_view.h"
+#include "features/notes/presentation/library/notes_right_panel_cards.h"
+#include "features/notes/presentation/library/notes_right_panel_style.h"
+#include "features/notes/presentation/library/notes_sentences_tab.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
 namespace kestrine {
+
+namespace {
+
+const QString kPanelNoData = QStringLiteral("暂无数据");
+const QString kPanelClose = QStringLiteral("关闭");
+
+struct PanelTabLook {
+    QString label;
+    QRgb accent;
+    QRgb tint;
+    QString emptyMessage;
+    char16_t glyph;
+};
+
+const std::array<PanelTabLook, 4>& panelTabLooks()
+{
+    static const std::array<PanelTabLook, 4> looks { {
+        { QStringLiteral("批注"), rightpanel::kAnnotationAccent, rightpanel::kAnnotationTint,
+            QStringLiteral("选中文本后点击「添加批注」"), rightpanel::kIconNote },
+        { QStringLiteral("生词"), rightpanel::kVocabularyAccent, rightpanel::kVocabularyTint,
+            QStringLiteral("使用「切句与词库识别」或「AI翻译」\n自动生成生词"), icons::kSpellcheck },
+        { QStringLiteral("好句"), rightpanel::kSentenceAccent, rightpanel::kSentenceTint,
+            QStringLiteral("暂无收藏好句"), rightpanel::kIconFormatQuote },
+        { QStringLiteral("附件"), rightpanel::kAttachmentAccent, rightpanel::kAttachmentTint,
+            QStringLiteral("暂无附件"), rightpanel::kIconAttachFile },
+    } };
+    return looks;
+}
+
+template <class T> int panelCount(const std::optional<AsyncValue<std::vector<T>>>& value)
+{
+    return value && value->hasValue() ? int(value->value().size()) : 0;
+}
+
+} // namespace
 
 NotesRightPanel::NotesRightPanel(PageContext context, std::optional<QString> docId, std::optional<qint64> articleId,
     std::optional<Tab> initialTab, QWidget* parent)
@@ -10,8 +62,256 @@ NotesRightPanel::NotesRightPanel(PageContext context, std::optional<QString> doc
     , _articleId(articleId)
     , _activeTab(initialTab.value_or(Tab::Annotation))
 {
+    setAutoFillBackground(true);
+    QPalette ground = palette();
+    ground.setColor(QPalette::Window, AppColors::color(rightpanel::kPanelGround));
+    setPalette(ground);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    setupHeader();
+    setupBody();
+    if (_context.container) {
+        watchSession();
+        watchArticle();
+    }
+    refresh();
 }
 
 NotesRightPanel::~NotesRightPanel() = default;
+
+void NotesRightPanel::setupHeader()
+{
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("rightPanelHeader"));
+    header->setStyleSheet(QStringLiteral("#rightPanelHeader { border-bottom: 1px solid %1; }")
+                              .arg(AppColors::css(rightpanel::kCardBorder)));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(6, 8, 2, 8);
+    row->setSpacing(2);
+    for (size_t i = 0; i < _tabButtons.size(); ++i) {
+        auto* button = new QPushButton(panelTabLooks()[i].label, header);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFlat(true);
+        connect(button, &QPushButton::clicked, this, [this, i] { setActiveTab(Tab(i)); });
+        _tabButtons[i] = button;
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    _close = new QToolButton(header);
+    _close->setAutoRaise(true);
+    _close->setToolTip(kPanelClose);
+    _close->setCursor(Qt::PointingHandCursor);
+    _close->setIcon(MaterialIcons::icon({ icons::kChevronRight }, AppColors::color(rightpanel::kMutedText)));
+    _close->setIconSize(QSize(20, 20));
+    _close->setFixedSize(28, 28);
+    connect(_close, &QToolButton::clicked, this, &NotesRightPanel::closeRequested);
+    row->addWidget(_close);
+    layout()->addWidget(header);
+}
+
+void NotesRightPanel::setupBody()
+{
+    auto* body = new QWidget(this);
+    _body = new QStackedLayout(body);
+    const auto& looks = panelTabLooks();
+    const auto listFor = [&looks, body](Tab tab) {
+        const PanelTabLook& look = looks[size_t(tab)];
+        return new NotesPanelListView(look.glyph, AppColors::color(look.accent), body);
+    };
+    _annotationList = listFor(Tab::Annotation);
+    _vocabularyList = listFor(Tab::Vocabulary);
+
+    _sentences = new NotesSentencesTab(_context, body);
+    _attachments = new NotesAttachmentsTab(_context, body);
+    _body->addWidget(_annotationList);
+    _body->addWidget(_vocabularyList);
+    _body->addWidget(_sentences);
+    _body->addWidget(_attachments);
+    layout()->addWidget(body);
+    static_cast<QVBoxLayout*>(layout())->setStretchFactor(body, 1);
+}
+
+QPushButton* NotesRightPanel::addSentenceButton() const
+{
+    return _sentences->addButton();
+}
+
+NotesPanelListView* NotesRightPanel::listView(Tab tab) const
+{
+    switch (tab) {
+    case Tab::Annotation:
+        return _annotationList;
+    case Tab::Vocabulary:
+        return _vocabularyList;
+    case Tab::Sentence:
+        return _sentences->listView();
+    case Tab::Attachment:
+        break;
+    }
+    return nullptr;
+}
+
+void NotesRightPanel::setActiveTab(Tab tab)
+{
+    _activeTab = tab;
+    refresh();
+}
+
+bool NotesRightPanel::isLocalLearner() const
+{
+    return _local;
+}
+
+void NotesRightPanel::watchSession()
+{
+    ProviderContainer& container = *_context.container;
+    _local = !isNotesSignedIn(container.read(sessionControllerProvider));
+    _sessionSubscription = container.listen(sessionControllerProvider, [this](const auto&, const auto& next) {
+        _local = !isNotesSignedIn(next);
+        refresh();
+    });
+}
+
+void NotesRightPanel::watchArticle()
+{
+    ProviderContainer& container = *_context.container;
+    if (_docId) {
+        _attachmentsSubscription = container.listen(
+            localArticleAttachmentsProvider(*_docId),
+            [this](const auto&, const auto& next) {
+                _attachmentsValue = next;
+                refresh();
+            },
+            true);
+    }
+    if (_articleId) {
+        _resolvedArticleId = _articleId;
+        watchArticleLists();
+        return;
+    }
+    if (!_docId) {
+        return;
+    }
+    const auto follow = [this](const AsyncValue<std::optional<qint64>>& lookup) {
+        const std::optional<qint64> found = lookup.hasValue() ? lookup.value() : std::nullopt;
+        if (found == _resolvedArticleId) {
+            return;
+        }
+        _resolvedArticleId = found;
+        watchArticleLists();
+    };
+    follow(container.read(lookupArticleIdProvider(*_docId)));
+    _lookupSubscription
+        = container.listen(lookupArticleIdProvider(*_docId), [this, follow](const auto&, const auto& next) {
+              follow(next);
+              refresh();
+          });
+}
+
+void NotesRightPanel::watchArticleLists()
+{
+    _annotationsSubscription.close();
+    _vocabularySubscription.close();
+    _sentencesSubscription.close();
+    _annotationsValue.reset();
+    _vocabularyValue.reset();
+    _sentencesValue.reset();
+    if (!_docId) {
+        _attachmentsSubscription.close();
+        _attachmentsValue.reset();
+    }
+    if (!_resolvedArticleId) {
+        return;
+    }
+    ProviderContainer& container = *_context.container;
+    const qint64 id = *_resolvedArticleId;
+    const auto keep = [this](auto& slot) {
+        return [this, &slot](const auto&, const auto& next) {
+            slot = next;
+            refresh();
+        };
+    };
+    _annotationsSubscription = container.listen(articleAnnotationsProvider(id), keep(_annotationsValue), true);
+    _vocabularySubscription = container.listen(articleVocabulariesProvider(id), keep(_vocabularyValue), true);
+    _sentencesSubscription = container.listen(articleSentencesProvider(id), keep(_sentencesValue), true);
+    if (!_docId) {
+        _attachmentsSubscription = container.listen(articleAttachmentsProvider(id), keep(_attachmentsValue), true);
+    }
+}
+
+void NotesRightPanel::refreshHeader()
+{
+    const std::array<int, 4> counts { panelCount(_annotationsValue), panelCount(_vocabularyValue),
+        panelCount(_sentencesValue), panelCount(_attachmentsValue) };
+    for (size_t i = 0; i < _tabButtons.size(); ++i) {
+        const PanelTabLook& look = panelTabLooks()[i];
+        const bool active = size_t(_activeTab) == i;
+        QString text = look.label;
+        if (counts[i] >= 1) {
+            text += QLatin1Char(' ') + QString::number(counts[i]);
+        }
+        _tabButtons[i]->setText(text);
+        _tabButtons[i]->setStyleSheet(QStringLiteral(
+            "QPushButton { border: none; border-radius: 6px; padding: 4px 6px; min-width: 0px; font-size: 12px;"
+            " font-weight: 500; color: %1; background: %2; }")
+                                          .arg(AppColors::css(active ? look.accent : rightpanel::kMutedText),
+                                              active ? AppColors::css(look.tint) : QStringLiteral("transparent")));
+    }
+}
+
+void NotesRightPanel::refresh()
+{
+    refreshHeader();
+    const auto& looks = panelTabLooks();
+    const bool showsContent = _resolvedArticleId.has_value() || (_docId && _local);
+    const auto noData = [](NotesPanelListView* view, auto& shown) {
+        shown.reset();
+        view->showEmpty(kPanelNoData);
+    };
+    if (showsContent && _annotationsValue) {
+        showPanelList(*_annotationList, *_annotationsValue, _shownAnnotations, looks[0].emptyMessage,
+            [](const std::vector<NoteAnnotation>& annotations) {
+                std::vector<QWidget*> cards;
+                for (const NoteAnnotation& annotation : annotations) {
+                    cards.push_back(notesAnnotationCard(annotation));
+                }
+                return cards;
+            });
+    } else {
+        noData(_annotationList, _shownAnnotations);
+    }
+    if (showsContent && _vocabularyValue) {
+        showPanelList(*_vocabularyList, *_vocabularyValue, _shownVocabulary, looks[1].emptyMessage,
+            [this](const std::vector<SentenceWordInfo>& words) { return vocabularyCards(words); });
+    } else {
+        noData(_vocabularyList, _shownVocabulary);
+    }
+    _sentences->setArticle(_resolvedArticleId);
+    if (showsContent && _sentencesValue) {
+        _sentences->setSentences(*_sentencesValue);
+    } else {
+        _sentences->showMessage(kPanelNoData);
+    }
+    _attachments->setSource(_docId, _resolvedArticleId.value_or(0), _local && _docId.has_value());
+    if (showsContent && _attachmentsValue) {
+        _attachments->setAttachments(*_attachmentsValue);
+    } else {
+        _attachments->showMessage(kPanelNoData);
+    }
+    _body->setCurrentIndex(int(_activeTab));
+}
+
+std::vector<QWidget*> NotesRightPanel::vocabularyCards(const std::vector<SentenceWordInfo>& words)
+{
+    std::vector<QWidget*> cards;
+    for (const SentenceWordInfo& word : words) {
+        TappableCard* card = notesVocabularyCard(word);
+        const QString picked = word.word.trimmed();
+        connect(card, &TappableCard::tapped, this, [this, picked] { emit locateWordRequested(picked); });
+        cards.push_back(card);
+    }
+    return cards;
+}
 
 } // namespace kestrine

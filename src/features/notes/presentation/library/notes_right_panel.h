@@ -1,13 +1,27 @@
 #pragma once
 
+#include "core/async/async_value.h"
 #include "core/navigation/page_context.h"
+#include "core/providers/provider_container.h"
+#include "features/notes/domain/analysis_models.h"
+#include "features/notes/domain/note_models.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <optional>
+#include <vector>
+
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
 
 namespace kestrine {
+
+class NotesAttachmentsTab;
+class NotesPanelListView;
+class NotesSentencesTab;
 
 // What has been gathered about the open note, in four tabs: annotations, vocabulary, saved
 // sentences and attachments. The desktop library shows it as its right column, phones in a bottom
@@ -25,16 +39,61 @@ public:
     ~NotesRightPanel() override;
 
     Tab activeTab() const { return _activeTab; }
+    void setActiveTab(Tab tab);
+
+    // The article whose lists are shown: the one given, else the note's row once the lookup ends.
+    std::optional<qint64> articleId() const { return _resolvedArticleId; }
+    QPushButton* tabButton(Tab tab) const { return _tabButtons[size_t(tab)]; }
+    QToolButton* closeButton() const { return _close; }
+    // The list of the annotation, vocabulary or sentence tab.
+    NotesPanelListView* listView(Tab tab) const;
+    NotesAttachmentsTab* attachmentsTab() const { return _attachments; }
+    NotesSentencesTab* sentencesTab() const { return _sentences; }
+    QPushButton* addSentenceButton() const;
 
 signals:
     void closeRequested();
     void locateWordRequested(const QString& word);
 
 private:
+    void setupHeader();
+    void setupBody();
+    void watchSession();
+    void watchArticle();
+    void watchArticleLists();
+    void refresh();
+    void refreshHeader();
+    bool isLocalLearner() const;
+    std::vector<QWidget*> vocabularyCards(const std::vector<SentenceWordInfo>& words);
+
     PageContext _context;
     std::optional<QString> _docId;
     std::optional<qint64> _articleId;
     Tab _activeTab = Tab::Annotation;
+    std::optional<qint64> _resolvedArticleId;
+    bool _local = true;
+
+    std::optional<AsyncValue<std::vector<NoteAnnotation>>> _annotationsValue;
+    std::optional<AsyncValue<std::vector<SentenceWordInfo>>> _vocabularyValue;
+    std::optional<AsyncValue<std::vector<SentenceItem>>> _sentencesValue;
+    std::optional<AsyncValue<std::vector<AttachmentInfo>>> _attachmentsValue;
+    std::optional<std::vector<NoteAnnotation>> _shownAnnotations;
+    std::optional<std::vector<SentenceWordInfo>> _shownVocabulary;
+
+    ProviderSubscription _sessionSubscription;
+    ProviderSubscription _lookupSubscription;
+    ProviderSubscription _annotationsSubscription;
+    ProviderSubscription _vocabularySubscription;
+    ProviderSubscription _sentencesSubscription;
+    ProviderSubscription _attachmentsSubscription;
+
+    std::array<QPushButton*, 4> _tabButtons {};
+    QToolButton* _close = nullptr;
+    QStackedLayout* _body = nullptr;
+    NotesPanelListView* _annotationList = nullptr;
+    NotesPanelListView* _vocabularyList = nullptr;
+    NotesSentencesTab* _sentences = nullptr;
+    NotesAttachmentsTab* _attachments = nullptr;
 };
 
 } // namespace kestrine

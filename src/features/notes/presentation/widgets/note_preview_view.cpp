@@ -9,6 +9,7 @@
 #include "features/notes/presentation/widgets/note_preview_style.h"
 #include "platform/url_launcher.h"
 #include "shared/markdown/markdown_links.h"
+#include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/markdown_text.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -279,7 +280,10 @@ std::optional<NotePreviewView::Paragraph> NotePreviewView::paragraphAt(QPoint vi
     QTextCursor cursor(block);
     cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
     const QString text = text::trim(markdownSelectionText(cursor));
-    if (text.isEmpty() || block.text() == QString(QChar::ObjectReplacementCharacter)) {
+    // An image card is no paragraph; a table (one object) is.
+    const bool table = block.begin() != block.end()
+        && block.begin().fragment().charFormat().objectType() == MarkdownTableObject::kObjectType;
+    if (text.isEmpty() || (block.text() == QString(QChar::ObjectReplacementCharacter) && !table)) {
         return std::nullopt;
     }
     const QRectF rect = document()->documentLayout()->blockBoundingRect(block);

@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -68,6 +69,7 @@ void ForceGraphEngine::setData(const GraphData& data)
     }
 
     _running = true;
+    _steps = 0;
     emit replaced();
     emit changed();
 }
@@ -151,11 +153,16 @@ void ForceGraphEngine::step()
         _velocities[size_t(target)].y -= uy * force;
     }
 
+    ++_steps;
+    // 1 until the cooling starts, then down to 0 on the last step of the cooling span.
+    const double cooling
+        = _steps <= kCoolingAfterSteps ? 1.0 : std::max(0.0, double(kMaxSteps - _steps) / double(kCoolingSteps));
+    const double damping = kDamping * cooling;
     double energy = 0;
     for (size_t k = 0; k < count; ++k) {
         Vec& p = _positions[k];
         Vec& v = _velocities[k];
-        v = { (v.x - p.x * kCentering) * kDamping, (v.y - p.y * kCentering) * kDamping };
+        v = { (v.x - p.x * kCentering) * damping, (v.y - p.y * kCentering) * damping };
         p = { p.x + v.x, p.y + v.y };
         energy += v.x * v.x + v.y * v.y;
     }

@@ -35,6 +35,12 @@ public:
     static constexpr double kSettledEnergy = 0.6;
     static constexpr double kStartRadiusMin = 60;
     static constexpr double kStartRadiusSpan = 220;
+    // A dense graph can keep oscillating above the settled energy for ever. Past the steps that any
+    // graph that settles at all needs, the velocities are cooled linearly to zero over a further
+    // span, so the stop rule fires by the last step of that span at the latest.
+    static constexpr int kCoolingAfterSteps = 2400;
+    static constexpr int kCoolingSteps = 300;
+    static constexpr int kMaxSteps = kCoolingAfterSteps + kCoolingSteps;
 
     // Without a source, an unseeded generator of the engine's own.
     explicit ForceGraphEngine(RandomSource random = {}, QObject* parent = nullptr);
@@ -48,6 +54,8 @@ public:
 
     bool hasData() const { return !_nodes.isEmpty(); }
     bool isRunning() const { return _running; }
+    // Steps taken since the last setData.
+    int stepCount() const { return _steps; }
 
     // The nodes, one per id, in the order they first came.
     const QList<GraphNode>& nodes() const { return _nodes; }
@@ -86,6 +94,7 @@ private:
     // The resolved node indices of each edge's ends (-1 when an end names no node).
     std::vector<std::pair<int, int>> _edgeEnds;
     bool _running = false;
+    int _steps = 0;
 };
 
 } // namespace kestrine

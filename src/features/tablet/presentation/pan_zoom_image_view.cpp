@@ -1,4 +1,4 @@
-#include "features/tablet/presentation/source_image_view.h"
+#include "features/tablet/presentation/pan_zoom_image_view.h"
 
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
@@ -9,8 +9,10 @@
 
 namespace kestrine {
 
-SourceImageView::SourceImageView(QWidget* parent)
+PanZoomImageView::PanZoomImageView(double minZoom, double maxZoom, QWidget* parent)
     : QGraphicsView(parent)
+    , _minZoom(minZoom)
+    , _maxZoom(maxZoom)
 {
     setScene(new QGraphicsScene(this));
     setDragMode(QGraphicsView::ScrollHandDrag);
@@ -21,35 +23,41 @@ SourceImageView::SourceImageView(QWidget* parent)
     setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
-void SourceImageView::setImage(const QImage& image)
+void PanZoomImageView::setImage(const QImage& image)
 {
     scene()->clear();
+    _item = nullptr;
+    _zoom = 1.0;
+    if (image.isNull()) {
+        scene()->setSceneRect(QRectF());
+        resetTransform();
+        return;
+    }
     _item = scene()->addPixmap(QPixmap::fromImage(image));
     _item->setTransformationMode(Qt::SmoothTransformation);
     scene()->setSceneRect(_item->boundingRect());
-    _zoom = 1.0;
     applyTransform();
 }
 
-void SourceImageView::setZoom(double zoom)
+void PanZoomImageView::setZoom(double zoom)
 {
-    _zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
+    _zoom = std::clamp(zoom, _minZoom, _maxZoom);
     applyTransform();
 }
 
-void SourceImageView::resizeEvent(QResizeEvent* event)
+void PanZoomImageView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
     applyTransform();
 }
 
-void SourceImageView::wheelEvent(QWheelEvent* event)
+void PanZoomImageView::wheelEvent(QWheelEvent* event)
 {
     setZoom(_zoom * std::pow(1.0015, event->angleDelta().y()));
     event->accept();
 }
 
-void SourceImageView::applyTransform()
+void PanZoomImageView::applyTransform()
 {
     if (!_item || _item->boundingRect().isEmpty()) {
         return;

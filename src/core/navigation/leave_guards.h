@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace kestrine {
+
+class Navigator;
+
+// Pages that run their own leave routine before they go (a save, a question). Such a page adds a
+// guard for its life. While the page is shown, every leave the learner asks for (the app bar's
+// back button, the system back, the shell's tabs, closing the window) asks the guard first: false
+// means it refused and has started that routine, which pops the page itself once it may go.
+class LeaveGuards final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_DISABLE_COPY_MOVE(LeaveGuards)
+
+    // The guards of `navigator`'s pages, made on first use and owned by the navigator.
+    static LeaveGuards& of(Navigator& navigator);
+
+    void add(QObject* page, std::function<bool()> guard);
+    // Whether the shown pages let the learner leave now; each refusing guard starts its routine.
+    bool leaveAllowed();
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> _guards;
+};
+
+// The pop the learner asks for: nothing while a shown page refuses; true when it popped.
+bool maybePop(Navigator& navigator);
+
+} // namespace kestrine

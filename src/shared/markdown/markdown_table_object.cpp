@@ -1,0 +1,294 @@
+#include "shared/markdown/markdown_table_object.h"
+
+#include "shared/markdown/markdown_formats.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextFrame>
+
+#include <cmath>
+#include <vector>
+
+namespace kestrine {
+
+// Laid-out cells of a table at one available width.
+struct MarkdownTableGeometry {
+    qreal available = -1;
+    QFont font;
+    QList<qreal> widths;
+    QList<qreal> heights;
+    // Row after row.
+    std::vector<std::unique_ptr<QTextLayout>> cells;
+    // Where each cell's text starts within its column (a one-line cell keeps its first layout and
+    // is aligned here, as Qt aligns a line within its width).
+    QList<qreal> offsets;
+    QSizeF size;
+};
+
+namespace {
+
+// Qt's collapsed 1-pixel grid: every column and row takes its content, twice the padding and one
+// line; the whole table takes one more line and three pixels round it (one before, two after).
+qreal markdownTableChrome(const MarkdownTableModel& table)
+{
+    return 2 * table.padding + 1;
+}
+
+constexpr qreal kMarkdownTableOuter = 4;
+
+// The width a table at `position` may take: the text width inside its frames.
+qreal markdownTableAvailable(QTextDocument* document, int position)
+{
+    qreal width = document->textWidth();
+    if (width <= 0) {
+        return 1e6;
+    }
+    width -= 2 * document->documentMargin();
+    // frameAt, not a cursor: a cursor may lay the document out, and this runs inside the layout.
+    for (QTextFrame* frame = document->frameAt(position); frame && frame != document->rootFrame();
+         frame = frame->parentFrame()) {
+        const QTextFrameFormat format = frame->frameFormat();
+        width -= format.leftMargin() + format.rightMargin() + 2 * (format.border() + format.padding());
+    }
+    return std::max<qreal>(width, 1);
+}
+
+// Lays a cell out at `width` and gives its height: lines one below the other, each as high as Qt
+// makes a line of a block (its ascent, descent and leading rounded up).
+qreal markdownTableLayCell(QTextLayout& layout, qreal width)
+{
+    qreal y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, y));
+        y += std::ceil(line.ascent() + line.descent() + line.leading());
+    }
+    layout.endLayout();
+    return y;
+}
+
+// The font of a cell's own format on the document's font. Fonts are kept by format, so the many
+// cells in the same look share one font and its loaded font engine.
+QFont markdownTableCellFont(const QTextCharFormat& format, const QFont& documentFont)
+{
+    struct Entry {
+        QTextCharFormat format;
+        QFont documentFont;
+        QFont font;
+    };
+    static thread_local std::vector<Entry> fonts;
+    for (const Entry& entry : fonts) {
+        if (entry.format == format && entry.documentFont == documentFont) {
+            return entry.font;
+        }
+    }
+    if (fonts.size() >= 32) {
+        fonts.erase(fonts.begin());
+    }
+    fonts.push_back({ format, documentFont, format.font().resolve(documentFont) });
+    return fonts.back().font;
+}
+
+// Whether a cell's text is all in the cell's own format, so its layout needs no formats of its own.
+bool markdownTablePlainCell(const MarkdownTableModel::Cell& cell)
+{
+    return cell.formats.isEmpty() || (cell.formats.size() == 1 && cell.formats.first().format == cell.format);
+}
+
+std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
+    const MarkdownTableModel& table, const QFont& font, qreal available)
+{
+    auto geometry = std::make_shared<MarkdownTableGeometry>();
+    geometry->available = available;
+    geometry->font = font;
+    const int columns = table.columns;
+    QList<qreal> natural(columns, 0);
+    QList<qreal> minimum(columns, 0);
+    // Each cell's own natural width, and whether it is one line.
+    QList<qreal> cellWidths;
+    QList<bool> oneLine;
+    const MarkdownTableModel::Cell empty;
+    for (const QList<MarkdownTableModel::Cell>& row : table.rows) {
+        for (int column = 0; column < columns; ++column) {
+            const MarkdownTableModel::Cell& cell = column < row.size() ? row[column] : empty;
+            auto layout = std::make_unique<QTextLayout>(cell.text, markdownTableCellFont(cell.format, font));
+            if (!markdownTablePlainCell(cell)) {
+                layout->setFormats(cell.formats);
+            }
+            QTextOption option(Qt::AlignLeft);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout->setTextOption(option);
+            qreal width = 0;
+            layout->beginLayout();
+            for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
+                line.setLineWidth(1e6);
+                width = std::max(width, line.naturalTextWidth());
+            }
+            layout->endLayout();
+            cellWidths.append(width);
+            oneLine.append(layout->lineCount() == 1);
+            natural[column] = std::max(natural[column], std::ceil(width));
+            minimum[column] = std::max(minimum[column], std::ceil(layout->minimumWidth()));
+            geometry->cells.push_back(std::move(layout));
+        }
+    }
+    // As Qt shares out a table's width: every column starts at its longest word, and what is left
+    // goes to the columns in equal shares, none beyond its natural width (in Qt's 1/64 pixels).
+    const qreal chrome = columns * markdownTableChrome(table) + kMarkdownTableOuter;
+    QList<qint64> widths(columns, 0);
+    qint64 remaining = qint64(std::floor((available - chrome) * 64));
+    for (int column = 0; column < columns; ++column) {
+        widths[column] = qint64(std::min(minimum[column], natural[column]) * 64);
+        remaining -= widths[column];
+    }
+    for (qint64 last = remaining; remaining > 0; last = remaining) {
+        for (int column = 0; column < columns; ++column) {
+            const qint64 share
+                = std::min(qint64(natural[column] * 64) - widths[column], remaining / (columns - column));
+            widths[column] += share;
+            remaining -= share;
+        }
+        if (remaining == last) {
+            break;
+        }
+    }
+    geometry->widths.clear();
+    for (qint64 width : std::as_const(widths)) {
+        geometry->widths.append(width / 64.0);
+    }
+    qreal width = kMarkdownTableOuter;
+    for (qreal column : std::as_const(geometry->widths)) {
+        width += column + markdownTableChrome(table);
+    }
+    qreal height = kMarkdownTableOuter;
+    for (qsizetype row = 0; row < table.rows.size(); ++row) {
+        qreal rowHeight = 0;
+        for (int column = 0; column < columns; ++column) {
+            const qsizetype index = row * columns + column;
+            QTextLayout& layout = *geometry->cells[size_t(index)];
+            const Qt::Alignment alignment
+                = column < table.rows[row].size() ? table.rows[row][column].alignment : Qt::AlignLeft;
+            const qint64 spare = widths[column] - qRound64(cellWidths[index] * 64);
+            if (oneLine[index] && spare >= 0
+                && (column >= table.rows[row].size() || markdownTablePlainCell(table.rows[row][column]))) {
+                // It stays one line: no second layout (shaping is most of the cost), only its place.
+                const QTextLine line = layout.lineAt(0);
+                rowHeight = std::max(rowHeight, std::ceil(line.ascent() + line.descent() + line.leading()));
+                geometry->offsets.append(alignment & Qt::AlignRight ? spare / 64.0
+                        : alignment & Qt::AlignHCenter              ? (spare / 2) / 64.0
+                                                                    : 0.0);
+                continue;
+            }
+            QTextOption option(alignment);
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            rowHeight = std::max(rowHeight, markdownTableLayCell(layout, geometry->widths[column]));
+            geometry->offsets.append(0);
+        }
+        geometry->heights.append(rowHeight);
+        height += rowHeight + markdownTableChrome(table);
+    }
+    geometry->size = QSizeF(width, height);
+    return geometry;
+}
+
+const MarkdownTableGeometry& markdownTableGeometry(
+    const MarkdownTableModel& table, QTextDocument* document, int position)
+{
+    const qreal available = markdownTableAvailable(document, position);
+    const QFont font = document->defaultFont();
+    if (!table.laidOut || table.laidOut->available != available || table.laidOut->font != font) {
+        table.laidOut = markdownTableLayOut(table, font, available);
+    }
+    return *table.laidOut;
+}
+
+} // namespace
+
+QString MarkdownTableModel::plainText() const
+{
+    QStringList cells;
+    for (const QList<Cell>& row : rows) {
+        for (const Cell& cell : row) {
+            cells.append(cell.text);
+        }
+    }
+    return cells.join(QLatin1Char('\n'));
+}
+
+void MarkdownTableObject::registerOn(QTextDocument* document)
+{
+    if (document->findChild<MarkdownTableObject*>(QString(), Qt::FindDirectChildrenOnly)) {
+        return;
+    }
+    document->documentLayout()->registerHandler(kObjectType, new MarkdownTableObject(document));
+}
+
+QTextCharFormat MarkdownTableObject::format(const QTextCharFormat& base, MarkdownTablePointer table)
+{
+    QTextCharFormat format = base;
+    format.setObjectType(kObjectType);
+    format.setProperty(kMarkdownSourceProperty, table->plainText());
+    format.setProperty(kMarkdownTableProperty, QVariant::fromValue(std::move(table)));
+    return format;
+}
+
+MarkdownTablePointer MarkdownTableObject::tableOf(const QTextFormat& format)
+{
+    return format.property(kMarkdownTableProperty).value<MarkdownTablePointer>();
+}
+
+QSizeF MarkdownTableObject::intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format)
+{
+    const MarkdownTablePointer table = tableOf(format);
+    if (!table || table->columns <= 0) {
+        return {};
+    }
+    return markdownTableGeometry(*table, document, positionInDocument).size;
+}
+
+void MarkdownTableObject::drawObject(
+    QPainter* painter, const QRectF& rect, QTextDocument* document, int positionInDocument, const QTextFormat& format)
+{
+    const MarkdownTablePointer table = tableOf(format);
+    if (!table || table->columns <= 0) {
+        return;
+    }
+    const MarkdownTableGeometry& geometry = markdownTableGeometry(*table, document, positionInDocument);
+    const qreal chrome = markdownTableChrome(*table);
+    QList<qreal> xs { rect.left() + 1 };
+    for (qreal width : geometry.widths) {
+        xs.append(xs.last() + width + chrome);
+    }
+    QList<qreal> ys { rect.top() + 1 };
+    for (qreal height : geometry.heights) {
+        ys.append(ys.last() + height + chrome);
+    }
+    painter->save();
+    const QPen pen = painter->pen();
+    for (qreal x : std::as_const(xs)) {
+        painter->fillRect(QRectF(x, ys.first(), 1, ys.last() - ys.first() + 1), table->border);
+    }
+    for (qreal y : std::as_const(ys)) {
+        painter->fillRect(QRectF(xs.first(), y, xs.last() - xs.first() + 1, 1), table->border);
+    }
+    // The text starts half a pixel into the padding, where Qt puts a collapsed cell's text.
+    const qreal inset = table->padding + 1.5;
+    for (qsizetype row = 0; row < geometry.heights.size(); ++row) {
+        for (int column = 0; column < table->columns; ++column) {
+            if (row < table->rows.size() && column < table->rows[row].size()) {
+                // A plain cell's layout has no formats: it draws in the pen, the colour of its format.
+                const QBrush foreground = table->rows[row][column].format.foreground();
+                painter->setPen(foreground.style() == Qt::NoBrush ? pen : QPen(foreground.color()));
+            }
+            const size_t index = size_t(row * table->columns + column);
+            geometry.cells[index]->draw(
+                painter, QPointF(xs[column] + inset + geometry.offsets[qsizetype(index)], ys[row] + inset));
+        }
+    }
+    painter->restore();
+}
+
+} // namespace kestrine
