@@ -21,6 +21,7 @@
 #include "features/member/presentation/member_page.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/notes/presentation/library/notes_library_page.h"
+#include "features/notes/presentation/note_editor_page.h"
 #include "features/profile/presentation/profile_tab_page.h"
 #include "features/quickcapture/presentation/shoot_bubble.h"
 #include "features/quiz/presentation/quiz_page.h"
@@ -162,9 +163,9 @@ RoutePage buildNotesLibraryPage(const RouteState& state, const PageContext& cont
     return adaptivePage(state, new NotesLibraryPage(context));
 }
 
-RoutePage buildNoteEditorPage(const RouteState& state, const PageContext&)
+RoutePage buildNoteEditorPage(const RouteState& state, const PageContext& context)
 {
-    return placeholder(state, QStringLiteral("NoteEditorPage"), { { "docId", pathText(state, "docId") } });
+    return adaptivePage(state, new NoteEditorPage(context, pathText(state, "docId")));
 }
 
 RoutePage buildNotePublishPage(const RouteState& state, const PageContext& context)

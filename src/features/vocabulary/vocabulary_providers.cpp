@@ -14,6 +14,12 @@ std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref)
     return std::make_shared<VocabularyRemoteService>(ref.watch(dioProvider));
 }
 
+QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn)
+{
+    auto adding = container.read(vocabularyRemoteProvider)->addWord(std::move(word), std::move(meaningCn));
+    co_await std::move(adding);
+}
+
 VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session)
 {
     const auto& snapshot = session.valueOrNull();

@@ -21,6 +21,9 @@ class VocabularyRemoteService;
 // The word-graph and add-word client over the shared HTTP client; rebuilt only when the client is.
 std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<VocabularyRemoteService>> vocabularyRemoteProvider(buildVocabularyRemoteService);
+// Adds a word to the learner's book on the service (`VocabularyRemoteService::addWord`), for
+// screens of other features.
+QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn);
 
 // The book's scope for a session state: while it has no value, every row; without a user, the rows
 // of -1; the local learner, every row; a signed-in user, that user's rows.

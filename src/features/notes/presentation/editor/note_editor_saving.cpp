@@ -163,6 +163,16 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == row->id });
         const std::optional<Article> bound = co_await std::move(reading);
         if (bound && bound->syncId && content && container) {
+            // The copy follows the file as it is now: a lock or unlock since the save replaced it.
+            auto loading = container->future(localNoteFileStoreInitProvider);
+            const LocalNoteFileStore store = co_await std::move(loading);
+            auto reading = store.read(noteId);
+            const std::optional<QString> current = co_await std::move(reading);
+            if (current) {
+                content = current;
+            }
+        }
+        if (bound && bound->syncId && content && container) {
             auto writing = writeArticleContent(*container, *bound->syncId, *content);
             co_await std::move(writing);
         }

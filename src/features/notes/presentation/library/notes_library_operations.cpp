@@ -1,8 +1,55 @@
 #include "features/notes/presentation/library/notes_library_operations.h"
 
+#include "core/async/async_providers.h"
+#include "core/errors/error_text.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/restore_pause.h"
+#include "features/notes/data/notes_library_store.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/editor/note_editor_saving.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/sync/sync_providers.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QPointer>
 
 namespace kestrine {
+
+namespace {
+
+const QString kFolderCreateTitle = QStringLiteral("新建文件夹");
+const QString kFolderCreateLabel = QStringLiteral("名称");
+const QString kFolderCreateConfirm = QStringLiteral("创建");
+const QString kFolderBound = QStringLiteral("已存在同名文件夹，已关联到该文件夹");
+const QString kFolderCreateFailed = QStringLiteral("创建失败：");
+const QString kFolderRenameTitle = QStringLiteral("重命名文件夹");
+const QString kFolderRenameLabel = QStringLiteral("新名称");
+const QString kFolderRenameConfirm = QStringLiteral("确定");
+const QString kFolderRenameFailed = QStringLiteral("重命名失败：");
+const QString kFolderDeleteTitle = QStringLiteral("确认删除文件夹");
+const QString kFolderDeleteQuestion = QStringLiteral("确定要删除该文件夹吗？\n");
+const QString kFolderDeleteWarning
+    = QStringLiteral("\n⚠️ 文件夹及所有内容将被永久删除，此操作无法撤销。");
+const QString kFolderDeleteConfirm = QStringLiteral("删除全部");
+const QString kFolderDeleteFailed = QStringLiteral("删除文件夹失败：");
+const QString kFolderServiceFailed = QStringLiteral("%1 篇文档未能在云端删除：");
+const QString kFolderReorderFailed = QStringLiteral("调整顺序失败：");
+const QString kFolderUpdate = QStringLiteral("update");
+
+QString folderDeleteMessage(int subFolders, int documents)
+{
+    QString message = kFolderDeleteQuestion;
+    if (subFolders > 0) {
+        message += QStringLiteral("包含 %1 个子文件夹\n").arg(subFolders);
+    }
+    if (documents > 0) {
+        message += QStringLiteral("包含 %1 篇文档\n").arg(documents);
+    }
+    return message + kFolderDeleteWarning;
+}
+
+} // namespace
 
 NotesLibraryOperations::NotesLibraryOperations(NotesLibraryPageState& state)
     : _state(state)
@@ -11,53 +58,248 @@ NotesLibraryOperations::NotesLibraryOperations(NotesLibraryPageState& state)
 
 NotesLibraryOperations::~NotesLibraryOperations() = default;
 
-QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64>)
+ProviderContainer* NotesLibraryOperations::container() const
 {
-    co_return;
+    return _state.context().container;
 }
-QCoro::Task<> NotesLibraryOperations::renameFolder(qint64)
+
+OverlayHost* NotesLibraryOperations::overlays() const
 {
-    co_return;
+    if (_state.context().overlays) {
+        return _state.context().overlays;
+    }
+    return _state.host() ? OverlayHost::of(_state.host()) : nullptr;
 }
-QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64)
+
+QDateTime NotesLibraryOperations::now() const
 {
-    co_return;
+    return container()->read(clockProvider)->now();
 }
-QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64, qint64)
+
+void NotesLibraryOperations::bumpRefresh() const
 {
-    co_return;
+    container()->notifier(notesRefreshCounter).bump();
 }
-QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString, std::optional<qint64>)
+
+void NotesLibraryOperations::reloadNotes() const
 {
-    co_return;
+    container()->invalidate(localNotesProvider);
 }
-QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString)
+
+QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentId)
 {
-    co_return;
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    auto asking = askNotesFields(
+        *host, kFolderCreateTitle, QString(), { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
+    const std::optional<QStringList> entry = co_await std::move(asking);
+    if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
+        co_return;
+    }
+    const QString name = entry->value(0).trimmed();
+    ProviderContainer* scope = container();
+    try {
+        const NotesLibraryStore store(scope->read(appDatabaseProvider));
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        auto looking = store.findSiblingFolder(parentId, name);
+        const std::optional<qint64> existing = co_await std::move(looking);
+        qint64 folderId = 0;
+        if (existing) {
+            folderId = *existing;
+        } else {
+            auto inserting = store.insertFolder(name, parentId, noteEditorUserId(*scope), now());
+            folderId = co_await std::move(inserting);
+        }
+        pass.release();
+        auto queueing = enqueueFolderChange(*scope, folderId, QStringLiteral("add"));
+        co_await std::move(queueing);
+        if (!alive) {
+            co_return;
+        }
+        bumpRefresh();
+        if (existing) {
+            _state.showMessage(kFolderBound);
+        }
+    } catch (...) {
+        if (alive) {
+            _state.showError(kFolderCreateFailed + errorText(std::current_exception()));
+        }
+    }
 }
-QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64, QString)
+
+QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
 {
-    co_return;
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    ProviderContainer* scope = container();
+    const NotesLibraryStore store(scope->read(appDatabaseProvider));
+    auto reading = store.folder(folderId);
+    const std::optional<Folder> row = co_await std::move(reading);
+    if (!alive || !row) {
+        co_return;
+    }
+    auto asking = askNotesFields(*host, kFolderRenameTitle, QString(),
+        { { .label = kFolderRenameLabel, .text = row->name } }, kFolderRenameConfirm, false);
+    const std::optional<QStringList> entry = co_await std::move(asking);
+    if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
+        co_return;
+    }
+    try {
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now());
+        co_await std::move(renaming);
+        pass.release();
+        auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate);
+        co_await std::move(queueing);
+        if (alive) {
+            bumpRefresh();
+        }
+    } catch (...) {
+        if (alive) {
+            _state.showError(kFolderRenameFailed + errorText(std::current_exception()));
+        }
+    }
 }
-QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64>)
+
+QCoro::Task<QList<qint64>> NotesLibraryOperations::collectSubFolderIds(qint64 folderId)
 {
-    co_return;
+    const NotesLibraryStore store(container()->read(appDatabaseProvider));
+    auto collecting = store.collectSubFolderIds(folderId);
+    co_return co_await std::move(collecting);
 }
-QCoro::Task<> NotesLibraryOperations::onDeleteMobileDoc()
+
+QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
 {
-    co_return;
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    ProviderContainer* scope = container();
+    const NotesLibraryStore store(scope->read(appDatabaseProvider));
+    auto collecting = store.collectSubFolderIds(folderId);
+    const QList<qint64> ids = co_await std::move(collecting);
+    auto counting = store.countLiveArticles(ids);
+    const int count = co_await std::move(counting);
+    if (!alive) {
+        co_return;
+    }
+    auto asking = askNotesConfirm(
+        *host, kFolderDeleteTitle, folderDeleteMessage(int(ids.size()) - 1, count), kFolderDeleteConfirm);
+    const bool confirmed = co_await std::move(asking);
+    if (!alive || !confirmed) {
+        co_return;
+    }
+    try {
+        auto listing = store.articlesInFolders(ids);
+        const std::vector<Article> rows = co_await std::move(listing);
+        // The service first, as for a single note: otherwise the next pull brings the notes back.
+        auto remote = deleteFolderNotesAtService(rows);
+        co_await std::move(remote);
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        std::vector<qint64> rowIds;
+        for (const Article& row : rows) {
+            rowIds.push_back(row.id);
+            if (row.fileName) {
+                auto removing = discardNoteFiles(row);
+                co_await std::move(removing);
+            }
+        }
+        auto deletingRows = store.deleteArticleRows(rowIds);
+        co_await std::move(deletingRows);
+        auto marking = store.markFoldersDeleted(ids, now());
+        const QList<qint64> marked = co_await std::move(marking);
+        pass.release();
+        for (const qint64 id : marked) {
+            auto queueing = enqueueFolderChange(*scope, id, QStringLiteral("delete"));
+            co_await std::move(queueing);
+        }
+        if (!alive) {
+            co_return;
+        }
+        bumpRefresh();
+        reloadNotes();
+        if (_state._selectedFolderId && ids.contains(*_state._selectedFolderId)) {
+            _state.update([this] {
+                _state._selectedFolderId.reset();
+                _state._selectedDocId.reset();
+                ++_state._panelGeneration;
+            });
+        }
+        _state.showMessage(QStringLiteral("已删除文件夹及 %1 篇文档").arg(count));
+    } catch (...) {
+        if (alive) {
+            _state.showError(kFolderDeleteFailed + errorText(std::current_exception()));
+        }
+    }
 }
-QCoro::Task<> NotesLibraryOperations::showRenameMobileDocDialog()
+
+QCoro::Task<> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows)
 {
-    co_return;
+    ProviderContainer* scope = container();
+    if (!noteEditorSignedIn(*scope)) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    const std::shared_ptr<LibraryRemoteService> service = scope->read(libraryRemoteServiceProvider);
+    int failed = 0;
+    QString firstFailure;
+    for (const Article& row : rows) {
+        if (!row.fileName || !row.syncId) {
+            continue;
+        }
+        try {
+            auto deleting = service->deleteDoc(NotesLibraryStore::noteIdOf(row));
+            co_await std::move(deleting);
+        } catch (...) {
+            if (failed++ == 0) {
+                firstFailure = errorText(std::current_exception());
+            }
+        }
+    }
+    if (failed > 0 && alive) {
+        _state.showError(kFolderServiceFailed.arg(failed) + firstFailure);
+    }
 }
-QCoro::Task<> NotesLibraryOperations::onEncryptDoc(QString)
+
+QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 targetId)
 {
-    co_return;
-}
-QCoro::Task<> NotesLibraryOperations::onDecryptDoc(QString)
-{
-    co_return;
+    if (draggedId == targetId) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    ProviderContainer* scope = container();
+    try {
+        const NotesLibraryStore store(scope->read(appDatabaseProvider));
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        auto swapping = store.swapFolderOrder(draggedId, targetId, now());
+        const bool swapped = co_await std::move(swapping);
+        pass.release();
+        if (!swapped) {
+            co_return;
+        }
+        auto queueingDragged = enqueueFolderChange(*scope, draggedId, kFolderUpdate);
+        co_await std::move(queueingDragged);
+        auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate);
+        co_await std::move(queueingTarget);
+        if (alive) {
+            bumpRefresh();
+        }
+    } catch (...) {
+        if (alive) {
+            _state.showError(kFolderReorderFailed + errorText(std::current_exception()));
+        }
+    }
 }
 
 } // namespace kestrine

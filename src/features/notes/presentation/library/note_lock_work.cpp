@@ -1,0 +1,176 @@
+#include "features/notes/presentation/library/note_lock_work.h"
+
+#include "core/errors/app_failure.h"
+#include "core/errors/error_text.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/restore_pause.h"
+#include "core/storage/storage_providers.h"
+#include "core/text/text_util.h"
+#include "features/notes/data/notes_library_store.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/editor/note_editor_saving.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
+#include "features/notes/presentation/notes_editor_view.h"
+#include "features/sync/sync_providers.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <memory>
+
+namespace kestrine {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcNoteLock, "kestrine.notes.lock", QtWarningMsg)
+
+const QString kLockEmpty = QStringLiteral("文章内容为空");
+const QString kLockFailed = QStringLiteral("加密失败：");
+const QString kUnlockFailed = QStringLiteral("解密失败：");
+const QString kUnlockEmptyResult = QStringLiteral("密文为空");
+const QString kLockMarkerLine = QStringLiteral("正文第一行与加密标记相同，请先修改这一行再加密");
+
+enum class NoteLockKind { Lock, Unlock };
+
+// What the writer wrote, shared with the caller (the writer runs inside the editor's rule).
+struct NoteLockOutcome {
+    QString written;
+};
+
+QCoro::Task<QString> noteLockReadText(QPointer<ProviderContainer> container, QString noteId)
+{
+    auto loading = container->future(localNoteFileStoreInitProvider);
+    const LocalNoteFileStore store = co_await std::move(loading);
+    auto reading = store.read(noteId);
+    const std::optional<QString> text = co_await std::move(reading);
+    if (!text || text->isEmpty()) {
+        throw StateError(kLockEmpty);
+    }
+    co_return *text;
+}
+
+QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteId, QString password, NoteLockKind kind,
+    std::shared_ptr<NoteLockOutcome> outcome)
+{
+    if (!container) {
+        co_return;
+    }
+    auto entering = container->read(restorePauseProvider)->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
+    auto reading = noteLockReadText(container, noteId);
+    const QString text = co_await std::move(reading);
+    const QString prefix = kind == NoteLockKind::Lock ? kLockFailed : kUnlockFailed;
+    try {
+        QString result;
+        if (kind == NoteLockKind::Lock) {
+            if (NoteCrypto::isEncrypted(text) && !NoteCrypto::isEnvelope(text)) {
+                throw StateError(kLockMarkerLine);
+            }
+            auto encrypting = container->read(noteCryptoProvider)->encrypt(text, password);
+            result = co_await std::move(encrypting);
+        } else {
+            auto decrypting = decryptNoteTrying(container, text, password);
+            result = co_await std::move(decrypting);
+            if (result.isEmpty()) {
+                throw StateError(kUnlockEmptyResult);
+            }
+        }
+        if (!container) {
+            co_return;
+        }
+        auto loading = container->future(localNoteFileStoreInitProvider);
+        const LocalNoteFileStore store = co_await std::move(loading);
+        auto saving = store.save(noteId, result);
+        co_await std::move(saving);
+        outcome->written = result;
+    } catch (...) {
+        throw StateError(prefix + notePasswordFailureText(std::current_exception()));
+    }
+}
+
+// The article content store keeps what was last pushed; a copy of the note's former text must not
+// outlive the lock (backups carry the folder).
+QCoro::Task<> noteLockReplaceCopy(QPointer<ProviderContainer> container, QString noteId, QString written)
+{
+    try {
+        const NotesLibraryStore store(container->read(appDatabaseProvider));
+        auto looking = store.firstRowOfNote(noteId);
+        const std::optional<Article> row = co_await std::move(looking);
+        if (!container || !row || !row->syncId || row->syncId->isEmpty()) {
+            co_return;
+        }
+        auto resolving = container->read(appPathsProvider)->articles();
+        const QString articles = co_await std::move(resolving);
+        const QString folder = AppPaths::safeJoin(articles, AppPaths::toSafeName(*row->syncId));
+        if (!container || folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/content.md"))) {
+            co_return;
+        }
+        auto writing = writeArticleContent(*container, *row->syncId, written);
+        co_await std::move(writing);
+    } catch (...) {
+        qCDebug(lcNoteLock) << "content copy not replaced";
+    }
+}
+
+QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId,
+    QString password, NoteLockKind kind)
+{
+    auto outcome = std::make_shared<NoteLockOutcome>();
+    auto writer = [container, noteId, password, kind, outcome]() -> QCoro::Task<> {
+        return noteLockWrite(container, noteId, password, kind, outcome);
+    };
+    if (editor && editor->session() && editor->session()->noteId() == noteId) {
+        auto applying = editor->applyOutsideWrite(writer);
+        co_await std::move(applying);
+    } else {
+        auto writing = writeNoteFromOutside(container, noteId, writer);
+        co_await std::move(writing);
+    }
+    if (!container) {
+        co_return;
+    }
+    container->notifier(notesRefreshCounter).bump();
+    auto replacing = noteLockReplaceCopy(container, noteId, outcome->written);
+    co_await std::move(replacing);
+    // Signed in, the service's copy follows at once; started here, not awaited by the dialog.
+    pushNoteToService(container, noteId, outcome->written);
+}
+
+} // namespace
+
+QCoro::Task<QString> decryptNoteTrying(QPointer<ProviderContainer> container, QString text, QString password)
+{
+    const std::shared_ptr<NoteCrypto> crypto = container->read(noteCryptoProvider);
+    const QString trimmed = text::trim(password);
+    std::exception_ptr first;
+    try {
+        auto decrypting = crypto->decrypt(text, password);
+        co_return co_await std::move(decrypting);
+    } catch (...) {
+        first = std::current_exception();
+    }
+    if (trimmed == password) {
+        std::rethrow_exception(first);
+    }
+    auto retrying = crypto->decrypt(text, trimmed);
+    co_return co_await std::move(retrying);
+}
+
+QCoro::Task<> lockNoteWithPassword(
+    QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password)
+{
+    return noteLockRun(
+        std::move(container), std::move(editor), std::move(noteId), std::move(password), NoteLockKind::Lock);
+}
+
+QCoro::Task<> unlockNoteWithPassword(
+    QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password)
+{
+    return noteLockRun(
+        std::move(container), std::move(editor), std::move(noteId), std::move(password), NoteLockKind::Unlock);
+}
+
+} // namespace kestrine

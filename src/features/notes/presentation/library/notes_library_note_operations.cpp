@@ -1,0 +1,428 @@
+// The note operations of the library (move, delete, delete a book, quick add, the phone reader's
+// delete and retitle) and the lock dialogs; the folder operations are in notes_library_operations.cpp.
+#include "core/async/async_providers.h"
+#include "core/errors/error_text.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/restore_pause.h"
+#include "features/notes/data/notes_library_store.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/editor/note_editor_saving.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
+#include "features/notes/presentation/library/note_lock_work.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
+#include "features/notes/presentation/library/notes_library_operations.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/notes_editor_view.h"
+#include "features/quickcapture/domain/shoot_models.h"
+#include "features/quickcapture/quickcapture_providers.h"
+#include "features/sync/sync_providers.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QUuid>
+
+namespace kestrine {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcLibraryOperations, "kestrine.notes.library", QtWarningMsg)
+
+const QString kNoteMoved = QStringLiteral("移动成功");
+const QString kNoteMoveFailed = QStringLiteral("移动失败：");
+const QString kNoteDeleteTitle = QStringLiteral("确认删除");
+const QString kNoteDeleteQuestion = QStringLiteral("确定要删除该文档吗？此操作无法撤销。");
+const QString kNoteDeleteConfirm = QStringLiteral("删除");
+const QString kNoteDeleted = QStringLiteral("已删除");
+const QString kNoteDeleteFailed = QStringLiteral("删除失败：");
+const QString kBookDeleteTitle = QStringLiteral("确认删除书籍");
+const QString kBookDeleted = QStringLiteral("书籍已删除");
+const QString kMobileDeleteTitle = QStringLiteral("删除笔记");
+const QString kMobileDeleteQuestion = QStringLiteral("确定要删除这篇笔记吗？");
+const QString kMobileRetitleTitle = QStringLiteral("修改笔记标题");
+const QString kMobileRetitleLabel = QStringLiteral("新标题");
+const QString kMobileRetitleConfirm = QStringLiteral("确定");
+const QString kLockTitle = QStringLiteral("设置加密密码");
+const QString kLockConfirm = QStringLiteral("加密");
+const QString kLocked = QStringLiteral("已加密");
+const QString kUnlockTitle = QStringLiteral("解除锁定");
+const QString kUnlocked = QStringLiteral("已解除锁定");
+
+} // namespace
+
+QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId) const
+{
+    auto loading = container()->future(localNoteFileStoreInitProvider);
+    const LocalNoteFileStore store = co_await std::move(loading);
+    auto removing = store.remove(noteId);
+    co_await std::move(removing);
+}
+
+QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row) const
+{
+    const QPointer<ProviderContainer> scope = container();
+    const QString noteId = NotesLibraryStore::noteIdOf(row);
+    try {
+        auto loading = scope->future(localNoteFileStoreInitProvider);
+        const LocalNoteFileStore store = co_await std::move(loading);
+        auto removing = store.remove(noteId);
+        co_await std::move(removing);
+        auto clearing = store.deleteAttachmentDir(noteId);
+        co_await std::move(clearing);
+        if (scope && row.sourceType == kShootNoteSourceType) {
+            auto purging = purgeShootNote(*scope, noteId);
+            co_await std::move(purging);
+        }
+    } catch (...) {
+        qCDebug(lcLibraryOperations) << "files of a deleted note left:" << errorText(std::current_exception());
+    }
+}
+
+void NotesLibraryOperations::closeOpenNote()
+{
+    _state.update([this] {
+        _state._selectedDocId.reset();
+        _state._selectedDocTitle.reset();
+        _state._selectedArticleId.reset();
+        ++_state._panelGeneration;
+    });
+}
+
+QCoro::Task<QString> NotesLibraryOperations::titleOf(QString noteId) const
+{
+    if (_state._selectedDocId == noteId && _state._selectedDocTitle) {
+        co_return *_state._selectedDocTitle;
+    }
+    try {
+        const NotesLibraryStore store(container()->read(appDatabaseProvider));
+        auto looking = store.firstRowOfNote(noteId);
+        const std::optional<Article> row = co_await std::move(looking);
+        if (row && row->title) {
+            co_return *row->title;
+        }
+    } catch (...) {
+    }
+    co_return noteId;
+}
+
+QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qint64> targetFolderId)
+{
+    const QPointer<QWidget> alive = _state.host();
+    ProviderContainer* scope = container();
+    try {
+        const NotesLibraryStore store(scope->read(appDatabaseProvider));
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        auto finding = store.findNoteRow(noteId);
+        const std::optional<Article> row = co_await std::move(finding);
+        if (row) {
+            auto moving = store.moveArticle(row->id, targetFolderId, now());
+            co_await std::move(moving);
+        }
+        pass.release();
+        if (row && noteEditorSignedIn(*scope)) {
+            auto identifying = ensureArticleSyncIdentity(row->id);
+            co_await std::move(identifying);
+            auto binding = ensureAncestorFoldersBound(*scope, targetFolderId);
+            co_await std::move(binding);
+            auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"));
+            co_await std::move(queueing);
+            flushPendingSyncs(*scope);
+        }
+        if (!alive) {
+            co_return;
+        }
+        bumpRefresh();
+        if (_state._selectedDocId == noteId) {
+            _state.update([this] { ++_state._panelGeneration; });
+        }
+        _state.showMessage(kNoteMoved);
+    } catch (...) {
+        if (alive) {
+            _state.showError(kNoteMoveFailed + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> NotesLibraryOperations::ensureArticleSyncIdentity(qint64 articleId)
+{
+    const NotesLibraryStore store(container()->read(appDatabaseProvider));
+    auto ensuring = store.ensureArticleSyncIdentity(articleId);
+    co_await std::move(ensuring);
+}
+
+QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
+{
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    auto asking = askNotesConfirm(*host, kNoteDeleteTitle, kNoteDeleteQuestion, kNoteDeleteConfirm);
+    const bool confirmed = co_await std::move(asking);
+    if (!alive || !confirmed) {
+        co_return;
+    }
+    ProviderContainer* scope = container();
+    try {
+        const NotesLibraryStore store(scope->read(appDatabaseProvider));
+        auto looking = store.firstRowOfNote(noteId);
+        const std::optional<Article> row = co_await std::move(looking);
+        const bool shoot = row && row->sourceType == kShootNoteSourceType;
+        const bool remote = noteEditorSignedIn(*scope) && row && row->syncId;
+        if (remote) {
+            auto deleting = scope->read(libraryRemoteServiceProvider)->deleteDoc(noteId);
+            co_await std::move(deleting);
+            bumpRefresh();
+        }
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        try {
+            auto removing = deleteNoteFile(noteId);
+            co_await std::move(removing);
+        } catch (...) {
+            if (!remote) {
+                throw;
+            }
+        }
+        if (!remote) {
+            reloadNotes();
+        }
+        try {
+            auto deletingRows = store.deleteRowsOfNote(noteId);
+            co_await std::move(deletingRows);
+        } catch (...) {
+            qCDebug(lcLibraryOperations) << "rows of a deleted note left";
+        }
+        if (shoot) {
+            try {
+                auto purging = purgeShootNote(*scope, noteId);
+                co_await std::move(purging);
+            } catch (...) {
+                qCDebug(lcLibraryOperations) << "capture files of a deleted note left";
+            }
+        }
+        pass.release();
+        if (!alive) {
+            co_return;
+        }
+        if (!remote) {
+            bumpRefresh();
+        }
+        if (_state._selectedDocId == noteId) {
+            closeOpenNote();
+        }
+        bumpRefresh();
+        _state.showMessage(kNoteDeleted);
+    } catch (...) {
+        if (alive) {
+            _state.showError(kNoteDeleteFailed + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString title)
+{
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    ProviderContainer* scope = container();
+    const NotesLibraryStore store(scope->read(appDatabaseProvider));
+    auto counting = store.countBookChapters(bookArticleId);
+    const int count = co_await std::move(counting);
+    if (!alive) {
+        co_return;
+    }
+    auto asking = askNotesConfirm(*host, kBookDeleteTitle,
+        QStringLiteral("确定要删除「%1」及其 %2 个章节吗？此操作无法撤销。").arg(title).arg(count), kNoteDeleteConfirm);
+    const bool confirmed = co_await std::move(asking);
+    if (!alive || !confirmed) {
+        co_return;
+    }
+    try {
+        auto entering = scope->read(restorePauseProvider)->enter();
+        RestorePause::Pass pass = co_await std::move(entering);
+        auto listing = store.bookChapters(bookArticleId);
+        const std::vector<Article> chapters = co_await std::move(listing);
+        std::vector<qint64> rowIds;
+        for (const Article& chapter : chapters) {
+            rowIds.push_back(chapter.id);
+            try {
+                auto removing = deleteNoteFile(NotesLibraryStore::noteIdOf(chapter));
+                co_await std::move(removing);
+            } catch (...) {
+                qCDebug(lcLibraryOperations) << "chapter file left";
+            }
+        }
+        auto deletingChapters = store.deleteArticleRows(rowIds);
+        co_await std::move(deletingChapters);
+        auto reading = store.article(bookArticleId);
+        const std::optional<Article> book = co_await std::move(reading);
+        if (book) {
+            auto deletingBook = store.deleteBookRow(*book);
+            co_await std::move(deletingBook);
+        }
+        pass.release();
+        if (!alive) {
+            co_return;
+        }
+        _state.update([this, bookArticleId] { _state._expandedBookIds.remove(bookArticleId); });
+        if (book && _state._selectedDocId == NotesLibraryStore::noteIdOf(*book)) {
+            closeOpenNote();
+        }
+        bumpRefresh();
+        _state.showMessage(kBookDeleted);
+    } catch (...) {
+        if (alive) {
+            _state.showError(kNoteDeleteFailed + errorText(std::current_exception()));
+        }
+    }
+}
+
+QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
+{
+    const QPointer<QWidget> alive = _state.host();
+    ProviderContainer* scope = container();
+    const QDateTime created = now().toLocalTime();
+    const QString noteId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString title = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    auto entering = scope->read(restorePauseProvider)->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
+    try {
+        auto loading = scope->future(localNoteFileStoreInitProvider);
+        const LocalNoteFileStore files = co_await std::move(loading);
+        auto saving = files.save(noteId, QString());
+        co_await std::move(saving);
+    } catch (...) {
+        qCDebug(lcLibraryOperations) << "_quickAdd save file error:" << errorText(std::current_exception());
+    }
+    std::optional<qint64> articleId;
+    try {
+        const NotesLibraryStore store(scope->read(appDatabaseProvider));
+        auto inserting = store.insertQuickNote(noteId, title, folderId, noteEditorUserId(*scope), created);
+        articleId = co_await std::move(inserting);
+    } catch (...) {
+        qCDebug(lcLibraryOperations) << "_quickAdd insert error:" << errorText(std::current_exception());
+    }
+    pass.release();
+    if (!alive) {
+        co_return;
+    }
+    _state.update([this, noteId, title, articleId] {
+        _state._selectedDocId = noteId;
+        _state._selectedDocTitle = title;
+        _state._selectedArticleId = articleId;
+        _state._titleText = title;
+        ++_state._panelGeneration;
+        _state._mobileView = NotesLibraryPageState::MobileView::Reader;
+    });
+    bumpRefresh();
+    reloadNotes();
+}
+
+QCoro::Task<> NotesLibraryOperations::onDeleteMobileDoc()
+{
+    OverlayHost* host = overlays();
+    if (!host || !_state._selectedDocId) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    const QString noteId = *_state._selectedDocId;
+    auto asking = askNotesConfirm(*host, kMobileDeleteTitle, kMobileDeleteQuestion, kNoteDeleteConfirm);
+    const bool confirmed = co_await std::move(asking);
+    if (!alive || !confirmed) {
+        co_return;
+    }
+    auto deleting = onDeleteDoc(noteId);
+    co_await std::move(deleting);
+    if (alive) {
+        _state.update([this] { _state._mobileView = NotesLibraryPageState::MobileView::Notes; });
+    }
+}
+
+QCoro::Task<> NotesLibraryOperations::showRenameMobileDocDialog()
+{
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    auto asking = askNotesFields(*host, kMobileRetitleTitle, QString(),
+        { { .label = kMobileRetitleLabel, .text = _state._selectedDocTitle.value_or(QString()) } },
+        kMobileRetitleConfirm, true);
+    const std::optional<QStringList> entry = co_await std::move(asking);
+    if (!alive || !entry) {
+        co_return;
+    }
+    // The editor column commits the title field's text into the note and its row.
+    _state.update([this, title = entry->value(0).trimmed()] {
+        _state._titleText = title;
+        _state._editingTitle = false;
+    });
+}
+
+QCoro::Task<> NotesLibraryOperations::onEncryptDoc(QString noteId)
+{
+    auto naming = titleOf(noteId);
+    const QString title = co_await std::move(naming);
+    auto showing = showEncryptDialog(noteId, title);
+    co_await std::move(showing);
+}
+
+QCoro::Task<> NotesLibraryOperations::onDecryptDoc(QString noteId)
+{
+    auto naming = titleOf(noteId);
+    const QString title = co_await std::move(naming);
+    auto showing = showDecryptDialog(noteId, title);
+    co_await std::move(showing);
+}
+
+QCoro::Task<> NotesLibraryOperations::showEncryptDialog(QString noteId, QString title)
+{
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    const QPointer<ProviderContainer> scope = container();
+    const QPointer<NotesEditorView> editor = _state.editor();
+    NotePasswordRequest request { .title = kLockTitle,
+        .message = QStringLiteral("为 \"%1\" 设置加密密码：").arg(title),
+        .confirmLabel = kLockConfirm,
+        .requireConfirm = true,
+        .onSubmit = [scope, editor, noteId](QString password) {
+            return lockNoteWithPassword(scope, editor, noteId, std::move(password));
+        } };
+    auto running = NotePasswordDialog::run(*host, std::move(request));
+    const bool done = co_await std::move(running);
+    if (alive && done) {
+        _state.showMessage(kLocked);
+    }
+}
+
+QCoro::Task<> NotesLibraryOperations::showDecryptDialog(QString noteId, QString title)
+{
+    OverlayHost* host = overlays();
+    if (!host) {
+        co_return;
+    }
+    const QPointer<QWidget> alive = _state.host();
+    const QPointer<ProviderContainer> scope = container();
+    const QPointer<NotesEditorView> editor = _state.editor();
+    NotePasswordRequest request { .title = kUnlockTitle,
+        .message = QStringLiteral("请输入 \"%1\" 的加密密码：").arg(title),
+        .confirmLabel = kUnlockTitle,
+        .requireConfirm = false,
+        .onSubmit = [scope, editor, noteId](QString password) {
+            return unlockNoteWithPassword(scope, editor, noteId, std::move(password));
+        } };
+    auto running = NotePasswordDialog::run(*host, std::move(request));
+    const bool done = co_await std::move(running);
+    if (alive && done) {
+        _state.showMessage(kUnlocked);
+    }
+}
+
+} // namespace kestrine

@@ -1,0 +1,367 @@
+#include "features/notes/presentation/note_editor_page.h"
+
+#include "core/design_system/icons/material_icons.h"
+#include "core/design_system/tokens/app_colors.h"
+#include "core/errors/error_text.h"
+#include "core/text/text_util.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
+#include "features/notes/presentation/widgets/note_preview_view.h"
+#include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/overlay_host.h"
+#include "shared/widgets/page_app_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kestrine {
+
+namespace {
+
+const QString kEditorPageUntitled = QStringLiteral("编辑笔记");
+const QString kEditorPagePreview = QStringLiteral("预览");
+const QString kEditorPageEdit = QStringLiteral("编辑");
+const QString kEditorPageVocab = QStringLiteral("保存到生词本");
+const QString kEditorPageShare = QStringLiteral("分享");
+const QString kEditorPageSave = QStringLiteral("保存");
+const QString kEditorPageEmpty = QStringLiteral("（空）");
+const QString kEditorPageHint = QStringLiteral("开始记录…（支持 Markdown）");
+const QString kEditorPageLock = QStringLiteral("加密");
+const QString kEditorPageUnlock = QStringLiteral("解除加密");
+const QString kEditorPageSaved = QStringLiteral("已保存");
+const QString kEditorPageSaveFailed = QStringLiteral("保存失败：");
+const QString kEditorPageNotLoaded = QStringLiteral("笔记内容尚未载入，不能保存");
+const QString kEditorPageLockedTitle = QStringLiteral("笔记已加密");
+const QString kEditorPageLockedText = QStringLiteral("请输入密码以解锁查看与编辑。");
+const QString kEditorPagePassword = QStringLiteral("密码");
+const QString kEditorPagePasswordAgain = QStringLiteral("确认密码");
+const QString kEditorPageUnlockButton = QStringLiteral("解锁");
+const QString kEditorPageWrongPassword = QStringLiteral("密码错误");
+const QString kEditorPageLockTitle = QStringLiteral("加密笔记");
+const QString kEditorPageLockText = QStringLiteral("设置密码，保存时将加密正文。");
+const QString kEditorPageMismatch = QStringLiteral("密码不一致或为空");
+
+constexpr char16_t kEditorPageIconLock = 0xE897;
+constexpr char16_t kEditorPageIconLockOpen = 0xE898;
+constexpr char16_t kEditorPageIconPreview = 0xE8F4;
+constexpr char16_t kEditorPageIconEdit = 0xE3C9;
+constexpr char16_t kEditorPageIconTranslate = 0xE8E2;
+constexpr char16_t kEditorPageIconShare = 0xE80D;
+constexpr char16_t kEditorPageIconSave = 0xE161;
+
+// The plain text of `envelope` and the password that opened it: as typed, else trimmed.
+QCoro::Task<std::optional<std::pair<QString, QString>>> editorPageOpen(
+    std::shared_ptr<NoteCrypto> crypto, QString envelope, QString password)
+{
+    QStringList tries { password };
+    if (text::trim(password) != password) {
+        tries.append(text::trim(password));
+    }
+    for (const QString& attempt : tries) {
+        try {
+            auto decrypting = crypto->decrypt(envelope, attempt);
+            QString plain = co_await std::move(decrypting);
+            co_return std::make_pair(std::move(plain), attempt);
+        } catch (...) {
+        }
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+NoteEditorPage::NoteEditorPage(PageContext context, QString docId, QWidget* parent)
+    : QWidget(parent)
+    , _context(context)
+    , _docId(std::move(docId))
+{
+    setObjectName(QStringLiteral("NoteEditorPage"));
+    setAutoFillBackground(true);
+    setupBar();
+    setupBody();
+    refresh();
+    load();
+}
+
+NoteEditorPage::~NoteEditorPage() = default;
+
+void NoteEditorPage::setupBar()
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _bar = new PageAppBar(kEditorPageUntitled, _context.navigator, this);
+    column->addWidget(_bar);
+    _lockIcon = _bar->addAction(kEditorPageIconLockOpen, QString());
+    _previewButton = _bar->addAction(kEditorPageIconPreview, kEditorPagePreview);
+    connect(_previewButton, &QToolButton::clicked, this, &NoteEditorPage::togglePreview);
+    QToolButton* vocab = _bar->addAction(kEditorPageIconTranslate, kEditorPageVocab);
+    connect(vocab, &QToolButton::clicked, this, [this] { saveToVocab(); });
+    QToolButton* share = _bar->addAction(kEditorPageIconShare, kEditorPageShare);
+    connect(share, &QToolButton::clicked, this, [this] { onShare(); });
+    QToolButton* saving = _bar->addAction(kEditorPageIconSave, kEditorPageSave);
+    connect(saving, &QToolButton::clicked, this, [this] { save(); });
+}
+
+void NoteEditorPage::setupBody()
+{
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    auto* body = new QWidget(this);
+    _pages = new QStackedLayout(body);
+    _loadingPage = new QWidget(body);
+    auto* centre = new QVBoxLayout(_loadingPage);
+    centre->addWidget(
+        new BusySpinner(36, 3, AppColors::color(ColorScheme::light().primary), _loadingPage), 0, Qt::AlignCenter);
+    _pages->addWidget(_loadingPage);
+    _previewPage = new QWidget(body);
+    auto* previewColumn = new QVBoxLayout(_previewPage);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    _preview = new NotePreviewView(_context.container, nullptr, _previewPage);
+    previewColumn->addWidget(_preview);
+    _emptyPreview = new QLabel(kEditorPageEmpty, _previewPage);
+    _emptyPreview->setAlignment(Qt::AlignCenter);
+    previewColumn->addWidget(_emptyPreview);
+    connect(_preview, &NotePreviewView::imageEditRequested, this,
+        [this](const NoteImageBlock& block) { editImageStyle(block.src, block.alt, block.style); });
+    connect(_preview, &NotePreviewView::imageDeleteRequested, this,
+        [this](const NoteImageBlock& block) { deleteImage(block.src); });
+    _pages->addWidget(_previewPage);
+    _editor = new QPlainTextEdit(body);
+    _editor->setFrameShape(QFrame::NoFrame);
+    _editor->setPlaceholderText(kEditorPageHint);
+    _editor->setObjectName(QStringLiteral("noteEditorPageText"));
+    _pages->addWidget(_editor);
+    column->addWidget(body, 1);
+    auto* bottom = new QHBoxLayout();
+    bottom->setContentsMargins(16, 8, 16, 12);
+    _lockButton = new QPushButton(this);
+    _lockButton->setObjectName(QStringLiteral("noteEditorPageLock"));
+    connect(_lockButton, &QPushButton::clicked, this, [this] {
+        if (_encrypted) {
+            removeEncryption();
+        } else {
+            setEncryption();
+        }
+    });
+    bottom->addWidget(_lockButton, 1);
+    column->addLayout(bottom);
+}
+
+QString NoteEditorPage::text() const
+{
+    // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
+    QString raw = _editor->document()->toRawText();
+    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    return raw;
+}
+
+void NoteEditorPage::setText(const QString& text)
+{
+    _editor->setPlainText(text);
+    refresh();
+}
+
+void NoteEditorPage::refresh()
+{
+    _bar->setTitle(_title.isEmpty() ? kEditorPageUntitled : _title);
+    const QColor iconColor = AppColors::color(ColorScheme::light().onSurfaceVariant);
+    _lockIcon->setIcon(MaterialIcons::icon(
+        { _encrypted ? kEditorPageIconLock : kEditorPageIconLockOpen, IconStyle::Filled }, iconColor));
+    _previewButton->setIcon(MaterialIcons::icon(
+        { _previewing ? kEditorPageIconEdit : kEditorPageIconPreview, IconStyle::Filled }, iconColor));
+    _lockButton->setIcon(MaterialIcons::icon(
+        { _encrypted ? kEditorPageIconLockOpen : kEditorPageIconLock, IconStyle::Filled }, iconColor));
+    _previewButton->setToolTip(_previewing ? kEditorPageEdit : kEditorPagePreview);
+    _lockButton->setText(_encrypted ? kEditorPageUnlock : kEditorPageLock);
+    if (_loading) {
+        _pages->setCurrentWidget(_loadingPage);
+    } else if (_previewing) {
+        const QString current = text();
+        _preview->setNote(_docId, current);
+        _preview->setVisible(!current.isEmpty());
+        _emptyPreview->setVisible(current.isEmpty());
+        _pages->setCurrentWidget(_previewPage);
+    } else {
+        _pages->setCurrentWidget(_editor);
+    }
+}
+
+void NoteEditorPage::togglePreview()
+{
+    _previewing = !_previewing;
+    refresh();
+}
+
+void NoteEditorPage::showMessage(const QString& text)
+{
+    OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(this);
+    if (host) {
+        host->showSnackBar(text);
+    }
+}
+
+QCoro::Task<> NoteEditorPage::load()
+{
+    const QPointer<NoteEditorPage> self = this;
+    try {
+        auto getting = _context.container->read(libraryRemoteServiceProvider)->getDoc(_docId);
+        const LibraryDoc doc = co_await std::move(getting);
+        if (!self) {
+            co_return;
+        }
+        _title = doc.name;
+        if (NoteCrypto::isEncrypted(doc.content)) {
+            _encrypted = true;
+            _salt = NoteCrypto::extractSalt(doc.content);
+            _stored = doc.content;
+            refresh();
+            auto asking = askPassword(doc.content);
+            const std::optional<QString> password = co_await std::move(asking);
+            if (!self) {
+                co_return;
+            }
+            if (password) {
+                auto opening = editorPageOpen(_context.container->read(noteCryptoProvider), doc.content, *password);
+                const auto opened = co_await std::move(opening);
+                if (!self) {
+                    co_return;
+                }
+                if (opened) {
+                    _password = opened->second;
+                    _editor->setPlainText(opened->first);
+                    _holdsText = true;
+                }
+            }
+        } else {
+            _salt.reset();
+            _editor->setPlainText(doc.content);
+            _holdsText = true;
+        }
+    } catch (...) {
+    }
+    if (self) {
+        _loading = false;
+        refresh();
+        emit loaded();
+    }
+}
+
+QCoro::Task<std::optional<QString>> NoteEditorPage::askPassword(QString envelope)
+{
+    const QPointer<NoteEditorPage> self = this;
+    OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(this);
+    while (host && self) {
+        auto asking = askNotesFields(*host, kEditorPageLockedTitle, kEditorPageLockedText,
+            { { .label = kEditorPagePassword, .password = true } }, kEditorPageUnlockButton, true, false);
+        const std::optional<QStringList> entry = co_await std::move(asking);
+        if (!self || !entry) {
+            co_return std::nullopt;
+        }
+        auto opening = editorPageOpen(_context.container->read(noteCryptoProvider), envelope, entry->value(0));
+        const auto opened = co_await std::move(opening);
+        if (opened) {
+            co_return opened->second;
+        }
+        if (self) {
+            host->hideCurrentSnackBar();
+            host->showSnackBar(kEditorPageWrongPassword);
+        }
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<> NoteEditorPage::save()
+{
+    const QPointer<NoteEditorPage> self = this;
+    if (_loading || !_holdsText) {
+        // The editor does not hold the document: sending it would replace the stored text.
+        showMessage(kEditorPageNotLoaded);
+        emit saveFinished(false);
+        co_return;
+    }
+    QString content = text();
+    try {
+        if (_encrypted && _password) {
+            auto encrypting = _context.container->read(noteCryptoProvider)->encrypt(content, *_password, _salt);
+            content = co_await std::move(encrypting);
+        }
+        if (!self) {
+            co_return;
+        }
+        auto updating = _context.container->read(libraryRemoteServiceProvider)->updateDoc(_docId, content, _title);
+        co_await std::move(updating);
+        if (!self) {
+            co_return;
+        }
+        showMessage(kEditorPageSaved);
+        _context.container->invalidate(libraryItemsProvider(std::nullopt));
+        emit saveFinished(true);
+    } catch (...) {
+        if (self) {
+            showMessage(kEditorPageSaveFailed + errorText(std::current_exception()));
+            emit saveFinished(false);
+        }
+    }
+}
+
+QCoro::Task<> NoteEditorPage::setEncryption()
+{
+    const QPointer<NoteEditorPage> self = this;
+    OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(this);
+    if (!host) {
+        co_return;
+    }
+    auto asking = askNotesFields(*host, kEditorPageLockTitle, kEditorPageLockText,
+        { { .label = kEditorPagePassword, .password = true }, { .label = kEditorPagePasswordAgain, .password = true } },
+        kEditorPageLock, false, false);
+    const std::optional<QStringList> entry = co_await std::move(asking);
+    if (!self || !entry) {
+        co_return;
+    }
+    const QString password = entry->value(0);
+    if (password.isEmpty() || password != entry->value(1)) {
+        showMessage(kEditorPageMismatch);
+        co_return;
+    }
+    _encrypted = true;
+    _password = password;
+    refresh();
+    auto saving = save();
+    co_await std::move(saving);
+}
+
+QCoro::Task<> NoteEditorPage::removeEncryption()
+{
+    const QPointer<NoteEditorPage> self = this;
+    if (!_password) {
+        if (!_stored) {
+            co_return;
+        }
+        auto asking = askPassword(*_stored);
+        const std::optional<QString> password = co_await std::move(asking);
+        if (!self || !password) {
+            co_return;
+        }
+        auto opening = editorPageOpen(_context.container->read(noteCryptoProvider), *_stored, *password);
+        const auto opened = co_await std::move(opening);
+        if (!self || !opened) {
+            co_return;
+        }
+        _editor->setPlainText(opened->first);
+        _holdsText = true;
+    }
+    _encrypted = false;
+    _password.reset();
+    refresh();
+    auto saving = save();
+    co_await std::move(saving);
+}
+
+} // namespace kestrine

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/navigation/page_context.h"
+#include "features/notes/domain/note_image_style.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+namespace kestrine {
+
+class NotePreviewView;
+class PageAppBar;
+
+// One document of the learner's library on the service, edited on its own page: loaded from the
+// service, written as markdown or looked at rendered (image lines as image blocks with their style
+// sheet), locked or unlocked with a password, saved back, shared, and mined for vocabulary. Nothing
+// is kept on this machine. A save is refused while the editor does not hold the document's text.
+class NoteEditorPage final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteEditorPage)
+
+public:
+    NoteEditorPage(PageContext context, QString docId, QWidget* parent = nullptr);
+    ~NoteEditorPage() override;
+
+    const QString& docId() const { return _docId; }
+    bool isLoading() const { return _loading; }
+    bool isEncrypted() const { return _encrypted; }
+    bool isPreviewing() const { return _previewing; }
+    // Whether the editor holds the document's text (loaded, and unlocked when locked).
+    bool holdsText() const { return _holdsText; }
+    QString text() const;
+    void setText(const QString& text);
+
+    QCoro::Task<> save();
+    QCoro::Task<> setEncryption();
+    QCoro::Task<> removeEncryption();
+    QCoro::Task<> saveToVocab();
+    QCoro::Task<> onShare();
+    // The first image line of the text whose source is `src` exactly.
+    std::optional<NoteImageBlock> locateImage(const QString& src) const;
+    QCoro::Task<> editImageStyle(QString src, QString alt, NoteImageStyle style);
+    void deleteImage(const QString& src);
+    void togglePreview();
+
+    QPlainTextEdit* editor() const { return _editor; }
+    NotePreviewView* preview() const { return _preview; }
+    QPushButton* lockButton() const { return _lockButton; }
+    QToolButton* lockIcon() const { return _lockIcon; }
+    PageAppBar* appBar() const { return _bar; }
+
+Q_SIGNALS:
+    // A save ended (sent, failed or refused).
+    void saveFinished(bool sent);
+    void loaded();
+
+private:
+    void setupBar();
+    void setupBody();
+    void refresh();
+    void showMessage(const QString& text);
+    QCoro::Task<> load();
+    // The locked-note dialog for `envelope`: the password that opens it (trimmed), or none.
+    QCoro::Task<std::optional<QString>> askPassword(QString envelope);
+    void replaceImageLine(const NoteImageBlock& block, const QString& replacement, std::optional<int> end);
+    QCoro::Task<> shareToWechat(QString title, QString content, bool toTimeline);
+    QCoro::Task<> doShare(QString text);
+
+    PageContext _context;
+    QString _docId;
+    PageAppBar* _bar = nullptr;
+    QToolButton* _lockIcon = nullptr;
+    QToolButton* _previewButton = nullptr;
+    QStackedLayout* _pages = nullptr;
+    QWidget* _loadingPage = nullptr;
+    NotePreviewView* _preview = nullptr;
+    QLabel* _emptyPreview = nullptr;
+    QWidget* _previewPage = nullptr;
+    QPlainTextEdit* _editor = nullptr;
+    QPushButton* _lockButton = nullptr;
+    bool _loading = true;
+    bool _encrypted = false;
+    bool _previewing = false;
+    bool _holdsText = false;
+    std::optional<QString> _password;
+    std::optional<QByteArray> _salt;
+    QString _title;
+    std::optional<QString> _stored;
+};
+
+} // namespace kestrine

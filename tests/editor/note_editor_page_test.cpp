@@ -1,0 +1,170 @@
+// The single-note page against the service stub: loading plain and locked documents, saving with
+// the loaded salt, refusing a save of a document it does not hold, and the image style edit.
+#include "notes/notes_fixture.h"
+
+#include "features/notes/data/note_crypto.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
+#include "features/notes/presentation/note_editor_page.h"
+#include "features/notes/presentation/widgets/note_image_editor_sheet.h"
+#include "shared/widgets/overlay_host.h"
+#include "support/app_harness.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+struct PageHost {
+    PageHost(NotesFixture& f, const QString& docId, QSize size = QSize(1280, 800))
+    {
+        host.resize(size);
+        overlays = new OverlayHost(f.clock, &host);
+        overlays->resize(size);
+        page = new NoteEditorPage(PageContext { f.container.get(), nullptr, overlays }, docId, &host);
+        page->resize(size);
+        overlays->raise();
+        host.show();
+    }
+    template <class T> T* dialog()
+    {
+        T* found = nullptr;
+        waitUntil([&] {
+            return (found = overlays->topModalContent() ? overlays->topModalContent()->findChild<T*>()
+                               ?: qobject_cast<T*>(overlays->topModalContent())
+                                                        : nullptr)
+                != nullptr;
+        });
+        return found;
+    }
+    void shoot(const QString& name)
+    {
+        const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            host.grab().save(QDir(QString::fromUtf8(folder)).filePath(name));
+        }
+    }
+
+    QWidget host;
+    OverlayHost* overlays = nullptr;
+    NoteEditorPage* page = nullptr;
+};
+
+void serveDoc(NotesFixture& f, const QString& content)
+{
+    f.reply("GET", "/library/d1", Json { { "id", "d1" }, { "name", "Doc" }, { "content", content.toStdString() } });
+    f.reply("PUT", "/library/d1", Json { { "id", "d1" }, { "name", "Doc" } });
+}
+
+QString sentContent(NotesFixture& f)
+{
+    const std::vector<StubRequest> puts = f.stub.requestsTo("/api/library/d1");
+    for (auto it = puts.rbegin(); it != puts.rend(); ++it) {
+        if (it->method == "PUT") {
+            return QString::fromStdString(it->json().at("content").get<std::string>());
+        }
+    }
+    return QString();
+}
+
+TEST(NoteEditorPage, PlainDocumentLoadsAndSaves)
+{
+    NotesFixture f;
+    serveDoc(f, QStringLiteral("# Doc\nbody"));
+    PageHost h(f, QStringLiteral("d1"));
+    ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    EXPECT_EQ(h.page->text(), QStringLiteral("# Doc\nbody"));
+    EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("加密"));
+    h.shoot(QStringLiteral("note_page_plain.png"));
+    h.page->togglePreview();
+    h.shoot(QStringLiteral("note_page_plain_preview.png"));
+    h.host.resize(390, 844);
+    h.page->resize(390, 844);
+    h.overlays->resize(390, 844);
+    h.shoot(QStringLiteral("note_page_plain_phone.png"));
+    h.page->togglePreview();
+    h.page->setText(QStringLiteral("changed"));
+    await(h.page->save());
+    EXPECT_EQ(sentContent(f), QStringLiteral("changed"));
+}
+
+TEST(NoteEditorPage, LockedDocumentKeepsItsSaltAndCancelLeavesNothingToSave)
+{
+    NotesFixture f;
+    const std::shared_ptr<NoteCrypto> crypto = f.container->read(noteCryptoProvider);
+    const QString envelope = await(crypto->encrypt(QStringLiteral("hidden"), QStringLiteral("pw")));
+    serveDoc(f, envelope);
+    {
+        PageHost h(f, QStringLiteral("d1"));
+        NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+        ASSERT_NE(dialog, nullptr);
+        h.shoot(QStringLiteral("note_page_locked_dialog.png"));
+        dialog->field(0)->setText(QStringLiteral(" pw"));
+        dialog->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+        EXPECT_EQ(h.page->text(), QStringLiteral("hidden"));
+        EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("解除加密"));
+        await(h.page->save());
+        const QString sent = sentContent(f);
+        EXPECT_TRUE(NoteCrypto::isEnvelope(sent));
+        EXPECT_EQ(NoteCrypto::extractSalt(sent), NoteCrypto::extractSalt(envelope)) << "the loaded salt";
+        EXPECT_EQ(await(crypto->decrypt(sent, QStringLiteral("pw"))), QStringLiteral("hidden"));
+    }
+    const size_t before = f.stub.requestsTo("/api/library/d1").size();
+    PageHost h(f, QStringLiteral("d1"));
+    NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->cancelButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    h.shoot(QStringLiteral("note_page_locked.png"));
+    EXPECT_FALSE(h.page->holdsText());
+    await(h.page->save());
+    EXPECT_EQ(f.stub.requestsTo("/api/library/d1").size(), before + 1) << "only the GET: the save is refused";
+}
+
+TEST(NoteEditorPage, SaveBeforeOrAfterAFailedLoadIsRefused)
+{
+    NotesFixture f;
+    f.stub.onJson("GET", "/api/library/d1", Json { { "code", 500 }, { "message", "down" } });
+    f.reply("PUT", "/library/d1", Json { { "id", "d1" }, { "name", "Doc" } });
+    PageHost h(f, QStringLiteral("d1"));
+    await(h.page->save());
+    ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    h.page->setText(QStringLiteral("typed after a failed load"));
+    await(h.page->save());
+    for (const StubRequest& request : f.stub.requestsTo("/api/library/d1")) {
+        EXPECT_NE(request.method, "PUT");
+    }
+}
+
+TEST(NoteEditorPage, StyleEditRewritesOnlyTheFirstMatchingImageLine)
+{
+    NotesFixture f;
+    serveDoc(f, QStringLiteral("a\n![x](p.png)\nb\n![y](p.png)\n"));
+    PageHost h(f, QStringLiteral("d1"));
+    ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    NoteImageStyle style;
+    style.widthFactor = 0.5;
+    QCoro::Task<> editing = h.page->editImageStyle(QStringLiteral("p.png"), QStringLiteral("x"), NoteImageStyle {});
+    NoteImageEditorSheet* sheet = h.dialog<NoteImageEditorSheet>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setStyle(style);
+    sheet->doneButton()->click();
+    await(std::move(editing));
+    const QString expected = QStringLiteral("a\n")
+        + NoteImageBlock { .alt = QStringLiteral("x"), .src = QStringLiteral("p.png") }.toMarkdown(style)
+        + QStringLiteral("\nb\n![y](p.png)\n");
+    EXPECT_EQ(h.page->text(), expected);
+    ASSERT_TRUE(waitUntil([&] { return sentContent(f) == expected; })) << "saved at once";
+    h.page->deleteImage(QStringLiteral("missing.png"));
+    EXPECT_EQ(h.page->text(), expected);
+}
+
+} // namespace
