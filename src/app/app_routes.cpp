@@ -3,7 +3,6 @@
 
 #include "app/adaptive_page.h"
 #include "app/app_shell.h"
-#include "app/pages/placeholder_page.h"
 #include "app/route_arguments.h"
 #include "features/auth/presentation/pages/login_page.h"
 #include "features/auth/presentation/pages/onboarding_level_page.h"
@@ -42,16 +41,6 @@
 namespace kestrine {
 
 namespace {
-
-QString optionalText(const std::optional<QString>& value)
-{
-    return value.value_or(PlaceholderPage::noneText());
-}
-
-RoutePage placeholder(const RouteState& state, const QString& name, PlaceholderPage::Arguments arguments = {})
-{
-    return adaptivePage(state, new PlaceholderPage(name, std::move(arguments)));
-}
 
 // Full-screen routes.
 

@@ -116,7 +116,7 @@ TEST(AppView, PagesThatCannotBeBuiltShowAnErrorPage)
     EXPECT_EQ(harness.router().location(), "/notes");
 }
 
-TEST(AppView, LocationsShowAsWrittenOnErrorAndPlaceholderPages)
+TEST(AppView, LocationsShowAsWrittenOnTheErrorPage)
 {
     test::AppHarness harness({ test::fixedSession(test::signedInSession()) });
     const auto labelsOf = [&](const QString& location) {
@@ -130,7 +130,6 @@ TEST(AppView, LocationsShowAsWrittenOnErrorAndPlaceholderPages)
         QString shown;
     } cases[] {
         { QStringLiteral("/nowhere/<b>bold</b>"), QStringLiteral("<b>bold</b>") },
-        { locations::noteEditor(QStringLiteral("<i>note</i>")), QStringLiteral("docId: <i>note</i>") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.location.toStdString());

@@ -276,12 +276,13 @@ TEST_F(PageTest, SpeakAndTheSourceNote)
     EXPECT_EQ(harness->router().location(), QStringLiteral("/vocab"));
 
     EXPECT_TRUE(actionsOf(1)->sourceFilled());
+    // The notes tab takes the request as soon as it is made: article 5 has no note on this device,
+    // so it says so and keeps no request.
+    overlays().hideCurrentSnackBar();
     click(actionsOf(1)->sourceButton());
-    const auto request = harness->container().read(noteOpenRequestProvider);
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->articleId, 5);
-    EXPECT_EQ(request->word, QStringLiteral("sourced"));
     EXPECT_EQ(harness->router().location(), QStringLiteral("/notes"));
+    ASSERT_TRUE(waitUntil([&] { return overlays().currentSnackBarText() == s("未找到该生词对应的笔记文章"); }));
+    EXPECT_FALSE(harness->container().read(noteOpenRequestProvider).has_value());
 }
 
 TEST_F(PageTest, TheNoteDialogSavesTrimmedTextAndBlanksClearIt)

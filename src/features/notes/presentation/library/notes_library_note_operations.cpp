@@ -6,6 +6,7 @@
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
+#include "features/notes/presentation/column/notes_title_commit.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/library/note_lock_work.h"
@@ -52,6 +53,7 @@ const QString kUnlocked = QStringLiteral("已解除锁定");
 
 QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId) const
 {
+    const auto self = shared_from_this();
     auto loading = container()->future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore store = co_await std::move(loading);
     auto removing = store.remove(noteId);
@@ -60,6 +62,7 @@ QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId) const
 
 QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row) const
 {
+    const auto self = shared_from_this();
     const QPointer<ProviderContainer> scope = container();
     const QString noteId = NotesLibraryStore::noteIdOf(row);
     try {
@@ -90,6 +93,7 @@ void NotesLibraryOperations::closeOpenNote()
 
 QCoro::Task<QString> NotesLibraryOperations::titleOf(QString noteId) const
 {
+    const auto self = shared_from_this();
     if (_state._selectedDocId == noteId && _state._selectedDocTitle) {
         co_return *_state._selectedDocTitle;
     }
@@ -107,7 +111,8 @@ QCoro::Task<QString> NotesLibraryOperations::titleOf(QString noteId) const
 
 QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qint64> targetFolderId)
 {
-    const QPointer<QWidget> alive = _state.host();
+    const auto self = shared_from_this();
+    const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
@@ -116,12 +121,12 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
         auto finding = store.findNoteRow(noteId);
         const std::optional<Article> row = co_await std::move(finding);
         if (row) {
-            auto moving = store.moveArticle(row->id, targetFolderId, now());
+            auto moving = store.moveArticle(row->id, targetFolderId, now(*scope));
             co_await std::move(moving);
         }
         pass.release();
         if (row && noteEditorSignedIn(*scope)) {
-            auto identifying = ensureArticleSyncIdentity(row->id);
+            auto identifying = store.ensureArticleSyncIdentity(row->id);
             co_await std::move(identifying);
             auto binding = ensureAncestorFoldersBound(*scope, targetFolderId);
             co_await std::move(binding);
@@ -132,7 +137,7 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
         if (!alive) {
             co_return;
         }
-        bumpRefresh();
+        bumpRefresh(*scope);
         if (_state._selectedDocId == noteId) {
             _state.update([this] { ++_state._panelGeneration; });
         }
@@ -146,6 +151,7 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
 
 QCoro::Task<> NotesLibraryOperations::ensureArticleSyncIdentity(qint64 articleId)
 {
+    const auto self = shared_from_this();
     const NotesLibraryStore store(container()->read(appDatabaseProvider));
     auto ensuring = store.ensureArticleSyncIdentity(articleId);
     co_await std::move(ensuring);
@@ -153,11 +159,12 @@ QCoro::Task<> NotesLibraryOperations::ensureArticleSyncIdentity(qint64 articleId
 
 QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     auto asking = askNotesConfirm(*host, kNoteDeleteTitle, kNoteDeleteQuestion, kNoteDeleteConfirm);
     const bool confirmed = co_await std::move(asking);
     if (!alive || !confirmed) {
@@ -173,7 +180,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         if (remote) {
             auto deleting = scope->read(libraryRemoteServiceProvider)->deleteDoc(noteId);
             co_await std::move(deleting);
-            bumpRefresh();
+            bumpRefresh(*scope);
         }
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
@@ -186,7 +193,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
             }
         }
         if (!remote) {
-            reloadNotes();
+            reloadNotes(*scope);
         }
         try {
             auto deletingRows = store.deleteRowsOfNote(noteId);
@@ -207,12 +214,12 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
             co_return;
         }
         if (!remote) {
-            bumpRefresh();
+            bumpRefresh(*scope);
         }
         if (_state._selectedDocId == noteId) {
             closeOpenNote();
         }
-        bumpRefresh();
+        bumpRefresh(*scope);
         _state.showMessage(kNoteDeleted);
     } catch (...) {
         if (alive) {
@@ -223,11 +230,12 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
 
 QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString title)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     const NotesLibraryStore store(scope->read(appDatabaseProvider));
     auto counting = store.countBookChapters(bookArticleId);
@@ -272,7 +280,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString
         if (book && _state._selectedDocId == NotesLibraryStore::noteIdOf(*book)) {
             closeOpenNote();
         }
-        bumpRefresh();
+        bumpRefresh(*scope);
         _state.showMessage(kBookDeleted);
     } catch (...) {
         if (alive) {
@@ -283,9 +291,10 @@ QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString
 
 QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
 {
-    const QPointer<QWidget> alive = _state.host();
+    const auto self = shared_from_this();
+    const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
-    const QDateTime created = now().toLocalTime();
+    const QDateTime created = now(*scope).toLocalTime();
     const QString noteId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QString title = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     auto entering = scope->read(restorePauseProvider)->enter();
@@ -318,17 +327,18 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
         ++_state._panelGeneration;
         _state._mobileView = NotesLibraryPageState::MobileView::Reader;
     });
-    bumpRefresh();
-    reloadNotes();
+    bumpRefresh(*scope);
+    reloadNotes(*scope);
 }
 
 QCoro::Task<> NotesLibraryOperations::onDeleteMobileDoc()
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host || !_state._selectedDocId) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     const QString noteId = *_state._selectedDocId;
     auto asking = askNotesConfirm(*host, kMobileDeleteTitle, kMobileDeleteQuestion, kNoteDeleteConfirm);
     const bool confirmed = co_await std::move(asking);
@@ -344,11 +354,12 @@ QCoro::Task<> NotesLibraryOperations::onDeleteMobileDoc()
 
 QCoro::Task<> NotesLibraryOperations::showRenameMobileDocDialog()
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     auto asking = askNotesFields(*host, kMobileRetitleTitle, QString(),
         { { .label = kMobileRetitleLabel, .text = _state._selectedDocTitle.value_or(QString()) } },
         kMobileRetitleConfirm, true);
@@ -356,15 +367,14 @@ QCoro::Task<> NotesLibraryOperations::showRenameMobileDocDialog()
     if (!alive || !entry) {
         co_return;
     }
-    // The editor column commits the title field's text into the note and its row.
-    _state.update([this, title = entry->value(0).trimmed()] {
-        _state._titleText = title;
-        _state._editingTitle = false;
-    });
+    // The same commit as the title field's: the row, a "# " first line, the refresh counter.
+    _state.update([this, title = entry->value(0).trimmed()] { _state._titleText = title; });
+    submitNotesTitleEdit(&_state);
 }
 
 QCoro::Task<> NotesLibraryOperations::onEncryptDoc(QString noteId)
 {
+    const auto self = shared_from_this();
     auto naming = titleOf(noteId);
     const QString title = co_await std::move(naming);
     auto showing = showEncryptDialog(noteId, title);
@@ -373,6 +383,7 @@ QCoro::Task<> NotesLibraryOperations::onEncryptDoc(QString noteId)
 
 QCoro::Task<> NotesLibraryOperations::onDecryptDoc(QString noteId)
 {
+    const auto self = shared_from_this();
     auto naming = titleOf(noteId);
     const QString title = co_await std::move(naming);
     auto showing = showDecryptDialog(noteId, title);
@@ -381,11 +392,12 @@ QCoro::Task<> NotesLibraryOperations::onDecryptDoc(QString noteId)
 
 QCoro::Task<> NotesLibraryOperations::showEncryptDialog(QString noteId, QString title)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     const QPointer<ProviderContainer> scope = container();
     const QPointer<NotesEditorView> editor = _state.editor();
     NotePasswordRequest request { .title = kLockTitle,
@@ -404,11 +416,12 @@ QCoro::Task<> NotesLibraryOperations::showEncryptDialog(QString noteId, QString 
 
 QCoro::Task<> NotesLibraryOperations::showDecryptDialog(QString noteId, QString title)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     const QPointer<ProviderContainer> scope = container();
     const QPointer<NotesEditorView> editor = _state.editor();
     NotePasswordRequest request { .title = kUnlockTitle,

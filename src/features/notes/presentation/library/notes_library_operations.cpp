@@ -53,6 +53,8 @@ QString folderDeleteMessage(int subFolders, int documents)
 
 NotesLibraryOperations::NotesLibraryOperations(NotesLibraryPageState& state)
     : _state(state)
+    , _context(state.context())
+    , _host(state.host())
 {
 }
 
@@ -60,39 +62,40 @@ NotesLibraryOperations::~NotesLibraryOperations() = default;
 
 ProviderContainer* NotesLibraryOperations::container() const
 {
-    return _state.context().container;
+    return _context.container;
 }
 
 OverlayHost* NotesLibraryOperations::overlays() const
 {
-    if (_state.context().overlays) {
-        return _state.context().overlays;
+    if (_context.overlays) {
+        return _context.overlays;
     }
-    return _state.host() ? OverlayHost::of(_state.host()) : nullptr;
+    return _host ? OverlayHost::of(_host) : nullptr;
 }
 
-QDateTime NotesLibraryOperations::now() const
+QDateTime NotesLibraryOperations::now(ProviderContainer& scope)
 {
-    return container()->read(clockProvider)->now();
+    return scope.read(clockProvider)->now();
 }
 
-void NotesLibraryOperations::bumpRefresh() const
+void NotesLibraryOperations::bumpRefresh(ProviderContainer& scope)
 {
-    container()->notifier(notesRefreshCounter).bump();
+    scope.notifier(notesRefreshCounter).bump();
 }
 
-void NotesLibraryOperations::reloadNotes() const
+void NotesLibraryOperations::reloadNotes(ProviderContainer& scope)
 {
-    container()->invalidate(localNotesProvider);
+    scope.invalidate(localNotesProvider);
 }
 
 QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentId)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     auto asking = askNotesFields(
         *host, kFolderCreateTitle, QString(), { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
@@ -111,7 +114,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         if (existing) {
             folderId = *existing;
         } else {
-            auto inserting = store.insertFolder(name, parentId, noteEditorUserId(*scope), now());
+            auto inserting = store.insertFolder(name, parentId, noteEditorUserId(*scope), now(*scope));
             folderId = co_await std::move(inserting);
         }
         pass.release();
@@ -120,7 +123,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         if (!alive) {
             co_return;
         }
-        bumpRefresh();
+        bumpRefresh(*scope);
         if (existing) {
             _state.showMessage(kFolderBound);
         }
@@ -133,11 +136,12 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
 
 QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     const NotesLibraryStore store(scope->read(appDatabaseProvider));
     auto reading = store.folder(folderId);
@@ -154,13 +158,13 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     try {
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
-        auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now());
+        auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now(*scope));
         co_await std::move(renaming);
         pass.release();
         auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate);
         co_await std::move(queueing);
         if (alive) {
-            bumpRefresh();
+            bumpRefresh(*scope);
         }
     } catch (...) {
         if (alive) {
@@ -171,6 +175,7 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
 
 QCoro::Task<QList<qint64>> NotesLibraryOperations::collectSubFolderIds(qint64 folderId)
 {
+    const auto self = shared_from_this();
     const NotesLibraryStore store(container()->read(appDatabaseProvider));
     auto collecting = store.collectSubFolderIds(folderId);
     co_return co_await std::move(collecting);
@@ -178,11 +183,12 @@ QCoro::Task<QList<qint64>> NotesLibraryOperations::collectSubFolderIds(qint64 fo
 
 QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
 {
+    const auto self = shared_from_this();
     OverlayHost* host = overlays();
     if (!host) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     const NotesLibraryStore store(scope->read(appDatabaseProvider));
     auto collecting = store.collectSubFolderIds(folderId);
@@ -216,7 +222,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         }
         auto deletingRows = store.deleteArticleRows(rowIds);
         co_await std::move(deletingRows);
-        auto marking = store.markFoldersDeleted(ids, now());
+        auto marking = store.markFoldersDeleted(ids, now(*scope));
         const QList<qint64> marked = co_await std::move(marking);
         pass.release();
         for (const qint64 id : marked) {
@@ -226,8 +232,8 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         if (!alive) {
             co_return;
         }
-        bumpRefresh();
-        reloadNotes();
+        bumpRefresh(*scope);
+        reloadNotes(*scope);
         if (_state._selectedFolderId && ids.contains(*_state._selectedFolderId)) {
             _state.update([this] {
                 _state._selectedFolderId.reset();
@@ -245,11 +251,12 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
 
 QCoro::Task<> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows)
 {
+    const auto self = shared_from_this();
     ProviderContainer* scope = container();
     if (!noteEditorSignedIn(*scope)) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     const std::shared_ptr<LibraryRemoteService> service = scope->read(libraryRemoteServiceProvider);
     int failed = 0;
     QString firstFailure;
@@ -273,16 +280,17 @@ QCoro::Task<> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Art
 
 QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 targetId)
 {
+    const auto self = shared_from_this();
     if (draggedId == targetId) {
         co_return;
     }
-    const QPointer<QWidget> alive = _state.host();
+    const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
-        auto swapping = store.swapFolderOrder(draggedId, targetId, now());
+        auto swapping = store.swapFolderOrder(draggedId, targetId, now(*scope));
         const bool swapped = co_await std::move(swapping);
         pass.release();
         if (!swapped) {
@@ -293,7 +301,7 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
         auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate);
         co_await std::move(queueingTarget);
         if (alive) {
-            bumpRefresh();
+            bumpRefresh(*scope);
         }
     } catch (...) {
         if (alive) {

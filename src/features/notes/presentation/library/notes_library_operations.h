@@ -1,13 +1,17 @@
 #pragma once
 
+#include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -21,7 +25,7 @@ class ProviderContainer;
 // quick add, the phone reader's delete and retitle) and the lock and unlock of a note. They write
 // the rows and note files, queue the changes for the service, raise the refresh counter and adjust
 // the page's selection; messages and confirmations show over the page.
-class NotesLibraryOperations final {
+class NotesLibraryOperations final : public std::enable_shared_from_this<NotesLibraryOperations> {
 public:
     explicit NotesLibraryOperations(NotesLibraryPageState& state);
     ~NotesLibraryOperations();
@@ -51,9 +55,11 @@ public:
 private:
     ProviderContainer* container() const;
     OverlayHost* overlays() const;
-    QDateTime now() const;
-    void bumpRefresh() const;
-    void reloadNotes() const;
+    // These take the provider scope, not the page: an operation's work on the library goes on after
+    // the page has closed, when this object is gone.
+    static QDateTime now(ProviderContainer& scope);
+    static void bumpRefresh(ProviderContainer& scope);
+    static void reloadNotes(ProviderContainer& scope);
     void closeOpenNote();
     QCoro::Task<> deleteNoteFile(QString noteId) const;
     // The note file, the attachment folder and (quick capture) the capture files of a row; failures
@@ -63,6 +69,10 @@ private:
     QCoro::Task<QString> titleOf(QString noteId) const;
 
     NotesLibraryPageState& _state;
+    // Read without the state: each operation keeps this object alive to its end, and the state (with
+    // the page) may close before that. `_state` is touched only while `_host` lives.
+    PageContext _context;
+    QPointer<QWidget> _host;
 };
 
 } // namespace kestrine

@@ -34,6 +34,10 @@ public:
     explicit NotesLibraryPage(PageContext context, QWidget* parent = nullptr);
     ~NotesLibraryPage() override;
 
+    // The page picks its layout from the width it is given, so no layout's own minimum may hold
+    // the window wider than the narrower layout needs.
+    QSize minimumSizeHint() const override { return { 0, 0 }; }
+
     static Layout layoutForWidth(double width);
 
     NotesLibraryPageState* state() const { return _state.get(); }

@@ -7,6 +7,7 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/providers/provider_container.h"
 #include "features/notes/notes_providers.h"
+#include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/sync_providers.h"
@@ -52,7 +53,7 @@ QCoro::Task<> notesStateFlush(QPointer<ProviderContainer> container)
 NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
     : _context(context)
     , _host(host)
-    , _operations(std::make_unique<NotesLibraryOperations>(*this))
+    , _operations(std::make_shared<NotesLibraryOperations>(*this))
 {
 }
 
@@ -206,15 +207,16 @@ void NotesLibraryPageState::showMessage(const QString& text)
 
 void NotesLibraryPageState::showWarning(const QString& text)
 {
-    showBar(text, kNotesStateShortMessage);
+    showBar(text, kNotesStateShortMessage, notes_column_style::kWarningBar);
 }
 
 void NotesLibraryPageState::showError(const QString& text)
 {
-    showBar(text, kNotesStateShortMessage);
+    showBar(text, kNotesStateShortMessage, notes_column_style::kErrorBar);
 }
 
-void NotesLibraryPageState::showBar(const QString& text, std::chrono::milliseconds duration)
+void NotesLibraryPageState::showBar(
+    const QString& text, std::chrono::milliseconds duration, std::optional<QRgb> background)
 {
     if (!_host) {
         return;
@@ -223,6 +225,9 @@ void NotesLibraryPageState::showBar(const QString& text, std::chrono::millisecon
     if (overlays) {
         SnackBarOptions options;
         options.duration = duration;
+        if (background) {
+            options.background = QColor::fromRgba(*background);
+        }
         overlays->showSnackBar(text, options);
     }
 }

@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "features/notes/domain/note_open_request.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -94,14 +95,15 @@ signals:
     void resurfaced();
 
 private:
-    void showBar(const QString& text, std::chrono::milliseconds duration);
+    void showBar(const QString& text, std::chrono::milliseconds duration, std::optional<QRgb> background = {});
 
     std::shared_ptr<Clock> _initialSyncClock;
     quint64 _initialSyncTimer = 0;
     PageContext _context;
     QPointer<QWidget> _host;
     QPointer<NotesEditorView> _editor;
-    std::unique_ptr<NotesLibraryOperations> _operations;
+    // Shared: a running operation keeps it to its end.
+    std::shared_ptr<NotesLibraryOperations> _operations;
 };
 
 } // namespace kestrine
