@@ -3,6 +3,7 @@
 // screens with their bottom sheet.
 #include "notes/notes_fixture.h"
 
+#include "core/design_system/tokens/app_colors.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/navigation/page_context.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
@@ -17,12 +18,14 @@
 #include "features/notes/presentation/library/notes_resize_handle.h"
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "features/notes/presentation/library/notes_row_list.h"
+#include "features/notes/presentation/library/notes_row_menu.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 
 #include <QDragMoveEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -405,6 +408,43 @@ TEST(NotesPhoneRowsDate, FormatsIsoDatesAndKeepsOtherText)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NotesPhoneRows::formatDate(c.text), c.shown) << c.text.toStdString();
+    }
+}
+
+// Whether some pixel of `area` in `picture` is close to `colour` (text is antialiased).
+bool notesMenuAreaHasColour(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
+                && std::abs(pixel.blue() - colour.blue()) < 40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST(NotesRowMenu, OnlyTheDestructiveLastEntryIsRed)
+{
+    QWidget parent;
+    parent.show();
+    const QColor red = AppColors::color(ColorScheme::light().error);
+    for (const bool destructive : { true, false }) {
+        SCOPED_TRACE(destructive);
+        QMenu* menu = popupNotesMenu(&parent,
+            { { QStringLiteral("rename"), QStringLiteral("重命名") },
+                { QStringLiteral("delete"), QStringLiteral("删除文件夹"), destructive } },
+            QPoint(0, 0), [](const QString&) {});
+        QCoreApplication::processEvents();
+        const QImage picture = menu->grab().toImage();
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_EQ(actions.size(), 2);
+        EXPECT_FALSE(notesMenuAreaHasColour(picture, menu->actionGeometry(actions[0]), red));
+        EXPECT_EQ(notesMenuAreaHasColour(picture, menu->actionGeometry(actions[1]), red), destructive);
+        menu->close();
+        QCoreApplication::processEvents();
     }
 }
 

@@ -282,7 +282,7 @@ void NotesLeftPanel::openMenu(int index, QPoint globalPosition)
         popupNotesMenu(this,
             { { QStringLiteral("addSubFolder"), kLeftPanelAddSubFolder },
                 { QStringLiteral("addFile"), kLeftPanelAddFile }, { QStringLiteral("rename"), kLeftPanelRename },
-                { QStringLiteral("delete"), kLeftPanelDeleteFolder } },
+                { QStringLiteral("delete"), kLeftPanelDeleteFolder, true } },
             globalPosition, [this, id = row.folderId](const QString& key) {
                 if (key == QStringLiteral("addSubFolder")) {
                     emit addSubFolderRequested(id);
@@ -297,7 +297,7 @@ void NotesLeftPanel::openMenu(int index, QPoint globalPosition)
     } else if (row.kind == NotesRow::Kind::Note || row.kind == NotesRow::Kind::Chapter) {
         const NotesMenuEntry lock = row.encrypted ? NotesMenuEntry { QStringLiteral("decrypt"), kLeftPanelDecrypt }
                                                   : NotesMenuEntry { QStringLiteral("encrypt"), kLeftPanelEncrypt };
-        popupNotesMenu(this, { lock, { QStringLiteral("delete"), kLeftPanelDelete } }, globalPosition,
+        popupNotesMenu(this, { lock, { QStringLiteral("delete"), kLeftPanelDelete, true } }, globalPosition,
             [this, id = row.noteId, title = row.text](const QString& key) {
                 if (key == QStringLiteral("decrypt")) {
                     emit decryptRequested(id, title);
@@ -308,7 +308,7 @@ void NotesLeftPanel::openMenu(int index, QPoint globalPosition)
                 }
             });
     } else if (row.kind == NotesRow::Kind::Book) {
-        popupNotesMenu(this, { { QStringLiteral("deleteBook"), kLeftPanelDeleteBook } }, globalPosition,
+        popupNotesMenu(this, { { QStringLiteral("deleteBook"), kLeftPanelDeleteBook, true } }, globalPosition,
             [this, id = row.articleId.value_or(0), title = row.text](
                 const QString&) { emit deleteBookRequested(id, title); });
     }

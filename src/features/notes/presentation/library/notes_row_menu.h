@@ -11,10 +11,12 @@ class QWidget;
 
 namespace kestrine {
 
-// One entry of a row's menu: its key (what the caller dispatches on) and its label.
+// One entry of a row's menu: its key (what the caller dispatches on) and its label. A destructive
+// entry is drawn in red.
 struct NotesMenuEntry {
     QString key;
     QString label;
+    bool destructive = false;
 };
 
 // Opens a menu of `entries` at `globalPosition` without blocking; `chosen` gets the key of the
