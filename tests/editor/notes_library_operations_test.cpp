@@ -438,3 +438,63 @@ TEST(NotesLibraryOperations, PasswordDialogIsBusyWhileItsWorkRunsAndKeepsItsErro
 }
 
 } // namespace
+
+TEST(NotesLibraryOperations, RenameFolderWritesTheTrimmedNameAndRaisesTheVersion)
+{
+    NotesFixture f;
+    const qint64 folder = f.addFolder(QStringLiteral("Old name"));
+    OperationsHost h(f.container.get(), f.clock);
+    const auto rename = [&](const QString& name) {
+        QCoro::Task<> renaming = h.ops().renameFolder(folder);
+        NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_FALSE(dialog->field(0)->text().isEmpty()) << "prefilled with the current name";
+        dialog->field(0)->setText(name);
+        dialog->confirmButton()->click();
+        await(std::move(renaming));
+    };
+    const auto row = [&] { return *await(f.db->selectFirst<FoldersTable>({ .where = FoldersTable::id == folder })); };
+
+    rename(QStringLiteral("   "));
+    EXPECT_EQ(row().name, QStringLiteral("Old name")) << "a blank name changes nothing";
+    EXPECT_EQ(row().version, 1);
+    rename(QStringLiteral("  New name "));
+    EXPECT_EQ(row().name, QStringLiteral("New name"));
+    EXPECT_EQ(row().version, 2);
+}
+
+TEST(NotesLibraryOperations, BookDeleteRemovesItsChaptersAndKeepsTheBooksOwnFile)
+{
+    NotesFixture f;
+    const qint64 book = f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_BOOK") },
+        { .title = std::optional<QString>(QStringLiteral("A Book")),
+            .fileName = std::optional<QString>(QStringLiteral("book.md")) }));
+    f.writeNoteFile(QStringLiteral("book"), QStringLiteral("the book's own note"));
+    for (const char* chapter : { "ch1", "ch2" }) {
+        const QString id = QString::fromLatin1(chapter);
+        f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_CHAPTER") },
+            { .fileName = std::optional<QString>(id + QStringLiteral(".md")),
+                .sourceBookId = std::optional<qint64>(book) }));
+        f.writeNoteFile(id, QStringLiteral("chapter"));
+    }
+    const qint64 other = f.addArticle(ArticlesCompanion::insert(
+        { .sourceType = QStringLiteral("NOTE") }, { .fileName = std::optional<QString>(QStringLiteral("other.md")) }));
+    OperationsHost h(f.container.get(), f.clock);
+    h.state->update([&] { h.state->_expandedBookIds.insert(book); });
+
+    QCoro::Task<> deleting = h.ops().onDeleteBook(book, QStringLiteral("A Book"));
+    AlertDialog* dialog = h.dialog<AlertDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(h.alertText().contains(QStringLiteral("确定要删除「A Book」及其 2 个章节吗？此操作无法撤销。")))
+        << h.alertText().toStdString();
+    dialog->button(1)->click();
+    await(std::move(deleting));
+
+    const std::vector<Article> rows = await(f.db->select<ArticlesTable>());
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows.front().id, other);
+    EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/ch1.md")));
+    EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/ch2.md")));
+    EXPECT_TRUE(QFile::exists(f.notesFolder() + QStringLiteral("/book.md")));
+    EXPECT_FALSE(h.state->_expandedBookIds.contains(book));
+}
