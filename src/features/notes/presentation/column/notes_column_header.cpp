@@ -111,12 +111,12 @@ QWidget* NotesColumnHeader::setupAiButtons(NotesAiActions* actions)
         { style::glyph::kPsychology, u"深度分析", u"分析中…", style::kAnalysisButton, &NotesAiActions::deepAnalysis },
     };
     for (int index = 0; index < 4; ++index) {
-        const auto& spec = buttons[index];
+        const auto& kind = buttons[index];
         auto* button = new NotesAiButton(
-            spec.glyph, QString::fromUtf16(spec.label), QString::fromUtf16(spec.busy), spec.colors, row);
+            kind.glyph, QString::fromUtf16(kind.label), QString::fromUtf16(kind.busy), kind.colors, row);
         button->setObjectName(QStringLiteral("notesAiButton%1").arg(index));
         connect(button, &NotesAiButton::pressed, actions, &NotesAiActions::capturePreviewSelection);
-        connect(button, &NotesAiButton::clicked, actions, [actions, run = spec.run] { (actions->*run)(); });
+        connect(button, &NotesAiButton::clicked, actions, [actions, run = kind.run] { (actions->*run)(); });
         _aiButtons[index] = button;
         layout->addWidget(button);
     }

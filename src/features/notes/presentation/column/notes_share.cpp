@@ -29,21 +29,21 @@ namespace style = notes_column_style;
 const QString kShareCopied = QStringLiteral("已复制全文");
 const QString kShareFallback = QStringLiteral("系统分享不可用，已复制到剪贴板");
 
-struct ShareRowSpec {
+struct ShareRowEntry {
     char16_t glyph;
     QRgb color;
     const char16_t* title;
     const char16_t* subtitle;
 };
 
-const ShareRowSpec kShareRows[] = {
+const ShareRowEntry kShareRows[] = {
     { style::glyph::kPublic, style::kShareGreen, u"分享到社区", u"将当前笔记发布到社区广场，供他人阅读" },
     { style::glyph::kChat, style::kShareGreen, u"分享到微信好友", u"卡片形式分享，含标题与封面" },
     { style::glyph::kChat, style::kShareGreen, u"分享到朋友圈", u"以链接卡片形式发布到朋友圈" },
     { style::glyph::kCopy, style::kToolbarIcon, u"复制全文", u"将整篇 Markdown 内容复制到剪贴板" },
 };
 
-QPushButton* shareRow(const ShareRowSpec& spec, QWidget* parent)
+QPushButton* shareRow(const ShareRowEntry& entry, QWidget* parent)
 {
     auto* row = new QPushButton(parent);
     row->setFlat(true);
@@ -53,11 +53,11 @@ QPushButton* shareRow(const ShareRowSpec& spec, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(16);
-    line->addWidget(notesGlyphLabel(spec.glyph, 24, spec.color, row));
+    line->addWidget(notesGlyphLabel(entry.glyph, 24, entry.color, row));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
-    texts->addWidget(notesLabel(QString::fromUtf16(spec.title), 15, style::kAnalysisText, QFont::Normal, row));
-    texts->addWidget(notesLabel(QString::fromUtf16(spec.subtitle), 12, style::kMutedText, QFont::Normal, row));
+    texts->addWidget(notesLabel(QString::fromUtf16(entry.title), 15, style::kAnalysisText, QFont::Normal, row));
+    texts->addWidget(notesLabel(QString::fromUtf16(entry.subtitle), 12, style::kMutedText, QFont::Normal, row));
     line->addLayout(texts, 1);
     row->setMinimumHeight(line->sizeHint().height());
     return row;

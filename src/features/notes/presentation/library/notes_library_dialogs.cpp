@@ -38,12 +38,12 @@ NotesFieldsDialog::NotesFieldsDialog(const QString& title, const QString& messag
         text->setWordWrap(true);
         column->addWidget(text);
     }
-    for (const NotesDialogField& spec : fields) {
-        auto* label = styledLabel(spec.label, AppTypography::Role::LabelMedium, scheme.onSurfaceVariant, this);
+    for (const NotesDialogField& wanted : fields) {
+        auto* label = styledLabel(wanted.label, AppTypography::Role::LabelMedium, scheme.onSurfaceVariant, this);
         column->addWidget(label);
-        auto* field = new QLineEdit(spec.text, this);
+        auto* field = new QLineEdit(wanted.text, this);
         field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; padding: 8px; }"));
-        if (spec.password) {
+        if (wanted.password) {
             field->setEchoMode(QLineEdit::Password);
             field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
             field->setContextMenuPolicy(Qt::NoContextMenu);
