@@ -3,6 +3,7 @@
 #include "notes/notes_fixture.h"
 
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/note_editor_page.h"
 #include "features/notes/presentation/widgets/note_image_editor_sheet.h"
@@ -11,6 +12,8 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -103,14 +106,28 @@ TEST(NoteEditorPage, LockedDocumentKeepsItsSaltAndCancelLeavesNothingToSave)
     serveDoc(f, envelope);
     {
         PageHost h(f, QStringLiteral("d1"));
-        NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+        NotePasswordDialog* dialog = h.dialog<NotePasswordDialog>();
         ASSERT_NE(dialog, nullptr);
         h.shoot(QStringLiteral("note_page_locked_dialog.png"));
-        dialog->field(0)->setText(QStringLiteral(" pw"));
+        // A wrong password is announced and the dialog stays for another try.
+        dialog->field()->setText(QStringLiteral("nope"));
+        dialog->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return dialog->error().has_value(); }));
+        EXPECT_EQ(*dialog->error(), QStringLiteral("密码错误"));
+        EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("密码错误"));
+        EXPECT_EQ(h.dialog<NotePasswordDialog>(), dialog) << "the same dialog stays open";
+        EXPECT_TRUE(h.page->isLoading());
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() > 400; });
+        h.shoot(QStringLiteral("note_page_locked_dialog_wrong.png"));
+        // Typed with a stray space, the password still opens it (as typed, then trimmed).
+        dialog->field()->setText(QStringLiteral(" pw"));
         dialog->confirmButton()->click();
         ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
         EXPECT_EQ(h.page->text(), QStringLiteral("hidden"));
         EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("解除加密"));
+        h.shoot(QStringLiteral("note_page_unlocked.png"));
         await(h.page->save());
         const QString sent = sentContent(f);
         EXPECT_TRUE(NoteCrypto::isEnvelope(sent));
@@ -119,14 +136,56 @@ TEST(NoteEditorPage, LockedDocumentKeepsItsSaltAndCancelLeavesNothingToSave)
     }
     const size_t before = f.stub.requestsTo("/api/library/d1").size();
     PageHost h(f, QStringLiteral("d1"));
-    NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+    NotePasswordDialog* dialog = h.dialog<NotePasswordDialog>();
     ASSERT_NE(dialog, nullptr);
     dialog->cancelButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
     h.shoot(QStringLiteral("note_page_locked.png"));
     EXPECT_FALSE(h.page->holdsText());
+    EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("解除加密"));
     await(h.page->save());
     EXPECT_EQ(f.stub.requestsTo("/api/library/d1").size(), before + 1) << "only the GET: the save is refused";
+
+    // "解除加密" first asks again, then sends the plain text.
+    QCoro::Task<> unlocking = h.page->removeEncryption();
+    dialog = h.dialog<NotePasswordDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setText(QStringLiteral("pw"));
+    dialog->confirmButton()->click();
+    await(std::move(unlocking));
+    EXPECT_EQ(sentContent(f), QStringLiteral("hidden"));
+    EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("加密"));
+}
+
+TEST(NoteEditorPage, LockingAsksTwiceThenUnlockingSendsPlainText)
+{
+    NotesFixture f;
+    serveDoc(f, QStringLiteral("plain body"));
+    PageHost h(f, QStringLiteral("d1"));
+    ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    QCoro::Task<> locking = h.page->setEncryption();
+    NotePasswordDialog* dialog = h.dialog<NotePasswordDialog>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->confirmField(), nullptr) << "the password is typed twice";
+    dialog->field()->setText(QStringLiteral(" secret "));
+    dialog->confirmField()->setText(QStringLiteral(" secret"));
+    dialog->confirmButton()->click();
+    EXPECT_EQ(dialog->error().value_or(QString()), QStringLiteral("密码不一致或为空"));
+    EXPECT_EQ(h.dialog<NotePasswordDialog>(), dialog) << "a mismatch keeps the dialog";
+    h.shoot(QStringLiteral("note_page_lock_mismatch.png"));
+    dialog->confirmField()->setText(QStringLiteral(" secret "));
+    dialog->confirmButton()->click();
+    await(std::move(locking));
+    const QString locked = sentContent(f);
+    ASSERT_TRUE(NoteCrypto::isEnvelope(locked));
+    const std::shared_ptr<NoteCrypto> crypto = f.container->read(noteCryptoProvider);
+    EXPECT_EQ(await(crypto->decrypt(locked, QStringLiteral(" secret "))), QStringLiteral("plain body"))
+        << "a new lock keeps the password exactly as typed";
+    EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("解除加密"));
+
+    await(h.page->removeEncryption());
+    EXPECT_EQ(sentContent(f), QStringLiteral("plain body"));
+    EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("加密"));
 }
 
 TEST(NoteEditorPage, SaveBeforeOrAfterAFailedLoadIsRefused)
@@ -165,6 +224,46 @@ TEST(NoteEditorPage, StyleEditRewritesOnlyTheFirstMatchingImageLine)
     ASSERT_TRUE(waitUntil([&] { return sentContent(f) == expected; })) << "saved at once";
     h.page->deleteImage(QStringLiteral("missing.png"));
     EXPECT_EQ(h.page->text(), expected);
+}
+
+struct VocabCase {
+    const char* name;
+    const char* word;
+    int status; // 0: nothing reaches the service
+    const char* message;
+};
+
+TEST(NoteEditorPage, SavingAWordSendsItTrimmedAndReportsTheOutcome)
+{
+    for (const VocabCase& c : { VocabCase { "added", "  serendipity ", 200, "已加入生词本" },
+             VocabCase { "refused", "serendipity", 500, "失败：" }, VocabCase { "blank word", "   ", 0, "" } }) {
+        NotesFixture f;
+        serveDoc(f, QStringLiteral("body"));
+        if (c.status == 200) {
+            f.reply("POST", "/vocabulary", nullptr);
+        } else {
+            f.stub.onJson("POST", "/api/vocabulary", Json { { "code", 500 }, { "message", "down" } }, 500);
+        }
+        PageHost h(f, QStringLiteral("d1"));
+        ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+        h.overlays->clearSnackBars();
+        QCoro::Task<> saving = h.page->saveToVocab();
+        NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+        ASSERT_NE(dialog, nullptr) << c.name;
+        dialog->field(0)->setText(QString::fromUtf8(c.word));
+        dialog->field(1)->setText(QStringLiteral(" 意外发现 "));
+        dialog->confirmButton()->click();
+        await(std::move(saving));
+        const std::vector<StubRequest> posts = f.stub.requestsTo("/api/vocabulary");
+        ASSERT_EQ(posts.size(), c.status ? 1u : 0u) << c.name;
+        if (!posts.empty()) {
+            EXPECT_EQ(posts[0].json().at("word"), "serendipity") << c.name;
+            EXPECT_EQ(posts[0].json().at("meaningCn"), "意外发现") << c.name;
+        }
+        const QString shown = h.overlays->currentSnackBarText();
+        EXPECT_TRUE(*c.message ? shown.startsWith(QString::fromUtf8(c.message)) : shown.isEmpty())
+            << c.name << ": " << shown.toStdString();
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -58,12 +59,28 @@ struct OperationsHost {
     std::unique_ptr<NotesLibraryPageState> state;
 };
 
+// The host as it is and, when it is wider, at a phone's width too (as "<name>_phone.png").
 void shoot(OperationsHost& h, const QString& name)
 {
     const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
-    if (!folder.isEmpty()) {
-        h.host.grab().save(QDir(QString::fromUtf8(folder)).filePath(name));
+    if (folder.isEmpty()) {
+        return;
     }
+    const QDir dir(QString::fromUtf8(folder));
+    h.host.grab().save(dir.filePath(name));
+    const QSize wide = h.host.size();
+    const QSize phone(390, 844);
+    if (wide.width() <= phone.width()) {
+        return;
+    }
+    const auto resizeTo = [&](QSize size) {
+        h.host.resize(size);
+        h.overlays->resize(size);
+        QCoreApplication::processEvents();
+    };
+    resizeTo(phone);
+    h.host.grab().save(dir.filePath(QString(name).replace(QStringLiteral(".png"), QStringLiteral("_phone.png"))));
+    resizeTo(wide);
 }
 
 QString readFile(const QString& path)
@@ -328,12 +345,13 @@ struct DeleteCase {
     bool signedIn;
     int serviceStatus;
     bool gone;
+    const char* message;
 };
 
 TEST(NotesLibraryOperations, NoteDeleteAsksTheServiceFirstAndPurgesAQuickCaptureNote)
 {
-    for (const DeleteCase& c : { DeleteCase { "local", false, 0, true }, DeleteCase { "service ok", true, 200, true },
-             DeleteCase { "service down", true, 500, false } }) {
+    for (const DeleteCase& c : { DeleteCase { "local", false, 0, true, "已删除" }, DeleteCase { "service ok", true, 200, true, "已删除" },
+             DeleteCase { "service down", true, 500, false, "删除失败：" } }) {
         SyncFixture f(c.signedIn ? signedInSession() : SessionSnapshot::local());
         const QString noteId = QStringLiteral("5d2e4a4c-1b7f-4f52-8c1e-6a0f3f2b9d10");
         f.stub.onJson("DELETE", "/api/library/" + noteId.toStdString(), envelopeOf(nullptr), c.serviceStatus);
@@ -364,6 +382,41 @@ TEST(NotesLibraryOperations, NoteDeleteAsksTheServiceFirstAndPurgesAQuickCapture
         EXPECT_EQ(!QDir(f.notesFolder() + QStringLiteral("/attachments/") + noteId).exists(), c.gone) << c.name;
         EXPECT_EQ(!h.state->_selectedDocId.has_value(), c.gone) << c.name;
         EXPECT_EQ(f.stub.requestsTo("/api/library/" + noteId.toStdString()).size(), c.signedIn ? 1u : 0u) << c.name;
+        EXPECT_TRUE(h.overlays->currentSnackBarText().startsWith(QString::fromUtf8(c.message)))
+            << c.name << ": " << h.overlays->currentSnackBarText().toStdString();
+    }
+}
+
+TEST(NotesLibraryOperations, PhoneDeleteAsksTwiceAndReturnsToTheListEitherWay)
+{
+    SyncFixture f(SessionSnapshot::local());
+    const qint64 row = f.addNote(QStringLiteral("n1"), std::nullopt, QStringLiteral("phone note"));
+    f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("text"));
+    OperationsHost h(f.container.get(), f.clock);
+    h.host.resize(390, 844);
+    h.overlays->resize(h.host.size());
+    const auto secondAsked = [&] {
+        return waitUntil([&] {
+            return qobject_cast<AlertDialog*>(h.overlays->topModalContent())
+                && h.alertText().contains(QStringLiteral("确定要删除该文档吗？此操作无法撤销。"));
+        });
+    };
+    for (const bool confirmSecond : { false, true }) {
+        h.state->onSelectDoc(QStringLiteral("n1"), row, QStringLiteral("phone note"));
+        h.state->_mobileView = NotesLibraryPageState::MobileView::Reader;
+        QCoro::Task<> deleting = h.ops().onDeleteMobileDoc();
+        AlertDialog* first = h.dialog<AlertDialog>();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(h.alertText().contains(QStringLiteral("删除笔记|确定要删除这篇笔记吗？"))) << h.alertText().toStdString();
+        shoot(h, QStringLiteral("phone_delete_first.png"));
+        first->button(1)->click();
+        ASSERT_TRUE(secondAsked()) << "the note delete asks its own confirmation";
+        shoot(h, QStringLiteral("phone_delete_second.png"));
+        qobject_cast<AlertDialog*>(h.overlays->topModalContent())->button(confirmSecond ? 1 : 0)->click();
+        await(std::move(deleting));
+        EXPECT_EQ(h.state->_mobileView, NotesLibraryPageState::MobileView::Notes) << confirmSecond;
+        EXPECT_EQ(QFile::exists(f.notesFolder() + QStringLiteral("/n1.md")), !confirmSecond) << confirmSecond;
+        EXPECT_EQ(await(f.db->select<ArticlesTable>()).empty(), confirmSecond) << confirmSecond;
     }
 }
 
@@ -387,6 +440,7 @@ TEST(NotesLibraryOperations, MoveQueuesTheTargetFoldersBeforeTheNote)
     for (const SyncQueueData& task : f.tasks()) {
         order.push_back(task.resourceType);
     }
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("移动成功"));
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order[0], QStringLiteral("folder"));
     EXPECT_EQ(f.tasks()[0].resourceUuid, f.folder(outer).syncId.value_or(QString())) << "outermost first";

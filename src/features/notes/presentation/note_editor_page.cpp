@@ -2,10 +2,11 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
-#include "features/notes/presentation/library/notes_library_dialogs.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
@@ -40,13 +41,10 @@ const QString kEditorPageSaveFailed = QStringLiteral("保存失败：");
 const QString kEditorPageNotLoaded = QStringLiteral("笔记内容尚未载入，不能保存");
 const QString kEditorPageLockedTitle = QStringLiteral("笔记已加密");
 const QString kEditorPageLockedText = QStringLiteral("请输入密码以解锁查看与编辑。");
-const QString kEditorPagePassword = QStringLiteral("密码");
-const QString kEditorPagePasswordAgain = QStringLiteral("确认密码");
 const QString kEditorPageUnlockButton = QStringLiteral("解锁");
 const QString kEditorPageWrongPassword = QStringLiteral("密码错误");
 const QString kEditorPageLockTitle = QStringLiteral("加密笔记");
 const QString kEditorPageLockText = QStringLiteral("设置密码，保存时将加密正文。");
-const QString kEditorPageMismatch = QStringLiteral("密码不一致或为空");
 
 constexpr char16_t kEditorPageIconLock = 0xE897;
 constexpr char16_t kEditorPageIconLockOpen = 0xE898;
@@ -73,6 +71,29 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> editorPageOpen(
         }
     }
     co_return std::nullopt;
+}
+
+// One press of "解锁": a wrong password is announced and keeps the dialog open (by failing its work).
+QCoro::Task<> editorPageUnlockAttempt(std::shared_ptr<NoteCrypto> crypto, QString envelope, QString password,
+    std::shared_ptr<std::optional<std::pair<QString, QString>>> opened, QPointer<OverlayHost> messages)
+{
+    auto opening = editorPageOpen(std::move(crypto), std::move(envelope), std::move(password));
+    *opened = co_await std::move(opening);
+    if (*opened) {
+        co_return;
+    }
+    if (messages) {
+        messages->hideCurrentSnackBar();
+        messages->showSnackBar(kEditorPageWrongPassword);
+    }
+    throw AppException(kEditorPageWrongPassword);
+}
+
+// The lock dialog's work: the password is only taken here; the page saves once the dialog has closed.
+QCoro::Task<> editorPageTakePassword(std::shared_ptr<std::optional<QString>> taken, QString password)
+{
+    *taken = std::move(password);
+    co_return;
 }
 
 } // namespace
@@ -223,21 +244,14 @@ QCoro::Task<> NoteEditorPage::load()
             _stored = doc.content;
             refresh();
             auto asking = askPassword(doc.content);
-            const std::optional<QString> password = co_await std::move(asking);
+            const auto opened = co_await std::move(asking);
             if (!self) {
                 co_return;
             }
-            if (password) {
-                auto opening = editorPageOpen(_context.container->read(noteCryptoProvider), doc.content, *password);
-                const auto opened = co_await std::move(opening);
-                if (!self) {
-                    co_return;
-                }
-                if (opened) {
-                    _password = opened->second;
-                    _editor->setPlainText(opened->first);
-                    _holdsText = true;
-                }
+            if (opened) {
+                _password = opened->second;
+                _editor->setPlainText(opened->first);
+                _holdsText = true;
             }
         } else {
             _salt.reset();
@@ -253,28 +267,29 @@ QCoro::Task<> NoteEditorPage::load()
     }
 }
 
-QCoro::Task<std::optional<QString>> NoteEditorPage::askPassword(QString envelope)
+QCoro::Task<std::optional<std::pair<QString, QString>>> NoteEditorPage::askPassword(QString envelope)
 {
-    const QPointer<NoteEditorPage> self = this;
     OverlayHost* host = _context.overlays ? _context.overlays : OverlayHost::of(this);
-    while (host && self) {
-        auto asking = askNotesFields(*host, kEditorPageLockedTitle, kEditorPageLockedText,
-            { { .label = kEditorPagePassword, .password = true } }, kEditorPageUnlockButton, true, false);
-        const std::optional<QStringList> entry = co_await std::move(asking);
-        if (!self || !entry) {
-            co_return std::nullopt;
-        }
-        auto opening = editorPageOpen(_context.container->read(noteCryptoProvider), envelope, entry->value(0));
-        const auto opened = co_await std::move(opening);
-        if (opened) {
-            co_return opened->second;
-        }
-        if (self) {
-            host->hideCurrentSnackBar();
-            host->showSnackBar(kEditorPageWrongPassword);
-        }
+    if (!host) {
+        co_return std::nullopt;
     }
-    co_return std::nullopt;
+    // The dialog's work outlives neither the dialog nor this call, but the page may close meanwhile:
+    // the result travels through a shared cell rather than through the page.
+    auto opened = std::make_shared<std::optional<std::pair<QString, QString>>>();
+    NotePasswordRequest request { .title = kEditorPageLockedTitle,
+        .message = kEditorPageLockedText,
+        .confirmLabel = kEditorPageUnlockButton,
+        .requireConfirm = false,
+        .onSubmit = [crypto = _context.container->read(noteCryptoProvider), envelope, opened,
+                        messages = QPointer<OverlayHost>(host)](QString password) {
+            return editorPageUnlockAttempt(crypto, envelope, std::move(password), opened, messages);
+        } };
+    auto running = NotePasswordDialog::run(*host, std::move(request));
+    const bool done = co_await std::move(running);
+    if (!done) {
+        co_return std::nullopt;
+    }
+    co_return *opened;
 }
 
 QCoro::Task<> NoteEditorPage::save()
@@ -318,18 +333,18 @@ QCoro::Task<> NoteEditorPage::setEncryption()
     if (!host) {
         co_return;
     }
-    auto asking = askNotesFields(*host, kEditorPageLockTitle, kEditorPageLockText,
-        { { .label = kEditorPagePassword, .password = true }, { .label = kEditorPagePasswordAgain, .password = true } },
-        kEditorPageLock, false, false);
-    const std::optional<QStringList> entry = co_await std::move(asking);
-    if (!self || !entry) {
+    auto taken = std::make_shared<std::optional<QString>>();
+    NotePasswordRequest request { .title = kEditorPageLockTitle,
+        .message = kEditorPageLockText,
+        .confirmLabel = kEditorPageLock,
+        .requireConfirm = true,
+        .onSubmit = [taken](QString password) { return editorPageTakePassword(taken, std::move(password)); } };
+    auto running = NotePasswordDialog::run(*host, std::move(request));
+    const bool done = co_await std::move(running);
+    if (!self || !done || !*taken) {
         co_return;
     }
-    const QString password = entry->value(0);
-    if (password.isEmpty() || password != entry->value(1)) {
-        showMessage(kEditorPageMismatch);
-        co_return;
-    }
+    const QString password = **taken;
     _encrypted = true;
     _password = password;
     refresh();
@@ -345,12 +360,7 @@ QCoro::Task<> NoteEditorPage::removeEncryption()
             co_return;
         }
         auto asking = askPassword(*_stored);
-        const std::optional<QString> password = co_await std::move(asking);
-        if (!self || !password) {
-            co_return;
-        }
-        auto opening = editorPageOpen(_context.container->read(noteCryptoProvider), *_stored, *password);
-        const auto opened = co_await std::move(opening);
+        const auto opened = co_await std::move(asking);
         if (!self || !opened) {
             co_return;
         }

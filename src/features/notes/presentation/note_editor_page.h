@@ -71,8 +71,8 @@ private:
     void refresh();
     void showMessage(const QString& text);
     QCoro::Task<> load();
-    // The locked-note dialog for `envelope`: the password that opens it (trimmed), or none.
-    QCoro::Task<std::optional<QString>> askPassword(QString envelope);
+    // The locked-note dialog for `envelope`: the plain text and the password that opened it, or none.
+    QCoro::Task<std::optional<std::pair<QString, QString>>> askPassword(QString envelope);
     void replaceImageLine(const NoteImageBlock& block, const QString& replacement, std::optional<int> end);
     QCoro::Task<> shareToWechat(QString title, QString content, bool toTimeline);
     QCoro::Task<> doShare(QString text);
