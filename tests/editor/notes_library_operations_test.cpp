@@ -350,8 +350,9 @@ struct DeleteCase {
 
 TEST(NotesLibraryOperations, NoteDeleteAsksTheServiceFirstAndPurgesAQuickCaptureNote)
 {
-    for (const DeleteCase& c : { DeleteCase { "local", false, 0, true, "已删除" }, DeleteCase { "service ok", true, 200, true, "已删除" },
-             DeleteCase { "service down", true, 500, false, "删除失败：" } }) {
+    for (const DeleteCase& c :
+        { DeleteCase { "local", false, 0, true, "已删除" }, DeleteCase { "service ok", true, 200, true, "已删除" },
+            DeleteCase { "service down", true, 500, false, "删除失败：" } }) {
         SyncFixture f(c.signedIn ? signedInSession() : SessionSnapshot::local());
         const QString noteId = QStringLiteral("5d2e4a4c-1b7f-4f52-8c1e-6a0f3f2b9d10");
         f.stub.onJson("DELETE", "/api/library/" + noteId.toStdString(), envelopeOf(nullptr), c.serviceStatus);
@@ -407,7 +408,8 @@ TEST(NotesLibraryOperations, PhoneDeleteAsksTwiceAndReturnsToTheListEitherWay)
         QCoro::Task<> deleting = h.ops().onDeleteMobileDoc();
         AlertDialog* first = h.dialog<AlertDialog>();
         ASSERT_NE(first, nullptr);
-        EXPECT_TRUE(h.alertText().contains(QStringLiteral("删除笔记|确定要删除这篇笔记吗？"))) << h.alertText().toStdString();
+        EXPECT_TRUE(h.alertText().contains(QStringLiteral("删除笔记|确定要删除这篇笔记吗？")))
+            << h.alertText().toStdString();
         shoot(h, QStringLiteral("phone_delete_first.png"));
         first->button(1)->click();
         ASSERT_TRUE(secondAsked()) << "the note delete asks its own confirmation";
