@@ -4,6 +4,7 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
+#include "core/design_system/tokens/app_colors.h"
 #include "core/persistence/app_database.h"
 #include "features/books/books_providers.h"
 #include "features/home/domain/material_cover.h"
@@ -16,6 +17,7 @@
 #include "features/home/presentation/material_list_view.h"
 #include "features/notes/notes_providers.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/destructive_menu.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QMenu>
@@ -178,7 +180,22 @@ TEST_F(MaterialCentreTest, CardsTagsCoversAndCategories)
     EXPECT_EQ(cards[3]->cover()->placeholderLabel(), s("书籍"));
     harness->settle(10);
     EXPECT_FALSE(cards[3]->cover()->hasImage());
-    EXPECT_NE(cards[0]->menuButton(), nullptr);
+    ASSERT_NE(cards[0]->menuButton(), nullptr);
+    const QList<QAction*> entries = cards[0]->menuButton()->menu()->actions();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_FALSE(DestructiveMenu::isDestructive(entries[0]));
+    EXPECT_TRUE(DestructiveMenu::isDestructive(entries[1]));
+    {
+        // Drawn red under the button's style sheet too, which the menu inherits.
+        QMenu* menu = cards[0]->menuButton()->menu();
+        menu->popup(QPoint(0, 0));
+        QCoreApplication::processEvents();
+        const QImage picture = menu->grab().toImage();
+        const QColor red = AppColors::color(ColorScheme::light().error);
+        EXPECT_FALSE(areaHasColour(picture, menu->actionGeometry(entries[0]), red));
+        EXPECT_TRUE(areaHasColour(picture, menu->actionGeometry(entries[1]), red));
+        menu->close();
+    }
 
     // One category for both tabs; an empty category of the own tab has a single line.
     own()->chips()[3]->click(); // 科技

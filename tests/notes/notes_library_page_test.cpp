@@ -411,21 +411,6 @@ TEST(NotesPhoneRowsDate, FormatsIsoDatesAndKeepsOtherText)
     }
 }
 
-// Whether some pixel of `area` in `picture` is close to `colour` (text is antialiased).
-bool notesMenuAreaHasColour(const QImage& picture, const QRect& area, const QColor& colour)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor pixel = picture.pixelColor(x, y);
-            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
-                && std::abs(pixel.blue() - colour.blue()) < 40) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 TEST(NotesRowMenu, OnlyTheDestructiveLastEntryIsRed)
 {
     QWidget parent;
@@ -441,8 +426,8 @@ TEST(NotesRowMenu, OnlyTheDestructiveLastEntryIsRed)
         const QImage picture = menu->grab().toImage();
         const QList<QAction*> actions = menu->actions();
         ASSERT_EQ(actions.size(), 2);
-        EXPECT_FALSE(notesMenuAreaHasColour(picture, menu->actionGeometry(actions[0]), red));
-        EXPECT_EQ(notesMenuAreaHasColour(picture, menu->actionGeometry(actions[1]), red), destructive);
+        EXPECT_FALSE(areaHasColour(picture, menu->actionGeometry(actions[0]), red));
+        EXPECT_EQ(areaHasColour(picture, menu->actionGeometry(actions[1]), red), destructive);
         menu->close();
         QCoreApplication::processEvents();
     }

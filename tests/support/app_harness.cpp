@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace kestrine::test {
 
 QCoro::Task<SessionSnapshot> FixedSessionController::build()
@@ -25,6 +27,20 @@ QCoro::Task<SessionSnapshot> FixedSessionController::build()
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool areaHasColour(const QImage& picture, const QRect& area, const QColor& colour)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
+                && std::abs(pixel.blue() - colour.blue()) < 40) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 ProviderOverride fixedSession(std::optional<SessionSnapshot> snapshot)

@@ -3,6 +3,9 @@
 #include "core/providers/provider_container.h"
 #include "features/auth/auth_providers.h"
 
+#include <QColor>
+#include <QImage>
+#include <QRect>
 #include <QSize>
 
 #include <functional>
@@ -35,6 +38,10 @@ private:
 // Runs the event loop until `condition` holds, for at most `timeoutMs`; true when it held.
 // The limit only bounds a failing test: a busy machine may need many seconds for what is instant alone.
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
+
+// Whether some pixel of `area` in `picture` is close to `colour` (text is antialiased, so no pixel
+// need match exactly).
+bool areaHasColour(const QImage& picture, const QRect& area, const QColor& colour);
 
 // Replaces the session controller with a FixedSessionController.
 ProviderOverride fixedSession(std::optional<SessionSnapshot> snapshot);

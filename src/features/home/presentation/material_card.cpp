@@ -12,6 +12,7 @@
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/material_cover_view.h"
 #include "shared/images/image_providers.h"
+#include "shared/widgets/destructive_menu.h"
 #include "shared/widgets/elided_label.h"
 
 #include <QHBoxLayout>
@@ -168,14 +169,12 @@ void MaterialCard::setupMenu()
                                         " QToolButton::menu-indicator { image: none; }")
                              .arg(AppColors::color(HomeStyle::kMenuButtonGround).name(QColor::HexArgb))
                              .arg(kCardMenuSize / 2));
-    auto* menu = new QMenu(_menu);
+    auto* menu = new DestructiveMenu(_menu);
     QAction* edit = menu->addAction(kCardEdit);
     edit->setData(QStringLiteral("edit"));
     QAction* remove = menu->addAction(kCardDelete);
     remove->setData(QStringLiteral("delete"));
-    // The menu's delete entry in red.
-    menu->setStyleSheet(
-        QStringLiteral("QMenu::item:last { color: %1; }").arg(AppColors::color(ColorScheme::light().error).name()));
+    DestructiveMenu::markDestructive(remove);
     connect(edit, &QAction::triggered, this, [this] { Q_EMIT editRequested(_material); });
     connect(remove, &QAction::triggered, this, [this] { Q_EMIT deleteRequested(_material); });
     _menu->setMenu(menu);
