@@ -6,6 +6,7 @@ Usage: check_format.py <project root>. Names every file that needs `clang-format
 import concurrent.futures
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -27,14 +28,27 @@ def main() -> int:
         if path.suffix in SUFFIXES and path.is_file()
     )
 
-    def differs(name: str) -> bool:
-        with open(name, "rb") as source:
-            original = source.read()
-        formatted = subprocess.run([tool, "--style=file", name], capture_output=True, check=True).stdout
-        return formatted != original
+    # One clang-format process per file spends most of its time starting up; a few processes over
+    # large batches check the whole tree in seconds.
+    workers = os.cpu_count() or 2
+    size = max(50, -(-len(files) // workers))
+    batches = [files[i : i + size] for i in range(0, len(files), size)]
+    violation = re.compile(r"^(.+?):\d+:\d+: (?:error|warning): code should be clang-formatted")
 
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
-        unformatted = [name for name, bad in zip(files, pool.map(differs, files)) if bad]
+    def check(batch: list) -> tuple:
+        run = subprocess.run([tool, "--style=file", "--dry-run", "--Werror", *batch], capture_output=True, text=True)
+        named = {match.group(1) for match in map(violation.match, run.stderr.splitlines()) if match}
+        failed = run.returncode != 0 and not named
+        return named, run.stderr if failed else ""
+
+    unformatted = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        for named, failure in pool.map(check, batches):
+            if failure:
+                print(failure)
+                return 1
+            unformatted.extend(named)
+    unformatted.sort()
     for name in unformatted:
         print(f"not formatted: {pathlib.Path(name).relative_to(root)}")
     if unformatted:
