@@ -392,29 +392,28 @@ QCoro::Task<> NotesLibraryOperations::onDecryptDoc(QString noteId)
 
 QCoro::Task<> NotesLibraryOperations::showEncryptDialog(QString noteId, QString title)
 {
-    const auto self = shared_from_this();
-    OverlayHost* host = overlays();
-    if (!host) {
-        co_return;
-    }
-    const QPointer<QWidget> alive = _host;
-    const QPointer<ProviderContainer> scope = container();
-    const QPointer<NotesEditorView> editor = _state.editor();
-    NotePasswordRequest request { .title = kLockTitle,
-        .message = QStringLiteral("为 \"%1\" 设置加密密码：").arg(title),
-        .confirmLabel = kLockConfirm,
-        .requireConfirm = true,
-        .onSubmit = [scope, editor, noteId](QString password) {
-            return lockNoteWithPassword(scope, editor, noteId, std::move(password));
-        } };
-    auto running = NotePasswordDialog::run(*host, std::move(request));
-    const bool done = co_await std::move(running);
-    if (alive && done) {
-        _state.showMessage(kLocked);
-    }
+    auto running = runLockDialog(std::move(noteId),
+        { .title = kLockTitle,
+            .message = QStringLiteral("为 \"%1\" 设置加密密码：").arg(title),
+            .confirmLabel = kLockConfirm,
+            .requireConfirm = true },
+        &lockNoteWithPassword, kLocked);
+    co_await std::move(running);
 }
 
 QCoro::Task<> NotesLibraryOperations::showDecryptDialog(QString noteId, QString title)
+{
+    auto running = runLockDialog(std::move(noteId),
+        { .title = kUnlockTitle,
+            .message = QStringLiteral("请输入 \"%1\" 的加密密码：").arg(title),
+            .confirmLabel = kUnlockTitle,
+            .requireConfirm = false },
+        &unlockNoteWithPassword, kUnlocked);
+    co_await std::move(running);
+}
+
+QCoro::Task<> NotesLibraryOperations::runLockDialog(
+    QString noteId, NotePasswordRequest request, NoteLockWork work, QString doneMessage)
 {
     const auto self = shared_from_this();
     OverlayHost* host = overlays();
@@ -422,19 +421,13 @@ QCoro::Task<> NotesLibraryOperations::showDecryptDialog(QString noteId, QString 
         co_return;
     }
     const QPointer<QWidget> alive = _host;
-    const QPointer<ProviderContainer> scope = container();
-    const QPointer<NotesEditorView> editor = _state.editor();
-    NotePasswordRequest request { .title = kUnlockTitle,
-        .message = QStringLiteral("请输入 \"%1\" 的加密密码：").arg(title),
-        .confirmLabel = kUnlockTitle,
-        .requireConfirm = false,
-        .onSubmit = [scope, editor, noteId](QString password) {
-            return unlockNoteWithPassword(scope, editor, noteId, std::move(password));
-        } };
+    request.onSubmit
+        = [scope = QPointer<ProviderContainer>(container()), editor = QPointer<NotesEditorView>(_state.editor()),
+              noteId, work](QString password) { return work(scope, editor, noteId, std::move(password)); };
     auto running = NotePasswordDialog::run(*host, std::move(request));
     const bool done = co_await std::move(running);
     if (alive && done) {
-        _state.showMessage(kUnlocked);
+        _state.showMessage(doneMessage);
     }
 }
 

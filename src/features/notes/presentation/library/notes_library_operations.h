@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
 
 #include <QDateTime>
 #include <QList>
@@ -17,6 +18,7 @@
 
 namespace kestrine {
 
+class NotesEditorView;
 class NotesLibraryPageState;
 class OverlayHost;
 class ProviderContainer;
@@ -67,6 +69,10 @@ private:
     QCoro::Task<> discardNoteFiles(Article row) const;
     QCoro::Task<> deleteFolderNotesAtService(std::vector<Article> rows);
     QCoro::Task<QString> titleOf(QString noteId) const;
+    using NoteLockWork = QCoro::Task<> (*)(
+        QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password);
+    // The password dialog of `request` running `work` on the note; `doneMessage` after it succeeded.
+    QCoro::Task<> runLockDialog(QString noteId, NotePasswordRequest request, NoteLockWork work, QString doneMessage);
 
     NotesLibraryPageState& _state;
     // Read without the state: each operation keeps this object alive to its end, and the state (with
