@@ -67,6 +67,24 @@ void NotesAiActions::setAiState(const std::function<void()>& change)
     }
 }
 
+void NotesAiActions::beginAi(AiFlag busy)
+{
+    setAiState([this, busy] {
+        _openNote->state()->*busy = true;
+        _openNote->state()->_aiError.reset();
+    });
+}
+
+void NotesAiActions::endAi(AiFlag busy, const std::optional<QString>& failure)
+{
+    setAiState([this, busy, &failure] {
+        _openNote->state()->*busy = false;
+        if (failure) {
+            _openNote->state()->_aiError = failure;
+        }
+    });
+}
+
 QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> NotesAiActions::takeSelection()
 {
     const QPointer<NotesAiActions> self = this;
@@ -110,10 +128,7 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
         co_return;
     }
     const QPointer<ProviderContainer> container = _openNote->state()->context().container;
-    setAiState([this] {
-        _openNote->state()->_recognizingVocabulary = true;
-        _openNote->state()->_aiError.reset();
-    });
+    beginAi(&NotesLibraryPageState::_recognizingVocabulary);
     std::optional<QString> failure;
     try {
         const std::shared_ptr<AnalysisRemoteService> service = container->read(analysisRemoteServiceProvider);
@@ -139,12 +154,7 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
         failure = kAiVocabularyFailed + errorText(std::current_exception());
     }
     if (self && _openNote && _openNote->isOpen(target)) {
-        setAiState([this, &failure] {
-            _openNote->state()->_recognizingVocabulary = false;
-            if (failure) {
-                _openNote->state()->_aiError = failure;
-            }
-        });
+        endAi(&NotesLibraryPageState::_recognizingVocabulary, failure);
     }
 }
 
@@ -278,10 +288,7 @@ QCoro::Task<> NotesAiActions::translate()
         showLoginRequired();
         co_return;
     }
-    setAiState([this] {
-        _openNote->state()->_translating = true;
-        _openNote->state()->_aiError.reset();
-    });
+    beginAi(&NotesLibraryPageState::_translating);
     std::optional<QString> failure;
     bool translated = false;
     try {
@@ -307,12 +314,7 @@ QCoro::Task<> NotesAiActions::translate()
     if (translated) {
         notes_messages::showMessage(_anchor, kAiTranslated, kAiShortMessage);
     }
-    setAiState([this, &failure] {
-        _openNote->state()->_translating = false;
-        if (failure) {
-            _openNote->state()->_aiError = failure;
-        }
-    });
+    endAi(&NotesLibraryPageState::_translating, failure);
 }
 
 QCoro::Task<> NotesAiActions::deepAnalysis()
@@ -326,10 +328,7 @@ QCoro::Task<> NotesAiActions::deepAnalysis()
     const auto& [target, text] = *selection;
     const QPointer<ProviderContainer> container = _openNote->state()->context().container;
     const QString trimmed = text::trim(text);
-    setAiState([this] {
-        _openNote->state()->_deepAnalyzing = true;
-        _openNote->state()->_aiError.reset();
-    });
+    beginAi(&NotesLibraryPageState::_deepAnalyzing);
     std::optional<QString> failure;
     std::optional<DeepAnalysisResponse> answer;
     try {
@@ -347,12 +346,7 @@ QCoro::Task<> NotesAiActions::deepAnalysis()
     if (!self || !_openNote || !_openNote->isOpen(target)) {
         co_return;
     }
-    setAiState([this, &failure] {
-        _openNote->state()->_deepAnalyzing = false;
-        if (failure) {
-            _openNote->state()->_aiError = failure;
-        }
-    });
+    endAi(&NotesLibraryPageState::_deepAnalyzing, failure);
     OverlayHost* host = _anchor ? OverlayHost::of(_anchor) : nullptr;
     if (answer && host) {
         host->showDialog(new NotesDeepAnalysisDialog(*answer));

@@ -14,6 +14,7 @@ class QWidget;
 
 namespace kestrine {
 
+class NotesLibraryPageState;
 class NotesOpenNote;
 class ProviderContainer;
 struct NotesColumnTarget;
@@ -45,6 +46,11 @@ private:
     QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> takeSelection();
     QCoro::Task<> showLoginRequired();
     void setAiState(const std::function<void()>& change);
+    // One AI request's busy flag of the page state: raised (clearing the last error), then lowered
+    // with the request's failure, if any.
+    using AiFlag = bool NotesLibraryPageState::*;
+    void beginAi(AiFlag busy);
+    void endAi(AiFlag busy, const std::optional<QString>& failure);
 
     QPointer<NotesOpenNote> _openNote;
     QPointer<QWidget> _anchor;
