@@ -4,6 +4,7 @@
 // --select TEXT (frozen: the text to keep; its last occurrence is kept). "locked" encrypts the
 // note with a password first.
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/providers/providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
@@ -82,10 +83,7 @@ int main(int argc, char** argv)
     QCoro::waitFor(store.save(QStringLiteral("tool"), note));
     NotesEditorView view(&container, nullptr);
     view.resize(parser.value(QStringLiteral("width")).toInt(), parser.value(QStringLiteral("height")).toInt());
-    view.setAutoFillBackground(true);
-    QPalette palette = view.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view.setPalette(palette);
+    fillBackground(&view, Qt::white);
     view.show();
     view.setNote(QStringLiteral("tool"), std::nullopt);
     for (int round = 0; round < 100 && view.session()->isLoading(); ++round) {

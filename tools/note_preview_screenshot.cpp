@@ -7,6 +7,7 @@
 // "rounded.png", "circle.png" and "wide.png" and puts its path there.
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/providers/providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/presentation/widgets/note_image_cropper_sheet.h"
@@ -104,10 +105,7 @@ int main(int argc, char** argv)
     const qreal scale = std::max(1.0, parser.value(QStringLiteral("scale")).toDouble());
     QWidget window;
     window.resize(width, height);
-    window.setAutoFillBackground(true);
-    QPalette palette = window.palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    window.setPalette(palette);
+    fillBackground(&window, Qt::white);
     QWidget* shown = nullptr;
     NotePreviewImages* previewImages = nullptr;
     const QString what = parser.value(QStringLiteral("what"));

@@ -9,6 +9,7 @@
 #include "app/startup_signal.h"
 #include "app/startup_update_check.h"
 #include "core/async/async_providers.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/app_scope.h"
 #include "core/navigation/leave_guards.h"
 #include "shared/widgets/overlay_host.h"
@@ -29,10 +30,7 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
 {
     setObjectName(QStringLiteral("vellumixApp"));
     setWindowTitle(kTitle);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, AppTheme::light().pageBackground());
-    setPalette(palette);
+    fillBackground(this, AppTheme::light().pageBackground());
 
     // The router's whole output: the root navigator, with the overlay host above all its pages.
     auto* routerOutput = new QWidget(this);

@@ -1,6 +1,7 @@
 #include "shared/widgets/page_frame.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QVBoxLayout>
@@ -10,10 +11,7 @@ namespace kestrine {
 QVBoxLayout* setupPageFrame(QWidget* page, const QString& objectName, const QString& title, Navigator* navigator)
 {
     page->setObjectName(objectName);
-    page->setAutoFillBackground(true);
-    QPalette background = page->palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    page->setPalette(background);
+    fillBackground(page, AppColors::color(AppColors::kPageBackground));
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "features/books/presentation/book_reader_drawer.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "features/books/presentation/book_reader_style.h"
 #include "features/books/presentation/book_reader_toc.h"
 
@@ -26,10 +27,7 @@ BookReaderDrawer::BookReaderDrawer(QWidget* page)
     setObjectName(QStringLiteral("bookReaderDrawer"));
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("bookReaderDrawerPanel"));
-    _panel->setAutoFillBackground(true);
-    QPalette palette = _panel->palette();
-    palette.setColor(QPalette::Window, AppColors::color(ColorScheme::light().surface));
-    _panel->setPalette(palette);
+    fillBackground(_panel, AppColors::color(ColorScheme::light().surface));
     auto* column = new QVBoxLayout(_panel);
     column->setContentsMargins(0, 0, 0, 0);
     _toc = new BookReaderToc(kDrawerTitle, _panel);

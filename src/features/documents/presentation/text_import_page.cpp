@@ -1,5 +1,6 @@
 #include "features/documents/presentation/text_import_page.h"
 
+#include "core/design_system/widgets/fill_background.h"
 #include "shared/widgets/editor_text.h"
 
 #include "core/design_system/icons/material_icons.h"
@@ -55,10 +56,7 @@ TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget*
     , _context(context)
 {
     setObjectName(QStringLiteral("TextImportPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

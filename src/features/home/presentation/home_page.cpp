@@ -1,6 +1,7 @@
 #include "features/home/presentation/home_page.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "features/home/presentation/material_center_tab.h"
 
 #include <QVBoxLayout>
@@ -11,10 +12,7 @@ HomePage::HomePage(PageContext context, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("HomePage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     _centre = new MaterialCenterTab(context, this);

@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "features/auth/auth_providers.h"
@@ -62,10 +63,7 @@ NotebookDetailPage::NotebookDetailPage(QString notebookId, PageContext context, 
     , _context(context)
 {
     setObjectName(QStringLiteral("NotebookDetailPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupStates();
     setupFloatingButton();
     watchSession();

@@ -1,6 +1,7 @@
 #include "features/notebooks/presentation/notebook_reading_list.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "features/notebooks/presentation/document_card.h"
 #include "features/notebooks/presentation/notebook_detail_page.h"
 #include "features/notebooks/presentation/notebook_text.h"
@@ -28,10 +29,7 @@ NotebookReadingList::NotebookReadingList(QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _list = new QWidget(this);
     _list->setObjectName(QStringLiteral("notebookList"));
-    _list->setAutoFillBackground(true);
-    QPalette background = _list->palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    _list->setPalette(background);
+    fillBackground(_list, AppColors::color(AppColors::kPageBackground));
     _column = new QVBoxLayout(_list);
     _column->setContentsMargins(16, 8, 16, kReadingListBottomSpace);
     _column->setSpacing(8);

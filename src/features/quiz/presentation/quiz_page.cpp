@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/app_failure.h"
 #include "core/providers/provider_container.h"
@@ -46,10 +47,7 @@ QuizPage::QuizPage(QString documentId, PageContext context, QWidget* parent)
     , _context(context)
 {
     setObjectName(QStringLiteral("QuizPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
     // Starts loading the chapter list, if nothing keeps it loaded yet; it is read when needed.
     articleIds();

@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "features/annotations/annotation_providers.h"
@@ -42,10 +43,7 @@ ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::op
     , _context(context)
 {
     setObjectName(QStringLiteral("ReaderPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     Q_ASSERT(_context.container);
 
     // Opening: lifecycle, store and start of the reading time, the position, then the split.

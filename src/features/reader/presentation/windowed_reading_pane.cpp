@@ -2,6 +2,7 @@
 
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "features/reader/presentation/reader_style.h"
 #include "shared/widgets/icon_button.h"
 
@@ -34,10 +35,7 @@ WindowedReadingPane::WindowedReadingPane(
     , _decorations(std::move(decorations))
 {
     setObjectName(QStringLiteral("windowedReadingPane"));
-    setAutoFillBackground(true);
-    QPalette white = palette();
-    white.setColor(QPalette::Window, AppColors::color(ColorScheme::light().surface));
-    setPalette(white);
+    fillBackground(this, AppColors::color(ColorScheme::light().surface));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -1,6 +1,7 @@
 #include "features/study/presentation/study_widget_helpers.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -10,10 +11,7 @@ namespace kestrine::study_widgets {
 void setupPage(QWidget* page, const QString& name)
 {
     page->setObjectName(name);
-    page->setAutoFillBackground(true);
-    QPalette background = page->palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    page->setPalette(background);
+    fillBackground(page, AppColors::color(AppColors::kPageBackground));
 }
 
 void setFieldLines(QPlainTextEdit* field, int lines, int maxLines)

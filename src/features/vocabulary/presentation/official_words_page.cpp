@@ -3,6 +3,7 @@
 #include "core/async/capture_async.h"
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/errors/error_text.h"
 #include "core/providers/provider_container.h"
 #include "features/study/study_providers.h"
@@ -36,10 +37,7 @@ OfficialWordsPage::OfficialWordsPage(PageContext context, QWidget* parent)
     , _context(context)
 {
     setObjectName(QStringLiteral("OfficialWordsPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
     reloadBooks();
 }

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigation_providers.h"
@@ -111,10 +112,7 @@ VocabularyBookPage::VocabularyBookPage(PageContext context, QWidget* parent)
     , _context(context)
 {
     setObjectName(QStringLiteral("VocabularyBookPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

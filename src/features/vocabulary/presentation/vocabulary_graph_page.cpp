@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/app_card.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/errors/error_text.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
@@ -77,10 +78,7 @@ VocabularyGraphPage::VocabularyGraphPage(std::optional<QString> word, PageContex
     , _engine(new ForceGraphEngine({}, this))
 {
     setObjectName(QStringLiteral("VocabularyGraphPage"));
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(AppColors::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(AppColors::kPageBackground));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

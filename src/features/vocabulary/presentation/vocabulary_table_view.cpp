@@ -2,6 +2,7 @@
 
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/app_card.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/text_label.h"
 #include "features/vocabulary/presentation/vocabulary_status_badge.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
@@ -23,10 +24,7 @@ QFrame* tableDivider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, VocabularyStyle::divider());
-    line->setPalette(palette);
+    fillBackground(line, VocabularyStyle::divider());
     return line;
 }
 

@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/navigation/locations.h"
@@ -66,10 +67,7 @@ LoginPage::~LoginPage() = default;
 
 void LoginPage::setupLayout()
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(auth_style::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(auth_style::kPageBackground));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_breakpoints.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/navigation/locations.h"
@@ -117,10 +118,7 @@ RegisterPage::~RegisterPage() = default;
 
 void RegisterPage::setupLayout()
 {
-    setAutoFillBackground(true);
-    QPalette background = palette();
-    background.setColor(QPalette::Window, AppColors::color(auth_style::kPageBackground));
-    setPalette(background);
+    fillBackground(this, AppColors::color(auth_style::kPageBackground));
 
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_breakpoints.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/navigation_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
@@ -42,10 +43,7 @@ QFrame* libraryPageDivider(QWidget* parent)
 {
     auto* divider = new QFrame(parent);
     divider->setFixedWidth(1);
-    divider->setAutoFillBackground(true);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, AppColors::color(notes_library_style::kDivider));
-    divider->setPalette(palette);
+    fillBackground(divider, AppColors::color(notes_library_style::kDivider));
     return divider;
 }
 

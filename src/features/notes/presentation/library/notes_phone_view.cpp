@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/design_system/icons/material_icons.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/library/notes_empty_state.h"
@@ -71,10 +72,7 @@ QHBoxLayout* phoneHeader(QVBoxLayout* column, QLabel** title, int titleSize)
     column->addWidget(bar);
     auto* rule = new QWidget(column->parentWidget());
     rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, AppColors::color(style::kDivider));
-    rule->setPalette(palette);
+    fillBackground(rule, AppColors::color(style::kDivider));
     column->addWidget(rule);
     return row;
 }

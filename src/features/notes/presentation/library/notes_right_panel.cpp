@@ -2,6 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/tappable_card.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
@@ -62,10 +63,7 @@ NotesRightPanel::NotesRightPanel(PageContext context, std::optional<QString> doc
     , _articleId(articleId)
     , _activeTab(initialTab.value_or(Tab::Annotation))
 {
-    setAutoFillBackground(true);
-    QPalette ground = palette();
-    ground.setColor(QPalette::Window, AppColors::color(rightpanel::kPanelGround));
-    setPalette(ground);
+    fillBackground(this, AppColors::color(rightpanel::kPanelGround));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
