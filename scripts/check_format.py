@@ -37,7 +37,10 @@ def main() -> int:
 
     def check(batch: list) -> tuple:
         run = subprocess.run([tool, "--style=file", "--dry-run", "--Werror", *batch], capture_output=True, text=True)
-        named = {match.group(1) for match in map(violation.match, run.stderr.splitlines()) if match}
+        # clang-format echoes each offending source line after its diagnostic: only names of this
+        # batch count, so an echoed line that looks like a diagnostic adds nothing.
+        names = set(batch)
+        named = {m.group(1) for m in map(violation.match, run.stderr.splitlines()) if m and m.group(1) in names}
         failed = run.returncode != 0 and not named
         return named, run.stderr if failed else ""
 

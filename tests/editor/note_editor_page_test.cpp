@@ -11,12 +11,13 @@
 #include "support/app_harness.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,14 @@ struct PageHost {
     void shoot(const QString& name)
     {
         const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
-        if (!folder.isEmpty()) {
-            host.grab().save(QDir(QString::fromUtf8(folder)).filePath(name));
+        if (folder.isEmpty()) {
+            return;
         }
+        // A dialog that has just changed relays itself out over a few turns of the event loop.
+        for (int round = 0; round < 10; ++round) {
+            QCoreApplication::processEvents();
+        }
+        host.grab().save(QDir(QString::fromUtf8(folder)).filePath(name));
     }
 
     QWidget host;
@@ -117,9 +123,6 @@ TEST(NoteEditorPage, LockedDocumentKeepsItsSaltAndCancelLeavesNothingToSave)
         EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("密码错误"));
         EXPECT_EQ(h.dialog<NotePasswordDialog>(), dialog) << "the same dialog stays open";
         EXPECT_TRUE(h.page->isLoading());
-        QElapsedTimer settle;
-        settle.start();
-        waitUntil([&] { return settle.elapsed() > 400; });
         h.shoot(QStringLiteral("note_page_locked_dialog_wrong.png"));
         // Typed with a stray space, the password still opens it (as typed, then trimmed).
         dialog->field()->setText(QStringLiteral(" pw"));
@@ -142,6 +145,7 @@ TEST(NoteEditorPage, LockedDocumentKeepsItsSaltAndCancelLeavesNothingToSave)
     ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
     h.shoot(QStringLiteral("note_page_locked.png"));
     EXPECT_FALSE(h.page->holdsText());
+    EXPECT_TRUE(h.page->text().isEmpty());
     EXPECT_EQ(h.page->lockButton()->text(), QStringLiteral("解除加密"));
     await(h.page->save());
     EXPECT_EQ(f.stub.requestsTo("/api/library/d1").size(), before + 1) << "only the GET: the save is refused";
@@ -168,6 +172,8 @@ TEST(NoteEditorPage, LockingAsksTwiceThenUnlockingSendsPlainText)
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->confirmField(), nullptr) << "the password is typed twice";
     dialog->field()->setText(QStringLiteral(" secret "));
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    EXPECT_FALSE(dialog->error().has_value()) << "Enter in the first field leads to the second";
     dialog->confirmField()->setText(QStringLiteral(" secret"));
     dialog->confirmButton()->click();
     EXPECT_EQ(dialog->error().value_or(QString()), QStringLiteral("密码不一致或为空"));

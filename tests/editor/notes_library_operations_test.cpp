@@ -270,6 +270,8 @@ TEST(NotesLibraryOperations, LockThenUnlockRoundTripAndRefusals)
         std::nullopt);
     const QString locked = readFile(f.notesFolder() + QStringLiteral("/n.md"));
     EXPECT_TRUE(NoteCrypto::isEnvelope(locked));
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已加密"));
+    h.overlays->clearSnackBars();
     EXPECT_EQ(
         runDialog(h.ops().showDecryptDialog(QStringLiteral("n"), QStringLiteral("T")), QStringLiteral("wrong"), false),
         std::optional<QString>(QStringLiteral("解密失败：密钥不正确或内容已损坏")));
@@ -277,6 +279,7 @@ TEST(NotesLibraryOperations, LockThenUnlockRoundTripAndRefusals)
         runDialog(h.ops().showDecryptDialog(QStringLiteral("n"), QStringLiteral("T")), QStringLiteral(" pw "), false),
         std::nullopt);
     EXPECT_EQ(readFile(f.notesFolder() + QStringLiteral("/n.md")), QStringLiteral("secret text"));
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已解除锁定"));
 
     const std::optional<QString> marker
         = runDialog(h.ops().showEncryptDialog(QStringLiteral("m"), QStringLiteral("M")), QStringLiteral("pw"), true);
