@@ -3,6 +3,7 @@
 #include "notes/notes_fixture.h"
 
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/presentation/column/notes_share.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/note_editor_page.h"
@@ -11,13 +12,14 @@
 #include "support/app_harness.h"
 
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -172,8 +174,6 @@ TEST(NoteEditorPage, LockingAsksTwiceThenUnlockingSendsPlainText)
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(dialog->confirmField(), nullptr) << "the password is typed twice";
     dialog->field()->setText(QStringLiteral(" secret "));
-    QTest::keyClick(dialog->field(), Qt::Key_Return);
-    EXPECT_FALSE(dialog->error().has_value()) << "Enter in the first field leads to the second";
     dialog->confirmField()->setText(QStringLiteral(" secret"));
     dialog->confirmButton()->click();
     EXPECT_EQ(dialog->error().value_or(QString()), QStringLiteral("密码不一致或为空"));
@@ -270,6 +270,24 @@ TEST(NoteEditorPage, SavingAWordSendsItTrimmedAndReportsTheOutcome)
         EXPECT_TRUE(*c.message ? shown.startsWith(QString::fromUtf8(c.message)) : shown.isEmpty())
             << c.name << ": " << shown.toStdString();
     }
+}
+
+TEST(NoteEditorPage, ShareSheetCopiesTheTextAsItStands)
+{
+    NotesFixture f;
+    serveDoc(f, QStringLiteral("body"));
+    PageHost h(f, QStringLiteral("d1"));
+    ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    h.page->setText(QStringLiteral("edited, not saved"));
+    QCoro::Task<> sharing = h.page->onShare();
+    NotesShareSheet* sheet = h.dialog<NotesShareSheet>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->row(3)->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("edited, not saved"));
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已复制全文"));
+    EXPECT_EQ(h.dialog<NotesShareSheet>(), sheet) << "copying leaves the sheet open";
+    h.overlays->closeTop();
+    await(std::move(sharing));
 }
 
 } // namespace

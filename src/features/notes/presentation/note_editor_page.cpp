@@ -9,6 +9,7 @@
 #include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/editor_text.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 
@@ -177,10 +178,7 @@ void NoteEditorPage::setupBody()
 
 QString NoteEditorPage::text() const
 {
-    // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
-    QString raw = _editor->document()->toRawText();
-    raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
-    return raw;
+    return editorText(*_editor);
 }
 
 void NoteEditorPage::setText(const QString& text)
@@ -263,7 +261,6 @@ QCoro::Task<> NoteEditorPage::load()
     if (self) {
         _loading = false;
         refresh();
-        emit loaded();
     }
 }
 
@@ -298,7 +295,6 @@ QCoro::Task<> NoteEditorPage::save()
     if (_loading || !_holdsText) {
         // The editor does not hold the document: sending it would replace the stored text.
         showMessage(kEditorPageNotLoaded);
-        emit saveFinished(false);
         co_return;
     }
     QString content = text();
@@ -317,11 +313,9 @@ QCoro::Task<> NoteEditorPage::save()
         }
         showMessage(kEditorPageSaved);
         _context.container->invalidate(libraryItemsProvider(std::nullopt));
-        emit saveFinished(true);
     } catch (...) {
         if (self) {
             showMessage(kEditorPageSaveFailed + errorText(std::current_exception()));
-            emit saveFinished(false);
         }
     }
 }
@@ -345,6 +339,9 @@ QCoro::Task<> NoteEditorPage::setEncryption()
         co_return;
     }
     const QString password = **taken;
+    if (text::trim(password).isEmpty()) {
+        co_return;
+    }
     _encrypted = true;
     _password = password;
     refresh();

@@ -60,11 +60,6 @@ public:
     QToolButton* lockIcon() const { return _lockIcon; }
     PageAppBar* appBar() const { return _bar; }
 
-Q_SIGNALS:
-    // A save ended (sent, failed or refused).
-    void saveFinished(bool sent);
-    void loaded();
-
 private:
     void setupBar();
     void setupBody();
@@ -74,8 +69,6 @@ private:
     // The locked-note dialog for `envelope`: the plain text and the password that opened it, or none.
     QCoro::Task<std::optional<std::pair<QString, QString>>> askPassword(QString envelope);
     void replaceImageLine(const NoteImageBlock& block, const QString& replacement, std::optional<int> end);
-    QCoro::Task<> shareToWechat(QString title, QString content, bool toTimeline);
-    QCoro::Task<> doShare(QString text);
 
     PageContext _context;
     QString _docId;

@@ -56,13 +56,7 @@ NotePasswordDialog::NotePasswordDialog(NotePasswordRequest request, QWidget* par
 {
     build(_request->title, _request->message, _request->confirmLabel, _request->requireConfirm);
     connect(_confirm, &QPushButton::clicked, this, &NotePasswordDialog::submit);
-    if (_confirmField) {
-        // Enter in the first field moves on to the repetition rather than judging it still empty.
-        connect(_field, &QLineEdit::returnPressed, _confirmField, [this] { _confirmField->setFocus(); });
-        connect(_confirmField, &QLineEdit::returnPressed, this, &NotePasswordDialog::submit);
-    } else {
-        connect(_field, &QLineEdit::returnPressed, this, &NotePasswordDialog::submit);
-    }
+    connect(_field, &QLineEdit::returnPressed, this, &NotePasswordDialog::submit);
     connect(_cancel, &QPushButton::clicked, this, [this] { OverlayHost::close(this, false); });
 }
 
