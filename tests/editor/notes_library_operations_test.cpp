@@ -229,6 +229,20 @@ TEST(NotesLibraryOperations, ReorderSwapsSiblingsInOneTransactionOnly)
     EXPECT_EQ(row(other).version, 1);
 }
 
+TEST(NotesLibraryOperations, WorkGoingOnAfterThePageClosedStillRaisesTheRefreshCounter)
+{
+    SyncFixture f(SessionSnapshot::local());
+    const qint64 a = f.addFolder(QStringLiteral("a"), std::nullopt, 3);
+    const qint64 b = f.addFolder(QStringLiteral("b"), std::nullopt, 7);
+    auto h = std::make_unique<OperationsHost>(f.container.get(), f.clock);
+    const int before = f.refreshCounter();
+    QCoro::Task<> reordering = h->ops().onReorderFolder(a, b);
+    h.reset();
+    await(std::move(reordering));
+    EXPECT_EQ(f.folder(a).sortOrder, std::optional<qint64>(7));
+    EXPECT_EQ(f.refreshCounter(), before + 1) << "the lists elsewhere still reload";
+}
+
 TEST(NotesLibraryOperations, QuickAddOpensANoteWhoseIdIsItsSyncId)
 {
     NotesFixture f;
