@@ -240,8 +240,7 @@ void NotesLibraryPage::refreshWide()
     _rightColumn->setFixedWidth(width + 4);
     // A new panel for every panel generation and every other note.
     const int generation = _state->_panelGeneration;
-    const bool sameNote
-        = _rightPanel && _rightPanel->property("docId").toString() == _state->_selectedDocId.value_or(QString());
+    const bool sameNote = _rightPanel && _rightPanelDocId == _state->_selectedDocId;
     if (_rightPanel && generation == _rightGeneration && sameNote) {
         return;
     }
@@ -250,7 +249,7 @@ void NotesLibraryPage::refreshWide()
     _rightPanel
         = new NotesRightPanel(_context, _state->_selectedDocId, _state->_selectedArticleId, std::nullopt, _rightColumn);
     _rightPanel->setObjectName(QStringLiteral("right_") + QString::number(generation));
-    _rightPanel->setProperty("docId", _state->_selectedDocId.value_or(QString()));
+    _rightPanelDocId = _state->_selectedDocId;
     connect(_rightPanel, &NotesRightPanel::closeRequested, this,
         [this] { _state->update([this] { _state->_showRightPanel = false; }); });
     connect(
