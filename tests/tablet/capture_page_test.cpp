@@ -62,14 +62,7 @@ protected:
                 fixedSession(signedInSession()) },
             size);
         harness->settle();
-        if (under.isEmpty()) {
-            harness->router().go(locations::notebook(s("nb")));
-        } else {
-            harness->router().go(under);
-            harness->settle();
-            harness->router().push(locations::notebook(s("nb")));
-        }
-        harness->settle();
+        showNotebookPage(*harness, under);
         harness->router().push(locations::notebook(s("nb")).capture());
         ASSERT_TRUE(waitUntil([this] { return page() && page()->isReady() && !page()->isBusy(); }));
         spy = std::make_unique<QSignalSpy>(page(), &CapturePage::draftSaveEnded);

@@ -59,14 +59,7 @@ protected:
                 fixedSession(signedInSession()) },
             size);
         harness->settle();
-        if (under.isEmpty()) {
-            harness->router().go(locations::notebook(s("nb")));
-        } else {
-            harness->router().go(under);
-            harness->settle();
-            harness->router().push(locations::notebook(s("nb")));
-        }
-        harness->settle();
+        showNotebookPage(*harness, under);
         pushed.emplace(harness->router().pushView(inkEditorPage(s("doc"), s("quick"), 4, std::move(existing))));
         ASSERT_TRUE(waitUntil([this] { return editor() && !editor()->isLoading(); }));
         harness->settle();
