@@ -221,9 +221,9 @@ void NotesLibraryPage::wireLeftPanel(NotesLeftPanel* panel)
     connect(panel, &NotesLeftPanel::reorderRequested, this,
         [ops](qint64 dragged, qint64 target) { ops->onReorderFolder(dragged, target); });
     connect(panel, &NotesLeftPanel::encryptRequested, this,
-        [ops](const QString& id, const QString&) { ops->onEncryptDoc(id); });
+        [ops](const QString& id, const QString& title) { ops->showEncryptDialog(id, title); });
     connect(panel, &NotesLeftPanel::decryptRequested, this,
-        [ops](const QString& id, const QString&) { ops->onDecryptDoc(id); });
+        [ops](const QString& id, const QString& title) { ops->showDecryptDialog(id, title); });
 }
 
 void NotesLibraryPage::refreshWide()

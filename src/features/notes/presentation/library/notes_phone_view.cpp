@@ -368,11 +368,11 @@ void NotesPhoneView::pressButton(NotesRowList* list, int index, int button, QPoi
             const NotesMenuEntry lock = row.encrypted ? NotesMenuEntry { QStringLiteral("decrypt"), kPhoneDecrypt }
                                                       : NotesMenuEntry { QStringLiteral("encrypt"), kPhoneEncrypt };
             popupNotesMenu(this, { lock, { QStringLiteral("delete"), kPhoneDelete } }, globalPosition,
-                [ops, id = row.noteId](const QString& key) {
+                [ops, id = row.noteId, title = row.text](const QString& key) {
                     if (key == QStringLiteral("decrypt")) {
-                        ops->onDecryptDoc(id);
+                        ops->showDecryptDialog(id, title);
                     } else if (key == QStringLiteral("encrypt")) {
-                        ops->onEncryptDoc(id);
+                        ops->showEncryptDialog(id, title);
                     } else if (key == QStringLiteral("delete")) {
                         ops->onDeleteDoc(id);
                     }
