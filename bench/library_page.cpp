@@ -2,7 +2,8 @@
 // folders of 9 sub-folders each), 1 000 of the notes in the first top folder. One round raises the
 // refresh counter (so every list is read again), creates the page at 1440x900 and waits until its
 // folder tree has been painted with the folders; then it expands the largest folder and waits until
-// the tree has been painted with its notes. Goals: each below 100 ms.
+// the tree has been painted with its notes. The goal: each below 100 ms, so the closing line gives
+// the slower of the two.
 #include "bench_stats.h"
 #include "bench_widgets.h"
 #include "core/navigation/page_context.h"
@@ -22,6 +23,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kestrine;
@@ -140,7 +142,9 @@ int main(int argc, char** argv)
     std::printf("%d notes in %d folders, largest folder %d notes, %d rounds, build %s (medians):\n", kLibraryBenchNotes,
         kLibraryBenchTopFolders * (1 + kLibraryBenchSubFolders), kLibraryBenchLargest, kLibraryBenchRounds,
         KESTRINE_BENCH_BUILD_TYPE);
-    std::printf("expanded largest folder = %.1f ms (goal: below 100 ms)\n", bench::median(expandedMs));
-    std::printf("tree painted = %.1f ms (goal: below 100 ms)\n", bench::median(paintedMs));
+    const double painted = bench::median(paintedMs);
+    const double expanded = bench::median(expandedMs);
+    std::printf("  tree painted %.1f ms\n  expanded largest folder %.1f ms\n", painted, expanded);
+    std::printf("library page, slower step = %.1f ms (goal: below 100 ms)\n", std::max(painted, expanded));
     return 0;
 }

@@ -14,13 +14,11 @@
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "tool_support.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QEventLoop>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QToolButton>
 
 #include <qcoro/qcorotask.h>
@@ -29,31 +27,9 @@
 
 using namespace kestrine;
 
-namespace {
-
-// The local learner, at once: the tool signs nobody in.
-class EditorScreenshotSession final : public SessionController {
-public:
-    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
-};
-
-void editorScreenshotSpin(int rounds)
-{
-    for (int round = 0; round < rounds; ++round) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
+    const tools::TemporaryHome home;
     QApplication app(argc, argv);
     QApplication::setFont(AppTypography::defaultFont());
     QCommandLineParser parser;
@@ -78,7 +54,7 @@ int main(int argc, char** argv)
         note = QCoro::waitFor(NoteCrypto().encrypt(note, QStringLiteral("tool")));
     }
     ProviderContainer container(
-        { sessionControllerProvider.overrideWith([] { return std::make_unique<EditorScreenshotSession>(); }) });
+        { sessionControllerProvider.overrideWith([] { return std::make_unique<tools::LocalToolSession>(); }) });
     const LocalNoteFileStore store(QCoro::waitFor(container.read(appPathsProvider)->notes()));
     QCoro::waitFor(store.save(QStringLiteral("tool"), note));
     NotesEditorView view(&container, nullptr);
@@ -87,7 +63,7 @@ int main(int argc, char** argv)
     view.show();
     view.setNote(QStringLiteral("tool"), std::nullopt);
     for (int round = 0; round < 100 && view.session()->isLoading(); ++round) {
-        editorScreenshotSpin(1);
+        tools::spinEventLoop(1);
     }
     if (what == QLatin1String("edit") || what == QLatin1String("frozen")) {
         view.setPreview(false);
@@ -101,7 +77,7 @@ int main(int argc, char** argv)
             view.modeButton()->setFocus();
         }
     }
-    editorScreenshotSpin(6);
+    tools::spinEventLoop(6);
     QPixmap picture(view.size());
     view.render(&picture);
     return picture.save(output) ? 0 : 1;

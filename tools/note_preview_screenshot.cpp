@@ -16,6 +16,7 @@
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/math/math_typesetter.h"
+#include "tool_support.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -25,7 +26,6 @@
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <qcoro/qcorotask.h>
@@ -52,9 +52,7 @@ QImage screenshotPicture(int width, int height, QColor from, QColor to)
 void screenshotSettle(NotePreviewImages* images)
 {
     for (int round = 0; round < 50; ++round) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
+        tools::spinEventLoop(1);
         if (!MathTypesetter::instance().isBusy() && (!images || !images->isPending())) {
             return;
         }
@@ -65,9 +63,7 @@ void screenshotSettle(NotePreviewImages* images)
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+    const tools::TemporaryHome home;
     QApplication app(argc, argv);
     QApplication::setFont(AppTypography::defaultFont());
     QCommandLineParser parser;

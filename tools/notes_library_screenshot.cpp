@@ -5,6 +5,7 @@
 // sheet on the sentences tab). The layout follows the width, as in the application.
 #include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/page_context.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/presentation/library/notes_library_page.h"
@@ -12,43 +13,19 @@
 #include "features/notes/presentation/library/notes_phone_view.h"
 #include "notes_library_seed.h"
 #include "shared/widgets/overlay_host.h"
+#include "tool_support.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QEventLoop>
-#include <QTemporaryDir>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
 
 using namespace kestrine;
 
-namespace {
-
-class LibraryScreenshotSession final : public SessionController {
-public:
-    QCoro::Task<SessionSnapshot> build() override { co_return SessionSnapshot::local(); }
-};
-
-void libraryScreenshotSpin(int rounds)
-{
-    for (int round = 0; round < rounds; ++round) {
-        QEventLoop loop;
-        QTimer::singleShot(50, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toUtf8());
-    qputenv("XDG_DOCUMENTS_DIR", (home.path() + QStringLiteral("/Documents")).toUtf8());
+    const tools::TemporaryHome home;
     QApplication app(argc, argv);
     QApplication::setFont(AppTypography::defaultFont());
     QCommandLineParser parser;
@@ -66,12 +43,12 @@ int main(int argc, char** argv)
     }
     const QString view = parser.value(QStringLiteral("view"));
     ProviderContainer container(
-        { sessionControllerProvider.overrideWith([] { return std::make_unique<LibraryScreenshotSession>(); }) });
+        { sessionControllerProvider.overrideWith([] { return std::make_unique<tools::LocalToolSession>(); }) });
     const qint64 firstNote = tools::seedNotesLibrary(container);
 
     QWidget window;
     window.resize(size[0].toInt(), size[1].toInt());
-    window.setAutoFillBackground(true);
+    fillBackground(&window, Qt::white);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* overlays = new OverlayHost(container.read(clockProvider), &window);
@@ -79,7 +56,7 @@ int main(int argc, char** argv)
     layout->addWidget(page);
     window.show();
     overlays->raise();
-    libraryScreenshotSpin(6);
+    tools::spinEventLoop(6);
     NotesLibraryPageState* state = page->state();
     // The first folder (its id is 1 in the seeded library) open, and on wide layouts expanded.
     state->update([&] {
@@ -88,16 +65,16 @@ int main(int argc, char** argv)
         state->_mobileView = view == QLatin1String("folders") ? NotesLibraryPageState::MobileView::Folders
                                                               : NotesLibraryPageState::MobileView::Notes;
     });
-    libraryScreenshotSpin(4);
+    tools::spinEventLoop(4);
     if (view == QLatin1String("reader") || view == QLatin1String("sheet")
         || (view == QLatin1String("notes") && page->currentLayout() != NotesLibraryPage::Layout::Phone)) {
         state->onSelectDoc(QStringLiteral("seed-1"), firstNote, QStringLiteral("The Art of Slow Reading"));
         state->update([&] { state->_mobileView = NotesLibraryPageState::MobileView::Reader; });
     }
-    libraryScreenshotSpin(10);
+    tools::spinEventLoop(10);
     if (view == QLatin1String("sheet") && page->phoneView()) {
         page->phoneView()->showRightPanel(2);
-        libraryScreenshotSpin(6);
+        tools::spinEventLoop(6);
     }
     QPixmap picture(window.size());
     window.render(&picture);

@@ -26,6 +26,7 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/domain/learning_material.h"
+#include "tool_support.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -194,12 +195,7 @@ int main(int argc, char** argv)
     for (const char* folder : { "Documents", "Support", "Temp", "Home" }) {
         base.mkpath(QString::fromLatin1(folder));
     }
-    // Nothing of the real user's settings is read or written.
-    const QByteArray home = base.filePath(QStringLiteral("Home")).toLocal8Bit();
-    qputenv("HOME", home);
-    qputenv("XDG_CONFIG_HOME", home + "/.config");
-    qputenv("XDG_DATA_HOME", home + "/.local/share");
-    qputenv("XDG_CACHE_HOME", home + "/.cache");
+    tools::useHome(base.filePath(QStringLiteral("Home")));
 
     QApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vellumix_app"));

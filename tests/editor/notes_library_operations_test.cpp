@@ -149,6 +149,36 @@ TEST(NotesLibraryOperations, FolderDeleteAsksWithTheCountsDeletesAtTheServiceAnd
     EXPECT_TRUE(f.folder(grandChild).isDeleted);
     EXPECT_FALSE(h.state->_selectedFolderId.has_value());
     EXPECT_EQ(h.state->_panelGeneration, generation + 1);
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已删除文件夹及 3 篇文档"));
+}
+
+TEST(NotesLibraryOperations, FolderDeleteReportsServiceFailuresAfterItsOwnMessage)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    f.stub.onJson("DELETE", "/api/library/n1", envelopeOf(nullptr), 500);
+    const qint64 folder = f.addFolder(QStringLiteral("top"));
+    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .fileName = std::optional<QString>(QStringLiteral("n1.md")),
+            .folderId = std::optional<qint64>(folder),
+            .syncId = std::optional<QString>(QStringLiteral("n1")) }));
+    f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("text"));
+    OperationsHost h(f.container.get(), f.clock);
+
+    QCoro::Task<> deleting = h.ops().onDeleteFolder(folder);
+    AlertDialog* dialog = h.dialog<AlertDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->button(1)->click();
+    await(std::move(deleting));
+
+    EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/n1.md"))) << "the local delete goes ahead";
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已删除文件夹及 1 篇文档"));
+    f.clock->advance(std::chrono::milliseconds(3999));
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已删除文件夹及 1 篇文档"));
+    f.clock->advance(std::chrono::milliseconds(1));
+    const QString failure = h.overlays->currentSnackBarText();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("1 篇文档未能在云端删除："))) << failure.toStdString();
+    EXPECT_GT(failure.size(), QStringLiteral("1 篇文档未能在云端删除：").size()) << "followed by the failure";
 }
 
 TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
@@ -167,7 +197,9 @@ TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
     };
     create(parent, QStringLiteral("  rEADING "));
     EXPECT_EQ(await(f.db->select<FoldersTable>()).size(), 2u) << "bound to the deleted sibling";
-    EXPECT_TRUE(f.value(foldersProvider).size() <= 2u);
+    EXPECT_EQ(f.value(foldersProvider).size(), 1u) << "the bound folder stays deleted";
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已存在同名文件夹，已关联到该文件夹"));
+    h.overlays->clearSnackBars();
     create(std::nullopt, QStringLiteral("reading"));
     const std::vector<Folder> rows = await(f.db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } }));
     ASSERT_EQ(rows.size(), 3u) << "another parent makes a new folder";
@@ -175,6 +207,7 @@ TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
     EXPECT_FALSE(rows[2].parentId.has_value());
     EXPECT_EQ(rows[2].userId, std::optional<QString>(QStringLiteral("-1")));
     EXPECT_NE(rows[2].id, existing);
+    EXPECT_TRUE(h.overlays->currentSnackBarText().isEmpty()) << "no message on success";
 }
 
 TEST(NotesLibraryOperations, ReorderSwapsSiblingsInOneTransactionOnly)
@@ -194,6 +227,20 @@ TEST(NotesLibraryOperations, ReorderSwapsSiblingsInOneTransactionOnly)
     await(h.ops().onReorderFolder(a, other));
     EXPECT_EQ(row(other).sortOrder, std::optional<qint64>(9)) << "different parents change nothing";
     EXPECT_EQ(row(other).version, 1);
+}
+
+TEST(NotesLibraryOperations, WorkGoingOnAfterThePageClosedStillRaisesTheRefreshCounter)
+{
+    SyncFixture f(SessionSnapshot::local());
+    const qint64 a = f.addFolder(QStringLiteral("a"), std::nullopt, 3);
+    const qint64 b = f.addFolder(QStringLiteral("b"), std::nullopt, 7);
+    auto h = std::make_unique<OperationsHost>(f.container.get(), f.clock);
+    const int before = f.refreshCounter();
+    QCoro::Task<> reordering = h->ops().onReorderFolder(a, b);
+    h.reset();
+    await(std::move(reordering));
+    EXPECT_EQ(f.folder(a).sortOrder, std::optional<qint64>(7));
+    EXPECT_EQ(f.refreshCounter(), before + 1) << "the lists elsewhere still reload";
 }
 
 TEST(NotesLibraryOperations, QuickAddOpensANoteWhoseIdIsItsSyncId)
@@ -388,6 +435,9 @@ TEST(NotesLibraryOperations, NoteDeleteAsksTheServiceFirstAndPurgesAQuickCapture
         EXPECT_EQ(f.stub.requestsTo("/api/library/" + noteId.toStdString()).size(), c.signedIn ? 1u : 0u) << c.name;
         EXPECT_TRUE(h.overlays->currentSnackBarText().startsWith(QString::fromUtf8(c.message)))
             << c.name << ": " << h.overlays->currentSnackBarText().toStdString();
+        f.clock->advance(std::chrono::milliseconds(3999));
+        EXPECT_TRUE(h.overlays->currentSnackBarText().startsWith(QString::fromUtf8(c.message)))
+            << c.name << ": a message of the standard duration";
     }
 }
 
@@ -507,7 +557,7 @@ TEST(NotesLibraryOperations, RenameFolderWritesTheTrimmedNameAndRaisesTheVersion
         QCoro::Task<> renaming = h.ops().renameFolder(folder);
         NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
         ASSERT_NE(dialog, nullptr);
-        EXPECT_FALSE(dialog->field(0)->text().isEmpty()) << "prefilled with the current name";
+        EXPECT_EQ(dialog->field(0)->text(), QStringLiteral("Old name")) << "prefilled with the current name";
         dialog->field(0)->setText(name);
         dialog->confirmButton()->click();
         await(std::move(renaming));

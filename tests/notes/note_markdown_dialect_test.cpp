@@ -181,7 +181,8 @@ TEST(NoteMarkdownDialectTest, AnchorsReadAsTheirExpressionsMatch)
         }
         for (qsizetype open = text.indexOf(QLatin1Char('[')); open >= 0;
              open = text.indexOf(QLatin1Char('['), open + 1)) {
-            const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(text, int(open));
+            int readEnd = -1;
+            const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(text, int(open), &readEnd);
             int kind = -1;
             QRegularExpressionMatch match;
             for (int i = 0; i < 3 && kind < 0; ++i) {
@@ -191,6 +192,14 @@ TEST(NoteMarkdownDialectTest, AnchorsReadAsTheirExpressionsMatch)
             }
             ASSERT_EQ(anchor.has_value(), kind >= 0) << text.toStdString() << " at " << open;
             if (!anchor) {
+                // What follows the characters that decided the miss cannot make an anchor there.
+                ASSERT_GT(readEnd, open) << text.toStdString();
+                if (readEnd <= text.size()) {
+                    for (const QString& piece : pieces) {
+                        EXPECT_FALSE(parseNoteAnchorAt(text.left(readEnd) + piece, int(open)))
+                            << text.toStdString() << " at " << open << " then " << piece.toStdString();
+                    }
+                }
                 continue;
             }
             EXPECT_EQ(int(anchor->kind), kind) << text.toStdString();

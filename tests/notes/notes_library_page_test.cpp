@@ -20,6 +20,7 @@
 #include "features/notes/presentation/library/notes_row_list.h"
 #include "features/notes/presentation/library/notes_row_menu.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 
@@ -32,6 +33,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -393,6 +395,94 @@ TEST_F(NotesLibraryPageTest, PhoneDragNearAListEdgeScrollsItFromAnywhereOnThePag
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(page, &leave);
     EXPECT_FALSE(page->autoScroll()->isRunning());
+}
+
+TEST_F(NotesLibraryPageTest, PhoneTitlesStayOnOneLineAndNeverWidenTheView)
+{
+    const QString longTitle = QStringLiteral("A very long title ").repeated(20);
+    const qint64 article = fixture.addNote(QStringLiteral("long"), folder, longTitle);
+    open(400);
+    NotesPhoneView* phone = page->phoneView();
+    const int minimum = phone->minimumSizeHint().width();
+    EXPECT_LT(minimum, 400);
+    const int width = phone->width();
+    state()->onSelectDoc(QStringLiteral("long"), article, longTitle);
+    state()->update([&] { state()->_mobileView = View::Reader; });
+    ElidedLabel* title = phone->readerTitle();
+    ASSERT_TRUE(waitUntil([&] { return title->text() == longTitle; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(phone->minimumSizeHint().width(), minimum);
+    EXPECT_EQ(phone->width(), width);
+    EXPECT_EQ(title->font().pixelSize(), 16);
+    const QStringList lines = title->visibleLines();
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].endsWith(QChar(0x2026))) << lines[0].toStdString();
+    EXPECT_EQ(phone->noteListTitle()->font().pixelSize(), 17);
+}
+
+TEST_F(NotesLibraryPageTest, PhoneFolderMenuButtonShowsItsTooltip)
+{
+    open(400);
+    NotesRowList* list = page->phoneView()->folderList();
+    const int row = folderRow(list, folder);
+    QRect menu;
+    QRect open;
+    for (const auto& [kind, box] : NotesRowPainter::buttons(list->rows()[size_t(row)], list->rowRect(row), true)) {
+        (kind == NotesRow::Button::Menu ? menu : open) = box;
+    }
+    ASSERT_TRUE(menu.isValid());
+    EXPECT_EQ(list->toolTipAt(menu.center()), QStringLiteral("目录操作"));
+    EXPECT_EQ(list->toolTipAt(open.center()), QString());
+    EXPECT_EQ(list->toolTipAt(list->rowRect(row).adjusted(40, 0, 0, 0).topLeft() + QPoint(0, 10)), QString());
+    // The note rows' menu has none.
+    const int note = noteRow(list, QStringLiteral("loose"));
+    for (const auto& [kind, box] : NotesRowPainter::buttons(list->rows()[size_t(note)], list->rowRect(note), true)) {
+        EXPECT_EQ(list->toolTipAt(box.center()), QString());
+    }
+    // The tooltip event over the painted button shows it.
+    QHelpEvent help(QEvent::ToolTip, menu.center(), list->viewport()->mapToGlobal(menu.center()));
+    QCoreApplication::sendEvent(list->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("目录操作"));
+    QToolTip::hideText();
+}
+
+TEST_F(NotesLibraryPageTest, PhoneUntitledBookAndChapterPassTheirStoredNames)
+{
+    const qint64 books = fixture.addFolder(QStringLiteral("书籍阅读"));
+    const qint64 book = fixture.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_BOOK") },
+        { .title = std::optional<QString>(QString()), .folderId = books }));
+    const qint64 chapter
+        = fixture.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_CHAPTER") },
+            { .title = std::optional<QString>(QString()),
+                .fileName = std::optional<QString>(QStringLiteral("c1.md")),
+                .sourceBookId = book }));
+    open(400);
+    state()->update([&] {
+        state()->_selectedFolderId = books;
+        state()->_mobileView = View::Notes;
+        state()->_mobileExpandedBookIds.insert(book);
+    });
+    NotesPhoneView* phone = page->phoneView();
+    NotesRowList* list = phone->noteList();
+    const int bookRow = waitForRow(list, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Book; });
+    EXPECT_EQ(list->rows()[size_t(bookRow)].text, QString());
+    EXPECT_EQ(NotesRowPainter::shownTitle(list->rows()[size_t(bookRow)]), QStringLiteral("未命名书籍"));
+    QSignalSpy deletes(phone, &NotesPhoneView::deleteBookRequested);
+    for (const auto& [kind, box] :
+        NotesRowPainter::buttons(list->rows()[size_t(bookRow)], list->rowRect(bookRow), true)) {
+        if (kind == NotesRow::Button::Delete) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, box.center());
+        }
+    }
+    ASSERT_EQ(deletes.count(), 1);
+    EXPECT_EQ(deletes[0][0].toLongLong(), book);
+    EXPECT_EQ(deletes[0][1].toString(), QString());
+
+    tapRow(list, waitForRow(list, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Chapter; }));
+    EXPECT_EQ(state()->_selectedDocId, QStringLiteral("c1"));
+    EXPECT_EQ(state()->_selectedArticleId, chapter);
+    EXPECT_EQ(state()->_titleText, QString());
+    EXPECT_EQ(state()->_mobileView, View::Reader);
 }
 
 TEST(NotesPhoneRowsDate, FormatsIsoDatesAndKeepsOtherText)

@@ -305,6 +305,11 @@ TEST(ArticleFileStoreTest, ContentLivesUnderTheArticlesFolder)
     await(ArticleFileStore::writeContent(paths, QStringLiteral("s1"), QStringLiteral("第一版")));
     await(ArticleFileStore::writeContent(paths, QStringLiteral("s1"), QStringLiteral("第二版")));
     EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), text("第二版"));
+    // Replacing only where a copy exists: nothing is created for an id without one.
+    EXPECT_TRUE(await(ArticleFileStore::replaceContentIfPresent(paths, QStringLiteral("s1"), QStringLiteral("锁定"))));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), text("锁定"));
+    EXPECT_FALSE(await(ArticleFileStore::replaceContentIfPresent(paths, QStringLiteral("s2"), QStringLiteral("x"))));
+    EXPECT_FALSE(QFileInfo::exists(articles + QStringLiteral("/s2")));
     // Names from the service are stored under their safe form.
     await(ArticleFileStore::writeContent(paths, QStringLiteral("a:b"), QStringLiteral("x")));
     EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/a_b/content.md")).isFile());
@@ -312,6 +317,7 @@ TEST(ArticleFileStoreTest, ContentLivesUnderTheArticlesFolder)
         const QString id = QString::fromUtf8(bad);
         EXPECT_EQ(await(ArticleFileStore::readContent(paths, id)), std::nullopt) << bad;
         EXPECT_THROW(await(ArticleFileStore::writeContent(paths, id, QStringLiteral("x"))), ArgumentError) << bad;
+        EXPECT_FALSE(await(ArticleFileStore::replaceContentIfPresent(paths, id, QStringLiteral("x")))) << bad;
     }
     EXPECT_EQ(QDir(articles).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
 }

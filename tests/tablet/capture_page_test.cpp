@@ -51,7 +51,8 @@ protected:
         }
         await(repo->saveDraft(s("nb"), title, pages));
     }
-    void open(QSize size = QSize(1280, 800))
+    // Opens the page over the notebook's page, which sits over the page at `under` when one is given.
+    void open(QSize size = QSize(1280, 800), const QString& under = QString())
     {
         harness = std::make_unique<AppHarness>(
             std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
@@ -61,8 +62,7 @@ protected:
                 fixedSession(signedInSession()) },
             size);
         harness->settle();
-        harness->router().go(locations::notebook(s("nb")));
-        harness->settle();
+        showNotebookPage(*harness, under);
         harness->router().push(locations::notebook(s("nb")).capture());
         ASSERT_TRUE(waitUntil([this] { return page() && page()->isReady() && !page()->isBusy(); }));
         spy = std::make_unique<QSignalSpy>(page(), &CapturePage::draftSaveEnded);
@@ -196,6 +196,31 @@ TEST_F(CapturePageTest, EveryWayOfLeavingSavesOnceThroughTheLeaveRoutine)
         spy.reset();
         harness.reset();
     }
+}
+
+TEST_F(CapturePageTest, ABackBeforeTheLeaveRoutinesOwnPopPopsOnlyThisPage)
+{
+    seed(1, QString());
+    open(QSize(1280, 800), locations::home());
+    type(s("typed"));
+    // The back comes once the draft is saved, ahead of the pop the routine queues then.
+    bool pressed = false;
+    QObject::connect(
+        page(), &CapturePage::stepEnded, page(),
+        [this, &pressed] {
+            if (!pressed) {
+                pressed = true;
+                page()->appBar()->backButton()->click();
+            }
+        },
+        Qt::QueuedConnection);
+    page()->appBar()->backButton()->click();
+    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
+    harness->settle();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(harness->router().location(), locations::notebook(s("nb")).path());
+    EXPECT_EQ(stored().pages.at(0).text, s("typed"));
 }
 
 TEST_F(CapturePageTest, ThePageImageZoomsWithTheWheelAndPansByDragging)

@@ -48,7 +48,9 @@ protected:
     InkEditorTest() { data.addDocument(s("doc"), s("nb"), 7, s("the quick brown fox")); }
     ~InkEditorTest() override { harness.reset(); }
 
-    void open(std::optional<InkNote> existing = std::nullopt, QSize size = QSize(1280, 800))
+    // Opens the editor over the notebook's page, which sits over the page at `under` when one is given.
+    void open(
+        std::optional<InkNote> existing = std::nullopt, QSize size = QSize(1280, 800), const QString& under = QString())
     {
         harness = std::make_unique<AppHarness>(
             std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
@@ -57,8 +59,7 @@ protected:
                 fixedSession(signedInSession()) },
             size);
         harness->settle();
-        harness->router().go(locations::notebook(s("nb")));
-        harness->settle();
+        showNotebookPage(*harness, under);
         pushed.emplace(harness->router().pushView(inkEditorPage(s("doc"), s("quick"), 4, std::move(existing))));
         ASSERT_TRUE(waitUntil([this] { return editor() && !editor()->isLoading(); }));
         harness->settle();
@@ -294,6 +295,27 @@ TEST_F(InkEditorTest, LeavingWithUnsavedStrokesAsksFirst)
     const std::optional<std::any> answer = await(std::move(*pushed));
     EXPECT_FALSE(answer.has_value());
     EXPECT_TRUE(inkRows().empty());
+}
+
+TEST_F(InkEditorTest, ABackBeforeTheSavesOwnPopPopsOnlyTheEditor)
+{
+    open(std::nullopt, QSize(1280, 800), locations::home());
+    drag({ { 0.2, 0.2 }, { 0.3, 0.3 } });
+    // The back comes once the note is saved, after the save has queued its pop.
+    bool pressed = false;
+    QObject::connect(editor(), &InkEditor::saveEnded, editor(), [this, &pressed](bool saved) {
+        if (saved && !pressed) {
+            pressed = true;
+            editor()->appBar()->backButton()->click();
+        }
+    });
+    editor()->saveButton()->click();
+    await(std::move(*pushed));
+    ASSERT_TRUE(waitUntil([this] { return editor() == nullptr; }));
+    harness->settle();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(harness->router().location(), locations::notebook(s("nb")).path());
+    EXPECT_EQ(inkRows().size(), 1u);
 }
 
 TEST_F(InkEditorTest, AMissingVectorFileIsALoadErrorAndBackLeavesAtOnce)

@@ -1,6 +1,9 @@
 #include "tablet/tablet_fixture.h"
 
+#include "app/app_router.h"
 #include "core/errors/file_system_error.h"
+#include "core/navigation/locations.h"
+#include "support/app_harness.h"
 
 #include <QBuffer>
 
@@ -20,6 +23,19 @@ QByteArray plainPicture(int width, int height, QColor colour)
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
     return encodedPicture(image);
+}
+
+void showNotebookPage(AppHarness& harness, const QString& under)
+{
+    const QString notebook = locations::notebook(QStringLiteral("nb"));
+    if (under.isEmpty()) {
+        harness.router().go(notebook);
+    } else {
+        harness.router().go(under);
+        harness.settle();
+        harness.router().push(notebook);
+    }
+    harness.settle();
 }
 
 QCoro::Task<QString> ScriptedAssetStore::put(QByteArray bytes, QString extension)

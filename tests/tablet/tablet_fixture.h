@@ -15,9 +15,14 @@
 
 namespace kestrine::test {
 
+class AppHarness;
+
 // A picture encoded as PNG (or another format Qt writes), and a plain one of a size and colour.
 QByteArray encodedPicture(const QImage& image, const char* format = "PNG");
 QByteArray plainPicture(int width, int height, QColor colour = Qt::gray);
+
+// Shows notebook "nb"'s page as the only page, or pushed over the page at `under` when one is given.
+void showNotebookPage(AppHarness& harness, const QString& under = QString());
 
 // The real file store of an owner, with a failure that can be set for the n-th put and a hook that
 // runs after each put (before it answers).

@@ -2,6 +2,8 @@
 
 #include "core/navigation/navigator.h"
 
+#include <QMetaObject>
+#include <QPointer>
 #include <QWidget>
 
 namespace kestrine {
@@ -43,6 +45,19 @@ bool maybePop(Navigator& navigator)
     }
     navigator.pop();
     return true;
+}
+
+void popLaterWhileShown(Navigator& navigator, QWidget& page, std::optional<std::any> result)
+{
+    QPointer<Navigator> target(&navigator);
+    QMetaObject::invokeMethod(
+        &page,
+        [target, shown = &page, result] {
+            if (target && shown->isVisible()) {
+                target->pop(result);
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace kestrine

@@ -3,9 +3,13 @@
 #include <QObject>
 #include <QPointer>
 
+#include <any>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
+
+class QWidget;
 
 namespace kestrine {
 
@@ -34,5 +38,11 @@ private:
 
 // The pop the learner asks for: nothing while a shown page refuses; true when it popped.
 bool maybePop(Navigator& navigator);
+
+// The pop of a guarded page once its routine lets it go: on the next event-loop turn, so the page
+// never pops from inside one of its own handlers, and only while the page is still shown. A back
+// that came in between has popped it already (a popped page is hidden at once), and a second pop
+// would take the page beneath.
+void popLaterWhileShown(Navigator& navigator, QWidget& page, std::optional<std::any> result = std::nullopt);
 
 } // namespace kestrine

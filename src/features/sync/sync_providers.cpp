@@ -147,6 +147,13 @@ QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, 
     co_await std::move(writing);
 }
 
+QCoro::Task<bool> replaceArticleContentIfPresent(ProviderContainer& container, QString syncId, QString text)
+{
+    auto replacing = ArticleFileStore::replaceContentIfPresent(
+        container.read(appPathsProvider), std::move(syncId), std::move(text));
+    co_return co_await std::move(replacing);
+}
+
 QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
 {
     return container.read(syncQueueCoordinatorProvider)->flush();

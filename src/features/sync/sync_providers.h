@@ -35,6 +35,8 @@ QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::opti
 // Replaces the article content store's copy of an article's text (its sync id names the folder; one
 // that names none fails with an argument error).
 QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text);
+// Replaces that copy only when there is one; whether it did.
+QCoro::Task<bool> replaceArticleContentIfPresent(ProviderContainer& container, QString syncId, QString text);
 // Runs the queue (or joins the run that covers what was queued before the call).
 QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container);
 // Every task that gave up back to pending with no attempts; returns how many. Starts no flush.

@@ -3,11 +3,9 @@
 // runs again, so a keystroke costs about the paragraph it lands in, not the note.
 #include "features/notes/domain/note_display_map.h"
 
-#include <QLatin1StringView>
 #include <QStringView>
 
 #include <algorithm>
-#include <array>
 
 namespace kestrine {
 
@@ -26,66 +24,6 @@ void noteDisplayAppend(QString& display, const QString& text, int from, int to)
             display[base + (i - from)] = QChar(NoteDisplayMap::kHiddenReturn);
         }
     }
-}
-
-// Where the text that makes the "[" at `position` begin no anchor ends (exclusive): the label runs
-// to the first "]", then the link target is compared with each anchor's fixed start, a marker
-// number runs over digits and a key or an annotation id to the first ")". Reading into the text's
-// end gives `kTextEnd`, since text added there could complete the anchor.
-int noteDisplayMissEnd(const QString& text, int position)
-{
-    constexpr int textEnd = NoteDisplayMap::kTextEnd;
-    const int size = int(text.size());
-    const qsizetype close = text.indexOf(QLatin1Char(']'), position + 1);
-    if (close < 0) {
-        return textEnd;
-    }
-    if (close == position + 1) {
-        return int(close) + 1;
-    }
-    enum class Tail { Digits, UpToParen };
-    struct Head {
-        QLatin1StringView text;
-        Tail tail;
-    };
-    static constexpr std::array<Head, 3> heads { {
-        { QLatin1StringView("(#vx-learning-marker-"), Tail::Digits },
-        { QLatin1StringView("(#vx-learning-"), Tail::UpToParen },
-        { QLatin1StringView("(#vx-annotation-"), Tail::UpToParen },
-    } };
-    const int target = int(close) + 1;
-    int end = target;
-    for (const Head& head : heads) {
-        const int length = int(head.text.size());
-        int same = 0;
-        while (same < length && target + same < size && text[target + same] == QLatin1Char(head.text[same])) {
-            ++same;
-        }
-        if (same < length) {
-            if (target + same >= size) {
-                return textEnd;
-            }
-            end = std::max(end, target + same + 1);
-            continue;
-        }
-        int tail = target + length;
-        if (head.tail == Tail::Digits) {
-            while (tail < size && text[tail] >= QLatin1Char('0') && text[tail] <= QLatin1Char('9')) {
-                ++tail;
-            }
-            if (tail >= size) {
-                return textEnd;
-            }
-            end = std::max(end, tail + 1);
-        } else {
-            const qsizetype paren = text.indexOf(QLatin1Char(')'), tail);
-            if (paren < 0) {
-                return textEnd;
-            }
-            end = std::max(end, int(paren) + 1);
-        }
-    }
-    return end;
 }
 
 // The scan over a note text from some starting state: the plain stretch that is open (where it
@@ -128,9 +66,11 @@ public:
     // Tries the "[" at `open`; the position the scan goes on from.
     int tryAt(int open)
     {
-        const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(_text, open);
+        int readEnd = 0;
+        const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(_text, open, &readEnd);
         if (!anchor) {
-            _missed.push_back({ open, noteDisplayMissEnd(_text, open) });
+            // Reading into the text's end: text added there could complete the anchor.
+            _missed.push_back({ open, readEnd > _text.size() ? NoteDisplayMap::kTextEnd : readEnd });
             return open + 1;
         }
         closePlain(open, open);

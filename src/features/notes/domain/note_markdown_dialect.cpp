@@ -138,65 +138,91 @@ std::optional<NoteMarkerType> noteMarkerTypeFromKey(const QString& key)
     return std::nullopt;
 }
 
-std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position)
+std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position, int* readEnd)
 {
     // Read by hand, as the three expressions "\[([^\]]+)\]\(#vx-learning-marker-(\d+)\)",
     // "\[([^\]]+)\]\(#vx-learning-([^)]+)\)" and "\[([^\]]+)\]\(#vx-annotation-[^)]+\)" match at
     // `position`: the label runs to the first "]", and each target to its first ")". A regular
     // expression engine would also check the whole rest of the text for valid UTF-16 on every try,
     // which costs a scan of the note per "[" and fails every anchor before a lone surrogate.
-    if (position < 0 || position >= text.size() || text[position] != QLatin1Char('[')) {
+    const int size = int(text.size());
+    // Just past the last character looked at; past the text's end once a look went beyond it.
+    int read = position + 1;
+    const auto readTo = [&read](qsizetype end) { read = std::max(read, int(end)); };
+    const auto miss = [&]() -> std::optional<NoteAnchor> {
+        if (readEnd) {
+            *readEnd = read;
+        }
         return std::nullopt;
+    };
+    if (position < 0 || position >= size || text[position] != QLatin1Char('[')) {
+        return miss();
     }
     const qsizetype close = text.indexOf(QLatin1Char(']'), position + 1);
+    readTo(close < 0 ? size + 1 : close + 1);
     if (close <= position + 1) {
-        return std::nullopt;
+        return miss();
     }
-    const QStringView rest = QStringView(text).sliced(close + 1);
+    const int target = int(close) + 1;
     const auto label = [&] { return text.mid(position + 1, close - position - 1); };
+    // Whether the link target starts with `head`, looked at up to the first character that differs.
+    const auto startsWith = [&](QLatin1StringView head) {
+        const int length = int(head.size());
+        int same = 0;
+        while (same < length && target + same < size && text[target + same] == QLatin1Char(head[same])) {
+            ++same;
+        }
+        readTo(same < length ? target + same + 1 : target + length);
+        return same == length;
+    };
     const QLatin1StringView markerHead("(#vx-learning-marker-");
-    if (rest.startsWith(markerHead)) {
-        qsizetype digits = markerHead.size();
-        while (digits < rest.size() && rest[digits] >= QLatin1Char('0') && rest[digits] <= QLatin1Char('9')) {
+    if (startsWith(markerHead)) {
+        const int first = target + int(markerHead.size());
+        int digits = first;
+        while (digits < size && text[digits] >= QLatin1Char('0') && text[digits] <= QLatin1Char('9')) {
             ++digits;
         }
-        if (digits > markerHead.size() && digits < rest.size() && rest[digits] == QLatin1Char(')')) {
+        readTo(digits + 1);
+        if (digits > first && digits < size && text[digits] == QLatin1Char(')')) {
             NoteAnchor anchor { .kind = NoteAnchor::Kind::LearningMarker, .label = label() };
             bool ok = false;
-            const qint64 number = rest.sliced(markerHead.size(), digits - markerHead.size()).toLongLong(&ok);
+            const qint64 number = QStringView(text).sliced(first, digits - first).toLongLong(&ok);
             anchor.markerNumber = ok ? number : 0;
             anchor.start = position;
-            anchor.end = int(close + 1 + digits + 1);
+            anchor.end = digits + 1;
             const qsizetype paragraphEnd = text.indexOf(QLatin1String("\n\n"), anchor.end);
-            anchor.blockEnd = paragraphEnd < 0 ? int(text.size()) : int(paragraphEnd);
+            anchor.blockEnd = paragraphEnd < 0 ? size : int(paragraphEnd);
             return anchor;
         }
     }
-    // The target of a span or an annotation: its fixed start, then one or more characters up to ")".
-    const auto target = [&](QLatin1StringView head) -> qsizetype {
-        if (!rest.startsWith(head)) {
+    // The target of a span or an annotation: its fixed start, then one or more characters up to ")";
+    // the position of that ")", or -1.
+    const auto paren = [&](QLatin1StringView head) -> qsizetype {
+        if (!startsWith(head)) {
             return -1;
         }
-        const qsizetype paren = rest.indexOf(QLatin1Char(')'), head.size());
-        return paren > head.size() ? paren : -1;
+        const qsizetype first = target + head.size();
+        const qsizetype found = text.indexOf(QLatin1Char(')'), first);
+        readTo(found < 0 ? size + 1 : found + 1);
+        return found > first ? found : -1;
     };
     const QLatin1StringView spanHead("(#vx-learning-");
-    if (const qsizetype paren = target(spanHead); paren >= 0) {
-        const int end = int(close + 1 + paren + 1);
+    if (const qsizetype end = paren(spanHead); end >= 0) {
         return NoteAnchor { .kind = NoteAnchor::Kind::LearningSpan,
             .label = label(),
-            .key = rest.sliced(spanHead.size(), paren - spanHead.size()).toString(),
+            .key = text.mid(target + spanHead.size(), end - target - spanHead.size()),
             .start = position,
-            .end = end,
-            .blockEnd = end };
+            .end = int(end) + 1,
+            .blockEnd = int(end) + 1 };
     }
-    if (const qsizetype paren = target(QLatin1StringView("(#vx-annotation-")); paren >= 0) {
-        const int end = int(close + 1 + paren + 1);
-        return NoteAnchor {
-            .kind = NoteAnchor::Kind::Annotation, .label = label(), .start = position, .end = end, .blockEnd = end
-        };
+    if (const qsizetype end = paren(QLatin1StringView("(#vx-annotation-")); end >= 0) {
+        return NoteAnchor { .kind = NoteAnchor::Kind::Annotation,
+            .label = label(),
+            .start = position,
+            .end = int(end) + 1,
+            .blockEnd = int(end) + 1 };
     }
-    return std::nullopt;
+    return miss();
 }
 
 } // namespace kestrine

@@ -67,7 +67,9 @@ struct NoteAnchor {
 };
 
 // The anchor that begins at `position` (which holds "["), if any; the learning marker form is tried
-// first, then the learning span, then the annotation.
-std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position);
+// first, then the learning span, then the annotation. When there is none, `readEnd` (if given) gets
+// where the characters that decided so end: no change at or after it can make an anchor there. It
+// is past the text's end (text.size() + 1) when text added at the end could still complete one.
+std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position, int* readEnd = nullptr);
 
 } // namespace kestrine

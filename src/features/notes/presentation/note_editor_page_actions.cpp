@@ -33,7 +33,7 @@ QCoro::Task<> NoteEditorPage::saveToVocab()
     if (!host) {
         co_return;
     }
-    auto asking = askNotesFields(*host, kPageVocabTitle, QString(),
+    auto asking = askNotesFields(*host, kPageVocabTitle,
         { { .label = kPageVocabWord }, { .label = kPageVocabMeaning } }, kPageVocabConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
     if (!self || !entry || entry->value(0).trimmed().isEmpty()) {

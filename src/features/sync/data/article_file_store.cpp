@@ -99,4 +99,23 @@ QCoro::Task<> ArticleFileStore::writeContent(std::shared_ptr<AppPaths> paths, QS
     co_await std::move(writing);
 }
 
+QCoro::Task<bool> ArticleFileStore::replaceContentIfPresent(
+    std::shared_ptr<AppPaths> paths, QString syncId, QString text)
+{
+    if (!namesFolder(syncId)) {
+        co_return false;
+    }
+    auto resolving = paths->articles();
+    const QString articles = co_await std::move(resolving);
+    const QString path = articleStoreFolder(articles, syncId) + QLatin1Char('/') + kArticleContentFile;
+    auto writing = runOnWorker([path, bytes = text.toUtf8()] {
+        if (!QFile::exists(path)) {
+            return false;
+        }
+        writeFileDurably(path, bytes);
+        return true;
+    });
+    co_return co_await std::move(writing);
+}
+
 } // namespace kestrine

@@ -30,6 +30,9 @@ public:
     static QCoro::Task<std::optional<QString>> readContent(std::shared_ptr<AppPaths> paths, QString syncId);
     // Replaces content.md with `text`, flushed to disk before it returns.
     static QCoro::Task<> writeContent(std::shared_ptr<AppPaths> paths, QString syncId, QString text);
+    // Replaces content.md with `text` only when the file exists (nothing is created); whether it did.
+    // An id that names no folder has no copy.
+    static QCoro::Task<bool> replaceContentIfPresent(std::shared_ptr<AppPaths> paths, QString syncId, QString text);
 };
 
 } // namespace kestrine

@@ -5,6 +5,7 @@
 #include "core/async/async_providers.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/run_on_worker.h"
+#include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
@@ -384,14 +385,9 @@ QCoro::Task<> CapturePage::leave()
     }
     _leavingAllowed = true;
     Q_EMIT stepEnded();
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (_context.navigator) {
-                _context.navigator->pop();
-            }
-        },
-        Qt::QueuedConnection);
+    if (_context.navigator) {
+        popLaterWhileShown(*_context.navigator, *this);
+    }
 }
 
 QCoro::Task<> CapturePage::save()

@@ -362,15 +362,9 @@ QCoro::Task<> InkEditor::leave()
 
 void InkEditor::popLater(std::optional<std::any> result)
 {
-    // After the next frame, so the page never pops from inside one of its own handlers.
-    QMetaObject::invokeMethod(
-        this,
-        [this, result] {
-            if (_context.navigator) {
-                _context.navigator->pop(result);
-            }
-        },
-        Qt::QueuedConnection);
+    if (_context.navigator) {
+        popLaterWhileShown(*_context.navigator, *this, std::move(result));
+    }
 }
 
 } // namespace kestrine

@@ -6,8 +6,8 @@ class QGraphicsPixmapItem;
 
 namespace kestrine {
 
-// A picture fitted and centred in its area, which the learner can zoom (the wheel, the desktop's
-// pinch) within a range relative to that fit and, once it is larger than the area, drag about.
+// A picture fitted and centred in its area, which the learner can zoom with the wheel within a
+// range relative to that fit and, once it is larger than the area, drag about.
 class PanZoomImageView final : public QGraphicsView {
     Q_OBJECT
 public:
@@ -17,8 +17,6 @@ public:
     // Shows `image` fitted, at zoom 1; a null image shows nothing.
     void setImage(const QImage& image);
     double zoom() const { return _zoom; }
-    double minZoom() const { return _minZoom; }
-    double maxZoom() const { return _maxZoom; }
     // Sets the zoom relative to the fitted picture, held within the view's range.
     void setZoom(double zoom);
 

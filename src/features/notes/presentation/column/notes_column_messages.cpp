@@ -11,10 +11,14 @@ namespace {
 
 constexpr std::chrono::milliseconds kNotesBarShort { 2000 };
 
-void notesMessageBar(const QWidget* anchor, const QString& text, std::chrono::milliseconds duration,
+OverlayHost* notesMessageHost(const QWidget* anchor)
+{
+    return anchor ? OverlayHost::of(anchor) : nullptr;
+}
+
+void notesMessageBar(OverlayHost* host, const QString& text, std::chrono::milliseconds duration,
     std::optional<QRgb> background, bool replace)
 {
-    OverlayHost* host = anchor ? OverlayHost::of(anchor) : nullptr;
     if (!host) {
         return;
     }
@@ -31,29 +35,45 @@ void notesMessageBar(const QWidget* anchor, const QString& text, std::chrono::mi
 
 } // namespace
 
+void showWarning(OverlayHost* host, const QString& text)
+{
+    notesMessageBar(host, text, kNotesBarShort, notes_column_style::kWarningBar, false);
+}
+
+void showError(OverlayHost* host, const QString& text)
+{
+    notesMessageBar(host, text, kNotesBarShort, notes_column_style::kErrorBar, false);
+}
+
+void showMessage(OverlayHost* host, const QString& text, std::chrono::milliseconds duration)
+{
+    notesMessageBar(host, text, duration, std::nullopt, false);
+}
+
 void showWarning(const QWidget* anchor, const QString& text)
 {
-    notesMessageBar(anchor, text, kNotesBarShort, notes_column_style::kWarningBar, false);
+    showWarning(notesMessageHost(anchor), text);
 }
 
 void showError(const QWidget* anchor, const QString& text)
 {
-    notesMessageBar(anchor, text, kNotesBarShort, notes_column_style::kErrorBar, false);
+    showError(notesMessageHost(anchor), text);
 }
 
 void showMessage(const QWidget* anchor, const QString& text, std::chrono::milliseconds duration)
 {
-    notesMessageBar(anchor, text, duration, std::nullopt, false);
+    showMessage(notesMessageHost(anchor), text, duration);
 }
 
 void showSuccess(const QWidget* anchor, const QString& text)
 {
-    notesMessageBar(anchor, text, std::chrono::milliseconds(4000), notes_column_style::kSuccessBar, false);
+    notesMessageBar(
+        notesMessageHost(anchor), text, std::chrono::milliseconds(4000), notes_column_style::kSuccessBar, false);
 }
 
 void toast(const QWidget* anchor, const QString& text)
 {
-    notesMessageBar(anchor, text, std::chrono::milliseconds(4000), std::nullopt, true);
+    notesMessageBar(notesMessageHost(anchor), text, std::chrono::milliseconds(4000), std::nullopt, true);
 }
 
 } // namespace kestrine::notes_messages

@@ -8,6 +8,8 @@ class QWidget;
 
 namespace kestrine {
 
+class OverlayHost;
+
 // The short bars at the bottom of the notes screen, on the overlay host that serves `anchor`
 // (nothing when there is none). Warnings (orange) and errors (red) stay 2 s and queue behind a bar
 // already shown; a toast replaces the bar on screen.
@@ -20,6 +22,11 @@ void showMessage(
 // A green bar of the default duration.
 void showSuccess(const QWidget* anchor, const QString& text);
 void toast(const QWidget* anchor, const QString& text);
+// The same bars on a given overlay host (nothing when it is none).
+void showWarning(OverlayHost* host, const QString& text);
+void showError(OverlayHost* host, const QString& text);
+void showMessage(
+    OverlayHost* host, const QString& text, std::chrono::milliseconds duration = std::chrono::milliseconds(4000));
 } // namespace notes_messages
 
 } // namespace kestrine

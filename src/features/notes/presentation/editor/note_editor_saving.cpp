@@ -166,14 +166,12 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
             // The copy follows the file as it is now: a lock or unlock since the save replaced it.
             auto loading = container->future(localNoteFileStoreInitProvider);
             const LocalNoteFileStore store = co_await std::move(loading);
-            auto reading = store.read(noteId);
-            const std::optional<QString> current = co_await std::move(reading);
-            if (current) {
-                content = current;
+            auto readingFile = store.read(noteId);
+            const std::optional<QString> current = co_await std::move(readingFile);
+            if (!container) {
+                co_return;
             }
-        }
-        if (bound && bound->syncId && content && container) {
-            auto writing = writeArticleContent(*container, *bound->syncId, *content);
+            auto writing = writeArticleContent(*container, *bound->syncId, current.value_or(*content));
             co_await std::move(writing);
         }
         if (!container) {

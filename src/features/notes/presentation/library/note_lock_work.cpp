@@ -4,9 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
-#include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
-#include "core/storage/storage_providers.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
@@ -16,7 +14,6 @@
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/sync_providers.h"
 
-#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <memory>
@@ -92,27 +89,22 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
 }
 
 // The article content store keeps what was last pushed; a copy of the note's former text must not
-// outlive the lock (backups carry the folder).
-QCoro::Task<> noteLockReplaceCopy(QPointer<ProviderContainer> container, QString noteId, QString written)
+// outlive the lock (backups carry the folder). Whether a copy was replaced.
+QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QString noteId, QString written)
 {
     try {
         const NotesLibraryStore store(container->read(appDatabaseProvider));
         auto looking = store.firstRowOfNote(noteId);
         const std::optional<Article> row = co_await std::move(looking);
-        if (!container || !row || !row->syncId || row->syncId->isEmpty()) {
-            co_return;
+        if (!container || !row || !row->syncId) {
+            co_return false;
         }
-        auto resolving = container->read(appPathsProvider)->articles();
-        const QString articles = co_await std::move(resolving);
-        const QString folder = AppPaths::safeJoin(articles, AppPaths::toSafeName(*row->syncId));
-        if (!container || folder.isEmpty() || !QFileInfo::exists(folder + QStringLiteral("/content.md"))) {
-            co_return;
-        }
-        auto writing = writeArticleContent(*container, *row->syncId, written);
-        co_await std::move(writing);
+        auto replacing = replaceArticleContentIfPresent(*container, *row->syncId, written);
+        co_return co_await std::move(replacing);
     } catch (...) {
         qCDebug(lcNoteLock) << "content copy not replaced";
     }
+    co_return false;
 }
 
 QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId,
@@ -134,9 +126,10 @@ QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QPointer<NotesE
     }
     container->notifier(notesRefreshCounter).bump();
     auto replacing = noteLockReplaceCopy(container, noteId, outcome->written);
-    co_await std::move(replacing);
-    // Signed in, the service's copy follows at once; started here, not awaited by the dialog.
-    pushNoteToService(container, noteId, outcome->written);
+    const bool replaced = co_await std::move(replacing);
+    // Signed in, the service's copy follows at once; started here, not awaited by the dialog. The
+    // push writes the content copy only when none was just replaced.
+    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written));
 }
 
 } // namespace

@@ -1,7 +1,5 @@
 #include "features/notes/presentation/library/notes_drag_auto_scroll.h"
 
-#include "core/async/clock.h"
-
 #include <QAbstractScrollArea>
 #include <QScrollBar>
 
@@ -33,7 +31,7 @@ void NotesDragAutoScroll::update(QPoint globalPosition, const std::vector<QAbstr
     double top = 0;
     double bottom = 0;
     for (QAbstractScrollArea* list : targets) {
-        if (!list || !list->isVisible() || !list->verticalScrollBar()) {
+        if (!list || !list->isVisible()) {
             continue;
         }
         const double listTop = list->mapToGlobal(QPoint(0, 0)).y();
@@ -62,29 +60,23 @@ void NotesDragAutoScroll::update(QPoint globalPosition, const std::vector<QAbstr
     _target = chosen;
     if (_velocity == 0) {
         stop();
-    } else if (!_timerId) {
+    } else if (!_ticks.isActive()) {
         schedule();
     }
 }
 
 void NotesDragAutoScroll::stop()
 {
-    if (_timerId && _clock) {
-        _clock->cancel(_timerId);
-    }
-    _timerId = 0;
+    _ticks.stop();
     _target = nullptr;
 }
 
 void NotesDragAutoScroll::schedule()
 {
-    if (!_clock) {
-        return;
+    // A page without a clock (no provider container) never scrolls.
+    if (_clock) {
+        _ticks.start(kTick);
     }
-    _timerId = _clock->callAfter(kTick, [this] {
-        _timerId = 0;
-        tick();
-    });
 }
 
 void NotesDragAutoScroll::tick()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/async/clock.h"
+
 #include <QPoint>
 #include <QPointer>
 
@@ -10,8 +12,6 @@
 class QAbstractScrollArea;
 
 namespace kestrine {
-
-class Clock;
 
 // Scrolls a phone list by itself while a drag is near its top or bottom edge: the closer to the
 // edge, the faster. One object serves every drag of the page; its ticks run on the page's clock.
@@ -37,7 +37,7 @@ public:
     // Ends the ticks and forgets the list; the velocity stays.
     void stop();
 
-    bool isRunning() const { return _timerId != 0; }
+    bool isRunning() const { return _ticks.isActive(); }
     double velocity() const { return _velocity; }
     QAbstractScrollArea* target() const { return _target; }
 
@@ -46,7 +46,7 @@ private:
     void tick();
 
     std::shared_ptr<Clock> _clock;
-    quint64 _timerId = 0;
+    ClockTimer _ticks { _clock, [this] { tick(); } };
     double _velocity = 0;
     QPointer<QAbstractScrollArea> _target;
     // The exact offset of the list, so steps below a pixel add up.

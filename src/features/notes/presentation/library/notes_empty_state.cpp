@@ -13,46 +13,36 @@ namespace kestrine {
 NotesEmptyState::NotesEmptyState(
     char16_t glyph, int iconSize, const QString& message, int messageSize, const QString& actionLabel, QWidget* parent)
     : QWidget(parent)
-    , _icon(new QLabel(this))
-    , _message(new QLabel(this))
-    , _button(new QPushButton(this))
-    , _iconSize(iconSize)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addStretch(1);
-    _icon->setFont(MaterialIcons::font(IconStyle::Filled, iconSize));
-    _icon->setAlignment(Qt::AlignCenter);
-    QPalette iconPalette = _icon->palette();
+    auto* icon = new QLabel(QString(QChar(glyph)), this);
+    icon->setFont(MaterialIcons::font(IconStyle::Filled, iconSize));
+    icon->setAlignment(Qt::AlignCenter);
+    QPalette iconPalette = icon->palette();
     iconPalette.setColor(QPalette::WindowText, AppColors::withOpacity(notes_library_style::kMutedText, 0.5));
-    _icon->setPalette(iconPalette);
-    layout->addWidget(_icon);
+    icon->setPalette(iconPalette);
+    layout->addWidget(icon);
     layout->addSpacing(12);
-    QFont font = _message->font();
+    auto* text = new QLabel(message, this);
+    QFont font = text->font();
     font.setPixelSize(messageSize);
-    _message->setFont(font);
-    _message->setTextFormat(Qt::PlainText);
-    _message->setAlignment(Qt::AlignCenter);
-    QPalette palette = _message->palette();
+    text->setFont(font);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    QPalette palette = text->palette();
     palette.setColor(QPalette::WindowText, AppColors::color(notes_library_style::kMutedText));
-    _message->setPalette(palette);
-    layout->addWidget(_message);
+    text->setPalette(palette);
+    layout->addWidget(text);
     layout->addSpacing(16);
-    setButtonVariant(_button, ButtonVariant::Filled);
-    _button->setIcon(
-        MaterialIcons::icon({ notes_library_style::kIconAdd }, AppColors::color(notes_library_style::kButtonText)));
-    layout->addWidget(_button, 0, Qt::AlignHCenter);
+    auto* button = new QPushButton(actionLabel, this);
+    setButtonVariant(button, ButtonVariant::Filled);
+    button->setIcon(MaterialIcons::icon({ icons::kAdd }, AppColors::color(notes_library_style::kButtonText)));
+    layout->addWidget(button, 0, Qt::AlignHCenter);
     layout->addStretch(1);
-    connect(_button, &QPushButton::clicked, this, &NotesEmptyState::actionPressed);
-    setContent(glyph, message, actionLabel);
+    connect(button, &QPushButton::clicked, this, &NotesEmptyState::actionPressed);
 }
 
 NotesEmptyState::~NotesEmptyState() = default;
-
-void NotesEmptyState::setContent(char16_t glyph, const QString& message, const QString& actionLabel)
-{
-    _icon->setText(QString(QChar(glyph)));
-    _message->setText(message);
-    _button->setText(actionLabel);
-}
 
 } // namespace kestrine

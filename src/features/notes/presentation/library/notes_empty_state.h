@@ -2,9 +2,6 @@
 
 #include <QWidget>
 
-class QLabel;
-class QPushButton;
-
 namespace kestrine {
 
 // A centred empty state: a large grey icon, a message and a filled button with a plus icon.
@@ -17,16 +14,8 @@ public:
         QWidget* parent = nullptr);
     ~NotesEmptyState() override;
 
-    void setContent(char16_t glyph, const QString& message, const QString& actionLabel);
-
 signals:
     void actionPressed();
-
-private:
-    QLabel* _icon;
-    QLabel* _message;
-    QPushButton* _button;
-    int _iconSize;
 };
 
 } // namespace kestrine

@@ -84,8 +84,7 @@ NotesLeftPanel::NotesLeftPanel(NotesLibraryPageState* state, QWidget* parent)
     layout->setSpacing(6);
     _search = new QLineEdit(this);
     _search->setPlaceholderText(kLeftPanelSearchHint);
-    _search->addAction(
-        MaterialIcons::icon({ notes_library_style::kIconSearch }, AppColors::color(notes_library_style::kMutedText)),
+    _search->addAction(MaterialIcons::icon({ icons::kSearch }, AppColors::color(notes_library_style::kMutedText)),
         QLineEdit::LeadingPosition);
     _search->setClearButtonEnabled(true);
     // Drags over the panel belong to the page, which hands them to the folder rows.
@@ -186,7 +185,6 @@ void NotesLeftPanel::addFolderLevel(std::vector<NotesRow>& rows, const QHash<qin
         row.detail = QString::number(folder.itemCount);
         row.indent = 8 + depth * kLeftPanelIndentStep;
         row.folderId = folder.id;
-        row.parentId = folder.parentId;
         row.expanded = _state->_expandedFolderIds.contains(folder.id);
         row.selected = _state->_selectedFolderId == folder.id;
         row.holdMs = kLeftPanelFolderHoldMs;
@@ -269,8 +267,8 @@ void NotesLeftPanel::tap(int index)
 
 void NotesLeftPanel::pressButton(int index, int button)
 {
-    if (NotesRow::Button(button) == NotesRow::Button::HeaderAdd
-        && _list->rows()[size_t(index)].text == kLeftPanelFolders) {
+    // The one header with a "+" is the folders header.
+    if (NotesRow::Button(button) == NotesRow::Button::HeaderAdd && _list->rows()[size_t(index)].headerAdd) {
         emit createFolderRequested();
     }
 }

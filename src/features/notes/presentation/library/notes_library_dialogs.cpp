@@ -19,7 +19,7 @@ namespace {
 const QString kNotesDialogCancel = QStringLiteral("取消");
 } // namespace
 
-NotesFieldsDialog::NotesFieldsDialog(const QString& title, const QString& message, std::vector<NotesDialogField> fields,
+NotesFieldsDialog::NotesFieldsDialog(const QString& title, std::vector<NotesDialogField> fields,
     const QString& confirmLabel, bool enterConfirms, QWidget* parent)
     : QWidget(parent)
 {
@@ -32,22 +32,11 @@ NotesFieldsDialog::NotesFieldsDialog(const QString& title, const QString& messag
     heading->setObjectName(QStringLiteral("dialogTitle"));
     column->addWidget(heading);
     column->addSpacing(8);
-    if (!message.isEmpty()) {
-        auto* text = styledLabel(message, AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, this);
-        text->setTextFormat(Qt::PlainText);
-        text->setWordWrap(true);
-        column->addWidget(text);
-    }
     for (const NotesDialogField& wanted : fields) {
         auto* label = styledLabel(wanted.label, AppTypography::Role::LabelMedium, scheme.onSurfaceVariant, this);
         column->addWidget(label);
         auto* field = new QLineEdit(wanted.text, this);
-        field->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; padding: 8px; }"));
-        if (wanted.password) {
-            field->setEchoMode(QLineEdit::Password);
-            field->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-            field->setContextMenuPolicy(Qt::NoContextMenu);
-        }
+        field->setStyleSheet(QStringLiteral("QLineEdit { padding: 8px; }"));
         label->setBuddy(field);
         column->addWidget(field);
         _fields.push_back(field);
@@ -82,27 +71,24 @@ void NotesFieldsDialog::confirm()
     OverlayHost::close(this, texts);
 }
 
-QCoro::Task<std::optional<QStringList>> askNotesFields(OverlayHost& host, QString title, QString message,
-    std::vector<NotesDialogField> fields, QString confirmLabel, bool enterConfirms, bool barrierDismissible)
+QCoro::Task<std::optional<QStringList>> askNotesFields(
+    OverlayHost& host, QString title, std::vector<NotesDialogField> fields, QString confirmLabel, bool enterConfirms)
 {
-    auto* dialog = new NotesFieldsDialog(title, message, std::move(fields), confirmLabel, enterConfirms);
-    auto showing = host.showDialogFor<QStringList>(dialog, { .barrierDismissible = barrierDismissible });
+    auto* dialog = new NotesFieldsDialog(title, std::move(fields), confirmLabel, enterConfirms);
+    auto showing = host.showDialogFor<QStringList>(dialog);
     co_return co_await std::move(showing);
 }
 
-QCoro::Task<bool> askNotesConfirm(
-    OverlayHost& host, QString title, QString message, QString confirmLabel, bool destructive, bool barrierDismissible)
+QCoro::Task<bool> askNotesConfirm(OverlayHost& host, QString title, QString message, QString confirmLabel)
 {
     std::vector<AlertAction> actions {
         AlertAction { kNotesDialogCancel, ButtonVariant::Text, false },
-        AlertAction { confirmLabel, destructive ? ButtonVariant::Text : ButtonVariant::Filled, true },
+        AlertAction { confirmLabel, ButtonVariant::Text, true },
     };
     auto* dialog = new AlertDialog(title, message, std::move(actions));
-    if (destructive) {
-        dialog->button(1)->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; }").arg(AppColors::css(ColorScheme::light().error)));
-    }
-    auto showing = host.showDialogFor<bool>(dialog, { .barrierDismissible = barrierDismissible });
+    dialog->button(1)->setStyleSheet(
+        QStringLiteral("QPushButton { color: %1; }").arg(AppColors::css(ColorScheme::light().error)));
+    auto showing = host.showDialogFor<bool>(dialog);
     const std::optional<bool> chosen = co_await std::move(showing);
     co_return chosen.value_or(false);
 }

@@ -20,7 +20,6 @@ class OverlayHost;
 struct NotesDialogField {
     QString label;
     QString text;
-    bool password = false;
 };
 
 // A small form dialog: a title, one or more labelled fields (the first focused), "取消" and a
@@ -31,8 +30,8 @@ class NotesFieldsDialog final : public QWidget {
     Q_DISABLE_COPY_MOVE(NotesFieldsDialog)
 
 public:
-    NotesFieldsDialog(const QString& title, const QString& message, std::vector<NotesDialogField> fields,
-        const QString& confirmLabel, bool enterConfirms, QWidget* parent = nullptr);
+    NotesFieldsDialog(const QString& title, std::vector<NotesDialogField> fields, const QString& confirmLabel,
+        bool enterConfirms, QWidget* parent = nullptr);
 
     QLineEdit* field(int index) const { return _fields.at(size_t(index)); }
     QPushButton* confirmButton() const { return _confirm; }
@@ -46,12 +45,11 @@ private:
     QPushButton* _cancel = nullptr;
 };
 
-// Shows the form; the texts as typed, or none when cancelled or dismissed.
-QCoro::Task<std::optional<QStringList>> askNotesFields(OverlayHost& host, QString title, QString message,
-    std::vector<NotesDialogField> fields, QString confirmLabel, bool enterConfirms, bool barrierDismissible = true);
+// Shows the form; the texts as typed, or none when cancelled or dismissed (a tap outside dismisses).
+QCoro::Task<std::optional<QStringList>> askNotesFields(
+    OverlayHost& host, QString title, std::vector<NotesDialogField> fields, QString confirmLabel, bool enterConfirms);
 
-// A confirmation with "取消" and `confirmLabel` (red when `destructive`); true only on the latter.
-QCoro::Task<bool> askNotesConfirm(OverlayHost& host, QString title, QString message, QString confirmLabel,
-    bool destructive = true, bool barrierDismissible = true);
+// A confirmation with "取消" and the red `confirmLabel`; true only on the latter (a tap outside is no).
+QCoro::Task<bool> askNotesConfirm(OverlayHost& host, QString title, QString message, QString confirmLabel);
 
 } // namespace kestrine

@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
+#include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_title_commit.h"
@@ -21,7 +22,6 @@
 
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QUuid>
 
 namespace kestrine {
 
@@ -91,24 +91,6 @@ void NotesLibraryOperations::closeOpenNote()
     });
 }
 
-QCoro::Task<QString> NotesLibraryOperations::titleOf(QString noteId) const
-{
-    const auto self = shared_from_this();
-    if (_state._selectedDocId == noteId && _state._selectedDocTitle) {
-        co_return *_state._selectedDocTitle;
-    }
-    try {
-        const NotesLibraryStore store(container()->read(appDatabaseProvider));
-        auto looking = store.firstRowOfNote(noteId);
-        const std::optional<Article> row = co_await std::move(looking);
-        if (row && row->title) {
-            co_return *row->title;
-        }
-    } catch (...) {
-    }
-    co_return noteId;
-}
-
 QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qint64> targetFolderId)
 {
     const auto self = shared_from_this();
@@ -124,37 +106,32 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             auto moving = store.moveArticle(row->id, targetFolderId, now(*scope));
             co_await std::move(moving);
         }
-        pass.release();
-        if (row && noteEditorSignedIn(*scope)) {
+        const bool queue = row && noteEditorSignedIn(*scope);
+        if (queue) {
             auto identifying = store.ensureArticleSyncIdentity(row->id);
             co_await std::move(identifying);
+        }
+        pass.release();
+        if (queue) {
             auto binding = ensureAncestorFoldersBound(*scope, targetFolderId);
             co_await std::move(binding);
             auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"));
             co_await std::move(queueing);
             flushPendingSyncs(*scope);
         }
+        bumpRefresh(*scope);
         if (!alive) {
             co_return;
         }
-        bumpRefresh(*scope);
         if (_state._selectedDocId == noteId) {
             _state.update([this] { ++_state._panelGeneration; });
         }
         _state.showMessage(kNoteMoved);
     } catch (...) {
         if (alive) {
-            _state.showError(kNoteMoveFailed + errorText(std::current_exception()));
+            _state.showMessage(kNoteMoveFailed + errorText(std::current_exception()));
         }
     }
-}
-
-QCoro::Task<> NotesLibraryOperations::ensureArticleSyncIdentity(qint64 articleId)
-{
-    const auto self = shared_from_this();
-    const NotesLibraryStore store(container()->read(appDatabaseProvider));
-    auto ensuring = store.ensureArticleSyncIdentity(articleId);
-    co_await std::move(ensuring);
 }
 
 QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
@@ -210,20 +187,19 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
             }
         }
         pass.release();
-        if (!alive) {
-            co_return;
-        }
         if (!remote) {
             bumpRefresh(*scope);
         }
-        if (_state._selectedDocId == noteId) {
+        if (alive && _state._selectedDocId == noteId) {
             closeOpenNote();
         }
         bumpRefresh(*scope);
-        _state.showMessage(kNoteDeleted);
+        if (alive) {
+            _state.showMessage(kNoteDeleted);
+        }
     } catch (...) {
         if (alive) {
-            _state.showError(kNoteDeleteFailed + errorText(std::current_exception()));
+            _state.showMessage(kNoteDeleteFailed + errorText(std::current_exception()));
         }
     }
 }
@@ -273,18 +249,19 @@ QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString
             co_await std::move(deletingBook);
         }
         pass.release();
-        if (!alive) {
-            co_return;
-        }
-        _state.update([this, bookArticleId] { _state._expandedBookIds.remove(bookArticleId); });
-        if (book && _state._selectedDocId == NotesLibraryStore::noteIdOf(*book)) {
-            closeOpenNote();
+        if (alive) {
+            _state.update([this, bookArticleId] { _state._expandedBookIds.remove(bookArticleId); });
+            if (book && _state._selectedDocId == NotesLibraryStore::noteIdOf(*book)) {
+                closeOpenNote();
+            }
         }
         bumpRefresh(*scope);
-        _state.showMessage(kBookDeleted);
+        if (alive) {
+            _state.showMessage(kBookDeleted);
+        }
     } catch (...) {
         if (alive) {
-            _state.showError(kNoteDeleteFailed + errorText(std::current_exception()));
+            _state.showMessage(kNoteDeleteFailed + errorText(std::current_exception()));
         }
     }
 }
@@ -295,7 +272,7 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     const QDateTime created = now(*scope).toLocalTime();
-    const QString noteId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString noteId = text::uuidV4();
     const QString title = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     auto entering = scope->read(restorePauseProvider)->enter();
     RestorePause::Pass pass = co_await std::move(entering);
@@ -305,7 +282,8 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
         auto saving = files.save(noteId, QString());
         co_await std::move(saving);
     } catch (...) {
-        qCDebug(lcLibraryOperations) << "_quickAdd save file error:" << errorText(std::current_exception());
+        qCWarning(lcLibraryOperations).noquote()
+            << QStringLiteral("_quickAdd save file error: ") + errorText(std::current_exception());
     }
     std::optional<qint64> articleId;
     try {
@@ -313,20 +291,20 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
         auto inserting = store.insertQuickNote(noteId, title, folderId, noteEditorUserId(*scope), created);
         articleId = co_await std::move(inserting);
     } catch (...) {
-        qCDebug(lcLibraryOperations) << "_quickAdd insert error:" << errorText(std::current_exception());
+        qCWarning(lcLibraryOperations).noquote()
+            << QStringLiteral("_quickAdd insert error: ") + errorText(std::current_exception());
     }
     pass.release();
-    if (!alive) {
-        co_return;
+    if (alive) {
+        _state.update([this, noteId, title, articleId] {
+            _state._selectedDocId = noteId;
+            _state._selectedDocTitle = title;
+            _state._selectedArticleId = articleId;
+            _state._titleText = title;
+            ++_state._panelGeneration;
+            _state._mobileView = NotesLibraryPageState::MobileView::Reader;
+        });
     }
-    _state.update([this, noteId, title, articleId] {
-        _state._selectedDocId = noteId;
-        _state._selectedDocTitle = title;
-        _state._selectedArticleId = articleId;
-        _state._titleText = title;
-        ++_state._panelGeneration;
-        _state._mobileView = NotesLibraryPageState::MobileView::Reader;
-    });
     bumpRefresh(*scope);
     reloadNotes(*scope);
 }
@@ -360,7 +338,7 @@ QCoro::Task<> NotesLibraryOperations::showRenameMobileDocDialog()
         co_return;
     }
     const QPointer<QWidget> alive = _host;
-    auto asking = askNotesFields(*host, kMobileRetitleTitle, QString(),
+    auto asking = askNotesFields(*host, kMobileRetitleTitle,
         { { .label = kMobileRetitleLabel, .text = _state._selectedDocTitle.value_or(QString()) } },
         kMobileRetitleConfirm, true);
     const std::optional<QStringList> entry = co_await std::move(asking);
@@ -370,24 +348,6 @@ QCoro::Task<> NotesLibraryOperations::showRenameMobileDocDialog()
     // The same commit as the title field's: the row, a "# " first line, the refresh counter.
     _state.update([this, title = entry->value(0).trimmed()] { _state._titleText = title; });
     submitNotesTitleEdit(&_state);
-}
-
-QCoro::Task<> NotesLibraryOperations::onEncryptDoc(QString noteId)
-{
-    const auto self = shared_from_this();
-    auto naming = titleOf(noteId);
-    const QString title = co_await std::move(naming);
-    auto showing = showEncryptDialog(noteId, title);
-    co_await std::move(showing);
-}
-
-QCoro::Task<> NotesLibraryOperations::onDecryptDoc(QString noteId)
-{
-    const auto self = shared_from_this();
-    auto naming = titleOf(noteId);
-    const QString title = co_await std::move(naming);
-    auto showing = showDecryptDialog(noteId, title);
-    co_await std::move(showing);
 }
 
 QCoro::Task<> NotesLibraryOperations::showEncryptDialog(QString noteId, QString title)

@@ -96,8 +96,8 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         co_return;
     }
     const QPointer<QWidget> alive = _host;
-    auto asking = askNotesFields(
-        *host, kFolderCreateTitle, QString(), { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
+    auto asking
+        = askNotesFields(*host, kFolderCreateTitle, { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
@@ -120,16 +120,13 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         pass.release();
         auto queueing = enqueueFolderChange(*scope, folderId, QStringLiteral("add"));
         co_await std::move(queueing);
-        if (!alive) {
-            co_return;
-        }
         bumpRefresh(*scope);
-        if (existing) {
+        if (alive && existing) {
             _state.showMessage(kFolderBound);
         }
     } catch (...) {
         if (alive) {
-            _state.showError(kFolderCreateFailed + errorText(std::current_exception()));
+            _state.showMessage(kFolderCreateFailed + errorText(std::current_exception()));
         }
     }
 }
@@ -149,8 +146,8 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     if (!alive || !row) {
         co_return;
     }
-    auto asking = askNotesFields(*host, kFolderRenameTitle, QString(),
-        { { .label = kFolderRenameLabel, .text = row->name } }, kFolderRenameConfirm, false);
+    auto asking = askNotesFields(
+        *host, kFolderRenameTitle, { { .label = kFolderRenameLabel, .text = row->name } }, kFolderRenameConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
@@ -163,22 +160,12 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
         pass.release();
         auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate);
         co_await std::move(queueing);
-        if (alive) {
-            bumpRefresh(*scope);
-        }
+        bumpRefresh(*scope);
     } catch (...) {
         if (alive) {
-            _state.showError(kFolderRenameFailed + errorText(std::current_exception()));
+            _state.showMessage(kFolderRenameFailed + errorText(std::current_exception()));
         }
     }
-}
-
-QCoro::Task<QList<qint64>> NotesLibraryOperations::collectSubFolderIds(qint64 folderId)
-{
-    const auto self = shared_from_this();
-    const NotesLibraryStore store(container()->read(appDatabaseProvider));
-    auto collecting = store.collectSubFolderIds(folderId);
-    co_return co_await std::move(collecting);
 }
 
 QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
@@ -209,7 +196,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         const std::vector<Article> rows = co_await std::move(listing);
         // The service first, as for a single note: otherwise the next pull brings the notes back.
         auto remote = deleteFolderNotesAtService(rows);
-        co_await std::move(remote);
+        const QString serviceFailure = co_await std::move(remote);
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
         std::vector<qint64> rowIds;
@@ -229,11 +216,11 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
             auto queueing = enqueueFolderChange(*scope, id, QStringLiteral("delete"));
             co_await std::move(queueing);
         }
+        bumpRefresh(*scope);
+        reloadNotes(*scope);
         if (!alive) {
             co_return;
         }
-        bumpRefresh(*scope);
-        reloadNotes(*scope);
         if (_state._selectedFolderId && ids.contains(*_state._selectedFolderId)) {
             _state.update([this] {
                 _state._selectedFolderId.reset();
@@ -242,21 +229,24 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
             });
         }
         _state.showMessage(QStringLiteral("已删除文件夹及 %1 篇文档").arg(count));
+        // Queued behind the deletion's own message, so both are seen.
+        if (!serviceFailure.isEmpty()) {
+            _state.showMessage(serviceFailure);
+        }
     } catch (...) {
         if (alive) {
-            _state.showError(kFolderDeleteFailed + errorText(std::current_exception()));
+            _state.showMessage(kFolderDeleteFailed + errorText(std::current_exception()));
         }
     }
 }
 
-QCoro::Task<> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows)
+QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows)
 {
     const auto self = shared_from_this();
     ProviderContainer* scope = container();
     if (!noteEditorSignedIn(*scope)) {
-        co_return;
+        co_return QString();
     }
-    const QPointer<QWidget> alive = _host;
     const std::shared_ptr<LibraryRemoteService> service = scope->read(libraryRemoteServiceProvider);
     int failed = 0;
     QString firstFailure;
@@ -273,9 +263,10 @@ QCoro::Task<> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Art
             }
         }
     }
-    if (failed > 0 && alive) {
-        _state.showError(kFolderServiceFailed.arg(failed) + firstFailure);
+    if (failed == 0) {
+        co_return QString();
     }
+    co_return kFolderServiceFailed.arg(failed) + firstFailure;
 }
 
 QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 targetId)
@@ -300,12 +291,10 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
         co_await std::move(queueingDragged);
         auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate);
         co_await std::move(queueingTarget);
-        if (alive) {
-            bumpRefresh(*scope);
-        }
+        bumpRefresh(*scope);
     } catch (...) {
         if (alive) {
-            _state.showError(kFolderReorderFailed + errorText(std::current_exception()));
+            _state.showMessage(kFolderReorderFailed + errorText(std::current_exception()));
         }
     }
 }

@@ -5,7 +5,6 @@
 #include "features/notes/presentation/editor/note_password_dialog.h"
 
 #include <QDateTime>
-#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -45,14 +44,9 @@ public:
     QCoro::Task<> onDeleteMobileDoc();
     QCoro::Task<> showRenameMobileDocDialog();
 
-    QCoro::Task<> onEncryptDoc(QString noteId);
-    QCoro::Task<> onDecryptDoc(QString noteId);
-    // The lock and unlock dialogs of a note whose title the caller knows.
+    // The lock and unlock dialogs of a note (its title names it in the dialog).
     QCoro::Task<> showEncryptDialog(QString noteId, QString title);
     QCoro::Task<> showDecryptDialog(QString noteId, QString title);
-
-    QCoro::Task<QList<qint64>> collectSubFolderIds(qint64 folderId);
-    QCoro::Task<> ensureArticleSyncIdentity(qint64 articleId);
 
 private:
     ProviderContainer* container() const;
@@ -67,8 +61,9 @@ private:
     // The note file, the attachment folder and (quick capture) the capture files of a row; failures
     // are ignored.
     QCoro::Task<> discardNoteFiles(Article row) const;
-    QCoro::Task<> deleteFolderNotesAtService(std::vector<Article> rows);
-    QCoro::Task<QString> titleOf(QString noteId) const;
+    // Deletes the synced notes among `rows` at the service (signed in only); the message about those
+    // that failed, or an empty text.
+    QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows);
     using NoteLockWork = QCoro::Task<> (*)(
         QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password);
     // The password dialog of `request` running `work` on the note; `doneMessage` after it succeeded.

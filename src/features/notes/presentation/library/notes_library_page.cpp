@@ -221,9 +221,9 @@ void NotesLibraryPage::wireLeftPanel(NotesLeftPanel* panel)
     connect(panel, &NotesLeftPanel::reorderRequested, this,
         [ops](qint64 dragged, qint64 target) { ops->onReorderFolder(dragged, target); });
     connect(panel, &NotesLeftPanel::encryptRequested, this,
-        [ops](const QString& id, const QString&) { ops->onEncryptDoc(id); });
+        [ops](const QString& id, const QString& title) { ops->showEncryptDialog(id, title); });
     connect(panel, &NotesLeftPanel::decryptRequested, this,
-        [ops](const QString& id, const QString&) { ops->onDecryptDoc(id); });
+        [ops](const QString& id, const QString& title) { ops->showDecryptDialog(id, title); });
 }
 
 void NotesLibraryPage::refreshWide()
@@ -240,8 +240,7 @@ void NotesLibraryPage::refreshWide()
     _rightColumn->setFixedWidth(width + 4);
     // A new panel for every panel generation and every other note.
     const int generation = _state->_panelGeneration;
-    const bool sameNote
-        = _rightPanel && _rightPanel->property("docId").toString() == _state->_selectedDocId.value_or(QString());
+    const bool sameNote = _rightPanel && _rightPanelDocId == _state->_selectedDocId;
     if (_rightPanel && generation == _rightGeneration && sameNote) {
         return;
     }
@@ -250,7 +249,7 @@ void NotesLibraryPage::refreshWide()
     _rightPanel
         = new NotesRightPanel(_context, _state->_selectedDocId, _state->_selectedArticleId, std::nullopt, _rightColumn);
     _rightPanel->setObjectName(QStringLiteral("right_") + QString::number(generation));
-    _rightPanel->setProperty("docId", _state->_selectedDocId.value_or(QString()));
+    _rightPanelDocId = _state->_selectedDocId;
     connect(_rightPanel, &NotesRightPanel::closeRequested, this,
         [this] { _state->update([this] { _state->_showRightPanel = false; }); });
     connect(

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QMimeData;
 class QStackedWidget;
@@ -78,6 +79,8 @@ private:
     QWidget* _rightColumn = nullptr;
     NotesRightPanel* _rightPanel = nullptr;
     int _rightGeneration = -1;
+    // The note the right panel shows.
+    std::optional<QString> _rightPanelDocId;
     QPointer<NotesRowList> _hoveredList;
     ProviderSubscription _openRequestSubscription;
     ProviderSubscription _tabSubscription;

@@ -7,7 +7,7 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/providers/provider_container.h"
 #include "features/notes/notes_providers.h"
-#include "features/notes/presentation/column/notes_column_style.h"
+#include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/sync_providers.h"
@@ -24,8 +24,6 @@ Q_LOGGING_CATEGORY(lcNotesLibraryState, "kestrine.notes.library", QtWarningMsg)
 const QString kNotesStateMissingArticle = QStringLiteral("未找到该生词对应的笔记文章");
 const QString kNotesStateNoteSuffix = QStringLiteral(".md");
 constexpr std::chrono::milliseconds kNotesStateInitialSyncDelay { 300 };
-constexpr std::chrono::milliseconds kNotesStateShortMessage { 2000 };
-constexpr std::chrono::milliseconds kNotesStateNotice { 4000 };
 
 // The pull and the first flush of the screen: started together, never awaited, failures only logged.
 QCoro::Task<> notesStatePull(QPointer<ProviderContainer> container)
@@ -57,13 +55,8 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
 {
 }
 
-NotesLibraryPageState::~NotesLibraryPageState()
-{
-    // Closing the screen within the delay starts no sync.
-    if (_initialSyncClock && _initialSyncTimer) {
-        _initialSyncClock->cancel(_initialSyncTimer);
-    }
-}
+// Closing the screen within the delay starts no sync: the timer goes with the state.
+NotesLibraryPageState::~NotesLibraryPageState() = default;
 
 NotesEditorView* NotesLibraryPageState::editor() const
 {
@@ -187,49 +180,39 @@ void NotesLibraryPageState::triggerInitialSync()
         return;
     }
     _initialSyncTriggered = true;
-    const std::shared_ptr<Clock> clock = _context.container->read(clockProvider);
     QPointer<QWidget> host = _host;
     QPointer<ProviderContainer> container = _context.container;
-    _initialSyncTimer = clock->callAfter(kNotesStateInitialSyncDelay, [host, container] {
+    _initialSync = std::make_unique<ClockTimer>(_context.container->read(clockProvider), [host, container] {
         if (!host || !container) {
             return;
         }
         notesStatePull(container);
         notesStateFlush(container);
     });
-    _initialSyncClock = clock;
+    _initialSync->start(kNotesStateInitialSyncDelay);
+}
+
+OverlayHost* NotesLibraryPageState::overlays() const
+{
+    if (!_host) {
+        return nullptr;
+    }
+    return _context.overlays ? _context.overlays : OverlayHost::of(_host);
 }
 
 void NotesLibraryPageState::showMessage(const QString& text)
 {
-    showBar(text, kNotesStateNotice);
+    notes_messages::showMessage(overlays(), text);
 }
 
 void NotesLibraryPageState::showWarning(const QString& text)
 {
-    showBar(text, kNotesStateShortMessage, notes_column_style::kWarningBar);
+    notes_messages::showWarning(overlays(), text);
 }
 
 void NotesLibraryPageState::showError(const QString& text)
 {
-    showBar(text, kNotesStateShortMessage, notes_column_style::kErrorBar);
-}
-
-void NotesLibraryPageState::showBar(
-    const QString& text, std::chrono::milliseconds duration, std::optional<QRgb> background)
-{
-    if (!_host) {
-        return;
-    }
-    OverlayHost* overlays = _context.overlays ? _context.overlays : OverlayHost::of(_host);
-    if (overlays) {
-        SnackBarOptions options;
-        options.duration = duration;
-        if (background) {
-            options.background = QColor::fromRgba(*background);
-        }
-        overlays->showSnackBar(text, options);
-    }
+    notes_messages::showError(overlays(), text);
 }
 
 } // namespace kestrine

@@ -19,8 +19,9 @@
 
 namespace kestrine {
 
-class Clock;
+class ClockTimer;
 class NotesEditorView;
+class OverlayHost;
 class NotesLibraryOperations;
 
 // The one state of the notes library screen. The phone, tablet and desktop layouts all read and
@@ -95,10 +96,10 @@ signals:
     void resurfaced();
 
 private:
-    void showBar(const QString& text, std::chrono::milliseconds duration, std::optional<QRgb> background = {});
+    // The host of the page's messages; none once the page is gone.
+    OverlayHost* overlays() const;
 
-    std::shared_ptr<Clock> _initialSyncClock;
-    quint64 _initialSyncTimer = 0;
+    std::unique_ptr<ClockTimer> _initialSync;
     PageContext _context;
     QPointer<QWidget> _host;
     QPointer<NotesEditorView> _editor;

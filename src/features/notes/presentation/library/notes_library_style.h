@@ -14,7 +14,6 @@ inline constexpr QRgb kMutedText = 0xFF8A8A8A;
 inline constexpr QRgb kText = 0xFF2B2B2B;
 inline constexpr QRgb kDivider = 0xFFE6E2D8;
 inline constexpr QRgb kErrorText = 0xFFD32F2F;
-inline constexpr QRgb kPanelBackground = 0xFFFBFAF6;
 inline constexpr QRgb kSheetGrabBar = 0xFFD0D0D0;
 inline constexpr QRgb kDragCardBackground = 0xFFFFFFFF;
 inline constexpr QRgb kButtonText = 0xFFFFFFFF;
@@ -28,7 +27,8 @@ inline constexpr QRgb kTabAccent[4] = { 0xFFA16207, 0xFF1D4ED8, 0xFFBE185D, 0xFF
 inline constexpr int kDropGroundAlpha = 30;
 inline constexpr int kSelectedGroundAlpha = 12;
 
-// Glyphs of the Material icon font that only the library screens use.
+// Glyphs of the Material icon font that only the library screens use; the others come from the
+// shared table `icons::`.
 inline constexpr char16_t kIconFolder = 0xe2c7;
 inline constexpr char16_t kIconFolderOpen = 0xe2c8;
 inline constexpr char16_t kIconExpandMore = 0xe5cf;
@@ -38,16 +38,5 @@ inline constexpr char16_t kIconNoteAdd = 0xe89c;
 inline constexpr char16_t kIconMenuBook = 0xea19;
 inline constexpr char16_t kIconAutoStories = 0xe666;
 inline constexpr char16_t kIconCreateFolder = 0xe2cc;
-inline constexpr char16_t kIconBook = 0xe865;
-inline constexpr char16_t kIconArticle = 0xef42;
-inline constexpr char16_t kIconDescription = 0xe873;
-inline constexpr char16_t kIconLock = 0xe897;
-inline constexpr char16_t kIconAdd = 0xe145;
-inline constexpr char16_t kIconArrowBack = 0xe5c4;
-inline constexpr char16_t kIconArrowForward = 0xe5c8;
-inline constexpr char16_t kIconChevronRight = 0xe5cc;
-inline constexpr char16_t kIconDelete = 0xe872;
-inline constexpr char16_t kIconEdit = 0xe3c9;
-inline constexpr char16_t kIconSearch = 0xe8b6;
 
 } // namespace kestrine::notes_library_style

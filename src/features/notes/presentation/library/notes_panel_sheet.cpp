@@ -57,7 +57,6 @@ void NotesPanelSheet::dragBy(double dy)
 void NotesPanelSheet::close()
 {
     hide();
-    emit closed();
     deleteLater();
 }
 

@@ -29,9 +29,6 @@ public:
     void dragBy(double dy);
     void close();
 
-signals:
-    void closed();
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -11,8 +11,6 @@ const QString kPhoneRowsUnfiled = QStringLiteral("未分类");
 const QString kPhoneRowsFoldersFailed = QStringLiteral("目录加载失败");
 const QString kPhoneRowsLoadFailed = QStringLiteral("加载失败");
 const QString kPhoneRowsAllNotes = QStringLiteral("全部笔记");
-const QString kPhoneRowsUntitledBook = QStringLiteral("未命名书籍");
-const QString kPhoneRowsUntitledChapter = QStringLiteral("未命名章节");
 
 constexpr int kPhoneRowsHoldMs = 300;
 constexpr int kPhoneRowsIndent = 16;
@@ -158,7 +156,8 @@ std::optional<std::vector<NotesRow>> NotesPhoneRows::noteList(std::optional<qint
             continue;
         }
         const qint64 bookId = *item.articleId;
-        NotesRow book = phoneRowsOf(NotesRow::Kind::Book, item.name.isEmpty() ? kPhoneRowsUntitledBook : item.name);
+        // The row keeps the name as stored; the painter shows a placeholder for an empty one.
+        NotesRow book = phoneRowsOf(NotesRow::Kind::Book, item.name);
         book.articleId = bookId;
         book.noteId = item.id;
         book.folderId = folderId.value_or(0);
@@ -172,8 +171,7 @@ std::optional<std::vector<NotesRow>> NotesPhoneRows::noteList(std::optional<qint
             rows.push_back(phoneRowsOf(NotesRow::Kind::Progress, QString(), kPhoneRowsChapterIndent));
         } else if (list.hasValue() && !list.hasError()) {
             for (const LibraryItem& chapter : list.value()) {
-                NotesRow row = phoneRowsOf(NotesRow::Kind::Chapter,
-                    chapter.name.isEmpty() ? kPhoneRowsUntitledChapter : chapter.name, kPhoneRowsChapterIndent);
+                NotesRow row = phoneRowsOf(NotesRow::Kind::Chapter, chapter.name, kPhoneRowsChapterIndent);
                 row.noteId = chapter.id;
                 row.articleId = chapter.articleId;
                 rows.push_back(row);

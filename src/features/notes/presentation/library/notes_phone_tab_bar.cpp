@@ -25,11 +25,6 @@ NotesPhoneTabBar::NotesPhoneTabBar(QWidget* parent)
 
 NotesPhoneTabBar::~NotesPhoneTabBar() = default;
 
-QString NotesPhoneTabBar::label(int index)
-{
-    return kPhoneTabLabels[std::clamp(index, 0, 3)];
-}
-
 void NotesPhoneTabBar::setState(int active, std::array<int, 4> counts)
 {
     if (active == _active && counts == _counts) {

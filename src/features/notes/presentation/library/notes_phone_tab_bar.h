@@ -18,8 +18,6 @@ public:
 
     void setState(int active, std::array<int, 4> counts);
     int active() const { return _active; }
-    const std::array<int, 4>& counts() const { return _counts; }
-    static QString label(int index);
     QRect tabRect(int index) const;
 
 signals:

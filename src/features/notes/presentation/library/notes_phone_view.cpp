@@ -15,11 +15,11 @@
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "features/notes/presentation/library/notes_row_list.h"
 #include "features/notes/presentation/library/notes_row_menu.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/icon_button.h"
 
 #include <QEasingCurve>
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 #include <QScrollBar>
@@ -52,19 +52,18 @@ const QString kPhoneDecrypt = QStringLiteral("解除锁定");
 const QString kPhoneEncrypt = QStringLiteral("加密文章");
 const QString kPhoneDelete = QStringLiteral("删除");
 const QString kPhoneBack = QStringLiteral("返回");
-const QString kPhoneEdit = QStringLiteral("重命名");
 constexpr int kPhoneScrollTopMs = 300;
 
-// A header bar: the title between optional buttons, a rule under it.
-QHBoxLayout* phoneHeader(QVBoxLayout* column, QLabel** title, int titleSize)
+// A header bar: the title between optional buttons, a rule under it. The title keeps to one line
+// and ends in an ellipsis, so a long one never widens the view.
+QHBoxLayout* phoneHeader(QVBoxLayout* column, ElidedLabel** title, int titleSize)
 {
     auto* bar = new QWidget(column->parentWidget());
     bar->setObjectName(QStringLiteral("notesPhoneHeader"));
     bar->setFixedHeight(56);
     auto* row = new QHBoxLayout(bar);
     row->setContentsMargins(8, 0, 8, 0);
-    *title = new QLabel(bar);
-    (*title)->setTextFormat(Qt::PlainText);
+    *title = new ElidedLabel(1, bar);
     QFont font = (*title)->font();
     font.setPixelSize(titleSize);
     font.setWeight(QFont::DemiBold);
@@ -112,6 +111,7 @@ NotesRowList* NotesPhoneView::makeList(QWidget* parent)
         clock = container->read(clockProvider);
     }
     auto* list = new NotesRowList(clock, true, parent);
+    list->setButtonToolTip(NotesRow::Kind::Folder, NotesRow::Button::Menu, kPhoneFolderMenu);
     connect(list, &NotesRowList::noteDropped, this, &NotesPhoneView::moveRequested);
     connect(list, &NotesRowList::folderDropped, this, &NotesPhoneView::reorderRequested);
     connect(list, &NotesRowList::dragFinished, this, &NotesPhoneView::dragFinished);
@@ -126,10 +126,10 @@ QWidget* NotesPhoneView::buildFolderScreen()
     auto* column = new QVBoxLayout(screen);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    QLabel* title = nullptr;
+    ElidedLabel* title = nullptr;
     QHBoxLayout* header = phoneHeader(column, &title, 18);
     title->setText(kPhoneAllNotes);
-    header->addWidget(title, 1);
+    header->addWidget(title, 1, Qt::AlignVCenter);
     auto* addFolder = iconButton(style::kIconCreateFolder, kPhoneNewFolder, title->parentWidget());
     auto* addNote = iconButton(style::kIconNoteAdd, kPhoneNewNote, title->parentWidget());
     header->addWidget(addFolder);
@@ -143,7 +143,7 @@ QWidget* NotesPhoneView::buildFolderScreen()
     // The field lies within the folder list's scroll margin: its drags belong to the page.
     search->setAcceptDrops(false);
     search->addAction(
-        MaterialIcons::icon({ style::kIconSearch }, AppColors::color(style::kMutedText)), QLineEdit::LeadingPosition);
+        MaterialIcons::icon({ icons::kSearch }, AppColors::color(style::kMutedText)), QLineEdit::LeadingPosition);
     auto* searchRow = new QVBoxLayout;
     searchRow->setContentsMargins(12, 8, 12, 8);
     searchRow->addWidget(search);
@@ -168,10 +168,10 @@ QWidget* NotesPhoneView::buildNoteScreen()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout* header = phoneHeader(column, &_noteTitle, 17);
-    auto* back = iconButton(style::kIconArrowBack, kPhoneBack, _noteTitle->parentWidget());
-    auto* add = iconButton(style::kIconAdd, kPhoneNewNote, _noteTitle->parentWidget());
+    auto* back = iconButton(icons::kArrowBack, kPhoneBack, _noteTitle->parentWidget());
+    auto* add = iconButton(icons::kAdd, kPhoneNewNote, _noteTitle->parentWidget());
     header->addWidget(back);
-    header->addWidget(_noteTitle, 1);
+    header->addWidget(_noteTitle, 1, Qt::AlignVCenter);
     header->addWidget(add);
     connect(back, &QToolButton::clicked, this, [this] { setView(int(View::Folders)); });
     connect(add, &QToolButton::clicked, this, [this] { _state->operations()->quickAdd(_state->_selectedFolderId); });
@@ -180,7 +180,7 @@ QWidget* NotesPhoneView::buildNoteScreen()
     _noteList = makeList(_noteBody);
     _noteList->setObjectName(QStringLiteral("mobileNoteList"));
     connect(_noteList, &NotesRowList::rowTapped, this, &NotesPhoneView::tapNoteList);
-    auto* empty = new NotesEmptyState(style::kIconDescription, 56, kPhoneNoNotes, 15, kPhoneNewNote, _noteBody);
+    auto* empty = new NotesEmptyState(icons::kDescription, 56, kPhoneNoNotes, 15, kPhoneNewNote, _noteBody);
     connect(empty, &NotesEmptyState::actionPressed, this,
         [this] { _state->operations()->quickAdd(_state->_selectedFolderId); });
     _noteBody->addWidget(_noteList);
@@ -196,11 +196,11 @@ QWidget* NotesPhoneView::buildReaderScreen()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     QHBoxLayout* header = phoneHeader(column, &_readerTitle, 16);
-    auto* back = iconButton(style::kIconArrowBack, kPhoneBack, _readerTitle->parentWidget());
-    auto* edit = iconButton(style::kIconEdit, kPhoneEdit, _readerTitle->parentWidget());
-    auto* remove = iconButton(style::kIconDelete, kPhoneDelete, _readerTitle->parentWidget());
+    auto* back = iconButton(icons::kArrowBack, kPhoneBack, _readerTitle->parentWidget());
+    auto* edit = iconButton(icons::kEdit, kPhoneRename, _readerTitle->parentWidget());
+    auto* remove = iconButton(icons::kDelete, kPhoneDelete, _readerTitle->parentWidget());
     header->addWidget(back);
-    header->addWidget(_readerTitle, 1);
+    header->addWidget(_readerTitle, 1, Qt::AlignVCenter);
     header->addWidget(edit);
     header->addWidget(remove);
     connect(back, &QToolButton::clicked, this, [this] { setView(int(View::Notes)); });
@@ -208,7 +208,7 @@ QWidget* NotesPhoneView::buildReaderScreen()
     connect(remove, &QToolButton::clicked, this, [this] { _state->operations()->onDeleteMobileDoc(); });
 
     _readerBody = new QStackedWidget(screen);
-    auto* empty = new NotesEmptyState(style::kIconDescription, 56, kPhonePickNote, 15, kPhoneBackToList, _readerBody);
+    auto* empty = new NotesEmptyState(icons::kDescription, 56, kPhonePickNote, 15, kPhoneBackToList, _readerBody);
     connect(empty, &NotesEmptyState::actionPressed, this, [this] { setView(int(View::Notes)); });
     auto* content = new QWidget(_readerBody);
     auto* contentColumn = new QVBoxLayout(content);
@@ -368,11 +368,11 @@ void NotesPhoneView::pressButton(NotesRowList* list, int index, int button, QPoi
             const NotesMenuEntry lock = row.encrypted ? NotesMenuEntry { QStringLiteral("decrypt"), kPhoneDecrypt }
                                                       : NotesMenuEntry { QStringLiteral("encrypt"), kPhoneEncrypt };
             popupNotesMenu(this, { lock, { QStringLiteral("delete"), kPhoneDelete } }, globalPosition,
-                [ops, id = row.noteId](const QString& key) {
+                [ops, id = row.noteId, title = row.text](const QString& key) {
                     if (key == QStringLiteral("decrypt")) {
-                        ops->onDecryptDoc(id);
+                        ops->showDecryptDialog(id, title);
                     } else if (key == QStringLiteral("encrypt")) {
-                        ops->onEncryptDoc(id);
+                        ops->showEncryptDialog(id, title);
                     } else if (key == QStringLiteral("delete")) {
                         ops->onDeleteDoc(id);
                     }

@@ -9,11 +9,11 @@
 #include <vector>
 
 class QAbstractScrollArea;
-class QLabel;
 class QStackedWidget;
 
 namespace kestrine {
 
+class ElidedLabel;
 class NotesEmptyState;
 class NotesLibraryPageState;
 class NotesPanelSheet;
@@ -39,7 +39,8 @@ public:
     QWidget* screen(int view) const;
     NotesPhoneTabBar* tabBar() const { return _tabBar; }
     NotesPanelSheet* sheet() const;
-    QLabel* noteListTitle() const { return _noteTitle; }
+    ElidedLabel* noteListTitle() const { return _noteTitle; }
+    ElidedLabel* readerTitle() const { return _readerTitle; }
     // Opens the right panel in the bottom sheet on tab `index` (0..3).
     void showRightPanel(int index);
     void rebuild();
@@ -69,8 +70,8 @@ private:
     QStackedWidget* _readerBody = nullptr;
     NotesRowList* _folderList = nullptr;
     NotesRowList* _noteList = nullptr;
-    QLabel* _noteTitle = nullptr;
-    QLabel* _readerTitle = nullptr;
+    ElidedLabel* _noteTitle = nullptr;
+    ElidedLabel* _readerTitle = nullptr;
     NotesPhoneTabBar* _tabBar = nullptr;
     QPointer<NotesPanelSheet> _sheet;
     CoalescedCall _rebuildCall { this, [this] { rebuild(); } };

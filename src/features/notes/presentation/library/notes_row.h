@@ -20,7 +20,6 @@ struct NotesRow {
     int indent = 0;
     // Folder rows: the folder; note rows: the folder they lie in (0: none).
     qint64 folderId = 0;
-    std::optional<qint64> parentId;
     QString noteId;
     // Notes and chapters: their `articles` row; books: the book's row.
     std::optional<qint64> articleId;

@@ -1,7 +1,5 @@
 #include "features/notes/presentation/library/notes_row_list.h"
 
-#include "core/async/clock.h"
-
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QDrag>
@@ -9,6 +7,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVariantAnimation>
 
 namespace kestrine {
@@ -96,10 +95,7 @@ NotesRowList::NotesRowList(std::shared_ptr<Clock> clock, bool phone, QWidget* pa
     });
 }
 
-NotesRowList::~NotesRowList()
-{
-    cancelHold();
-}
+NotesRowList::~NotesRowList() = default;
 
 void NotesRowList::setRows(std::vector<NotesRow> rows)
 {
@@ -139,6 +135,30 @@ void NotesRowList::setFocusedRow(int row)
     _focusedKey = _rows[size_t(row)].key();
     scrollTo(_model->index(row));
     viewport()->update();
+}
+
+void NotesRowList::setButtonToolTip(NotesRow::Kind kind, NotesRow::Button button, const QString& text)
+{
+    _buttonToolTips[{ kind, button }] = text;
+}
+
+QString NotesRowList::toolTipAt(QPoint viewportPosition, QRect* box) const
+{
+    const int row = rowAt(viewportPosition);
+    if (row < 0) {
+        return {};
+    }
+    const NotesRow& target = _rows[size_t(row)];
+    for (const auto& [button, buttonBox] : NotesRowPainter::buttons(target, rowRect(row), _phone)) {
+        if (buttonBox.contains(viewportPosition)) {
+            if (box) {
+                *box = buttonBox;
+            }
+            const auto found = _buttonToolTips.find({ target.kind, button });
+            return found == _buttonToolTips.end() ? QString() : found->second;
+        }
+    }
+    return {};
 }
 
 NotesRowLook NotesRowList::lookOf(int row) const
@@ -236,12 +256,11 @@ void NotesRowList::setDragOver(int row, NotesRowLook::DragOver kind)
     viewport()->update();
 }
 
-void NotesRowList::cancelHold()
+void NotesRowList::holdElapsed()
 {
-    if (_holdTimer && _clock) {
-        _clock->cancel(_holdTimer);
+    if (_pressRow >= 0) {
+        startDrag(_pressRow);
     }
-    _holdTimer = 0;
 }
 
 void NotesRowList::mousePressEvent(QMouseEvent* event)
@@ -264,15 +283,10 @@ void NotesRowList::mousePressEvent(QMouseEvent* event)
     }
     _pressRow = row;
     _pressPosition = position;
-    cancelHold();
+    _hold.stop();
     const int hold = _rows[size_t(row)].holdMs;
     if (hold > 0 && _clock) {
-        _holdTimer = _clock->callAfter(std::chrono::milliseconds(hold), [this] {
-            _holdTimer = 0;
-            if (_pressRow >= 0) {
-                startDrag(_pressRow);
-            }
-        });
+        _hold.start(std::chrono::milliseconds(hold));
     }
 }
 
@@ -281,13 +295,13 @@ void NotesRowList::mouseMoveEvent(QMouseEvent* event)
     // Moving away before the hold time is a scroll or a slip, never a drag.
     if (_pressRow >= 0
         && (event->position().toPoint() - _pressPosition).manhattanLength() > QApplication::startDragDistance()) {
-        cancelHold();
+        _hold.stop();
     }
 }
 
 void NotesRowList::mouseReleaseEvent(QMouseEvent* event)
 {
-    cancelHold();
+    _hold.stop();
     const int row = _pressRow;
     _pressRow = -1;
     if (row < 0 || event->button() != Qt::LeftButton || rowAt(event->position().toPoint()) != row) {
@@ -341,7 +355,6 @@ void NotesRowList::startDrag(int row)
     _dragging = true;
     _dragSourceRow = row;
     viewport()->update();
-    emit dragStarted();
     QPointer<NotesRowList> alive(this);
     drag->exec(Qt::MoveAction);
     if (!alive) {
@@ -413,6 +426,25 @@ void NotesRowList::focusInEvent(QFocusEvent* event)
         moveFocus(1);
     }
     viewport()->update();
+}
+
+bool NotesRowList::viewportEvent(QEvent* event)
+{
+    // The buttons are painted, not widgets: their tooltips are looked up here.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QRect box;
+        const QString text = toolTipAt(help->pos(), &box);
+        if (text.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+        } else {
+            // The tip goes once the pointer leaves the button.
+            QToolTip::showText(help->globalPos(), text, viewport(), box);
+        }
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void NotesRowList::focusOutEvent(QFocusEvent* event)

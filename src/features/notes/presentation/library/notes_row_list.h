@@ -1,20 +1,21 @@
 #pragma once
 
+#include "core/async/clock.h"
 #include "features/notes/presentation/library/notes_row.h"
 #include "features/notes/presentation/library/notes_row_painter.h"
 
 #include <QListView>
 #include <QPointer>
 
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QMimeData;
 class QVariantAnimation;
 
 namespace kestrine {
-
-class Clock;
 
 // A list of notes rows (the desktop tree, the phone lists): one view over a flat model, each row
 // drawn by NotesRowPainter. It turns presses into taps, button presses, context menus and, after a
@@ -36,6 +37,11 @@ public:
     // The row with the keyboard focus, or -1.
     int focusedRow() const { return _focused; }
     void setFocusedRow(int row);
+    // The tooltip of a painted button of the rows of one kind.
+    void setButtonToolTip(NotesRow::Kind kind, NotesRow::Button button, const QString& text);
+    // The tooltip at a point of the viewport: the one of the button under it (whose box goes to
+    // `box`), or none.
+    QString toolTipAt(QPoint viewportPosition, QRect* box = nullptr) const;
     NotesRowLook::DragOver dragOverKind() const { return _dragOverKind; }
     int dragOverRow() const { return _dragOverRow; }
 
@@ -59,7 +65,6 @@ signals:
     void expandKeyPressed(int row, bool expand);
     void noteDropped(const QString& noteId, const QString& title, qint64 folderId);
     void folderDropped(qint64 draggedId, qint64 targetId);
-    void dragStarted();
     void dragFinished();
 
 protected:
@@ -70,13 +75,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     friend class NotesRowListDelegate;
     NotesRowLook lookOf(int row) const;
     void startDrag(int row);
     void setDragOver(int row, NotesRowLook::DragOver kind);
-    void cancelHold();
+    void holdElapsed();
     void moveFocus(int step);
 
     std::shared_ptr<Clock> _clock;
@@ -85,7 +91,8 @@ private:
     class NotesRowModel* _model;
     int _pressRow = -1;
     QPoint _pressPosition;
-    quint64 _holdTimer = 0;
+    // The long press that starts a drag.
+    ClockTimer _hold { _clock, [this] { holdElapsed(); } };
     bool _dragging = false;
     int _dragSourceRow = -1;
     int _focused = -1;
@@ -94,6 +101,7 @@ private:
     NotesRowLook::DragOver _dragOverKind = NotesRowLook::DragOver::None;
     double _dropProgress = 1;
     QVariantAnimation* _dropFade;
+    std::map<std::pair<NotesRow::Kind, NotesRow::Button>, QString> _buttonToolTips;
 };
 
 } // namespace kestrine

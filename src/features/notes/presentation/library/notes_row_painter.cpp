@@ -14,6 +14,8 @@ namespace {
 namespace style = notes_library_style;
 
 const QString kNotesRowUntitledNote = QStringLiteral("未命名笔记");
+const QString kNotesRowUntitledBook = QStringLiteral("未命名书籍");
+const QString kNotesRowUntitledChapter = QStringLiteral("未命名章节");
 
 QFont notesRowFont(int pixelSize, bool semiBold = false)
 {
@@ -41,9 +43,9 @@ char16_t notesRowGlyph(const NotesRow& row)
     case NotesRow::Kind::Book:
         return row.expanded ? style::kIconAutoStories : style::kIconMenuBook;
     case NotesRow::Kind::Chapter:
-        return style::kIconArticle;
+        return icons::kArticle;
     default:
-        return row.encrypted ? style::kIconLock : style::kIconDescription;
+        return row.encrypted ? icons::kLock : icons::kDescription;
     }
 }
 
@@ -112,7 +114,7 @@ void NotesRowPainter::paint(QPainter& painter, const QRect& rect, const NotesRow
         painter.setPen(muted);
         painter.drawText(rect.adjusted(phone ? 16 : 12, 0, -40, 0), Qt::AlignVCenter | Qt::AlignLeft, row.text);
         for (const auto& [button, box] : buttons(row, rect, phone)) {
-            notesRowIcon(painter, box, style::kIconAdd, 16, muted);
+            notesRowIcon(painter, box, icons::kAdd, 16, muted);
         }
         painter.restore();
         return;
@@ -177,11 +179,11 @@ void NotesRowPainter::paint(QPainter& painter, const QRect& rect, const NotesRow
         right = std::min(right, box.left() - 2);
         char16_t glyph = style::kIconMoreVert;
         if (button == NotesRow::Button::Open) {
-            glyph = style::kIconArrowForward;
+            glyph = icons::kArrowForward;
         } else if (button == NotesRow::Button::Expand) {
             glyph = row.expanded ? style::kIconExpandLess : style::kIconExpandMore;
         } else if (button == NotesRow::Button::Delete) {
-            glyph = style::kIconDelete;
+            glyph = icons::kDelete;
         }
         notesRowIcon(painter, box, glyph, 20, muted);
     }
@@ -193,7 +195,7 @@ void NotesRowPainter::paint(QPainter& painter, const QRect& rect, const NotesRow
     }
     if (phone && row.kind == NotesRow::Kind::SubFolder) {
         const QRect arrow(right - 20, rect.top(), 20, rect.height());
-        notesRowIcon(painter, arrow, style::kIconChevronRight, 20, muted);
+        notesRowIcon(painter, arrow, icons::kChevronRight, 20, muted);
         right = arrow.left() - 4;
     }
     const bool countAtRight = folderLike || row.kind == NotesRow::Kind::Book;
@@ -212,10 +214,7 @@ void NotesRowPainter::paint(QPainter& painter, const QRect& rect, const NotesRow
     QFont titleFont = notesRowFont(titleSize, semiBold);
     painter.setFont(titleFont);
     painter.setPen(ink);
-    QString title = row.text;
-    if (title.isEmpty() && phone && row.kind == NotesRow::Kind::Note) {
-        title = kNotesRowUntitledNote;
-    }
+    const QString title = phone ? NotesRowPainter::shownTitle(row) : row.text;
     const QFontMetrics metrics(titleFont);
     const QString elided = metrics.elidedText(title, Qt::ElideRight, std::max(0, right - textLeft));
     if (!twoLines) {
@@ -236,6 +235,23 @@ void NotesRowPainter::paint(QPainter& painter, const QRect& rect, const NotesRow
     painter.restore();
 }
 
+QString NotesRowPainter::shownTitle(const NotesRow& row)
+{
+    if (!row.text.isEmpty()) {
+        return row.text;
+    }
+    switch (row.kind) {
+    case NotesRow::Kind::Note:
+        return kNotesRowUntitledNote;
+    case NotesRow::Kind::Book:
+        return kNotesRowUntitledBook;
+    case NotesRow::Kind::Chapter:
+        return kNotesRowUntitledChapter;
+    default:
+        return row.text;
+    }
+}
+
 QPixmap NotesRowPainter::noteDragImage(const QString& title, bool encrypted, qreal devicePixelRatio)
 {
     const QFont font = notesRowFont(12);
@@ -252,7 +268,7 @@ QPixmap NotesRowPainter::noteDragImage(const QString& title, bool encrypted, qre
     painter.drawRoundedRect(card.translated(0, 1.5), 6, 6);
     painter.setBrush(AppColors::color(style::kDragCardBackground));
     painter.drawRoundedRect(card, 6, 6);
-    notesRowIcon(painter, QRect(8, 2, 18, 28), encrypted ? style::kIconLock : style::kIconDescription, 14,
+    notesRowIcon(painter, QRect(8, 2, 18, 28), encrypted ? icons::kLock : icons::kDescription, 14,
         AppColors::color(style::kAccent));
     painter.setFont(font);
     painter.setPen(AppColors::color(style::kText));

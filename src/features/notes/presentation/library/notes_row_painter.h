@@ -34,6 +34,9 @@ public:
     static int height(const NotesRow& row, bool phone);
     static std::vector<std::pair<NotesRow::Button, QRect>> buttons(const NotesRow& row, const QRect& rect, bool phone);
     static void paint(QPainter& painter, const QRect& rect, const NotesRow& row, const NotesRowLook& look);
+    // The title a phone row shows: its text, or the placeholder of its kind when the text is empty
+    // (rows keep the stored name, which taps and deletes pass on).
+    static QString shownTitle(const NotesRow& row);
     // The small raised card that follows the pointer while a note is dragged.
     static QPixmap noteDragImage(const QString& title, bool encrypted, qreal devicePixelRatio);
 };
