@@ -170,6 +170,32 @@ TEST_F(OverlayHostTest, SnackBarsQueueAndLeaveAfterTheirDuration)
     EXPECT_EQ(host->currentSnackBar(), nullptr);
 }
 
+TEST_F(OverlayHostTest, ASnackBarWithoutDurationStaysUntilDismissedOrReplaced)
+{
+    host->showSnackBar(QStringLiteral("已保存: a.pdf"),
+        SnackBarOptions { .duration = std::nullopt, .action = SnackBarAction { QStringLiteral("查看"), nullptr } });
+    clock->advance(std::chrono::hours(24 * 400));
+    EXPECT_EQ(host->currentSnackBarText(), QString::fromUtf8("已保存: a.pdf"));
+
+    // The next bar takes its place at once and keeps its own duration.
+    host->showSnackBar(QStringLiteral("next"), SnackBarOptions { .duration = std::chrono::milliseconds(1000) });
+    EXPECT_EQ(host->currentSnackBarText(), "next");
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(host->currentSnackBar(), nullptr);
+
+    // A timed bar is not cut short by a later one; an untimed one waits for it like any other.
+    host->showSnackBar(QStringLiteral("timed"), SnackBarOptions { .duration = std::chrono::milliseconds(1000) });
+    host->showSnackBar(QStringLiteral("until dismissed"),
+        SnackBarOptions { .duration = std::nullopt, .action = SnackBarAction { QStringLiteral("查看"), nullptr } });
+    EXPECT_EQ(host->currentSnackBarText(), "timed");
+    clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_EQ(host->currentSnackBarText(), "until dismissed");
+    auto* action = host->currentSnackBar()->findChild<QPushButton*>();
+    ASSERT_NE(action, nullptr);
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(host->currentSnackBar(), nullptr);
+}
+
 TEST_F(OverlayHostTest, ClosingTheWindowResolvesOpenDialogsWithNone)
 {
     auto dialog = host->showDialog(closingWith(1));

@@ -136,20 +136,32 @@ TEST(NotesColumnImportTest, UrlModeMessagesAndTwoImports)
     EXPECT_EQ(fixture.column->editor()->currentContent(), QStringLiteral("start\n\nweb text\n\nweb text"));
 }
 
-TEST(NotesColumnImportTest, LockedNoteIsRefusedAndALateImportIsDropped)
+namespace {
+
+// Import, attachments and image insertion all stop before any dialog, picker or row; `message` is
+// what they say ("" for nothing).
+void expectToolbarWritesRefused(NotesColumnFixture& fixture, const QString& message)
 {
-    NotesColumnFixture fixture;
-    lockNote(fixture, "locked");
-    fixture.open("locked", std::nullopt);
-    ASSERT_TRUE(fixture.column->editor()->session()->isLocked());
     EXPECT_EQ(openImport(fixture), nullptr);
-    EXPECT_EQ(fixture.snackText(), QStringLiteral("此文章已加密，请先解锁"));
+    EXPECT_EQ(fixture.snackText(), message);
     await(fixture.column->showAttachmentDialog());
     EXPECT_EQ(fixture.topDialog(), nullptr);
     fixture.files->next = { fixture.tempFile("p.png", columnPng(4, 4)) };
     await(fixture.column->pickAndInsertImage());
     EXPECT_EQ(fixture.files->opened, 0) << "refused before the picker";
     EXPECT_TRUE(columnAttachments(fixture).empty());
+    EXPECT_EQ(fixture.snackText(), message);
+}
+
+} // namespace
+
+TEST(NotesColumnImportTest, LockedNoteIsRefusedAndALateImportIsDropped)
+{
+    NotesColumnFixture fixture;
+    lockNote(fixture, "locked");
+    fixture.open("locked", std::nullopt);
+    ASSERT_TRUE(fixture.column->editor()->session()->isLocked());
+    expectToolbarWritesRefused(fixture, QStringLiteral("此文章已加密，请先解锁"));
 
     fixture.reply("POST", "/articles/crawl", Json { { "content", "late text" } });
     fixture.writeNote("a", "A");
@@ -164,6 +176,16 @@ TEST(NotesColumnImportTest, LockedNoteIsRefusedAndALateImportIsDropped)
     await(std::move(importing));
     EXPECT_EQ(fixture.column->editor()->currentContent(), QStringLiteral("B"));
     EXPECT_EQ(fixture.readNote("a"), QStringLiteral("A"));
+}
+
+TEST(NotesColumnImportTest, ANoteThatFailedToLoadIsRefusedWithoutTheLockedWarning)
+{
+    NotesColumnFixture fixture(signedInSession());
+    fixture.stub.onJson("GET", "/api/library/remote", Json { { "message", "down" } }, 500);
+    fixture.open("remote", std::nullopt);
+    ASSERT_TRUE(fixture.column->editor()->session()->loadError().has_value());
+    ASSERT_FALSE(fixture.column->editor()->session()->isLocked());
+    expectToolbarWritesRefused(fixture, QString());
 }
 
 TEST(NotesColumnAttachmentsTest, LocalFilesAndRowsShowInTheTab)

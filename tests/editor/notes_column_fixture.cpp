@@ -21,9 +21,10 @@
 
 namespace kestrine::test {
 
-NotesColumnFixture::NotesColumnFixture(std::optional<SessionSnapshot> session, bool compact, QSize size)
+NotesColumnFixture::NotesColumnFixture(
+    std::optional<SessionSnapshot> session, bool compact, QSize size, std::vector<ProviderOverride> overrides)
 {
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+    std::vector<ProviderOverride> all {
         storage.override(),
         appDatabaseProvider.overrideWithValue(db),
         dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
@@ -32,7 +33,9 @@ NotesColumnFixture::NotesColumnFixture(std::optional<SessionSnapshot> session, b
         textToSpeechProvider.overrideWithValue(std::static_pointer_cast<platform::TextToSpeech>(speech)),
         shareSheetProvider.overrideWithValue(std::static_pointer_cast<platform::ShareSheet>(shareSheet)),
         fileSelectorProvider.overrideWithValue(std::static_pointer_cast<platform::FileSelector>(files)),
-    });
+    };
+    all.insert(all.end(), std::make_move_iterator(overrides.begin()), std::make_move_iterator(overrides.end()));
+    container = std::make_unique<ProviderContainer>(std::move(all));
     window = std::make_unique<QWidget>();
     window->resize(size);
     page = new QWidget(window.get());

@@ -2,6 +2,7 @@
 
 #include "core/navigation/navigator.h"
 #include "core/persistence/app_database.h"
+#include "core/providers/provider_container.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "platform/file_selector.h"
 #include "platform/share_sheet.h"
@@ -14,6 +15,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kestrine {
 class NotesEditorColumn;
@@ -92,8 +94,9 @@ struct NotesColumnFixture {
     std::unique_ptr<NotesLibraryPageState> state;
     NotesEditorColumn* column = nullptr;
 
+    // `overrides`: further providers of the test's own (ones the fixture does not override).
     explicit NotesColumnFixture(std::optional<SessionSnapshot> session = SessionSnapshot::local(), bool compact = false,
-        QSize size = QSize(1280, 800));
+        QSize size = QSize(1280, 800), std::vector<ProviderOverride> overrides = {});
     ~NotesColumnFixture();
 
     void reply(const std::string& method, const std::string& path, const Json& data);

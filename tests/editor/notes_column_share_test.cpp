@@ -2,6 +2,8 @@
 // screens, written as PNGs when KESTRINE_SHOT_DIR names a folder.
 #include "editor/notes_column_fixture.h"
 
+#include "features/notes/data/wechat_share_service.h"
+#include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_ai_dialogs.h"
 #include "features/notes/presentation/column/notes_attachments_dialog.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
@@ -36,6 +38,18 @@ NotesShareSheet* openShare(NotesColumnFixture& fixture, const QString& text)
     return qobject_cast<NotesShareSheet*>(fixture.topDialog());
 }
 
+// A WeChat SDK that records the messages and accepts only the first.
+class AcceptingOnceWechatSdk final : public platform::WechatSdk {
+public:
+    std::vector<platform::WechatWebPageMessage> sent;
+    QCoro::Task<bool> isInstalled() override { co_return true; }
+    QCoro::Task<bool> sendWebPage(platform::WechatWebPageMessage message) override
+    {
+        sent.push_back(std::move(message));
+        co_return sent.size() == 1;
+    }
+};
+
 TEST(NotesColumnShareTest, WechatFallsBackToTheShareSheet)
 {
     struct Case {
@@ -60,6 +74,39 @@ TEST(NotesColumnShareTest, WechatFallsBackToTheShareSheet)
             EXPECT_EQ(sent["content"], "# T\nbody");
         }
     }
+}
+
+TEST(NotesColumnShareTest, WechatGetsTheLinkWithTheLogoOfItsOriginAndTheChosenScene)
+{
+    auto sdk = std::make_shared<AcceptingOnceWechatSdk>();
+    auto clock = std::make_shared<FakeClock>();
+    auto wechat = std::make_shared<WechatShareService>(sdk, clock);
+    NotesColumnFixture fixture(
+        SessionSnapshot::local(), false, QSize(1280, 800), { wechatShareServiceProvider.overrideWithValue(wechat) });
+    const QString link = fixture.stub.origin() + QStringLiteral("/s/abc?x=1#top");
+    fixture.reply("POST", "/share/article", link.toStdString());
+    fixture.stub.on(
+        "GET", "/share/logo.png", [](const StubRequest&) { return StubResponse::text("logo", "image/png"); });
+    NotesShareSheet* sheet = openShare(fixture, "# T\nbody");
+    ASSERT_NE(sheet, nullptr);
+
+    await(sheet->shareToWechat(false));
+    await(sheet->shareToWechat(true));
+
+    ASSERT_EQ(sdk->sent.size(), size_t(2));
+    for (size_t index = 0; index < 2; ++index) {
+        const platform::WechatWebPageMessage& message = sdk->sent[index];
+        EXPECT_EQ(message.pageUrl, link);
+        EXPECT_EQ(message.title, QStringLiteral("T"));
+        EXPECT_EQ(message.description, buildShareSummary(QStringLiteral("T"), QStringLiteral("# T\nbody")));
+        // The thumbnail is the logo at the link's origin, whatever the link's path.
+        EXPECT_EQ(message.thumbnail, std::optional<QByteArray>("logo"));
+        EXPECT_EQ(message.toTimeline, index == 1) << "chat first, then the timeline";
+    }
+    EXPECT_EQ(fixture.stub.requestsTo("/share/logo.png").size(), size_t(2));
+    // Only the refused timeline share falls back to the share sheet.
+    EXPECT_EQ(fixture.shareSheet->texts, QStringList { QStringLiteral("T\n") + link });
+    wechat->dispose();
 }
 
 TEST(NotesColumnShareTest, UnavailableShareSheetCopiesAndCopyAllCopiesTheMarkdown)

@@ -13,6 +13,7 @@
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "shared/widgets/elided_label.h"
 #include "support/app_harness.h"
 
 #include <QLabel>

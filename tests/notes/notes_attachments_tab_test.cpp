@@ -141,15 +141,15 @@ TEST(NotesAttachmentKinds, FollowTheEndingWhateverItsCase)
         AttachmentPreviewKind kind;
         char16_t icon;
     } cases[] = {
-        { "a.PNG", AttachmentPreviewKind::Image, rightpanel::kIconImage },
-        { "b.svg", AttachmentPreviewKind::Image, rightpanel::kIconInsertDriveFile },
+        { "a.PNG", AttachmentPreviewKind::Image, icons::kImage },
+        { "b.svg", AttachmentPreviewKind::Image, icons::kInsertDriveFile },
         { "c.pdf", AttachmentPreviewKind::Pdf, rightpanel::kIconPictureAsPdf },
-        { "d.md", AttachmentPreviewKind::Text, rightpanel::kIconInsertDriveFile },
-        { "e.cpp", AttachmentPreviewKind::Text, rightpanel::kIconInsertDriveFile },
+        { "d.md", AttachmentPreviewKind::Text, icons::kInsertDriveFile },
+        { "e.cpp", AttachmentPreviewKind::Text, icons::kInsertDriveFile },
         { "f.docx", AttachmentPreviewKind::None, icons::kDescription },
-        { "g.xlsx", AttachmentPreviewKind::None, rightpanel::kIconTableChart },
+        { "g.xlsx", AttachmentPreviewKind::None, icons::kTableChart },
         { "h.zip", AttachmentPreviewKind::None, rightpanel::kIconArchive },
-        { "README", AttachmentPreviewKind::None, rightpanel::kIconInsertDriveFile },
+        { "README", AttachmentPreviewKind::None, icons::kInsertDriveFile },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(attachmentPreviewKind(s(c.name)), c.kind) << c.name;
@@ -360,4 +360,27 @@ TEST(NotesAttachmentsTabService, DownloadsByTheServicesIdsNeverTheRowIds)
     a.choose(tab, "attachmentSave");
     EXPECT_EQ(a.t.waitForSnackBar(), s("已保存: s.txt"));
     EXPECT_EQ(readFile(QDir(a.downloads()).filePath(s("s.txt"))), "from service");
+}
+
+TEST(NotesAttachmentsTabService, AReadOutlivesItsTab)
+{
+    AttachmentsTabTest a(signedInSession());
+    const qint64 article = a.t.notes.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .title = std::optional<QString>(s("Bound")), .serverArticleId = std::optional<qint64>(55) }));
+    a.t.notes.stub.on("GET", "/api/articles/55/attachments/9/download",
+        [](const StubRequest&) { return StubResponse::text("from service"); });
+    const AttachmentInfo attachment { .id = 9, .articleId = article, .fileName = s("s.txt"), .fileSize = 12 };
+    for (const bool save : { false, true }) {
+        auto* tab = new NotesAttachmentsTab(a.t.context(), a.t.window.get());
+        // A note id first: the read looks for the local file before it asks the service.
+        tab->setSource(s("n1"), article, false);
+        QCoro::Task<> reading = save ? tab->saveCopy(attachment) : tab->preview(attachment);
+        // The panel builds its tabs again while the read is on its way.
+        delete tab;
+        await(std::move(reading));
+    }
+    EXPECT_EQ(a.t.notes.stub.requestsTo("/api/articles/55/attachments/9/download").size(), size_t(2));
+    EXPECT_TRUE(a.t.host->currentSnackBarText().isEmpty());
+    EXPECT_EQ(a.t.host->modalCount(), 0);
+    EXPECT_TRUE(filesIn(a.downloads()).isEmpty());
 }

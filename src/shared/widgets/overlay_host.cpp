@@ -134,6 +134,8 @@ void OverlayHost::showSnackBar(const QString& text, SnackBarOptions options)
     _snackQueue.push_back({ text, std::move(options) });
     if (!_snackBar) {
         showNextSnackBar();
+    } else if (_snackBarUntilReplaced) {
+        hideCurrentSnackBar();
     }
 }
 
@@ -144,6 +146,7 @@ void OverlayHost::hideCurrentSnackBar()
     }
     SnackBar* bar = _snackBar;
     _snackBar = nullptr;
+    _snackBarUntilReplaced = false;
     bar->hide();
     bar->deleteLater();
     showNextSnackBar();
@@ -185,7 +188,11 @@ void OverlayHost::showNextSnackBar()
     bar->raise();
     updateCoverage();
     Q_EMIT snackBarChanged();
-    expireSnackBar(bar, next.options.duration);
+    if (next.options.duration) {
+        expireSnackBar(bar, *next.options.duration);
+    } else {
+        _snackBarUntilReplaced = true;
+    }
 }
 
 QCoro::Task<> OverlayHost::expireSnackBar(QPointer<SnackBar> bar, std::chrono::milliseconds duration)

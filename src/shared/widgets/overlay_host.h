@@ -36,7 +36,8 @@ struct SnackBarAction {
 };
 
 struct SnackBarOptions {
-    std::chrono::milliseconds duration { 4000 };
+    // How long the bar stays; none keeps it until it is dismissed or the next bar replaces it.
+    std::optional<std::chrono::milliseconds> duration { std::chrono::milliseconds(4000) };
     std::optional<SnackBarAction> action;
     // The bar's ground; none keeps the theme's (warnings and errors of some screens are coloured).
     std::optional<QColor> background;
@@ -72,7 +73,8 @@ public:
         co_return resultAs<T>(co_await showBottomSheet(content, options));
     }
 
-    // Queues a snack bar at the bottom edge; each one stays for its duration, then the next shows.
+    // Queues a snack bar at the bottom edge; each one stays for its duration, then the next shows. A
+    // bar without a duration gives way at once to the next one.
     void showSnackBar(const QString& text, SnackBarOptions options = {});
     void hideCurrentSnackBar();
     // Removes the snack bar on screen and every one still queued.
@@ -120,6 +122,8 @@ private:
     std::vector<ModalLayer*> _modals;
     std::deque<QueuedSnackBar> _snackQueue;
     QPointer<SnackBar> _snackBar;
+    // The bar on screen has no duration: the next one replaces it.
+    bool _snackBarUntilReplaced = false;
     int _bottomInset = 0;
 };
 

@@ -24,6 +24,9 @@ QLabel* iconLabel(char16_t glyph, int size, QRgb color, QWidget* parent)
     label->setFont(MaterialIcons::font(IconStyle::Filled, size));
     label->setAlignment(Qt::AlignCenter);
     setLabelColor(label, AppColors::color(color));
+    // A style sheet of an ancestor (a styled button or box holding the icon) would take the
+    // palette's colour away; the label's own sheet keeps it.
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(color)));
     return label;
 }
 

@@ -65,6 +65,12 @@ inline constexpr char16_t kVisibility = 0xe8f4;
 inline constexpr char16_t kVisibilityOff = 0xe8f5;
 inline constexpr char16_t kWifiOff = 0xe648;
 inline constexpr char16_t kWorkspacePremium = 0xe7af;
+inline constexpr char16_t kAttachFile = 0xe226;
+inline constexpr char16_t kClose = 0xe5cd;
+inline constexpr char16_t kFormatQuote = 0xe244;
+inline constexpr char16_t kImage = 0xe3f4;
+inline constexpr char16_t kInsertDriveFile = 0xe24d;
+inline constexpr char16_t kTableChart = 0xe265;
 } // namespace icons
 
 // Icons drawn from the Material icon fonts: "Material Icons" (filled) from the system, the outlined

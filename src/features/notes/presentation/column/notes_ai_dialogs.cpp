@@ -4,6 +4,7 @@
 #include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/column/notes_column_widgets.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +91,7 @@ NotesDeepAnalysisDialog::NotesDeepAnalysisDialog(const DeepAnalysisResponse& res
     layout->setSpacing(12);
     auto* head = new QHBoxLayout();
     head->setSpacing(8);
-    head->addWidget(notesGlyphLabel(style::glyph::kPsychology, 24, style::kAnalysisButton.foreground, this));
+    head->addWidget(iconLabel(style::glyph::kPsychology, 24, style::kAnalysisButton.foreground, this));
     head->addWidget(notesDialogTitle(_title, this), 1);
     layout->addLayout(head);
 

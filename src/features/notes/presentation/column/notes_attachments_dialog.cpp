@@ -6,16 +6,17 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/platform/platform_providers.h"
-#include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/column/notes_column_widgets.h"
 #include "features/notes/presentation/column/notes_picked_files.h"
+#include "features/notes/presentation/library/notes_attachment_kinds.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -38,32 +39,9 @@ const QString kAttachRemove = QStringLiteral("移除");
 const QString kAttachSaveLocal = QStringLiteral("请先保存文章到本地");
 const QString kAttachSaveServer = QStringLiteral("请先保存文章到服务器");
 const QString kAttachNoServerId = QStringLiteral("无法获取服务端文章ID");
-const QString kAttachLocked = QStringLiteral("此文章已加密，请先解锁");
 const QString kAttachDone = QStringLiteral("已上传 %1 个附件");
 
-void attachInvalidate(ProviderContainer* container, const NotesColumnTarget& target)
-{
-    if (!container) {
-        return;
-    }
-    container->invalidate(localArticleAttachmentsProvider(target.noteId));
-    if (target.articleId) {
-        container->invalidate(articleAttachmentsProvider(*target.articleId));
-    }
-}
-
 } // namespace
-
-QString notesFileSizeText(qint64 bytes)
-{
-    if (bytes < 1024) {
-        return QString::number(bytes) + QStringLiteral(" B");
-    }
-    if (bytes < 1048576) {
-        return text::toFixed(double(bytes) / 1024.0, 1) + QStringLiteral(" KB");
-    }
-    return text::toFixed(double(bytes) / 1048576.0, 1) + QStringLiteral(" MB");
-}
 
 NotesAttachmentsDialog::NotesAttachmentsDialog(
     NotesOpenNote* openNote, NotesColumnTarget target, bool local, QWidget* parent)
@@ -78,8 +56,7 @@ NotesAttachmentsDialog::NotesAttachmentsDialog(
     layout->addWidget(notesDialogTitle(kAttachTitle, this));
     _choose = notesDialogButton(kAttachChoose, 1, this);
     _choose->setObjectName(QStringLiteral("attachChoose"));
-    _choose->setIcon(
-        MaterialIcons::icon({ style::glyph::kAdd, IconStyle::Filled }, QColor::fromRgba(style::kToolbarIcon)));
+    _choose->setIcon(MaterialIcons::icon({ icons::kAdd, IconStyle::Filled }, QColor::fromRgba(style::kToolbarIcon)));
     connect(_choose, &QPushButton::clicked, this, [this] { chooseFiles(); });
     layout->addWidget(_choose, 0, Qt::AlignLeft);
     _list = new QWidget(this);
@@ -146,16 +123,16 @@ void NotesAttachmentsDialog::refresh()
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        line->addWidget(notesGlyphLabel(style::glyph::kFile, 18, style::kToolbarIcon, row));
+        line->addWidget(iconLabel(icons::kInsertDriveFile, 18, style::kToolbarIcon, row));
         const QString name = notesPickedName(_files[index]);
         QLabel* label = notesLabel(QString(), 13, style::kAnalysisText, QFont::Normal, row);
         label->setText(label->fontMetrics().elidedText(name, Qt::ElideRight, 200));
         label->setMinimumWidth(40);
         label->setToolTip(name);
         line->addWidget(label, 1);
-        line->addWidget(
-            notesLabel(notesFileSizeText(QFileInfo(_files[index]).size()), 12, style::kMutedText, QFont::Normal, row));
-        QToolButton* remove = notesToolbarButton(style::glyph::kClose, kAttachRemove, row);
+        line->addWidget(notesLabel(
+            formatAttachmentSize(QFileInfo(_files[index]).size()), 12, style::kMutedText, QFont::Normal, row));
+        QToolButton* remove = notesToolbarButton(icons::kClose, kAttachRemove, row);
         remove->setEnabled(!_uploading);
         connect(remove, &QToolButton::clicked, this, [this, index] { removeFile(index); });
         line->addWidget(remove);
@@ -266,13 +243,13 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
                 co_await std::move(inserting);
             }
         }
-        attachInvalidate(container, target);
+        notesInvalidateAttachments(container, target);
         if (self) {
             OverlayHost::close(self, true);
             notes_messages::showSuccess(anchor, kAttachDone.arg(files.size()));
         }
     } catch (...) {
-        attachInvalidate(container, target);
+        notesInvalidateAttachments(container, target);
         if (self) {
             self->_uploading = false;
             self->setError(errorText(std::current_exception()));
@@ -288,8 +265,7 @@ QCoro::Task<> notesShowAttachmentDialog(QPointer<NotesOpenNote> openNote, QPoint
         co_return;
     }
     NotesEditorView* editor = openNote->editor(*target);
-    if (notesEditorRefusesWrites(editor)) {
-        notes_messages::showWarning(anchor, kAttachLocked);
+    if (notesRefusesToolbarWrite(editor, anchor)) {
         co_return;
     }
     const bool local = editor->isLocal();

@@ -59,7 +59,4 @@ private:
 // The toolbar's "附件": refuses a locked note up front, asks for a saved note, else shows the dialog.
 QCoro::Task<> notesShowAttachmentDialog(QPointer<NotesOpenNote> openNote, QPointer<QWidget> anchor);
 
-// Size text of a file: bytes below 1 KiB, else KB or MB with one decimal.
-QString notesFileSizeText(qint64 bytes);
-
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #include "features/notes/presentation/column/notes_column_header.h"
 
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "features/notes/presentation/column/notes_ai_actions.h"
 #include "features/notes/presentation/column/notes_ai_button.h"
@@ -8,6 +9,8 @@
 #include "features/notes/presentation/column/notes_read_aloud.h"
 #include "features/notes/presentation/column/notes_title_commit.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
+#include "shared/widgets/elided_label.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -17,6 +20,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace kestrine {
 
@@ -42,20 +46,26 @@ NotesColumnHeader::NotesColumnHeader(
     NotesLibraryPageState* state, NotesAiActions* actions, bool compact, QWidget* parent)
     : QWidget(parent)
     , _state(state)
-    , _compact(compact)
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 9);
     layout->setSpacing(8);
     if (!compact) {
-        layout->addWidget(notesGlyphLabel(style::glyph::kNote, 20, style::kToolbarIcon, this));
+        layout->addWidget(iconLabel(icons::kDescription, 20, style::kToolbarIcon, this));
         _title = new QStackedWidget(this);
-        _titleLabel = new QLabel(_title);
+        // The title one line high in the middle of the field's height, cut with an ellipsis.
+        auto* titlePage = new QWidget(_title);
+        auto* titleColumn = new QVBoxLayout(titlePage);
+        titleColumn->setContentsMargins(0, 0, 0, 0);
+        titleColumn->setSpacing(0);
+        _titleLabel = new ElidedLabel(1, titlePage);
         _titleLabel->setObjectName(QStringLiteral("notesTitleLabel"));
-        _titleLabel->setTextFormat(Qt::PlainText);
         _titleLabel->setFont(headerTitleFont());
         _titleLabel->setMinimumWidth(40);
         _titleLabel->installEventFilter(this);
+        titleColumn->addStretch(1);
+        titleColumn->addWidget(_titleLabel);
+        titleColumn->addStretch(1);
         _titleField = new QLineEdit(_title);
         _titleField->setObjectName(QStringLiteral("notesTitleField"));
         _titleField->setFont(headerTitleFont());
@@ -65,7 +75,7 @@ NotesColumnHeader::NotesColumnHeader(
             }
         });
         connect(_titleField, &QLineEdit::editingFinished, this, &NotesColumnHeader::onTitleEdited);
-        _title->addWidget(_titleLabel);
+        _title->addWidget(titlePage);
         _title->addWidget(_titleField);
         _title->setFixedHeight(_titleField->sizeHint().height());
         layout->addWidget(_title, 3);
@@ -78,7 +88,7 @@ NotesColumnHeader::NotesColumnHeader(
     connect(_share, &QToolButton::clicked, this, &NotesColumnHeader::shareRequested);
     layout->addWidget(_share);
     if (!compact) {
-        _chevron = notesToolbarButton(style::glyph::kChevronLeft, kHeaderShowPanel, this);
+        _chevron = notesToolbarButton(icons::kChevronLeft, kHeaderShowPanel, this);
         _chevron->setObjectName(QStringLiteral("notesChevron"));
         connect(_chevron, &QToolButton::clicked, this, [this] {
             if (_state) {
@@ -104,10 +114,9 @@ QWidget* NotesColumnHeader::setupAiButtons(NotesAiActions* actions)
         style::AiButtonColors colors;
         QCoro::Task<> (NotesAiActions::*run)();
     } buttons[] = {
-        { style::glyph::kBookmarkAdd, u"切句", u"切句中…", style::kVocabularyButton,
-            &NotesAiActions::recognizeVocabulary },
+        { icons::kBookmarkAdd, u"切句", u"切句中…", style::kVocabularyButton, &NotesAiActions::recognizeVocabulary },
         { style::glyph::kAddComment, u"批注", u"", style::kAnnotationButton, &NotesAiActions::addAnnotation },
-        { style::glyph::kSparkles, u"翻译", u"翻译中…", style::kTranslateButton, &NotesAiActions::translate },
+        { icons::kAutoAwesome, u"翻译", u"翻译中…", style::kTranslateButton, &NotesAiActions::translate },
         { style::glyph::kPsychology, u"深度分析", u"分析中…", style::kAnalysisButton, &NotesAiActions::deepAnalysis },
     };
     for (int index = 0; index < 4; ++index) {
@@ -132,8 +141,7 @@ void NotesColumnHeader::refresh()
     }
     if (_title) {
         const QString title = _state->_selectedDocTitle.value_or(kHeaderUntitled);
-        const QFontMetrics metrics(_titleLabel->font());
-        _titleLabel->setText(metrics.elidedText(title, Qt::ElideRight, std::max(40, _titleLabel->width())));
+        _titleLabel->setText(title);
         _titleLabel->setToolTip(title);
         _title->setCurrentIndex(_state->_editingTitle ? 1 : 0);
         if (_state->_editingTitle && _titleField->text() != _state->_titleText) {
@@ -153,9 +161,6 @@ bool NotesColumnHeader::eventFilter(QObject* watched, QEvent* event)
     if (watched == _titleLabel && event->type() == QEvent::MouseButtonDblClick) {
         startTitleEdit();
         return true;
-    }
-    if (watched == _titleLabel && event->type() == QEvent::Resize) {
-        refresh();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -3,13 +3,13 @@
 #include <QPointer>
 #include <QWidget>
 
-class QLabel;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
 
 namespace kestrine {
 
+class ElidedLabel;
 class NotesAiActions;
 class NotesAiButton;
 class NotesLibraryPageState;
@@ -28,7 +28,7 @@ public:
     // Shows the state's fields (title, editing, busy flags, chevron).
     void refresh();
 
-    QLabel* titleLabel() const { return _titleLabel; }
+    ElidedLabel* titleLabel() const { return _titleLabel; }
     QLineEdit* titleField() const { return _titleField; }
     NotesAiButton* aiButton(int index) const { return _aiButtons[index]; }
     NotesReadButton* readButton() const { return _read; }
@@ -48,9 +48,8 @@ private:
     void onTitleEdited();
 
     QPointer<NotesLibraryPageState> _state;
-    bool _compact;
     QStackedWidget* _title = nullptr;
-    QLabel* _titleLabel = nullptr;
+    ElidedLabel* _titleLabel = nullptr;
     QLineEdit* _titleField = nullptr;
     NotesAiButton* _aiButtons[4] = {};
     NotesReadButton* _read = nullptr;

@@ -40,17 +40,13 @@ inline constexpr AiButtonColors kAnalysisButton { 0xFF0D9488, 0xFFF0FDFA };
 inline constexpr int kToolbarIconSize = 16;
 inline constexpr int kAiIconSize = 14;
 
-// Glyphs of the "Material Icons" font.
+// Glyphs of the "Material Icons" font that only this column draws (the others are in `icons::`).
 namespace glyph {
-inline constexpr char16_t kImage = 0xe3f4;
-inline constexpr char16_t kTable = 0xe265;
 inline constexpr char16_t kUpload = 0xe2c6;
-inline constexpr char16_t kAttach = 0xe226;
 inline constexpr char16_t kTitle = 0xe264;
 inline constexpr char16_t kBold = 0xe238;
 inline constexpr char16_t kItalic = 0xe23f;
 inline constexpr char16_t kStrike = 0xe257;
-inline constexpr char16_t kQuote = 0xe244;
 inline constexpr char16_t kBulleted = 0xe241;
 inline constexpr char16_t kNumbered = 0xe242;
 inline constexpr char16_t kRule = 0xe15b;
@@ -60,20 +56,11 @@ inline constexpr char16_t kLarger = 0xe165;
 inline constexpr char16_t kSpeaker = 0xe050;
 inline constexpr char16_t kStop = 0xe047;
 inline constexpr char16_t kShare = 0xe80d;
-inline constexpr char16_t kNote = 0xe873;
-inline constexpr char16_t kClose = 0xe5cd;
-inline constexpr char16_t kBookmarkAdd = 0xe598;
 inline constexpr char16_t kAddComment = 0xe266;
-inline constexpr char16_t kSparkles = 0xe65f;
 inline constexpr char16_t kPsychology = 0xea4a;
-inline constexpr char16_t kPublic = 0xe80b;
 inline constexpr char16_t kChat = 0xe0b7;
 inline constexpr char16_t kCopy = 0xe14d;
-inline constexpr char16_t kFile = 0xe24d;
 inline constexpr char16_t kCloudUpload = 0xe2c3;
-inline constexpr char16_t kAdd = 0xe145;
-inline constexpr char16_t kDropDown = 0xe5c5;
-inline constexpr char16_t kChevronLeft = 0xe5cb;
 inline constexpr char16_t kError = 0xe000;
 } // namespace glyph
 

@@ -1,10 +1,18 @@
 #include "features/notes/presentation/column/notes_column_target.h"
 
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
 
 namespace kestrine {
+
+namespace {
+
+const QString kTargetLocked = QStringLiteral("此文章已加密，请先解锁");
+
+} // namespace
 
 NotesOpenNote::NotesOpenNote(NotesLibraryPageState* state, QObject* parent)
     : QObject(parent)
@@ -28,8 +36,7 @@ std::optional<NotesColumnTarget> NotesOpenNote::current() const
     if (!_state || !_state->_selectedDocId || !_state->editor()) {
         return std::nullopt;
     }
-    return NotesColumnTarget { *_state->_selectedDocId, _state->_selectedArticleId, _state->_selectedFolderId,
-        _opening };
+    return NotesColumnTarget { *_state->_selectedDocId, _state->_selectedArticleId, _opening };
 }
 
 NotesEditorView* NotesOpenNote::editor(const NotesColumnTarget& target) const
@@ -49,6 +56,28 @@ bool notesEditorRefusesWrites(const NotesEditorView* editor)
     const NoteEditorSession* session = editor->session();
     return session->isLocked() || session->isLoading() || session->loadError().has_value()
         || session->noteId().isEmpty();
+}
+
+bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anchor)
+{
+    if (!notesEditorRefusesWrites(editor)) {
+        return false;
+    }
+    if (editor && editor->session()->isLocked()) {
+        notes_messages::showWarning(anchor, kTargetLocked);
+    }
+    return true;
+}
+
+void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target)
+{
+    if (!container) {
+        return;
+    }
+    container->invalidate(localArticleAttachmentsProvider(target.noteId));
+    if (target.articleId) {
+        container->invalidate(articleAttachmentsProvider(*target.articleId));
+    }
 }
 
 } // namespace kestrine

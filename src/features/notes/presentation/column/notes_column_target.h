@@ -6,9 +6,12 @@
 
 #include <optional>
 
+class QWidget;
+
 namespace kestrine {
 
 class NotesEditorView;
+class ProviderContainer;
 class NotesLibraryPageState;
 
 // The note an action of the editor column was started for. Rows and files always carry its ids;
@@ -18,7 +21,6 @@ class NotesLibraryPageState;
 struct NotesColumnTarget {
     QString noteId;
     std::optional<qint64> articleId;
-    std::optional<qint64> folderId;
     int opening = 0;
 };
 
@@ -47,5 +49,12 @@ private:
 
 // The editor view shows a locked note, or none loaded: nothing may change it.
 bool notesEditorRefusesWrites(const NotesEditorView* editor);
+// The check an action of the toolbar makes before it starts: true when `editor` refuses writes. Only
+// a locked note says so ("此文章已加密，请先解锁" at `anchor`); a note still loading, or one that
+// failed to load, stops quietly.
+bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anchor);
+
+// The attachment lists of `target`'s note read again: the local one by note id and the article's.
+void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target);
 
 } // namespace kestrine

@@ -38,10 +38,10 @@ const std::vector<NotesToolbarItem>& notesToolbarItems()
 {
     using A = NotesToolbarAction;
     static const std::vector<NotesToolbarItem> items = {
-        { glyph::kImage, QStringLiteral("插入图片（拍照/相册）"), A::InsertImage, {}, {}, {}, 0, false },
-        { glyph::kTable, QStringLiteral("插入表格"), A::InsertTable, {}, {}, {}, 0, false },
+        { icons::kImage, QStringLiteral("插入图片（拍照/相册）"), A::InsertImage, {}, {}, {}, 0, false },
+        { icons::kTableChart, QStringLiteral("插入表格"), A::InsertTable, {}, {}, {}, 0, false },
         { glyph::kUpload, QStringLiteral("导入"), A::Import, {}, {}, {}, 0, true },
-        { glyph::kAttach, QStringLiteral("附件"), A::Attachments, {}, {}, {}, 0, false },
+        { icons::kAttachFile, QStringLiteral("附件"), A::Attachments, {}, {}, {}, 0, false },
         { glyph::kTitle, QStringLiteral("标题"), A::Heading, {}, {}, {}, 0, true },
         { glyph::kBold, QStringLiteral("加粗 (Ctrl+B)"), A::Format, QStringLiteral("**"), QStringLiteral("**"),
             QStringLiteral("粗体"), 0, false },
@@ -49,7 +49,7 @@ const std::vector<NotesToolbarItem>& notesToolbarItems()
             QStringLiteral("斜体"), 0, false },
         { glyph::kStrike, QStringLiteral("删除线"), A::Format, QStringLiteral("~~"), QStringLiteral("~~"),
             QStringLiteral("删除"), 0, false },
-        { glyph::kQuote, QStringLiteral("引用"), A::LinePrefix, QStringLiteral("> "), {}, {}, 0, true },
+        { icons::kFormatQuote, QStringLiteral("引用"), A::LinePrefix, QStringLiteral("> "), {}, {}, 0, true },
         { glyph::kBulleted, QStringLiteral("无序列表"), A::LinePrefix, QStringLiteral("- "), {}, {}, 0, false },
         { glyph::kNumbered, QStringLiteral("有序列表"), A::LinePrefix, QStringLiteral("1. "), {}, {}, 0, false },
         { glyph::kRule, QStringLiteral("分割线"), A::Format, QStringLiteral("\n\n***\n\n"), {}, {}, 0, false },
@@ -108,7 +108,7 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
             painter.drawPixmap(
                 0, 0, MaterialIcons::icon({ glyph::kTitle, IconStyle::Filled }, color).pixmap(size, size));
             painter.drawPixmap(
-                size, 3, MaterialIcons::icon({ glyph::kDropDown, IconStyle::Filled }, color).pixmap(10, 10));
+                size, 3, MaterialIcons::icon({ icons::kArrowDropDown, IconStyle::Filled }, color).pixmap(10, 10));
             painter.end();
             button->setIcon(QIcon(pixmap));
             button->setIconSize(QSize(size + 10, size));

@@ -6,7 +6,9 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "features/notes/presentation/library/notes_panel_list_view.h"
 #include "shared/widgets/modal_layer.h"
+#include "shared/widgets/overlay_host.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -116,8 +118,10 @@ QScrollArea* notesSideScroll(QWidget* row, QWidget* parent)
     return scroll;
 }
 
-QSize notesDialogSize(const QWidget* dialog, int width)
+QSize notesDialogSize(const QWidget* dialog, int wanted)
 {
+    const OverlayHost* host = OverlayHost::of(dialog);
+    const int width = host ? notesDialogWidth(*host, wanted) : wanted;
     const QLayout* layout = dialog->layout();
     return QSize(width, layout ? layout->totalHeightForWidth(width) : dialog->minimumSizeHint().height());
 }
@@ -136,15 +140,6 @@ void notesRelayoutDialog(QWidget* content)
         }
         layer->placeSurface();
     }
-}
-
-QLabel* notesGlyphLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setPixmap(
-        MaterialIcons::icon({ glyph, IconStyle::Filled }, QColor::fromRgba(color)).pixmap(pixelSize, pixelSize));
-    label->setFixedSize(pixelSize, pixelSize);
-    return label;
 }
 
 } // namespace kestrine

@@ -19,19 +19,18 @@ QToolButton* notesToolbarButton(char16_t glyph, const QString& tooltip, QWidget*
 void setNotesToolbarIcon(QToolButton* button, char16_t glyph, QRgb color);
 
 // Parts of the column's dialogs: a plain-text label of a pixel size, colour and weight; the dialog
-// title; a button of the given variant (0 filled, 1 outlined, 2 text); a Material glyph as a label.
+// title; a button of the given variant (0 filled, 1 outlined, 2 text).
 QLabel* notesLabel(const QString& text, int pixelSize, QRgb color, int weight, QWidget* parent);
 QLabel* notesDialogTitle(const QString& text, QWidget* parent);
 QPushButton* notesDialogButton(const QString& label, int variant, QWidget* parent);
-QLabel* notesGlyphLabel(char16_t glyph, int pixelSize, QRgb color, QWidget* parent);
 
 // A row that scrolls sideways when it does not fit: no scroll bar takes its height; the wheel (either
 // direction) moves it. As tall as `row`.
 QScrollArea* notesSideScroll(QWidget* row, QWidget* parent);
 
-// The size a dialog of the column asks for: `width` (narrower screens get less) by its layout's
-// height.
-QSize notesDialogSize(const QWidget* dialog, int width);
+// The size a dialog of the column asks for: `wanted` pixels wide, less where its overlay host has
+// no room for them (`notesDialogWidth`), by its layout's height at that width.
+QSize notesDialogSize(const QWidget* dialog, int wanted);
 // Fits the dialog or sheet that holds `content` to its content again after the content changed.
 void notesRelayoutDialog(QWidget* content);
 

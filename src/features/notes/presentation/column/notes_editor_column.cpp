@@ -1,5 +1,6 @@
 #include "features/notes/presentation/column/notes_editor_column.h"
 
+#include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/platform/platform_providers.h"
 #include "core/providers/providers.h"
@@ -15,6 +16,7 @@
 #include "features/notes/presentation/column/notes_share.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,7 +34,6 @@ const QString kColumnCloseError = QStringLiteral("关闭");
 NotesEditorColumn::NotesEditorColumn(NotesLibraryPageState* state, bool compact, QWidget* parent)
     : QWidget(parent)
     , _state(state)
-    , _compact(compact)
 {
     ProviderContainer* container = state->context().container;
     _openNote = new NotesOpenNote(state, this);
@@ -74,12 +75,12 @@ QWidget* NotesEditorColumn::setupErrorStrip()
     auto* row = new QHBoxLayout(_errorStrip);
     row->setContentsMargins(16, 6, 8, 6);
     row->setSpacing(8);
-    row->addWidget(notesGlyphLabel(style::glyph::kError, 16, style::kErrorStripText, _errorStrip));
+    row->addWidget(iconLabel(style::glyph::kError, 16, style::kErrorStripText, _errorStrip));
     _errorText = notesLabel(QString(), 12, style::kErrorStripText, QFont::Normal, _errorStrip);
     _errorText->setObjectName(QStringLiteral("notesErrorText"));
     _errorText->setWordWrap(true);
     row->addWidget(_errorText, 1);
-    QToolButton* close = notesToolbarButton(style::glyph::kClose, kColumnCloseError, _errorStrip);
+    QToolButton* close = notesToolbarButton(icons::kClose, kColumnCloseError, _errorStrip);
     close->setObjectName(QStringLiteral("notesErrorClose"));
     connect(close, &QToolButton::clicked, this, [this] { _state->update([this] { _state->_aiError.reset(); }); });
     row->addWidget(close);

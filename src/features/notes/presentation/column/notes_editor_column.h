@@ -47,7 +47,6 @@ private:
     QWidget* setupErrorStrip();
 
     NotesLibraryPageState* _state;
-    bool _compact;
     NotesOpenNote* _openNote = nullptr;
     NotesAiActions* _ai = nullptr;
     NotesColumnHeader* _header = nullptr;

@@ -14,6 +14,7 @@
 #include "features/notes/presentation/column/notes_column_target.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "shared/images/image_decoding.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -29,10 +30,8 @@ namespace {
 const QString kImageInserting = QStringLiteral("正在插入图片...");
 const QString kImageInserted = QStringLiteral("图片已插入");
 const QString kImageFailed = QStringLiteral("图片插入失败: ");
-const QString kImageLocked = QStringLiteral("此文章已加密，请先解锁");
 constexpr int kImageMaxWidth = 2000;
 constexpr int kImageQuality = 90;
-constexpr qint64 kImagePixelCap = 40'000'000;
 
 QCoro::Task<std::optional<PickedImage>> imagePick(std::shared_ptr<ImagePicker> picker)
 {
@@ -53,13 +52,16 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<q
         const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
         auto looking = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == articleId.value_or(-1) });
         const std::optional<Article> row = co_await std::move(looking);
+        if (!container) {
+            co_return;
+        }
         const std::optional<qint64> serviceId = row ? ArticleSideDataStore::articleServerId(*row) : std::nullopt;
         qCDebug(lcNotesImage) << "[_pickAndInsertImage] serverArticleId=" << serviceId.value_or(-1)
                               << "row=" << (row ? row->id : -1)
                               << "server_article_id=" << (row && row->serverArticleId ? *row->serverArticleId : -1)
                               << "sync_id=" << (row ? row->syncId.value_or(QString()) : QString())
                               << "anonymous=" << !isNotesSignedIn(container->read(sessionControllerProvider));
-        if (!serviceId || !container) {
+        if (!serviceId) {
             co_return;
         }
         auto uploading = container->read(libraryRemoteServiceProvider)
@@ -101,7 +103,7 @@ std::pair<QByteArray, QString> notesFitPickedImage(const QByteArray& bytes, cons
     buffer.setData(bytes);
     QImageReader reader(&buffer);
     const QSize size = reader.size();
-    if (!size.isValid() || size.width() <= kImageMaxWidth || qint64(size.width()) * size.height() > kImagePixelCap) {
+    if (!size.isValid() || size.width() <= kImageMaxWidth || qint64(size.width()) * size.height() > kImageMaxPixels) {
         return { bytes, name };
     }
     reader.setScaledSize(
@@ -128,8 +130,7 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
     if (!target) {
         co_return;
     }
-    if (notesEditorRefusesWrites(openNote->editor(*target))) {
-        notes_messages::showWarning(anchor, kImageLocked);
+    if (notesRefusesToolbarWrite(openNote->editor(*target), anchor)) {
         co_return;
     }
     const QPointer<ProviderContainer> container = openNote->state()->context().container;
@@ -165,12 +166,7 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
             auto uploading = imageUpload(container, target->articleId, target->noteId, name, bytes);
             co_await std::move(uploading);
         }
-        if (container) {
-            container->invalidate(localArticleAttachmentsProvider(target->noteId));
-            if (target->articleId) {
-                container->invalidate(articleAttachmentsProvider(*target->articleId));
-            }
-        }
+        notesInvalidateAttachments(container, *target);
         NotesEditorView* editor = openNote ? openNote->editor(*target) : nullptr;
         if (!anchor || !editor || notesEditorRefusesWrites(editor)) {
             // Another note is open now: the picture stays an attachment of its own note, no line.

@@ -1,11 +1,12 @@
 #include "features/notes/presentation/column/notes_import_dialog.h"
 
+#include "core/async/run_on_worker.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/errors/error_text.h"
 #include "core/platform/platform_providers.h"
+#include "core/text/text_util.h"
 #include "features/notes/data/local_file_parser.h"
 #include "features/notes/notes_providers.h"
-#include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/column/notes_column_widgets.h"
 #include "features/notes/presentation/column/notes_picked_files.h"
@@ -14,6 +15,7 @@
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +42,6 @@ const QString kImportRun = QStringLiteral("导入");
 const QString kImportNoUrl = QStringLiteral("请输入 URL");
 const QString kImportEmptyCrawl = QStringLiteral("抓取内容为空");
 const QString kImportNoFile = QStringLiteral("请选择文件");
-const QString kImportLocked = QStringLiteral("此文章已加密，请先解锁");
 
 QString importChipStyle()
 {
@@ -100,7 +101,7 @@ NotesImportDialog::NotesImportDialog(NotesOpenNote* openNote, NotesColumnTarget 
     auto* box = new QVBoxLayout(_fileBox);
     box->setContentsMargins(16, 16, 16, 16);
     box->setSpacing(6);
-    box->addWidget(notesGlyphLabel(style::glyph::kCloudUpload, 32, style::kToolbarIcon, _fileBox), 0, Qt::AlignHCenter);
+    box->addWidget(iconLabel(style::glyph::kCloudUpload, 32, style::kToolbarIcon, _fileBox), 0, Qt::AlignHCenter);
     _fileLabel = notesLabel(kImportPickFile, 14, style::kMutedText, QFont::Normal, _fileBox);
     _fileLabel->setObjectName(QStringLiteral("importFileName"));
     _fileLabel->setAlignment(Qt::AlignHCenter);
@@ -251,7 +252,7 @@ QCoro::Task<> NotesImportDialog::runImport()
     try {
         QString text;
         if (_urlMode) {
-            const QString address = _url->text().trimmed();
+            const QString address = text::trim(_url->text());
             if (address.isEmpty()) {
                 stop(kImportNoUrl);
                 co_return;
@@ -272,9 +273,10 @@ QCoro::Task<> NotesImportDialog::runImport()
             const QByteArray bytes = *_fileBytes;
             const QString lower = name.toLower();
             if (lower.endsWith(QStringLiteral(".docx"))) {
-                text = LocalFileParser::parseDocx(bytes);
+                auto parsing = runOnWorker([bytes] { return LocalFileParser::parseDocx(bytes); });
+                text = co_await std::move(parsing);
             } else if (lower.endsWith(QStringLiteral(".txt")) || lower.endsWith(QStringLiteral(".md"))) {
-                text = notesDecodeImportText(bytes);
+                text = LibraryRemoteService::decodeLocalText(bytes);
             } else {
                 auto importing = container->read(libraryRemoteServiceProvider)->importFile(name, bytes);
                 text = co_await std::move(importing);
@@ -305,8 +307,7 @@ QCoro::Task<> notesShowImportDialog(QPointer<NotesOpenNote> openNote, QPointer<Q
     if (!target) {
         co_return;
     }
-    if (notesEditorRefusesWrites(openNote->editor(*target))) {
-        notes_messages::showWarning(anchor, kImportLocked);
+    if (notesRefusesToolbarWrite(openNote->editor(*target), anchor)) {
         co_return;
     }
     OverlayHost* host = anchor ? OverlayHost::of(anchor) : nullptr;

@@ -31,13 +31,4 @@ QCoro::Task<QByteArray> notesReadPickedFile(QString path)
     co_return co_await std::move(reading);
 }
 
-QString notesDecodeImportText(const QByteArray& bytes)
-{
-    const QString text = QString::fromUtf8(bytes);
-    if (text.contains(QChar(0xFFFD))) {
-        return QString::fromLatin1(bytes);
-    }
-    return text;
-}
-
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #include "features/notes/presentation/column/notes_share.h"
 
+#include "core/design_system/icons/material_icons.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
@@ -11,6 +12,7 @@
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/overlay_host.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,7 +39,7 @@ struct ShareRowEntry {
 };
 
 const ShareRowEntry kShareRows[] = {
-    { style::glyph::kPublic, style::kShareGreen, u"分享到社区", u"将当前笔记发布到社区广场，供他人阅读" },
+    { icons::kPublic, style::kShareGreen, u"分享到社区", u"将当前笔记发布到社区广场，供他人阅读" },
     { style::glyph::kChat, style::kShareGreen, u"分享到微信好友", u"卡片形式分享，含标题与封面" },
     { style::glyph::kChat, style::kShareGreen, u"分享到朋友圈", u"以链接卡片形式发布到朋友圈" },
     { style::glyph::kCopy, style::kToolbarIcon, u"复制全文", u"将整篇 Markdown 内容复制到剪贴板" },
@@ -53,7 +55,7 @@ QPushButton* shareRow(const ShareRowEntry& entry, QWidget* parent)
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(16, 10, 16, 10);
     line->setSpacing(16);
-    line->addWidget(notesGlyphLabel(entry.glyph, 24, entry.color, row));
+    line->addWidget(iconLabel(entry.glyph, 24, entry.color, row));
     auto* texts = new QVBoxLayout();
     texts->setSpacing(2);
     texts->addWidget(notesLabel(QString::fromUtf16(entry.title), 15, style::kAnalysisText, QFont::Normal, row));

@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
+#include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
@@ -99,7 +100,7 @@ std::optional<QString> notesTextWithTitle(const QString& text, const QString& ti
 
 void submitNotesTitleEdit(NotesLibraryPageState* state)
 {
-    QString title = state->_titleText.trimmed();
+    QString title = text::trim(state->_titleText);
     if (title.isEmpty()) {
         title = state->_selectedDocTitle.value_or(kTitleUntitled);
     }

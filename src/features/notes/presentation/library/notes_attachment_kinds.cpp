@@ -49,18 +49,18 @@ char16_t attachmentIconGlyph(const QString& fileName)
         return rightpanel::kIconPictureAsPdf;
     }
     if (attachmentKindEndsWithAny(lower, { ".jpg", ".jpeg", ".png", ".gif", ".webp", ".bmp" })) {
-        return rightpanel::kIconImage;
+        return icons::kImage;
     }
     if (attachmentKindEndsWithAny(lower, { ".doc", ".docx" })) {
         return icons::kDescription;
     }
     if (attachmentKindEndsWithAny(lower, { ".xls", ".xlsx" })) {
-        return rightpanel::kIconTableChart;
+        return icons::kTableChart;
     }
     if (attachmentKindEndsWithAny(lower, { ".zip", ".rar", ".7z" })) {
         return rightpanel::kIconArchive;
     }
-    return rightpanel::kIconInsertDriveFile;
+    return icons::kInsertDriveFile;
 }
 
 QString formatAttachmentSize(qint64 bytes)

@@ -41,7 +41,7 @@ QToolButton* previewCloseButton(QWidget* parent)
     close->setAutoRaise(true);
     close->setCursor(Qt::PointingHandCursor);
     close->setToolTip(kPreviewCloseLabel);
-    close->setIcon(MaterialIcons::icon({ rightpanel::kIconClose }, AppColors::color(rightpanel::kViewerClose)));
+    close->setIcon(MaterialIcons::icon({ icons::kClose }, AppColors::color(rightpanel::kViewerClose)));
     close->setIconSize(QSize(24, 24));
     return close;
 }

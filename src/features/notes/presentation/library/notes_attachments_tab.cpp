@@ -20,20 +20,18 @@
 #include "features/notes/presentation/library/notes_attachment_preview.h"
 #include "features/notes/presentation/library/notes_panel_list_view.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
+#include "shared/images/image_decoding.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 
 namespace kestrine {
 
@@ -49,8 +47,6 @@ const QString kAttachmentsShowSaved = QStringLiteral("查看");
 const QString kAttachmentsNotLocal = QStringLiteral("本地附件不存在");
 const QString kAttachmentsNotOnService = QStringLiteral("附件尚未同步到服务端");
 const QString kAttachmentsBadImage = QStringLiteral("无法识别的图片");
-// The saved-file message stays until the learner dismisses it.
-constexpr std::chrono::milliseconds kAttachmentsSavedDuration = std::chrono::hours(24 * 365);
 
 QLabel* attachmentsIcon(const QString& fileName, QWidget* parent)
 {
@@ -141,19 +137,58 @@ QWidget* attachmentsOptionsSheet(const AttachmentInfo& attachment)
     return sheet;
 }
 
-QImage attachmentsDecodeImage(const QByteArray& bytes, const QString& fileName)
+// Where a read finds an attachment's bytes, copied from the tab when the read starts: the panel
+// builds its tabs again, so the tab may be gone before the read ends.
+struct AttachmentsSource {
+    ProviderContainer* container = nullptr;
+    std::optional<QString> docId;
+    qint64 articleId = 0;
+    bool localLearner = false;
+};
+
+// The service knows the article and the attachment by its own ids: a local row's ids never go there.
+QCoro::Task<QByteArray> attachmentsDownload(std::shared_ptr<ArticleSideDataStore> store,
+    std::shared_ptr<LibraryRemoteService> service, qint64 articleId, AttachmentInfo attachment)
 {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    const bool svg = fileName.toLower().endsWith(QLatin1String(".svg"));
-    QImageReader reader(&buffer, svg ? QByteArrayLiteral("svg") : QByteArray());
-    reader.setAutoTransform(true);
-    QImage image = reader.read();
-    if (image.isNull()) {
-        throw FormatError(kAttachmentsBadImage);
+    std::optional<qint64> serverArticleId;
+    if (articleId > 0) {
+        auto resolving = store->resolveServerArticleId(articleId);
+        serverArticleId = co_await std::move(resolving);
     }
-    return image;
+    std::optional<qint64> serverAttachmentId = attachment.id;
+    if (attachment.localRowId) {
+        auto looking = selectSingle<AttachmentsTable>(
+            *store->database(), { .where = AttachmentsTable::id == *attachment.localRowId });
+        const std::optional<Attachment> row = co_await std::move(looking);
+        serverAttachmentId = row ? row->serverAttachmentId : std::nullopt;
+    }
+    if (!serverArticleId || !serverAttachmentId) {
+        throw StateError(kAttachmentsNotOnService);
+    }
+    auto downloading = service->downloadAttachment(*serverArticleId, *serverAttachmentId);
+    co_return co_await std::move(downloading);
+}
+
+// The note file store first; else, unless the learner is local, the service.
+QCoro::Task<QByteArray> attachmentsReadBytes(AttachmentsSource source, AttachmentInfo attachment)
+{
+    // Everything the read needs of the container is taken before the first suspension.
+    const std::shared_ptr<ArticleSideDataStore> store
+        = source.localLearner ? nullptr : source.container->read(articleSideDataStoreProvider);
+    const std::shared_ptr<LibraryRemoteService> service
+        = source.localLearner ? nullptr : source.container->read(libraryRemoteServiceProvider);
+    if (source.docId) {
+        auto resolving = resolveAttachmentBytes(*source.container, *source.docId, attachment.fileName);
+        std::optional<QByteArray> bytes = co_await std::move(resolving);
+        if (bytes) {
+            co_return *bytes;
+        }
+    }
+    if (source.localLearner) {
+        throw FileSystemError(kAttachmentsNotLocal, attachment.fileName);
+    }
+    auto downloading = attachmentsDownload(store, service, source.articleId, std::move(attachment));
+    co_return co_await std::move(downloading);
 }
 
 } // namespace
@@ -164,7 +199,7 @@ NotesAttachmentsTab::NotesAttachmentsTab(PageContext context, QWidget* parent)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _list = new NotesPanelListView(rightpanel::kIconAttachFile, AppColors::color(rightpanel::kAttachmentAccent), this);
+    _list = new NotesPanelListView(icons::kAttachFile, AppColors::color(rightpanel::kAttachmentAccent), this);
     layout->addWidget(_list);
 }
 
@@ -218,58 +253,29 @@ QCoro::Task<> NotesAttachmentsTab::openOptions(AttachmentInfo attachment)
     }
 }
 
-QCoro::Task<QByteArray> NotesAttachmentsTab::readBytes(AttachmentInfo attachment)
-{
-    if (_docId) {
-        auto resolving = resolveAttachmentBytes(*_context.container, *_docId, attachment.fileName);
-        std::optional<QByteArray> bytes = co_await std::move(resolving);
-        if (bytes) {
-            co_return *bytes;
-        }
-    }
-    if (_localLearner) {
-        throw FileSystemError(kAttachmentsNotLocal, attachment.fileName);
-    }
-    auto downloading = downloadFromService(std::move(attachment));
-    co_return co_await std::move(downloading);
-}
-
-// The service knows the article and the attachment by its own ids: a local row's ids never go there.
-QCoro::Task<QByteArray> NotesAttachmentsTab::downloadFromService(AttachmentInfo attachment)
-{
-    ProviderContainer* container = _context.container;
-    const std::shared_ptr<ArticleSideDataStore> store = container->read(articleSideDataStoreProvider);
-    const std::shared_ptr<LibraryRemoteService> service = container->read(libraryRemoteServiceProvider);
-    const qint64 articleId = _articleId;
-    std::optional<qint64> serverArticleId;
-    if (articleId > 0) {
-        auto resolving = store->resolveServerArticleId(articleId);
-        serverArticleId = co_await std::move(resolving);
-    }
-    std::optional<qint64> serverAttachmentId = attachment.id;
-    if (attachment.localRowId) {
-        auto looking = selectSingle<AttachmentsTable>(
-            *store->database(), { .where = AttachmentsTable::id == *attachment.localRowId });
-        const std::optional<Attachment> row = co_await std::move(looking);
-        serverAttachmentId = row ? row->serverAttachmentId : std::nullopt;
-    }
-    if (!serverArticleId || !serverAttachmentId) {
-        throw StateError(kAttachmentsNotOnService);
-    }
-    auto downloading = service->downloadAttachment(*serverArticleId, *serverAttachmentId);
-    co_return co_await std::move(downloading);
-}
-
 QCoro::Task<> NotesAttachmentsTab::preview(AttachmentInfo attachment)
 {
     QPointer<NotesAttachmentsTab> self = this;
     try {
-        auto reading = readBytes(attachment);
+        auto reading = attachmentsReadBytes({ _context.container, _docId, _articleId, _localLearner }, attachment);
         const QByteArray bytes = co_await std::move(reading);
         if (!self) {
             co_return;
         }
-        showPreview(attachment, bytes);
+        if (attachmentPreviewKind(attachment.fileName) != AttachmentPreviewKind::Image) {
+            showPreview(attachment, bytes);
+            co_return;
+        }
+        // The bytes may come from the service: decoded off the UI thread, within a pixel limit.
+        auto decoding = runOnWorker([bytes] { return decodeImageWithin(bytes, kImageMaxPixels, true); });
+        const QImage image = co_await std::move(decoding);
+        if (!self) {
+            co_return;
+        }
+        if (image.isNull()) {
+            throw FormatError(kAttachmentsBadImage);
+        }
+        showImage(attachment.fileName, image);
     } catch (...) {
         if (self) {
             if (OverlayHost* host = overlays()) {
@@ -279,19 +285,21 @@ QCoro::Task<> NotesAttachmentsTab::preview(AttachmentInfo attachment)
     }
 }
 
+void NotesAttachmentsTab::showImage(const QString& fileName, const QImage& image)
+{
+    if (OverlayHost* host = overlays()) {
+        const QSize size(notesDialogWidth(*host, AppDimensions::kDialogMaxWidth), std::max(120, host->height() - 48));
+        host->showDialog(new NotesImagePreview(image, fileName, size));
+    }
+}
+
 void NotesAttachmentsTab::showPreview(const AttachmentInfo& attachment, const QByteArray& bytes)
 {
     OverlayHost* host = overlays();
     switch (attachmentPreviewKind(attachment.fileName)) {
-    case AttachmentPreviewKind::Image: {
-        const QImage image = attachmentsDecodeImage(bytes, attachment.fileName);
-        if (host) {
-            const QSize size(
-                notesDialogWidth(*host, AppDimensions::kDialogMaxWidth), std::max(120, host->height() - 48));
-            host->showDialog(new NotesImagePreview(image, attachment.fileName, size));
-        }
+    case AttachmentPreviewKind::Image:
+    case AttachmentPreviewKind::None:
         return;
-    }
     case AttachmentPreviewKind::Pdf: {
         if (!_context.navigator) {
             return;
@@ -317,8 +325,6 @@ void NotesAttachmentsTab::showPreview(const AttachmentInfo& attachment, const QB
             host->showDialog(new NotesTextPreview(notesAttachmentText(bytes), attachment.fileName, width));
         }
         return;
-    case AttachmentPreviewKind::None:
-        return;
     }
 }
 
@@ -327,7 +333,7 @@ QCoro::Task<> NotesAttachmentsTab::saveCopy(AttachmentInfo attachment)
     QPointer<NotesAttachmentsTab> self = this;
     const std::shared_ptr<AppPaths> paths = _context.container->read(appPathsProvider);
     try {
-        auto reading = readBytes(attachment);
+        auto reading = attachmentsReadBytes({ _context.container, _docId, _articleId, _localLearner }, attachment);
         const QByteArray bytes = co_await std::move(reading);
         if (!self) {
             co_return;
@@ -358,8 +364,9 @@ void NotesAttachmentsTab::showSaved(const QString& path)
     }
     const QString shown = path.section(QLatin1Char('/'), -1);
     host->showSnackBar(kAttachmentsSaved + shown,
-        SnackBarOptions {
-            .duration = kAttachmentsSavedDuration, .action = SnackBarAction { kAttachmentsShowSaved, nullptr } });
+        SnackBarOptions { // Stays until the learner dismisses it (or another message comes).
+            .duration = std::nullopt,
+            .action = SnackBarAction { kAttachmentsShowSaved, nullptr } });
 }
 
 } // namespace kestrine

@@ -5,6 +5,7 @@
 #include "features/notes/domain/note_models.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 
@@ -45,8 +46,8 @@ public:
     QCoro::Task<> saveCopy(AttachmentInfo attachment);
 
 private:
-    QCoro::Task<QByteArray> readBytes(AttachmentInfo attachment);
-    QCoro::Task<QByteArray> downloadFromService(AttachmentInfo attachment);
+    void showImage(const QString& fileName, const QImage& image);
+    // A PDF or text preview of `bytes`.
     void showPreview(const AttachmentInfo& attachment, const QByteArray& bytes);
     void showSaved(const QString& path);
     OverlayHost* overlays() const;

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/tappable_card.h"
+#include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
@@ -41,9 +42,9 @@ const std::array<PanelTabLook, 4>& panelTabLooks()
         { QStringLiteral("生词"), rightpanel::kVocabularyAccent, rightpanel::kVocabularyTint,
             QStringLiteral("使用「切句与词库识别」或「AI翻译」\n自动生成生词"), icons::kSpellcheck },
         { QStringLiteral("好句"), rightpanel::kSentenceAccent, rightpanel::kSentenceTint,
-            QStringLiteral("暂无收藏好句"), rightpanel::kIconFormatQuote },
+            QStringLiteral("暂无收藏好句"), icons::kFormatQuote },
         { QStringLiteral("附件"), rightpanel::kAttachmentAccent, rightpanel::kAttachmentTint,
-            QStringLiteral("暂无附件"), rightpanel::kIconAttachFile },
+            QStringLiteral("暂无附件"), icons::kAttachFile },
     } };
     return looks;
 }
@@ -154,11 +155,6 @@ void NotesRightPanel::setActiveTab(Tab tab)
 {
     _activeTab = tab;
     refresh();
-}
-
-bool NotesRightPanel::isLocalLearner() const
-{
-    return _local;
 }
 
 void NotesRightPanel::watchSession()
@@ -305,7 +301,7 @@ std::vector<QWidget*> NotesRightPanel::vocabularyCards(const std::vector<Sentenc
     std::vector<QWidget*> cards;
     for (const SentenceWordInfo& word : words) {
         TappableCard* card = notesVocabularyCard(word);
-        const QString picked = word.word.trimmed();
+        const QString picked = text::trim(word.word);
         connect(card, &TappableCard::tapped, this, [this, picked] { emit locateWordRequested(picked); });
         cards.push_back(card);
     }

@@ -63,7 +63,6 @@ private:
     void watchArticleLists();
     void refresh();
     void refreshHeader();
-    bool isLocalLearner() const;
     std::vector<QWidget*> vocabularyCards(const std::vector<SentenceWordInfo>& words);
 
     PageContext _context;

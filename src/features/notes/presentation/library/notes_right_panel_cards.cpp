@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/tappable_card.h"
+#include "core/text/text_util.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
 #include "shared/widgets/flow_layout.h"
 
@@ -80,7 +81,7 @@ QStringList notesSentenceTagChips(const QString& tags)
 {
     QStringList chips;
     for (const QString& part : tags.split(QLatin1Char(','))) {
-        chips << part.trimmed();
+        chips << text::trim(part);
     }
     return chips;
 }

@@ -30,14 +30,8 @@ inline constexpr QRgb kSheetHandle = 0xFFD1D5DB;
 
 // Material icon code points that only this panel draws.
 inline constexpr char16_t kIconNote = 0xe06f;
-inline constexpr char16_t kIconFormatQuote = 0xe244;
-inline constexpr char16_t kIconAttachFile = 0xe226;
 inline constexpr char16_t kIconPictureAsPdf = 0xe415;
-inline constexpr char16_t kIconImage = 0xe3f4;
-inline constexpr char16_t kIconTableChart = 0xe265;
 inline constexpr char16_t kIconArchive = 0xe149;
-inline constexpr char16_t kIconInsertDriveFile = 0xe24d;
 inline constexpr char16_t kIconFileDownload = 0xe2c4;
-inline constexpr char16_t kIconClose = 0xe5cd;
 
 } // namespace kestrine::rightpanel

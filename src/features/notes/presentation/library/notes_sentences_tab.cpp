@@ -3,16 +3,16 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/app_card.h"
-#include "core/design_system/widgets/button_variant.h"
 #include "core/errors/error_text.h"
+#include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_add_sentence_dialog.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/library/notes_panel_list_view.h"
 #include "features/notes/presentation/library/notes_right_panel_cards.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
 #include "features/notes/presentation/library/notes_sentence_edits.h"
-#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QHBoxLayout>
@@ -31,12 +31,11 @@ const QString kPanelAddFailed = QStringLiteral("添加失败: ");
 const QString kPanelDeleteFailed = QStringLiteral("删除失败: ");
 const QString kPanelDeleteTitle = QStringLiteral("确认删除");
 const QString kPanelDeleteMessage = QStringLiteral("确定要删除这条好句吗？此操作无法撤销。");
-const QString kPanelDeleteCancel = QStringLiteral("取消");
 const QString kPanelDeleteConfirm = QStringLiteral("删除");
 
 std::optional<QString> panelOptionalText(const QString& text)
 {
-    const QString trimmed = text.trimmed();
+    const QString trimmed = text::trim(text);
     return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
 }
 
@@ -62,7 +61,7 @@ NotesSentencesTab::NotesSentencesTab(PageContext context, QWidget* parent)
     buttonRow->setContentsMargins(12, 10, 12, 2);
     buttonRow->addWidget(_add);
     column->addLayout(buttonRow);
-    _list = new NotesPanelListView(rightpanel::kIconFormatQuote, AppColors::color(rightpanel::kSentenceAccent), this);
+    _list = new NotesPanelListView(icons::kFormatQuote, AppColors::color(rightpanel::kSentenceAccent), this);
     column->addWidget(_list, 1);
 }
 
@@ -122,7 +121,7 @@ QCoro::Task<> NotesSentencesTab::addSentence()
     if (!self || !draft) {
         co_return;
     }
-    const QString sentence = draft->sentence.trimmed();
+    const QString sentence = text::trim(draft->sentence);
     if (sentence.isEmpty()) {
         co_return;
     }
@@ -147,15 +146,9 @@ QCoro::Task<> NotesSentencesTab::deleteSentence(SentenceItem sentence)
     }
     const qint64 articleId = *_articleId;
     ProviderContainer* container = _context.container;
-    auto* dialog = new AlertDialog(kPanelDeleteTitle, kPanelDeleteMessage,
-        { AlertAction { kPanelDeleteCancel, ButtonVariant::Text, false },
-            AlertAction { kPanelDeleteConfirm, ButtonVariant::Filled, true } });
-    const ColorScheme& scheme = ColorScheme::light();
-    dialog->button(1)->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                         .arg(AppColors::css(scheme.error), AppColors::css(scheme.onError)));
-    auto asking = host->showDialogFor<bool>(dialog);
-    const std::optional<bool> confirmed = co_await std::move(asking);
-    if (!self || !confirmed.value_or(false)) {
+    auto asking = askNotesConfirm(*host, kPanelDeleteTitle, kPanelDeleteMessage, kPanelDeleteConfirm);
+    const bool confirmed = co_await std::move(asking);
+    if (!self || !confirmed) {
         co_return;
     }
     NotesSentenceEdits edits = sentenceEdits();

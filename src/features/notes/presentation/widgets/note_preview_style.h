@@ -52,7 +52,6 @@ inline constexpr double kImageFallbackWidth = 320;
 inline constexpr char16_t kIconSparkles = 0xe65f; // auto_awesome
 inline constexpr char16_t kIconBookmarkAdd = 0xe598; // bookmark_add
 inline constexpr char16_t kIconPsychology = 0xea4a; // psychology
-inline constexpr char16_t kIconClose = 0xe5cd;
 inline constexpr char16_t kIconImage = 0xe3f4;
 inline constexpr char16_t kIconZoom = 0xe8ff; // zoom_in
 inline constexpr char16_t kIconTune = 0xe429; // tune

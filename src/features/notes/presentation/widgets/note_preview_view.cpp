@@ -438,7 +438,7 @@ void NotePreviewView::paintEvent(QPaintEvent* event)
                 QString(QChar(char16_t(frame->frameFormat().intProperty(kNotePreviewCardIconProperty)))));
             painter.setFont(MaterialIcons::font(IconStyle::Filled, style::kCardCloseSize));
             painter.setPen(notePreviewCardColor(frame, 128));
-            painter.drawText(cardCloseRect(i), Qt::AlignCenter, QString(QChar(style::kIconClose)));
+            painter.drawText(cardCloseRect(i), Qt::AlignCenter, QString(QChar(icons::kClose)));
             for (QTextFrame* content : children) {
                 for (auto it = content->begin(); !it.atEnd(); ++it) {
                     const QTextBlock block = it.currentBlock();
