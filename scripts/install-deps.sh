@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config git clang-format
+  build-essential cmake ninja-build ccache lld pkg-config git clang-format
   # Qt 6 and the modules the application uses
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-pdf-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-positioning-dev qt6-declarative-dev qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
