@@ -4,6 +4,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/persistence/app_database.h"
+#include "features/books/data/material_local_service.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/books/presentation/import_material_parts.h"
 #include "features/home/presentation/material_center_tab.h"
@@ -11,11 +12,17 @@
 #include "shared/widgets/overlay_host.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
+#include <QWindow>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -38,10 +45,61 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     }
     std::vector<UserMaterial> rows() { return await(db().select<UserMaterialsTable>()); }
+    // Stores `material` for the local learner (its id follows), then opens the dialog on it.
+    QCoro::Task<bool> openEditing(LearningMaterial& material)
+    {
+        material.id = await(db().insert(MaterialLocalService::toInsertRecord(material, -1)));
+        harness->router().go(s("/home"));
+        harness->settle();
+        PageContext context { &container(), &harness->router(), harness->app().overlays() };
+        QCoro::Task<bool> showing = ImportMaterialDialog::show(context, material);
+        EXPECT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+        return showing;
+    }
     bool closed()
     {
         return waitUntil([this] { return harness->app().overlays()->modalCount() == 0; });
     }
+};
+
+// Keeps the one worker of the global pool busy until released, so file work asked for meanwhile
+// (a copy, a decode) waits in the queue. Painting uses the pool as well: a test handles no events
+// while it holds.
+class HeldWorkers final {
+public:
+    HeldWorkers()
+        : _saved(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        _holder = QtConcurrent::run([this] {
+            _started.release();
+            _gate.acquire();
+        });
+        _started.acquire();
+    }
+    ~HeldWorkers()
+    {
+        release();
+        QThreadPool::globalInstance()->setMaxThreadCount(_saved);
+    }
+    Q_DISABLE_COPY_MOVE(HeldWorkers)
+
+    void release()
+    {
+        if (!_released) {
+            _released = true;
+            _gate.release();
+            _holder.waitForFinished();
+        }
+    }
+
+private:
+    int _saved;
+    QSemaphore _started;
+    QSemaphore _gate;
+    QFuture<void> _holder;
+    bool _released = false;
 };
 
 } // namespace
@@ -147,27 +205,16 @@ TEST_F(ImportDialogTest, AnAddressWithoutSchemeGetsHttps)
 TEST_F(ImportDialogTest, EditingKeepsWhatIsNotChanged)
 {
     start();
-    const qint64 id = await(db().insert(UserMaterialsCompanion::insert(
-        { .userId = -1, .name = s("Site"), .type = QString(), .fileSuffix = s("url"), .sourceType = s("remote_url") },
-        { .scope = s("PUBLIC"),
-            .url = QString(),
-            .originalFileUrl = s("https://origin.example/a"),
-            .author = std::optional<QString>(s("Ann")) })));
     LearningMaterial material;
-    material.id = id;
     material.name = s("Site");
     material.scope = s("PUBLIC");
     material.originalFileUrl = s("https://origin.example/a");
     material.sourceType = s("remote_url");
     material.fileSuffix = s("url");
     material.author = s("Ann");
-    harness->router().go(s("/home"));
-    harness->settle();
-    auto* overlays = harness->app().overlays();
-    PageContext context { &container(), &harness->router(), overlays };
-    auto showing = ImportMaterialDialog::show(context, material);
-    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    auto showing = openEditing(material);
     ImportMaterialDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->urlField()->text(), s("https://origin.example/a"));
     EXPECT_EQ(d->source(), ImportSourceType::url);
     EXPECT_EQ(d->materialType(), MaterialType::article);
@@ -182,4 +229,97 @@ TEST_F(ImportDialogTest, EditingKeepsWhatIsNotChanged)
     EXPECT_EQ(stored[0].scope, s("PERSONAL"));
     EXPECT_EQ(stored[0].author, s("Ann"));
     EXPECT_EQ(stored[0].url, s("https://origin.example/a"));
+}
+
+TEST_F(ImportDialogTest, ClosingWhileTheCoverIsCopiedLetsTheSaveEndAsItWasAsked)
+{
+    start();
+    LearningMaterial material;
+    material.name = s("Book");
+    material.type = s("EPUB");
+    material.fileSuffix = s("epub");
+    material.sourceType = s("local");
+    material.url = s("https://origin.example/book");
+    material.author = s("Ann");
+    auto showing = openEditing(material);
+    QPointer<ImportMaterialDialog> d = dialog();
+    ASSERT_NE(d, nullptr);
+    selector->answers.push_back({ writeFile(s("cover.png"), QByteArray("png")), false });
+    await(d->pickCover());
+    d->nameField()->setText(s("Renamed"));
+
+    QCoro::Task<> saving;
+    {
+        // The cover's copy waits while the learner closes the dialog with its header button. No
+        // event is handled meanwhile but the deletion (painting needs the held workers too).
+        HeldWorkers held;
+        saving = d->save();
+        EXPECT_TRUE(d->isBusy());
+        d->closeButton()->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(d.isNull());
+    }
+    EXPECT_FALSE(await(std::move(showing)));
+    await(std::move(saving));
+    harness->settle();
+
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].name, s("Renamed"));
+    EXPECT_EQ(stored[0].url, s("https://origin.example/book"));
+    EXPECT_EQ(stored[0].type, s("EPUB"));
+    EXPECT_EQ(stored[0].author, s("Ann"));
+    ASSERT_TRUE(stored[0].coverUrl.has_value());
+    EXPECT_TRUE(stored[0].coverUrl->endsWith(s("_cover.png")));
+    EXPECT_EQ(harness->app().overlays()->modalCount(), 0);
+}
+
+TEST_F(ImportDialogTest, EveryPartOfTheEmptyFilePanelOpensThePicker)
+{
+    start();
+    openDialog();
+    ImportMaterialDialog* d = dialog();
+    harness->settle();
+    QWidget* panel = d->filePanel();
+    // The icon, the line with its highlighted link, the formats line and the panel's own margin.
+    std::vector<std::pair<QWidget*, QPoint>> spots;
+    for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible()) {
+            spots.emplace_back(child, child->rect().center());
+        }
+    }
+    spots.emplace_back(panel, QPoint(4, 4));
+    ASSERT_GE(spots.size(), 4u);
+    // Clicked through the window, as a pointer would: the widget under the point takes the click.
+    QWindow* window = d->window()->windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const auto& [target, at] : spots) {
+        const size_t asked = selector->asked.size();
+        QTest::mouseClick(window, Qt::LeftButton, {}, target->mapTo(d->window(), at));
+        EXPECT_TRUE(waitUntil([&] { return selector->asked.size() == asked + 1; }))
+            << target->metaObject()->className() << " " << target->objectName().toStdString();
+    }
+    EXPECT_FALSE(d->chosenFile().has_value());
+}
+
+TEST_F(ImportDialogTest, AMissingNameIsShownWhereTheLearnerLooks)
+{
+    // Windows in which the form is taller than the dialog and scrolls.
+    for (const QSize size : { QSize(1280, 720), QSize(400, 800) }) {
+        harness.reset();
+        start(SessionSnapshot::local(), size);
+        openDialog();
+        ImportMaterialDialog* d = dialog();
+        harness->settle();
+        d->confirmButton()->click();
+        EXPECT_EQ(d->errorText(), s("请输入素材名称"));
+        auto* scroll = d->findChild<QScrollArea*>(s("importMaterialScroll"));
+        ASSERT_NE(scroll, nullptr);
+        QLabel* error = d->findChild<QLabel*>(s("materialError"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(waitUntil([&] {
+            const QRect shown(error->mapTo(scroll->viewport(), QPoint(0, 0)), error->size());
+            return scroll->viewport()->rect().contains(shown);
+        })) << size.width();
+    }
 }

@@ -18,15 +18,18 @@
 #include "shared/widgets/overlay_host.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QUrl>
 
 namespace kestrine {
@@ -170,6 +173,15 @@ void ImportMaterialDialog::setError(const QString& text)
 {
     _error->setText(text);
     _error->setVisible(!text.isEmpty());
+    if (text.isEmpty()) {
+        return;
+    }
+    // The error line sits below the form: the column is laid out again at once and scrolled so
+    // that the learner sees why nothing happened.
+    _body->layout()->activate();
+    QEvent relayout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(_scroll, &relayout);
+    _scroll->ensureWidgetVisible(_error);
 }
 
 void ImportMaterialDialog::clearFile()
@@ -405,7 +417,9 @@ QCoro::Task<> ImportMaterialDialog::save()
     QPointer<ImportMaterialDialog> self = this;
     setError(QString());
     setBusy(true);
-    const bool editing = _material.has_value();
+    // Everything the save needs is taken now: the learner may close the dialog while it runs, and
+    // the save then ends as it was asked without the dialog.
+    const std::optional<LearningMaterial> editing = _material;
     const std::optional<QString> author
         = _author->text().isEmpty() ? std::nullopt : std::optional<QString>(_author->text());
     const std::optional<QString> category = _category;
@@ -413,39 +427,42 @@ QCoro::Task<> ImportMaterialDialog::save()
     const QString name = _name->text();
     const QString description = _description->toPlainText();
     const bool book = _type == MaterialType::book;
+    const ImportSourceType source = _source;
+    const QString url = normalizedUrl(_url->text());
+    const std::optional<QString> file = _file;
+    const std::optional<QString> coverFile = _coverFile;
+    const std::optional<QString> existingCover = _existingCover;
     const std::shared_ptr<MaterialLocalService> store = _context.container->read(materialLocalServiceProvider);
     try {
         if (editing) {
-            std::optional<QString> cover = _existingCover;
-            if (_coverFile) {
-                auto storing = store->uploadCover(*_coverFile);
+            std::optional<QString> cover = existingCover;
+            if (coverFile) {
+                auto storing = store->uploadCover(*coverFile);
                 cover = co_await std::move(storing);
             }
-            const QString url = _source == ImportSourceType::url ? normalizedUrl(_url->text()) : _material->url;
-            QString type = _material->type;
+            QString type = editing->type;
             if (type.isEmpty()) {
                 type = book ? QStringLiteral("BOOK") : QStringLiteral("ARTICLE");
             }
-            auto updating
-                = store->updateMaterial(_material->id, name, description, type, scope, url, category, cover, author);
+            auto updating = store->updateMaterial(editing->id, name, description, type, scope,
+                source == ImportSourceType::url ? url : editing->url, category, cover, author);
             co_await std::move(updating);
-        } else if (_source == ImportSourceType::localFile) {
-            if (!_file) {
+        } else if (source == ImportSourceType::localFile) {
+            if (!file) {
                 throw StateError(kImportNeedFile);
             }
-            const QString type = book ? pickedFileSuffix(*_file).toUpper() : QStringLiteral("ARTICLE");
+            const QString type = book ? pickedFileSuffix(*file).toUpper() : QStringLiteral("ARTICLE");
             LocalEpubParser::Progress progress = [self](int done, int total) {
                 if (self) {
                     self->showProgress(done, total);
                 }
             };
             auto uploading = store->uploadBook(
-                *_file, name, description, type, scope, _coverFile, category, author, std::move(progress));
+                *file, name, description, type, scope, coverFile, category, author, std::move(progress));
             co_await std::move(uploading);
         } else {
             const QString type = book ? QStringLiteral("BOOK") : QStringLiteral("ARTICLE");
-            auto creating
-                = store->createMaterial(name, description, type, scope, normalizedUrl(_url->text()), category, author);
+            auto creating = store->createMaterial(name, description, type, scope, url, category, author);
             co_await std::move(creating);
         }
     } catch (...) {

@@ -15,6 +15,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace kestrine {
 
@@ -126,6 +127,7 @@ private:
     bool _busy = false;
     int _coverGeneration = 0;
 
+    QScrollArea* _scroll = nullptr;
     QWidget* _body = nullptr;
     QPushButton* _close = nullptr;
     MaterialCoverBox* _cover = nullptr;

@@ -109,6 +109,7 @@ void ImportMaterialDialog::setupLayout()
     column->addWidget(setupHeader());
 
     auto* scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("importMaterialScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -262,6 +263,10 @@ QWidget* ImportMaterialDialog::setupFilePanel(QWidget* parent)
     _fileHint->setObjectName(QStringLiteral("materialFileHint"));
     texts->addWidget(_fileHint);
     row->addLayout(texts, 1);
+    // The whole panel is one target: its texts (the highlighted link among them) pass the tap on.
+    for (QLabel* part : { _fileIcon, _fileText, _fileHint }) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     _clearFile = new QPushButton(_filePanel);
     _clearFile->setObjectName(QStringLiteral("materialClearFile"));
     _clearFile->setIcon(
