@@ -2,6 +2,9 @@
 // and the editing of the chapter division.
 #include "study/study_fixture.h"
 
+#include <QCoreApplication>
+#include <QSemaphore>
+
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
@@ -290,6 +293,73 @@ TEST_F(StudyChaptersTest, StartRefusesChaptersThatAreGoneOrOutdated)
     EXPECT_EQ(failureOf(repo->start(current, 3)), kOutdated);
     EXPECT_EQ(chapterRow(current).state, s("draft"));
     EXPECT_TRUE(stub.requests().empty());
+}
+
+// Occupies the database's worker until released, so requests asked for meanwhile wait behind it.
+class HeldDatabase final {
+public:
+    explicit HeldDatabase(AppDatabase& db)
+    {
+        std::function<void(Connection&)> hold = [this](Connection&) {
+            _entered.release();
+            _gate.acquire();
+        };
+        _holding = db.run(std::move(hold));
+    }
+    ~HeldDatabase() { release(); }
+    Q_DISABLE_COPY_MOVE(HeldDatabase)
+
+    // Blocks until the worker has reached the hold (every request before it has run).
+    void reached() { _entered.acquire(); }
+    void release()
+    {
+        if (!_released) {
+            _released = true;
+            _gate.release();
+            await(std::move(_holding));
+        }
+    }
+
+private:
+    QSemaphore _entered;
+    QSemaphore _gate;
+    QCoro::Task<> _holding;
+    bool _released = false;
+};
+
+TEST_F(StudyChaptersTest, ARevisionBetweenTheStartsReadAndItsFirstWriteRetiresTheChapter)
+{
+    answerSubmission();
+    for (const bool uploadedBefore : { false, true }) {
+        const QString id = importText(s("The fox."));
+        const QString chapter = chapterRows(id)[0].id;
+        if (uploadedBefore) {
+            setChapter(chapter, { .state = s("failed"), .remoteArticleId = std::optional<qint64>(55) });
+        }
+        const size_t requestsBefore = stub.requests().size();
+        // The start reads the chapter; its reading of the document waits behind a hold of the
+        // worker, and the revision is asked for while that read is queued.
+        std::optional<HeldDatabase> first(*data.db);
+        QCoro::Task<> starting = repo->start(chapter, 3);
+        HeldDatabase second(*data.db);
+        first->release();
+        second.reached();
+        for (int turn = 0; turn < 20; ++turn) {
+            QCoreApplication::processEvents();
+        }
+        QCoro::Task<> revising = repo->revise(id, s("T"), s("The fox ran."));
+        second.release();
+        await(std::move(revising));
+        EXPECT_EQ(failureOf(std::move(starting)), kOutdated) << uploadedBefore;
+
+        const StudyChapter stale = chapterRow(chapter);
+        EXPECT_EQ(stale.state, s("stale")) << uploadedBefore;
+        EXPECT_FALSE(stale.remoteTaskId.has_value()) << uploadedBefore;
+        EXPECT_EQ(stub.requests().size(), requestsBefore) << uploadedBefore;
+        // Nothing of the document is left running, so it can be revised again.
+        await(repo->revise(id, s("T"), s("The fox ran away.")));
+        EXPECT_EQ(data.documentRow(id).localVersion, 3) << uploadedBefore;
+    }
 }
 
 TEST_F(StudyChaptersTest, RefreshWritesTheStateOfEachTaskStatus)

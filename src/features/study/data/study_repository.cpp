@@ -151,6 +151,19 @@ QCoro::Task<StudyChapter> StudyRepository::chapterIn(Executor& executor, QString
     co_return std::move(*row);
 }
 
+QCoro::Task<> StudyRepository::updateAsRead(StudyChapter read, StudyChaptersCompanion changes)
+{
+    // A revision (or a merge) committed since the row was read changed one of these; writing by id
+    // alone would bring a retired chapter back to life with the offsets of the old text.
+    Expr unchanged = StudyChaptersTable::id == read.id && StudyChaptersTable::state == read.state
+        && StudyChaptersTable::contentVersion == read.contentVersion
+        && StudyChaptersTable::startOffset == read.startOffset && StudyChaptersTable::endOffset == read.endOffset;
+    const int written = co_await _database->update(std::move(changes), std::move(unchanged));
+    if (written == 0) {
+        throw ArgumentError(kChapterOutdated);
+    }
+}
+
 QCoro::Task<> StudyRepository::splitIn(Executor& executor, QString documentId, QString content, qint64 contentVersion)
 {
     std::vector<StudyChaptersCompanion> rows;

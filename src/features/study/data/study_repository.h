@@ -107,6 +107,9 @@ private:
 
     // The owner's current chapter; StateError "章节不存在", or ArgumentError when its text changed.
     QCoro::Task<StudyChapter> chapterIn(Executor& executor, QString chapterId);
+    // Writes `changes` on the chapter only while its row is still the one that was read (state,
+    // version and offsets); the same ArgumentError as chapterIn when it changed meanwhile.
+    QCoro::Task<> updateAsRead(StudyChapter read, StudyChaptersCompanion changes);
     // Inserts the splitter's drafts of a text as draft chapters.
     QCoro::Task<> splitIn(Executor& executor, QString documentId, QString content, qint64 contentVersion);
     QCoro::Task<> ensureIn(Executor& tx, QString documentId);

@@ -90,11 +90,14 @@ QCoro::Task<> StudyRepository::submit(QString chapterId, qint64 level)
     if (chapter.state == QLatin1String(chapter_state::complete) || (chapter.remoteTaskId && waiting)) {
         co_return;
     }
-    Expr row = StudyChaptersTable::id == chapterId;
     StudyChaptersCompanion uploading {
         .state = analysisState(chapter_state::uploading), .level = level, .errorMessage = std::optional<QString>()
     };
-    co_await _database->update(std::move(uploading), row);
+    co_await updateAsRead(chapter, std::move(uploading));
+    // From here the chapter is "uploading", which holds off every revision of its document; the
+    // later states are written only over that one.
+    const Expr row
+        = StudyChaptersTable::id == chapterId && StudyChaptersTable::state == analysisState(chapter_state::uploading);
 
     const LocalAccess guard = access();
     const Document document = co_await guard.document(chapter.documentId);
