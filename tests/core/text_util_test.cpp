@@ -34,6 +34,18 @@ TEST(TextUtil, ToFixedRoundsHalfAwayFromZeroOnTheExactValue)
     }
 }
 
+TEST(TextUtil, AmountsShowTheirCentsOnlyWhenThereAreAny)
+{
+    const struct {
+        double value;
+        const char* expected;
+    } cases[]
+        = { { 29, "29" }, { 29.9, "29.90" }, { 0.01, "0.01" }, { 29.999, "30" }, { 0, "0" }, { 199.5, "199.50" } };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::wholeOrCents(c.value), QString::fromLatin1(c.expected)) << c.value;
+    }
+}
+
 TEST(TextUtil, EcmaWhitespace)
 {
     const QString spaces = QStringLiteral(" \t\n\v\f\r\u00A0\u1680\u2000\u200A\u2028\u2029\u202F\u205F\u3000\uFEFF");

@@ -211,6 +211,30 @@ TEST(MemberPage, PurchaseRunsThroughBothDialogsAndShowsTheServicesStatus)
     EXPECT_EQ(m.f.requests("/api/member/plans"), 1u);
 }
 
+TEST(MemberPage, PricesKeepTheirCents)
+{
+    MemberPageFixture m;
+    m.f.answer("GET", "/api/member/plans",
+        ok({ { "plans",
+            Json::array(
+                { Json { { "id", "monthly" }, { "name", "月度会员" }, { "price", 29.9 }, { "durationDays", 30 } },
+                    Json { { "id", "yearly" }, { "name", "年度会员" }, { "price", 199.0 },
+                        { "durationDays", 365 } } }) } }));
+    m.f.answer("POST", "/api/member/order", ok({ { "success", true }, { "orderId", "ord-1" }, { "price", 25.5 } }));
+    m.f.go(locations::member());
+    ASSERT_TRUE(m.showsContent());
+    ASSERT_EQ(m.page()->planCards().size(), 2u);
+    EXPECT_EQ(m.card(0)->findChild<QLabel*>(QStringLiteral("memberPlanPrice"))->text(), s("¥29.90"));
+    EXPECT_EQ(m.card(1)->findChild<QLabel*>(QStringLiteral("memberPlanPrice"))->text(), s("¥199"));
+    m.buy(0);
+    m.chooseChannel(1);
+    SimulatedPaymentDialog* payment = m.f.dialog<SimulatedPaymentDialog>();
+    ASSERT_TRUE(payment);
+    EXPECT_EQ(payment->findChild<QLabel*>(QStringLiteral("paymentAmount"))->text(), s("金额：¥25.50"));
+    m.pay(false);
+    ASSERT_TRUE(m.idle());
+}
+
 TEST(MemberPage, ARefusedConfirmationLeavesTheStatusAsTheServiceHasIt)
 {
     MemberPageFixture m;

@@ -100,7 +100,7 @@ TEST(MemberPlan, FeaturesBecomeTextsAndKindsAreChecked)
 
     const MemberPlan plan = MemberPlan::fromJson(parseJson(R"({"id": "y", "name": "年度", "price": 199.9,
         "durationDays": 365, "quota": 800, "features": [1, "无限翻译", 2.5, true, 3.0], "currency": "CNY"})"));
-    EXPECT_EQ(plan.price, 199);
+    EXPECT_EQ(plan.price, 199.9);
     EXPECT_EQ(plan.durationDays, 365);
     EXPECT_EQ(plan.quota, 800);
     EXPECT_EQ(plan.features, (QStringList { s("1"), s("无限翻译"), s("2.5"), s("true"), s("3.0") }));
@@ -119,7 +119,7 @@ TEST(MemberOrder, ResultAndConfirmationDefaults)
     EXPECT_EQ(empty.price, 0);
     const MemberOrderResult order = MemberOrderResult::fromJson(parseJson(R"({"success": true, "orderId": "o-1",
         "price": 29.9, "planId": "m", "paymentChannel": "alipay", "qrCode": null})"));
-    EXPECT_EQ(order, (MemberOrderResult { true, s("o-1"), 29 }));
+    EXPECT_EQ(order, (MemberOrderResult { true, s("o-1"), 29.9 }));
     EXPECT_THROW(MemberOrderResult::fromJson(parseJson(R"({"qrCode": 1})")), FormatError);
     EXPECT_THROW(MemberOrderResult::fromJson(parseJson(R"({"orderId": 12})")), FormatError);
 

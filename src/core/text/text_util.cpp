@@ -112,6 +112,18 @@ QString toFixed(double value, int fractionDigits)
     return QString::fromStdString(result);
 }
 
+QString wholeOrCents(double value)
+{
+    const QString cents = toFixed(value, 2);
+    return cents.endsWith(QLatin1String(".00")) ? cents.chopped(3) : cents;
+}
+
+QString escapeMnemonics(const QString& text)
+{
+    QString escaped = text;
+    return escaped.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
 namespace {
 
 QString formatUuid(const std::array<quint8, 16>& b)

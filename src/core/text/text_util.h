@@ -29,6 +29,13 @@ bool isBlank(const QString& text);
 // Fixed decimals rounded half away from zero on the exact binary value: 0.125 → "0.13", 2.5 → "3",
 // 1.005 → "1.00" (1.005 is slightly below that in binary).
 QString toFixed(double value, int fractionDigits);
+// An amount as it is, never cut: a whole amount without decimals (10 → "10"), one with cents with
+// its two decimals (29.9 → "29.90").
+QString wholeOrCents(double value);
+
+// Text from outside (a name, a word) as a button's text: every "&" doubled, so that it shows as
+// written and never turns into a keyboard shortcut.
+QString escapeMnemonics(const QString& text);
 
 // A time-ordered UUID (version 7), lower case with hyphens.
 QString uuidV7();

@@ -7,7 +7,7 @@ MemberOrderResult MemberOrderResult::fromJson(const Json& object)
     MemberOrderResult result;
     result.success = json::readBool(object, "success");
     result.orderId = json::readString(object, "orderId");
-    result.price = json::readInt(object, "price");
+    result.price = json::readDouble(object, "price");
     // Sent but not kept; a value of another kind still fails the parse.
     json::readOptionalString(object, "planId");
     json::readOptionalString(object, "paymentChannel");

@@ -12,8 +12,8 @@ struct MemberOrderResult {
     bool success = false;
     // Needed to confirm the order.
     QString orderId;
-    // The amount to pay in whole yuan.
-    qint64 price = 0;
+    // The amount to pay in yuan, cents included.
+    double price = 0;
 
     static MemberOrderResult fromJson(const Json& object);
 

@@ -24,7 +24,7 @@ MemberPlan MemberPlan::fromJson(const Json& object)
     MemberPlan plan;
     plan.id = json::readString(object, "id");
     plan.name = json::readString(object, "name");
-    plan.price = json::readInt(object, "price");
+    plan.price = json::readDouble(object, "price");
     plan.durationDays = json::readInt(object, "durationDays");
     plan.quota = json::readInt(object, "quota");
     if (const Json* features = json::readArray(object, "features")) {

@@ -12,8 +12,8 @@ struct MemberPlan {
     // Sent back when ordering.
     QString id;
     QString name;
-    // In whole yuan.
-    qint64 price = 0;
+    // In yuan, cents included (29.9).
+    double price = 0;
     qint64 durationDays = 0;
     // AI uses per month.
     qint64 quota = 0;

@@ -2,6 +2,7 @@
 
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/text/text_util.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -76,7 +77,7 @@ SimulatedPaymentDialog::SimulatedPaymentDialog(const MemberOrderResult& order, Q
     orderLine->setWordWrap(true);
     column->addWidget(orderLine);
     auto* amount = styledLabel(
-        kPayAmount + QString::number(order.price), AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, this);
+        kPayAmount + text::wholeOrCents(order.price), AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, this);
     amount->setObjectName(QStringLiteral("paymentAmount"));
     column->addWidget(amount);
     auto* note = styledLabel(kPayNote, AppTypography::Role::BodySmall, scheme.onSurfaceVariant, this);

@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/text/text_util.h"
 #include "features/member/presentation/member_purchase.h"
 #include "features/member/presentation/member_style.h"
 #include "shared/widgets/styled_label.h"
@@ -76,8 +77,8 @@ void MemberPlanCard::setupHeader()
     name->setFont(bold);
     name->setWordWrap(true);
     row->addWidget(name, 1);
-    auto* price = styledLabel(
-        QStringLiteral("¥") + QString::number(_plan.price), AppTypography::Role::HeadlineSmall, scheme.primary, this);
+    auto* price = styledLabel(QStringLiteral("¥") + text::wholeOrCents(_plan.price), AppTypography::Role::HeadlineSmall,
+        scheme.primary, this);
     price->setObjectName(QStringLiteral("memberPlanPrice"));
     row->addWidget(price);
     auto* duration = styledLabel(QStringLiteral("/") + QString::number(_plan.durationDays) + kPlanDays,
