@@ -336,6 +336,35 @@ TEST(FeedNoteCard, ASecondImportIsNotResetByTheFirstOnesTimer)
     ASSERT_TRUE(waitUntil([&] { return button->status() == NoteImportStatus::Idle; }));
 }
 
+TEST(FeedNoteCard, ImportedShowsOnlyWhenSomethingWasCopied)
+{
+    const Json twoItems { { "items",
+        Json::array({ Json { { "libraryDocId", "a" } }, Json { { "libraryDocId", "b" } } }) } };
+    const struct {
+        const char* name;
+        Json note;
+        bool firstCopies;
+        NoteImportStatus after;
+    } cases[] = {
+        { "single, refused", feedNote(1), false, NoteImportStatus::Idle },
+        { "collection, every copy refused", feedNote(1, 0, twoItems), false, NoteImportStatus::Idle },
+        { "collection, one copied", feedNote(1, 0, twoItems), true, NoteImportStatus::Done },
+    };
+    for (const auto& c : cases) {
+        FeedPageFixture f(Json { { "content", Json::array({ c.note }) } });
+        const Json refused { { "code", 500 }, { "message", "no" } };
+        f.stub.onJson("POST", "/api/library/1/copy", refused);
+        f.stub.onJson("POST", "/api/library/a/copy", c.firstCopies ? Json { { "code", 200 } } : refused);
+        f.stub.onJson("POST", "/api/library/b/copy", refused);
+        ASSERT_TRUE(f.showsNotes()) << c.name;
+        FeedImportButton* button = f.page()->cards().at(0)->importButton();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return f.snackBar() == s("部分内容导入失败，请稍后重试"); })) << c.name;
+        EXPECT_EQ(button->status(), c.after) << c.name;
+        EXPECT_EQ(button->text() == s("已导入"), c.after == NoteImportStatus::Done) << c.name;
+    }
+}
+
 TEST(FeedNoteCard, LockedNotesAndCollections)
 {
     FeedPageFixture f(Json { { "content",

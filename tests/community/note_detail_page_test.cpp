@@ -21,6 +21,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -166,11 +167,21 @@ TEST(NoteDetailPage, NonNumericIdShowsTheErrorPage)
 
 TEST(NoteDetailPage, FailedLoadShowsItsError)
 {
-    NoteDetailFixture fixture;
-    fixture.f.answer("GET", "/api/discuss/notes/42", Json { { "code", 500 }, { "message", "boom" } });
-    fixture.open();
-    ASSERT_TRUE(waitUntil([&] { return fixture.page() && fixture.page()->bodyState() == s("failed"); }));
-    EXPECT_EQ(fixture.page()->failureLabel()->text(), s("加载失败：UnknownFailure: boom"));
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        NoteDetailFixture fixture(detailNote(), "FREE", size);
+        fixture.f.answer("GET", "/api/discuss/notes/42", Json { { "code", 500 }, { "message", "boom" } });
+        fixture.f.go(s("/community"));
+        fixture.f.harness().settle();
+        fixture.f.harness().router().push(s("/community/note/42"));
+        ASSERT_TRUE(waitUntil([&] { return fixture.page() && fixture.page()->bodyState() == s("failed"); }));
+        EXPECT_EQ(fixture.page()->failureLabel()->text(), s("加载失败：UnknownFailure: boom"));
+        // Only the body is replaced: the way back stays.
+        auto* back = fixture.page()->findChild<QPushButton*>(s("noteBackLink"));
+        ASSERT_NE(back, nullptr) << size.width();
+        ASSERT_TRUE(back->isVisibleTo(fixture.page())) << size.width();
+        QTest::mouseClick(back, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return fixture.page() == nullptr; })) << size.width();
+    }
 }
 
 TEST(NoteDetailPage, FreeNoteShowsItsTextWithCards)
@@ -374,6 +385,119 @@ TEST(NoteDetailPage, AddToLibraryReportsWhatWasAdded)
     fixture.f.clock->advance(std::chrono::milliseconds(2000));
     ASSERT_TRUE(waitUntil([&] { return add->text() == s("添加到我的笔记库"); }));
     EXPECT_TRUE(add->isEnabled());
+}
+
+TEST(NoteDetailPage, AnEarlierAddsTimerLeavesALaterAddShown)
+{
+    NoteDetailFixture fixture(detailNote({ { "noteType", "PACKAGE" }, { "items", detailItems(1) } }));
+    fixture.open();
+    ASSERT_TRUE(fixture.showsNote());
+    NoteDetailState* state = fixture.page()->state();
+    LibraryAddButton* add = fixture.content()->addButton();
+    ASSERT_NE(add, nullptr);
+    auto addedAfter = [&](size_t copies) {
+        return waitUntil([&] {
+            return fixture.f.requests("/api/library/doc1/copy") == copies && !state->addingToLibrary()
+                && state->addedToLibrary();
+        });
+    };
+    state->addToLibrary();
+    ASSERT_TRUE(addedAfter(1));
+    fixture.f.clock->advance(std::chrono::milliseconds(1000));
+    state->addToLibrary();
+    ASSERT_TRUE(addedAfter(2));
+    // The first run's two seconds end; the second run's "已添加" stays for its own two.
+    fixture.f.clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(state->addedToLibrary());
+    EXPECT_EQ(add->text(), s("已添加"));
+    fixture.f.clock->advance(std::chrono::milliseconds(1000));
+    EXPECT_FALSE(state->addedToLibrary());
+    EXPECT_EQ(add->text(), s("添加到我的笔记库"));
+}
+
+TEST(NoteDetailPage, AnAddWhoseCopiesAllFailShowsNothingAdded)
+{
+    NoteDetailFixture fixture(detailNote({ { "noteType", "PACKAGE" }, { "items", detailItems(1) } }));
+    fixture.f.answer("POST", "/api/library/doc1/copy", Json { { "code", 500 }, { "message", "no" } });
+    fixture.open();
+    ASSERT_TRUE(fixture.showsNote());
+    LibraryAddButton* add = fixture.content()->addButton();
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return fixture.f.snackBar() == s("添加失败：1 篇文档均未能添加"); }));
+    EXPECT_EQ(add->text(), s("添加到我的笔记库"));
+    auto* import = fixture.page()->findChild<LibraryAddButton*>(s("noteImportButton"));
+    ASSERT_NE(import, nullptr);
+    EXPECT_EQ(import->text(), s("导入笔记中心"));
+}
+
+TEST(NoteDetailPage, TheReplyBeingWrittenSurvivesAReloadAndALayoutSwitch)
+{
+    NoteDetailFixture fixture(detailNote({ { "price", 19.9 } }), "MEMBER", QSize(400, 800));
+    fixture.f.answer("POST", "/api/discuss/notes/42/purchase", ok({ { "id", 5 } }));
+    fixture.f.answer("POST", "/api/discuss/notes/42/pay", ok(nullptr));
+    fixture.open("/community/note/42?tab=comments");
+    ASSERT_TRUE(fixture.showsNote());
+    ASSERT_TRUE(fixture.membershipSettled());
+    ASSERT_TRUE(fixture.commentsShown());
+    fixture.f.harness().settle();
+    QTest::mouseClick(fixture.comments()->sortButton(true), Qt::LeftButton);
+    ASSERT_TRUE(fixture.commentsShown());
+    fixture.f.harness().settle();
+    QTest::mouseClick(fixture.comments()->cards().at(1)->replies().front()->action(s("回复")), Qt::LeftButton);
+    fixture.comments()->input()->setPlainText(s("half a reply"));
+    auto keeps = [&](const char* when) {
+        ASSERT_TRUE(fixture.commentsShown()) << when;
+        NoteCommentsColumn* column = fixture.comments();
+        EXPECT_EQ(column->input()->toPlainText(), s("half a reply")) << when;
+        EXPECT_EQ(column->targetLabel()->text(), s("回复 @user9")) << when;
+        EXPECT_TRUE(column->sendButton()->isEnabled()) << when;
+        EXPECT_EQ(fixture.page()->comments()->sort(), NoteCommentsState::kHot) << when;
+        EXPECT_TRUE(column->sortButton(true)->font().bold()) << when;
+        EXPECT_EQ(fixture.f.stub.requestsTo("/api/discuss/notes/42/posts").back().param("sort").value_or(""), "hot")
+            << when;
+    };
+
+    fixture.f.harness().resize(QSize(1440, 900));
+    ASSERT_TRUE(waitUntil([&] { return fixture.page()->layoutShown() == NoteDetailLayout::ThreeColumns; }));
+    keeps("wide");
+
+    // A purchase loads the note and its comments again.
+    fixture.f.answer("GET", "/api/discuss/notes/42", ok(detailNote({ { "price", 19.9 }, { "purchased", true } })));
+    QPushButton* buy = fixture.content()->purchaseButton();
+    ASSERT_NE(buy, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return buy->isEnabled(); }));
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return fixture.f.snackBar() == s("购买成功，已解锁"); }));
+    ASSERT_TRUE(fixture.showsNote());
+    EXPECT_FALSE(fixture.content()->isLocked());
+    keeps("reloaded");
+
+    fixture.f.harness().resize(QSize(400, 800));
+    ASSERT_TRUE(waitUntil([&] { return fixture.page()->layoutShown() == NoteDetailLayout::Narrow; }));
+    keeps("narrow again");
+}
+
+TEST(NoteDetailPage, ADocumentNameWithAnAmpersandKeepsItOnItsSourceButton)
+{
+    Json items = Json::array({ Json { { "libraryDocId", "doc1" }, { "docName", "A&B" }, { "sortOrder", 1 } } });
+    NoteDetailFixture fixture(detailNote({ { "noteType", "PACKAGE" }, { "items", items } }));
+    fixture.open();
+    ASSERT_TRUE(fixture.showsNote());
+    ASSERT_EQ(fixture.page()->layoutShown(), NoteDetailLayout::ThreeColumns);
+    QWidget* left = fixture.page()->findChild<QWidget*>(s("noteLeftColumn"));
+    ASSERT_NE(left, nullptr);
+    QPushButton* source = nullptr;
+    for (QPushButton* button : left->findChildren<QPushButton*>()) {
+        if (button->text().contains(QLatin1Char('B'))) {
+            source = button;
+        }
+    }
+    ASSERT_NE(source, nullptr);
+    // Shown as written ("&&" draws one "&"), and no Alt shortcut made of it.
+    EXPECT_EQ(source->text(), s("A&&B"));
+    EXPECT_TRUE(QKeySequence::mnemonic(source->text()).isEmpty());
+    EXPECT_TRUE(source->shortcut().isEmpty());
 }
 
 TEST(NoteDetailPage, AddToLibraryWithoutItemsOrLockedSaysSo)

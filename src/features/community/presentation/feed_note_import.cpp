@@ -42,22 +42,30 @@ QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> contai
     std::shared_ptr<DiscussRemoteService> service = container->read(discussRemoteServiceProvider);
     std::shared_ptr<Clock> clock = container->read(clockProvider);
 
-    bool allCopied = true;
-    if (!note.items.empty()) {
-        for (const NotePackageItem& item : note.items) {
-            QCoro::Task<bool> copying = service->copyToLibrary(item.libraryDocId);
-            const bool copied = co_await std::move(copying);
-            allCopied = allCopied && copied;
-        }
-    } else {
-        QCoro::Task<bool> copying = service->copyToLibrary(QString::number(note.id));
-        allCopied = co_await std::move(copying);
+    // A collection copies each document in turn (a failed one does not stop the rest); a note
+    // without documents is copied by its own id.
+    QStringList documents;
+    for (const NotePackageItem& item : note.items) {
+        documents << item.libraryDocId;
+    }
+    if (documents.isEmpty()) {
+        documents << QString::number(note.id);
+    }
+    int copied = 0;
+    for (const QString& document : documents) {
+        QCoro::Task<bool> copying = service->copyToLibrary(document);
+        const bool done = co_await std::move(copying);
+        copied += done ? 1 : 0;
     }
     if (container) {
-        container->notifier(noteImportProvider).setStatus(note.id, NoteImportStatus::Done);
-        feedImportSettleLater(container, clock, note.id, number);
+        if (libraryCopyShowsDone(copied)) {
+            container->notifier(noteImportProvider).setStatus(note.id, NoteImportStatus::Done);
+            feedImportSettleLater(container, clock, note.id, number);
+        } else {
+            container->notifier(noteImportProvider).setStatus(note.id, NoteImportStatus::Idle);
+        }
     }
-    co_return allCopied ? FeedImportOutcome::AllCopied : FeedImportOutcome::SomeFailed;
+    co_return copied == documents.size() ? FeedImportOutcome::AllCopied : FeedImportOutcome::SomeFailed;
 }
 
 } // namespace kestrine

@@ -22,9 +22,9 @@ enum class FeedImportOutcome {
 
 // Copies a feed note into the learner's library on the service: each document of a collection in
 // turn (a failed one does not stop the rest), or the note itself by its id. The note's status in
-// noteImportProvider goes importing, then done, and back to idle two seconds later on the clock
-// unless another import of it began meanwhile. Runs to its end even when the card that started it
-// is gone.
+// noteImportProvider goes importing, then done when at least one copy went in (back to idle two
+// seconds later on the clock unless another import of it began meanwhile), else back to idle at
+// once. Runs to its end even when the card that started it is gone.
 QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> container, DiscussNote note);
 
 // Whether the learner `userId` may not take the note into the library: paid, not bought, not theirs.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -208,6 +209,9 @@ QWidget* NoteCommentsColumn::setupInput()
     _input->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     _input->setTabChangesFocus(true);
     _input->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _input->setPlainText(_comments->draft());
+    _input->moveCursor(QTextCursor::End);
+    connect(_input, &QPlainTextEdit::textChanged, this, [this] { _comments->setDraft(_input->toPlainText()); });
     connect(_input, &QPlainTextEdit::textChanged, this, &NoteCommentsColumn::refreshInput);
     connect(_input, &QPlainTextEdit::textChanged, this, &NoteCommentsColumn::fitInput);
     row->addWidget(_input, 1);

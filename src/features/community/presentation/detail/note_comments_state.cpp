@@ -143,6 +143,7 @@ QCoro::Task<> NoteCommentsState::runSubmit(QString text)
         co_return;
     }
     showSnackBar(kCommentsPosted);
+    _draft.clear();
     _target.reset();
     emit replyTargetChanged();
     emit submitted();

@@ -42,6 +42,10 @@ public:
     const NotePage<DiscussPost>& page() const { return _page; }
 
     const std::optional<ReplyTarget>& replyTarget() const { return _target; }
+    // The text being written, kept here so that it outlives the input (the page builds its body
+    // anew after each load and on each change of layout).
+    const QString& draft() const { return _draft; }
+    void setDraft(const QString& text) { _draft = text; }
     bool submitting() const { return _submitting; }
     // A delete, report or like of this comment runs.
     bool isBusy(qint64 postId) const { return _busy.contains(postId); }
@@ -86,6 +90,7 @@ private:
     NotePage<DiscussPost> _page;
     int _generation = 0;
     std::optional<ReplyTarget> _target;
+    QString _draft;
     bool _submitting = false;
     QSet<qint64> _busy;
 };

@@ -72,10 +72,18 @@ NoteDetailPage::NoteDetailPage(PageContext context, qint64 noteId, int initialTa
     _failure->setObjectName(QStringLiteral("noteLoadFailure"));
     _failure->setWordWrap(true);
     _failure->setAlignment(Qt::AlignCenter);
+    // A failed load replaces only the body: the way back stays above it.
     _failureBox = new QWidget(this);
     auto* failureColumn = new QVBoxLayout(_failureBox);
-    failureColumn->setContentsMargins(24, 24, 24, 24);
-    failureColumn->addWidget(_failure, 0, Qt::AlignCenter);
+    failureColumn->setContentsMargins(16, 8, 16, 24);
+    auto* backRow = new QHBoxLayout();
+    backRow->addWidget(NoteDetailSections { _state, _comments }.backLink(_failureBox));
+    backRow->addStretch(1);
+    failureColumn->addLayout(backRow);
+    // Across the full width, so that a wrapped sentence takes the height it needs.
+    failureColumn->addStretch(1);
+    failureColumn->addWidget(_failure);
+    failureColumn->addStretch(1);
     _stack->addWidget(_failureBox);
     _bodyHost = new QWidget(this);
     auto* hostColumn = new QVBoxLayout(_bodyHost);

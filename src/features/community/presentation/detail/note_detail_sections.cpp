@@ -7,6 +7,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
+#include "core/text/text_util.h"
 #include "features/community/domain/note_detail_rules.h"
 #include "features/community/presentation/community_style.h"
 #include "features/community/presentation/detail/library_add_button.h"
@@ -332,8 +333,8 @@ QWidget* NoteDetailSections::leftSidebar(QWidget* parent) const
         sources->addWidget(w::label(kSectionsNoSources, AppTypography::Role::LabelMedium, scheme.outline, sourceList));
     }
     for (const NotePackageItem& item : note.items) {
-        QPushButton* link
-            = w::linkButton(item.docName, scheme.onSurfaceVariant, AppTypography::Role::LabelMedium, sourceList, true);
+        QPushButton* link = w::linkButton(text::escapeMnemonics(item.docName), scheme.onSurfaceVariant,
+            AppTypography::Role::LabelMedium, sourceList, true);
         QObject::connect(link, &QPushButton::clicked, sourceList, [navigator, id = item.libraryDocId] {
             if (navigator) {
                 navigator->push(locations::noteEditor(id));

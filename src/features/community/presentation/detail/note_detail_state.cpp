@@ -6,6 +6,7 @@
 #include "features/community/community_providers.h"
 #include "features/community/data/community_service.h"
 #include "features/community/domain/note_detail_rules.h"
+#include "features/community/domain/note_import_status.h"
 #include "features/member/member_providers.h"
 #include "shared/widgets/overlay_host.h"
 
@@ -270,6 +271,7 @@ void NoteDetailState::addToLibrary()
 QCoro::Task<> NoteDetailState::runAddToLibrary()
 {
     QPointer<NoteDetailState> self = this;
+    const int run = ++_addRun;
     _adding = true;
     _added = false;
     emit actionsChanged();
@@ -290,7 +292,7 @@ QCoro::Task<> NoteDetailState::runAddToLibrary()
         co_return;
     }
     _adding = false;
-    _added = copied > 0;
+    _added = libraryCopyShowsDone(copied);
     emit actionsChanged();
     if (copied == 0) {
         showSnackBar(kNoteDetailNoneAdded.arg(failed.size()));
@@ -301,7 +303,8 @@ QCoro::Task<> NoteDetailState::runAddToLibrary()
             : kNoteDetailPartlyAdded.arg(copied).arg(failed.size()).arg(failed.join(QStringLiteral("、"))));
     QCoro::Task<> waiting = clock->sleep(kNoteDetailAddedFor);
     co_await std::move(waiting);
-    if (!self || self->_adding) {
+    // Only the latest run's "已添加" ends here: a later run shows its own for its own two seconds.
+    if (!self || run != _addRun) {
         co_return;
     }
     _added = false;

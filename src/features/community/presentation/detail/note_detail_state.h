@@ -94,6 +94,8 @@ private:
     bool _purchasing = false;
     bool _adding = false;
     bool _added = false;
+    // Counts the add-to-library runs, so that only the latest one clears its "已添加".
+    int _addRun = 0;
     // A purchase waiting for the reload that shows whether it went through.
     bool _confirmPurchase = false;
     ProviderSubscription _memberSubscription;
