@@ -3,6 +3,7 @@
 #include "core/design_system/widgets/app_card.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/text_label.h"
+#include "core/text/text_util.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/exclusive_column.h"
@@ -187,7 +188,7 @@ void OfficialBookView::showUnits(const std::vector<OfficialUnit>& units)
         auto* row = new QWidget(_unitRows);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 4, 0, 4);
-        auto* box = new QCheckBox(unit.unitName, row);
+        auto* box = new QCheckBox(text::escapeMnemonics(unit.unitName), row);
         box->setObjectName(QStringLiteral("officialUnitBox"));
         box->setFont(AppTypography::font(AppTypography::Role::BodyLarge));
         const qint64 unitId = unit.unitId;

@@ -2,6 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "core/text/text_util.h"
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 #include "features/vocabulary/presentation/graph/graph_canvas_math.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
@@ -224,7 +225,8 @@ void GraphNodeCard::addChips(const GraphNode& node, const ForceGraphEngine& engi
     flow->setContentsMargins(0, 0, 0, 0);
     for (size_t i = 0; i < _relatedWords.size(); ++i) {
         const GraphRelatedWord& entry = _relatedWords[i];
-        auto* chip = new QPushButton(entry.label + QStringLiteral(": ") + entry.node.word, holder);
+        auto* chip
+            = new QPushButton(entry.label + QStringLiteral(": ") + text::escapeMnemonics(entry.node.word), holder);
         chip->setObjectName(QStringLiteral("graphRelatedChip"));
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFont(graphCardFont(kCardSmallSize, QFont::Medium));
