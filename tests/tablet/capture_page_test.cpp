@@ -10,6 +10,8 @@
 #include "features/tablet/presentation/capture_page.h"
 #include "features/tablet/presentation/crop_page.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 #include "support/fake_file_selector.h"
 #include "tablet/tablet_fixture.h"
@@ -312,6 +314,46 @@ TEST_F(CapturePageTest, AddingAPageThroughTheCropPage)
     EXPECT_TRUE(page()->pages()[0].imageKey.has_value());
     EXPECT_EQ(stored().pages.size(), 1u);
     saveShot("capture-page-390.png");
+}
+
+TEST_F(CapturePageTest, ADraftWithAMissingPictureOpensWithThatPageMarked)
+{
+    seed(3);
+    const CaptureDraft draft = stored();
+    ASSERT_TRUE(draft.pages.at(1).imageKey.has_value());
+    const QString assets = data.storage.documents() + s("/kestrine/assets/7/");
+    ASSERT_TRUE(QFile::remove(assets + *draft.pages.at(1).imageKey));
+    open();
+    ASSERT_EQ(page()->pages().size(), 3u);
+    EXPECT_EQ(page()->titleField()->text(), s("Captured"));
+    EXPECT_TRUE(page()->titleField()->isEnabled());
+    EXPECT_TRUE(page()->cameraButton()->isEnabled());
+    EXPECT_FALSE(page()->retryButton()->isVisibleTo(page()));
+    EXPECT_EQ(page()->message(), s("第 2 页的图片文件已丢失：选中该页后点“移除此页”即可丢弃，其余页面和转录仍在。"));
+    QPushButton* marked = nullptr;
+    for (QPushButton* button : page()->findChildren<QPushButton*>()) {
+        if (button->text().startsWith(s("第 2 页"))) {
+            marked = button;
+        }
+    }
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->text(), s("第 2 页（图片缺失）"));
+    saveShot("capture-page-missing.png");
+
+    // The typed transcripts of the other pages are there, and the missing page can be discarded.
+    marked->click();
+    EXPECT_EQ(page()->currentIndex(), 1);
+    QCoro::Task<> removing = page()->removeCurrent();
+    OverlayHost* overlays = harness->app().findChild<OverlayHost*>();
+    ASSERT_TRUE(waitUntil([overlays] { return overlays->modalCount() == 1; }));
+    qobject_cast<AlertDialog*>(overlays->topModalContent())->button(1)->click();
+    await(std::move(removing));
+    ASSERT_TRUE(waitUntil([this] { return stored().pages.size() == 2u; }));
+    EXPECT_EQ(page()->pages().size(), 2u);
+    const CaptureDraft kept = stored();
+    EXPECT_EQ(kept.pages.at(0).imageKey, draft.pages.at(0).imageKey);
+    EXPECT_EQ(kept.pages.at(1).imageKey, draft.pages.at(2).imageKey);
+    EXPECT_FALSE(kept.pages.at(1).image.isEmpty());
 }
 
 } // namespace

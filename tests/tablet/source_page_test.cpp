@@ -203,6 +203,53 @@ TEST_F(SourcePageTest, APdfOpensAtItsFirstPageAndBindingAddsAManualRow)
     EXPECT_EQ(manual->startOffset, 4);
 }
 
+TEST_F(SourcePageTest, RowsOfOnePdfShowTheirOwnPageAndBindThePageOnScreen)
+{
+    StudyRepository::ImportSource pdf { .bytes = sourcePdf(5), .fileName = s("Book.pdf") };
+    const QString id
+        = await(study->importDocument(s("nb"), s("T"), s("the printed words"), s("the printed words"), s("pdf"), pdf));
+    open(id, s("printed"), 4);
+    ASSERT_TRUE(waitUntil([this] { return page()->state() == s("pages"); }));
+    ASSERT_TRUE(waitUntil([this] { return page()->pictureState() == s("pdf"); }));
+    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->document()->pageCount() == 5; }));
+    const auto onScreen = [this] { return page()->pdfView()->pageNavigator()->currentPage() + 1; };
+    const auto bindAt = [&](int pdfPage, size_t rowsAfter) {
+        page()->pdfView()->pageNavigator()->jump(pdfPage - 1, QPointF(), 0);
+        ASSERT_TRUE(waitUntil([&] { return page()->pdfPage() == pdfPage; }));
+        QSignalSpy bound(page(), &SourceViewPage::bindEnded);
+        page()->bindButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return bound.count() == 1 && pageRows().size() == rowsAfter; }));
+        harness->settle();
+    };
+    // A manual row on page 4 beside the unmapped row of page 1: both show the same file.
+    bindAt(4, 2);
+    EXPECT_EQ(page()->shownIndex(), 0);
+    EXPECT_EQ(page()->pageText(), s("原稿 1 页 · PDF 当前 4 页"));
+
+    page()->nextButton()->click();
+    EXPECT_EQ(page()->pageText(), s("原稿 4 页 · PDF 当前 4 页"));
+    ASSERT_TRUE(waitUntil([&] { return onScreen() == 4; }));
+    page()->previousButton()->click();
+    EXPECT_EQ(page()->pageText(), s("原稿 1 页 · PDF 当前 1 页"));
+    ASSERT_TRUE(waitUntil([&] { return onScreen() == 1; }));
+    EXPECT_EQ(page()->pdfPage(), 1);
+
+    // A row added before the shown one leaves the learner on the row they were looking at.
+    page()->nextButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return onScreen() == 4; }));
+    bindAt(2, 3);
+    EXPECT_EQ(page()->shownIndex(), 2);
+    EXPECT_EQ(page()->pageText(), s("原稿 4 页 · PDF 当前 2 页"));
+    EXPECT_EQ(onScreen(), 2);
+    std::vector<qint64> bound;
+    for (const SourcePage& row : pageRows()) {
+        if (row.mappingKind == s("manual")) {
+            bound.push_back(row.pageNumber);
+        }
+    }
+    EXPECT_EQ(bound, (std::vector<qint64> { 2, 4 }));
+}
+
 TEST_F(SourcePageTest, ADocumentWithoutPagesShowsItsTextSnapshot)
 {
     const QString id = await(study->importDocument(s("nb"), s("T"), s("shown text"), s("the original text"), s("txt"),

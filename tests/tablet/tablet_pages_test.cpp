@@ -186,7 +186,12 @@ TEST_F(TabletPagesTest, DraftRefusalsAndDamagedDrafts)
     put("not json");
     EXPECT_TRUE(failureOf(repo->loadDraft(s("nb"))).startsWith(s("FormatException")));
     put(R"({"title":"t","pages":[{"original":"0190f3a2-7b1c-7def-8abc-0123456789ab.jpg","image":"0190f3a2-7b1c-7def-8abc-0123456789ab.png","text":"","rawText":"","confidence":null,"state":"draft","requestId":"r","taskId":null}]})");
-    EXPECT_TRUE(failureOf(repo->loadDraft(s("nb"))).startsWith(s("FileSystemException")));
+    // Files gone from the asset folder cost their page its bytes, not the whole draft.
+    const CaptureDraft missing = await(repo->loadDraft(s("nb")));
+    ASSERT_EQ(missing.pages.size(), 1u);
+    EXPECT_TRUE(captureFilesMissing(missing.pages[0]));
+    EXPECT_EQ(missing.pages[0].imageKey, s("0190f3a2-7b1c-7def-8abc-0123456789ab.png"));
+    EXPECT_EQ(missing.pages[0].requestId, s("r"));
     EXPECT_EQ(TabletRepository::draftKey(7, s("nb")), s("capture.7.nb"));
 }
 

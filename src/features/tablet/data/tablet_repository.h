@@ -99,6 +99,8 @@ public:
     // keys); pages that already have both keys write no file. The list must keep its length while
     // the save runs.
     QCoro::Task<> saveDraft(QString notebookId, QString title, std::shared_ptr<std::vector<CapturedPage>> pages);
+    // The notebook's draft. A page whose photo or image file cannot be read any more comes back
+    // with that file's bytes empty (and its keys kept), so the rest of the draft stays reachable.
     QCoro::Task<CaptureDraft> loadDraft(QString notebookId);
     // Deletes the draft row; its files stay.
     QCoro::Task<> clearDraft(QString notebookId);
@@ -119,6 +121,8 @@ private:
     QCoro::Task<QString> importPagesIn(
         Executor& tx, QString notebookId, QString title, std::vector<CapturedPage> pages, CreatedKeys created);
     QCoro::Task<> clearDraftIn(Executor& executor, QString notebookId);
+    // A draft file's bytes; empty when the file system cannot give them.
+    QCoro::Task<QByteArray> readDraftFile(QString key);
     static QCoro::Task<> removeCreated(std::shared_ptr<AssetStore> assets, std::vector<QString> keys);
 
     std::shared_ptr<AppDatabase> _database;

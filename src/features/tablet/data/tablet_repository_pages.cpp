@@ -2,6 +2,7 @@
 #include "features/tablet/data/tablet_repository.h"
 
 #include "core/errors/app_failure.h"
+#include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/local_access.h"
 #include "core/text/text_util.h"
@@ -231,9 +232,9 @@ QCoro::Task<CaptureDraft> TabletRepository::loadDraft(QString notebookId)
     result.title = stored.title;
     for (const CaptureDraftEntry& entry : stored.pages) {
         // The keys are checked by the store before they name a file.
-        auto readingOriginal = _assets->read(entry.original);
+        auto readingOriginal = readDraftFile(entry.original);
         QByteArray original = co_await std::move(readingOriginal);
-        auto readingImage = _assets->read(entry.image);
+        auto readingImage = readDraftFile(entry.image);
         QByteArray image = co_await std::move(readingImage);
         result.pages.emplace_back(std::move(original), std::move(image),
             CapturedPage::Options { .text = entry.text,
@@ -246,6 +247,17 @@ QCoro::Task<CaptureDraft> TabletRepository::loadDraft(QString notebookId)
                 .imageKey = entry.image });
     }
     co_return result;
+}
+
+QCoro::Task<QByteArray> TabletRepository::readDraftFile(QString key)
+{
+    try {
+        auto reading = _assets->read(std::move(key));
+        co_return co_await std::move(reading);
+    } catch (const FileSystemError&) {
+        // A file gone from the asset folder costs its page, not the whole draft.
+        co_return QByteArray();
+    }
 }
 
 QCoro::Task<> TabletRepository::clearDraft(QString notebookId)

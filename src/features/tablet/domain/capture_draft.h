@@ -16,6 +16,13 @@ struct CaptureDraft {
     QString title;
 };
 
+// A page of a loaded draft whose photo or image file was gone: it can only be discarded (or, with
+// its photo left, cropped anew).
+inline bool captureFilesMissing(const CapturedPage& page)
+{
+    return page.original.isEmpty() || page.image.isEmpty();
+}
+
 // One page of the stored draft: everything but the image bytes, which live in the asset folder.
 struct CaptureDraftEntry {
     QString original;

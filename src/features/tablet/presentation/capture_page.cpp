@@ -6,6 +6,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/navigation/leave_guards.h"
+#include "features/tablet/domain/capture_draft.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/tablet_style.h"
 #include "shared/images/image_decoding.h"
@@ -44,6 +45,7 @@ const QString kCaptureTranscriptLabel = QStringLiteral("校对正文 / 手动转
 const QString kCaptureRawSection = QStringLiteral("对照原始识别结果");
 const QString kCaptureNoRaw = QStringLiteral("尚无 OCR 结果");
 const QString kCaptureImport = QStringLiteral("保存资料并分章");
+const QString kCaptureMissingMark = QStringLiteral("（图片缺失）");
 constexpr int kCaptureTitleMax = 200;
 constexpr int kCaptureImageHeight = 280;
 constexpr int kCaptureImageDecodeWidth = 1200;
@@ -282,7 +284,8 @@ void CapturePage::syncPages()
         delete item;
     }
     for (int i = 0; i < int(_pages.size()); ++i) {
-        auto* chip = captureButton(QStringLiteral("第 %1 页").arg(i + 1), _pageSection);
+        const QString mark = captureFilesMissing(_pages[size_t(i)]) ? kCaptureMissingMark : QString();
+        auto* chip = captureButton(QStringLiteral("第 %1 页").arg(i + 1) + mark, _pageSection);
         chip->setCheckable(true);
         connect(chip, &QPushButton::clicked, this, [this, i] { choose(i); });
         _chips->insertWidget(i, chip);

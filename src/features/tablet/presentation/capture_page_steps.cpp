@@ -9,6 +9,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
+#include "features/tablet/domain/capture_draft.h"
 #include "features/tablet/presentation/crop_image.h"
 #include "features/tablet/presentation/crop_page.h"
 #include "features/tablet/tablet_providers.h"
@@ -36,6 +37,8 @@ const QString kCaptureOriginalUnusable = QStringLiteral("原图无法处理，�
 const QString kCaptureRecropped = QStringLiteral("裁切已更新，原转录暂保留，请重新识别或校对。");
 const QString kCaptureRemoveQuestion = QStringLiteral("移除此页及本页转录内容？");
 const QString kCaptureDraftLane = QStringLiteral("draft");
+const QString kCaptureFilesMissing
+    = QStringLiteral("第 %1 页的图片文件已丢失：选中该页后点“移除此页”即可丢弃，其余页面和转录仍在。");
 
 } // namespace
 
@@ -71,6 +74,15 @@ QCoro::Task<> CapturePage::restore()
         _filling = false;
         _ready = true;
         syncPages();
+        QStringList missing;
+        for (size_t i = 0; i < _pages.size(); ++i) {
+            if (captureFilesMissing(_pages[i])) {
+                missing << QString::number(i + 1);
+            }
+        }
+        if (!missing.isEmpty()) {
+            setMessage(kCaptureFilesMissing.arg(missing.join(QStringLiteral("、"))));
+        }
         // Photos of an interrupted camera session, offered again.
         bool recoveryFailed = false;
         int recovered = 0;

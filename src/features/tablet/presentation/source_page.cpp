@@ -27,6 +27,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrine {
 
 namespace {
@@ -304,9 +306,20 @@ void SourceViewPage::showRows(const std::vector<SourcePage>& rows, const std::op
             }
         }
         _pdfPage = int(rows[size_t(_index)].pageNumber);
+    } else {
+        const auto shown
+            = std::find_if(rows.begin(), rows.end(), [this](const SourcePage& each) { return each.id == _shownRowId; });
+        if (shown != rows.end()) {
+            _index = int(shown - rows.begin());
+        }
     }
     _index = std::clamp(_index, 0, int(rows.size()) - 1);
     const SourcePage& row = rows[size_t(_index)];
+    if (!_shownRowId.isEmpty() && row.id != _shownRowId) {
+        // The row shown before is gone: the one in its place opens at its own page.
+        _pdfPage = int(row.pageNumber);
+    }
+    _shownRowId = row.id;
     const QString key = _showOriginal && row.originalAssetKey ? *row.originalAssetKey : row.assetKey;
     const bool isPdf = key.endsWith(QStringLiteral(".pdf"));
     _passage = passageOf(row, document);
@@ -330,8 +343,9 @@ void SourceViewPage::showRows(const std::vector<SourcePage>& rows, const std::op
         _mapping->setText(kSourceMapped + (row.mappingKind == QStringLiteral("manual") ? kSourceManual : QString())
             + kSourceIndependent);
     }
-    if (key != _pictureKey) {
+    if (key != _pictureKey || row.id != _pictureRowId) {
         _pictureIsPdf = isPdf;
+        _pictureRowId = row.id;
         showPicture(key);
     }
 }
@@ -341,6 +355,9 @@ void SourceViewPage::showPicture(const QString& key)
     _pictureKey = key;
     _pictureSubscription = ProviderSubscription();
     if (_pdf) {
+        // The viewer of the row before says nothing more about pages.
+        disconnect(_pdf->pageNavigator(), nullptr, this, nullptr);
+        _pdf->hide();
         _pdf->deleteLater();
         _pdf = nullptr;
     }
@@ -420,6 +437,7 @@ void SourceViewPage::step(int delta)
         return;
     }
     _index = next;
+    _shownRowId = _rows[size_t(next)].id;
     _pdfPage = int(_rows[size_t(next)].pageNumber);
     refresh();
 }

@@ -87,8 +87,12 @@ private:
     bool _snapshotFailed = false;
     std::optional<QString> _error;
     std::vector<SourcePage> _rows;
+    // The row on screen, followed by its id: rows that arrive later (a new binding) may come before it.
+    QString _shownRowId;
     std::optional<qint64> _passage;
     QString _pictureKey;
+    // The row the picture was made for: rows of one PDF share its file, and each opens at its page.
+    QString _pictureRowId;
     bool _pictureIsPdf = false;
 
     ProviderSubscription _documentSubscription;
