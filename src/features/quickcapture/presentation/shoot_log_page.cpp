@@ -103,12 +103,14 @@ QCoro::Task<> ShootLogPage::load()
     }
     _loading = true;
     QPointer<ShootLogPage> self(this);
+    // Taken before the first wait: the page may be gone when the store is ready.
+    const QString docId = _docId;
     std::optional<ShootNoteMeta> meta;
     QHash<QString, QByteArray> read;
     try {
         auto storing = _context.container->future(shootStoreProvider);
         const std::shared_ptr<ShootStore> store = co_await std::move(storing);
-        auto reading = store->readMeta(_docId);
+        auto reading = store->readMeta(docId);
         meta = co_await std::move(reading);
         if (meta) {
             for (const ShootPoint& point : meta->points) {

@@ -194,6 +194,9 @@ QCoro::Task<> NoteEditorSession::load()
         const qint64 written = gate->revision(noteId);
         writeLane.release();
         pass.release();
+        if (!self) {
+            co_return;
+        }
         auto upkeep = ensureLoadedRow(noteId, doc.name);
         co_await std::move(upkeep);
         if (!self || !ticket.isCurrent()) {
@@ -255,6 +258,8 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
 QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title)
 {
     const QPointer<ProviderContainer> container = _container;
+    // Taken before the first wait: the session may be gone when the lookup answers.
+    const std::optional<qint64> folderId = _folderId;
     if (!container) {
         co_return;
     }
@@ -271,7 +276,7 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title)
                 .title = std::optional<QString>(title),
                 .fileName = std::optional<QString>(noteId + kNoteSessionSuffix),
                 .status = QStringLiteral("DRAFT"),
-                .folderId = _folderId,
+                .folderId = folderId,
                 .syncStatus = QStringLiteral("synced") }));
         co_await std::move(inserting);
     } catch (...) {
