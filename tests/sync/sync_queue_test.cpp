@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
+
 using namespace kestrine;
 using namespace kestrine::test;
 
@@ -20,6 +23,55 @@ qint64 queuedNote(SyncFixture& f, const QString& noteId, const QString& op = QSt
     const qint64 row = f.addNote(noteId, std::nullopt);
     await(enqueueArticleChange(*f.container, row, op));
     return row;
+}
+
+// The first push waits at the stub until the test lets it go, then gets `firstStatus`; later pushes
+// are accepted at once. Letting go also happens when the test ends early.
+struct HeldFirstPush {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+    int seen = 0;
+
+    void release()
+    {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+struct HeldFirstPushRelease {
+    std::shared_ptr<HeldFirstPush> held;
+    ~HeldFirstPushRelease() { held->release(); }
+};
+
+std::shared_ptr<HeldFirstPush> holdFirstPush(SyncFixture& f, int firstStatus)
+{
+    auto held = std::make_shared<HeldFirstPush>();
+    f.stub.on("POST", "/api/api/article/sync-push", [held, firstStatus](const StubRequest& request) {
+        std::unique_lock lock(held->mutex);
+        if (++held->seen == 1) {
+            held->changed.wait_for(lock, std::chrono::seconds(60), [&held] { return held->released; });
+            if (firstStatus != 200) {
+                return StubResponse::json(Json { { "message", "down" } }, firstStatus);
+            }
+        }
+        const Json meta = SyncFixture::metaOf(request);
+        return StubResponse::json(envelopeOf(Json { { "syncId", meta.value("syncId", "") }, { "version", 1 },
+            { "lastModifiedAt", nullptr }, { "articleId", nullptr } }));
+    });
+    return held;
+}
+
+std::string pushedText(const StubRequest& push)
+{
+    for (const StubPart& part : push.parts) {
+        if (part.name == "file") {
+            return part.content;
+        }
+    }
+    return "<no file>";
 }
 
 TEST(SyncQueue, SignedOutOrLoadingChangesNothing)
@@ -199,6 +251,39 @@ TEST(SyncQueue, ConcurrentFlushesSendEachTaskOnce)
     EXPECT_EQ(f.pushes().size(), 4u);
     for (const SyncQueueData& row : f.tasks()) {
         EXPECT_EQ(row.syncStatus, QStringLiteral("success"));
+    }
+}
+
+TEST(SyncQueue, AChangeSavedWhileItsPushRunsGoesOutAfterIt)
+{
+    // Whether the push that read the old text succeeds or fails, the newer text follows it.
+    for (const int firstStatus : { 200, 500 }) {
+        SCOPED_TRACE(firstStatus);
+        SyncFixture f;
+        const HeldFirstPushRelease held { holdFirstPush(f, firstStatus) };
+        f.writeNoteFile(QStringLiteral("n"), QStringLiteral("first"));
+        const qint64 note = queuedNote(f, QStringLiteral("n"));
+        const QString uuid = f.article(note).syncId.value();
+        auto running = flushPendingSyncs(*f.container);
+        ASSERT_TRUE(waitUntil([&f] { return f.pushes().size() == 1; }));
+
+        // The editor's save while the push waits: the file, the queue, and a flush that joins.
+        f.writeNoteFile(QStringLiteral("n"), QStringLiteral("second"));
+        await(enqueueArticleChange(*f.container, note, kUpdate));
+        auto following = flushPendingSyncs(*f.container);
+        held.held->release();
+        await(std::move(running));
+        await(std::move(following));
+
+        const std::vector<StubRequest> pushes = f.pushes();
+        EXPECT_EQ(pushes.size(), 2u);
+        EXPECT_EQ(pushedText(pushes.front()), "first");
+        EXPECT_EQ(pushedText(pushes.back()), "second");
+        const SyncQueueData row = f.task(QStringLiteral("article"), uuid);
+        EXPECT_EQ(row.syncStatus, QStringLiteral("success"));
+        EXPECT_EQ(row.retryCount, 0);
+        EXPECT_EQ(row.opType, kUpdate);
+        EXPECT_TRUE(await(SyncQueueStore(f.db, f.clock).dueTasks()).empty());
     }
 }
 

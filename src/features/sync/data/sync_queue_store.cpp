@@ -13,6 +13,19 @@ namespace {
 
 constexpr std::array<int, 8> kSyncRetryDelaysSeconds { 2, 5, 10, 30, 300, 300, 300, 300 };
 
+// The change time tells the versions of a task apart, so a new change always moves it forward,
+// even within the millisecond of the last one.
+qint64 syncQueueNextChangeTime(qint64 nowMs, qint64 lastChangeMs)
+{
+    return std::max(nowMs, lastChangeMs + 1);
+}
+
+// The row of `task` as long as it is still the version that was read.
+Expr syncQueueSameVersion(const SyncQueueData& task)
+{
+    return SyncQueueTable::id == task.id && SyncQueueTable::lastModifyAt == task.lastModifyAt;
+}
+
 // Inserts the task of a resource, or revives its row: the new operation and version, now as its
 // last change, pending with no attempts. The last failure's text stays until a success.
 QCoro::Task<> syncQueueUpsertIn(Executor& tx, QString type, QString uuid, QString op, qint64 version, qint64 nowMs)
@@ -29,7 +42,7 @@ QCoro::Task<> syncQueueUpsertIn(Executor& tx, QString type, QString uuid, QStrin
     }
     SyncQueueCompanion changes { .opType = op,
         .localVersion = version,
-        .lastModifyAt = nowMs,
+        .lastModifyAt = syncQueueNextChangeTime(nowMs, existing->lastModifyAt),
         .syncStatus = syncqueue::kPending,
         .retryCount = qint64(0),
         .nextRetryAt = qint64(0) };
@@ -47,7 +60,8 @@ QCoro::Task<bool> syncQueueEnqueueIn(Executor& tx, qint64 rowId, QString type, Q
         co_return false;
     }
     QString syncId = row->syncId.value_or(QString());
-    if (!row->syncId) {
+    // An empty sync id (stored by an earlier pull) names nothing: the row gets one like a new row.
+    if (syncId.isEmpty()) {
         syncId = text::uuidV4();
         C changes;
         changes.syncId = std::optional<QString>(syncId);
@@ -96,8 +110,10 @@ QCoro::Task<std::vector<SyncQueueData>> SyncQueueStore::dueTasks() const
     co_return co_await std::move(selecting);
 }
 
-QCoro::Task<SyncRetryOutcome> SyncQueueStore::markRetry(SyncQueueData task, QString failure) const
+QCoro::Task<SyncRetryOutcome> SyncQueueStore::markRetry(
+    SyncQueueData task, QString failure, std::optional<qint64> requeuedVersion) const
 {
+    const qint64 now = _clock->nowMs();
     const qint64 attempts = task.retryCount + 1;
     SyncQueueCompanion changes { .retryCount = attempts, .errorMsg = std::optional<QString>(failure) };
     SyncRetryOutcome outcome = SyncRetryOutcome::retrying;
@@ -106,17 +122,23 @@ QCoro::Task<SyncRetryOutcome> SyncQueueStore::markRetry(SyncQueueData task, QStr
         outcome = SyncRetryOutcome::gaveUp;
     } else {
         const std::chrono::milliseconds wait = syncqueue::retryDelay(int(task.retryCount));
-        changes.nextRetryAt = _clock->nowMs() + wait.count();
+        changes.nextRetryAt = now + wait.count();
     }
-    auto updating = _db->update(std::move(changes), SyncQueueTable::id == task.id);
-    co_await std::move(updating);
-    co_return outcome;
+    if (requeuedVersion) {
+        changes.opType = task.opType;
+        changes.localVersion = *requeuedVersion;
+        changes.lastModifyAt = syncQueueNextChangeTime(now, task.lastModifyAt);
+    }
+    auto updating = _db->update(std::move(changes), syncQueueSameVersion(task));
+    const int booked = co_await std::move(updating);
+    // A newer change revived the row meanwhile: it waits for no one and keeps no attempt.
+    co_return booked > 0 ? outcome : SyncRetryOutcome::retrying;
 }
 
 QCoro::Task<> SyncQueueStore::markDone(SyncQueueData task) const
 {
     SyncQueueCompanion changes { .syncStatus = syncqueue::kSuccess, .errorMsg = std::optional<QString>() };
-    auto updating = _db->update(std::move(changes), SyncQueueTable::id == task.id);
+    auto updating = _db->update(std::move(changes), syncQueueSameVersion(task));
     co_await std::move(updating);
 }
 

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrine {
@@ -51,8 +52,15 @@ public:
 
     // Tasks due now (pending, wait passed, attempts left), by id.
     QCoro::Task<std::vector<SyncQueueData>> dueTasks() const;
-    // Books a failed attempt of `task` as it was read: a later attempt, or the error state.
-    QCoro::Task<SyncRetryOutcome> markRetry(SyncQueueData task, QString failure) const;
+    // A task is finished or booked only while its row is still the version the sender read (its
+    // change time unchanged, checked in the same statement): a change queued while the task was
+    // being sent keeps the row pending with no attempts, due at once, so the next run sends it.
+    //
+    // Books a failed attempt of `task` as it was read: a later attempt, or the error state. With
+    // `requeuedVersion` the task is also queued again as it was (an article waiting for its folder):
+    // same operation, that version and a new change time.
+    QCoro::Task<SyncRetryOutcome> markRetry(
+        SyncQueueData task, QString failure, std::optional<qint64> requeuedVersion = std::nullopt) const;
     QCoro::Task<> markDone(SyncQueueData task) const;
     // Deletes sent tasks older than the clean-up age; returns how many.
     QCoro::Task<int> cleanup() const;

@@ -126,11 +126,9 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
         const std::optional<Folder> folder = co_await std::move(folderReading);
         if (!folder || !syncHasText(folder->syncId)) {
             // The folder goes first; the note waits for it, queued again when it is a live note.
-            if (!row->deletedAt && syncIsNoteType(row->sourceType)) {
-                auto requeueing = context.queue->enqueueArticle(row->id, task.opType);
-                co_await std::move(requeueing);
-            }
-            auto booking = context.queue->markRetry(task, kSyncFolderNotSynced);
+            const bool requeue = !row->deletedAt && syncIsNoteType(row->sourceType);
+            auto booking = context.queue->markRetry(
+                task, kSyncFolderNotSynced, requeue ? std::optional<qint64>(row->version) : std::nullopt);
             const SyncRetryOutcome outcome = co_await std::move(booking);
             co_return syncOutcomeOf(outcome);
         }
