@@ -14,19 +14,24 @@
 
 namespace kestrine::test {
 
-SyncCenterFixture::SyncCenterFixture(std::optional<SessionSnapshot> session)
+SyncCenterFixture::SyncCenterFixture(std::optional<SessionSnapshot> session, std::vector<ProviderOverride> more)
 {
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+    std::vector<ProviderOverride> overrides {
         storage.override(),
         dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
         clockProvider.overrideWithValue(clock),
         fixedSession(std::move(session)),
-    });
+    };
+    overrides.insert(overrides.end(), more.begin(), more.end());
+    container = std::make_unique<ProviderContainer>(std::move(overrides));
     await(db()->selectRaw(QStringLiteral("SELECT 1")));
 }
 
 SyncCenterFixture::~SyncCenterFixture()
 {
+    if (!container) {
+        return; // a test that let the container go closes its database itself
+    }
     const std::shared_ptr<AppDatabase> database = db();
     container.reset();
     await(database->close());

@@ -24,7 +24,8 @@ struct SyncCenterFixture {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<ProviderContainer> container;
 
-    explicit SyncCenterFixture(std::optional<SessionSnapshot> session = signedInSession());
+    explicit SyncCenterFixture(
+        std::optional<SessionSnapshot> session = signedInSession(), std::vector<ProviderOverride> more = {});
     ~SyncCenterFixture();
 
     std::shared_ptr<SyncCenter> centre() const { return container->read(syncCenterProvider); }

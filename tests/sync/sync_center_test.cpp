@@ -61,6 +61,19 @@ TEST(SyncCenterTest, ThePendingCountIsTheWaitingQueueAndTheStoredChanges)
     EXPECT_ANY_THROW(await(f.centre()->snapshot()));
 }
 
+TEST(SyncCenterTest, TheLocalLearnerCountsOnlyWhatIsTheirs)
+{
+    // The queue waits for a signed-in account; the local learner's changes are never queued, so
+    // tasks left by an account are not the local learner's to send.
+    SyncCenterFixture f(SessionSnapshot::local());
+    f.addTask(QStringLiteral("pending"));
+    f.addTask(QStringLiteral("error"));
+    f.setMetadata(QStringLiteral("sync.queue.7"), QStringLiteral(R"([{"a":1}])"));
+    EXPECT_EQ(await(f.centre()->snapshot()).pendingCount, 0);
+    f.setMetadata(QStringLiteral("sync.queue.-1"), QStringLiteral(R"([{"a":1}, {"b":2}])"));
+    EXPECT_EQ(await(f.centre()->snapshot()).pendingCount, 2);
+}
+
 TEST(SyncCenterTest, MarkingACompletionStoresTheClocksTimeInUtc)
 {
     SyncCenterFixture f;
@@ -73,11 +86,12 @@ TEST(SyncCenterTest, MarkingACompletionStoresTheClocksTimeInUtc)
     EXPECT_EQ(snapshot.lastCompletedAt->toMSecsSinceEpoch(), 1777653005123);
 }
 
-TEST(SyncCenterTest, TheArchiveHoldsEveryFileButBackupsAndTheLiveDatabase)
+TEST(SyncCenterTest, TheArchiveHoldsEveryFileButTheBackupsFolderAndTheLiveDatabase)
 {
     SyncCenterFixture f;
     f.seedLibrary();
-    f.write(QStringLiteral("notes/backups/hidden.txt"), "x");
+    // Only the top-level backups folder is left out: a note may be called "backups".
+    f.write(QStringLiteral("notes/backups/kept.txt"), "x");
     f.write(QStringLiteral("backups/old.zip"), "x");
     QDir().mkpath(f.rootPath(QStringLiteral("empty/inner")));
     const QString archive = await(f.centre()->writeBackup(std::nullopt));
@@ -87,7 +101,8 @@ TEST(SyncCenterTest, TheArchiveHoldsEveryFileButBackupsAndTheLiveDatabase)
                     .hasMatch());
     EXPECT_EQ(syncCenterTestEntries(archive),
         (QStringList { QStringLiteral("db/vellumix.sqlite"), QStringLiteral("images/pic.png"),
-            QStringLiteral("notes/a.md"), QStringLiteral("notes/a/att.bin"), QStringLiteral("top.txt") }));
+            QStringLiteral("notes/a.md"), QStringLiteral("notes/a/att.bin"), QStringLiteral("notes/backups/kept.txt"),
+            QStringLiteral("top.txt") }));
     // Nothing of the database snapshot stays behind.
     EXPECT_EQ(QDir(f.rootPath(QStringLiteral("backups"))).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
@@ -137,6 +152,113 @@ TEST(SyncCenterTest, ARestoreBringsBackTheFilesAndRowsAndKeepsTheBackups)
     EXPECT_EQ(after, expected);
     EXPECT_GT(f.container->read(notesRefreshCounter), refreshes);
     EXPECT_FALSE(f.container->read(restorePauseProvider)->isHeld());
+}
+
+// Every entry of the root but the database and the backups folder, by relative path.
+std::map<QString, QByteArray> syncCenterTestLibrary(const SyncCenterFixture& f)
+{
+    std::map<QString, QByteArray> files = f.files();
+    for (auto it = files.begin(); it != files.end();) {
+        const bool skipped
+            = it->first.startsWith(QStringLiteral("db/")) || it->first.startsWith(QStringLiteral("backups/"));
+        it = skipped ? files.erase(it) : std::next(it);
+    }
+    return files;
+}
+
+// Empties the root but for the database and the backups folder.
+void syncCenterTestEmptyRoot(const SyncCenterFixture& f)
+{
+    const QDir root(f.rootPath());
+    for (const QString& name : root.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        if (name != QStringLiteral("db") && name != QStringLiteral("backups")) {
+            ASSERT_TRUE(QDir(root.filePath(name)).removeRecursively()) << name.toStdString();
+        }
+    }
+}
+
+TEST(SyncCenterTest, EveryFileComesBackWithItsNameAndBytes)
+{
+    SyncCenterFixture f;
+    const std::vector<std::pair<QString, QByteArray>> written {
+        { QStringLiteral("notes/a\\b.md"), "backslash" },
+        { QStringLiteral("notes/attachments/n1/tab\there.png"), QByteArray("\x00\x01tab", 5) },
+        { QStringLiteral("articles/x\x01y/content.md"), "control" },
+        { QStringLiteral("notes/笔记.md"), "中文" },
+        { QStringLiteral("notes/attachments/😀/face 😀.png"), "emoji" },
+        // A note whose id is "backups", and a folder of that name deeper down.
+        { QStringLiteral("notes/backups.md"), "note" },
+        { QStringLiteral("notes/attachments/backups/kept.png"), "its attachment" },
+        { QStringLiteral("notes/attachments/n1/backups/deep.txt"), "nested" },
+        // Plain names that look like escapes stay what they are.
+        { QStringLiteral("notes/a%5Cb.md"), "percent escape look-alike" },
+        { QStringLiteral("notes/100%.md"), "percent" },
+        { QStringLiteral("notes/mixed%\\.md"), "percent and backslash" },
+    };
+    for (const auto& [name, bytes] : written) {
+        f.write(name, bytes);
+    }
+    const std::map<QString, QByteArray> before = syncCenterTestLibrary(f);
+    ASSERT_EQ(before.size(), written.size());
+    const QString archive = await(f.centre()->writeBackup(std::nullopt));
+
+    syncCenterTestEmptyRoot(f);
+    ASSERT_TRUE(syncCenterTestLibrary(f).empty());
+    await(f.centre()->restoreBackup(archive));
+    EXPECT_EQ(syncCenterTestLibrary(f), before);
+    EXPECT_EQ(
+        QDir(f.rootPath()).entryList({ QStringLiteral(".restore*") }, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+TEST(SyncCenterTest, EscapedEntryNamesComeBackAndNeverLeaveTheirFolder)
+{
+    for (const char* path : { "notes/a\\b.md", "tab\there", "100%", "%41", "x\x01/y\x7f", "笔记\\😀" }) {
+        bool escaped = false;
+        const QString name = backuparchive::entryNameOf(QString::fromUtf8(path), &escaped);
+        EXPECT_TRUE(escaped) << path;
+        EXPECT_TRUE(backuparchive::isSafeEntryName(name)) << name.toStdString();
+        EXPECT_EQ(backuparchive::entryPathOf(name, true), std::optional<QString>(QString::fromUtf8(path))) << path;
+    }
+    bool escaped = true;
+    EXPECT_EQ(
+        backuparchive::entryNameOf(QStringLiteral("notes/笔记 a.md"), &escaped), QStringLiteral("notes/笔记 a.md"));
+    EXPECT_FALSE(escaped);
+    // Marked names that are no escapes, or that decode to a name that could leave the folder.
+    for (const char* name : { "%2E%2E/x", "a/%2E%2E/x", "a%2Fb", "%2Fx", "a%00b", "a%", "a%4", "a%G1", "a% 1", "%C3%A9",
+             "C:%5Cx", "a//%5C" }) {
+        EXPECT_EQ(backuparchive::entryPathOf(QString::fromUtf8(name), true), std::nullopt) << name;
+    }
+}
+
+TEST(SyncCenterTest, ArchivesOfEarlierVersionsRestoreTheirNamesAsTheyStand)
+{
+    SyncCenterFixture f;
+    const QString archive = f.storage.path(QStringLiteral("earlier.zip"));
+    f.writeAbsolute(archive,
+        buildZip({ { QStringLiteral("db/vellumix.sqlite"), SyncCenterFixture::validDatabaseBytes() },
+            { QStringLiteral("notes/a%5Cb.md"), "a" }, { QStringLiteral("notes/100%.md"), "b" } }));
+    await(f.centre()->restoreBackup(archive));
+    const std::map<QString, QByteArray> expected { { QStringLiteral("notes/100%.md"), "b" },
+        { QStringLiteral("notes/a%5Cb.md"), "a" } };
+    EXPECT_EQ(syncCenterTestLibrary(f), expected);
+}
+
+TEST(SyncCenterTest, ARestoreWhoseContainerIsGoneLeavesNoStagingBehind)
+{
+    SyncCenterFixture f;
+    f.seedLibrary();
+    const QString archive = await(f.centre()->writeBackup(std::nullopt));
+    const std::map<QString, QByteArray> before = f.files();
+    const std::shared_ptr<SyncCenter> centre = f.centre();
+    const std::shared_ptr<AppDatabase> database = f.db();
+    // The first progress report of the extraction reaches this thread before its end does.
+    auto restoring = centre->restoreBackup(archive, [&f](int, int) { f.container.reset(); });
+    await(std::move(restoring));
+    EXPECT_EQ(f.container, nullptr);
+    EXPECT_EQ(
+        QDir(f.rootPath()).entryList({ QStringLiteral(".restore*") }, QDir::AllEntries | QDir::Hidden), QStringList());
+    EXPECT_EQ(f.files(), before);
+    await(database->close());
 }
 
 TEST(SyncCenterTest, BadArchivesAreRefusedWithTheLibraryUntouched)

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -46,8 +47,9 @@ void backupArchiveCollect(
 {
     const QFileInfoList entries = QDir(folder).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::NoSort);
+    const bool top = folder == root;
     for (const QFileInfo& entry : entries) {
-        if (entry.fileName() == kBackupsName || entry.isSymLink()) {
+        if ((top && entry.fileName() == kBackupsName) || entry.isSymLink()) {
             continue;
         }
         const QString path = entry.absoluteFilePath();
@@ -78,10 +80,17 @@ void backupArchiveAdd(zip_t* zip, const BackupArchiveFile& file, const QString& 
     if (!source) {
         backupArchiveFail(QStringLiteral("Cannot read file"), file.path, zip);
     }
-    const QByteArray name = file.name.toUtf8();
+    bool escaped = false;
+    const QByteArray name = entryNameOf(file.name, &escaped).toUtf8();
     const zip_int64_t index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
         zip_source_free(source);
+        backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip);
+    }
+    if (escaped
+        && zip_file_set_comment(zip, static_cast<zip_uint64_t>(index), kEscapedNameMark.constData(),
+               static_cast<zip_uint16_t>(kEscapedNameMark.size()), 0)
+            != 0) {
         backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip);
     }
     zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
@@ -142,6 +151,60 @@ void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& targ
     }
 }
 
+bool backupArchiveIsEscaped(zip_t* zip, zip_uint64_t index)
+{
+    zip_uint32_t length = 0;
+    const char* comment = zip_file_get_comment(zip, index, &length, ZIP_FL_ENC_RAW);
+    return comment && QByteArray(comment, static_cast<qsizetype>(length)) == kEscapedNameMark;
+}
+
+// What a name may not hold as it stands in an entry: the other system's separator, "%" (the escape
+// itself) and control characters.
+bool backupArchiveMustEscape(QChar c)
+{
+    return c == QLatin1Char('\\') || c == QLatin1Char('%') || c.unicode() < 0x20 || c.unicode() == 0x7F;
+}
+
+// The segment rules shared by plain and decoded names; `plain` also refuses "\" and control
+// characters.
+bool backupArchiveSafePath(const QString& name, bool plain)
+{
+    if (name.isEmpty() || name.startsWith(QLatin1Char('/')) || name.contains(QChar(0))
+        || (plain && name.contains(QLatin1Char('\\')))) {
+        return false;
+    }
+    const QStringList segments = name.split(QLatin1Char('/'));
+    if (segments.first().size() >= 2 && segments.first().at(1) == QLatin1Char(':')) {
+        return false;
+    }
+    for (const QString& segment : segments) {
+        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
+            return false;
+        }
+        if (!plain) {
+            continue;
+        }
+        for (const QChar c : segment) {
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+int backupArchiveHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
+    }
+    return u >= 'a' && u <= 'f' ? u - 'a' + 10 : -1;
+}
+
 struct BackupArchivePlanned {
     zip_uint64_t index;
     QString name;
@@ -164,14 +227,16 @@ std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabas
         if (zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
             throw ArgumentError(kBackupArchiveInvalid);
         }
-        QString name = QString::fromUtf8(stat.name);
-        const bool folder = name.endsWith(QLatin1Char('/'));
+        QString raw = QString::fromUtf8(stat.name);
+        const bool folder = raw.endsWith(QLatin1Char('/'));
         if (folder) {
-            name.chop(1);
+            raw.chop(1);
         }
-        if (!isSafeEntryName(name)) {
+        const std::optional<QString> path = entryPathOf(raw, backupArchiveIsEscaped(zip, i));
+        if (!path) {
             throw ArgumentError(kBackupArchiveUnsafeName + QString::fromUtf8(stat.name));
         }
+        const QString& name = *path;
         const qint64 size = (stat.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(stat.size) : 0;
         declared += size;
         if (size > kMaxEntryBytes || declared > kMaxTotalBytes) {
@@ -231,24 +296,50 @@ void writeArchive(
 
 bool isSafeEntryName(const QString& name)
 {
-    if (name.isEmpty() || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/'))) {
-        return false;
+    return backupArchiveSafePath(name, true);
+}
+
+QString entryNameOf(const QString& relative, bool* escaped)
+{
+    *escaped = std::any_of(relative.begin(), relative.end(), backupArchiveMustEscape);
+    if (!*escaped) {
+        return relative;
     }
-    const QStringList segments = name.split(QLatin1Char('/'));
-    if (segments.first().size() >= 2 && segments.first().at(1) == QLatin1Char(':')) {
-        return false;
-    }
-    for (const QString& segment : segments) {
-        if (segment.isEmpty() || segment == QLatin1String(".") || segment == QLatin1String("..")) {
-            return false;
+    QString name;
+    name.reserve(relative.size() + 8);
+    for (const QChar c : relative) {
+        if (backupArchiveMustEscape(c)) {
+            name += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        } else {
+            name += c;
         }
-        for (const QChar c : segment) {
-            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
-                return false;
-            }
-        }
     }
-    return true;
+    return name;
+}
+
+std::optional<QString> entryPathOf(const QString& name, bool escaped)
+{
+    if (!escaped) {
+        return isSafeEntryName(name) ? std::optional<QString>(name) : std::nullopt;
+    }
+    QString path;
+    path.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name.at(i) != QLatin1Char('%')) {
+            path += name.at(i);
+            continue;
+        }
+        const int high = i + 2 < name.size() ? backupArchiveHexDigit(name.at(i + 1)) : -1;
+        const int low = i + 2 < name.size() ? backupArchiveHexDigit(name.at(i + 2)) : -1;
+        const int code = high * 16 + low;
+        // Only what an escape can stand for: one ASCII character other than NUL and the separator.
+        if (high < 0 || low < 0 || code == 0 || code > 0x7F || code == '/') {
+            return std::nullopt;
+        }
+        path += QChar(char16_t(code));
+        i += 2;
+    }
+    return backupArchiveSafePath(path, false) ? std::optional<QString>(path) : std::nullopt;
 }
 
 void extractArchive(const QString& archivePath, const QString& staging, int maxSchemaVersion, const Progress& progress)

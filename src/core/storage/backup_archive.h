@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace kestrine {
 
@@ -13,8 +15,16 @@ namespace backuparchive {
 
 // The entry of the database in an archive; the live file and its companions are never walked.
 inline const QString kDatabaseEntry = QStringLiteral("db/vellumix.sqlite");
-// The folder a restore keeps and a backup leaves out, at any depth.
+// The top-level folder a restore keeps and a backup leaves out. Deeper down it is an ordinary
+// name (a note may be called "backups").
 inline const QString kBackupsName = QStringLiteral("backups");
+// Entry names are relative, "/"-separated and free of "\" and control characters, so that restore
+// (and any other tool) can take them as paths. A file whose name holds such a character (legal on
+// this platform) goes in under its name with those characters and "%" written as "%XX" (two hex
+// digits), and its entry carries this comment. Restore decodes only the entries so marked: the
+// plain names of every archive, earlier ones included, come back as they stand, and an escaped
+// name never equals a plain one (a plain name holds no "%").
+inline const QByteArray kEscapedNameMark = QByteArrayLiteral("kestrine:escaped-name");
 // Caps of a restore, by declared and by inflated bytes: a library of notes, books and pictures
 // fits well below them, a crafted archive cannot fill the disk.
 inline constexpr qint64 kMaxEntryBytes = 2LL * 1024 * 1024 * 1024;
@@ -25,15 +35,24 @@ inline constexpr qint64 kMaxEntries = 1000000;
 using Progress = std::function<void(int done, int total)>;
 
 // Writes the archive of `root` to `archivePath`: every file below the root (links and other
-// special entries skipped) except those under an entry named "backups", the database's live files
-// in "db" and `archivePath` itself, under its relative path with "/" separators, deflated, with its
-// modification time and mode. `databaseSnapshot`, when given, goes in as "db/vellumix.sqlite".
+// special entries skipped) except those in the top-level "backups" folder, the database's live
+// files in "db" and `archivePath` itself, under its relative path with "/" separators (escaped where
+// it must be, see kEscapedNameMark), deflated, with its modification time and mode.
+// `databaseSnapshot`, when given, goes in as "db/vellumix.sqlite".
 void writeArchive(
     const QString& root, const QString& archivePath, const QString& databaseSnapshot, const Progress& progress = {});
 
 // Whether an entry name stays inside the folder it is extracted to: relative, "/" separators only,
 // no empty, "." or ".." segment, no drive name, no control character.
 bool isSafeEntryName(const QString& name);
+
+// The entry name of a file at `relative` (a "/"-separated path below the root), and whether it was
+// escaped (its entry then carries kEscapedNameMark).
+QString entryNameOf(const QString& relative, bool* escaped);
+// The relative path an entry name stands for, or none when it could leave the extraction folder.
+// An escaped name is decoded first; it may then hold "\" and control characters, but no NUL, no
+// "/" other than its separators, and the same rules on its segments as a plain name.
+std::optional<QString> entryPathOf(const QString& name, bool escaped);
 
 // Extracts the archive into `staging` (an empty folder), streaming each entry to disk. Every name
 // and size is checked before anything is written; the archive must hold the database, which must

@@ -8,6 +8,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_queue_store.h"
 
@@ -115,17 +116,23 @@ QCoro::Task<std::vector<Json>> SyncCenter::pendingChanges() const
 QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
 {
     const std::shared_ptr<AppDatabase> db = database();
-    // The queue holds only the signed-in library's tasks; the sent ones are not waiting.
-    auto counting = db->selectRaw(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE sync_status IN (?, ?)"),
-        { syncqueue::kPending, syncqueue::kError });
-    const SqlResult count = co_await std::move(counting);
+    // The queue holds what waits for the signed-in account (the sent tasks wait no more). The
+    // local learner's changes are never queued and nothing is sent for them: tasks left there by an
+    // account are not theirs.
+    qint64 queued = 0;
+    if (isNotesSignedIn(_container->read(sessionControllerProvider))) {
+        auto counting = db->selectRaw(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE sync_status IN (?, ?)"),
+            { syncqueue::kPending, syncqueue::kError });
+        const SqlResult count = co_await std::move(counting);
+        queued = count.value(0, 0).toInt();
+    }
     auto reading = db->selectRaw(
         QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });
     const SqlResult last = co_await std::move(reading);
     auto changing = pendingChanges();
     const std::vector<Json> changes = co_await std::move(changing);
     SyncSnapshot snapshot;
-    snapshot.pendingCount = static_cast<int>(count.value(0, 0).toInt()) + static_cast<int>(changes.size());
+    snapshot.pendingCount = static_cast<int>(queued) + static_cast<int>(changes.size());
     if (!last.isEmpty()) {
         snapshot.lastCompletedAt = syncCenterParseTime(last.value(0, 0).toText());
     }
@@ -216,6 +223,10 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
         std::rethrow_exception(error);
     }
     if (!container) {
+        // Nobody is left to restore for; what was extracted must not stay in the root, where the
+        // next backup would carry it.
+        auto clearing = syncCenterRemoveFolder(staging);
+        co_await std::move(clearing);
         co_return;
     }
     const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
