@@ -77,9 +77,12 @@ TEST(NotesListProviders, FolderTreeSurvivesParentLinksThatLoop)
     f.addNote(QStringLiteral("n1"), a);
     f.addNote(QStringLiteral("n2"), b);
     f.addNote(QStringLiteral("n3"), self);
+    // Every folder is listed once; each of the two in a loop counts the notes of both.
+    QStringList rows;
     for (const FolderDTO& folder : f.value(foldersProvider)) {
-        EXPECT_EQ(folder.itemCount, folder.name == QStringLiteral("Self") ? 1 : 2) << folder.name.toStdString();
+        rows << folder.name + QLatin1Char('=') + QString::number(folder.itemCount);
     }
+    EXPECT_EQ(rows, (QStringList { "A=2", "B=2", "Self=1" }));
 }
 
 TEST(NotesListProviders, NoteListsFollowTheFolderAndBookRules)
@@ -136,12 +139,13 @@ TEST(NotesListProviders, RowsMapToListEntries)
         { .title = text("Plain"), .fileName = text("plain.md"), .updatedTime = std::optional<QDateTime>(updated) }));
     const qint64 nameless = f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") }));
     f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") }, { .fileName = text("x.md.md") }));
+    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") }, { .fileName = text("a.mdx.md") }));
     f.addNote(QStringLiteral("locked"), std::nullopt, QStringLiteral("Locked"));
     f.writeNoteFile(QStringLiteral("locked"), NoteCrypto::kMarker + QStringLiteral("\nsalt\nbody"));
     f.writeNoteFile(QStringLiteral("plain"), QStringLiteral("# Plain"));
 
     const auto items = f.value(unfiledArticlesProvider);
-    ASSERT_EQ(items.size(), 4u);
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].id, QStringLiteral("plain"));
     EXPECT_EQ(items[0].name, QStringLiteral("Plain"));
     EXPECT_EQ(items[0].updatedAt, text::localIsoWithMillis(updated));
@@ -151,9 +155,11 @@ TEST(NotesListProviders, RowsMapToListEntries)
     EXPECT_EQ(items[1].id, QString::number(nameless));
     EXPECT_EQ(items[1].name, QString());
     EXPECT_EQ(items[1].updatedAt, QString());
-    EXPECT_EQ(items[2].id, QStringLiteral("x"));
-    EXPECT_EQ(items[3].id, QStringLiteral("locked"));
-    EXPECT_TRUE(items[3].isEncrypted);
+    // Only the final ".md" goes: the note id itself may hold one.
+    EXPECT_EQ(items[2].id, QStringLiteral("x.md"));
+    EXPECT_EQ(items[3].id, QStringLiteral("a.mdx"));
+    EXPECT_EQ(items[4].id, QStringLiteral("locked"));
+    EXPECT_TRUE(items[4].isEncrypted);
 }
 
 TEST(NotesListProviders, NamesThatAreNotRegularFilesListAsPlainNotes)

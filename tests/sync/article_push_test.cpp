@@ -8,6 +8,7 @@
 #include "features/sync/data/article_sync_gateway.h"
 #include "support/test_environment.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -310,16 +311,22 @@ TEST(ArticleFileStoreTest, ContentLivesUnderTheArticlesFolder)
     EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), text("锁定"));
     EXPECT_FALSE(await(ArticleFileStore::replaceContentIfPresent(paths, QStringLiteral("s2"), QStringLiteral("x"))));
     EXPECT_FALSE(QFileInfo::exists(articles + QStringLiteral("/s2")));
-    // Names from the service are stored under their safe form.
-    await(ArticleFileStore::writeContent(paths, QStringLiteral("a:b"), QStringLiteral("x")));
-    EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/a_b/content.md")).isFile());
+    // Names from the service are stored under their safe form, with a suffix made from the id when
+    // that form changed it, so ids alike once made safe keep apart.
+    await(ArticleFileStore::writeContent(paths, QStringLiteral("a:b"), QStringLiteral("colon")));
+    await(ArticleFileStore::writeContent(paths, QStringLiteral("a_b"), QStringLiteral("underscore")));
+    const QString suffix = QString::fromLatin1(
+        QCryptographicHash::hash(QByteArrayLiteral("a:b"), QCryptographicHash::Sha256).toHex().left(8));
+    EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/a_b-") + suffix + QStringLiteral("/content.md")).isFile());
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("a:b"))), text("colon"));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("a_b"))), text("underscore"));
     for (const char* bad : { "", ".", "..", "a/b", "a\\b", "../../x" }) {
         const QString id = QString::fromUtf8(bad);
         EXPECT_EQ(await(ArticleFileStore::readContent(paths, id)), std::nullopt) << bad;
         EXPECT_THROW(await(ArticleFileStore::writeContent(paths, id, QStringLiteral("x"))), ArgumentError) << bad;
         EXPECT_FALSE(await(ArticleFileStore::replaceContentIfPresent(paths, id, QStringLiteral("x")))) << bad;
     }
-    EXPECT_EQ(QDir(articles).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 3);
+    EXPECT_EQ(QDir(articles).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 4);
 }
 
 } // namespace

@@ -322,6 +322,87 @@ TEST(LibraryPull, BookRecordsAreAddedAndMoved)
     EXPECT_EQ(rows[2].folderId, std::optional<qint64>(3));
 }
 
+TEST(LibraryPull, AFolderWithAnEmptySyncIdGetsOneAndItsNotesGoOut)
+{
+    // Pulled now, or stored with an empty sync id by an earlier pull.
+    for (const bool storedEmpty : { false, true }) {
+        SCOPED_TRACE(storedEmpty);
+        SyncFixture f;
+        f.acceptFolders();
+        f.acceptPushes();
+        if (storedEmpty) {
+            const qint64 old = f.addFolder(QStringLiteral("F"));
+            await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(50), .syncId = text("") },
+                FoldersTable::id == old));
+        }
+        serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" }, { "syncId", "" } } }),
+            { { "50", Json::array({ { { "id", "n" }, { "syncId", "k1" }, { "name", "N" } } }) } });
+        f.stub.on("GET", "/api/api/article/k1/content.md", [](const StubRequest&) { return StubResponse::text("t"); });
+        EXPECT_TRUE(f.pull().foldersCompleted);
+        const std::vector<Folder> folders = folderRows(f);
+        ASSERT_EQ(folders.size(), 1u);
+        if (!storedEmpty) {
+            EXPECT_EQ(folders[0].syncId, std::nullopt);
+        }
+
+        // The editor's push of the pulled note: its folder first, then the note.
+        const Article note = articleWithSyncId(f, QStringLiteral("k1")).value();
+        await(ensureAncestorFoldersBound(*f.container, note.folderId));
+        await(enqueueArticleChange(*f.container, note.id, QStringLiteral("update")));
+        f.settle();
+        EXPECT_TRUE(f.flush().ran);
+        const QString folderSyncId = f.folder(folders[0].id).syncId.value_or(QString());
+        EXPECT_FALSE(folderSyncId.isEmpty());
+        ASSERT_EQ(f.pushes().size(), 1u);
+        EXPECT_EQ(SyncFixture::metaOf(f.pushes()[0])["folderSyncId"], folderSyncId.toStdString());
+        EXPECT_EQ(f.task(QStringLiteral("article"), QStringLiteral("k1")).syncStatus, QStringLiteral("success"));
+    }
+}
+
+TEST(LibraryPull, ADeletedNoteHoldingTheKeyIsRevived)
+{
+    SyncFixture f;
+    const qint64 row = f.addNote(QStringLiteral("k1"), std::nullopt);
+    await(f.db->update(ArticlesCompanion { .syncId = text("k1"),
+                           .deletedAt = std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)) },
+        ArticlesTable::id == row));
+    serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" }, { "syncId", "s-f" } } }),
+        { { "50",
+            Json::array({ { { "id", "n" }, { "syncId", "k1" }, { "name", "Back" } },
+                { { "id", "m" }, { "syncId", "k2" }, { "name", "Other" } } }) } });
+    f.stub.on("GET", "/api/api/article/k1/content.md", [](const StubRequest&) { return StubResponse::text("1"); });
+    f.stub.on("GET", "/api/api/article/k2/content.md", [](const StubRequest&) { return StubResponse::text("2"); });
+    const SyncPullResult result = f.pull();
+    EXPECT_TRUE(result.foldersCompleted) << result.failure.toStdString();
+    const Article revived = f.article(row);
+    EXPECT_FALSE(revived.deletedAt.has_value());
+    EXPECT_EQ(revived.title, text("Back"));
+    EXPECT_EQ(revived.folderId, std::optional<qint64>(folderRows(f).at(0).id));
+    EXPECT_TRUE(articleWithSyncId(f, QStringLiteral("k2")).has_value());
+    EXPECT_EQ(noteFile(f, QStringLiteral("k2")), "2");
+}
+
+TEST(LibraryPull, AFolderWhoseNameCannotBeStoredIsSkippedAndTheRestArrive)
+{
+    SyncFixture f;
+    serveLibrary(f,
+        Json::array({ { { "id", 40 }, { "name", "" }, { "syncId", "s-empty" } },
+            { { "id", 45 }, { "name", std::string(256, 'x') } },
+            { { "id", 50 }, { "name", "F" }, { "syncId", "s-f" } } }),
+        { { "40", Json::array({ { { "id", "a" }, { "syncId", "lost" }, { "name", "A" } } }) },
+            { "50", Json::array({ { { "id", "n" }, { "syncId", "k1" }, { "name", "N" } } }) } });
+    f.stub.on("GET", "/api/api/article/k1/content.md", [](const StubRequest&) { return StubResponse::text("t"); });
+    const SyncPullResult result = f.pull();
+    EXPECT_TRUE(result.foldersCompleted) << result.failure.toStdString();
+    EXPECT_EQ(result.skippedFolders, 2);
+    const std::vector<Folder> folders = folderRows(f);
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].name, QStringLiteral("F"));
+    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("k1"))->folderId, std::optional<qint64>(folders[0].id));
+    EXPECT_FALSE(articleWithSyncId(f, QStringLiteral("lost")).has_value());
+    EXPECT_EQ(f.refreshCounter(), 1);
+}
+
 TEST(LibraryPull, TwoPullsStartedTogetherBindEachFolderOnce)
 {
     SyncFixture f;

@@ -262,7 +262,11 @@ QCoro::Task<std::vector<LibraryItem>> NotesLibraryQueries::toLibraryItems(
 LibraryItem NotesLibraryQueries::toLibraryItem(const NoteListRow& row, bool encrypted)
 {
     LibraryItem item;
-    item.id = row.fileName ? QString(*row.fileName).remove(kNoteSuffix) : QString::number(row.id);
+    item.id = row.fileName ? *row.fileName : QString::number(row.id);
+    // Only the final ".md": a note id may hold one itself ("a.mdx" is stored as "a.mdx.md").
+    if (row.fileName && item.id.endsWith(kNoteSuffix)) {
+        item.id.chop(kNoteSuffix.size());
+    }
     item.name = row.title.value_or(QString());
     item.updatedAt = row.updatedTime ? libraryLocalIso(*row.updatedTime) : QString();
     item.articleId = row.id;

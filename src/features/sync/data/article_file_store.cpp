@@ -7,6 +7,7 @@
 #include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -15,13 +16,15 @@ namespace kestrine {
 namespace {
 
 const QString kArticleContentFile = QStringLiteral("content.md");
+// Enough to keep apart the ids of one library that look alike once made safe.
+constexpr int kArticleFolderDigestDigits = 8;
 
 QString articleStoreFolder(const QString& articles, const QString& syncId)
 {
     if (!ArticleFileStore::namesFolder(syncId)) {
         throw ArgumentError(QStringLiteral("同步标识无效：") + syncId);
     }
-    const QString path = AppPaths::safeJoin(articles, AppPaths::toSafeName(syncId));
+    const QString path = AppPaths::safeJoin(articles, ArticleFileStore::folderName(syncId));
     if (path.isEmpty()) {
         throw ArgumentError(QStringLiteral("同步标识无效：") + syncId);
     }
@@ -56,6 +59,17 @@ std::optional<QString> articleStoreRead(const QString& path)
 }
 
 } // namespace
+
+QString syncIdSuffixedName(const QString& id, int digestDigits)
+{
+    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return AppPaths::toSafeName(id) + QLatin1Char('-') + QString::fromLatin1(digest.left(digestDigits));
+}
+
+QString ArticleFileStore::folderName(const QString& syncId)
+{
+    return AppPaths::toSafeName(syncId) == syncId ? syncId : syncIdSuffixedName(syncId, kArticleFolderDigestDigits);
+}
 
 bool ArticleFileStore::namesFolder(const QString& syncId)
 {

@@ -5,10 +5,10 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/app_paths.h"
+#include "features/sync/data/article_file_store.h"
 #include "features/sync/data/article_sync_gateway.h"
 #include "features/sync/data/library_pull_articles.h"
 
-#include <QCryptographicHash>
 #include <QLoggingCategory>
 
 #include <map>
@@ -19,11 +19,42 @@ namespace {
 Q_LOGGING_CATEGORY(lcLibraryPull, "kestrine.sync.pull", QtWarningMsg)
 
 const QString kPullNoteSuffix = QStringLiteral(".md");
+// The suffixes of a note's stem when its safe form is taken: short first, the whole digest after.
+constexpr int kPullStemShortDigits = 8;
+constexpr int kPullStemFullDigits = 64;
 
 // A service folder's sync id when it is not empty.
 std::optional<QString> pullFolderSyncId(const FolderDTO& folder)
 {
     return folder.syncId && !folder.syncId->isEmpty() ? folder.syncId : std::nullopt;
+}
+
+// Why a service folder's name cannot be stored as a local folder's (the folders table's own check:
+// empty or too long), or empty when it can.
+QString pullFolderNameProblem(const FolderDTO& remote)
+{
+    const TableInfo& folders = FoldersTable::info();
+    const int column = folders.indexOf(QStringLiteral("name"));
+    return folders.columns().at(size_t(column)).check(SqlValue(remote.name));
+}
+
+// The service folders that can be stored here; the others are left out with a debug line, so one
+// folder the local store cannot hold never ends the pull of the rest.
+std::vector<FolderDTO> pullStorableFolders(std::vector<FolderDTO> remotes, int* skipped)
+{
+    std::vector<FolderDTO> storable;
+    storable.reserve(remotes.size());
+    for (FolderDTO& remote : remotes) {
+        const QString problem = pullFolderNameProblem(remote);
+        if (!problem.isEmpty()) {
+            qCDebug(lcLibraryPull).noquote()
+                << "[syncRemoteToLocal] 跳过：目录名称无法保存 id=" + QString::number(remote.id) + " reason=" + problem;
+            ++*skipped;
+            continue;
+        }
+        storable.push_back(std::move(remote));
+    }
+    return storable;
 }
 
 // The local folder bound to a service folder, binding it on the way: by sync id, then by remote
@@ -107,7 +138,7 @@ QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO
                     .createdTime = context.clock->now(),
                     .remoteId = std::optional<qint64>(remote.id),
                     .isLocalOnly = false,
-                    .syncId = remote.syncId }));
+                    .syncId = pullFolderSyncId(remote) }));
             co_await std::move(inserting);
             continue;
         }
@@ -129,9 +160,8 @@ QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO
 QCoro::Task<QString> pullNoteStem(LibraryPullContext context, QString key, std::optional<qint64> ownRow)
 {
     const QString base = AppPaths::toSafeName(key);
-    const QString digest
-        = QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
-    const QStringList candidates { base, base + QLatin1Char('-') + digest.left(8), base + QLatin1Char('-') + digest };
+    const QString longest = syncIdSuffixedName(key, kPullStemFullDigits);
+    const QStringList candidates { base, syncIdSuffixedName(key, kPullStemShortDigits), longest };
     for (const QString& candidate : candidates) {
         Expr taken = ArticlesTable::fileName == candidate + kPullNoteSuffix
             && (ArticlesTable::syncId.isNull() || ArticlesTable::syncId != key);
@@ -144,7 +174,7 @@ QCoro::Task<QString> pullNoteStem(LibraryPullContext context, QString key, std::
             co_return candidate;
         }
     }
-    co_return base + QLatin1Char('-') + digest + QLatin1Char('-') + QString::number(context.clock->nowMs());
+    co_return longest + QLatin1Char('-') + QString::number(context.clock->nowMs());
 }
 
 // Notes of one service folder into `articles`; gives each item's key with the stem of its file.
@@ -159,8 +189,10 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
             ++*skipped;
             continue;
         }
-        auto looking = selectSingle<ArticlesTable>(
-            *context.db, { .where = ArticlesTable::syncId == key && ArticlesTable::deletedAt.isNull() });
+        // Deleted rows too: the sync id is unique, so a deleted row that holds the key is the
+        // note's row. The service still lists the note, so it comes back (an insert would break
+        // the key and end the pull).
+        auto looking = selectSingle<ArticlesTable>(*context.db, { .where = ArticlesTable::syncId == key });
         const std::optional<Article> existing = co_await std::move(looking);
         QString stem;
         if (existing && existing->fileName && existing->fileName->endsWith(kPullNoteSuffix)
@@ -189,6 +221,10 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
                 .folderId = std::optional<qint64>(folderId),
                 .serverArticleId = item.articleId,
                 .syncStatus = QStringLiteral("synced") };
+            if (existing->deletedAt) {
+                qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 恢复已删除的笔记 key=" + key;
+                changes.deletedAt = std::optional<QDateTime>();
+            }
             auto updating = context.db->update(std::move(changes), ArticlesTable::id == existing->id);
             co_await std::move(updating);
         }
@@ -247,7 +283,7 @@ QCoro::Task<> pullMergeBookRecords(LibraryPullContext context, std::vector<BookR
 QCoro::Task<> pullFolderPhase(LibraryPullContext context, SyncPullResult* result)
 {
     auto listing = context.library->listFolders();
-    const std::vector<FolderDTO> remotes = co_await std::move(listing);
+    const std::vector<FolderDTO> remotes = pullStorableFolders(co_await std::move(listing), &result->skippedFolders);
     auto merging = pullMergeFolders(context, remotes);
     co_await std::move(merging);
     for (const FolderDTO& remote : remotes) {

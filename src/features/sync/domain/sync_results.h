@@ -40,6 +40,8 @@ struct SyncPullResult {
     int fileFailures = 0;
     // Service items left out because their key was empty.
     int skippedItems = 0;
+    // Service folders left out because their name cannot be stored (empty or too long).
+    int skippedFolders = 0;
     QString failure;
 
     // Every phase and every step went through.
