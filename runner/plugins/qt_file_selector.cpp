@@ -62,6 +62,9 @@ QCoro::Task<QStringList> QtFileSelector::run(
     if (!options.suggestedName.isEmpty()) {
         dialog->selectFile(options.suggestedName);
     }
+    if (!options.title.isEmpty()) {
+        dialog->setWindowTitle(options.title);
+    }
     dialog->open();
     const int result = co_await qCoro(dialog.get(), &QDialog::finished);
     if (!dialog) {

@@ -22,6 +22,8 @@ struct FileDialogOptions {
     QString suggestedName;
     // Empty admits every file.
     std::vector<FileTypeFilter> filters;
+    // The dialog's window title; empty keeps the platform's own.
+    QString title;
 };
 
 // The platform's open, save and folder dialogs. Every call answers with local paths, or with none

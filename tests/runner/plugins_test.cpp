@@ -167,6 +167,27 @@ TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
     EXPECT_EQ(await(selector.openFile(options)), std::nullopt);
 }
 
+TEST(QtFileSelector, TheDialogCarriesTheTitleItWasAskedFor)
+{
+    QString seen;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&seen] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                    seen = dialog->windowTitle();
+                    dialog->reject();
+                }
+            }
+        },
+        Qt::QueuedConnection);
+    QtFileSelector selector;
+    platform::FileDialogOptions options;
+    options.title = QStringLiteral("选择备份保存位置");
+    EXPECT_EQ(await(selector.pickFolder(options)), std::nullopt);
+    EXPECT_EQ(seen, options.title);
+}
+
 QByteArray pngBytes()
 {
     QImage image(4, 4, QImage::Format_ARGB32);

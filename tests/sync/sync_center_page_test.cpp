@@ -1,7 +1,9 @@
 #include "sync/sync_center_fixture.h"
 
+#include "core/platform/platform_providers.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/fake_file_selector.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -20,8 +22,11 @@ QString syncPageText(const char* text)
 
 // The page in a window with its overlay host, over the centre fixture.
 struct SyncPageFixture : SyncCenterFixture {
-    explicit SyncPageFixture(std::optional<SessionSnapshot> session = signedInSession())
-        : SyncCenterFixture(std::move(session))
+    explicit SyncPageFixture(std::optional<SessionSnapshot> session = signedInSession(),
+        std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>())
+        : SyncCenterFixture(std::move(session),
+            { fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)) })
+        , files(std::move(selector))
     {
         window.resize(900, 720);
         page = new SyncCenterPage(PageContext { container.get(), nullptr, host }, &window);
@@ -57,6 +62,7 @@ struct SyncPageFixture : SyncCenterFixture {
         }
     }
 
+    std::shared_ptr<FakeFileSelector> files;
     QWidget window;
     OverlayHost* host = new OverlayHost(clock, &window);
     SyncCenterPage* page = nullptr;
@@ -135,6 +141,17 @@ TEST(SyncCenterPageTest, ABackupShowsFilesDoneOfTotalAndReportsItsPath)
     EXPECT_TRUE(
         waitUntil([&f] { return f.host->currentSnackBarText().startsWith(syncPageText("本地备份已生成：")); }, 15000));
     EXPECT_EQ(f.page->progressText(), QString());
+}
+
+TEST(SyncCenterPageTest, TheBackupFolderDialogIsTitledAndCancellingItStillWritesABackup)
+{
+    SyncPageFixture f;
+    f.page->backupButton()->click();
+    EXPECT_TRUE(
+        waitUntil([&f] { return f.host->currentSnackBarText().startsWith(syncPageText("本地备份已生成：")); }, 15000));
+    ASSERT_EQ(f.files->foldersAsked.size(), 1u);
+    EXPECT_EQ(f.files->foldersAsked[0].title, syncPageText("选择备份保存位置"));
+    EXPECT_TRUE(f.host->currentSnackBarText().contains(f.rootPath(QStringLiteral("backups"))));
 }
 
 TEST(SyncCenterPageTest, TheCompletionTimeShowsMillisecondsInLocalTime)

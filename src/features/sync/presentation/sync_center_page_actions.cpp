@@ -34,6 +34,7 @@ const QString kSyncActionContinue = QStringLiteral("继续");
 const QString kSyncActionRestored = QStringLiteral("恢复完成，本地数据已回到备份时的状态");
 const QString kSyncActionRestoreFailed = QStringLiteral("恢复失败：");
 const QString kSyncActionBackingUp = QStringLiteral("正在生成备份");
+const QString kSyncActionPickFolder = QStringLiteral("选择备份保存位置");
 const QString kSyncActionRestoring = QStringLiteral("正在恢复备份");
 
 QString syncActionFailureText(QString text, const QString& failure)
@@ -118,7 +119,9 @@ QCoro::Task<> SyncCenterPage::writeBackup()
     try {
         const std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
         if (selector) {
-            auto picking = selector->pickFolder({});
+            platform::FileDialogOptions options;
+            options.title = kSyncActionPickFolder;
+            auto picking = selector->pickFolder(std::move(options));
             folder = co_await std::move(picking);
         }
     } catch (...) {
