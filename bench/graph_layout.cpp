@@ -1,8 +1,11 @@
-// What the word-graph layout costs on the UI thread. A seeded generator makes a graph of 500 nodes
-// and 1 500 edges; the engine steps it until it settles and the figure is steps per second. Also
-// printed: the median time of one step of that graph, and the time an 80-node graph (240 edges)
-// takes from its data to a settled layout. Goals: one step of 500 nodes under 4 ms, 80 nodes
-// settled within 100 ms.
+// What the word-graph layout costs on the UI thread, and how soon it comes to rest. A seeded
+// generator makes a graph of 500 nodes and 1 500 edges; the engine steps it until it stops and the
+// figure is steps per second. Also printed: the median time of one step of that graph, the time an
+// 80-node graph (240 edges) takes from its data to a settled layout, and for hubs and dense graphs
+// (stars of 150 and 500 leaves, 80 nodes with 240 edges, 30 nodes with all 435 links between them,
+// 500 nodes with 1 500 edges) the steps until the engine stops and how far its farthest node got.
+// The canvas steps once a frame, so 600 steps are ten seconds at 60 frames a second. Goals: one
+// step of 500 nodes under 4 ms, 80 nodes settled within 100 ms, 500 nodes at rest within 600 steps.
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 
 #include "bench_stats.h"
@@ -10,6 +13,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cmath>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -18,19 +22,52 @@ using namespace kestrine;
 
 namespace {
 
+GraphNode benchNode(int i)
+{
+    GraphNode node;
+    node.id = QStringLiteral("n%1").arg(i);
+    node.word = QStringLiteral("word%1").arg(i);
+    return node;
+}
+
 GraphData benchGraph(int nodes, int edges, std::mt19937& generator)
 {
     GraphData data;
     for (int i = 0; i < nodes; ++i) {
-        GraphNode node;
-        node.id = QStringLiteral("n%1").arg(i);
-        node.word = QStringLiteral("word%1").arg(i);
-        data.nodes.append(node);
+        data.nodes.append(benchNode(i));
     }
     std::uniform_int_distribution<int> pick(0, nodes - 1);
     for (int i = 0; i < edges; ++i) {
-        data.edges.append(GraphEdge { QStringLiteral("e%1").arg(i), QStringLiteral("n%1").arg(pick(generator)),
-            QStringLiteral("word%1").arg(pick(generator)), QStringLiteral("synonym") });
+        const int source = pick(generator);
+        const int target = pick(generator);
+        data.edges.append(GraphEdge { QStringLiteral("e%1").arg(i), QStringLiteral("n%1").arg(source),
+            QStringLiteral("word%1").arg(target), QStringLiteral("synonym") });
+    }
+    return data;
+}
+
+GraphData benchStar(int leaves)
+{
+    GraphData data;
+    for (int i = 0; i <= leaves; ++i) {
+        data.nodes.append(benchNode(i));
+        if (i > 0) {
+            data.edges.append(GraphEdge { QStringLiteral("e%1").arg(i), QStringLiteral("n0"),
+                QStringLiteral("n%1").arg(i), QStringLiteral("synonym") });
+        }
+    }
+    return data;
+}
+
+GraphData benchComplete(int nodes)
+{
+    GraphData data;
+    for (int i = 0; i < nodes; ++i) {
+        data.nodes.append(benchNode(i));
+        for (int j = 0; j < i; ++j) {
+            data.edges.append(GraphEdge { QStringLiteral("e%1-%2").arg(i).arg(j), QStringLiteral("n%1").arg(i),
+                QStringLiteral("n%1").arg(j), QStringLiteral("synonym") });
+        }
     }
     return data;
 }
@@ -38,6 +75,30 @@ GraphData benchGraph(int nodes, int edges, std::mt19937& generator)
 ForceGraphEngine::RandomSource benchRandom(std::mt19937& generator)
 {
     return [&generator]() { return std::uniform_real_distribution<double>(0.0, 1.0)(generator); };
+}
+
+constexpr int kStepCap = 20'000;
+
+struct BenchRun {
+    int steps = 0;
+    double farthest = 0;
+    bool finite = true;
+};
+
+// Steps the engine until it stops (or the cap), watching how far any node gets.
+BenchRun benchUntilStopped(ForceGraphEngine& engine)
+{
+    BenchRun run;
+    while (engine.isRunning() && run.steps < kStepCap) {
+        engine.step();
+        ++run.steps;
+        for (int i = 0; i < engine.nodes().size(); ++i) {
+            const QPointF p = engine.positionAt(i);
+            run.finite = run.finite && std::isfinite(p.x()) && std::isfinite(p.y());
+            run.farthest = std::max(run.farthest, std::hypot(p.x(), p.y()));
+        }
+    }
+    return run;
 }
 
 } // namespace
@@ -52,7 +113,6 @@ int main(int argc, char** argv)
     std::vector<double> stepMs;
     QElapsedTimer total;
     total.start();
-    constexpr int kStepCap = 20'000;
     int steps = 0;
     while (large.isRunning() && steps < kStepCap) {
         QElapsedTimer one;
@@ -87,10 +147,36 @@ int main(int argc, char** argv)
         settleMs.push_back(double(timer.nsecsElapsed()) / 1e6);
         settleSteps.push_back(smallSteps);
     }
-
     std::printf("80 nodes: median %.2f ms, median %.0f steps, %d of 9 stopped by the cooling\n",
         bench::median(settleMs), bench::median(settleSteps), unsettled);
+
+    const struct {
+        const char* name;
+        GraphData data;
+        bool fiveHundred;
+    } shapes[] = {
+        { "star of 150 leaves", benchStar(150), false },
+        { "star of 500 leaves", benchStar(500), true },
+        { "80 nodes, 240 edges", benchGraph(80, 240, generator), false },
+        { "30 nodes, 435 edges", benchComplete(30), false },
+        { "500 nodes, 1500 edges", benchGraph(500, 1500, generator), true },
+    };
+    // The slowest of the graphs of 500 nodes (the timed one included).
+    int largestSettle = steps;
+    for (const auto& shape : shapes) {
+        ForceGraphEngine engine(benchRandom(generator));
+        engine.setData(shape.data);
+        const BenchRun run = benchUntilStopped(engine);
+        std::printf("%s: %d steps to settle%s, farthest node %.0f units from the centre%s\n", shape.name, run.steps,
+            run.steps >= kStepCap ? " (still running at the cap)" : "", run.farthest,
+            run.finite ? "" : ", positions no longer numbers");
+        if (shape.fiveHundred) {
+            largestSettle = std::max(largestSettle, run.steps);
+        }
+    }
+
     std::printf("steps per second (500 nodes, 1500 edges) = %.0f (goal: over 250, a step under 4 ms)\n",
         double(steps) / seconds);
+    std::printf("steps to settle, 500 nodes = %d (goal: below 600)\n", largestSettle);
     return 0;
 }

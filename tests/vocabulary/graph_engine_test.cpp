@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <vector>
@@ -95,8 +96,10 @@ TEST(ForceGraphEngineTest, TwoNodesOnOneSpotArePushedApartAlongTheDiagonal)
     ForceGraphEngine engine(GraphEngineSequence({ 0, 0, 0, 0 }).source());
     engine.setData(GraphData { { graphEngineNode(q("a")), graphEngineNode(q("b")) }, {} });
     engine.step();
-    expectPoint(engine.positionAt(0), 3366.712260613512, 3307.222260613512);
-    expectPoint(engine.positionAt(1), -3247.732260613512, -3307.222260613512);
+    // By one step the pair can take: the push of a pair that close grows so fast with a move that
+    // the full force would fling them thousands of units apart.
+    expectPoint(engine.positionAt(0), 60.849868923233508, 0.84999999999999987);
+    expectPoint(engine.positionAt(1), 59.149868923233505, -0.84999999999999987);
 }
 
 TEST(ForceGraphEngineTest, ASingleNodeSettlesAfterTheGivenSteps)
@@ -205,18 +208,157 @@ TEST(ForceGraphEngineTest, DenseGraphsStopByTheEndOfTheCooling)
     }
 }
 
-TEST(ForceGraphEngineTest, SparseGraphsSettleByTheEnergyRuleBeforeAnyCooling)
+TEST(ForceGraphEngineTest, SmallSparseGraphsSettleByTheEnergyRuleBeforeAnyCooling)
 {
+    // A word with its close neighbours comes to rest by itself; larger sparse graphs stop by the end
+    // of the cooling at the latest.
     for (unsigned seed : { 1u, 2u, 3u, 4u }) {
-        for (int nodes : { 20, 40, 80 }) {
+        for (int nodes : { 6, 8, 10, 20, 40, 80 }) {
             SeededGraph graph = seededGraph(seed, nodes, 1);
             ForceGraphEngine engine(seededSource(graph.generator));
             engine.setData(graph.data);
             const int steps = stepsUntilStopped(engine);
             EXPECT_FALSE(engine.isRunning()) << seed << " " << nodes;
-            EXPECT_LE(steps, ForceGraphEngine::kCoolingAfterSteps) << seed << " " << nodes;
+            EXPECT_LE(steps, nodes <= 10 ? ForceGraphEngine::kCoolingAfterSteps : ForceGraphEngine::kMaxSteps)
+                << seed << " " << nodes;
         }
     }
+}
+
+// The largest distance from the origin of any node, and whether every position is a number.
+struct GraphEngineSpread {
+    double farthest = 0;
+    bool finite = true;
+};
+
+GraphEngineSpread graphEngineSpread(const ForceGraphEngine& engine)
+{
+    GraphEngineSpread spread;
+    for (int i = 0; i < engine.nodes().size(); ++i) {
+        const QPointF p = engine.positionAt(i);
+        spread.finite = spread.finite && std::isfinite(p.x()) && std::isfinite(p.y());
+        spread.farthest = std::max(spread.farthest, std::hypot(p.x(), p.y()));
+    }
+    return spread;
+}
+
+GraphData graphEngineStar(int leaves)
+{
+    GraphData data;
+    data.nodes.append(graphEngineNode(q("head")));
+    for (int i = 0; i < leaves; ++i) {
+        const QString leaf = QStringLiteral("leaf%1").arg(i);
+        data.nodes.append(graphEngineNode(leaf));
+        data.edges.append(graphEngineEdge(QStringLiteral("e%1").arg(i), q("head"), leaf));
+    }
+    return data;
+}
+
+// `edges` edges between nodes drawn at random (the bench's kind of graph).
+GraphData graphEngineRandom(int nodes, int edges, std::mt19937& generator)
+{
+    GraphData data;
+    for (int i = 0; i < nodes; ++i) {
+        data.nodes.append(graphEngineNode(QStringLiteral("n%1").arg(i)));
+    }
+    for (int i = 0; i < edges; ++i) {
+        const unsigned source = generator() % unsigned(nodes);
+        const unsigned target = generator() % unsigned(nodes);
+        data.edges.append(graphEngineEdge(
+            QStringLiteral("e%1").arg(i), QStringLiteral("n%1").arg(source), QStringLiteral("n%1").arg(target)));
+    }
+    return data;
+}
+
+GraphData graphEngineComplete(int nodes)
+{
+    GraphData data;
+    for (int i = 0; i < nodes; ++i) {
+        data.nodes.append(graphEngineNode(QStringLiteral("n%1").arg(i)));
+        for (int j = 0; j < i; ++j) {
+            data.edges.append(graphEngineEdge(
+                QStringLiteral("e%1-%2").arg(i).arg(j), QStringLiteral("n%1").arg(i), QStringLiteral("n%1").arg(j)));
+        }
+    }
+    return data;
+}
+
+TEST(ForceGraphEngineTest, HubsAndDenseGraphsStayNearAndStopWithinSixSecondsOfFrames)
+{
+    // The canvas steps once a frame: 360 steps are six seconds at 60 frames a second.
+    constexpr int kSixSecondsOfFrames = 360;
+    // The fitted view must not have to shrink a graph to nothing to show every node.
+    constexpr double kNear = 2000;
+    std::mt19937 generator(52);
+    const struct {
+        const char* name;
+        GraphData data;
+    } cases[] = {
+        { "star of 150", graphEngineStar(150) },
+        { "star of 500", graphEngineStar(500) },
+        { "80 nodes, 240 edges", graphEngineRandom(80, 240, generator) },
+        { "30 nodes, 435 edges", graphEngineComplete(30) },
+        { "500 nodes, 1500 edges", graphEngineRandom(500, 1500, generator) },
+    };
+    for (const auto& c : cases) {
+        ForceGraphEngine engine(seededSource(std::make_shared<std::mt19937>(7)));
+        engine.setData(c.data);
+        double farthest = 0;
+        bool finite = true;
+        int steps = 0;
+        while (engine.isRunning() && steps < 10 * ForceGraphEngine::kMaxSteps) {
+            engine.step();
+            ++steps;
+            const GraphEngineSpread spread = graphEngineSpread(engine);
+            farthest = std::max(farthest, spread.farthest);
+            finite = finite && spread.finite;
+        }
+        EXPECT_FALSE(engine.isRunning()) << c.name;
+        EXPECT_TRUE(finite) << c.name;
+        EXPECT_LT(farthest, kNear) << c.name;
+        EXPECT_LE(steps, kSixSecondsOfFrames) << c.name;
+    }
+}
+
+TEST(ForceGraphEngineTest, ASmallGraphSettlesWhereTheForceLawAloneTakesIt)
+{
+    // A head word with eight neighbours and two links among them; with this start no two nodes
+    // ever come close, so the layout is the one of the plain force law, step for step.
+    const char* words[]
+        = { "bright", "brilliant", "shiny", "dim", "brightness", "brighten", "clever", "radiant", "vivid" };
+    GraphData data;
+    for (const char* word : words) {
+        data.nodes.append(graphEngineNode(q(word)));
+    }
+    for (int i = 1; i < 9; ++i) {
+        data.edges.append(graphEngineEdge(QStringLiteral("e%1").arg(i), q("bright"), q(words[i])));
+    }
+    data.edges.append(graphEngineEdge(q("x1"), q("brilliant"), q("radiant")));
+    data.edges.append(graphEngineEdge(q("x2"), q("brightness"), q("brighten")));
+    ForceGraphEngine engine(seededSource(std::make_shared<std::mt19937>(1)));
+    engine.setData(data);
+    const int steps = stepsUntilStopped(engine);
+    EXPECT_EQ(steps, 71);
+    const double settled[][2] = { { -9.1366650091362747, -4.5734915632240307 },
+        { -38.053819969951164, -152.77036853159476 }, { 77.522900990147335, -129.03908958525989 },
+        { -61.779430101352808, 137.99627536605061 }, { 56.241813678567205, 119.88137368839364 },
+        { 128.28791018419241, -25.328147199530484 }, { 137.64741592101393, 68.856676835857513 },
+        { -142.69543614346307, -68.80205824844117 }, { -146.17591194528168, 49.919419356984967 } };
+    for (int i = 0; i < 9; ++i) {
+        expectPoint(engine.positionAt(i), settled[i][0], settled[i][1]);
+    }
+}
+
+TEST(ForceGraphEngineTest, PositionsThatAreNoNumbersStopTheSimulation)
+{
+    // A start the random source makes unusable: the layout cannot go on from it.
+    ForceGraphEngine engine(GraphEngineSequence({ std::nan(""), 0.5, 0.25, 0.5 }).source());
+    QSignalSpy spy(&engine, &ForceGraphEngine::changed);
+    engine.setData(GraphData { { graphEngineNode(q("a")), graphEngineNode(q("b")) }, {} });
+    engine.step();
+    EXPECT_FALSE(engine.isRunning());
+    engine.step();
+    EXPECT_EQ(spy.count(), 2);
 }
 
 TEST(ForceGraphEngineTest, StepBeforeAnyDataNotifiesNobody)

@@ -105,6 +105,8 @@ void ForceGraphEngine::step()
         return;
     }
     const size_t count = _positions.size();
+    _startVelocities = _velocities;
+    _stiffness.assign(count, 0.0);
 
     // Every force of a tick reads the positions from its start; only the last phase moves them.
     for (size_t i = 0; i < count; ++i) {
@@ -127,6 +129,11 @@ void ForceGraphEngine::step()
             vi.y += uy * push;
             _velocities[j].x -= ux * push;
             _velocities[j].y -= uy * push;
+            // How fast the push grows as the two close in, counted for both (a bound on what the
+            // pair adds to each one's stiffness).
+            const double stiffness = 4 * kRepulsion / (dist * dist * dist);
+            _stiffness[i] += stiffness;
+            _stiffness[j] += stiffness;
         }
     }
 
@@ -151,6 +158,10 @@ void ForceGraphEngine::step()
         _velocities[size_t(source)].y += uy * force;
         _velocities[size_t(target)].x -= ux * force;
         _velocities[size_t(target)].y -= uy * force;
+        if (source != target) {
+            _stiffness[size_t(source)] += 2 * kSpringStrength;
+            _stiffness[size_t(target)] += 2 * kSpringStrength;
+        }
     }
 
     ++_steps;
@@ -162,11 +173,23 @@ void ForceGraphEngine::step()
     for (size_t k = 0; k < count; ++k) {
         Vec& p = _positions[k];
         Vec& v = _velocities[k];
-        v = { (v.x - p.x * kCentering) * damping, (v.y - p.y * kCentering) * damping };
+        const double mass = _stiffness[k] / kStableStiffness;
+        if (mass > 1) {
+            // The forces of this tick, and the pull to the origin, move a stiff node less.
+            const Vec& before = _startVelocities[k];
+            v = { (before.x + (v.x - before.x - p.x * kCentering) / mass) * damping,
+                (before.y + (v.y - before.y - p.y * kCentering) / mass) * damping };
+        } else {
+            v = { (v.x - p.x * kCentering) * damping, (v.y - p.y * kCentering) * damping };
+        }
+        const double speed = std::sqrt(v.x * v.x + v.y * v.y);
+        if (speed > kMaxSpeed) {
+            v = { v.x * kMaxSpeed / speed, v.y * kMaxSpeed / speed };
+        }
         p = { p.x + v.x, p.y + v.y };
         energy += v.x * v.x + v.y * v.y;
     }
-    if (energy < kSettledEnergy) {
+    if (!std::isfinite(energy) || energy < kSettledEnergy) {
         _running = false;
     }
     emit changed();

@@ -35,11 +35,20 @@ public:
     static constexpr double kSettledEnergy = 0.6;
     static constexpr double kStartRadiusMin = 60;
     static constexpr double kStartRadiusSpan = 220;
-    // A dense graph can keep oscillating above the settled energy for ever. Past the steps that any
-    // graph that settles at all needs, the velocities are cooled linearly to zero over a further
-    // span, so the stop rule fires by the last step of that span at the latest.
-    static constexpr int kCoolingAfterSteps = 2400;
-    static constexpr int kCoolingSteps = 300;
+    // With this damping a step overshoots a node whose stiffness (how fast its force grows as it
+    // moves) passes about 4.35: a head word with some 130 neighbours, or two nodes closer than 22
+    // units, swing further on every step until the positions are no longer numbers. Such a node's
+    // step is divided by its stiffness over this bound, which leaves the places where forces balance
+    // as they are; a node below the bound moves exactly as the forces say.
+    static constexpr double kStableStiffness = 4;
+    // Whatever the forces, no node moves farther than this in one step.
+    static constexpr double kMaxSpeed = 120;
+    // A graph with many links keeps a little motion above the settled energy for long. From four
+    // seconds of frames on, the velocities are cooled linearly to zero over two more seconds, so the
+    // stop rule fires by the last step of that span at the latest; graphs of the size of one word's
+    // neighbourhood settle before the cooling starts.
+    static constexpr int kCoolingAfterSteps = 240;
+    static constexpr int kCoolingSteps = 120;
     static constexpr int kMaxSteps = kCoolingAfterSteps + kCoolingSteps;
 
     // Without a source, an unseeded generator of the engine's own.
@@ -49,7 +58,8 @@ public:
     // to 280 units from the origin, edges of a repeated id are dropped and their ends resolved to
     // node ids by lower-cased word. Starts the simulation and notifies once.
     void setData(const GraphData& data);
-    // One tick; nothing (and no notification) without nodes or once settled.
+    // One tick; nothing (and no notification) without nodes or once settled. A tick whose speeds are
+    // not finite numbers stops the simulation.
     void step();
 
     bool hasData() const { return !_nodes.isEmpty(); }
@@ -91,6 +101,9 @@ private:
     QHash<QString, QString> _wordIndex;
     std::vector<Vec> _positions;
     std::vector<Vec> _velocities;
+    // Per step: the velocities before the forces were added, and each node's stiffness.
+    std::vector<Vec> _startVelocities;
+    std::vector<double> _stiffness;
     // The resolved node indices of each edge's ends (-1 when an end names no node).
     std::vector<std::pair<int, int>> _edgeEnds;
     bool _running = false;
