@@ -5,11 +5,13 @@
 #include "features/vocabulary/presentation/graph/graph_canvas_math.h"
 
 #include <QImage>
+#include <QPointingDevice>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace kestrine::test {
@@ -246,6 +248,158 @@ TEST(GraphCanvasPaintTest, EdgeLabelsOnlyFromScaleSevenTenthsAndTheSelectionRing
     picture.paint();
     // Where the label's white box was, the ground shows.
     EXPECT_EQ(picture.pixel(QPointF(-13, -6)), 0xFFF6F8FAu);
+}
+
+GraphData graphCanvasStar(int leaves)
+{
+    GraphData data;
+    data.nodes.append(graphCanvasNode("head", 3, "main"));
+    for (int i = 0; i < leaves; ++i) {
+        const QString leaf = QStringLiteral("leaf%1").arg(i);
+        GraphNode node = graphCanvasNode("", 3);
+        node.id = node.word = leaf;
+        data.nodes.append(node);
+        data.edges.append(GraphEdge { QStringLiteral("e%1").arg(i), t("head"), leaf, t("synonym") });
+    }
+    return data;
+}
+
+ForceGraphEngine::RandomSource graphCanvasSeeded(unsigned seed)
+{
+    auto generator = std::make_shared<std::mt19937>(seed);
+    return [generator]() { return double((*generator)()) / 4294967296.0; };
+}
+
+// Whether every node's centre lies on the canvas under its view.
+bool graphCanvasShowsEveryNode(const ForceGraphEngine& engine, const GraphCanvas& canvas)
+{
+    const QRectF area(QPointF(), QSizeF(canvas.size()));
+    for (int i = 0; i < engine.nodes().size(); ++i) {
+        if (!area.contains(canvas.view().offset + engine.positionAt(i) * canvas.view().scale)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(GraphCanvasTest, AHubOfOneHundredAndFiftyStaysInViewWhileItSettlesAndTheTickStops)
+{
+    ForceGraphEngine engine(graphCanvasSeeded(3));
+    GraphCanvas canvas(&engine);
+    canvas.resize(600, 450);
+    engine.setData(graphCanvasStar(150));
+    int steps = 0;
+    int stepsOffCanvas = 0;
+    while (engine.isRunning() && steps < 5000) {
+        engine.step();
+        ++steps;
+        stepsOffCanvas += graphCanvasShowsEveryNode(engine, canvas) ? 0 : 1;
+    }
+    EXPECT_FALSE(engine.isRunning());
+    EXPECT_EQ(stepsOffCanvas, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.isTicking(); }, 5000));
+
+    // The head word is drawn where the view puts it.
+    QImage image(canvas.size(), QImage::Format_ARGB32);
+    canvas.render(&image);
+    const QPoint head = (canvas.view().offset + engine.positionAt(0) * canvas.view().scale).toPoint();
+    EXPECT_LE(graphCanvasColourGap(image.pixel(head + QPoint(0, 8)), 0xFF1F3A5F), 4);
+}
+
+TEST(GraphCanvasTest, TheViewStaysWhereTheLearnerMovedIt)
+{
+    ForceGraphEngine engine(graphCanvasSeeded(3));
+    GraphCanvas canvas(&engine);
+    canvas.resize(600, 450);
+    engine.setData(graphCanvasStar(40));
+    for (int i = 0; i < 5; ++i) {
+        engine.step();
+    }
+    canvas.beginGesture(QPointF(5, 5));
+    canvas.updateGesture(QPointF(35, 5), 1);
+    canvas.endGesture();
+    const GraphView moved = canvas.view();
+    while (engine.isRunning() && engine.stepCount() < 5000) {
+        engine.step();
+    }
+    EXPECT_EQ(canvas.view().scale, moved.scale);
+    EXPECT_EQ(canvas.view().offset, moved.offset);
+    // A later graph keeps the learner's view too.
+    engine.setData(graphCanvasStar(3));
+    engine.step();
+    EXPECT_EQ(canvas.view().offset, moved.offset);
+}
+
+// A settled single node "a" at (60, 0) on a shown 400 x 300 canvas, for touch input.
+struct GraphCanvasTouch {
+    ForceGraphEngine engine { graphCanvasPlaces({ 60 }) };
+    GraphCanvas canvas { &engine };
+    QPointingDevice* device = QTest::createTouchDevice();
+    std::vector<std::optional<GraphNode>> taps;
+
+    GraphCanvasTouch()
+    {
+        canvas.resize(400, 300);
+        engine.setData(GraphData { { graphCanvasNode("a") }, {} });
+        while (engine.isRunning()) {
+            engine.step();
+        }
+        canvas.setOnNodeTap([this](const std::optional<GraphNode>& node) { taps.push_back(node); });
+        canvas.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&canvas));
+    }
+    QPoint nodeCentre() const { return (canvas.view().offset + engine.positionAt(0) * canvas.view().scale).toPoint(); }
+};
+
+TEST(GraphCanvasTest, TouchPinchZoomsAboutItsFocalPointWithinTheScaleLimits)
+{
+    GraphCanvasTouch touch;
+    const GraphView start = touch.canvas.view();
+    // Two fingers 200 apart around (200, 150), spread to 300 apart: the scale grows by half and
+    // the graph point under the middle stays there.
+    QTest::touchEvent(&touch.canvas, touch.device).press(0, QPoint(100, 150)).press(1, QPoint(300, 150));
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, QPoint(50, 150)).move(1, QPoint(350, 150));
+    EXPECT_NEAR(touch.canvas.view().scale, start.scale * 1.5, 1e-9);
+    const QPointF under = start.toGraph(QPointF(200, 150));
+    const QPointF now = touch.canvas.view().toGraph(QPointF(200, 150));
+    EXPECT_NEAR(now.x(), under.x(), 1e-9);
+    EXPECT_NEAR(now.y(), under.y(), 1e-9);
+    // Both fingers move right by 40 at the same spread: the picture follows them.
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, QPoint(90, 150)).move(1, QPoint(390, 150));
+    const QPointF followed = touch.canvas.view().toGraph(QPointF(240, 150));
+    EXPECT_NEAR(followed.x(), under.x(), 1e-9);
+    // Far apart, then close together: the scale stops at its limits.
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, QPoint(0, 150)).move(1, QPoint(399, 0));
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, QPoint(-2000, 150)).move(1, QPoint(2000, 150));
+    EXPECT_DOUBLE_EQ(touch.canvas.view().scale, GraphCanvasMath::kZoomMaxScale);
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, QPoint(199, 150)).move(1, QPoint(201, 150));
+    EXPECT_DOUBLE_EQ(touch.canvas.view().scale, GraphCanvasMath::kZoomMinScale);
+    QTest::touchEvent(&touch.canvas, touch.device).release(0, QPoint(199, 150)).release(1, QPoint(201, 150));
+    EXPECT_TRUE(touch.taps.empty());
+}
+
+TEST(GraphCanvasTest, AOneFingerTouchTapsANodeAndAPinchOnANodeDoesNot)
+{
+    GraphCanvasTouch touch;
+    const QPoint node = touch.nodeCentre();
+    QTest::touchEvent(&touch.canvas, touch.device).press(0, node);
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, node + QPoint(3, 0));
+    QTest::touchEvent(&touch.canvas, touch.device).release(0, node + QPoint(3, 0));
+    ASSERT_EQ(touch.taps.size(), 1u);
+    EXPECT_EQ(touch.taps[0]->id, t("a"));
+
+    // Two fingers on the node, spread a little and lifted: a zoom, not a tap.
+    QTest::touchEvent(&touch.canvas, touch.device).press(0, node - QPoint(2, 0)).press(1, node + QPoint(2, 0));
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, node - QPoint(3, 0)).move(1, node + QPoint(3, 0));
+    QTest::touchEvent(&touch.canvas, touch.device).release(0, node - QPoint(3, 0)).release(1, node + QPoint(3, 0));
+    EXPECT_EQ(touch.taps.size(), 1u);
+
+    // A drag of one finger pans the view by its path.
+    const QPointF before = touch.canvas.view().offset;
+    QTest::touchEvent(&touch.canvas, touch.device).press(0, QPoint(20, 20));
+    QTest::touchEvent(&touch.canvas, touch.device).move(0, QPoint(50, 60));
+    QTest::touchEvent(&touch.canvas, touch.device).release(0, QPoint(50, 60));
+    EXPECT_EQ(touch.canvas.view().offset, before + QPointF(30, 40));
 }
 
 TEST(GraphCanvasPaintTest, TheTickStopsOnceTheLayoutSettles)

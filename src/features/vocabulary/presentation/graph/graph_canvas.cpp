@@ -91,10 +91,12 @@ void GraphCanvas::onEngineReplaced()
 
 void GraphCanvas::onEngineChanged()
 {
+    // The view follows the first graph as it spreads out, so no node leaves it while it settles; it
+    // stays put once the layout has settled or the learner has moved it.
     if (_autoFit && _engine && _engine->hasData()) {
         if (const std::optional<GraphView> fitted = GraphCanvasMath::fit(*_engine, QSizeF(size()))) {
             _view = *fitted;
-            _autoFit = false;
+            _autoFit = _engine->isRunning();
         }
     }
     update();
@@ -102,6 +104,7 @@ void GraphCanvas::onEngineChanged()
 
 void GraphCanvas::beginGesture(const QPointF& focal)
 {
+    _autoFit = false;
     _lastFocal = _anchor = focal;
     _base = _view;
     _moveDistance = 0;
@@ -155,6 +158,7 @@ void GraphCanvas::mouseReleaseEvent(QMouseEvent* event)
 
 void GraphCanvas::wheelEvent(QWheelEvent* event)
 {
+    _autoFit = false;
     const double factor = std::pow(kGraphWheelStep, event->angleDelta().y());
     _view = GraphCanvasMath::zoom(_view, event->position(), event->position(), factor);
     update();
@@ -179,7 +183,66 @@ bool GraphCanvas::event(QEvent* event)
         }
         return true;
     }
-    return QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        onTouch(static_cast<QTouchEvent*>(event));
+        return true;
+    default:
+        return QWidget::event(event);
+    }
+}
+
+void GraphCanvas::onTouch(QTouchEvent* event)
+{
+    event->accept();
+    QList<QPointF> down;
+    for (const QEventPoint& point : event->points()) {
+        if (point.state() != QEventPoint::Released) {
+            down.append(point.position());
+        }
+    }
+    if (event->type() == QEvent::TouchCancel || down.isEmpty()) {
+        if (_interacting) {
+            if (_touchPinched || event->type() == QEvent::TouchCancel) {
+                _pressedOnNode = false;
+            }
+            endGesture();
+        }
+        _touchCount = 0;
+        return;
+    }
+    // The focal point is the fingers' centre, the spread their mean distance from it; the gesture
+    // scale is the spread against the spread when this many fingers came down.
+    QPointF focal;
+    for (const QPointF& point : down) {
+        focal += point;
+    }
+    focal /= double(down.size());
+    double spread = 0;
+    for (const QPointF& point : down) {
+        spread += std::hypot(point.x() - focal.x(), point.y() - focal.y());
+    }
+    spread /= double(down.size());
+
+    if (!_interacting) {
+        beginGesture(focal);
+        _touchPinched = false;
+    } else if (down.size() != _touchCount) {
+        // A finger came or went: the gesture goes on from the view as it is, about the new centre.
+        _anchor = _lastFocal = focal;
+        _base = _view;
+    } else {
+        updateGesture(focal, _touchSpread > 0 ? spread / _touchSpread : 1.0);
+        return;
+    }
+    if (down.size() != _touchCount) {
+        _touchCount = down.size();
+        _touchSpread = spread;
+        _touchPinched = _touchPinched || down.size() > 1;
+    }
 }
 
 void GraphCanvas::paintEvent(QPaintEvent*)

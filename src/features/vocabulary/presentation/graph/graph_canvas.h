@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStaticText>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QWidget>
 
 #include <functional>
@@ -17,9 +18,10 @@ namespace kestrine {
 class ForceGraphEngine;
 
 // The drawing surface of the word graph: steps the engine once per frame while it runs (and not
-// while a gesture holds the picture still), fits the first picture into view, and lets the learner
-// drag to pan, zoom with the wheel or a pinch, and tap nodes. An idle canvas has no timer running:
-// the tick stops when the engine settles and starts again when the engine gets new data.
+// while a gesture holds the picture still), keeps the first graph fitted into view until it settles
+// or the learner moves the view, and lets the learner drag to pan, zoom with the wheel or a pinch
+// (of a touchpad or of two fingers on a touch screen), and tap nodes. An idle canvas has no timer
+// running: the tick stops when the engine settles and starts again when the engine gets new data.
 class GraphCanvas final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(GraphCanvas)
@@ -50,6 +52,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void onTouch(QTouchEvent* event);
     void onTick();
     void onEngineChanged();
     void onEngineReplaced();
@@ -67,6 +70,11 @@ private:
     QPointF _lastFocal;
     QPointF _anchor;
     GraphView _base;
+    // The touch gesture: how many fingers are down and their spread about the focal point when
+    // that count began, and whether more than one finger took part (a pinch is never a tap).
+    qsizetype _touchCount = 0;
+    double _touchSpread = 0;
+    bool _touchPinched = false;
     QTimer _ticker;
     // Laid-out labels, by node index (cleared with new data) and by relation.
     QHash<int, QStaticText> _nodeLabels;

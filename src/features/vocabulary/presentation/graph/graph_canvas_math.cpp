@@ -79,6 +79,10 @@ std::optional<GraphView> GraphCanvasMath::fit(const ForceGraphEngine& engine, co
         right = std::max(right, p.x() + r);
         bottom = std::max(bottom, p.y() + r);
     }
+    // A layout that is no longer made of numbers has nothing to fit.
+    if (!std::isfinite(right - left) || !std::isfinite(bottom - top)) {
+        return std::nullopt;
+    }
     const double cx = (left + right) / 2;
     const double cy = (top + bottom) / 2;
     const double s

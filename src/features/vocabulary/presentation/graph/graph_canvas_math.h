@@ -54,8 +54,8 @@ struct GraphCanvasMath final {
     static double nodeRadius(const GraphNode& node);
     // The engine's position under a key, else that of the node `wordIndex` gives for it, else the origin.
     static QPointF positionOf(const ForceGraphEngine& engine, const QString& key);
-    // The view that fits every node's square plus 80 units into the size; none without nodes or
-    // without a size.
+    // The view that fits every node's square plus 80 units into the size; none without nodes,
+    // without a size or when a position is no number.
     static std::optional<GraphView> fit(const ForceGraphEngine& engine, const QSizeF& size);
     // A pinch from `base` (begun at `anchor`) with the gesture scale `factor`, focal point now at
     // `focal`: the graph point under the anchor moves under the focal point.
