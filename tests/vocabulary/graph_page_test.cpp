@@ -168,6 +168,24 @@ TEST_F(GraphPageTest, WithoutAWordTheEmptyStateAndNoRequest)
     EXPECT_TRUE(graphRequests().empty());
 }
 
+TEST_F(GraphPageTest, TheEmptyHintShowsEveryLineAtDesktopAndPhoneSizes)
+{
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        open(QStringLiteral("/vocab-graph"), size);
+        QLabel* hint = nullptr;
+        for (QLabel* label : page()->emptyState()->findChildren<QLabel*>()) {
+            if (label->text() == s("输入单词后点「AI 生成」，或先从生词本同步节点。")) {
+                hint = label;
+            }
+        }
+        ASSERT_NE(hint, nullptr);
+        ASSERT_TRUE(hint->isVisible());
+        // The label is as high as its lines need at the width it was given.
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width())) << size.width();
+        harness.reset();
+    }
+}
+
 TEST_F(GraphPageTest, TheStartWordIsQueriedAtOnceAndCountsDropTheRepeat)
 {
     graphFor("happy", graphPageReply("happy"));

@@ -20,6 +20,7 @@
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -168,32 +169,23 @@ QWidget* VocabularyGraphPage::setupControls()
 
 QWidget* VocabularyGraphPage::setupEmptyState()
 {
-    auto* empty = new QWidget();
-    empty->setObjectName(QStringLiteral("graphEmpty"));
-    auto* column = new QVBoxLayout(empty);
-    column->setSpacing(10);
-    column->addStretch(1);
-    auto* icon = new QLabel(QString(QChar(kGraphHubIcon)), empty);
+    auto* icon = new QLabel(QString(QChar(kGraphHubIcon)));
     icon->setFont(MaterialIcons::font(IconStyle::Filled, kGraphEmptyIconSize));
     icon->setStyleSheet(QStringLiteral("color: %1;").arg(VocabularyStyle::graphEmptyIcon().name(QColor::HexArgb)));
-    column->addWidget(icon, 0, Qt::AlignHCenter);
-    auto* title = new QLabel(kGraphEmptyTitle, empty);
+    auto* title = new QLabel(kGraphEmptyTitle);
     QFont titleFont = title->font();
     titleFont.setPixelSize(16);
     titleFont.setWeight(QFont::Medium);
     title->setFont(titleFont);
-    column->addWidget(title, 0, Qt::AlignHCenter);
-    auto* hint = new QLabel(kGraphEmptyHint, empty);
+    auto* hint = new QLabel(kGraphEmptyHint);
     hint->setWordWrap(true);
-    hint->setAlignment(Qt::AlignHCenter);
     hint->setStyleSheet(QStringLiteral("color: %1;").arg(VocabularyStyle::secondaryText().name()));
-    column->addWidget(hint, 0, Qt::AlignHCenter);
-    _emptyGenerate = graphPageButton(kGraphEmptyGenerate, kGraphSparkleIcon, ButtonVariant::Filled, empty);
+    _emptyGenerate = graphPageButton(kGraphEmptyGenerate, kGraphSparkleIcon, ButtonVariant::Filled, nullptr);
     _emptyGenerate->setObjectName(QStringLiteral("graphEmptyGenerate"));
     connect(_emptyGenerate, &QPushButton::clicked, this, &VocabularyGraphPage::startGenerate);
-    column->addSpacing(6);
-    column->addWidget(_emptyGenerate, 0, Qt::AlignHCenter);
-    column->addStretch(1);
+    // The shared column lets the wrapping hint take the whole width and the height of its lines.
+    QWidget* empty = centeredColumn({ icon, title, hint, _emptyGenerate }, nullptr, 10);
+    empty->setObjectName(QStringLiteral("graphEmpty"));
     return empty;
 }
 
