@@ -241,13 +241,16 @@ TEST_F(NoteCryptoTest, LateWorkerLeavesTheDerivationToTheCaller)
     ASSERT_TRUE(value.has_value());
     EXPECT_EQ(*value, QStringLiteral("late"));
 
-    // The late worker still finishes quietly, and the key stays cached for the next use.
-    promise->addResult(NoteCrypto::deriveKeyNow(QByteArray("pw"), QByteArray("late-salt")));
-    promise->finish();
-    QCoreApplication::processEvents();
+    // The key the caller derived is kept: while the late worker has still given nothing, the next
+    // use needs no derivation at all.
     *worker = [](QByteArray, QByteArray) -> QFuture<QByteArray> {
         throw StateError(QStringLiteral("no derivation expected"));
     };
+    EXPECT_EQ(test::await(late.decrypt(envelope, QStringLiteral("pw"))), QStringLiteral("late"));
+    // The late worker finishing afterwards changes nothing the caller sees.
+    promise->addResult(NoteCrypto::deriveKeyNow(QByteArray("pw"), QByteArray("late-salt")));
+    promise->finish();
+    QCoreApplication::processEvents();
     EXPECT_EQ(test::await(late.decrypt(envelope, QStringLiteral("pw"))), QStringLiteral("late"));
 }
 
