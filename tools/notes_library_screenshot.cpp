@@ -29,9 +29,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setFont(AppTypography::defaultFont());
     QCommandLineParser parser;
-    parser.addOption({ QStringLiteral("output"), QStringLiteral("PNG to write."), QStringLiteral("file") });
-    parser.addOption(
-        { QStringLiteral("size"), QStringLiteral("WxH."), QStringLiteral("size"), QStringLiteral("1440x900") });
+    tools::addPictureOptions(parser, QStringLiteral("1440x900"));
     parser.addOption({ QStringLiteral("view"), QStringLiteral("folders, notes, reader or sheet."),
         QStringLiteral("view"), QStringLiteral("folders") });
     parser.process(app);

@@ -4,6 +4,7 @@
 //   screenshot --route /notes --size 1280x720 --output notes.png
 //              [--learner local|none|member|onboarding|loading] [--storage DIR] [--scale 2]
 //              [--timeout-ms 10000] [--api URL] [--material-url URL] [--settle-ms 0]
+//              [--replies FILE] [--seed materials|reader-document]... [--click TEXT]...
 //
 // --material-url passes a learning material with that address (named "示例网页素材") as the
 // route's extra, for the web material page ("/materials/1/view").
@@ -14,6 +15,11 @@
 // settles). The service is a closed
 // loopback address unless --api names one, so a picture never depends on what the service answers.
 // Secrets (the session and anonymous tokens) are kept in memory: a picture never touches a keyring.
+// --replies FILE: a stand-in for the service on a loopback port answers from the canned replies in
+// FILE (a JSON object of "METHOD /path" to the reply body; see tools/replies/), in place of --api.
+// --seed NAME: rows put into the storage root first (tools/screenshot_seeds.h).
+// --click TEXT: once the route is idle, the visible button, tab or menu entry with this text is
+// clicked (in the order given, each followed by a wait), to show a dialog or a mode of the screen.
 // The picture is taken once the event loop has been quiet for a moment, or when the time limit is
 // reached.
 #include "app/app_router.h"
@@ -26,15 +32,19 @@
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/domain/learning_material.h"
+#include "screenshot_seeds.h"
 #include "tool_support.h"
 
+#include <QAbstractButton>
 #include <QAbstractEventDispatcher>
+#include <QAction>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QStandardPaths>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -118,22 +128,6 @@ std::optional<std::optional<SessionSnapshot>> sessionNamed(const QString& name)
     return std::nullopt;
 }
 
-std::optional<QSize> sizeFrom(const QString& text)
-{
-    const QStringList parts = text.toLower().split(QLatin1Char('x'));
-    if (parts.size() != 2) {
-        return std::nullopt;
-    }
-    bool okWidth = false;
-    bool okHeight = false;
-    const int width = parts[0].toInt(&okWidth);
-    const int height = parts[1].toInt(&okHeight);
-    if (!okWidth || !okHeight || width <= 0 || height <= 0) {
-        return std::nullopt;
-    }
-    return QSize(width, height);
-}
-
 // Runs the event loop until it has been quiet for `quietMs` (only the tool's own timer woke it),
 // or until `limitMs` has passed; true when it became quiet.
 bool waitUntilIdle(int quietMs, int limitMs)
@@ -163,6 +157,34 @@ bool waitUntilIdle(int quietMs, int limitMs)
 void fail(const QString& message)
 {
     std::fprintf(stderr, "screenshot: %s\n", qPrintable(message));
+}
+
+// Clicks the visible button, tab or enabled menu entry under `root` whose text (without its
+// mnemonic) is `text`; false when there is none.
+bool clickText(QWidget& root, const QString& text)
+{
+    const auto same = [&text](QString shown) { return shown.remove(QLatin1Char('&')) == text; };
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        if (button->isVisible() && button->isEnabled() && same(button->text())) {
+            button->click();
+            return true;
+        }
+    }
+    for (QTabBar* tabs : root.findChildren<QTabBar*>()) {
+        for (int index = 0; tabs->isVisible() && index < tabs->count(); ++index) {
+            if (same(tabs->tabText(index))) {
+                tabs->setCurrentIndex(index);
+                return true;
+            }
+        }
+    }
+    for (QAction* action : root.findChildren<QAction*>()) {
+        if (action->isEnabled() && same(action->text())) {
+            action->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -231,9 +253,18 @@ int main(int argc, char** argv)
         QStringLiteral("Least time to let the route work before the picture."), QStringLiteral("ms"),
         QStringLiteral("0"));
     parser.addOption(settleOption);
+    const QCommandLineOption repliesOption(QStringLiteral("replies"),
+        QStringLiteral("A JSON file of canned service replies, served on a loopback port."), QStringLiteral("file"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"),
+        QStringLiteral("Rows to put into the storage root first: %1.")
+            .arg(tools::seedNames().join(QStringLiteral(", "))),
+        QStringLiteral("name"));
+    const QCommandLineOption clickOption(QStringLiteral("click"),
+        QStringLiteral("Text of a button, tab or menu entry to click once the route is idle."), QStringLiteral("text"));
+    parser.addOptions({ repliesOption, seedOption, clickOption });
     parser.process(application);
 
-    const std::optional<QSize> size = sizeFrom(parser.value(sizeOption));
+    const std::optional<QSize> size = tools::sizeFrom(parser.value(sizeOption));
     if (!size) {
         fail(QStringLiteral("the size must look like 1280x720"));
         return 2;
@@ -241,6 +272,15 @@ int main(int argc, char** argv)
     const auto session = sessionNamed(parser.value(learnerOption));
     if (!session) {
         fail(QStringLiteral("unknown learner: %1").arg(parser.value(learnerOption)));
+        return 2;
+    }
+
+    if (!tools::seedStorage(base.filePath(QStringLiteral("Documents")), parser.values(seedOption))) {
+        fail(QStringLiteral("unknown seed; the seeds are %1").arg(tools::seedNames().join(QStringLiteral(", "))));
+        return 2;
+    }
+    tools::CannedService canned;
+    if (parser.isSet(repliesOption) && !canned.start(parser.value(repliesOption))) {
         return 2;
     }
 
@@ -252,7 +292,8 @@ int main(int argc, char** argv)
     context.overrides.push_back(sessionControllerProvider.overrideWith(
         [snapshot = *session]() { return std::make_unique<ChosenSession>(snapshot); }));
     AppConfig config = AppConfig::fromEnvironment();
-    config.apiBaseUrl = QUrl(parser.value(apiOption));
+    config.apiBaseUrl
+        = QUrl(parser.isSet(repliesOption) ? canned.origin() + QStringLiteral("/api") : parser.value(apiOption));
     context.overrides.push_back(appConfigProvider.overrideWithValue(config));
     context.overrides.push_back(platformFoldersProvider.overrideWithValue(std::shared_ptr<PlatformFolders>(
         std::make_shared<FixedPlatformFolders>(base.filePath(QStringLiteral("Documents")),
@@ -285,6 +326,15 @@ int main(int argc, char** argv)
     }
     if (!waitUntilIdle(250, limit)) {
         fail(QStringLiteral("the window kept changing; taking the picture anyway"));
+    }
+    for (const QString& text : parser.values(clickOption)) {
+        if (!clickText(host, text)) {
+            fail(QStringLiteral("nothing to click reads %1").arg(text));
+            return 1;
+        }
+        if (!waitUntilIdle(250, limit)) {
+            fail(QStringLiteral("the window kept changing; taking the picture anyway"));
+        }
     }
 
     const QString output = parser.value(outputOption);

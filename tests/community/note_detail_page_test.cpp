@@ -697,27 +697,3 @@ TEST(NoteDetailPage, CardPicturesComeFromTheServiceOrigin)
     EXPECT_TRUE(waitUntil(hasPicture));
     EXPECT_EQ(fixture.f.stub.requestsTo("/uploads/a.png").size(), 1u);
 }
-
-// Pictures of the detail page and the report dialog for review, written to the folder that
-// KESTRINE_SCREENSHOT_DIR names; skipped otherwise.
-TEST(NoteDetailPage, ScreensForReview)
-{
-    const QByteArray folder = qgetenv("KESTRINE_SCREENSHOT_DIR");
-    if (folder.isEmpty()) {
-        GTEST_SKIP() << "KESTRINE_SCREENSHOT_DIR not set";
-    }
-    for (const QSize size : { QSize(1280, 800), QSize(390, 844) }) {
-        NoteDetailFixture fixture(detailNote(), "MEMBER", size);
-        fixture.open("/community/note/42?tab=comments");
-        ASSERT_TRUE(fixture.showsNote());
-        ASSERT_TRUE(fixture.commentsShown());
-        fixture.f.harness().settle();
-        const QString suffix = QStringLiteral("_%1.png").arg(size.width());
-        QWidget& window = fixture.f.harness().app();
-        window.grab().save(QString::fromUtf8(folder) + QStringLiteral("/note_detail") + suffix);
-        QTest::mouseClick(fixture.comments()->cards().at(1)->action(s("举报")), Qt::LeftButton);
-        ASSERT_NE(fixture.f.dialog<CommentReportDialog>(), nullptr);
-        fixture.f.harness().settle();
-        window.grab().save(QString::fromUtf8(folder) + QStringLiteral("/comment_report") + suffix);
-    }
-}

@@ -1,24 +1,13 @@
-// Sharing from the editor column (the fallbacks recorded by a fake share sheet) and the column's
-// screens, written as PNGs when KESTRINE_SHOT_DIR names a folder.
+// Sharing from the editor column (the fallbacks recorded by a fake share sheet).
 #include "editor/notes_column_fixture.h"
 
 #include "features/notes/data/wechat_share_service.h"
 #include "features/notes/notes_providers.h"
-#include "features/notes/presentation/column/notes_ai_dialogs.h"
-#include "features/notes/presentation/column/notes_attachments_dialog.h"
-#include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
-#include "features/notes/presentation/column/notes_import_dialog.h"
 #include "features/notes/presentation/column/notes_share.h"
-#include "features/notes/presentation/editor/note_edit_field.h"
-#include "features/notes/presentation/library/notes_library_page_state.h"
-#include "features/notes/presentation/notes_editor_view.h"
-#include "shared/widgets/alert_dialog.h"
-#include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 
 #include <QClipboard>
-#include <QDir>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTest>
@@ -135,84 +124,6 @@ TEST(NotesColumnShareTest, CommunityGetsTitleAndContent)
     EXPECT_EQ(extra.value("title").toString(), QStringLiteral("Title"));
     EXPECT_EQ(extra.value("content").toString(), QStringLiteral("# Title\ntext"));
     EXPECT_FALSE(extra.contains("desc"));
-}
-
-// ---- screens
-
-void columnShot(NotesColumnFixture& fixture, const QString& name)
-{
-    const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
-    fixture.window->grab().save(QDir(QString::fromLocal8Bit(folder)).filePath(name + QStringLiteral(".png")));
-}
-
-TEST(NotesColumnScreensTest, ColumnBarsAndDialogs)
-{
-    if (qgetenv("KESTRINE_SHOT_DIR").isEmpty()) {
-        GTEST_SKIP() << "KESTRINE_SHOT_DIR names no folder";
-    }
-    const QString note
-        = QStringLiteral("# Reading notes\n\nThe plane will take off at noon.\n\n"
-                         ":::card translation\n\n飞机将在中午起飞。\n\n- **take off** /teɪk ɒf/ 起飞\n:::\n");
-    for (const bool phone : { false, true }) {
-        const QString size = phone ? QStringLiteral("phone") : QStringLiteral("desktop");
-        NotesColumnFixture fixture(SessionSnapshot::local(), phone, phone ? QSize(390, 844) : QSize(1280, 800));
-        fixture.addNote("shot", "Reading notes");
-        fixture.writeNote("shot", note);
-        fixture.open("shot", 1, "Reading notes");
-        fixture.state->update([&] {
-            fixture.state->_showRightPanel = false;
-            fixture.state->_translating = true;
-            fixture.state->_aiError = QStringLiteral("AI深度解析失败: 服务暂时不可用");
-        });
-        QCoreApplication::processEvents();
-        columnShot(fixture, "notes_column_" + size);
-        notes_messages::showWarning(fixture.column, QStringLiteral("请先选中文章内容"));
-        columnShot(fixture, "notes_column_warning_" + size);
-        fixture.overlays->clearSnackBars();
-        notes_messages::showError(fixture.column, QStringLiteral("添加批注失败: 磁盘已满"));
-        columnShot(fixture, "notes_column_error_" + size);
-        notes_messages::toast(fixture.column, QStringLiteral("已复制全文"));
-        columnShot(fixture, "notes_column_toast_" + size);
-        fixture.overlays->clearSnackBars();
-
-        fixture.overlays->showDialog(new NotesAnnotationDialog(QStringLiteral("take off at noon")));
-        columnShot(fixture, "notes_annotation_" + size);
-        fixture.overlays->closeTop();
-        DeepAnalysisResponse answer;
-        answer.target = QStringLiteral("take off");
-        answer.targetType = QStringLiteral("PHRASE");
-        answer.translationCn = QStringLiteral("起飞；脱下");
-        answer.phraseType = QStringLiteral("动词短语");
-        answer.meaningCn = QStringLiteral("（飞机）起飞");
-        answer.collocations = QStringList { "take off quickly", "take off one's coat" };
-        answer.examples = QStringList { "The plane took off on time." };
-        fixture.overlays->showDialog(new NotesDeepAnalysisDialog(answer));
-        columnShot(fixture, "notes_analysis_" + size);
-        fixture.overlays->closeTop();
-        showAlertDialog(*fixture.overlays, QStringLiteral("需要登录"),
-            QStringLiteral("AI翻译 功能需要登录后才能使用。"),
-            { AlertAction { QStringLiteral("取消"), ButtonVariant::Text, false },
-                AlertAction { QStringLiteral("去登录"), ButtonVariant::Filled, true } });
-        columnShot(fixture, "notes_login_" + size);
-        fixture.overlays->closeTop();
-
-        fixture.column->showImportDialog();
-        auto* import = qobject_cast<NotesImportDialog*>(fixture.topDialog());
-        import->setFile(QStringLiteral("chapter one.docx"), QByteArray("x"));
-        columnShot(fixture, "notes_import_" + size);
-        import->setUrlMode(true);
-        columnShot(fixture, "notes_import_url_" + size);
-        fixture.overlays->closeTop();
-        fixture.column->showAttachmentDialog();
-        auto* attach = qobject_cast<NotesAttachmentsDialog*>(fixture.topDialog());
-        attach->addFiles(
-            { fixture.tempFile("slides.pdf", QByteArray(250000, 'x')), fixture.tempFile("words.txt", "abc") });
-        columnShot(fixture, "notes_attachments_" + size);
-        fixture.overlays->closeTop();
-        fixture.column->onShare();
-        columnShot(fixture, "notes_share_" + size);
-        fixture.overlays->closeTop();
-    }
 }
 
 } // namespace

@@ -1,0 +1,165 @@
+#pragma once
+
+// Rows the screenshot tool can put into a storage root before the application starts, so a route
+// shows more than an empty library: `--seed materials` and `--seed reader-document`. Every row
+// belongs to the local learner.
+#include "core/persistence/app_database.h"
+#include "features/annotations/domain/annotation_type.h"
+#include "features/reader/domain/graded_text.h"
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+namespace kestrine::tools {
+
+// Four learning materials of the material centre's own tab, the first with a cover and a category.
+// `documents` is the storage root's documents folder.
+inline void seedMaterials(AppDatabase& db, const QString& documents)
+{
+    const QString covers = documents + QStringLiteral("/kestrine/covers");
+    QDir().mkpath(covers);
+    QImage cover(60, 80, QImage::Format_RGB32);
+    cover.fill(QColor(0x1F, 0x6F, 0x78));
+    const QString coverPath = covers + QStringLiteral("/1_cover.png");
+    cover.save(coverPath, "PNG");
+    const struct {
+        const char* name;
+        const char* type;
+        const char* suffix;
+        const char* source;
+        std::optional<QString> cover;
+        const char* category;
+    } materials[] = {
+        { "Pride and Prejudice", "EPUB", "epub", "upload_file", coverPath, "LITERATURE" },
+        { "Walden", "PDF", "pdf", "upload_file", std::nullopt, "" },
+        { "How Transformers Work", "ARTICLE", "url", "remote_url", std::nullopt, "TECH" },
+        { "The History of Tea", "BOOK", "url", "remote_url", std::nullopt, "" },
+    };
+    for (const auto& material : materials) {
+        QCoro::waitFor(db.insert(UserMaterialsCompanion::insert({ .userId = -1,
+                                                                    .name = QString::fromUtf8(material.name),
+                                                                    .type = QString::fromUtf8(material.type),
+                                                                    .fileSuffix = QString::fromUtf8(material.suffix),
+                                                                    .sourceType = QString::fromUtf8(material.source) },
+            { .category = QString::fromUtf8(material.category), .coverUrl = material.cover })));
+    }
+}
+
+// The learning document "doc-shot" ("/documents/doc-shot/read"): an article in a notebook, one
+// chapter whose analysis is complete (graded words, phrases and sentences) and four annotations.
+inline void seedReaderDocument(AppDatabase& db)
+{
+    const auto s = [](const char* text) { return QString::fromUtf8(text); };
+    const QString text = s(
+        "The quiet return of the reading room\n\n"
+        "Libraries were supposed to empty out once every book could be carried in a pocket. Instead, reading rooms "
+        "in many cities are fuller than they were a decade ago. Students arrive before the doors open, and retired "
+        "engineers sit beside them with paper notebooks, although nobody asked them to come.\n\n"
+        "Part of the explanation is attention. A phone offers a thousand interruptions an hour; a long table under "
+        "a high window offers none. Researchers who study concentration argue that the setting matters as much as "
+        "the text, because the mind settles into a place it associates with effort.\n\n"
+        "The other part is company. Reading alone in public is a curious habit: you ignore everyone, yet you are "
+        "glad they are there. Librarians have noticed, and some now take out shelves to make room for more chairs.");
+    QCoro::waitFor(db.insert(NotebooksCompanion::insert(
+        { .id = s("nb-shot"), .ownerId = -1, .name = s("精读 · 外刊"), .colorValue = 0xFFCFE3D5, .englishLevel = 3 })));
+    QCoro::waitFor(db.insert(DocumentsCompanion::insert({ .id = s("doc-shot"),
+        .notebookId = s("nb-shot"),
+        .ownerId = -1,
+        .title = s("The quiet return of the reading room"),
+        .originalContent = text,
+        .content = text })));
+    const char* result = R"({
+        "words": [
+            {"text": "supposed", "level": 4, "category": "word", "phonetic": "/səˈpəʊzd/", "pos": "adj.", "meaningCn": "本应"},
+            {"text": "interruptions", "level": 5, "category": "word", "phonetic": "/ˌɪntəˈrʌpʃnz/", "pos": "n.", "meaningCn": "打扰"},
+            {"text": "concentration", "level": 4, "category": "word", "phonetic": "/ˌkɒnsnˈtreɪʃn/", "pos": "n.", "meaningCn": "专注"},
+            {"text": "settles into", "level": 5, "category": "phrase", "pos": "v.", "meaningCn": "进入（某种状态）"},
+            {"text": "associates with", "level": 4, "category": "phrase", "pos": "v.", "meaningCn": "把……联系起来"},
+            {"text": "because the mind settles", "level": 5, "category": "subordinate"},
+            {"text": "curious", "level": 3, "category": "word", "pos": "adj.", "meaningCn": "奇特的"}
+        ],
+        "sentences": [
+            {"text": "Libraries were supposed to empty out once every book could be carried in a pocket.",
+             "translation": "人们原以为，一旦每本书都能装进口袋，图书馆就会变得空荡荡。", "isComplex": true,
+             "clauses": [{"text": "once every book could be carried in a pocket", "type": "时间状语从句"}],
+             "examPoints": "be supposed to do：本应……"},
+            {"text": "A phone offers a thousand interruptions an hour; a long table under a high window offers none.",
+             "translation": "手机每小时带来上千次打扰；高窗下的一张长桌却一次也没有。"},
+            {"text": "Reading alone in public is a curious habit: you ignore everyone, yet you are glad they are there.",
+             "translation": "在公共场合独自阅读是一种奇特的习惯：你不理会任何人，却又庆幸他们在场。", "isComplex": true}
+        ]})";
+    QCoro::waitFor(db.insert(StudyChaptersCompanion::insert({ .id = s("ch-shot"),
+                                                                .documentId = s("doc-shot"),
+                                                                .ownerId = -1,
+                                                                .title = s("第 1 章"),
+                                                                .startOffset = 0,
+                                                                .endOffset = text.size(),
+                                                                .contentVersion = 1 },
+        { .state = s("complete"),
+            .remoteArticleId = std::optional<qint64>(55),
+            .resultJson = std::optional<QString>(s(result)) })));
+    const struct {
+        const char* id;
+        const char* passage;
+        AnnotationType type;
+        const char* note;
+    } notes[] {
+        { "a-1", "reading rooms", AnnotationType::important, "" },
+        { "a-2", "nobody asked them to come", AnnotationType::question, "为什么用 although？" },
+        { "a-3", "the setting matters as much as the text", AnnotationType::inspiration, "环境和文本同样重要" },
+        { "a-4", "Librarians have noticed", AnnotationType::understanding, "" },
+    };
+    for (const auto& note : notes) {
+        const qint64 start = text.indexOf(s(note.passage));
+        QCoro::waitFor(db.insert(AnnotationsCompanion::insert({ .id = s(note.id),
+                                                                  .documentId = s("doc-shot"),
+                                                                  .ownerId = -1,
+                                                                  .type = annotationTypeName(note.type),
+                                                                  .colorValue = annotationColor(note.type),
+                                                                  .selectedText = s(note.passage),
+                                                                  .startOffset = start,
+                                                                  .endOffset = start + s(note.passage).size() },
+            { .note = s(note.note) })));
+    }
+}
+
+// The seeds by name, for the tool's usage text.
+inline const QStringList& seedNames()
+{
+    static const QStringList names { QStringLiteral("materials"), QStringLiteral("reader-document") };
+    return names;
+}
+
+// Puts the named seeds into the database of a storage root (created when missing); false for a
+// name that is not a seed.
+inline bool seedStorage(const QString& documents, const QStringList& seeds)
+{
+    for (const QString& seed : seeds) {
+        if (!seedNames().contains(seed)) {
+            return false;
+        }
+    }
+    if (seeds.isEmpty()) {
+        return true;
+    }
+    QDir().mkpath(documents + QStringLiteral("/kestrine/db"));
+    AppDatabase db(documents + QStringLiteral("/kestrine/db/vellumix.sqlite"));
+    for (const QString& seed : seeds) {
+        if (seed == QLatin1String("materials")) {
+            seedMaterials(db, documents);
+        } else {
+            seedReaderDocument(db);
+        }
+    }
+    QCoro::waitFor(db.close());
+    return true;
+}
+
+} // namespace kestrine::tools
