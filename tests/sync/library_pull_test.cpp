@@ -266,7 +266,8 @@ TEST(LibraryPull, AFailingFolderListEndsThePullWithoutRefresh)
     EXPECT_TRUE(result.ran);
     EXPECT_FALSE(result.foldersCompleted);
     EXPECT_FALSE(result.allDone());
-    EXPECT_TRUE(result.failure.contains(QStringLiteral("bad response")));
+    // The failure's own text, which names the status the service answered with.
+    EXPECT_TRUE(result.failure.contains(QStringLiteral("500"))) << result.failure.toStdString();
     EXPECT_EQ(f.refreshCounter(), 0);
     EXPECT_EQ(f.stub.requests().size(), 1u);
 }

@@ -153,7 +153,8 @@ TEST(SyncQueue, RetryScheduleRunsUpToTheErrorState)
         EXPECT_EQ(row.retryCount, qint64(attempt + 1));
         EXPECT_EQ(row.nextRetryAt, f.clock->nowMs() + waits[attempt] * 1000) << attempt;
         EXPECT_EQ(row.syncStatus, QStringLiteral("pending"));
-        EXPECT_TRUE(row.errorMsg.value_or(QString()).contains(QStringLiteral("bad response")));
+        // The failure's own text, which names the status the service answered with.
+        EXPECT_TRUE(row.errorMsg.value_or(QString()).contains(QStringLiteral("500")));
         // One millisecond early it is not due; at its time it is.
         f.clock->advance(std::chrono::milliseconds(waits[attempt] * 1000 - 1));
         EXPECT_EQ(f.flush().due, 0) << attempt;
