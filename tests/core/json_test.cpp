@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+
 using namespace kestrine;
 
 TEST(JsonReaders, LenientAboutMissingStrictAboutKinds)
@@ -38,4 +41,95 @@ TEST(JsonReaders, KeepsKeyOrderAndNumberKinds)
     EXPECT_EQ(json::valueAsText(j["a"]), QStringLiteral("3.0"));
     EXPECT_EQ(json::valueAsText(Json("x")), QStringLiteral("x"));
     EXPECT_EQ(json::valueAsText(Json()), std::nullopt);
+}
+
+namespace {
+
+QByteArray nestedArrays(int depth)
+{
+    return QByteArray(depth, '[') + QByteArray(depth, ']');
+}
+
+// {"a":{"a":...{}...,"b":0},"b":0}, `depth` objects deep: the key after each deep value makes the
+// reader move that value.
+QByteArray nestedObjects(int depth)
+{
+    QByteArray text;
+    for (int i = 1; i < depth; ++i) {
+        text += "{\"a\":";
+    }
+    text += "{}";
+    for (int i = 1; i < depth; ++i) {
+        text += ",\"b\":0}";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(JsonReaders, EveryFailureOfParsingIsAFormatError)
+{
+    const QByteArray cases[] = {
+        "{broken",
+        "",
+        "1e309",
+        "[-1e400]",
+        R"({"id":1e309})",
+        R"("\ud800")",
+        "[1,2]x",
+        nestedArrays(json::kMaxNesting + 1),
+        nestedObjects(json::kMaxNesting + 1),
+        nestedArrays(100'000),
+        nestedObjects(100'000),
+        QByteArray(100'000, '['),
+    };
+    for (const QByteArray& text : cases) {
+        EXPECT_THROW(json::parse(text), FormatError) << text.left(40).toStdString();
+    }
+}
+
+TEST(JsonReaders, NestingUpToTheBoundParses)
+{
+    const Json arrays = json::parse(nestedArrays(json::kMaxNesting));
+    const Json* inner = &arrays;
+    int depth = 1;
+    while (!inner->empty()) {
+        inner = &inner->front();
+        ++depth;
+    }
+    EXPECT_EQ(depth, json::kMaxNesting);
+    EXPECT_NO_THROW(json::parse(nestedObjects(json::kMaxNesting)));
+    EXPECT_NO_THROW(json::parse("[" + nestedObjects(json::kMaxNesting - 1) + ",1]"));
+    EXPECT_THROW(json::parse("[" + nestedObjects(json::kMaxNesting) + ",1]"), FormatError);
+}
+
+TEST(JsonReaders, IntegersKeepToThe64BitRange)
+{
+    const struct {
+        const char* text;
+        std::optional<qint64> value; // none: a FormatError
+    } cases[] = {
+        { R"({"id":12.9})", 12 },
+        { R"({"id":-3.7})", -3 },
+        { R"({"id":9223372036854775807})", std::numeric_limits<qint64>::max() },
+        { R"({"id":-9223372036854775808})", std::numeric_limits<qint64>::min() },
+        { R"({"id":-9223372036854775808.0})", std::numeric_limits<qint64>::min() },
+        { R"({"id":9223372036854774784.0})", Q_INT64_C(9223372036854774784) },
+        { R"({"id":9223372036854775808.0})", std::nullopt },
+        { R"({"id":9223372036854775808})", std::nullopt },
+        { R"({"id":18446744073709551615})", std::nullopt },
+        { R"({"id":1e30})", std::nullopt },
+        { R"({"id":-1e30})", std::nullopt },
+        { R"({"id":1.7976931348623157e308})", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const Json object = json::parse(c.text);
+        if (c.value) {
+            EXPECT_EQ(json::readInt(object, "id"), *c.value) << c.text;
+            EXPECT_EQ(json::readOptionalInt(object, "id"), c.value) << c.text;
+        } else {
+            EXPECT_THROW(json::readInt(object, "id"), FormatError) << c.text;
+            EXPECT_THROW(json::readOptionalInt(object, "id"), FormatError) << c.text;
+        }
+    }
 }

@@ -130,6 +130,9 @@ TEST(StudyModels, StoredResultsThatAreNoObjectReadAsNoResult)
         { s("\"text\""), false },
         { s("{broken"), false },
         { s(""), false },
+        { s(R"({"score": 1e309})"), false },
+        { s(R"({"words": [-1e400]})"), false },
+        { QString(100'000, QLatin1Char('[')), false },
     };
     for (const auto& c : cases) {
         ChapterInfo chapter;

@@ -5,6 +5,7 @@
 #include "core/text/real_text.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kestrine::json {
 
@@ -17,15 +18,61 @@ namespace {
                               QLatin1String(value.type_name())));
 }
 
+// nlohmann's own tree builder, refusing to open an array or object deeper than kMaxNesting. The
+// reader itself keeps its nesting on the heap; what it builds is walked (copied, written, read) by
+// recursive code, which a deep enough text would run off the stack.
+class BoundedDepthBuilder final : public nlohmann::detail::json_sax_dom_parser<Json> {
+public:
+    explicit BoundedDepthBuilder(Json& result)
+        : json_sax_dom_parser(result)
+    {
+    }
+
+    bool start_object(std::size_t size)
+    {
+        enter();
+        return json_sax_dom_parser::start_object(size);
+    }
+    bool end_object()
+    {
+        --_depth;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t size)
+    {
+        enter();
+        return json_sax_dom_parser::start_array(size);
+    }
+    bool end_array()
+    {
+        --_depth;
+        return json_sax_dom_parser::end_array();
+    }
+
+private:
+    void enter()
+    {
+        if (++_depth > kMaxNesting) {
+            throw FormatError(QStringLiteral("Nesting deeper than %1 levels").arg(kMaxNesting));
+        }
+    }
+
+    int _depth = 0;
+};
+
 } // namespace
 
 Json parse(const QByteArray& bytes)
 {
+    Json result;
     try {
-        return Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::parse_error& e) {
+        BoundedDepthBuilder builder(result);
+        Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &builder);
+    } catch (const Json::exception& e) {
+        // Malformed text, and also a number beyond a double's range (an out_of_range error).
         throw FormatError(QString::fromUtf8(e.what()));
     }
+    return result;
 }
 
 QByteArray dump(const Json& value)
@@ -131,12 +178,24 @@ std::optional<qint64> readOptionalInt(const Json& object, std::string_view key)
     if (!v || v->is_null()) {
         return std::nullopt;
     }
+    constexpr double kInt64Bound = 0x1p63;
+    if (v->is_number_unsigned()) {
+        // Only what does not fit a signed 64-bit integer is read as unsigned.
+        if (v->get<quint64>() > quint64(std::numeric_limits<qint64>::max())) {
+            wrongKind(key, "an integer in the 64-bit range", *v);
+        }
+        return qint64(v->get<quint64>());
+    }
     if (v->is_number_integer()) {
         return v->get<qint64>();
     }
     if (v->is_number_float()) {
-        // A real where an integer is expected is cut toward zero.
-        return qint64(v->get<double>());
+        // A real where an integer is expected is cut toward zero, when its whole part fits.
+        const double real = std::trunc(v->get<double>());
+        if (!(real >= -kInt64Bound && real < kInt64Bound)) {
+            wrongKind(key, "an integer in the 64-bit range", *v);
+        }
+        return qint64(real);
     }
     wrongKind(key, "a number", *v);
 }

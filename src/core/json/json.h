@@ -4,6 +4,8 @@
 // and tells 3 from 3.0. The readers below are lenient about what is missing and strict about kinds:
 // a missing or null text reads as "" (or the default), a missing number as 0, a missing flag as
 // false, numbers may be integers or reals, and a value of the wrong kind fails with a FormatError.
+// A real where an integer is expected is cut toward zero; one whose whole part lies outside the
+// 64-bit range fails like a value of the wrong kind.
 
 #include <nlohmann/json.hpp>
 
@@ -20,7 +22,12 @@ using Json = nlohmann::ordered_json;
 
 namespace json {
 
-// Parses UTF-8 bytes; malformed input fails with a FormatError.
+// The deepest nesting of arrays and objects that parse() accepts. Every value of the system is a few
+// levels deep; the bound keeps a hostile text from exhausting the stack of the code that walks it.
+inline constexpr int kMaxNesting = 512;
+
+// Parses UTF-8 bytes. Every failure (malformed text, a number beyond a double's range, nesting
+// deeper than kMaxNesting) is a FormatError.
 Json parse(const QByteArray& bytes);
 QByteArray dump(const Json& value);
 
