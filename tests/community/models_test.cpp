@@ -120,6 +120,27 @@ TEST(DiscussPost, RepliesNestToAnyDepth)
     EXPECT_EQ(post.subPosts[0].subPosts[0].subPosts[0].id, 4);
 }
 
+TEST(DiscussPost, RepliesBelowTheDepthBoundAreNotRead)
+{
+    // A chain of replies, each the only reply of the one above it, built in memory as deep as asked.
+    const auto chain = [](int depth) {
+        Json post = Json { { "id", depth } };
+        for (int id = depth - 1; id >= 0; --id) {
+            post = Json { { "id", id }, { "subPosts", Json::array({ std::move(post) }) } };
+        }
+        return post;
+    };
+    for (const int depth : { DiscussPost::kMaxReplyDepth, DiscussPost::kMaxReplyDepth + 1, 100'000 }) {
+        const DiscussPost top = DiscussPost::fromJson(chain(depth));
+        const DiscussPost* deepest = &top;
+        while (!deepest->subPosts.empty()) {
+            ASSERT_EQ(deepest->subPosts.size(), 1u);
+            deepest = &deepest->subPosts.front();
+        }
+        EXPECT_EQ(deepest->id, DiscussPost::kMaxReplyDepth) << depth;
+    }
+}
+
 TEST(DiscussNote, WordsAndReadingMinutes)
 {
     const struct {

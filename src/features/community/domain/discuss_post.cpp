@@ -4,7 +4,11 @@
 
 namespace kestrine {
 
-DiscussPost DiscussPost::fromJson(const Json& object)
+namespace {
+
+// A comment `depth` levels below the top one; replies below kMaxReplyDepth stay unread, so a tree
+// of any depth is read in bounded stack.
+DiscussPost discussPostAt(const Json& object, int depth)
 {
     DiscussPost post;
     post.id = json::readInt(object, "id");
@@ -14,7 +18,10 @@ DiscussPost DiscussPost::fromJson(const Json& object)
     post.likeCount = json::readInt(object, "likeCount");
     post.quoteContent = json::readString(object, "quoteContent");
     post.quoteUserName = json::readString(object, "quoteUserName");
-    post.subPosts = community_json::readRecords<DiscussPost>(object, "subPosts", &DiscussPost::fromJson);
+    if (depth < DiscussPost::kMaxReplyDepth) {
+        post.subPosts = community_json::readRecords<DiscussPost>(
+            object, "subPosts", [depth](const Json& reply) { return discussPostAt(reply, depth + 1); });
+    }
     post.liked = json::readBool(object, "liked");
     post.userName = json::readString(object, "userName");
     post.userAvatar = json::readString(object, "userAvatar");
@@ -22,6 +29,13 @@ DiscussPost DiscussPost::fromJson(const Json& object)
     community_json::checkIntegers(object, { "noteId", "parentId" });
     community_json::checkTexts(object, { "images", "status" });
     return post;
+}
+
+} // namespace
+
+DiscussPost DiscussPost::fromJson(const Json& object)
+{
+    return discussPostAt(object, 0);
 }
 
 } // namespace kestrine
