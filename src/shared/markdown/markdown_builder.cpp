@@ -144,8 +144,8 @@ void MarkdownBuilder::collapseFreeBlock()
 {
     _freeAfterTable = false;
     // A frame or table inserted at an empty block leaves that block in front of it: keep it from
-    // taking a line (unless it is a list item, whose bullet it carries).
-    if (_reuseBlock && !_cursor.block().textList()) {
+    // taking a line (unless it is a list item, whose bullet it carries, or holds a written marker).
+    if (_reuseBlock && !_cursor.block().textList() && _cursor.block().length() <= 1) {
         _cursor.setBlockFormat(_formats.collapsed());
     }
 }
@@ -161,6 +161,18 @@ void MarkdownBuilder::leaveFrame(QTextFrame* frame)
     }
 }
 
+void MarkdownBuilder::enterList(bool ordered, unsigned start)
+{
+    // A list that opens before its item holds any text ("- 1. a", "- - a") stands on that item's line,
+    // in a block that already belongs to the item's list.
+    const bool sharesLine = _reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item;
+    _containers.append({ .kind = Container::Kind::List,
+        .ordered = ordered,
+        .nextNumber = int(std::min(start, 999999999u)),
+        .markersAsText = (ordered && start != 1) || sharesLine,
+        .sharesLine = sharesLine });
+}
+
 void MarkdownBuilder::enterItem(const void* detail)
 {
     const auto* item = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
@@ -171,28 +183,57 @@ void MarkdownBuilder::enterItem(const void* detail)
             break;
         }
     }
+    const bool onParentLine = list && list->sharesLine && list->items == 0;
     QTextBlockFormat format = _formats.paragraph();
     format.setBottomMargin(format.bottomMargin() / 2);
     if (item->is_task) {
         const bool done = item->task_mark == 'x' || item->task_mark == 'X';
         format.setMarker(done ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
     }
-    if (list && list->manualNumbers) {
-        format.setIndent(listDepth());
+    if (list && list->markersAsText && !onParentLine) {
+        // The later items of a list that began on its parent's line line up with its first marker.
+        format.setIndent(list->sharesLine ? listDepth() - 1 : listDepth());
     }
     startBlock(format);
-    if (list && list->manualNumbers) {
-        // Qt 6.4's lists cannot start at another number than 1: write the numbers ourselves.
-        _cursor.insertText(QStringLiteral("%1. ").arg(list->nextNumber++), _spans.last());
+    if (list && list->markersAsText) {
+        _cursor.insertText(listMarkerText(*list), _spans.last());
     } else if (list) {
-        if (!list->list) {
-            list->list = _cursor.createList(_formats.list(list->ordered, listDepth() - 1));
+        auto* existing
+            = list->listObject < 0 ? nullptr : qobject_cast<QTextList*>(_cursor.document()->object(list->listObject));
+        if (existing) {
+            existing->add(_cursor.block());
         } else {
-            list->list->add(_cursor.block());
+            list->listObject = _cursor.createList(_formats.list(list->ordered, listDepth() - 1))->objectIndex();
         }
     }
-    _containers.append({ .kind = Container::Kind::Item });
+    if (list) {
+        ++list->items;
+    }
+    _containers.append({ .kind = Container::Kind::Item, .block = _cursor.block() });
     _reuseBlock = true;
+}
+
+QString MarkdownBuilder::listMarkerText(Container& list) const
+{
+    if (list.ordered) {
+        // Qt 6.4's lists cannot start at another number than 1: the numbers are written out.
+        return QStringLiteral("%1. ").arg(list.nextNumber++);
+    }
+    // The glyphs of the bullet styles a list of that depth takes (disc, circle, square).
+    static constexpr char16_t kBulletGlyphs[] = { u'\u2022', u'\u25E6', u'\u25AA' };
+    return QString(QChar(kBulletGlyphs[(listDepth() - 1) % 3])) + QLatin1Char(' ');
+}
+
+void MarkdownBuilder::leaveItem()
+{
+    if (_containers.isEmpty() || _containers.last().kind != Container::Kind::Item) {
+        return;
+    }
+    // An item that held nothing keeps its block to itself: the next block starts a new one.
+    if (_reuseBlock && _cursor.block() == _containers.last().block) {
+        _reuseBlock = false;
+    }
+    _containers.removeLast();
 }
 
 void MarkdownBuilder::enterCell(bool header, int align)
@@ -245,15 +286,11 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
         break;
     }
     case MD_BLOCK_UL:
-    case MD_BLOCK_OL: {
-        const bool ordered = type == MD_BLOCK_OL;
-        const unsigned start = ordered ? static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start : 1;
-        _containers.append({ .kind = Container::Kind::List,
-            .ordered = ordered,
-            .nextNumber = int(std::min(start, 999999999u)),
-            .manualNumbers = ordered && start != 1 });
+        enterList(false, 1);
         break;
-    }
+    case MD_BLOCK_OL:
+        enterList(true, static_cast<const MD_BLOCK_OL_DETAIL*>(detail)->start);
+        break;
     case MD_BLOCK_LI:
         enterItem(detail);
         break;
@@ -334,10 +371,12 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
         break;
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:
-    case MD_BLOCK_LI:
         if (!_containers.isEmpty()) {
             _containers.removeLast();
         }
+        break;
+    case MD_BLOCK_LI:
+        leaveItem();
         break;
     case MD_BLOCK_H:
         popFormat();

@@ -5,12 +5,12 @@
 
 #include <QList>
 #include <QString>
+#include <QTextBlock>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
 #include <memory>
 
-class QTextList;
 class QTextTable;
 
 namespace kestrine {
@@ -37,10 +37,19 @@ private:
     enum class Capture { None, Code, Math, DisplayMath, ImageAlt };
     struct Container {
         enum class Kind { Quote, List, Item, Table, Code } kind;
-        QTextList* list = nullptr;
+        // A list's QTextList, by its object index: Qt frees a list once its last block leaves it, so
+        // a pointer kept across a change of a block's format may dangle.
+        int listObject = -1;
         bool ordered = false;
         int nextNumber = 1;
-        bool manualNumbers = false;
+        // The list writes its markers as text ("3. ", "◦ "): Qt's lists count from 1 only, and hold a
+        // block in one list only.
+        bool markersAsText = false;
+        // The list opened before its item held any text: its first item shares that item's block.
+        bool sharesLine = false;
+        int items = 0;
+        // An item's own block.
+        QTextBlock block {};
         QTextTable* table = nullptr;
         int row = 0;
         int column = 0;
@@ -55,7 +64,11 @@ private:
     bool insideQuote() const;
     void pushFormat(const QTextCharFormat& change);
     void popFormat();
+    void enterList(bool ordered, unsigned start);
     void enterItem(const void* detail);
+    // The marker an item of a list that writes its markers takes next ("3. ", "◦ ").
+    QString listMarkerText(Container& list) const;
+    void leaveItem();
     void enterCell(bool header, int align);
     void finishCode();
     void finishMath(bool display);

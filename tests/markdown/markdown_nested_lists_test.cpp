@@ -1,0 +1,146 @@
+// Lists nested in lists in every shape markdown allows: each marker kind, a nested list that starts
+// on its parent item's line or on the lines after it, inside quotes and around tables. Each shape is
+// built and painted, and keeps every word of its items in order.
+#include "markdown/markdown_fixture.h"
+
+#include "shared/markdown/markdown_text.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+struct NestedListShape {
+    const char* markdown;
+    // The words of the items, in the order the reader sees them.
+    const char* words;
+};
+
+const NestedListShape kNestedListShapes[] = {
+    // A bulleted item whose text starts with another marker, on the same line.
+    { "- 1. Open the box\n- 2. Take out the book\n", "Open the box Take out the book" },
+    { "- - a\n- b\n", "a b" },
+    { "* + a\n* b\n", "a b" },
+    { "+ * a\n+ b\n", "a b" },
+    { "- 1) a\n- 2) b\n", "a b" },
+    { "- 3. a\n- 4. b\n", "a b" },
+    // (After a task's box a marker is text.)
+    { "- [ ] - a\n- [x] b\n", "- a b" },
+    { "- - - a\n- - b\n- c\n", "a b c" },
+    { "- - - - - - - - a\n- b\n", "a b" },
+    { "1. - a\n2. b\n", "a b" },
+    { "1. 1. 1. a\n2. b\n", "a b" },
+    { "1) 1) a\n2) b\n", "a b" },
+    { "3. - a\n4. b\n", "a b" },
+    { "3. 7. a\n4. b\n", "a b" },
+    { "- \n- 1.\n- -\n- c\n", "c" },
+    // Nested on the lines after the parent item.
+    { "- a\n  1. b\n  2. c\n- d\n", "a b c d" },
+    { "- a\n  - b\n    - c\n- d\n", "a b c d" },
+    { "1. a\n   - b\n2. c\n", "a b c" },
+    // (A list from another number than 1 cannot break into a paragraph: the blank line lets it.)
+    { "- a\n\n  3. b\n  4. c\n- d\n", "a b c d" },
+    // Both: on the item's line, then continued below it.
+    { "- 1. a\n  2. b\n- c\n", "a b c" },
+    { "- - a\n  - b\n- c\n", "a b c" },
+    { "- 1. a\n\n     more\n- 2. b\n", "a more b" },
+    { "- 1. a\n     ```\n     code\n     ```\n- 2. b\n", "a code b" },
+    { "- 1. a\n  > quoted\n- 2. b\n", "a quoted b" },
+    // In quotes, and quotes in items.
+    { "> - 1. a\n> - 2. b\n", "a b" },
+    { "> - - a\n> - b\n", "a b" },
+    { "> 1. - a\n>    - b\n> 2. c\n", "a b c" },
+    { "- > - a\n- b\n", "a b" },
+    { "- > 1. a\n  > 2. b\n- c\n", "a b c" },
+    { "> > - 1. a\n> > - 2. b\n", "a b" },
+    // Tables: markers in cells stay text; tables inside and after nested items.
+    { "| a | b |\n|---|---|\n| - 1. x | - - y |\n", "a b - 1. x - - y" },
+    { "- 1. a\n\n     | x | y |\n     |---|---|\n     | - 1. z | w |\n- 2. b\n", "a x y - 1. z w b" },
+    { "- - a\n\n| x |\n|---|\n| y |\n\n- - b\n- c\n", "a x y b c" },
+};
+
+// The letters and digits of a text, in order, one space between runs.
+QString wordsOf(const QString& text)
+{
+    static const QRegularExpression kGaps(QStringLiteral("[\\s\\x{fffc}\\x{2028}]+"));
+    return text.split(kGaps, Qt::SkipEmptyParts).join(QLatin1Char(' '));
+}
+
+// The document's text with the markers the renderer writes itself ("3. ", "◦ ") taken out.
+QString itemWords(const QTextDocument& document)
+{
+    static const QRegularExpression kWrittenMarkers(
+        QStringLiteral("(^|\\n)(\\d+\\. |[\\x{2022}\\x{25e6}\\x{25aa}] )+"));
+    QTextCursor all(const_cast<QTextDocument*>(&document));
+    all.select(QTextCursor::Document);
+    QString text = markdownSelectionText(all);
+    text.replace(kWrittenMarkers, QStringLiteral("\\1"));
+    return wordsOf(text);
+}
+
+void paint(QTextDocument& document, int width)
+{
+    document.setTextWidth(width);
+    const QSizeF size = document.size();
+    QImage page(width, qMax(1, qCeil(size.height())), QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    document.drawContents(&painter);
+}
+
+} // namespace
+
+TEST(MarkdownNestedLists, EveryShapeIsBuiltAndPaintedWithAllItsWords)
+{
+    const MarkdownRenderer renderer;
+    for (const NestedListShape& shape : kNestedListShapes) {
+        SCOPED_TRACE(shape.markdown);
+        QTextDocument document;
+        renderSettled(renderer, document, QString::fromUtf8(shape.markdown));
+        paint(document, 400);
+        paint(document, 120);
+        EXPECT_EQ(itemWords(document).toStdString(), shape.words);
+    }
+}
+
+TEST(MarkdownNestedLists, ShapesRenderAlikeWhenAppendedOneAfterAnother)
+{
+    // Lists of one render() call never join the lists of another.
+    const MarkdownRenderer renderer;
+    QTextDocument document;
+    QTextCursor cursor(&document);
+    QStringList words;
+    for (const NestedListShape& shape : kNestedListShapes) {
+        renderer.render(cursor, QString::fromUtf8(shape.markdown));
+        words << QString::fromUtf8(shape.words);
+    }
+    paint(document, 400);
+    EXPECT_EQ(itemWords(document).toStdString(), words.join(QLatin1Char(' ')).toStdString());
+}
+
+TEST(MarkdownNestedLists, ItemsThatStartWithANumberAllShowTheirNumbersAlike)
+{
+    // Each item of the outer list carries the bullet; its number is the nested list's, written the
+    // same way for the first item as for the next.
+    QTextDocument document;
+    renderSettled(MarkdownRenderer(), document, QStringLiteral("- 1. Open the box\n- 2. Take out the book\n"));
+    QStringList texts;
+    QList<QTextList*> lists;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        texts << block.text();
+        lists << block.textList();
+    }
+    ASSERT_EQ(texts, QStringList({ QStringLiteral("1. Open the box"), QStringLiteral("2. Take out the book") }));
+    ASSERT_NE(lists[0], nullptr);
+    EXPECT_EQ(lists[0], lists[1]);
+    EXPECT_EQ(lists[0]->format().style(), QTextListFormat::ListDisc);
+}
