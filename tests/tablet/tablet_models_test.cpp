@@ -80,7 +80,20 @@ TEST(InkCodec, DecodeRefusalsInTheirOrder)
         { "width over 30", header(R"([{"color":1,"width":30.0001,"points":[[0,0,0]]}])"), "无效笔宽" },
         { "width 0", header(R"([{"color":1,"width":0,"points":[[0,0,0]]}])"), "无效笔宽" },
         { "width negative", header(R"([{"color":1,"width":-2,"points":[[0,0,0]]}])"), "无效笔宽" },
-        { "width beyond doubles", header(R"([{"color":1,"width":1e400,"points":[]}])"), "json" },
+        { "width beyond doubles", header(R"([{"color":1,"width":1e400,"points":[]}])"), "无效笔宽" },
+        { "width beyond doubles below", header(R"([{"color":1,"width":-1e400,"points":[]}])"), "无效笔宽" },
+        { "version beyond doubles", R"({"formatVersion":1e400,"canvasWidth":1000,"canvasHeight":650,"strokes":[]})",
+            "不支持的笔迹版本" },
+        { "height beyond doubles", R"({"formatVersion":1,"canvasWidth":1000,"canvasHeight":-1E+400,"strokes":7})",
+            "不支持的笔迹版本" },
+        { "coordinate beyond doubles", header(R"([{"color":1,"width":3,"points":[[0,1e400,0]]}])"), "无效笔迹坐标" },
+        { "coordinate of 400 digits",
+            header(R"([{"color":1,"width":3,"points":[[0,0,)" + std::string(400, '9') + "]]}]"), "无效笔迹坐标" },
+        { "colour beyond doubles", header(R"([{"color":1e400,"width":3,"points":[[0,0,0]]}])"), "type" },
+        { "overflowing text stays text", header(R"([{"color":1,"width":"1e400","points":[]}])"), "type" },
+        { "overflowing key ignored",
+            R"({"1e400":[1e400],"formatVersion":1,"canvasWidth":1000,"canvasHeight":650,"strokes":[]})", "" },
+        { "tiny width", header(R"([{"color":1,"width":1e-400,"points":[]}])"), "无效笔宽" },
         { "width before points", header(R"([{"width":31,"points":[]}])"), "无效笔宽" },
         { "width before bad points", header(R"([{"width":31,"points":[[5]]}])"), "无效笔宽" },
         { "width a text", header(R"([{"width":"3","points":[]}])"), "type" },
@@ -118,9 +131,22 @@ TEST(InkCodec, DecodeRefusalsInTheirOrder)
             EXPECT_FALSE(failure.isEmpty());
             EXPECT_NE(failure, QStringLiteral("type"));
         } else {
-            EXPECT_EQ(failure, s(c.failure));
+            EXPECT_EQ(failure.toStdString(), c.failure);
         }
     }
+}
+
+TEST(InkCodec, AFileOverTheSizeBoundIsRefusedBeforeItIsRead)
+{
+    // Padding is legal JSON, so only the size tells the two files apart.
+    const std::string file = header("[]");
+    std::string atBound = file;
+    atBound.insert(atBound.size() - 1, size_t(InkDrawing::kMaxFileBytes) - file.size(), ' ');
+    ASSERT_EQ(qint64(atBound.size()), InkDrawing::kMaxFileBytes);
+    EXPECT_EQ(decodeFailure(atBound), QString());
+    EXPECT_EQ(decodeFailure(atBound + " "), s("笔迹过大"));
+    // Nor is a large file that is not JSON at all read any further.
+    EXPECT_EQ(decodeFailure(std::string(size_t(InkDrawing::kMaxFileBytes) + 1, '[')), s("笔迹过大"));
 }
 
 TEST(InkCodec, DropsStrokesWithoutPointsAndKeepsTheRestInOrder)
@@ -160,6 +186,8 @@ TEST(ResolveAnchor, TrustedAndUntrustedOffsets)
         { "untrusted, pair once", pair, s("b😀"), 0, false, 3 },
         { "half a pair twice", pair, QString(QChar(0xD83D)), 1, false, std::nullopt },
         { "offset inside a pair", pair, s("😀b"), 2, true, 1 },
+        { "offset at the top of the range", s("xxabc"), s("abc"), std::numeric_limits<qint64>::max(), true, 2 },
+        { "offset just below the top", s("xxabc"), s("abc"), std::numeric_limits<qint64>::max() - 2, true, 2 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

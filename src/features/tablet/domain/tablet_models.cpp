@@ -5,7 +5,10 @@
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 
+#include <QByteArrayView>
+
 #include <cmath>
+#include <optional>
 
 namespace kestrine {
 
@@ -21,8 +24,75 @@ const QString kInkBadPoint = QStringLiteral("无效笔迹坐标");
     throw FormatError(QStringLiteral("%1 should be %2").arg(QLatin1String(what), QLatin1String(value.type_name())));
 }
 
+// Whether the JSON reader refuses a number as beyond a double's range (one too small reads as 0).
+bool inkNumberOverflows(QByteArrayView token)
+{
+    // Only an exponent or some 300 digits reach that far.
+    if (token.size() < 300 && !token.contains('e') && !token.contains('E')) {
+        return false;
+    }
+    try {
+        (void)Json::parse(token.begin(), token.end());
+    } catch (const Json::out_of_range&) {
+        return true;
+    } catch (const Json::exception&) {
+    }
+    return false;
+}
+
+// The file with every number beyond a double's range written as the largest double of its sign, or
+// none when it holds no such number. Such a number stands where no value passes the format's checks
+// (a header value, a width, a coordinate, a colour), so it fails the check of its place with that
+// check's own message instead of failing the JSON reader.
+std::optional<QByteArray> inkWithHugeNumbersBounded(const QByteArray& bytes)
+{
+    static const QByteArray kLargest = QByteArrayLiteral("1.7976931348623157e308");
+    QByteArray out;
+    bool changed = false;
+    bool inString = false;
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            continue;
+        }
+        if (c != '-' && (c < '0' || c > '9')) {
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < bytes.size() && QByteArrayView("0123456789+-.eE").contains(bytes[end])) {
+            ++end;
+        }
+        if (inkNumberOverflows(QByteArrayView(bytes).sliced(i, end - i))) {
+            out += QByteArrayView(bytes).sliced(copied, i - copied);
+            out += c == '-' ? "-" + kLargest : kLargest;
+            copied = end;
+            changed = true;
+        }
+        i = end - 1;
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
+    out += QByteArrayView(bytes).sliced(copied);
+    return out;
+}
+
 Json inkParse(const QByteArray& bytes)
 {
+    // Bounded before anything is read: the whole tree of the file is built before its points count.
+    if (bytes.size() > InkDrawing::kMaxFileBytes) {
+        throw FormatError(kInkTooLarge);
+    }
     const std::optional<QString> text = text::decodeUtf8Strict(bytes);
     if (!text) {
         throw FormatError(QStringLiteral("Invalid UTF-8"));
@@ -33,9 +103,12 @@ Json inkParse(const QByteArray& bytes)
     }
     try {
         return json::parse(bytes);
-    } catch (const Json::exception& e) {
-        // A number beyond a double's range.
-        throw FormatError(QString::fromUtf8(e.what()));
+    } catch (const FormatError&) {
+        const std::optional<QByteArray> bounded = inkWithHugeNumbersBounded(bytes);
+        if (!bounded) {
+            throw;
+        }
+        return json::parse(*bounded);
     }
 }
 
@@ -185,7 +258,8 @@ std::optional<qint64> resolveAnchor(const QString& text, const QString& quote, q
     if (quote.isEmpty()) {
         return std::nullopt;
     }
-    if (trustOffset && offset >= 0 && offset + quote.size() <= text.size()
+    // Compared as a room left, never as a sum: a stored offset may be anything up to the top of the range.
+    if (trustOffset && offset >= 0 && offset <= text.size() - quote.size()
         && QStringView(text).mid(offset, quote.size()) == quote) {
         return offset;
     }

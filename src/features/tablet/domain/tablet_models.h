@@ -47,15 +47,20 @@ struct InkDrawing {
     static constexpr int kCanvasHeight = 650;
     static constexpr double kMaxWidth = 30;
     static constexpr qint64 kMaxPoints = 50'000;
+    // The largest file read: what this writer makes of kMaxPoints points is well below it. A larger
+    // file fails with "笔迹过大" before any of it is parsed.
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     std::vector<InkStroke> strokes;
 
     // The file's bytes. Checks nothing; a value that is not finite cannot be written and fails
     // with a FormatError.
     QByteArray encode() const;
-    // Reads a file, checking version, widths, the point count and coordinates in that order; the
-    // first failure is a FormatError ("不支持的笔迹版本", "无效笔宽", "笔迹过大", "无效笔迹坐标", or a
-    // description of a value of the wrong kind). Strokes without points are dropped unread.
+    // Reads a file, checking its size, then version, widths, the point count and coordinates in that
+    // order; the first failure is a FormatError ("笔迹过大", "不支持的笔迹版本", "无效笔宽", "笔迹过大",
+    // "无效笔迹坐标", or a description of a value of the wrong kind). A number beyond a double's
+    // range fails the check of its place like any other value out of bounds. Strokes without points
+    // are dropped unread.
     static InkDrawing decode(const QByteArray& bytes);
 
     bool operator==(const InkDrawing&) const = default;
