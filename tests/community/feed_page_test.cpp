@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <mutex>
 
 using namespace kestrine;
@@ -127,6 +128,39 @@ TEST(CommunityPagination, PageNumbersWithTheirEllipses)
         }
         EXPECT_EQ(shown.join(QLatin1Char(' ')), s(c.shown)) << c.current << "/" << c.total;
     }
+}
+
+TEST(CommunityPagination, PageCountsAreClampedAndOnlyShownSlotsBuilt)
+{
+    constexpr qint64 kTop = CommunityPaginationBar::kMaxPages;
+    constexpr qint64 kHuge = std::numeric_limits<qint64>::max();
+    const struct {
+        int current;
+        qint64 total;
+        const char* shown;
+    } cases[] = {
+        { 0, kTop, "1 2 … 2147483647" },
+        { 0, kTop + 1, "1 2 … 2147483647" },
+        { 0, kHuge, "1 2 … 2147483647" },
+        { 5, kHuge, "1 … 5 6 7 … 2147483647" },
+        { int(kTop - 1), kHuge, "1 … 2147483646 2147483647" },
+        { 3, -4, "" },
+    };
+    for (const auto& c : cases) {
+        QStringList shown;
+        for (int slot : CommunityPaginationBar::pageSlots(c.current, c.total)) {
+            shown << (slot == CommunityPaginationBar::kEllipsis ? s("…") : QString::number(qint64(slot) + 1));
+        }
+        EXPECT_EQ(shown.join(QLatin1Char(' ')), s(c.shown)) << c.current << "/" << c.total;
+    }
+
+    CommunityPaginationBar bar;
+    bar.setResult(0, kHuge, kHuge, 12);
+    EXPECT_EQ(bar.slotTexts().join(QLatin1Char(' ')), s("1 2 … 2147483647"));
+    EXPECT_TRUE(bar.nextButton()->isEnabled());
+    bar.setResult(int(kTop - 1), kHuge, kHuge, 12);
+    EXPECT_EQ(bar.slotTexts().join(QLatin1Char(' ')), s("1 … 2147483646 2147483647"));
+    EXPECT_FALSE(bar.nextButton()->isEnabled());
 }
 
 TEST(CommunityGrid, ColumnsAndGapsAtEachWidth)

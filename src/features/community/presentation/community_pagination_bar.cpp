@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace kestrine {
 
 namespace {
@@ -53,10 +55,22 @@ QToolButton* paginationArrow(char16_t glyph, QWidget* parent)
 
 std::vector<int> CommunityPaginationBar::pageSlots(int current, qint64 totalPages)
 {
+    const qint64 pages = std::clamp<qint64>(totalPages, 0, kMaxPages);
+    // Only the first page, the last and those within two of the current one can show: the rule of
+    // every page index, applied to those alone.
+    std::vector<qint64> candidates { 0, pages - 1 };
+    for (qint64 i = qint64(current) - 2; i <= qint64(current) + 2; ++i) {
+        candidates.push_back(i);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
     std::vector<int> entries;
-    for (qint64 i = 0; i < totalPages; ++i) {
+    for (const qint64 i : candidates) {
+        if (i < 0 || i >= pages) {
+            continue;
+        }
         const qint64 distance = std::abs(i - current);
-        if (i == 0 || i == totalPages - 1 || distance <= 1) {
+        if (i == 0 || i == pages - 1 || distance <= 1) {
             entries.push_back(int(i));
         } else if (distance == 2) {
             entries.push_back(kEllipsis);
@@ -106,10 +120,10 @@ CommunityPaginationBar::CommunityPaginationBar(QWidget* parent)
 void CommunityPaginationBar::setResult(int page, qint64 totalPages, qint64 totalElements, int pageSize)
 {
     _page = page;
-    _totalPages = totalPages;
+    _totalPages = std::clamp<qint64>(totalPages, 0, kMaxPages);
     _total->setText(kPaginationTotal.arg(totalElements));
     _previous->setEnabled(page > 0);
-    _next->setEnabled(page < totalPages - 1);
+    _next->setEnabled(page < _totalPages - 1);
     _pageSize->setCurrentIndex(_pageSize->findData(pageSize));
 
     while (QLayoutItem* item = _numberRow->takeAt(0)) {
@@ -120,7 +134,7 @@ void CommunityPaginationBar::setResult(int page, qint64 totalPages, qint64 total
         }
         delete item;
     }
-    for (int slot : pageSlots(page, totalPages)) {
+    for (int slot : pageSlots(page, _totalPages)) {
         if (slot == kEllipsis) {
             QLabel* ellipsis = paginationLabel(kPaginationEllipsis, _numbers);
             ellipsis->setObjectName(QStringLiteral("pageEllipsis"));

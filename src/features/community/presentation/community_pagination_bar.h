@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <limits>
 #include <vector>
 
 class QComboBox;
@@ -18,12 +19,15 @@ class CommunityPaginationBar final : public QWidget {
 public:
     // Stands for "…" among the page indexes of pageSlots().
     static constexpr int kEllipsis = -1;
+    // The most pages the bar counts: page indexes are ints, whatever count the service reports.
+    static constexpr qint64 kMaxPages = std::numeric_limits<int>::max();
 
     explicit CommunityPaginationBar(QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(CommunityPaginationBar)
 
     // The page indexes to show as numbers (0, the last, and those next to the current one), with
-    // kEllipsis for each index two away from the current one that is not shown.
+    // kEllipsis for each index two away from the current one that is not shown. A count above
+    // kMaxPages counts as kMaxPages; the work does not grow with the count.
     static std::vector<int> pageSlots(int current, qint64 totalPages);
 
     void setResult(int page, qint64 totalPages, qint64 totalElements, int pageSize);
