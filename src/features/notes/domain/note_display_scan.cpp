@@ -37,6 +37,7 @@ public:
         , _plainDisplayStart(plainDisplayStart)
         , _shownUntil(shownUntil)
         , _displayBase(plainDisplayStart + (shownUntil - plainStart))
+        , _anchors(text)
     {
     }
 
@@ -67,7 +68,7 @@ public:
     int tryAt(int open)
     {
         int readEnd = 0;
-        const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(_text, open, &readEnd);
+        const std::optional<NoteAnchor> anchor = _anchors.at(open, &readEnd);
         if (!anchor) {
             // Reading into the text's end: text added there could complete the anchor.
             _missed.push_back({ open, readEnd > _text.size() ? NoteDisplayMap::kTextEnd : readEnd });
@@ -115,6 +116,7 @@ private:
     int _plainDisplayStart;
     int _shownUntil;
     int _displayBase;
+    NoteAnchorReader _anchors;
     std::vector<NoteDisplayRun> _runs;
     QString _chars;
     std::vector<NoteMissedAnchor> _missed;

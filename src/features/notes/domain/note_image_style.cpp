@@ -1,8 +1,7 @@
 #include "features/notes/domain/note_image_style.h"
 
 #include "core/text/text_util.h"
-
-#include <QRegularExpression>
+#include "features/notes/domain/note_markdown_dialect.h"
 
 #include <algorithm>
 #include <charconv>
@@ -62,19 +61,6 @@ double noteImageOutOfRange(const QString& mantissa, qint64 exponent)
     return magnitude >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-const QRegularExpression& noteImageLinePattern()
-{
-    static const QRegularExpression pattern = [] {
-        const QString whitespace = QLatin1String(text::kWhitespaceClass);
-        const QString whitespaceChars = whitespace.mid(1, whitespace.size() - 2);
-        return QRegularExpression(QStringLiteral("(?:^|(?<=[\\n\\r\\x{2028}\\x{2029}]))[ \\t]*!\\[([^\\]]*)\\]\\(%1*<?"
-                                                 "([^)%2]+?)>?%1*(?:\"([^\"]*)\"%1*)?\\)[ \\t]*"
-                                                 "(?=[\\n\\r\\x{2028}\\x{2029}]|\\z)")
-                                      .arg(whitespace, whitespaceChars));
-    }();
-    return pattern;
-}
-
 bool noteImageIsLineBreak(QChar c)
 {
     return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2028) || c == QChar(0x2029);
@@ -105,6 +91,186 @@ std::vector<int> noteImageFenceStarts(const QString& text)
     }
     return starts;
 }
+
+// Finds the image lines of a text, read by hand as the line pattern
+//   ^[ \t]*!\[([^\]]*)\]\(\s*<?([^)\s]+?)>?\s*(?:"([^"]*)"\s*)?\)[ \t]*$
+// matches with the multi-line flag, line breaks being LF, CR, U+2028 and U+2029 and "\s"
+// ECMAScript's whitespace. A regular expression engine would refuse the whole text for one lone
+// surrogate anywhere in it; and it would read from every line that starts with "![" to the next "]"
+// however far that is. Here every line that shares that "]" shares what was read after it.
+class NoteImageLineScanner final {
+public:
+    struct Line {
+        int start = 0;
+        int end = 0;
+        QString alt;
+        QString src;
+        std::optional<QString> title;
+    };
+
+    explicit NoteImageLineScanner(const QString& text)
+        : _text(text)
+        , _size(int(text.size()))
+    {
+    }
+
+    std::vector<Line> lines()
+    {
+        std::vector<Line> found;
+        int lineStart = 0;
+        while (lineStart <= _size) {
+            int end = -1;
+            if (std::optional<Line> line = lineAt(lineStart)) {
+                end = line->end;
+                found.push_back(std::move(*line));
+            } else {
+                end = lineStart;
+                while (end < _size && !noteImageIsLineBreak(_text[end])) {
+                    ++end;
+                }
+            }
+            lineStart = end + 1;
+        }
+        return found;
+    }
+
+private:
+    // What follows a "]": its source, title and where the line ends, or nothing when no image line
+    // ends there.
+    struct Tail {
+        int bracket = -1;
+        bool matched = false;
+        int srcStart = 0;
+        int srcEnd = 0;
+        int titleStart = -1;
+        int titleEnd = -1;
+        int end = 0;
+    };
+
+    std::optional<Line> lineAt(int lineStart)
+    {
+        int i = lineStart;
+        while (i < _size && (_text[i] == QLatin1Char(' ') || _text[i] == QLatin1Char('\t'))) {
+            ++i;
+        }
+        if (i + 1 >= _size || _text[i] != QLatin1Char('!') || _text[i + 1] != QLatin1Char('[')) {
+            return std::nullopt;
+        }
+        const int altStart = i + 2;
+        const int bracket = _bracket.next(_text, altStart);
+        if (bracket < 0) {
+            return std::nullopt;
+        }
+        const Tail& tail = tailAt(bracket);
+        if (!tail.matched) {
+            return std::nullopt;
+        }
+        Line line { .start = lineStart,
+            .end = tail.end,
+            .alt = _text.mid(altStart, bracket - altStart),
+            .src = _text.mid(tail.srcStart, tail.srcEnd - tail.srcStart) };
+        if (tail.titleStart >= 0) {
+            line.title = _text.mid(tail.titleStart, tail.titleEnd - tail.titleStart);
+        }
+        return line;
+    }
+
+    int skipWhitespace(int i) const
+    {
+        while (i < _size && text::isWhitespace(_text[i])) {
+            ++i;
+        }
+        return i;
+    }
+
+    // Blanks and tabs, then the line's end; where the line ends, or -1.
+    int lineEndAt(int i) const
+    {
+        while (i < _size && (_text[i] == QLatin1Char(' ') || _text[i] == QLatin1Char('\t'))) {
+            ++i;
+        }
+        return i == _size || noteImageIsLineBreak(_text[i]) ? i : -1;
+    }
+
+    // From just after the source: an optional ">", blanks, an optional title, blanks, ")" and the
+    // line's end. The ">" and the title are tried first, as the pattern's greedy parts are.
+    bool closeAt(int i, Tail& tail) const
+    {
+        const bool bracketed = i < _size && _text[i] == QLatin1Char('>');
+        for (const int after : { bracketed ? i + 1 : -1, i }) {
+            if (after < 0) {
+                continue;
+            }
+            const int open = skipWhitespace(after);
+            if (open < _size && _text[open] == QLatin1Char('"')) {
+                const int close = int(_text.indexOf(QLatin1Char('"'), open + 1));
+                const int paren = close < 0 ? -1 : skipWhitespace(close + 1);
+                if (paren >= 0 && paren < _size && _text[paren] == QLatin1Char(')')) {
+                    if (const int end = lineEndAt(paren + 1); end >= 0) {
+                        tail.titleStart = open + 1;
+                        tail.titleEnd = close;
+                        tail.end = end;
+                        return true;
+                    }
+                }
+            }
+            if (open < _size && _text[open] == QLatin1Char(')')) {
+                if (const int end = lineEndAt(open + 1); end >= 0) {
+                    tail.titleStart = tail.titleEnd = -1;
+                    tail.end = end;
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    const Tail& tailAt(int bracket)
+    {
+        if (_tail.bracket == bracket) {
+            return _tail;
+        }
+        Tail tail { .bracket = bracket };
+        if (bracket + 1 < _size && _text[bracket + 1] == QLatin1Char('(')) {
+            const int source = skipWhitespace(bracket + 2);
+            // With the optional "<" first, then without it.
+            for (const int srcStart :
+                { source < _size && _text[source] == QLatin1Char('<') ? source + 1 : -1, source }) {
+                if (srcStart < 0) {
+                    continue;
+                }
+                int runEnd = srcStart;
+                while (runEnd < _size && _text[runEnd] != QLatin1Char(')') && !text::isWhitespace(_text[runEnd])) {
+                    ++runEnd;
+                }
+                // The shortest source after which the rest of the line fits. Inside the run only a
+                // ">" or a '"' can end it.
+                for (int srcEnd = srcStart + 1; srcEnd <= runEnd && !tail.matched; ++srcEnd) {
+                    if (srcEnd < runEnd && _text[srcEnd] != QLatin1Char('>') && _text[srcEnd] != QLatin1Char('"')) {
+                        continue;
+                    }
+                    if (closeAt(srcEnd, tail)) {
+                        tail.matched = true;
+                        tail.srcStart = srcStart;
+                        tail.srcEnd = srcEnd;
+                    }
+                }
+                if (tail.matched) {
+                    break;
+                }
+            }
+        }
+        _tail = tail;
+        return _tail;
+    }
+
+    const QString& _text;
+    const int _size;
+    // Lines are tried front to back, so the search for the alternative text's "]" goes on from
+    // where the last one ended.
+    NoteForwardSearch _bracket { u"]" };
+    Tail _tail;
+};
 
 } // namespace
 
@@ -294,43 +460,54 @@ NoteImageStyle NoteImageStyle::copyWith(const Changes& changes) const
 
 QString NoteImageBlock::toMarkdown(const NoteImageStyle& newStyle) const
 {
+    // A source that begins with "<", ends with ">" or holds a '"' would read back shorter when
+    // written bare (the brackets are optional and a quote may start a title); between brackets it
+    // reads back whole.
+    const bool bracketed
+        = src.startsWith(QLatin1Char('<')) || src.endsWith(QLatin1Char('>')) || src.contains(QLatin1Char('"'));
+    const QString source = bracketed ? QLatin1Char('<') + src + QLatin1Char('>') : src;
     if (newStyle.isPlain()) {
-        return QStringLiteral("![%1](%2)").arg(alt, src);
+        return QStringLiteral("![") + alt + QStringLiteral("](") + source + QLatin1Char(')');
     }
-    return QStringLiteral("![%1](%2 \"%3\")").arg(alt, src, newStyle.encode());
+    return QStringLiteral("![") + alt + QStringLiteral("](") + source + QStringLiteral(" \"") + newStyle.encode()
+        + QStringLiteral("\")");
 }
 
 std::vector<NoteImageBlock> parseNoteImageBlocks(const QString& text, const std::vector<NoteTextRange>& excludedRanges)
 {
+    // A line is excluded when a range holds it whole: when one of the ranges that start at or
+    // before it reaches as far as its end.
+    std::vector<NoteTextRange> ranges = excludedRanges;
+    std::sort(
+        ranges.begin(), ranges.end(), [](const NoteTextRange& a, const NoteTextRange& b) { return a.start < b.start; });
+    std::vector<int> reach(ranges.size());
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        reach[i] = i == 0 ? ranges[i].end : std::max(reach[i - 1], ranges[i].end);
+    }
     std::vector<NoteImageBlock> blocks;
     std::vector<int> fences;
     bool fencesKnown = false;
-    QRegularExpressionMatchIterator it = noteImageLinePattern().globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch match = it.next();
-        const int start = int(match.capturedStart(0));
-        const int end = int(match.capturedEnd(0));
-        const bool excluded = std::any_of(excludedRanges.begin(), excludedRanges.end(),
-            [&](const NoteTextRange& range) { return start >= range.start && end <= range.end; });
-        if (excluded) {
+    for (NoteImageLineScanner::Line& line : NoteImageLineScanner(text).lines()) {
+        const auto before = std::upper_bound(ranges.begin(), ranges.end(), line.start,
+                                [](int start, const NoteTextRange& range) { return start < range.start; })
+            - ranges.begin();
+        if (before > 0 && reach[size_t(before) - 1] >= line.end) {
             continue;
         }
         if (!fencesKnown) {
             fences = noteImageFenceStarts(text);
             fencesKnown = true;
         }
-        const auto fencesBefore = std::lower_bound(fences.begin(), fences.end(), start) - fences.begin();
+        const auto fencesBefore = std::lower_bound(fences.begin(), fences.end(), line.start) - fences.begin();
         if (fencesBefore % 2 == 1) {
             continue;
         }
-        const std::optional<QString> title
-            = match.capturedStart(3) >= 0 ? std::optional<QString>(match.captured(3)) : std::nullopt;
         blocks.push_back(NoteImageBlock {
-            .alt = match.captured(1),
-            .src = match.captured(2),
-            .style = NoteImageStyle::parse(title),
-            .start = start,
-            .end = end,
+            .alt = std::move(line.alt),
+            .src = std::move(line.src),
+            .style = NoteImageStyle::parse(line.title),
+            .start = line.start,
+            .end = line.end,
         });
     }
     return blocks;

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <optional>
 #include <vector>
@@ -71,5 +72,54 @@ struct NoteAnchor {
 // where the characters that decided so end: no change at or after it can make an anchor there. It
 // is past the text's end (text.size() + 1) when text added at the end could still complete one.
 std::optional<NoteAnchor> parseNoteAnchorAt(const QString& text, int position, int* readEnd = nullptr);
+
+// The first `needle` at or after a position of a text, for positions that mostly go forward: a
+// search within the stretch the last one crossed gives its answer again, so a scan from many
+// starts reads the text once.
+class NoteForwardSearch final {
+public:
+    explicit NoteForwardSearch(QStringView needle)
+        : _needle(needle)
+    {
+    }
+
+    // The position, or -1 when there is none.
+    int next(QStringView text, int from);
+
+private:
+    QStringView _needle;
+    int _from = -1;
+    int _found = -1;
+};
+
+// Reads the anchors at many "[" of one text, front to back, as parseNoteAnchorAt does. Every "["
+// before the same "]" shares what follows that "]", so it reads a text of unclosed labels or
+// unfinished targets once instead of once per "[". Positions may go back, at some cost; the text
+// must stay unchanged while the reader lives.
+class NoteAnchorReader final {
+public:
+    explicit NoteAnchorReader(const QString& text)
+        : _text(text)
+    {
+    }
+
+    std::optional<NoteAnchor> at(int position, int* readEnd = nullptr);
+
+private:
+    // What a link target starting at one place (just after its "]") reads as.
+    struct Target {
+        int at = -1;
+        std::optional<NoteAnchor> anchor; // label, start and blockEnd not yet filled in
+        int read = 0; // just past the last character looked at
+    };
+
+    const Target& target(int at);
+
+    const QString& _text;
+    NoteForwardSearch _bracket { u"]" };
+    NoteForwardSearch _paren { u")" };
+    NoteForwardSearch _paragraph { u"\n\n" };
+    Target _target;
+};
 
 } // namespace kestrine

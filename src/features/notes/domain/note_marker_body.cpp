@@ -1,7 +1,5 @@
 #include "features/notes/domain/note_marker_body.h"
 
-#include <QRegularExpression>
-
 namespace kestrine {
 
 namespace {
@@ -25,13 +23,24 @@ void noteMarkerBodyAppend(std::vector<NoteMarkerBodyRun>& runs, NoteMarkerBodyRu
 
 std::vector<NoteMarkerBodyRun> noteMarkerBodyRuns(const QString& body)
 {
-    static const QRegularExpression manyBreaks(QStringLiteral("\\n{3,}"));
-    QString text = body;
-    text.replace(manyBreaks, QStringLiteral("\n\n"));
+    // Three or more line breaks become two (by hand: a regular expression would refuse a body with
+    // a lone surrogate in it).
+    QString text;
+    text.reserve(body.size());
+    int breaks = 0;
+    for (const QChar c : body) {
+        breaks = c == QLatin1Char('\n') ? breaks + 1 : 0;
+        if (breaks <= 2) {
+            text.append(c);
+        }
+    }
     std::vector<NoteMarkerBodyRun> runs;
     const auto plain = [&runs](const QString& piece) {
         noteMarkerBodyAppend(runs, { NoteMarkerBodyRun::Style::Plain, piece });
     };
+    NoteAnchorReader anchors(text);
+    // Where the line of the last "**" looked at ends (-1: not looked for yet).
+    qsizetype lineEnd = -1;
     int i = 0;
     const int size = int(text.size());
     while (i < size) {
@@ -48,7 +57,7 @@ std::vector<NoteMarkerBodyRun> noteMarkerBodyRuns(const QString& body)
             }
         }
         if (c == QLatin1Char('[')) {
-            if (const std::optional<NoteAnchor> anchor = parseNoteAnchorAt(text, i);
+            if (const std::optional<NoteAnchor> anchor = anchors.at(i);
                 anchor && anchor->kind == NoteAnchor::Kind::LearningSpan) {
                 noteMarkerBodyAppend(
                     runs, { NoteMarkerBodyRun::Style::Span, anchor->label, noteMarkerTypeFromKey(anchor->key) });
@@ -58,8 +67,11 @@ std::vector<NoteMarkerBodyRun> noteMarkerBodyRuns(const QString& body)
         }
         if (c == QLatin1Char('*') && i + 1 < size && text[i + 1] == QLatin1Char('*')) {
             const qsizetype close = text.indexOf(QLatin1String("**"), i + 3);
-            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), i + 2);
-            if (close > i + 2 && (lineEnd < 0 || close < lineEnd)) {
+            if (lineEnd != size && lineEnd < i + 2) {
+                lineEnd = text.indexOf(QLatin1Char('\n'), i + 2);
+                lineEnd = lineEnd < 0 ? size : lineEnd;
+            }
+            if (close > i + 2 && close < lineEnd) {
                 noteMarkerBodyAppend(runs, { NoteMarkerBodyRun::Style::Bold, text.mid(i + 2, close - i - 2) });
                 i = int(close + 2);
                 continue;
