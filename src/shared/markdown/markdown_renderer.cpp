@@ -67,7 +67,7 @@ void MarkdownRenderer::render(QTextCursor& cursor, const QString& markdown) cons
         .debug_log = nullptr,
         .syntax = nullptr,
     };
-    const QByteArray utf8 = markdown.toUtf8();
+    const QByteArray utf8 = markdownParserInput(markdown, _options);
     cursor.beginEditBlock();
     MarkdownBuilder builder(cursor, _options);
     md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &builder);

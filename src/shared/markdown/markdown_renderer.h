@@ -2,6 +2,7 @@
 
 #include "shared/markdown/markdown_options.h"
 
+#include <QByteArray>
 #include <QString>
 
 class QTextCursor;
@@ -39,6 +40,12 @@ private:
 
 // md4c's flags for the options: the dialect every build of markdown reads.
 unsigned markdownParserFlags(const MarkdownOptions& options);
+
+// The UTF-8 text md4c reads for `markdown`. With math on, a single "$" that cannot open or close
+// inline math by the usual TeX guards (an opening one not followed by white space, a closing one
+// not preceded by white space nor followed by a digit) comes escaped, so "$5 and $10" stays text;
+// "\$" is a dollar sign, and "$$…$$" is left to md4c.
+QByteArray markdownParserInput(const QString& markdown, const MarkdownOptions& options);
 
 // Whether a document still shows placeholders that the script worker will replace.
 bool markdownDocumentPending(const QTextDocument& document);

@@ -99,7 +99,7 @@ int markdownSliceText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void*
 
 MarkdownSlicedRender::MarkdownSlicedRender(MarkdownOptions options, const QString& markdown)
     : _options(std::move(options))
-    , _utf8(markdown.toUtf8())
+    , _utf8(markdownParserInput(markdown, _options))
 {
 }
 
