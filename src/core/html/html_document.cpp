@@ -1,9 +1,11 @@
 #include "core/html/html_document.h"
 
+#include "core/html/html_nesting_guard.h"
 #include "core/html/html_serializer.h"
 
 #include <gumbo.h>
 
+#include <csetjmp>
 #include <cstdlib>
 #include <new>
 
@@ -12,10 +14,15 @@ namespace kestrine {
 namespace {
 
 // Gumbo frees its tree recursively, which a deeply nested file turns into a stack overflow. Every
-// block it allocates is linked here instead, and the whole parse is freed in one flat sweep.
+// block it allocates is linked here instead, and the whole parse is freed in one flat sweep. The
+// arena also keeps the parse within a memory budget: an allocation past it abandons the parse.
 class GumboArena final {
 public:
-    GumboArena() { _head.prev = _head.next = &_head; }
+    explicit GumboArena(size_t budget)
+        : _budget(budget)
+    {
+        _head.prev = _head.next = &_head;
+    }
     ~GumboArena()
     {
         Block* block = _head.next;
@@ -28,13 +35,22 @@ public:
     GumboArena(const GumboArena&) = delete;
     GumboArena& operator=(const GumboArena&) = delete;
 
+    // Where an allocation past the budget jumps back to (set by htmlDocumentGumboParse).
+    std::jmp_buf overBudget {};
+
     static void* allocate(void* userdata, size_t size)
     {
         auto* arena = static_cast<GumboArena*>(userdata);
+        if (size > arena->_budget - arena->_live) {
+            // Only gumbo's C frames lie between here and the setjmp: nothing is left undone.
+            std::longjmp(arena->overBudget, 1);
+        }
         auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
         if (!block) {
             throw std::bad_alloc();
         }
+        arena->_live += size;
+        block->size = size;
         block->prev = &arena->_head;
         block->next = arena->_head.next;
         arena->_head.next->prev = block;
@@ -42,25 +58,41 @@ public:
         return block + 1;
     }
 
-    static void deallocate(void*, void* pointer)
+    static void deallocate(void* userdata, void* pointer)
     {
         if (!pointer) {
             return;
         }
         Block* block = static_cast<Block*>(pointer) - 1;
+        static_cast<GumboArena*>(userdata)->_live -= block->size;
         block->prev->next = block->next;
         block->next->prev = block->prev;
         std::free(block);
     }
 
 private:
-    // Two pointers keep the payload at malloc's 16-byte alignment.
+    // Four words keep the payload at malloc's 16-byte alignment.
     struct Block {
         Block* prev;
         Block* next;
+        size_t size;
+        size_t unused;
     };
     Block _head {};
+    const size_t _budget;
+    size_t _live = 0;
 };
+
+// Gumbo's parse, or false when it was abandoned over the arena's budget. Nothing here may need
+// destroying when the arena jumps back.
+bool htmlDocumentGumboParse(GumboArena& arena, const GumboOptions* options, std::string_view html, GumboOutput** output)
+{
+    if (setjmp(arena.overBudget) != 0) {
+        return false;
+    }
+    *output = gumbo_parse_with_options(options, html.data(), html.size());
+    return true;
+}
 
 QString htmlDocumentString(const char* data, size_t length)
 {
@@ -125,13 +157,31 @@ HtmlDocument HtmlDocument::parse(const QString& html)
 
 HtmlDocument HtmlDocument::parseUtf8(QByteArrayView utf8)
 {
-    GumboArena arena;
+    const std::string_view input(utf8.data(), size_t(utf8.size()));
+    const size_t budget = kParseMemoryBase + kParseMemoryPerByte * input.size();
+    HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes);
+    if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
+        return std::move(*document);
+    }
+    guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, true);
+    if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
+        return std::move(*document);
+    }
+    return std::move(*parseWithin(std::string_view(""), budget));
+}
+
+std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, size_t budget)
+{
+    GumboArena arena(budget);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &GumboArena::allocate;
     options.deallocator = &GumboArena::deallocate;
     options.userdata = &arena;
     options.max_errors = 0; // the parse errors are never read
-    GumboOutput* output = gumbo_parse_with_options(&options, utf8.data(), size_t(utf8.size()));
+    GumboOutput* output = nullptr;
+    if (!htmlDocumentGumboParse(arena, &options, html, &output)) {
+        return std::nullopt;
+    }
 
     auto root = std::make_unique<HtmlNode>(HtmlNode::Kind::Document, QString());
     const GumboDocument& document = output->document->v.document;

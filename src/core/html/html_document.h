@@ -6,16 +6,28 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace kestrine {
 
 // An HTML5 document parsed by gumbo and copied into our own editable tree (gumbo's tree can be
-// neither changed nor written back). Parsing never fails: the parser repairs any input. Elements
-// nested deeper than kMaxDepth are kept, in document order, as children of their ancestor at that
-// depth, so that a hostile file cannot make any walk over the tree overflow the stack.
+// neither changed nor written back). Parsing never fails: the parser repairs any input.
+//
+// Outside input is held to bounds that keep the parse linear in its size (HtmlNestingGuard): start
+// tags that would nest deeper than kMaxDepth are left out (their text stays, in order, in the
+// element at that depth), and so are the attributes of a tag beyond kMaxAttributes. Elements the
+// tree builder still puts deeper are kept, in document order, as children of their ancestor at
+// kMaxDepth, so that no walk over the tree can overflow the stack. A parse whose memory passes
+// kParseMemoryPerByte times the input (plus kParseMemoryBase) is abandoned and the input read
+// again without its inline formatting tags, the only ones the tree builder copies over and over;
+// should that still not fit, the document is empty.
 class HtmlDocument final {
 public:
     static constexpr int kMaxDepth = 512;
+    static constexpr int kMaxAttributes = 128;
+    static constexpr size_t kParseMemoryPerByte = 64;
+    static constexpr size_t kParseMemoryBase = size_t(32) << 20;
 
     static HtmlDocument parse(const QString& html);
     static HtmlDocument parseUtf8(QByteArrayView utf8);
@@ -31,6 +43,9 @@ public:
     QString toHtml() const;
 
 private:
+    // Gumbo's parse of `html`, or none when it needed more memory than `budget`.
+    static std::optional<HtmlDocument> parseWithin(std::string_view html, size_t budget);
+
     explicit HtmlDocument(std::unique_ptr<HtmlNode> root)
         : _root(std::move(root))
     {

@@ -1,0 +1,114 @@
+// The bounds that keep a parse of hostile HTML linear: nesting depth, attributes per tag, and the
+// formatting elements the tree builder copies into every following piece of text.
+#include "core/html/html_document.h"
+#include "core/html/html_nesting_guard.h"
+#include "core/html/html_selector.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+using namespace kestrine;
+
+namespace {
+
+int htmlElementCount(const HtmlNode& node)
+{
+    int count = 0;
+    node.forEachDescendant([&count](const HtmlNode& descendant) { count += descendant.isElement() ? 1 : 0; });
+    return count;
+}
+
+int htmlDepth(const HtmlNode* node)
+{
+    int depth = 0;
+    for (; node; node = node->parent()) {
+        ++depth;
+    }
+    return depth;
+}
+
+QString htmlRepeated(const QString& piece, int times)
+{
+    return piece.repeated(times);
+}
+
+} // namespace
+
+// 300 000 nested divs in a small chapter: the divs past the depth limit are left out, their text
+// stays in order.
+TEST(HtmlBounds, NestingPastTheLimitIsLeftOut)
+{
+    const int depth = 300000;
+    const QString html = htmlRepeated(QStringLiteral("<div>x"), depth);
+    const HtmlDocument document = HtmlDocument::parse(html);
+    EXPECT_EQ(document.body()->textContent(), QString(depth, u'x'));
+    const std::vector<HtmlNode*> divs = querySelectorAll(document.root(), QStringLiteral("div"));
+    EXPECT_LE(divs.size(), size_t(HtmlDocument::kMaxDepth));
+    EXPECT_LE(htmlDepth(divs.back()), HtmlDocument::kMaxDepth + 2);
+}
+
+// Each bound at its edge, by shape: depth, attributes, and the formatting elements copied into each
+// following paragraph.
+TEST(HtmlBounds, EachBoundAtItsEdge)
+{
+    // Exactly at the depth limit (html and body count) nothing is left out; one more is.
+    const int room = HtmlDocument::kMaxDepth - 2;
+    const auto divsOf = [](const QString& html) {
+        return querySelectorAll(HtmlDocument::parse(html).root(), QStringLiteral("div")).size();
+    };
+    EXPECT_EQ(divsOf(htmlRepeated(QStringLiteral("<div>"), room)), size_t(room));
+    EXPECT_EQ(divsOf(htmlRepeated(QStringLiteral("<div>"), room + 1)), size_t(room));
+
+    QString attributes;
+    for (int i = 0; i < HtmlDocument::kMaxAttributes + 1; ++i) {
+        attributes += QStringLiteral(" a%1=\"%1\"").arg(i);
+    }
+    const HtmlDocument many = HtmlDocument::parse(QStringLiteral("<p") + attributes + QStringLiteral(">text</p>"));
+    const HtmlNode* paragraph = querySelector(many.root(), QStringLiteral("p"));
+    ASSERT_NE(paragraph, nullptr);
+    EXPECT_EQ(paragraph->textContent(), QStringLiteral("text"));
+    EXPECT_TRUE(paragraph->attribute(QStringLiteral("a%1").arg(HtmlDocument::kMaxAttributes - 1)));
+    EXPECT_FALSE(paragraph->attribute(QStringLiteral("a%1").arg(HtmlDocument::kMaxAttributes)));
+    // A tag the input ends in is dropped, however many attributes it has.
+    EXPECT_EQ(HtmlDocument::parse(QStringLiteral("<p>a</p><div") + attributes.repeated(50)).body()->textContent(),
+        QStringLiteral("a"));
+}
+
+// Unclosed bold elements that differ in their attributes, one per paragraph: the tree builder would
+// copy all earlier ones into each new paragraph, a tree of the square of the input.
+TEST(HtmlBounds, FormattingCopiedIntoEachParagraphStaysLinear)
+{
+    const int paragraphs = 3000;
+    QString html;
+    for (int i = 0; i < paragraphs; ++i) {
+        html += QStringLiteral("<p><b id=b%1>x</p>").arg(i);
+    }
+    const HtmlDocument document = HtmlDocument::parse(html);
+    EXPECT_EQ(document.body()->textContent(), QString(paragraphs, u'x'));
+    EXPECT_LE(htmlElementCount(document.root()),
+        paragraphs * (2 + HtmlNestingGuard::kMaxActiveFormatting) + HtmlDocument::kMaxDepth);
+}
+
+// A sane page passes the guard untouched, and so does everything below the bounds.
+TEST(HtmlBounds, ASanePageIsNotTouched)
+{
+    const std::string page = "<!DOCTYPE html><html><head><title>T</title><script>if (a < b) { x('<div>'); }</script>"
+                             "<style>p > b { }</style></head><body><!-- <div><div> --><ul><li>one<li>two</ul>"
+                             "<p><b>bold<p>next<table><tr><td>a<td>b<tr><td>c</table><svg><path d='M0 0'/>"
+                             "<g><rect/></g></svg><textarea><div></textarea><p title='a > b'>end</body></html>";
+    EXPECT_FALSE(HtmlNestingGuard::apply(page, HtmlDocument::kMaxDepth, HtmlDocument::kMaxAttributes).changed);
+    // Unclosed list items, paragraphs, cells and the like never pile up.
+    const std::pair<const char*, const char*> runs[] = { { "<ul>", "<li>item" }, { "", "<p>para" },
+        { "<table>", "<tr><td>cell<td>cell" }, { "<dl>", "<dt>term<dd>text" }, { "<select>", "<option>o" },
+        { "", "<p><b>bold</p>" }, { "", "<p><font color=red>red</p>" }, { "<ol>", "<li><p>x" } };
+    for (const auto& [start, piece] : runs) {
+        std::string html = start;
+        for (int i = 0; i < 2000; ++i) {
+            html += piece;
+        }
+        EXPECT_FALSE(HtmlNestingGuard::apply(html, HtmlDocument::kMaxDepth, HtmlDocument::kMaxAttributes).changed)
+            << piece;
+    }
+}
