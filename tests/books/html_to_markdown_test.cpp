@@ -54,6 +54,8 @@ const ConversionCase kConversionCases[] = {
     { "zero width space is no whitespace", "<p>a\u200B</p>", "a\u200B" },
     { "line separator collapses like a space", "<p>a\u2028\u2028b</p>", "a b" },
     { "pre collapses to text", "<pre>  code\n  here</pre>", "code\n  here" },
+    { "pre ends its block", "<pre>git clone kamoso</pre><p>The patches</p>", "git clone kamoso\n\nThe patches" },
+    { "pre starts its block", "intro<pre>code</pre>after", "intro\n\ncode\n\nafter" },
 };
 
 } // namespace

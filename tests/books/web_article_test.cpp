@@ -136,6 +136,18 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
         { "quote, rule and pre", "<blockquote> q </blockquote><hr><pre>\n code \n</pre>",
             "> q\n\n\n---\n\n```\ncode\n```" },
         { "raw html text stays text", "<p>&lt;img src=x onerror=alert(1)&gt;</p>", "<img src=x onerror=alert(1)>" },
+        // A stray "%" is a literal percent sign: the link is kept, the sign written escaped.
+        { "stray percent in a link", "<p>Deal <a href=\"/deal?off=50%\">half</a></p>",
+            "Deal [half](https://news.example/deal?off=50%25)" },
+        { "stray percent in the walk", "<div><a href=\"/a%zzb\">x</a></div>", "[x](https://news.example/a%25zzb)" },
+        // Only web and mail links, and only web pictures, enter a note.
+        { "script link keeps its text", "<p>Go <a href=\"javascript:alert(1)\">here</a></p>", "Go here" },
+        { "script link in the walk", "<div><a href=\" JavaScript:void(0)\">go</a></div>", "go" },
+        { "file link keeps its text", "<li><a href=\"file:///etc/passwd\">f</a></li>", "- f" },
+        { "mail link kept", "<p><a href=\"mailto:a@b.example\">mail</a></p>", "[mail](mailto:a@b.example)" },
+        { "file picture dropped", "<img src=\"file:///etc/passwd\" alt=\"A\"><p>t</p>", "t" },
+        { "data picture dropped", "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
+        { "web picture kept", "<p><img src=\"http://i.example/p.png\" alt=\"P\"></p>", "![P](http://i.example/p.png)" },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(markdownOf(c.body), c.markdown) << c.name;
@@ -144,7 +156,7 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
 
 TEST(WebArticleWalk, UnresolvableReferenceFailsTheConversion)
 {
-    for (const char* href : { "http://[::1/x", "/a%zzb", "https://host:port/" }) {
+    for (const char* href : { "http://[::1/x", "https://host:port/" }) {
         EXPECT_THROW(
             markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))), ArgumentError)
             << href;

@@ -232,6 +232,14 @@ private:
             }
         } else if (name == u"span") {
             _out.append(mdInline(e));
+        } else if (name == u"pre") {
+            // Preformatted text collapses into its text, but as a block of its own: the text around
+            // it must not run into its first or last line.
+            while (!_out.isEmpty() && !_out.endsWith(QLatin1String("\n\n"))) {
+                _out.append(u'\n');
+            }
+            children(e);
+            _out.append(QLatin1String("\n\n"));
         } else if (mdIsPlainInlineTag(name)) {
             _out.append(mdText(e));
         } else {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 
 namespace kestrine {
 
@@ -70,6 +71,123 @@ const QRegularExpression& webTokenSeparator()
     return separator;
 }
 
+// A run of texts joined, told by its length and the white space at its ends: enough to know the
+// length of the run trimmed, and to join runs without building them.
+struct WebTextRun {
+    qsizetype length = 0;
+    qsizetype leading = 0; // white space at the start (all of it when blank)
+    qsizetype trailing = 0; // and at the end
+    bool blank = true;
+
+    static WebTextRun of(const QString& text)
+    {
+        WebTextRun run { .length = text.size() };
+        while (run.leading < text.size() && text::isWhitespace(text.at(run.leading))) {
+            ++run.leading;
+        }
+        run.blank = run.leading == text.size();
+        run.trailing = run.leading;
+        if (!run.blank) {
+            run.trailing = 0;
+            while (text::isWhitespace(text.at(text.size() - 1 - run.trailing))) {
+                ++run.trailing;
+            }
+        }
+        return run;
+    }
+
+    void append(const WebTextRun& next)
+    {
+        leading = blank ? length + next.leading : leading;
+        trailing = next.blank ? next.length + trailing : next.trailing;
+        length += next.length;
+        blank = blank && next.blank;
+    }
+
+    qsizetype trimmedLength() const { return blank ? 0 : length - leading - trailing; }
+};
+
+// What a score needs of an element: its text, the paragraphs and the link text below it.
+struct WebBlockStats {
+    WebTextRun text;
+    int paragraphs = 0;
+    qsizetype linkText = 0;
+};
+
+using WebStats = std::unordered_map<const HtmlNode*, WebBlockStats>;
+
+// The figures of `root` and of every element below it, in one walk from the leaves up: scoring
+// every block then costs the page once, however deep its blocks nest.
+WebStats webGatherStats(const HtmlNode& root)
+{
+    WebStats stats;
+    std::vector<std::pair<const HtmlNode*, size_t>> stack { { &root, 0 } };
+    while (!stack.empty()) {
+        const HtmlNode* node = stack.back().first;
+        const size_t next = stack.back().second;
+        if (next < node->children().size()) {
+            ++stack.back().second;
+            const HtmlNode* child = node->children()[next].get();
+            if (child->isElement()) {
+                stack.emplace_back(child, 0);
+            }
+            continue;
+        }
+        WebBlockStats own;
+        for (const auto& childPtr : node->children()) {
+            const HtmlNode& child = *childPtr;
+            if (child.isText()) {
+                own.text.append(WebTextRun::of(child.text()));
+            } else if (child.isElement()) {
+                const WebBlockStats& below = stats.at(&child);
+                own.text.append(below.text);
+                own.paragraphs += below.paragraphs + (child.is(u"p") ? 1 : 0);
+                own.linkText += below.linkText + (child.is(u"a") ? below.text.trimmedLength() : 0);
+            }
+        }
+        stats.emplace(node, own);
+        stack.pop_back();
+    }
+    return stats;
+}
+
+double webScore(const HtmlNode& element, const WebBlockStats& stats)
+{
+    const qsizetype length = stats.text.trimmedLength();
+    double score = webTagBase(element.name()) + 2.0 * stats.paragraphs;
+    score += double(length) / 100.0;
+    score += 25.0 * WebArticleExtractor::classWeight(element, true);
+    score -= 25.0 * WebArticleExtractor::classWeight(element, false);
+    const double density = length == 0 ? 0 : double(stats.linkText) / double(length);
+    if (density > 0.5) {
+        score *= 0.1;
+    } else if (density > 0.3) {
+        score *= 0.3;
+    }
+    return score;
+}
+
+std::vector<WebArticleCandidate> webCandidates(HtmlNode& body, const WebStats& stats)
+{
+    std::vector<WebArticleCandidate> candidates;
+    auto consider = [&](HtmlNode& element) {
+        if (!webIsCandidateTag(element.name())) {
+            return;
+        }
+        const double score = webScore(element, stats.at(&element));
+        if (score > 0) {
+            candidates.push_back({ &element, score });
+        }
+    };
+    consider(body);
+    body.forEachDescendant([&consider](const HtmlNode& node) {
+        if (node.isElement()) {
+            consider(const_cast<HtmlNode&>(node));
+        }
+    });
+    return candidates;
+}
+
 } // namespace
 
 std::optional<QString> WebArticleExtractor::extractTitle(const HtmlDocument& document)
@@ -117,7 +235,8 @@ HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
         }
     }
     stripNoise(body);
-    std::vector<WebArticleCandidate> candidates = collectCandidates(body);
+    const WebStats stats = webGatherStats(body);
+    std::vector<WebArticleCandidate> candidates = webCandidates(body, stats);
     if (candidates.empty()) {
         return nullptr;
     }
@@ -128,7 +247,7 @@ HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
     while (best.score >= kWebDescentMinScore) {
         std::optional<WebArticleCandidate> strongest;
         for (HtmlNode* child : best.element->elementChildren()) {
-            const double score = calcScore(*child);
+            const double score = webScore(*child, stats.at(child));
             if (score >= best.score * kWebDescentRatio && (!strongest || score > strongest->score)) {
                 strongest = WebArticleCandidate { child, score };
             }
@@ -138,7 +257,7 @@ HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
         }
         best = *strongest;
     }
-    return extractText(*best.element).size() >= kWebScoredMinText ? best.element : nullptr;
+    return stats.at(best.element).text.trimmedLength() >= kWebScoredMinText ? best.element : nullptr;
 }
 
 void WebArticleExtractor::stripNoise(HtmlNode& body)
@@ -153,44 +272,12 @@ void WebArticleExtractor::stripNoise(HtmlNode& body)
 
 std::vector<WebArticleCandidate> WebArticleExtractor::collectCandidates(HtmlNode& body)
 {
-    std::vector<WebArticleCandidate> candidates;
-    auto consider = [&candidates](HtmlNode& element) {
-        if (!webIsCandidateTag(element.name())) {
-            return;
-        }
-        const double score = calcScore(element);
-        if (score > 0) {
-            candidates.push_back({ &element, score });
-        }
-    };
-    consider(body);
-    body.forEachDescendant([&consider](const HtmlNode& node) {
-        if (node.isElement()) {
-            consider(const_cast<HtmlNode&>(node));
-        }
-    });
-    return candidates;
+    return webCandidates(body, webGatherStats(body));
 }
 
 double WebArticleExtractor::calcScore(const HtmlNode& element)
 {
-    const QString text = extractText(element);
-    double score = webTagBase(element.name());
-    element.forEachDescendant([&score](const HtmlNode& node) {
-        if (node.is(u"p")) {
-            score += 2;
-        }
-    });
-    score += double(text.size()) / 100.0;
-    score += 25.0 * classWeight(element, true);
-    score -= 25.0 * classWeight(element, false);
-    const double density = text.isEmpty() ? 0 : linkDensity(element);
-    if (density > 0.5) {
-        score *= 0.1;
-    } else if (density > 0.3) {
-        score *= 0.3;
-    }
-    return score;
+    return webScore(element, webGatherStats(element).at(&element));
 }
 
 int WebArticleExtractor::classWeight(const HtmlNode& element, bool positive)
@@ -213,17 +300,9 @@ int WebArticleExtractor::classWeight(const HtmlNode& element, bool positive)
 
 double WebArticleExtractor::linkDensity(const HtmlNode& element)
 {
-    const qsizetype total = extractText(element).size();
-    if (total == 0) {
-        return 0;
-    }
-    qsizetype linked = 0;
-    element.forEachDescendant([&linked](const HtmlNode& node) {
-        if (node.is(u"a")) {
-            linked += extractText(node).size();
-        }
-    });
-    return double(linked) / double(total);
+    const WebBlockStats stats = webGatherStats(element).at(&element);
+    const qsizetype total = stats.text.trimmedLength();
+    return total == 0 ? 0 : double(stats.linkText) / double(total);
 }
 
 QString WebArticleExtractor::extractText(const HtmlNode& node)

@@ -18,8 +18,9 @@ struct WebArticleCandidate {
 };
 
 // Finds the article of a downloaded web page and turns it into markdown. Nothing runs the page's
-// scripts: the page is only parsed. Every routine is a pure function of the tree it is given;
-// scores are not cached (each walks the element's subtree again).
+// scripts: the page is only parsed. Every routine is a pure function of the tree it is given. The
+// search for the article gathers the figures of every element (text length, paragraphs, link
+// text) in one walk from the leaves up, so it stays linear in the page however deep it nests.
 class WebArticleExtractor final {
 public:
     WebArticleExtractor() = delete;

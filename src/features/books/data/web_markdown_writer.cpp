@@ -10,23 +10,34 @@ namespace {
 
 const QString kWebLinkUnresolvable = QStringLiteral("网页中的链接无法解析：");
 
-bool webWriterIsHex(QChar c)
+// The address as a browser reads an href or src: without the blanks and control characters around
+// it, and without tabs and line breaks inside.
+QString webWriterCleanReference(const QString& reference)
 {
-    const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F');
+    QString cleaned;
+    cleaned.reserve(reference.size());
+    for (const QChar c : reference) {
+        if (c != u'\t' && c != u'\n' && c != u'\r') {
+            cleaned.append(c);
+        }
+    }
+    qsizetype from = 0;
+    qsizetype to = cleaned.size();
+    while (from < to && cleaned.at(from).unicode() <= 0x20) {
+        ++from;
+    }
+    while (to > from && cleaned.at(to - 1).unicode() <= 0x20) {
+        --to;
+    }
+    return cleaned.mid(from, to - from);
 }
 
-// Qt's tolerant parsing would quietly turn a stray "%" into "%25"; such a reference is malformed.
-bool webWriterHasMalformedEscape(const QString& reference)
+bool webWriterHasScheme(const QString& resolved, std::initializer_list<QLatin1StringView> schemes)
 {
-    for (qsizetype i = 0; i < reference.size(); ++i) {
-        if (reference.at(i) != u'%') {
-            continue;
-        }
-        if (i + 2 >= reference.size() || !webWriterIsHex(reference.at(i + 1)) || !webWriterIsHex(reference.at(i + 2))) {
+    for (const QLatin1StringView scheme : schemes) {
+        if (resolved.startsWith(scheme, Qt::CaseInsensitive)) {
             return true;
         }
-        i += 2;
     }
     return false;
 }
@@ -48,10 +59,9 @@ int webWriterHeadingLevel(const QString& name)
 
 QString WebMarkdownWriter::resolveReference(const QUrl& base, const QString& reference)
 {
-    if (webWriterHasMalformedEscape(reference)) {
-        throw ArgumentError(kWebLinkUnresolvable + reference);
-    }
-    const QUrl relative(reference, QUrl::TolerantMode);
+    // A "%" that starts no escape is a literal percent sign, as browsers read it; Qt's tolerant
+    // reading writes it escaped, which names the same address.
+    const QUrl relative(webWriterCleanReference(reference), QUrl::TolerantMode);
     if (!relative.isValid()) {
         throw ArgumentError(kWebLinkUnresolvable + reference);
     }
@@ -62,10 +72,31 @@ QString WebMarkdownWriter::resolveReference(const QUrl& base, const QString& ref
     return resolved.toString(QUrl::FullyEncoded);
 }
 
+std::optional<QString> WebMarkdownWriter::link(const HtmlNode& element) const
+{
+    const std::optional<QString> href = element.attribute(u"href");
+    if (!href) {
+        return std::nullopt;
+    }
+    const QString resolved = resolve(*href);
+    if (!webWriterHasScheme(
+            resolved, { QLatin1StringView("http://"), QLatin1StringView("https://"), QLatin1StringView("mailto:") })) {
+        return std::nullopt;
+    }
+    return resolved;
+}
+
 QString WebMarkdownWriter::image(const HtmlNode& element) const
 {
-    return QLatin1String("![") + element.attributeOr(u"alt") + QLatin1String("](") + resolve(*element.attribute(u"src"))
-        + QLatin1Char(')');
+    const std::optional<QString> src = element.attribute(u"src");
+    if (!src) {
+        return {};
+    }
+    const QString resolved = resolve(*src);
+    if (!webWriterHasScheme(resolved, { QLatin1StringView("http://"), QLatin1StringView("https://") })) {
+        return {};
+    }
+    return QLatin1String("![") + element.attributeOr(u"alt") + QLatin1String("](") + resolved + QLatin1Char(')');
 }
 
 void WebMarkdownWriter::walkNode(const HtmlNode& node)
@@ -85,18 +116,14 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
     } else if (name == u"li") {
         _out.append(QLatin1String("- ")).append(extractInline(node)).append(u'\n');
     } else if (name == u"img") {
-        if (node.attribute(u"src")) {
-            _out.append(image(node)).append(QLatin1String("\n\n"));
+        if (const QString picture = image(node); !picture.isEmpty()) {
+            _out.append(picture).append(QLatin1String("\n\n"));
         }
     } else if (name == u"a") {
         const QString label = webWriterText(node);
-        const std::optional<QString> href = node.attribute(u"href");
-        if (href && !label.isEmpty()) {
-            _out.append(u'[')
-                .append(label)
-                .append(QLatin1String("]("))
-                .append(resolve(*href))
-                .append(QLatin1String(") "));
+        const std::optional<QString> href = label.isEmpty() ? std::nullopt : link(node);
+        if (href) {
+            _out.append(u'[').append(label).append(QLatin1String("](")).append(*href).append(QLatin1String(") "));
         } else {
             _out.append(label).append(u' ');
         }
@@ -135,9 +162,9 @@ QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
             const QString& name = child.name();
             if (name == u"a") {
                 piece = webWriterText(child);
-                const std::optional<QString> href = child.attribute(u"href");
-                if (href && !piece.isEmpty()) {
-                    piece = u'[' + piece + QLatin1String("](") + resolve(*href) + u')';
+                const std::optional<QString> href = piece.isEmpty() ? std::nullopt : link(child);
+                if (href) {
+                    piece = u'[' + piece + QLatin1String("](") + *href + u')';
                 }
             } else if (name == u"strong" || name == u"b") {
                 piece = QLatin1String("**") + webWriterText(child) + QLatin1String("**");
@@ -146,9 +173,7 @@ QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
             } else if (name == u"code") {
                 piece = u'`' + child.textContent() + u'`';
             } else if (name == u"img") {
-                if (child.attribute(u"src")) {
-                    piece = image(child);
-                }
+                piece = image(child);
             } else if (name == u"br") {
                 piece = QStringLiteral("\n");
             } else {

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <optional>
+
 namespace kestrine {
 
 class HtmlNode;
@@ -10,7 +12,8 @@ class HtmlNode;
 // Writes the nodes of a web article as markdown: headings h1 to h4, paragraphs and list items with
 // their inline marks, pictures, links, quotations, code and rules; every other element gives its
 // children. Text is taken as it stands (the page's own white space included). Links and pictures
-// are resolved against the page's address.
+// are resolved against the page's address; only web and mail links and web pictures are written
+// (a link to anything else gives its text, such a picture nothing).
 class WebMarkdownWriter final {
 public:
     explicit WebMarkdownWriter(QUrl base)
@@ -24,12 +27,17 @@ public:
     QString extractInline(const HtmlNode& element) const;
     QString take() { return std::move(_out); }
 
-    // `reference` resolved against `base` (RFC 3986), fully encoded. A reference that does not
-    // parse as an address (a malformed escape or port, say) throws an ArgumentError.
+    // `reference` resolved against `base` (RFC 3986), fully encoded; blanks and control characters
+    // around it are dropped first, and a "%" that starts no escape is written as "%25". A reference
+    // that does not parse as an address (a malformed port, say) throws an ArgumentError.
     static QString resolveReference(const QUrl& base, const QString& reference);
 
 private:
     QString resolve(const QString& reference) const { return resolveReference(_base, reference); }
+    // The element's href resolved, when it is a web or mail address (none otherwise: a script or a
+    // local file never enters a note).
+    std::optional<QString> link(const HtmlNode& element) const;
+    // The picture's markdown when its src resolves to a web address; empty otherwise.
     QString image(const HtmlNode& element) const;
 
     QUrl _base;
