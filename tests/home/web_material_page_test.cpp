@@ -4,6 +4,7 @@
 #include "app/vellumix_app.h"
 #include "core/navigation/locations.h"
 #include "core/platform/platform_providers.h"
+#include "features/books/presentation/material_web_import_progress.h"
 #include "features/books/presentation/material_web_import_sheet.h"
 #include "features/books/presentation/material_web_loading_cover.h"
 #include "features/books/presentation/material_web_view_page.h"
@@ -14,6 +15,7 @@
 #include "shared/widgets/overlay_host.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
@@ -21,6 +23,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QUuid>
+
+#include <future>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -250,4 +254,66 @@ TEST_F(WebMaterialPageTest, LeavingDuringAnImportClosesItsProgressDialog)
     harness->router().pop();
     ASSERT_TRUE(waitUntil([this] { return harness->app().findChild<MaterialWebViewPage*>() == nullptr; }));
     EXPECT_TRUE(waitUntil([this] { return overlays()->modalCount() == 0; }));
+}
+
+namespace {
+
+// A page held by the stub until the test lets it go (at the latest when the test ends, so that the
+// stub can stop).
+class HeldAnswer final {
+public:
+    HeldAnswer() = default;
+    ~HeldAnswer() { release(); }
+    HeldAnswer(const HeldAnswer&) = delete;
+    HeldAnswer& operator=(const HeldAnswer&) = delete;
+    void release()
+    {
+        if (!_released) {
+            _released = true;
+            _gate.set_value();
+        }
+    }
+    std::shared_future<void> gate() const { return _opened; }
+
+private:
+    std::promise<void> _gate;
+    std::shared_future<void> _opened = _gate.get_future().share();
+    bool _released = false;
+};
+
+} // namespace
+
+TEST_F(WebMaterialPageTest, TheLearnerCanGiveUpAnImportAndNothingIsWritten)
+{
+    HeldAnswer held;
+    stub.on("GET", "/article", [gate = held.gate()](const StubRequest&) {
+        gate.wait();
+        return StubResponse::text("<html><head><title>Held</title></head><body><article><p>" + std::string(90, 'w')
+                + "</p></article></body></html>",
+            "text/html");
+    });
+    MaterialWebViewPage* page = open(stub.origin() + QStringLiteral("/article"));
+    import(page);
+    // The service cannot crawl it (no such route), so the page is fetched here, and held.
+    ASSERT_TRUE(waitUntil([this] { return !stub.requestsTo("/article").empty(); }));
+    auto* progress = qobject_cast<MaterialWebImportProgress*>(overlays()->topModalContent());
+    ASSERT_NE(progress, nullptr);
+    auto* cancel = progress->findChild<QPushButton*>(QStringLiteral("materialWebImportCancel"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([this] { return overlays()->modalCount() == 0; }));
+
+    // The page arrives after all: the import ends without a word and without writing anything.
+    held.release();
+    ASSERT_TRUE(waitUntil([page] { return !page->isImporting(); }));
+    EXPECT_EQ(overlays()->modalCount(), 0);
+    EXPECT_TRUE(articles().empty());
+    EXPECT_TRUE(QDir(storage.documents() + QStringLiteral("/kestrine/notes")).entryList(QDir::Files).isEmpty());
+
+    // A new import runs as usual.
+    import(page);
+    const QStringList texts = alertTexts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("导入成功"))) << texts.join(u'|').toStdString();
+    EXPECT_EQ(articles().size(), 1u);
 }

@@ -35,6 +35,11 @@ ProviderContainer& webNoteContainer(const QPointer<ProviderContainer>& container
     return *container;
 }
 
+bool webNoteWanted(const WebImportWanted& wanted)
+{
+    return !wanted || wanted();
+}
+
 void webNoteAnnounce(ProviderContainer& container)
 {
     container.notifier(notesRefreshCounter).bump();
@@ -77,12 +82,15 @@ QCoro::Task<QString> saveWebNote(
     co_return noteId;
 }
 
-QCoro::Task<WebNoteImport> importWebPageFromService(
-    QPointer<ProviderContainer> container, QString address, QString fallbackTitle)
+QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(
+    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebImportWanted wanted)
 {
     const std::shared_ptr<LibraryRemoteService> remote = webNoteContainer(container).read(libraryRemoteServiceProvider);
     auto crawling = remote->crawlUrl(address);
     const CrawledArticle article = co_await std::move(crawling);
+    if (!webNoteWanted(wanted)) {
+        co_return std::nullopt;
+    }
     if (!article.content || text::isBlank(*article.content)) {
         throw AppException(kWebNoteNoServiceContent);
     }
@@ -94,11 +102,14 @@ QCoro::Task<WebNoteImport> importWebPageFromService(
     co_return WebNoteImport { noteId, title };
 }
 
-QCoro::Task<WebNoteImport> importWebPageLocally(
-    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebFetchSettings settings)
+QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container, QString address,
+    QString fallbackTitle, WebImportWanted wanted, WebFetchSettings settings)
 {
     auto fetching = fetchWebPageHtml(address, settings);
     const QString html = co_await std::move(fetching);
+    if (!webNoteWanted(wanted)) {
+        co_return std::nullopt;
+    }
     // The title is read before the conversion, which removes noise from the tree.
     auto extracting = runOnWorker([html, address]() {
         HtmlDocument document = HtmlDocument::parse(html);
@@ -108,6 +119,9 @@ QCoro::Task<WebNoteImport> importWebPageLocally(
         return extraction;
     });
     const WebNoteExtraction extraction = co_await std::move(extracting);
+    if (!webNoteWanted(wanted)) {
+        co_return std::nullopt;
+    }
     if (text::isBlank(extraction.markdown)) {
         throw AppException(kWebNoteNoPageContent);
     }

@@ -7,6 +7,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <optional>
+
 namespace kestrine {
 
 class ProviderContainer;
@@ -27,15 +30,19 @@ QString webNoteText(const QString& title, const QString& address, const QString&
 QCoro::Task<QString> saveWebNote(
     QPointer<ProviderContainer> container, QString title, QString address, QString markdown);
 
+// Whether the learner still wants an import; none: always. Asked before anything is written: an
+// import given up ends with no result and leaves nothing behind.
+using WebImportWanted = std::function<bool()>;
+
 // The service's crawl of `address`, saved as a note; the title is the page's, else `fallbackTitle`.
 // A reply without content fails. Raises the notes refresh counter.
-QCoro::Task<WebNoteImport> importWebPageFromService(
-    QPointer<ProviderContainer> container, QString address, QString fallbackTitle);
+QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(
+    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebImportWanted wanted = {});
 
 // The page downloaded and its article extracted here (parsed and converted on a worker thread),
 // saved as a note. A page without article text fails with "网页未返回正文内容". Raises the notes
 // refresh counter.
-QCoro::Task<WebNoteImport> importWebPageLocally(
-    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebFetchSettings settings = {});
+QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container, QString address,
+    QString fallbackTitle, WebImportWanted wanted = {}, WebFetchSettings settings = {});
 
 } // namespace kestrine

@@ -88,8 +88,8 @@ MaterialWebViewPage::MaterialWebViewPage(LearningMaterial material, const PageCo
 
 MaterialWebViewPage::~MaterialWebViewPage()
 {
-    // An import still running finds the page gone and shows nothing more; its progress dialog,
-    // which the learner cannot close, must not stay behind.
+    // An import still running finds the page gone and shows nothing more; its progress dialog must
+    // not stay behind.
     closeProgressDialog();
 }
 
@@ -322,8 +322,15 @@ void MaterialWebViewPage::showProgressDialog()
     }
     auto* content = new MaterialWebImportProgress();
     _progressDialog = content;
-    // Closed by the page itself; the learner cannot start a second import meanwhile.
+    connect(content, &MaterialWebImportProgress::cancelRequested, this, &MaterialWebViewPage::cancelImport);
+    // Closed by the page itself, or given up with its "取消"; no second import starts meanwhile.
     host->showDialog(content, DialogOptions { .barrierDismissible = false });
+}
+
+void MaterialWebViewPage::cancelImport()
+{
+    _imports.cancelAll();
+    closeProgressDialog();
 }
 
 void MaterialWebViewPage::closeProgressDialog()
@@ -339,48 +346,64 @@ QCoro::Task<> MaterialWebViewPage::doImport()
     QPointer<MaterialWebViewPage> self(this);
     const QString address = currentUrl();
     const QPointer<ProviderContainer> container(_context.container);
+    const LoadSequence::Ticket ticket = _imports.next();
+    ++_runningImports;
     showProgressDialog();
-    bool imported = false;
-    QString title;
+    bool failed = false;
+    std::optional<WebNoteImport> imported;
     try {
-        auto importing = importWebPageFromService(container, address, _material.name);
-        title = (co_await std::move(importing)).title;
-        imported = true;
+        auto importing
+            = importWebPageFromService(container, address, _material.name, [ticket] { return ticket.isCurrent(); });
+        imported = co_await std::move(importing);
     } catch (...) {
         // Whatever went wrong with the service, the page is read here instead.
+        failed = true;
     }
     if (!self) {
         co_return;
     }
+    if (!ticket.isCurrent()) {
+        --_runningImports;
+        co_return;
+    }
     closeProgressDialog();
-    if (imported) {
-        co_await showLocalImportSuccess(title);
+    if (failed) {
+        auto reading = doLocalImport(address, ticket);
+        co_await std::move(reading);
     } else {
-        co_await doLocalImport(address);
+        --_runningImports;
+        if (imported) {
+            co_await showLocalImportSuccess(imported->title);
+        }
     }
 }
 
-QCoro::Task<> MaterialWebViewPage::doLocalImport(QString address)
+QCoro::Task<> MaterialWebViewPage::doLocalImport(QString address, LoadSequence::Ticket ticket)
 {
     QPointer<MaterialWebViewPage> self(this);
     const QPointer<ProviderContainer> container(_context.container);
     showProgressDialog();
     std::exception_ptr failure;
-    QString title;
+    std::optional<WebNoteImport> imported;
     try {
-        auto importing = importWebPageLocally(container, address, _material.name);
-        title = (co_await std::move(importing)).title;
+        auto importing
+            = importWebPageLocally(container, address, _material.name, [ticket] { return ticket.isCurrent(); });
+        imported = co_await std::move(importing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) {
         co_return;
     }
+    --_runningImports;
+    if (!ticket.isCurrent()) {
+        co_return;
+    }
     closeProgressDialog();
     if (failure) {
         co_await showImportError(failure);
-    } else {
-        co_await showLocalImportSuccess(title);
+    } else if (imported) {
+        co_await showLocalImportSuccess(imported->title);
     }
 }
 

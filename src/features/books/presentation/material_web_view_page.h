@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/load_sequence.h"
 #include "core/navigation/page_context.h"
 #include "features/books/domain/learning_material.h"
 
@@ -47,6 +48,11 @@ public:
     void copyUrl();
     QCoro::Task<> showImportSheet();
     QCoro::Task<> doImport();
+    // Gives the running import up: its progress dialog closes at once, and the import writes
+    // nothing from then on.
+    void cancelImport();
+    // Whether an import is still under way, a given-up one included.
+    bool isImporting() const { return _runningImports > 0; }
 
 private:
     void setupBar();
@@ -60,7 +66,7 @@ private:
     void openExternally(const QUrl& url);
     void showProgressDialog();
     void closeProgressDialog();
-    QCoro::Task<> doLocalImport(QString address);
+    QCoro::Task<> doLocalImport(QString address, LoadSequence::Ticket ticket);
     QCoro::Task<> showImportError(std::exception_ptr failure);
     QCoro::Task<> showLocalImportSuccess(QString title);
 
@@ -79,6 +85,9 @@ private:
     MaterialWebLoadingCover* _cover = nullptr;
     WebPageView* _view = nullptr;
     QPointer<QWidget> _progressDialog;
+    // One ticket per import; a cancel makes the running one's ticket stale.
+    LoadSequence _imports;
+    int _runningImports = 0;
 };
 
 } // namespace kestrine
