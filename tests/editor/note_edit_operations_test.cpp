@@ -168,4 +168,36 @@ TEST(NoteEditOperationsTest, ImageLines)
     EXPECT_EQ(noteDeleteImageBlock(QStringLiteral("a\n![x](p.png)"), atEnd).text, QStringLiteral("a\n"));
 }
 
+TEST(NoteEditOperationsTest, MergeKeepsBothChangesUnlessTheyOverlap)
+{
+    struct Case {
+        const char* name;
+        QString base;
+        QString local;
+        QString remote;
+        QString expected;
+    };
+    const Case cases[] = {
+        { "nothing typed takes the file", QStringLiteral("a"), QStringLiteral("a"), QStringLiteral("a\n\n![p](p)"),
+            QStringLiteral("a\n\n![p](p)") },
+        { "file unchanged keeps the typing", QStringLiteral("a"), QStringLiteral("ab"), QStringLiteral("a"),
+            QStringLiteral("ab") },
+        { "typing before an appended photo", QStringLiteral("# T\nbody"), QStringLiteral("# T\nX body"),
+            QStringLiteral("# T\nbody\n\n![p](p)"), QStringLiteral("# T\nX body\n\n![p](p)") },
+        { "a new title above the typing", QStringLiteral("# Old\nbody"), QStringLiteral("# Old\nbody!"),
+            QStringLiteral("# New\nbody"), QStringLiteral("# New\nbody!") },
+        { "both at the end: the typing first", QStringLiteral("abc"), QStringLiteral("abcX"), QStringLiteral("abc\nP"),
+            QStringLiteral("abcX\nP") },
+        { "overlapping changes keep the typing", QStringLiteral("abcdef"), QStringLiteral("abXYef"),
+            QStringLiteral("aZZZZf"), QStringLiteral("abXYef") },
+        { "the same change once", QStringLiteral("ab"), QStringLiteral("abc"), QStringLiteral("abc"),
+            QStringLiteral("abc") },
+        { "surrogate pairs stay whole", QStringLiteral("😀"), QStringLiteral("😀x"), QStringLiteral("y😀"),
+            QStringLiteral("y😀x") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(noteMergeTexts(c.base, c.local, c.remote), c.expected) << c.name;
+    }
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // the loaded salt, refusing a save of a document it does not hold, and the image style edit.
 #include "notes/notes_fixture.h"
 
+#include "core/design_system/tokens/app_colors.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/column/notes_share.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
@@ -202,6 +203,15 @@ TEST(NoteEditorPage, SaveBeforeOrAfterAFailedLoadIsRefused)
     PageHost h(f, QStringLiteral("d1"));
     await(h.page->save());
     ASSERT_TRUE(waitUntil([&] { return !h.page->isLoading(); }));
+    // The failure stands in place of the editor, in the theme's error colour, in words.
+    ASSERT_TRUE(h.page->loadError().has_value());
+    QLabel* shown = h.page->loadErrorLabel();
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(h.page->editor()->isVisible());
+    EXPECT_TRUE(shown->text().startsWith(QStringLiteral("加载失败："))) << shown->text().toStdString();
+    EXPECT_GT(shown->text().size(), QStringLiteral("加载失败：").size());
+    EXPECT_EQ(shown->palette().color(QPalette::WindowText), AppColors::color(ColorScheme::light().error));
+    h.shoot(QStringLiteral("note_page_failed.png"));
     h.page->setText(QStringLiteral("typed after a failed load"));
     await(h.page->save());
     for (const StubRequest& request : f.stub.requestsTo("/api/library/d1")) {

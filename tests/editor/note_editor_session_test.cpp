@@ -6,8 +6,11 @@
 #include "core/async/async_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/quickcapture/domain/shoot_text.h"
+#include "features/quickcapture/quickcapture_providers.h"
 #include "support/app_harness.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -129,7 +132,8 @@ TEST_F(NoteEditorSessionTest, OpensUnlockedWithinTheWindowAndLockedAfterIt)
         sessionLoaded(session);
         EXPECT_TRUE(session.isLocked());
         EXPECT_FALSE(session.edit(QStringLiteral("x"))) << "a locked note refuses writes";
-        EXPECT_EQ(await(session.unlock(QStringLiteral("wrong"))).has_value(), true);
+        EXPECT_EQ(await(session.unlock(QStringLiteral("wrong"))), QStringLiteral("密钥不正确或内容已损坏"))
+            << "the dialogs' sentence, never the exception's class";
         EXPECT_TRUE(session.isLocked());
         EXPECT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
         EXPECT_EQ(session.content(), QStringLiteral("secret"));
@@ -197,9 +201,10 @@ TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
         << "the pending edit was written before the lock";
     // A save made for the text before the lock is dropped; later timers write nothing plain.
     EXPECT_EQ(await(writeNoteSave(fixture.container.get(),
-                  NoteSaveRequest {
-                      QStringLiteral("n"), std::nullopt, QStringLiteral("plain"), std::nullopt, loadedRevision })),
-        std::nullopt);
+                        NoteSaveRequest { QStringLiteral("n"), std::nullopt, QStringLiteral("plain"), std::nullopt,
+                            loadedRevision, QStringLiteral("plain") }))
+                  .kind,
+        NoteSaveOutcome::Kind::Stale);
     session.scheduleSave();
     fixture.clock->advance(5s);
     sessionSpin();
@@ -226,6 +231,106 @@ TEST_F(NoteEditorSessionTest, TitleEditFromOutsideIsNotUndoneByTheNextSave)
     fixture.clock->advance(800ms);
     EXPECT_TRUE(waitUntil(
         [&] { return sessionFileText(fixture, QStringLiteral("n")) == QStringLiteral("# New\nbody more!"); }));
+}
+
+TEST_F(NoteEditorSessionTest, ACaptureIntoTheOpenNoteIsTakenUpAndNeverWrittenOver)
+{
+    const std::shared_ptr<ShootStore> store = fixture.value(shootStoreProvider);
+    const QDateTime morning(QDate(2026, 3, 5), QTime(8, 0));
+    const QString day = await(store->captureImage(std::nullopt, QByteArrayLiteral("jpg"), ShootMode::dailyMerge,
+                                  morning, ShootStyle::english, QStringLiteral("-1")))
+                            .docId;
+    NoteEditorSession session(fixture.container.get());
+    session.open(day, std::nullopt);
+    sessionLoaded(session);
+    const QString first = session.content();
+    ASSERT_TRUE(session.edit(QStringLiteral("typed\n") + first)) << "typing waits for its save";
+
+    const QString second = shootPhotoName(day, morning.addSecs(60));
+    ASSERT_EQ(await(store->captureImage(std::nullopt, QByteArrayLiteral("jpg"), ShootMode::dailyMerge,
+                        morning.addSecs(60), ShootStyle::english, QStringLiteral("-1")))
+                  .docId,
+        day);
+    EXPECT_TRUE(session.content().startsWith(QStringLiteral("typed\n"))) << "the typing was written first";
+    EXPECT_TRUE(session.content().contains(QStringLiteral("![") + second + QLatin1Char(']')))
+        << "the editor holds the captured photo";
+    EXPECT_EQ(sessionFileText(fixture, day), session.content());
+    EXPECT_FALSE(session.isSavePending());
+
+    ASSERT_TRUE(session.edit(session.content() + QStringLiteral("more")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return sessionFileText(fixture, day).endsWith(QStringLiteral("more")); }));
+    EXPECT_TRUE(sessionFileText(fixture, day).contains(second)) << "the next save keeps the photo line";
+}
+
+TEST_F(NoteEditorSessionTest, AFailedSaveStaysPendingAndIsWrittenOnceTheFileCanBe)
+{
+    fixture.writeNoteFile(QStringLiteral("a"), QStringLiteral("A"));
+    fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B"));
+    const QString path = fixture.notesFolder() + QStringLiteral("/a.md");
+    const auto breakFile = [&] {
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_TRUE(QDir().mkpath(path)) << "a folder in the note's place: no file can be written there";
+    };
+    const auto mendFile = [&](const QString& text) {
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        fixture.writeNoteFile(QStringLiteral("a"), text);
+    };
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("a"), std::nullopt);
+    sessionLoaded(session);
+    breakFile();
+    ASSERT_TRUE(session.edit(QStringLiteral("A 1")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return session.saveError().has_value(); }));
+    EXPECT_TRUE(session.isSavePending()) << "the text is still to be written";
+    EXPECT_EQ(session.content(), QStringLiteral("A 1"));
+
+    // The next save trigger tries again; the file can be written by then.
+    mendFile(QStringLiteral("A"));
+    ASSERT_TRUE(session.edit(QStringLiteral("A 12")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A 12"); }));
+    EXPECT_TRUE(waitUntil([&] { return !session.saveError(); }));
+
+    // A switch tries again; what still cannot be written waits for the note to be opened again.
+    breakFile();
+    ASSERT_TRUE(session.edit(QStringLiteral("A 123")));
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return session.saveError().has_value(); }));
+    session.open(QStringLiteral("b"), std::nullopt);
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    ASSERT_TRUE(waitUntil([&] { return gate->hasUnsaved(QStringLiteral("a")); }));
+    sessionLoaded(session);
+    mendFile(QStringLiteral("A 12"));
+    session.open(QStringLiteral("a"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !session.isLoading() && session.content() == QStringLiteral("A 123"); }));
+    EXPECT_TRUE(session.isSavePending());
+    fixture.clock->advance(800ms);
+    EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A 123"); }));
+}
+
+TEST_F(NoteEditorSessionTest, ARemovedNoteClosesUnsavedAndIsNeverWrittenBack)
+{
+    fixture.writeNoteFile(QStringLiteral("n"), QStringLiteral("text"));
+    const QString folder = fixture.notesFolder();
+    {
+        NoteEditorSession session(fixture.container.get());
+        session.open(QStringLiteral("n"), std::nullopt);
+        sessionLoaded(session);
+        ASSERT_TRUE(session.edit(QStringLiteral("text typed")));
+        await(fixture.container->read(noteWriteGateProvider)->removeFromOutside(QStringLiteral("n"), [folder]() {
+            return LocalNoteFileStore(folder).remove(QStringLiteral("n"));
+        }));
+        EXPECT_TRUE(session.isClosed());
+        EXPECT_FALSE(session.isSavePending());
+        EXPECT_FALSE(session.edit(QStringLiteral("text typed again"))) << "the next keystroke is refused";
+        fixture.clock->advance(10s);
+        sessionSpin();
+    }
+    sessionSpin();
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("n")), QStringLiteral("<missing>"));
+    EXPECT_TRUE(await(fixture.db->select<ArticlesTable>()).empty());
 }
 
 // A session controller whose every build takes the next snapshot of a shared list.

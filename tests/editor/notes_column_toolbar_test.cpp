@@ -147,9 +147,13 @@ TEST(NotesColumnTitleTest, CommitRewritesOnlyAHeadingFirstLineAndSurvivesTheNext
     EXPECT_EQ(fixture.readNote(QStringLiteral("t")), QStringLiteral("# New\nline 2\r\n\n# not a title!"));
     EXPECT_EQ(columnRow(fixture, QStringLiteral("t"))->title, QStringLiteral("New"));
     ASSERT_TRUE(waitUntil([&] { return editor->currentContent().startsWith(QStringLiteral("# New")); }));
+    // The learner stays where they were: in the edit field, the cursor after what they typed, with
+    // their history.
+    EXPECT_FALSE(editor->isPreview());
+    EXPECT_FALSE(editor->editField()->isReadOnly());
+    EXPECT_EQ(editor->editField()->noteCursor(), NoteCursor::collapsed(int(editor->currentContent().size())));
+    EXPECT_TRUE(editor->editField()->canUndo());
 
-    editor->setPreview(false);
-    editor->editField()->setNoteCursor(NoteCursor::collapsed(int(editor->currentContent().size())));
     editor->insertAtCursor(QStringLiteral("?"));
     fixture.clock->advance(800ms);
     EXPECT_TRUE(waitUntil([&] { return fixture.readNote(QStringLiteral("t")).endsWith(QStringLiteral("!?")); }));

@@ -2,6 +2,7 @@
 // cards, the kept selection and its occurrence rules, and refused writes while locked.
 #include "notes/notes_fixture.h"
 
+#include "core/design_system/tokens/app_colors.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
@@ -11,8 +12,10 @@
 #include "support/app_harness.h"
 
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -188,6 +191,32 @@ TEST_F(NotesEditorViewTest, LockedNoteRefusesEveryWrite)
     EXPECT_EQ(view->currentContent(), envelope);
     EXPECT_FALSE(view->session()->isSavePending());
     EXPECT_TRUE(view->editField()->isReadOnly());
+}
+
+TEST_F(NotesEditorViewTest, AFailedSaveShowsWhyInTheErrorColourAndKeepsTheText)
+{
+    open(QStringLiteral("kept"));
+    const QString path = fixture.notesFolder() + QStringLiteral("/v.md");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path)) << "no file can be written in a folder's place";
+    view->setPreview(false);
+    view->editField()->setNoteCursor(NoteCursor::collapsed(4));
+    QTest::keyClick(view->editField(), Qt::Key_Exclam);
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([this] { return view->saveErrorLabel()->isVisible(); }));
+    const QString shown = view->saveErrorLabel()->text();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("保存失败："))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("Exception")));
+    EXPECT_EQ(
+        view->saveErrorLabel()->palette().color(QPalette::WindowText), AppColors::color(ColorScheme::light().error));
+    EXPECT_EQ(view->currentContent(), QStringLiteral("kept!"));
+    EXPECT_TRUE(view->session()->isSavePending());
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    QTest::keyClick(view->editField(), Qt::Key_Question);
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([this] { return onDisk() == QStringLiteral("kept!?"); }));
+    EXPECT_TRUE(waitUntil([this] { return !view->saveErrorLabel()->isVisible(); }));
 }
 
 TEST_F(NotesEditorViewTest, FontSizeStaysBetween12And24)

@@ -5,6 +5,7 @@
 #include "core/async/completion.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/library/notes_library_dialogs.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -365,12 +367,23 @@ TEST(NotesLibraryOperations, LockWhileOpenInTheEditorStaysEncryptedAndIsQueued)
     dialog->confirmField()->setText(QStringLiteral("pw"));
     dialog->confirmButton()->click();
     await(std::move(locking));
-    ASSERT_TRUE(waitUntil([&] { return view->session()->isLocked(); })) << "the editor reloads the locked note";
+    // The learner is not thrown out: the note stays open in the edit field, with its history, and
+    // what is typed next is saved under the lock.
+    EXPECT_FALSE(view->session()->isLocked());
+    EXPECT_FALSE(view->isPreview());
+    EXPECT_FALSE(view->editField()->isReadOnly());
+    EXPECT_EQ(view->currentContent(), shown);
+    EXPECT_TRUE(view->editField()->canUndo());
+    const QString notePath = f.notesFolder() + QStringLiteral("/") + noteId + QStringLiteral(".md");
+    const QString locked = readFile(notePath);
+    view->insertAtCursor(QStringLiteral(" more"));
+    const QString typed = view->currentContent();
     f.clock->advance(std::chrono::seconds(10));
+    ASSERT_TRUE(waitUntil([&] { return readFile(notePath) != locked; }));
     f.settle();
-    const QString onDisk = readFile(f.notesFolder() + QStringLiteral("/") + noteId + QStringLiteral(".md"));
+    const QString onDisk = readFile(notePath);
     EXPECT_TRUE(NoteCrypto::isEnvelope(onDisk)) << "never written back in clear";
-    EXPECT_EQ(await(f.container->read(noteCryptoProvider)->decrypt(onDisk, QStringLiteral("pw"))), shown);
+    EXPECT_EQ(await(f.container->read(noteCryptoProvider)->decrypt(onDisk, QStringLiteral("pw"))), typed);
     const auto anyPushCarries = [&](const std::string& text) {
         for (const StubRequest& push : f.pushes()) {
             for (const StubPart& part : push.parts) {
@@ -388,6 +401,68 @@ TEST(NotesLibraryOperations, LockWhileOpenInTheEditorStaysEncryptedAndIsQueued)
     const QString copyPath = await(f.container->read(appPathsProvider)->articles()) + QStringLiteral("/") + noteId
         + QStringLiteral("/content.md");
     EXPECT_TRUE(waitUntil([&] { return NoteCrypto::isEnvelope(readFile(copyPath)); })) << "no plain copy stays";
+
+    // Unlocking for good keeps the learner in place as well; the next save is plain.
+    QCoro::Task<> unlocking = h.ops().showDecryptDialog(noteId, QStringLiteral("T"));
+    NotePasswordDialog* unlock = h.dialog<NotePasswordDialog>();
+    ASSERT_NE(unlock, nullptr);
+    unlock->field()->setText(QStringLiteral("pw"));
+    unlock->confirmButton()->click();
+    await(std::move(unlocking));
+    EXPECT_FALSE(view->session()->isLocked());
+    EXPECT_FALSE(view->isPreview());
+    EXPECT_EQ(view->currentContent(), typed);
+    EXPECT_EQ(readFile(notePath), typed);
+    view->insertAtCursor(QStringLiteral("!"));
+    f.clock->advance(std::chrono::seconds(1));
+    EXPECT_TRUE(waitUntil([&] { return readFile(notePath) == view->currentContent(); }));
+}
+
+TEST(NotesLibraryOperations, FolderDeleteClosesTheOpenNoteUnsavedWhicheverFolderIsSelected)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    f.acceptPushes(77);
+    const QString noteId = QStringLiteral("7c1d2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f");
+    f.stub.onJson("DELETE", "/api/library/" + noteId.toStdString(), envelopeOf(nullptr));
+    const qint64 doomed = f.addFolder(QStringLiteral("doomed"));
+    const qint64 other = f.addFolder(QStringLiteral("other"));
+    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
+            .folderId = std::optional<qint64>(doomed),
+            .syncId = std::optional<QString>(noteId) }));
+    f.writeNoteFile(noteId, QStringLiteral("open text"));
+    OperationsHost h(f.container.get(), f.clock);
+    auto* view = new NotesEditorView(f.container.get(), nullptr, &h.host);
+    h.state->setEditor(view);
+    h.state->_selectedFolderId = other;
+    h.state->onSelectDoc(noteId, 1, QStringLiteral("T"));
+    view->setNote(noteId, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return !view->session()->isLoading(); }));
+    view->setPreview(false);
+    view->insertAtCursor(QStringLiteral("typed "));
+    ASSERT_TRUE(view->session()->isSavePending());
+
+    QCoro::Task<> deleting = h.ops().onDeleteFolder(doomed);
+    AlertDialog* dialog = h.dialog<AlertDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->button(1)->click();
+    await(std::move(deleting));
+    EXPECT_FALSE(h.state->_selectedDocId.has_value()) << "the open note closes though its folder is not selected";
+    EXPECT_EQ(h.state->_selectedFolderId, other);
+    EXPECT_TRUE(view->session()->isClosed());
+
+    // The next keystroke writes nothing back: no file, no row, nothing sent to the service.
+    view->editField()->setFocus();
+    QTest::keyClick(view->editField(), Qt::Key_X);
+    f.clock->advance(std::chrono::seconds(10));
+    f.settle();
+    delete view;
+    f.clock->advance(std::chrono::seconds(10));
+    f.settle();
+    EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/") + noteId + QStringLiteral(".md")));
+    EXPECT_TRUE(await(f.db->select<ArticlesTable>()).empty());
+    EXPECT_TRUE(f.pushes().empty()) << "nothing is created again at the service";
 }
 
 struct DeleteCase {

@@ -23,12 +23,14 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -256,6 +258,38 @@ TEST_F(NotePreviewTest, CardCloseAndImageButtonsReportTheirPiece)
     QTest::mouseClick(viewer, Qt::LeftButton, {}, viewer->rect().center());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(open.isNull());
+}
+
+TEST_F(NotePreviewTest, ImageCardHeaderButtonsNameTheirActions)
+{
+    fixture.writeAttachmentFile(QStringLiteral("n6"), QStringLiteral("p.png"), previewPng(300, 150));
+    show(QStringLiteral("n6"), QStringLiteral("![pic](p.png)\n"));
+    int image = -1;
+    for (int i = 0; i < int(view->build().placements.size()); ++i) {
+        if (!view->imageObjectRect(i).isEmpty()) {
+            image = i;
+        }
+    }
+    ASSERT_GE(image, 0);
+    const QRectF card = view->imageObjectRect(image);
+    const auto viewportPoint
+        = [&](QPointF content) { return (content - QPointF(0, view->verticalScrollBar()->value())).toPoint(); };
+    // Across the header, left to right: the three buttons in order, each named once.
+    QStringList seen;
+    for (double x = card.left(); x < card.right(); x += 1) {
+        const QString tip = view->toolTipAt(viewportPoint(QPointF(x, card.top() + 8 + 14)));
+        if (!tip.isEmpty() && (seen.isEmpty() || seen.last() != tip)) {
+            seen.append(tip);
+        }
+    }
+    EXPECT_EQ(seen, (QStringList { QStringLiteral("查看大图"), QStringLiteral("编辑样式"), QStringLiteral("删除") }));
+    EXPECT_EQ(view->toolTipAt(viewportPoint(QPointF(card.center().x(), card.bottom() - 30))), QString())
+        << "the picture itself has no tooltip";
+
+    const QPoint onDelete = viewportPoint(QPointF(card.right() - 8 - 13, card.top() + 8 + 14));
+    QHelpEvent help(QEvent::ToolTip, onDelete, view->viewport()->mapToGlobal(onDelete));
+    EXPECT_TRUE(QCoreApplication::sendEvent(view->viewport(), &help));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("删除"));
 }
 
 TEST_F(NotePreviewTest, ImageSourcesFollowTheStorageRootRule)

@@ -12,7 +12,7 @@ ShootStoreTest::ShootStoreTest()
     , shootFolder(storage.path(QStringLiteral("images/shoot")))
 {
     store = std::make_shared<ShootStore>(
-        db, LocalNoteFileStore(notesFolder), shootFolder, std::make_shared<KeyedAsyncLock>(), clock);
+        db, LocalNoteFileStore(notesFolder), shootFolder, std::make_shared<KeyedAsyncLock>(), clock, gate);
 }
 
 ShootStoreTest::~ShootStoreTest()

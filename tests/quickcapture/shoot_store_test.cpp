@@ -4,10 +4,13 @@
 #include "core/persistence/database_errors.h"
 #include "core/storage/durable_file.h"
 #include "core/text/text_util.h"
+#include "features/notes/data/note_crypto.h"
 #include "features/quickcapture/domain/shoot_text.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 using namespace kestrine;
 using kestrine::test::await;
@@ -232,13 +235,83 @@ TEST_F(ShootStoreTest, ADamagedIndexIsKeptAsideAndRebuiltFromTheMetaFiles)
 TEST_F(ShootStoreTest, AMissingMetaFileStartsANewRecordWithTheNewPhotoOnly)
 {
     const QString d = capture(ShootMode::dailyMerge, at(3, 5, 8, 0)).docId;
-    writeFileDurably(QDir(shootFolder).filePath(d + ".json"), "[1,2]");
+    ASSERT_TRUE(QFile::remove(QDir(shootFolder).filePath(d + ".json")));
     EXPECT_EQ(await(store->readMeta(d)), std::nullopt);
     capture(ShootMode::dailyMerge, at(3, 5, 9, 0));
     const std::optional<ShootNoteMeta> meta = await(store->readMeta(d));
     ASSERT_TRUE(meta);
     EXPECT_EQ(meta->points.size(), 1u);
     EXPECT_EQ(attachments().size(), 2u);
+}
+
+TEST_F(ShootStoreTest, ADamagedMetaFileIsKeptAsideAndRebuiltFromTheNotesText)
+{
+    struct Case {
+        const char* name;
+        // The damaged content, given the record of another note.
+        std::function<QByteArray(const QByteArray&)> damage;
+    };
+    const std::vector<Case> cases {
+        { "not a record", [](const QByteArray&) { return QByteArrayLiteral("[1,2]"); } },
+        { "the record of another note", [](const QByteArray& other) { return other; } },
+    };
+    int day = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString d = capture(ShootMode::dailyMerge, at(3, day, 8, 0), QStringLiteral("车站")).docId;
+        const QString e = capture(ShootMode::dailyMerge, at(3, day + 1, 8, 0)).docId;
+        const std::optional<ShootNoteMeta> before = await(store->readMeta(d));
+        ASSERT_TRUE(before);
+        const QByteArray others = *metaBytes(e);
+        const QByteArray damaged = c.damage(others);
+        writeFileDurably(QDir(shootFolder).filePath(d + ".json"), damaged);
+        EXPECT_EQ(await(store->readMeta(d)), std::nullopt) << "a record is read only under its own note's name";
+
+        EXPECT_EQ(capture(ShootMode::dailyMerge, at(3, day, 9, 0)).docId, d);
+        EXPECT_EQ(metaBytes(e), others) << "the other note's record is never written";
+        const std::optional<ShootNoteMeta> meta = await(store->readMeta(d));
+        ASSERT_TRUE(meta);
+        EXPECT_EQ(meta->docId, d);
+        ASSERT_EQ(meta->points.size(), 2u) << "the photo the text already held, then the new one";
+        EXPECT_EQ(meta->points[0].imgId, before->points[0].imgId);
+        EXPECT_EQ(meta->points[0].caption, before->points[0].caption);
+        EXPECT_EQ(meta->points[0].time, before->points[0].time);
+        const QStringList aside = QDir(shootFolder).entryList({ d + "-damaged-*.json" }, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(readFileIfPresent(QDir(shootFolder).filePath(aside[0])), damaged) << "kept, not lost";
+        // The index rebuild does not take the kept file for a note.
+        writeFileDurably(QDir(shootFolder).filePath("index.json"), "{not json");
+        EXPECT_EQ(await(store->todayLogDocId(at(3, day, 20, 0))), std::optional<QString>(d));
+        day += 2;
+        // Files kept aside are named by the time; the next round keeps its own.
+        clock->advance(std::chrono::seconds(1));
+    }
+}
+
+TEST_F(ShootStoreTest, ALockedDayNoteStaysAsItIsAndTheDayStartsANewLog)
+{
+    const QString d = capture(ShootMode::dailyMerge, at(3, 5, 8, 0)).docId;
+    const QString plain = *noteText(d);
+    const NoteCrypto crypto;
+    await(store->files().save(d, await(crypto.encrypt(plain, QStringLiteral("pw")))));
+    const QString notePath = QDir(notesFolder).filePath(d + ".md");
+    const std::optional<QByteArray> locked = readFileIfPresent(notePath);
+    const std::optional<QByteArray> meta = metaBytes(d);
+
+    const QString next = capture(ShootMode::dailyMerge, at(3, 5, 9, 0)).docId;
+    EXPECT_NE(next, d);
+    EXPECT_EQ(readFileIfPresent(notePath), locked) << "the locked note is byte for byte as it was";
+    EXPECT_EQ(await(crypto.decrypt(QString::fromUtf8(*readFileIfPresent(notePath)), QStringLiteral("pw"))), plain);
+    EXPECT_EQ(metaBytes(d), meta);
+    EXPECT_EQ(await(store->files().listAttachmentFileNames(d)).size(), 1);
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 10, 0))), std::optional<QString>(next)) << "the day points at it";
+    const QString photo = shootPhotoName(next, at(3, 5, 9, 0));
+    EXPECT_EQ(noteText(next), block(photo, "随手记录：09:00 拍摄于 记录现场。"));
+    const std::vector<Article> rows = articles();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].title, std::optional<QString>("随手拍日志 03/05"));
+    // The day's later captures go on in the new log.
+    EXPECT_EQ(capture(ShootMode::dailyMerge, at(3, 5, 11, 0)).docId, next);
 }
 
 } // namespace

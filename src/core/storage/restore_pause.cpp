@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <vector>
+
 namespace kestrine {
 
 namespace {
@@ -71,6 +73,35 @@ void RestorePause::Pass::release()
     for (const std::coroutine_handle<> handle : waiters) {
         restorePauseResumeLater(handle);
     }
+    for (const auto& [id, watcher] : state->watchers) {
+        if (watcher.restored) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), watcher.restored, Qt::QueuedConnection);
+        }
+    }
+}
+
+RestorePause::Watch& RestorePause::Watch::operator=(Watch&& other) noexcept
+{
+    if (this != &other) {
+        end();
+        _state = std::exchange(other._state, {});
+        _id = other._id;
+    }
+    return *this;
+}
+
+void RestorePause::Watch::end()
+{
+    if (const std::shared_ptr<State> state = std::exchange(_state, {}).lock()) {
+        state->watchers.erase(_id);
+    }
+}
+
+RestorePause::Watch RestorePause::watch(Prepare prepare, Restored restored)
+{
+    const int id = ++_state->nextWatcher;
+    _state->watchers.emplace(id, Watcher { std::move(prepare), std::move(restored) });
+    return Watch(_state, id);
 }
 
 QCoro::Task<RestorePause::Pass> RestorePause::enter()
@@ -88,10 +119,26 @@ QCoro::Task<RestorePause::Pass> RestorePause::hold()
 {
     const std::shared_ptr<State> state = _state;
     // One restore at a time: a second one waits behind the first like a writer.
-    while (state->held || state->holdWaiting) {
+    while (state->held || state->holdWaiting || state->preparing) {
         Wait waiting(*state, false);
         co_await waiting;
     }
+    state->preparing = true;
+    std::vector<Prepare> preparations;
+    for (const auto& [id, watcher] : state->watchers) {
+        if (watcher.prepare) {
+            preparations.push_back(watcher.prepare);
+        }
+    }
+    for (const Prepare& prepare : preparations) {
+        try {
+            auto preparing = prepare();
+            co_await std::move(preparing);
+        } catch (...) {
+            // A watcher that cannot prepare does not keep the restore from running.
+        }
+    }
+    state->preparing = false;
     if (state->writers == 0) {
         state->held = true;
         co_return Pass(state, true);

@@ -6,6 +6,8 @@
 
 #include <coroutine>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace kestrine {
@@ -15,16 +17,58 @@ namespace kestrine {
 // leaves when done; a restore holds the pause, which waits until every writer has left and keeps
 // new writers waiting until the restore lets go. Everything runs on the UI thread; a waiter is
 // resumed from the event loop.
+//
+// Open views of the library watch the pause: before a restore waits for the writers, each watcher
+// prepares (an editor writes its pending save and stops taking edits), and once the restore let go
+// each is told (the editor loads its note again from the restored files).
 class RestorePause final : public std::enable_shared_from_this<RestorePause> {
+public:
+    using Prepare = std::function<QCoro::Task<>()>;
+    using Restored = std::function<void()>;
+
+private:
+    struct Watcher {
+        Prepare prepare;
+        Restored restored;
+    };
     struct State {
         int writers = 0;
         bool held = false;
         bool holdWaiting = false;
+        // A restore runs its watchers' preparations; a second restore waits behind it.
+        bool preparing = false;
         std::deque<std::coroutine_handle<>> writerWaiters;
         std::coroutine_handle<> holder;
+        std::map<int, Watcher> watchers;
+        int nextWatcher = 0;
     };
 
 public:
+    // Ends its watcher when destroyed.
+    class Watch final {
+    public:
+        Watch() = default;
+        Watch(std::weak_ptr<State> state, int id)
+            : _state(std::move(state))
+            , _id(id)
+        {
+        }
+        Watch(Watch&& other) noexcept
+            : _state(std::exchange(other._state, {}))
+            , _id(other._id)
+        {
+        }
+        Watch& operator=(Watch&& other) noexcept;
+        ~Watch() { end(); }
+        Watch(const Watch&) = delete;
+        Watch& operator=(const Watch&) = delete;
+        void end();
+
+    private:
+        std::weak_ptr<State> _state;
+        int _id = 0;
+    };
+
     // Leaves (or lets go) when destroyed.
     class Pass final {
     public:
@@ -54,6 +98,11 @@ public:
     QCoro::Task<Pass> enter();
     // Waits until no writer is left, then holds the pause until the pass is released.
     QCoro::Task<Pass> hold();
+
+    // `prepare` runs when a restore asks to hold, before it waits for the writers (it may save: the
+    // writers are still let in); `restored` runs on the event loop after the restore let go, whether
+    // it succeeded or not.
+    [[nodiscard]] Watch watch(Prepare prepare, Restored restored);
 
     bool isHeld() const { return _state->held; }
     int activeWriters() const { return _state->writers; }

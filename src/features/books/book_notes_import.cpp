@@ -135,7 +135,10 @@ QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::ve
                 auto naming = bookNotesFreeId(store, taken, userText, clock->nowMs(), chapter.sortOrder);
                 const QString id = co_await std::move(naming);
                 taken.insert(id);
-                auto saving = store.save(id, chapter.content);
+                const QString content = chapter.content;
+                auto saving = container.read(noteWriteGateProvider)->writeFromOutside(id, [store, id, content]() {
+                    return store.save(id, content);
+                });
                 co_await std::move(saving);
                 written.push_back(id);
                 notes->push_back({ id + QStringLiteral(".md"), chapter.title, chapter.sortOrder });

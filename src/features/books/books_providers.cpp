@@ -1,6 +1,7 @@
 #include "features/books/books_providers.h"
 
 #include "core/network/network_providers.h"
+#include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/presentation/import_material_dialog.h"
 
@@ -18,6 +19,8 @@ std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref)
 
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref)
 {
+    // Built again when a restore replaced the database.
+    (void)ref.watch(appDatabaseProvider);
     // The service lives in this frame until the load ends.
     const MaterialLocalService service(ref.container());
     auto loading = service.loadLocalMaterials();
@@ -35,6 +38,7 @@ QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref)
 {
     const std::optional<SessionSnapshot> session = ref.watch(sessionControllerProvider).valueOrNull();
     if (!session || (session->user && session->user->isLocal)) {
+        (void)ref.watch(appDatabaseProvider);
         const MaterialLocalService service(ref.container());
         auto loading = service.loadLocalMaterials();
         co_return co_await std::move(loading);

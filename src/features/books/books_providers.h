@@ -26,8 +26,9 @@ inline const Provider<std::shared_ptr<BookRemoteService>> bookRemoteServiceProvi
 std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref);
 inline const Provider<std::shared_ptr<MaterialLocalService>> materialLocalServiceProvider(buildMaterialLocalService);
 
-// The local materials of the session's owner. Reads the database and the session once without
-// watching them: screens invalidate it after an import, an edit, a delete or the server sync.
+// The local materials of the session's owner. Reads the session once without watching it: screens
+// invalidate it after an import, an edit, a delete or the server sync. It is built again when the
+// database is (after a restore).
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref);
 inline const FutureProvider<std::vector<LearningMaterial>> localMaterialsProvider(buildLocalMaterials);
 

@@ -28,17 +28,20 @@ QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref)
     std::shared_ptr<KeyedAsyncLock> lock = ref.read(shootFolderLockProvider);
     std::shared_ptr<Clock> clock = ref.read(clockProvider);
     std::shared_ptr<AppPaths> paths = ref.watch(appPathsProvider);
+    std::shared_ptr<NoteWriteGate> gate = ref.read(noteWriteGateProvider);
     auto storing = ref.container().future(localNoteFileStoreInitProvider);
     LocalNoteFileStore files = co_await std::move(storing);
     auto resolving = ShootStore::defaultFolder(std::move(paths));
     QString folder = co_await std::move(resolving);
     co_return std::make_shared<ShootStore>(
-        std::move(db), std::move(files), std::move(folder), std::move(lock), std::move(clock));
+        std::move(db), std::move(files), std::move(folder), std::move(lock), std::move(clock), std::move(gate));
 }
 
 QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref)
 {
     const std::shared_ptr<Clock> clock = ref.read(clockProvider);
+    // Built again with the store, so a restored library's day index is the one asked.
+    (void)ref.watch(shootStoreProvider);
     auto storing = ref.container().future(shootStoreProvider);
     const std::shared_ptr<ShootStore> store = co_await std::move(storing);
     auto looking = store->todayLogDocId(clock->now());

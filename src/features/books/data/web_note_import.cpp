@@ -61,7 +61,10 @@ QCoro::Task<QString> saveWebNote(
     const QString noteId = text::uuidV4();
     auto opening = owner.future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore store = co_await std::move(opening);
-    auto saving = store.save(noteId, webNoteText(title, address, markdown));
+    const QString text = webNoteText(title, address, markdown);
+    auto saving = owner.read(noteWriteGateProvider)->writeFromOutside(noteId, [store, noteId, text]() {
+        return store.save(noteId, text);
+    });
     co_await std::move(saving);
 
     ProviderContainer& current = webNoteContainer(container);

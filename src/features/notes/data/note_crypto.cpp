@@ -350,6 +350,18 @@ QString NoteCrypto::encryptWithKey(const QString& text, const QByteArray& key, c
     return noteCryptoEnvelope(salt, noteCryptoSeal(key, noteCryptoRandom(kNonceBytes), text));
 }
 
+std::optional<QString> NoteCrypto::decryptWithKey(const QString& text, const QByteArray& key)
+{
+    if (!isEnvelope(text) || key.size() != kKeyBytes) {
+        return std::nullopt;
+    }
+    NoteEnvelope envelope = noteCryptoParse(text);
+    if (!noteCryptoOpen(key, envelope.body)) {
+        return std::nullopt;
+    }
+    return text::decodeUtf8Strict(QByteArrayView(envelope.body).sliced(kNonceBytes + kTagBytes));
+}
+
 QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteArray& salt)
 {
     QByteArray key(kKeyBytes, Qt::Uninitialized);

@@ -62,6 +62,9 @@ public:
     // The envelope of `text` under a key from `deriveKey` and its salt; an envelope is returned as
     // it is. Synchronous: no derivation.
     static QString encryptWithKey(const QString& text, const QByteArray& key, const QByteArray& salt);
+    // The plain text of an envelope under a key from `deriveKey`; none when the key does not open it
+    // or the text is no envelope. Synchronous: no derivation.
+    static std::optional<QString> decryptWithKey(const QString& text, const QByteArray& key);
     // The salt of an envelope, to encrypt an edited text again under the same key.
     static QByteArray extractSalt(const QString& text);
 

@@ -2,43 +2,148 @@
 
 #include "core/async/keyed_async_lock.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+#include <optional>
+
 namespace kestrine {
 
+// The key of a note an editor decrypted, and its envelope's salt: editors keep these (never the
+// password) to encrypt each save again.
+struct NoteKey {
+    QByteArray key;
+    QByteArray salt;
+};
+
+// A text an editor could not write to its note (the file could not be written). The gate keeps it
+// until the note is opened again, so a failed save never loses what was typed.
+struct NoteUnsavedText {
+    // The plain text typed, and the plain text the note held when it was loaded.
+    QString text;
+    QString base;
+    std::optional<NoteKey> key;
+    // The failure's sentence.
+    QString error;
+};
+
+// An open editor of a note, as the gate sees it: it writes its pending save before an outside
+// write, takes no edits while the write runs, and takes up what the write left in the file.
+class NoteWriteHolder : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(NoteWriteHolder)
+
+public:
+    using QObject::QObject;
+
+    // The note shown; empty when none.
+    virtual QString heldNoteId() const = 0;
+    // Stops taking edits until `endOutsideWrite`; with `flush`, writes the pending save first.
+    virtual QCoro::Task<> beginOutsideWrite(bool flush) = 0;
+    // Takes up the file of `noteId` as the write left it (and takes edits again); `key` is the key
+    // of a lock made by the write. A holder that shows another note by now ignores it.
+    virtual QCoro::Task<> endOutsideWrite(QString noteId, std::optional<NoteKey> key) = 0;
+    // The file of `noteId` was removed: the editor closes the note without saving anything.
+    virtual void noteRemoved(const QString& noteId) = 0;
+};
+
 // Orders the writes of one note file. Every writer takes the note's lane; an outside write (the
-// title edit, lock, unlock) also raises the note's revision. An editor remembers the revision it
-// loaded and writes its text only while the revision is still that one, so a save prepared before
-// an outside write is never written after it.
+// title edit, lock, unlock, a capture, an import, the pull, a removal) also raises the note's
+// revision. An editor remembers the revision it loaded and writes its text only while the revision
+// is still that one, so a save prepared before an outside write is never written after it. The open
+// editors of a note (the holders) write their pending saves before an outside write and take up the
+// new file afterwards, so an outside write neither loses what was typed nor gets undone by it.
 class NoteWriteGate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteWriteGate)
 
 public:
-    explicit NoteWriteGate(QObject* parent = nullptr)
-        : QObject(parent)
-    {
-    }
+    using Writer = std::function<QCoro::Task<>()>;
+
+    // One outside write of one note, in steps, for writers that decide inside other work whether
+    // they write (a capture decides inside its transaction). Made by `beginOutsideWrite`; the open
+    // editors take up the file when it finishes (at the latest when it is destroyed).
+    class OutsideWrite final {
+    public:
+        OutsideWrite() = default;
+        OutsideWrite(OutsideWrite&& other) noexcept;
+        OutsideWrite& operator=(OutsideWrite&& other) noexcept;
+        OutsideWrite(const OutsideWrite&) = delete;
+        OutsideWrite& operator=(const OutsideWrite&) = delete;
+        // Lets the editors take up the file without waiting for them.
+        ~OutsideWrite() { (void)finish(); }
+
+        const QString& noteId() const { return _noteId; }
+        // The note's lane; whoever writes the file while holding it calls `raise` first.
+        QCoro::Task<KeyedAsyncLock::Guard> acquire() const;
+        void raise() const;
+        // The editors take up the file (once); ends when they have.
+        QCoro::Task<> finish();
+        // The file is gone: the editors close the note unsaved (once).
+        void finishRemoved();
+
+    private:
+        friend class NoteWriteGate;
+        QPointer<NoteWriteGate> _gate;
+        QString _noteId;
+        QList<QPointer<NoteWriteHolder>> _holders;
+        bool _open = false;
+    };
+
+    explicit NoteWriteGate(QObject* parent = nullptr);
+    ~NoteWriteGate() override;
 
     qint64 revision(const QString& noteId) const { return _revisions.value(noteId, 0); }
     QCoro::Task<KeyedAsyncLock::Guard> acquire(QString noteId) { return _lanes.acquire(std::move(noteId)); }
-    // Raises the revision; call it holding the note's lane, before writing.
-    void raise(const QString& noteId)
-    {
-        _revisions[noteId] = revision(noteId) + 1;
-        emit revised(noteId);
-    }
+
+    void attach(NoteWriteHolder* holder);
+    void detach(NoteWriteHolder* holder);
+
+    // Starts an outside write: the open editors of the note stop taking edits and, with
+    // `flushEditors`, write their pending saves. A caller that holds a restore-pause pass passes
+    // false (a save waits for the pause); the editors then merge what they hold into the new file.
+    QCoro::Task<OutsideWrite> beginOutsideWrite(QString noteId, bool flushEditors = true);
+    // The whole outside write: begins, runs `writer` holding the note's lane under a raised
+    // revision, finishes; it ends when the open editors have taken up the file. The writer's failure
+    // passes on after that.
+    QCoro::Task<> writeFromOutside(QString noteId, Writer writer, bool flushEditors = true);
+    // Removes the note's file with `remover` as an outside write that saves nothing pending: the
+    // open editors close the note unsaved and `removed` is announced. When the remover fails, the
+    // editors take up the file as it is and the failure passes on.
+    QCoro::Task<> removeFromOutside(QString noteId, Writer remover);
+
+    // For a writer while it runs: the key the note is now locked under, so an editor that shows the
+    // note keeps showing it (and saves it encrypted) instead of locking the learner out.
+    void handOverKey(const QString& noteId, NoteKey key) { _handedKeys.insert(noteId, std::move(key)); }
+    // A note whose file is found gone (after a restore): its editors close it, `removed` is announced.
+    void announceGone(const QString& noteId);
+
+    // The text of a failed save, kept until the note is opened again (the latest one per note).
+    void keepUnsaved(const QString& noteId, NoteUnsavedText unsaved) { _unsaved.insert(noteId, std::move(unsaved)); }
+    std::optional<NoteUnsavedText> takeUnsaved(const QString& noteId);
+    bool hasUnsaved(const QString& noteId) const { return _unsaved.contains(noteId); }
 
 Q_SIGNALS:
     void revised(const QString& noteId);
+    // The note's file is gone (removed from outside, or missing after a restore).
+    void removed(const QString& noteId);
 
 private:
+    QList<QPointer<NoteWriteHolder>> holdersOf(const QString& noteId) const;
+    void raise(const QString& noteId);
+
     KeyedAsyncLock _lanes;
     QHash<QString, qint64> _revisions;
+    QList<QPointer<NoteWriteHolder>> _holders;
+    QHash<QString, NoteKey> _handedKeys;
+    QHash<QString, NoteUnsavedText> _unsaved;
 };
 
 } // namespace kestrine

@@ -63,4 +63,10 @@ NoteEditResult noteReplaceImageLine(const QString& text, const NoteImageBlock& b
 // Removes an image line with the line break after it.
 NoteEditResult noteDeleteImageBlock(const QString& text, const NoteImageBlock& block);
 
+// Two changes of one text put together: `local` and `remote` both began as `base`. Each change is
+// taken as the one stretch it replaced; stretches that do not overlap are both kept (at the same
+// place, the local insertion comes first). Overlapping stretches keep `local`, the text the
+// learner sees and edits.
+QString noteMergeTexts(const QString& base, const QString& local, const QString& remote);
+
 } // namespace kestrine

@@ -2,6 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/tokens/app_typography.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/text/text_util.h"
@@ -12,6 +13,7 @@
 #include "shared/widgets/editor_text.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,6 +42,7 @@ const QString kEditorPageUnlock = QStringLiteral("解除加密");
 const QString kEditorPageSaved = QStringLiteral("已保存");
 const QString kEditorPageSaveFailed = QStringLiteral("保存失败：");
 const QString kEditorPageNotLoaded = QStringLiteral("笔记内容尚未载入，不能保存");
+const QString kEditorPageLoadFailed = QStringLiteral("加载失败：");
 const QString kEditorPageLockedTitle = QStringLiteral("笔记已加密");
 const QString kEditorPageLockedText = QStringLiteral("请输入密码以解锁查看与编辑。");
 const QString kEditorPageUnlockButton = QStringLiteral("解锁");
@@ -160,6 +163,17 @@ void NoteEditorPage::setupBody()
     _editor->setPlaceholderText(kEditorPageHint);
     _editor->setObjectName(QStringLiteral("noteEditorPageText"));
     _pages->addWidget(_editor);
+    _errorPage = new QWidget(body);
+    auto* errorColumn = new QVBoxLayout(_errorPage);
+    errorColumn->setContentsMargins(24, 24, 24, 24);
+    _errorLabel = styledLabel(QString(), AppTypography::Role::BodyLarge, ColorScheme::light().error, _errorPage);
+    _errorLabel->setObjectName(QStringLiteral("noteEditorPageError"));
+    _errorLabel->setAlignment(Qt::AlignCenter);
+    _errorLabel->setWordWrap(true);
+    errorColumn->addStretch(1);
+    errorColumn->addWidget(_errorLabel);
+    errorColumn->addStretch(2);
+    _pages->addWidget(_errorPage);
     column->addWidget(body, 1);
     auto* bottom = new QHBoxLayout();
     bottom->setContentsMargins(16, 8, 16, 12);
@@ -199,8 +213,12 @@ void NoteEditorPage::refresh()
         { _encrypted ? kEditorPageIconLockOpen : kEditorPageIconLock, IconStyle::Filled }, iconColor));
     _previewButton->setToolTip(_previewing ? kEditorPageEdit : kEditorPagePreview);
     _lockButton->setText(_encrypted ? kEditorPageUnlock : kEditorPageLock);
+    _errorLabel->setText(_loadError.value_or(QString()));
     if (_loading) {
         _pages->setCurrentWidget(_loadingPage);
+    } else if (_loadError) {
+        // The failure stands where the text would; nothing can be saved over the stored document.
+        _pages->setCurrentWidget(_errorPage);
     } else if (_previewing) {
         const QString current = text();
         _preview->setNote(_docId, current);
@@ -257,6 +275,9 @@ QCoro::Task<> NoteEditorPage::load()
             _holdsText = true;
         }
     } catch (...) {
+        if (self) {
+            _loadError = kEditorPageLoadFailed + errorMessage(std::current_exception());
+        }
     }
     if (self) {
         _loading = false;

@@ -40,6 +40,9 @@ public:
     bool isPreviewing() const { return _previewing; }
     // Whether the editor holds the document's text (loaded, and unlocked when locked).
     bool holdsText() const { return _holdsText; }
+    // The sentence of a failed load, shown in place of the editor.
+    const std::optional<QString>& loadError() const { return _loadError; }
+    QLabel* loadErrorLabel() const { return _errorLabel; }
     QString text() const;
     void setText(const QString& text);
 
@@ -81,6 +84,8 @@ private:
     QLabel* _emptyPreview = nullptr;
     QWidget* _previewPage = nullptr;
     QPlainTextEdit* _editor = nullptr;
+    QWidget* _errorPage = nullptr;
+    QLabel* _errorLabel = nullptr;
     QPushButton* _lockButton = nullptr;
     bool _loading = true;
     bool _encrypted = false;
@@ -90,6 +95,7 @@ private:
     std::optional<QByteArray> _salt;
     QString _title;
     std::optional<QString> _stored;
+    std::optional<QString> _loadError;
 };
 
 } // namespace kestrine

@@ -38,6 +38,7 @@ const QString kEditorSwitchedToEdit = QStringLiteral("已切换为编辑模式")
 const QString kEditorSignInToSync = QStringLiteral("登录后即可将笔记同步到云端");
 const QString kEditorQueued = QStringLiteral("已加入同步队列");
 const QString kEditorDecryptFailed = QStringLiteral("解密失败：");
+const QString kEditorSaveFailed = QStringLiteral("保存失败：");
 
 constexpr double kEditorMinFont = 12;
 constexpr double kEditorMaxFont = 24;
@@ -66,7 +67,18 @@ NotesEditorView::NotesEditorView(
     , _container(container)
     , _session(new NoteEditorSession(container, this))
 {
-    _pages = new QStackedLayout(this);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _saveError = styledLabel(QString(), AppTypography::Role::BodySmall, ColorScheme::light().error, this);
+    _saveError->setObjectName(QStringLiteral("noteSaveError"));
+    _saveError->setWordWrap(true);
+    _saveError->setContentsMargins(16, 6, 16, 6);
+    _saveError->hide();
+    column->addWidget(_saveError);
+    auto* pagesHost = new QWidget(this);
+    column->addWidget(pagesHost, 1);
+    _pages = new QStackedLayout(pagesHost);
     auto* loading = new QWidget(this);
     auto* loadingColumn = new QVBoxLayout(loading);
     auto* spinner = new BusySpinner(32, 3, AppColors::color(ColorScheme::light().primary), loading);
@@ -99,6 +111,7 @@ NotesEditorView::NotesEditorView(
 
     connect(_session, &NoteEditorSession::stateChanged, this, &NotesEditorView::refresh);
     connect(_session, &NoteEditorSession::contentReplaced, this, &NotesEditorView::onContentReplaced);
+    connect(_session, &NoteEditorSession::contentAdopted, this, &NotesEditorView::onContentAdopted);
     connect(_session, &NoteEditorSession::stateChanged, failureText,
         [this, failureText] { failureText->setText(kEditorLoadFailed + _session->loadError().value_or(QString())); });
     refresh();
@@ -175,9 +188,22 @@ void NotesEditorView::onContentReplaced(bool preview)
     refresh();
 }
 
+void NotesEditorView::onContentAdopted(bool whole)
+{
+    // The mode stays; the field keeps its cursor and history unless the whole text changed.
+    if (whole) {
+        _field->setNoteText(_session->content());
+    } else {
+        _field->adoptNoteText(_session->content());
+    }
+    _previewView->setNote(_session->noteId(), _session->content());
+    refresh();
+}
+
 bool NotesEditorView::canWrite() const
 {
-    return !_session->isLocked() && !_session->isLoading() && !_session->loadError() && !_session->noteId().isEmpty();
+    return !_session->isLocked() && !_session->isLoading() && !_session->loadError() && !_session->noteId().isEmpty()
+        && !_session->isHeldOutside() && !_session->isClosed();
 }
 
 void NotesEditorView::refresh()
@@ -194,6 +220,8 @@ void NotesEditorView::refresh()
     _modeButton->setChecked(_preview);
     _modeButton->setIcon(MaterialIcons::icon({ _preview ? editor_style::kIconEdit : editor_style::kIconVisibility },
         AppColors::color(_preview ? ColorScheme::light().primary : editor_style::kRoundButtonIcon)));
+    _saveError->setText(kEditorSaveFailed + _session->saveError().value_or(QString()));
+    _saveError->setVisible(_session->saveError().has_value() && !_session->isLoading());
     _overlay->setVisible(_session->isLocked());
     _overlay->setDecrypting(_session->isDecrypting());
     placeOverlays();
@@ -297,12 +325,6 @@ void NotesEditorView::triggerSave()
     if (canWrite()) {
         _session->scheduleSave();
     }
-}
-
-QCoro::Task<> NotesEditorView::applyOutsideWrite(std::function<QCoro::Task<>()> writer)
-{
-    auto writing = _session->applyOutsideWrite(std::move(writer));
-    co_await std::move(writing);
 }
 
 QCoro::Task<> NotesEditorView::onManualSyncToCloud()

@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 
+class QLabel;
 class QStackedLayout;
 class QToolButton;
 
@@ -53,8 +54,6 @@ public:
     QString currentTitle() const;
     bool isLocal() const;
     void triggerSave();
-    // The one entry for writers of this note's file from outside (title edit, lock, unlock).
-    QCoro::Task<> applyOutsideWrite(std::function<QCoro::Task<>()> writer);
 
     // ---- editing operations
     void applyFormat(const QString& prefix, const QString& suffix, const QString& placeholder);
@@ -87,6 +86,7 @@ public:
     NoteEditField* editField() const { return _field; }
     NotePreviewView* preview() const { return _previewView; }
     NoteLockedOverlay* lockedOverlay() const { return _overlay; }
+    QLabel* saveErrorLabel() const { return _saveError; }
     QToolButton* modeButton() const { return _modeButton; }
     QToolButton* syncButton() const { return _syncButton; }
 
@@ -98,6 +98,7 @@ private:
     void setupButtons();
     void refresh();
     void onContentReplaced(bool preview);
+    void onContentAdopted(bool whole);
     void onFieldEdited(const QString& text);
     void onFieldCursorChanged();
     void onParagraphPressed(const QRectF& rect, const QString& text);
@@ -116,6 +117,7 @@ private:
 
     QPointer<ProviderContainer> _container;
     NoteEditorSession* _session;
+    QLabel* _saveError = nullptr;
     QStackedLayout* _pages = nullptr;
     RetryMessage* _error = nullptr;
     QWidget* _content = nullptr;

@@ -116,22 +116,49 @@ ShootDayIndex ShootFolder::rebuildIndex() const
     return index;
 }
 
-std::optional<ShootNoteMeta> ShootFolder::readMeta(const QString& docId, const QDateTime& now) const
+ShootFolder::MetaForCapture ShootFolder::readMetaForCapture(const QString& docId, const QDateTime& now) const
 {
     ensure();
     const std::optional<QString> path = metaPath(docId);
     if (!path) {
-        return std::nullopt;
+        return {};
     }
     try {
         const std::optional<QByteArray> bytes = readFileIfPresent(*path);
         if (!bytes) {
-            return std::nullopt;
+            return {};
         }
-        return ShootNoteMeta::fromJson(json::parse(*bytes), now);
+        ShootNoteMeta meta = ShootNoteMeta::fromJson(json::parse(*bytes), now);
+        if (meta.docId == docId) {
+            return { std::move(meta), false };
+        }
+        qCWarning(lcShootFolder) << "meta file names another note";
+    } catch (const std::exception& error) {
+        qCWarning(lcShootFolder) << "meta file unreadable:" << error.what();
+    }
+    return { std::nullopt, true };
+}
+
+std::optional<ShootNoteMeta> ShootFolder::readMeta(const QString& docId, const QDateTime& now) const
+{
+    try {
+        return readMetaForCapture(docId, now).meta;
     } catch (const std::exception& error) {
         qCDebug(lcShootFolder) << "meta file unreadable:" << error.what();
         return std::nullopt;
+    }
+}
+
+void ShootFolder::keepMetaAside(const QString& docId, const QDateTime& now) const
+{
+    const std::optional<QString> path = metaPath(docId);
+    if (!path || !QFile::exists(*path)) {
+        return;
+    }
+    const QString aside
+        = shootFolderJoin(_path, docId + QStringLiteral("-damaged-%1.json").arg(now.toMSecsSinceEpoch()));
+    if (!QFile::copy(*path, aside)) {
+        throw FileSystemError(QStringLiteral("Cannot copy file"), *path);
     }
 }
 

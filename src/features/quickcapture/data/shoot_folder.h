@@ -36,8 +36,21 @@ public:
     // of that day. Photos whose time cannot be read are left out.
     ShootDayIndex rebuildIndex() const;
 
-    // None when the file is missing or cannot be read as a meta record.
+    // None when the file is missing or cannot be read as the meta record of `docId` (a record that
+    // names another note is refused, as the index rebuild refuses it).
     std::optional<ShootNoteMeta> readMeta(const QString& docId, const QDateTime& now) const;
+    // For a capture into `docId`: the record, or none when there is no file; `damaged` when there is
+    // a file that cannot be read as this note's record (not JSON, no record, or the record of
+    // another note), which the capture keeps aside and rebuilds instead of writing into another
+    // note's record.
+    struct MetaForCapture {
+        std::optional<ShootNoteMeta> meta;
+        bool damaged = false;
+    };
+    MetaForCapture readMetaForCapture(const QString& docId, const QDateTime& now) const;
+    // Copies the meta file of `docId` to "<id>-damaged-<epoch ms>.json" (which names no note), so
+    // a damaged record is not lost when it is replaced.
+    void keepMetaAside(const QString& docId, const QDateTime& now) const;
     // Refuses a record whose id is not a note id (ArgumentError).
     void writeMeta(const ShootNoteMeta& meta) const;
     // Removes the meta file when there is one.

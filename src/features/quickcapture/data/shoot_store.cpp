@@ -5,6 +5,7 @@
 #include "core/persistence/single_row.h"
 #include "core/storage/app_paths.h"
 #include "core/text/text_util.h"
+#include "features/notes/notes_providers.h"
 #include "features/quickcapture/data/shoot_file_journal.h"
 #include "features/quickcapture/domain/shoot_text.h"
 
@@ -22,12 +23,13 @@ const QString kShootAttachmentLocal = QStringLiteral("localOnly");
 } // namespace
 
 ShootStore::ShootStore(std::shared_ptr<AppDatabase> db, LocalNoteFileStore files, QString folder,
-    std::shared_ptr<KeyedAsyncLock> lock, std::shared_ptr<Clock> clock)
+    std::shared_ptr<KeyedAsyncLock> lock, std::shared_ptr<Clock> clock, std::shared_ptr<NoteWriteGate> gate)
     : _db(std::move(db))
     , _files(std::move(files))
     , _folder(std::move(folder))
     , _lock(std::move(lock))
     , _clock(std::move(clock))
+    , _gate(std::move(gate))
 {
 }
 
@@ -106,15 +108,46 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
     auto self = shared_from_this();
     auto locking = lockFolder();
     const KeyedAsyncLock::Guard guard = co_await std::move(locking);
-    Capture capture { std::move(place), std::move(bytes), mode, time, style, std::move(userId), std::nullopt,
+    Capture capture { std::move(place), std::move(bytes), mode, time, style, std::move(userId), QString(), true,
         std::make_shared<ShootFileJournal>() };
+    // The note's lane is held from the decision about the note to the end of the capture.
+    NoteWriteGate::OutsideWrite outside;
+    KeyedAsyncLock::Guard lane;
     std::exception_ptr failure;
     try {
         auto reading = readIndex();
         const ShootDayIndex index = co_await std::move(reading);
-        capture.dayNote = index.docIdFor(shootDayKey(time));
+        const std::optional<QString> dayNote = index.docIdFor(shootDayKey(time));
+        if (dayNote && mode == ShootMode::dailyMerge) {
+            auto beginning = _gate->beginOutsideWrite(*dayNote);
+            outside = co_await std::move(beginning);
+            auto acquiring = outside.acquire();
+            lane = co_await std::move(acquiring);
+            auto readingText = _files.read(*dayNote);
+            const std::optional<QString> text = co_await std::move(readingText);
+            if (text && NoteCrypto::isEncrypted(*text)) {
+                qCInfo(lcShootStore) << "the day's note is locked; the photo starts a new log note";
+                lane.release();
+                auto finishing = outside.finish();
+                co_await std::move(finishing);
+            } else {
+                capture.docId = *dayNote;
+                capture.fresh = false;
+            }
+        }
+        if (capture.fresh) {
+            capture.docId = text::uuidV4();
+            auto beginning = _gate->beginOutsideWrite(capture.docId);
+            outside = co_await std::move(beginning);
+            auto acquiring = outside.acquire();
+            lane = co_await std::move(acquiring);
+        }
+        outside.raise();
         auto body = [this, capture](Executor& tx) { return captureIn(tx, capture); };
         const QString docId = co_await _db->transaction(body);
+        lane.release();
+        auto finishing = outside.finish();
+        co_await std::move(finishing);
         co_return ShootResult { docId };
     } catch (...) {
         failure = std::current_exception();
@@ -124,6 +157,9 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
     if (!co_await std::move(restoring)) {
         qCWarning(lcShootStore) << "a failed capture could not put every file back";
     }
+    lane.release();
+    auto finishing = outside.finish();
+    co_await std::move(finishing);
     std::rethrow_exception(failure);
 }
 
@@ -142,24 +178,19 @@ QCoro::Task<> ShootStore::remember(std::shared_ptr<ShootFileJournal> journal, QS
 
 QCoro::Task<QString> ShootStore::captureIn(Executor& tx, Capture capture)
 {
-    const bool fresh = !capture.dayNote || capture.mode == ShootMode::single;
-    const QString docId = fresh ? text::uuidV4() : *capture.dayNote;
+    const QString docId = capture.docId;
     const QString notePath = _files.notePath(docId);
     const QString photo = shootPhotoName(docId, capture.time);
     auto noting = remember(
         capture.journal, { notePath, _files.attachmentPath(docId, photo) }, { _files.attachmentDirPath(docId) });
     co_await std::move(noting);
 
-    if (fresh) {
+    if (capture.fresh) {
         auto creating = createArticle(tx, docId, capture.userId, capture.time, capture.mode);
         co_await std::move(creating);
         auto saving = _files.save(docId, QString());
         co_await std::move(saving);
     }
-
-    auto readingMeta = readMeta(docId);
-    const std::optional<ShootNoteMeta> stored = co_await std::move(readingMeta);
-    ShootNoteMeta meta = stored ? *stored : ShootNoteMeta { docId, capture.mode, {} };
 
     auto attaching = _files.saveAttachment(docId, photo, capture.bytes);
     co_await std::move(attaching);
@@ -176,25 +207,36 @@ QCoro::Task<QString> ShootStore::captureIn(Executor& tx, Capture capture)
 
     const QString caption = shootCaption(capture.style, capture.time, capture.place);
     auto readingText = _files.read(docId);
-    const std::optional<QString> oldText = co_await std::move(readingText);
-    auto writingText = _files.save(docId, shootAppendedText(oldText.value_or(QString()), photo, caption));
+    const QString oldText = (co_await std::move(readingText)).value_or(QString());
+    auto writingText = _files.save(docId, shootAppendedText(oldText, photo, caption));
     co_await std::move(writingText);
 
-    meta.points.push_back(ShootPoint { photo, capture.place, caption, capture.time });
-    meta.mode = capture.mode;
+    const ShootPoint point { photo, capture.place, caption, capture.time };
     const ShootFolder folder = _folder;
     const bool daily = capture.mode == ShootMode::dailyMerge;
+    const ShootMode mode = capture.mode;
     const QDateTime now = _clock->now();
-    auto recording = runOnWorker([folder, journal = capture.journal, meta, daily, docId, now, time = capture.time] {
-        journal->rememberFile(*folder.metaPath(docId));
-        folder.writeMeta(meta);
-        if (daily) {
-            ShootDayIndex index = folder.readIndex(now);
-            index.set(shootDayKey(time), docId);
-            journal->rememberFile(folder.indexPath());
-            folder.writeIndex(index);
-        }
-    });
+    auto recording = runOnWorker(
+        [folder, journal = capture.journal, point, mode, daily, docId, now, oldText, time = capture.time] {
+            journal->rememberFile(*folder.metaPath(docId));
+            ShootFolder::MetaForCapture stored = folder.readMetaForCapture(docId, now);
+            ShootNoteMeta meta = stored.meta ? std::move(*stored.meta) : ShootNoteMeta { docId, mode, {} };
+            if (stored.damaged) {
+                // Never written into (it may be another note's record): kept aside, and the photos
+                // the note's text holds make the record again.
+                folder.keepMetaAside(docId, now);
+                meta.points = shootPointsFromText(oldText, docId);
+            }
+            meta.points.push_back(point);
+            meta.mode = mode;
+            folder.writeMeta(meta);
+            if (daily) {
+                ShootDayIndex index = folder.readIndex(now);
+                index.set(shootDayKey(time), docId);
+                journal->rememberFile(folder.indexPath());
+                folder.writeIndex(index);
+            }
+        });
     co_await std::move(recording);
     co_return docId;
 }

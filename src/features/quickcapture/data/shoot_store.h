@@ -36,10 +36,17 @@ struct ShootResult {
 // changed is put back when any step fails, so a retry after a failure never makes a second daily
 // note. Captures and purges of one quick-capture folder run one at a time (across stores, through
 // the shared lock), and the index and meta files are replaced atomically.
+//
+// The note's text is written through the note write gate: an editor that shows the day's note
+// writes its pending save first and takes up the photo afterwards. A day note that is locked is
+// never written into (its envelope would stop decrypting): the capture starts a new log note for
+// the day and the day index points at it, so the photo is kept and the locked note stays as it is.
+// A meta file that is damaged or names another note is kept aside and rebuilt from the note's
+// text, so a capture never writes into another note's record.
 class ShootStore final : public std::enable_shared_from_this<ShootStore> {
 public:
     ShootStore(std::shared_ptr<AppDatabase> db, LocalNoteFileStore files, QString folder,
-        std::shared_ptr<KeyedAsyncLock> lock, std::shared_ptr<Clock> clock);
+        std::shared_ptr<KeyedAsyncLock> lock, std::shared_ptr<Clock> clock, std::shared_ptr<NoteWriteGate> gate);
 
     // The folder "shoot" inside the images folder of the run's storage root.
     static QCoro::Task<QString> defaultFolder(std::shared_ptr<AppPaths> paths);
@@ -68,7 +75,9 @@ private:
         QDateTime time;
         ShootStyle style = ShootStyle::factual;
         std::optional<QString> userId;
-        std::optional<QString> dayNote;
+        // The note the photo goes into, and whether the capture makes it.
+        QString docId;
+        bool fresh = true;
         std::shared_ptr<ShootFileJournal> journal;
     };
 
@@ -86,6 +95,7 @@ private:
     ShootFolder _folder;
     std::shared_ptr<KeyedAsyncLock> _lock;
     std::shared_ptr<Clock> _clock;
+    std::shared_ptr<NoteWriteGate> _gate;
 };
 
 } // namespace kestrine

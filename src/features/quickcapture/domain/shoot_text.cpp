@@ -75,6 +75,34 @@ QString shootAppendedText(const QString& oldText, const QString& photoName, cons
         + QStringLiteral("](") + photoName + QStringLiteral(")\n\n> ") + caption + QLatin1Char('\n');
 }
 
+std::vector<ShootPoint> shootPointsFromText(const QString& text, const QString& docId)
+{
+    static const QRegularExpression line(
+        QStringLiteral("\\A!\\[(shoot_([0-9A-Fa-f-]{8})_(\\d{1,15})\\.jpg)\\]\\((\\1)\\)\\z"));
+    std::vector<ShootPoint> points;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch match = line.match(lines[i]);
+        if (!match.hasMatch() || match.captured(2) != docId.left(8)) {
+            continue;
+        }
+        ShootPoint point;
+        point.imgId = match.captured(1);
+        point.time = QDateTime::fromMSecsSinceEpoch(match.captured(3).toLongLong());
+        for (qsizetype next = i + 1; next < lines.size(); ++next) {
+            if (lines[next].trimmed().isEmpty()) {
+                continue;
+            }
+            if (lines[next].startsWith(QStringLiteral("> "))) {
+                point.caption = lines[next].mid(2);
+            }
+            break;
+        }
+        points.push_back(std::move(point));
+    }
+    return points;
+}
+
 bool isShootNoteId(const QString& id)
 {
     static const QRegularExpression pattern(

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
 
 namespace kestrine {
 
@@ -28,6 +29,11 @@ QString shootPhotoName(const QString& docId, const QDateTime& time);
 QString shootCaption(ShootStyle style, const QDateTime& time, const std::optional<QString>& place);
 // The block a capture appends to the note's text.
 QString shootAppendedText(const QString& oldText, const QString& photoName, const QString& caption);
+
+// The photos a note's text holds in the form captures append them (an image line of a photo of
+// this note, then its quoted caption), oldest first: what a damaged meta record is rebuilt from.
+// The time comes from the photo's name; no place is known.
+std::vector<ShootPoint> shootPointsFromText(const QString& text, const QString& docId);
 
 // A note id that may name files: a UUID in its 36-character text form. Ids from the day index or
 // from a pulled note are checked with it before any path is built from them.

@@ -70,6 +70,13 @@ ShootLogPage::ShootLogPage(PageContext context, QString docId, QWidget* parent)
 
     QMetaObject::invokeMethod(
         this, [this] { load(); }, Qt::QueuedConnection);
+    if (_context.container) {
+        _storeSubscription = _context.container->listen(shootStoreProvider, [this](const auto&, const auto& next) {
+            if (_loadedOnce && next.hasValue() && !next.isLoading()) {
+                load();
+            }
+        });
+    }
 }
 
 QWidget* ShootLogPage::currentView() const

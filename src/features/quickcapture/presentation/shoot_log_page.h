@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/providers/provider_container.h"
 #include "features/quickcapture/domain/shoot_models.h"
 
 #include <QByteArray>
@@ -58,6 +59,8 @@ private:
     QScrollArea* _list = nullptr;
     QWidget* _column = nullptr;
     QVBoxLayout* _items = nullptr;
+    // The store is built again with the database (a restore): the page reads the restored record.
+    ProviderSubscription _storeSubscription;
 };
 
 } // namespace kestrine

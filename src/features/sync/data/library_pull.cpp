@@ -255,7 +255,11 @@ QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<Q
             continue;
         }
         if (text && !text->isEmpty()) {
-            auto saving = notes.save(stem, *text);
+            const QString body = *text;
+            const QString id = stem;
+            auto saving = context.noteGate ? context.noteGate->writeFromOutside(
+                              id, [notes, id, body]() { return notes.save(id, body); }, false)
+                                           : notes.save(id, body);
             co_await std::move(saving);
         }
     }

@@ -17,6 +17,9 @@ namespace kestrine {
 // What one pull works with besides the services.
 struct LibraryPullContext : SyncServices {
     std::shared_ptr<ArticleSideDataStore> sideData;
+    // Note texts are written through it (the pull holds a restore-pause pass: open editors are not
+    // asked to save first, they merge what they hold into the pulled file).
+    std::shared_ptr<NoteWriteGate> noteGate;
     // The signed-in user's id as decimal text; none without a user.
     std::optional<QString> userId;
     // The owner of pulled vocabulary, sentences and annotations: the user's id, -1 without a user.

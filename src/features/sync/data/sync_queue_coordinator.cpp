@@ -166,6 +166,7 @@ QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderCont
     const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
     LibraryPullContext context;
     context.sideData = container->read(articleSideDataStoreProvider);
+    context.noteGate = container->read(noteWriteGateProvider);
     if (session && session->user) {
         context.userId = QString::number(session->user->id);
         context.ownerId = session->user->id;

@@ -7,9 +7,7 @@
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
-#include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
-#include "features/notes/presentation/notes_editor_view.h"
 
 #include <QLoggingCategory>
 
@@ -129,16 +127,10 @@ QCoro::Task<> persistNotesTitle(QPointer<NotesLibraryPageState> state, QString t
     }
     std::function<QCoro::Task<>()> writer
         = [container, noteId, title]() { return titleRewriteFile(container, noteId, title); };
-    // The open editor writes its pending save first and loads the renamed text afterwards, so its
-    // next save keeps the new first line.
-    NotesEditorView* editor = state ? state->editor() : nullptr;
-    if (editor && editor->session()->noteId() == noteId) {
-        auto writing = editor->applyOutsideWrite(std::move(writer));
-        co_await std::move(writing);
-    } else {
-        auto writing = writeNoteFromOutside(container, noteId, std::move(writer));
-        co_await std::move(writing);
-    }
+    // The open editor writes its pending save first and takes up the renamed first line afterwards
+    // (its mode, cursor and history stay), so its next save keeps the new title.
+    auto writing = writeNoteFromOutside(container, noteId, std::move(writer));
+    co_await std::move(writing);
     if (container) {
         container->notifier(notesRefreshCounter).bump();
     }

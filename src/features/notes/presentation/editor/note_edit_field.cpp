@@ -172,6 +172,35 @@ void NoteEditField::applyNoteEdit(const QString& text, NoteCursor cursor)
     commit(text, noteTextChangeBetween(_noteText, text), cursor, false);
 }
 
+void NoteEditField::adoptNoteText(const QString& text)
+{
+    if (text == _noteText) {
+        return;
+    }
+    const NoteTextChange change = noteTextChangeBetween(_noteText, text);
+    const auto shifted = [&change](int position) {
+        if (position <= change.start) {
+            return position;
+        }
+        if (position >= change.start + change.removed) {
+            return position + change.inserted - change.removed;
+        }
+        return change.start + change.inserted;
+    };
+    const NoteCursor before = noteCursor();
+    _typingRun = false;
+    record(change, false);
+    _noteText = text;
+    restyle(change);
+    if (before.isValid()) {
+        setNoteCursor({ shifted(before.base), shifted(before.extent) });
+    }
+    if (_frozenRange) {
+        _frozenRange = std::make_pair(shifted(_frozenRange->first), shifted(_frozenRange->second));
+    }
+    updateFrozen();
+}
+
 void NoteEditField::commit(const QString& text, NoteTextChange change, NoteCursor cursor, bool typing)
 {
     record(change, typing);

@@ -31,6 +31,10 @@ public:
     const QString& noteText() const { return _noteText; }
     // Replaces the text as an editing operation (a step of the history) with the cursor given.
     void applyNoteEdit(const QString& text, NoteCursor cursor);
+    // Takes up a text written from outside the field (a title edit, a capture): the change becomes one
+    // more step of the history, so earlier steps still apply; the cursor keeps its place in the text
+    // around the change; the note is not announced as edited.
+    void adoptNoteText(const QString& text);
 
     NoteCursor noteCursor() const;
     void setNoteCursor(NoteCursor cursor);

@@ -1,6 +1,7 @@
 #include "features/notes/presentation/editor/note_editor_saving.h"
 
 #include "core/async/async_providers.h"
+#include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
@@ -19,6 +20,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcNoteSaving, "kestrine.notes.editor", QtWarningMsg)
 
 const QString kNoteSavingSuffix = QStringLiteral(".md");
+const QString kNoteSavingFailed = QStringLiteral("笔记文件未能写入，修改已保留，将在下次保存时重试");
 
 Expr noteSavingRowOf(const QString& noteId)
 {
@@ -97,22 +99,22 @@ QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& en
     return encryption ? NoteCrypto::encryptWithKey(text, encryption->key, encryption->salt) : text;
 }
 
-QCoro::Task<std::optional<QString>> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request)
+QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request)
 {
     if (!container) {
-        co_return std::nullopt;
+        co_return NoteSaveOutcome {};
     }
     auto entering = container->read(restorePauseProvider)->enter();
     RestorePause::Pass pass = co_await std::move(entering);
     if (!container) {
-        co_return std::nullopt;
+        co_return NoteSaveOutcome {};
     }
     const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
     auto acquiring = gate->acquire(request.noteId);
     KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
     if (!container || gate->revision(request.noteId) != request.revision) {
         // Written over from outside since the editor loaded it: this text must not come back.
-        co_return std::nullopt;
+        co_return NoteSaveOutcome {};
     }
     QString written;
     try {
@@ -122,12 +124,13 @@ QCoro::Task<std::optional<QString>> writeNoteSave(QPointer<ProviderContainer> co
         auto saving = store.save(request.noteId, written);
         co_await std::move(saving);
     } catch (...) {
-        qCDebug(lcNoteSaving) << "note file not written";
-        co_return std::nullopt;
+        qCWarning(lcNoteSaving).noquote() << "note file not written:" << errorText(std::current_exception());
+        co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Failed, QString(), kNoteSavingFailed };
     }
     lane.release();
+    const NoteSaveOutcome outcome { NoteSaveOutcome::Kind::Written, written, QString() };
     if (!container) {
-        co_return written;
+        co_return outcome;
     }
     if (noteEditorSignedIn(*container)) {
         auto upkeep = noteSavingEnsureRow(container, request, written);
@@ -137,7 +140,7 @@ QCoro::Task<std::optional<QString>> writeNoteSave(QPointer<ProviderContainer> co
         auto touching = noteSavingTouch(container, request.noteId);
         co_await std::move(touching);
     }
-    co_return written;
+    co_return outcome;
 }
 
 QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content)
@@ -191,10 +194,7 @@ QCoro::Task<> writeNoteFromOutside(
         co_return;
     }
     const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
-    auto acquiring = gate->acquire(noteId);
-    KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
-    gate->raise(noteId);
-    auto writing = writer();
+    auto writing = gate->writeFromOutside(std::move(noteId), std::move(writer));
     co_await std::move(writing);
 }
 

@@ -4,6 +4,8 @@
 // what they write as values, so a save or push that comes due after the editor went away (or
 // switched to another note) writes exactly what it was given, to the note it was given.
 
+#include "features/notes/data/note_write_gate.h"
+
 #include <QByteArray>
 #include <QPointer>
 #include <QString>
@@ -17,12 +19,8 @@ namespace kestrine {
 
 class ProviderContainer;
 
-// The key of a note that the editor decrypted, and its envelope's salt: the editor keeps these
-// (never the password) to encrypt each save again.
-struct NoteEditorKey {
-    QByteArray key;
-    QByteArray salt;
-};
+// The key of a note that the editor decrypted, and its envelope's salt.
+using NoteEditorKey = NoteKey;
 
 struct NoteSaveRequest {
     QString noteId;
@@ -32,11 +30,27 @@ struct NoteSaveRequest {
     std::optional<NoteEditorKey> encryption;
     // The note's revision when the editor loaded it.
     qint64 revision = 0;
+    // The plain text the file held at that revision (what a text kept after a failure merges against).
+    QString base;
 };
 
-// What a save wrote to the note file, or none when it was dropped (an outside write came after the
-// editor loaded) or failed.
-QCoro::Task<std::optional<QString>> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request);
+// How a save ended.
+struct NoteSaveOutcome {
+    enum class Kind {
+        // The file holds `written`.
+        Written,
+        // An outside write came after the editor loaded: this text was not written.
+        Stale,
+        // The file could not be written; `error` says why.
+        Failed,
+    };
+    Kind kind = Kind::Stale;
+    QString written;
+    QString error;
+};
+
+// Writes a save to the note file (inside the restore pause, holding the note's lane).
+QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request);
 
 // The text a save of `text` writes: encrypted again under the editor's key when it has one.
 QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption);
@@ -45,8 +59,8 @@ QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& en
 // article content store once the row has a sync id. Every failure is ignored.
 QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content);
 
-// An outside write of a note file (title edit, lock, unlock): holds the note's lane, raises its
-// revision and runs the writer.
+// An outside write of a note file (title edit, lock, unlock, import): through the note write gate,
+// so the open editors of the note write their pending saves first and take up the new file after.
 QCoro::Task<> writeNoteFromOutside(
     QPointer<ProviderContainer> container, QString noteId, std::function<QCoro::Task<>()> writer);
 

@@ -8,34 +8,92 @@
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
 #include "features/notes/notes_providers.h"
+#include "features/notes/presentation/editor/note_password_dialog.h"
+
+#include <QLoggingCategory>
 
 namespace kestrine {
 
 namespace {
 
+Q_LOGGING_CATEGORY(lcNoteSession, "kestrine.notes.editor", QtWarningMsg)
+
 const QString kNoteSessionChain = QStringLiteral("save");
 const QString kNoteSessionSuffix = QStringLiteral(".md");
+
+// Plain text and key of an envelope under the first key that opens it.
+std::optional<std::pair<QString, NoteKey>> noteSessionOpenWith(
+    const QString& envelope, std::initializer_list<std::optional<NoteKey>> keys)
+{
+    if (!NoteCrypto::isEnvelope(envelope)) {
+        return std::nullopt;
+    }
+    const QByteArray salt = NoteCrypto::extractSalt(envelope);
+    for (const std::optional<NoteKey>& key : keys) {
+        if (!key || key->salt != salt) {
+            continue;
+        }
+        if (std::optional<QString> plain = NoteCrypto::decryptWithKey(envelope, key->key)) {
+            return std::make_pair(std::move(*plain), *key);
+        }
+    }
+    return std::nullopt;
+}
+
+// Opens an envelope with the password the unlock registry still holds for the note (its salt is
+// noted there); a password that no longer opens it is forgotten. None without a password.
+QCoro::Task<std::optional<std::pair<QString, NoteKey>>> noteSessionOpenFromRegistry(
+    QPointer<ProviderContainer> container, QString noteId, QString envelope)
+{
+    if (!container) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<NoteUnlockRegistry> registry = container->read(noteUnlockRegistryProvider);
+    const std::optional<QString> password = registry->validPassword(noteId);
+    if (!password) {
+        co_return std::nullopt;
+    }
+    const std::shared_ptr<NoteCrypto> crypto = container->read(noteCryptoProvider);
+    try {
+        const QByteArray salt = NoteCrypto::extractSalt(envelope);
+        registry->rememberSalt(noteId, salt);
+        auto decrypting = crypto->decrypt(envelope, *password);
+        QString plain = co_await std::move(decrypting);
+        auto deriving = crypto->deriveKey(*password, salt);
+        QByteArray derived = co_await std::move(deriving);
+        co_return std::make_pair(std::move(plain), NoteKey { std::move(derived), salt });
+    } catch (...) {
+        registry->forget(noteId);
+    }
+    co_return std::nullopt;
+}
 
 } // namespace
 
 NoteEditorSession::NoteEditorSession(ProviderContainer* container, QObject* parent)
-    : QObject(parent)
+    : NoteWriteHolder(parent)
     , _container(container)
+    , _gate(container->read(noteWriteGateProvider))
     , _saveDeadline(container->read(clockProvider))
     , _pushDeadline(container->read(clockProvider))
 {
-    connect(container->read(noteWriteGateProvider).get(), &NoteWriteGate::revised, this, [this](const QString& noteId) {
-        // A writer that went around this session: show what it wrote.
-        if (noteId == _noteId && !_writingOutside && !_loading) {
-            reload();
-        }
-    });
+    _gate->attach(this);
+    const QPointer<NoteEditorSession> self = this;
+    _restoreWatch = container->read(restorePauseProvider)
+                        ->watch([self] { return prepareForRestore(self); },
+                            [self] {
+                                if (self) {
+                                    self->reloadAfterRestore();
+                                }
+                            });
 }
 
 NoteEditorSession::~NoteEditorSession()
 {
+    _gate->detach(this);
     _loads.cancelAll();
     finishDetached(takeFinish());
 }
@@ -74,10 +132,14 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
     _noteId = noteId;
     _folderId = folderId;
     _content.clear();
+    _base.clear();
     _locked = false;
     _decrypting = false;
     _key.reset();
     _loadError.reset();
+    _saveError.reset();
+    _outside = 0;
+    _gone = false;
     reload();
 }
 
@@ -89,7 +151,7 @@ void NoteEditorSession::reload()
 NoteEditorSession::Finish NoteEditorSession::takeFinish()
 {
     Finish finish;
-    if (_noteId.isEmpty() || _loading || _loadError) {
+    if (_noteId.isEmpty() || _loading || _loadError || _gone) {
         _dirty = false;
         _saveDeadline.cancel();
         _pushDeadline.cancel();
@@ -121,7 +183,14 @@ QCoro::Task<> NoteEditorSession::finishNote(
     std::optional<QString> written;
     if (finish.save) {
         auto saving = runSave(chain, container, *finish.save, nullptr);
-        written = co_await std::move(saving);
+        const NoteSaveOutcome outcome = co_await std::move(saving);
+        if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
+            // The note is not shown any more; its text waits with the gate for the next open.
+            co_return;
+        }
+        if (outcome.kind == NoteSaveOutcome::Kind::Written) {
+            written = outcome.written;
+        }
     }
     if (finish.push) {
         auto pushing = pushNoteToService(container, finish.noteId, written.value_or(finish.content));
@@ -171,11 +240,13 @@ QCoro::Task<> NoteEditorSession::load()
             lane.release();
             _revision = revision;
             _content.clear();
+            _base.clear();
             _locked = false;
             _key.reset();
             _loadError.reset();
             _loading = false;
             emit contentReplaced(false);
+            takeUpUnsaved();
             emit stateChanged();
             co_return;
         }
@@ -222,23 +293,12 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
     QString shown = text;
     bool locked = NoteCrypto::isEncrypted(text);
     std::optional<NoteEditorKey> key;
-    const std::shared_ptr<NoteUnlockRegistry> registry = _container->read(noteUnlockRegistryProvider);
     if (locked) {
-        if (const std::optional<QString> password = registry->validPassword(noteId)) {
-            try {
-                const QByteArray salt = NoteCrypto::extractSalt(text);
-                registry->rememberSalt(noteId, salt);
-                const std::shared_ptr<NoteCrypto> crypto = _container->read(noteCryptoProvider);
-                auto decrypting = crypto->decrypt(text, *password);
-                QString plain = co_await std::move(decrypting);
-                auto deriving = crypto->deriveKey(*password, salt);
-                QByteArray derived = co_await std::move(deriving);
-                shown = std::move(plain);
-                key = NoteEditorKey { std::move(derived), salt };
-                locked = false;
-            } catch (...) {
-                registry->forget(noteId);
-            }
+        auto opening = noteSessionOpenFromRegistry(_container, noteId, text);
+        if (auto opened = co_await std::move(opening)) {
+            shown = std::move(opened->first);
+            key = std::move(opened->second);
+            locked = false;
         }
     }
     if (!self || !ticket.isCurrent()) {
@@ -246,13 +306,33 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
     }
     _revision = revision;
     _content = shown;
+    _base = shown;
     _locked = locked;
     _key = std::move(key);
     _loadError.reset();
     _loading = false;
     _dirty = false;
     emit contentReplaced(preview);
+    takeUpUnsaved();
     emit stateChanged();
+}
+
+void NoteEditorSession::takeUpUnsaved()
+{
+    if (_locked || _gone || !_gate->hasUnsaved(_noteId)) {
+        return;
+    }
+    const std::optional<NoteUnsavedText> unsaved = _gate->takeUnsaved(_noteId);
+    const QString merged = noteMergeTexts(unsaved->base, unsaved->text, _base);
+    if (merged == _base) {
+        return;
+    }
+    if (merged != _content) {
+        _content = merged;
+        emit contentAdopted(false);
+    }
+    _saveError = unsaved->error;
+    scheduleSave();
 }
 
 QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title)
@@ -286,7 +366,7 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title)
 
 bool NoteEditorSession::edit(const QString& text)
 {
-    if (_locked || _loading || _loadError || _noteId.isEmpty() || _writingOutside) {
+    if (_locked || _loading || _loadError || _noteId.isEmpty() || isHeldOutside() || _gone) {
         return false;
     }
     _content = text;
@@ -302,12 +382,12 @@ void NoteEditorSession::scheduleSave()
 
 NoteSaveRequest NoteEditorSession::saveRequest() const
 {
-    return NoteSaveRequest { _noteId, _folderId, _content, _key, _revision };
+    return NoteSaveRequest { _noteId, _folderId, _content, _key, _revision, _base };
 }
 
 void NoteEditorSession::onSaveDue()
 {
-    if (!_dirty) {
+    if (!_dirty || _gone) {
         return;
     }
     _dirty = false;
@@ -319,26 +399,58 @@ void NoteEditorSession::startSave(NoteSaveRequest request)
     runSave(_saveChain, _container, std::move(request), this);
 }
 
-QCoro::Task<std::optional<QString>> NoteEditorSession::runSave(std::shared_ptr<KeyedAsyncLock> chain,
+QCoro::Task<NoteSaveOutcome> NoteEditorSession::runSave(std::shared_ptr<KeyedAsyncLock> chain,
     QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session)
 {
     auto acquiring = chain->acquire(kNoteSessionChain);
     KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
     auto writing = writeNoteSave(container, request);
-    std::optional<QString> written = co_await std::move(writing);
-    if (written && session) {
-        session->onSaved(request.noteId, *written);
+    NoteSaveOutcome outcome = co_await std::move(writing);
+    if (outcome.kind == NoteSaveOutcome::Kind::Written && session) {
+        session->onSaved(request, outcome.written);
+    } else if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
+        if (session && session->_noteId == request.noteId) {
+            if (!session->_gone) {
+                session->onSaveFailed(request, outcome.error);
+            }
+        } else if (container) {
+            // Nobody shows the note any more: its text waits for the next open.
+            container->read(noteWriteGateProvider)
+                ->keepUnsaved(
+                    request.noteId, NoteUnsavedText { request.text, request.base, request.encryption, outcome.error });
+        }
     }
-    co_return written;
+    co_return outcome;
 }
 
-void NoteEditorSession::onSaved(const QString& noteId, const QString& written)
+void NoteEditorSession::onSaved(const NoteSaveRequest& request, const QString& written)
 {
-    if (noteId != _noteId || !isSignedIn()) {
+    if (request.noteId != _noteId || _gone) {
+        return;
+    }
+    if (request.revision == _revision) {
+        _base = request.text;
+    }
+    if (_saveError && request.text == _content) {
+        setState([this] { _saveError.reset(); });
+    }
+    if (!isSignedIn()) {
         return;
     }
     _pushContent = written;
     _pushDeadline.start(kPushDelay, [this] { onPushDue(); });
+}
+
+void NoteEditorSession::onSaveFailed(const NoteSaveRequest& request, const QString& error)
+{
+    qCDebug(lcNoteSession) << "save failed; the text stays pending";
+    setState([&] {
+        _saveError = error;
+        // The text stays pending: the next save trigger, a switch or the session's end write it.
+        if (request.revision == _revision) {
+            _dirty = true;
+        }
+    });
 }
 
 void NoteEditorSession::onPushDue()
@@ -348,7 +460,7 @@ void NoteEditorSession::onPushDue()
 
 QCoro::Task<> NoteEditorSession::saveNow()
 {
-    if (_noteId.isEmpty() || _loading || _loadError) {
+    if (_noteId.isEmpty() || _loading || _loadError || _gone) {
         co_return;
     }
     _dirty = false;
@@ -379,7 +491,7 @@ QCoro::Task<> NoteEditorSession::syncToCloud()
         co_return;
     }
     _pushDeadline.cancel();
-    if (!isSignedIn() || _loading || _loadError) {
+    if (!isSignedIn() || _loading || _loadError || _gone) {
         co_return;
     }
     auto pushing = pushNoteToService(_container, _noteId, noteSaveText(_content, _key));
@@ -403,7 +515,8 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
         auto deriving = crypto->deriveKey(password, key.salt);
         key.key = co_await std::move(deriving);
     } catch (...) {
-        const QString message = errorText(std::current_exception());
+        // The same sentence as the lock dialogs', never an exception's class.
+        const QString message = notePasswordFailureText(std::current_exception());
         password.fill(QChar(0));
         if (self && ticket.isCurrent()) {
             setState([this] { _decrypting = false; });
@@ -417,42 +530,208 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
     _container->read(noteUnlockRegistryProvider)->remember(noteId, password, key.salt);
     password.fill(QChar(0));
     _content = plain;
+    _base = plain;
     _key = std::move(key);
     _locked = false;
     _decrypting = false;
     emit contentReplaced(true);
+    takeUpUnsaved();
     emit stateChanged();
     co_return std::nullopt;
 }
 
 QCoro::Task<> NoteEditorSession::applyOutsideWrite(std::function<QCoro::Task<>()> writer)
 {
-    const QPointer<NoteEditorSession> self = this;
-    const QString noteId = _noteId;
-    auto flushing = flushSave();
-    co_await std::move(flushing);
-    if (!self) {
+    auto writing = writeNoteFromOutside(_container, _noteId, std::move(writer));
+    co_await std::move(writing);
+}
+
+QString NoteEditorSession::heldNoteId() const
+{
+    return _gone ? QString() : _noteId;
+}
+
+QCoro::Task<> NoteEditorSession::beginOutsideWrite(bool flush)
+{
+    setState([this] { ++_outside; });
+    if (flush) {
+        auto flushing = flushSave();
+        co_await std::move(flushing);
+    }
+}
+
+QCoro::Task<> NoteEditorSession::endOutsideWrite(QString noteId, std::optional<NoteKey> key)
+{
+    if (noteId != _noteId || _outside == 0) {
         co_return;
     }
-    _writingOutside = true;
-    emit stateChanged();
-    auto writing = writeNoteFromOutside(_container, noteId, std::move(writer));
-    std::exception_ptr failure;
+    auto adopting = adopt(std::move(noteId), std::move(key));
+    co_await std::move(adopting);
+}
+
+QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> handed)
+{
+    const QPointer<NoteEditorSession> self = this;
+    const QPointer<ProviderContainer> container = _container;
+    const std::shared_ptr<NoteWriteGate> gate = _gate;
+    // Saves still in flight end first (written, or dropped as stale).
+    {
+        std::shared_ptr<KeyedAsyncLock> chain = _saveChain;
+        auto waiting = chain->acquire(kNoteSessionChain);
+        KeyedAsyncLock::Guard turn = co_await std::move(waiting);
+    }
+    bool exists = false;
+    QString raw;
+    qint64 revision = 0;
+    bool failed = false;
     try {
-        co_await std::move(writing);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        _writingOutside = false;
-        if (noteId == _noteId) {
-            auto loading = load();
-            co_await std::move(loading);
+        if (!container) {
+            co_return;
         }
+        auto opening = container->future(localNoteFileStoreInitProvider);
+        const LocalNoteFileStore store = co_await std::move(opening);
+        auto acquiring = gate->acquire(noteId);
+        KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
+        revision = gate->revision(noteId);
+        auto checking = store.exists(noteId);
+        exists = co_await std::move(checking);
+        if (exists) {
+            auto reading = store.read(noteId);
+            raw = (co_await std::move(reading)).value_or(QString());
+        }
+    } catch (...) {
+        failed = true;
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    std::optional<QString> plain;
+    std::optional<NoteKey> key;
+    if (exists && !failed && NoteCrypto::isEncrypted(raw) && self) {
+        if (auto opened = noteSessionOpenWith(raw, { handed, _key })) {
+            plain = std::move(opened->first);
+            key = std::move(opened->second);
+        } else {
+            auto opening = noteSessionOpenFromRegistry(container, noteId, raw);
+            if (auto fromRegistry = co_await std::move(opening)) {
+                plain = std::move(fromRegistry->first);
+                key = std::move(fromRegistry->second);
+            }
+        }
+    } else if (exists && !failed) {
+        plain = raw;
     }
+    if (!self || noteId != _noteId || _outside == 0) {
+        co_return;
+    }
+    --_outside;
+    if (failed) {
+        reload();
+        co_return;
+    }
+    if (!exists) {
+        closeGone();
+        co_return;
+    }
+    applyAdopted(raw, revision, plain, std::move(key));
+}
+
+void NoteEditorSession::applyAdopted(
+    const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key)
+{
+    const bool wasLocked = _locked;
+    _revision = revision;
+    if (!plain) {
+        // Locked by a write this editor holds no key for: it shows the note locked.
+        _content = raw;
+        _base = raw;
+        _locked = true;
+        _key.reset();
+        _dirty = false;
+        _saveDeadline.cancel();
+        emit contentAdopted(true);
+        emit stateChanged();
+        return;
+    }
+    const bool unsaved = !wasLocked && _content != _base;
+    const QString next = unsaved ? noteMergeTexts(_base, _content, *plain) : *plain;
+    _base = *plain;
+    _key = std::move(key);
+    _locked = false;
+    if (wasLocked || next != _content) {
+        _content = next;
+        emit contentAdopted(wasLocked);
+    }
+    if (next != *plain) {
+        scheduleSave();
+    }
+    if (wasLocked) {
+        takeUpUnsaved();
+    }
+    emit stateChanged();
+}
+
+void NoteEditorSession::noteRemoved(const QString& noteId)
+{
+    if (noteId != _noteId || _gone) {
+        return;
+    }
+    _gone = true;
+    _outside = 0;
+    _dirty = false;
+    _saveError.reset();
+    _saveDeadline.cancel();
+    _pushDeadline.cancel();
+    _loads.cancelAll();
+    _loading = false;
+    emit stateChanged();
+    emit noteClosed();
+}
+
+void NoteEditorSession::closeGone()
+{
+    if (!_gone && !_noteId.isEmpty()) {
+        _gate->announceGone(_noteId);
+    }
+}
+
+QCoro::Task<> NoteEditorSession::prepareForRestore(QPointer<NoteEditorSession> session)
+{
+    if (!session) {
+        co_return;
+    }
+    session->setState([&] { session->_restoring = true; });
+    auto flushing = session->flushSave();
+    co_await std::move(flushing);
+}
+
+QCoro::Task<> NoteEditorSession::reloadAfterRestore()
+{
+    const QPointer<NoteEditorSession> self = this;
+    const QPointer<ProviderContainer> container = _container;
+    const QString noteId = _noteId;
+    if (!_restoring) {
+        co_return;
+    }
+    _restoring = false;
+    if (noteId.isEmpty() || _gone || !container) {
+        emit stateChanged();
+        co_return;
+    }
+    bool exists = true;
+    try {
+        auto opening = container->future(localNoteFileStoreInitProvider);
+        const LocalNoteFileStore store = co_await std::move(opening);
+        auto checking = store.exists(noteId);
+        exists = co_await std::move(checking);
+    } catch (...) {
+        qCDebug(lcNoteSession) << "restored note not checked";
+    }
+    if (!self || noteId != _noteId) {
+        co_return;
+    }
+    if (!exists) {
+        closeGone();
+        co_return;
+    }
+    reload();
 }
 
 } // namespace kestrine

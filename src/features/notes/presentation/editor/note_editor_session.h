@@ -3,6 +3,8 @@
 #include "core/async/clock_debounce.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/load_sequence.h"
+#include "core/storage/restore_pause.h"
+#include "features/notes/data/note_write_gate.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 
 #include <QObject>
@@ -23,7 +25,15 @@ class ProviderContainer;
 // lock, the save 800 ms after the last change and the push 5 s after the last save. Saves run one
 // after another and each is bound to the note and text it was made for: switching to another note
 // or destroying the session writes a pending save first, to its own note, and then pushes it.
-class NoteEditorSession final : public QObject {
+//
+// The session holds its note at the note write gate: an outside write of the note (title edit,
+// lock, unlock, capture, import, pull) first has it write its pending save, and afterwards it takes
+// up the file without a reload (the learner's mode, cursor and history stay); a removal closes the
+// note unsaved. A failed save keeps the text pending, shows why, and is tried again on the next save
+// and on a switch; a text that still cannot be written stays with the gate until the note is
+// opened again. A restore has it write its pending save before the library is replaced, and it
+// loads the note again afterwards (or closes it when the restored library has no such note).
+class NoteEditorSession final : public NoteWriteHolder {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditorSession)
 
@@ -50,12 +60,18 @@ public:
     bool isDecrypting() const { return _decrypting; }
     bool isSavePending() const { return _dirty; }
     bool isPushPending() const { return _pushDeadline.isActive(); }
+    // The sentence of the last failed save, while its text is not written.
+    const std::optional<QString>& saveError() const { return _saveError; }
+    // An outside write or a restore runs: no edits are taken meanwhile.
+    bool isHeldOutside() const { return _outside > 0 || _restoring; }
+    // The note was removed (or is gone after a restore): nothing is saved or pushed any more.
+    bool isClosed() const { return _gone; }
     bool isSignedIn() const;
     // True while the session is not loaded; false without a user; else the user's local flag.
     bool isLocal() const;
 
     // A change of the text by the learner or an editing operation; saved after the pause. Refused
-    // (false) while the note is shown locked or not loaded.
+    // (false) while the note is shown locked, not loaded, held by an outside write or closed.
     bool edit(const QString& text);
     void scheduleSave();
     // Saves now (the pending save included) and waits for it.
@@ -64,16 +80,27 @@ public:
     QCoro::Task<> flushSave();
     // Saves now, then pushes now instead of after the pause.
     QCoro::Task<> syncToCloud();
-    // Unlocks with the password; the error's text form on failure.
+    // Unlocks with the password; the failure's sentence on failure.
     QCoro::Task<std::optional<QString>> unlock(QString password);
-    // The one entry for writers of the note file from outside: writes the pending save, runs the
-    // writer under a new revision, then loads the note again from its file.
+    // Writes the open note from outside through the note write gate (see `writeNoteFromOutside`).
     QCoro::Task<> applyOutsideWrite(std::function<QCoro::Task<>()> writer);
+
+    // ---- the note write gate
+    QString heldNoteId() const override;
+    QCoro::Task<> beginOutsideWrite(bool flush) override;
+    QCoro::Task<> endOutsideWrite(QString noteId, std::optional<NoteKey> key) override;
+    void noteRemoved(const QString& noteId) override;
 
 Q_SIGNALS:
     void stateChanged();
     // The text was replaced by a load or an unlock; `preview` is the mode a load opens in.
     void contentReplaced(bool preview);
+    // The text was taken up from the file after an outside write; the mode stays. `whole`: the
+    // shown text changed as a whole (a locked note came open or went locked), so no history of the
+    // old text applies; otherwise the change is one more step of the history.
+    void contentAdopted(bool whole);
+    // The note is gone: the session shows it no more.
+    void noteClosed();
 
 private:
     struct Finish {
@@ -86,35 +113,52 @@ private:
     QCoro::Task<> load();
     QCoro::Task<> applyLoaded(QString text, qint64 revision, LoadSequence::Ticket ticket);
     QCoro::Task<> ensureLoadedRow(QString noteId, QString title);
+    QCoro::Task<> adopt(QString noteId, std::optional<NoteKey> handed);
+    void applyAdopted(
+        const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key);
+    // Merges a text the gate kept from a failed save into the open, unlocked note.
+    void takeUpUnsaved();
+    void closeGone();
+    QCoro::Task<> reloadAfterRestore();
     NoteSaveRequest saveRequest() const;
     void onSaveDue();
     void onPushDue();
     void startSave(NoteSaveRequest request);
-    void onSaved(const QString& noteId, const QString& written);
+    void onSaved(const NoteSaveRequest& request, const QString& written);
+    void onSaveFailed(const NoteSaveRequest& request, const QString& error);
     Finish takeFinish();
     void finishDetached(Finish finish);
     void setState(std::function<void()> change);
 
-    static QCoro::Task<std::optional<QString>> runSave(std::shared_ptr<KeyedAsyncLock> chain,
+    static QCoro::Task<NoteSaveOutcome> runSave(std::shared_ptr<KeyedAsyncLock> chain,
         QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session);
     static QCoro::Task<> finishNote(
         std::shared_ptr<KeyedAsyncLock> chain, QPointer<ProviderContainer> container, Finish finish);
+    static QCoro::Task<> prepareForRestore(QPointer<NoteEditorSession> session);
 
     QPointer<ProviderContainer> _container;
+    std::shared_ptr<NoteWriteGate> _gate;
     std::shared_ptr<KeyedAsyncLock> _saveChain = std::make_shared<KeyedAsyncLock>();
     LoadSequence _loads;
     ClockDebounce _saveDeadline;
     ClockDebounce _pushDeadline;
+    RestorePause::Watch _restoreWatch;
     QString _noteId;
     std::optional<qint64> _folderId;
     QString _content;
+    // The plain text the file holds at `_revision`, as far as this session knows: what an outside
+    // write is merged against.
+    QString _base;
     qint64 _revision = 0;
     bool _loading = false;
     std::optional<QString> _loadError;
     bool _locked = false;
     bool _decrypting = false;
     bool _dirty = false;
-    bool _writingOutside = false;
+    std::optional<QString> _saveError;
+    int _outside = 0;
+    bool _restoring = false;
+    bool _gone = false;
     std::optional<NoteEditorKey> _key;
     QString _pushContent;
 };

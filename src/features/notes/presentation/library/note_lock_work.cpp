@@ -9,9 +9,7 @@
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
-#include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
-#include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/sync_providers.h"
 
 #include <QLoggingCategory>
@@ -66,8 +64,18 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
             if (NoteCrypto::isEncrypted(text) && !NoteCrypto::isEnvelope(text)) {
                 throw StateError(kLockMarkerLine);
             }
-            auto encrypting = container->read(noteCryptoProvider)->encrypt(text, password);
+            const std::shared_ptr<NoteCrypto> crypto = container->read(noteCryptoProvider);
+            auto encrypting = crypto->encrypt(text, password);
             result = co_await std::move(encrypting);
+            if (NoteCrypto::isEnvelope(result) && result != text) {
+                // The open editor of the note keeps showing it and saves it under this key.
+                const QByteArray salt = NoteCrypto::extractSalt(result);
+                auto deriving = crypto->deriveKey(password, salt);
+                QByteArray key = co_await std::move(deriving);
+                if (container) {
+                    container->read(noteWriteGateProvider)->handOverKey(noteId, NoteKey { std::move(key), salt });
+                }
+            }
         } else {
             auto decrypting = decryptNoteTrying(container, text, password);
             result = co_await std::move(decrypting);
@@ -107,20 +115,14 @@ QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QSt
     co_return false;
 }
 
-QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId,
-    QString password, NoteLockKind kind)
+QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId, QString password, NoteLockKind kind)
 {
     auto outcome = std::make_shared<NoteLockOutcome>();
     auto writer = [container, noteId, password, kind, outcome]() -> QCoro::Task<> {
         return noteLockWrite(container, noteId, password, kind, outcome);
     };
-    if (editor && editor->session() && editor->session()->noteId() == noteId) {
-        auto applying = editor->applyOutsideWrite(writer);
-        co_await std::move(applying);
-    } else {
-        auto writing = writeNoteFromOutside(container, noteId, writer);
-        co_await std::move(writing);
-    }
+    auto writing = writeNoteFromOutside(container, noteId, writer);
+    co_await std::move(writing);
     if (!container) {
         co_return;
     }
@@ -152,18 +154,14 @@ QCoro::Task<QString> decryptNoteTrying(QPointer<ProviderContainer> container, QS
     co_return co_await std::move(retrying);
 }
 
-QCoro::Task<> lockNoteWithPassword(
-    QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password)
+QCoro::Task<> lockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password)
 {
-    return noteLockRun(
-        std::move(container), std::move(editor), std::move(noteId), std::move(password), NoteLockKind::Lock);
+    return noteLockRun(std::move(container), std::move(noteId), std::move(password), NoteLockKind::Lock);
 }
 
-QCoro::Task<> unlockNoteWithPassword(
-    QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password)
+QCoro::Task<> unlockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password)
 {
-    return noteLockRun(
-        std::move(container), std::move(editor), std::move(noteId), std::move(password), NoteLockKind::Unlock);
+    return noteLockRun(std::move(container), std::move(noteId), std::move(password), NoteLockKind::Unlock);
 }
 
 } // namespace kestrine

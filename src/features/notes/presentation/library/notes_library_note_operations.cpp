@@ -54,9 +54,14 @@ const QString kUnlocked = QStringLiteral("已解除锁定");
 QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId) const
 {
     const auto self = shared_from_this();
-    auto loading = container()->future(localNoteFileStoreInitProvider);
+    ProviderContainer* scope = container();
+    auto loading = scope->future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore store = co_await std::move(loading);
-    auto removing = store.remove(noteId);
+    // Through the gate: an editor that shows the note closes it unsaved, and no save prepared before
+    // writes the file back.
+    auto removing = scope->read(noteWriteGateProvider)->removeFromOutside(noteId, [store, noteId]() {
+        return store.remove(noteId);
+    });
     co_await std::move(removing);
 }
 
@@ -66,10 +71,10 @@ QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row) const
     const QPointer<ProviderContainer> scope = container();
     const QString noteId = NotesLibraryStore::noteIdOf(row);
     try {
+        auto removing = deleteNoteFile(noteId);
+        co_await std::move(removing);
         auto loading = scope->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore store = co_await std::move(loading);
-        auto removing = store.remove(noteId);
-        co_await std::move(removing);
         auto clearing = store.deleteAttachmentDir(noteId);
         co_await std::move(clearing);
         if (scope && row.sourceType == kShootNoteSourceType) {
@@ -79,16 +84,6 @@ QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row) const
     } catch (...) {
         qCDebug(lcLibraryOperations) << "files of a deleted note left:" << errorText(std::current_exception());
     }
-}
-
-void NotesLibraryOperations::closeOpenNote()
-{
-    _state.update([this] {
-        _state._selectedDocId.reset();
-        _state._selectedDocTitle.reset();
-        _state._selectedArticleId.reset();
-        ++_state._panelGeneration;
-    });
 }
 
 QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qint64> targetFolderId)
@@ -191,7 +186,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
             bumpRefresh(*scope);
         }
         if (alive && _state._selectedDocId == noteId) {
-            closeOpenNote();
+            _state.closeOpenNote();
         }
         bumpRefresh(*scope);
         if (alive) {
@@ -252,7 +247,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString
         if (alive) {
             _state.update([this, bookArticleId] { _state._expandedBookIds.remove(bookArticleId); });
             if (book && _state._selectedDocId == NotesLibraryStore::noteIdOf(*book)) {
-                closeOpenNote();
+                _state.closeOpenNote();
             }
         }
         bumpRefresh(*scope);
@@ -279,7 +274,9 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     try {
         auto loading = scope->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore files = co_await std::move(loading);
-        auto saving = files.save(noteId, QString());
+        auto saving = scope->read(noteWriteGateProvider)
+                          ->writeFromOutside(
+                              noteId, [files, noteId]() { return files.save(noteId, QString()); }, false);
         co_await std::move(saving);
     } catch (...) {
         qCWarning(lcLibraryOperations).noquote()
@@ -381,9 +378,8 @@ QCoro::Task<> NotesLibraryOperations::runLockDialog(
         co_return;
     }
     const QPointer<QWidget> alive = _host;
-    request.onSubmit
-        = [scope = QPointer<ProviderContainer>(container()), editor = QPointer<NotesEditorView>(_state.editor()),
-              noteId, work](QString password) { return work(scope, editor, noteId, std::move(password)); };
+    request.onSubmit = [scope = QPointer<ProviderContainer>(container()), noteId, work](
+                           QString password) { return work(scope, noteId, std::move(password)); };
     auto running = NotePasswordDialog::run(*host, std::move(request));
     const bool done = co_await std::move(running);
     if (alive && done) {

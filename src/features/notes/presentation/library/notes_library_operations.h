@@ -17,7 +17,6 @@
 
 namespace kestrine {
 
-class NotesEditorView;
 class NotesLibraryPageState;
 class OverlayHost;
 class ProviderContainer;
@@ -56,7 +55,6 @@ private:
     static QDateTime now(ProviderContainer& scope);
     static void bumpRefresh(ProviderContainer& scope);
     static void reloadNotes(ProviderContainer& scope);
-    void closeOpenNote();
     QCoro::Task<> deleteNoteFile(QString noteId) const;
     // The note file, the attachment folder and (quick capture) the capture files of a row; failures
     // are ignored.
@@ -64,8 +62,7 @@ private:
     // Deletes the synced notes among `rows` at the service (signed in only); the message about those
     // that failed, or an empty text.
     QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows);
-    using NoteLockWork = QCoro::Task<> (*)(
-        QPointer<ProviderContainer> container, QPointer<NotesEditorView> editor, QString noteId, QString password);
+    using NoteLockWork = QCoro::Task<> (*)(QPointer<ProviderContainer> container, QString noteId, QString password);
     // The password dialog of `request` running `work` on the note; `doneMessage` after it succeeded.
     QCoro::Task<> runLockDialog(QString noteId, NotePasswordRequest request, NoteLockWork work, QString doneMessage);
 

@@ -53,6 +53,26 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
     , _host(host)
     , _operations(std::make_shared<NotesLibraryOperations>(*this))
 {
+    if (ProviderContainer* container = context.container) {
+        // Whatever removed the open note's file (a note, folder or book delete, a restore), the note
+        // closes on every layout, whichever folder is selected.
+        connect(
+            container->read(noteWriteGateProvider).get(), &NoteWriteGate::removed, this, [this](const QString& noteId) {
+                if (_selectedDocId == noteId) {
+                    closeOpenNote();
+                }
+            });
+    }
+}
+
+void NotesLibraryPageState::closeOpenNote()
+{
+    update([this] {
+        _selectedDocId.reset();
+        _selectedDocTitle.reset();
+        _selectedArticleId.reset();
+        ++_panelGeneration;
+    });
 }
 
 // Closing the screen within the delay starts no sync: the timer goes with the state.

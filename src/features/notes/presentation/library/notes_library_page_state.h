@@ -78,6 +78,8 @@ public:
     NotesLibraryOperations* operations() const { return _operations.get(); }
 
     // ---- operations of the page
+    // No note is open any more (it was deleted, or its file is gone).
+    void closeOpenNote();
     void onSelectDoc(const QString& noteId, std::optional<qint64> articleId, const QString& title);
     QCoro::Task<> loadLocalTitle(QString noteId);
     void onPanelLocateWord(const QString& word);

@@ -15,6 +15,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QEasingCurve>
+#include <QHelpEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -26,6 +27,7 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolTip>
 
 #include <algorithm>
 
@@ -38,6 +40,9 @@ namespace {
 namespace style = note_preview_style;
 
 constexpr int kNotePreviewScrollMs = 500;
+const QString kPreviewImageViewTip = QStringLiteral("查看大图");
+const QString kPreviewImageEditTip = QStringLiteral("编辑样式");
+const QString kPreviewImageDeleteTip = QStringLiteral("删除");
 
 QColor notePreviewCardColor(const QTextFrame* frame, int alpha)
 {
@@ -226,8 +231,9 @@ NotePreviewView::Hit NotePreviewView::hitAt(QPoint viewportPoint) const
         case NoteImageObject::Button::View:
             return { Action::ImageView, i };
         case NoteImageObject::Button::Edit:
-        case NoteImageObject::Button::Picture:
             return { Action::ImageEdit, i };
+        case NoteImageObject::Button::Picture:
+            return { Action::ImageEdit, i, true };
         case NoteImageObject::Button::Delete:
             return { Action::ImageDelete, i };
         case NoteImageObject::Button::None:
@@ -235,6 +241,36 @@ NotePreviewView::Hit NotePreviewView::hitAt(QPoint viewportPoint) const
         }
     }
     return {};
+}
+
+QString NotePreviewView::toolTipAt(QPoint viewportPoint) const
+{
+    const Hit hit = hitAt(viewportPoint);
+    switch (hit.action) {
+    case Action::ImageView:
+        return kPreviewImageViewTip;
+    case Action::ImageEdit:
+        return hit.onPicture ? QString() : kPreviewImageEditTip;
+    case Action::ImageDelete:
+        return kPreviewImageDeleteTip;
+    case Action::CardClose:
+    case Action::None:
+        break;
+    }
+    return {};
+}
+
+bool NotePreviewView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return QTextBrowser::viewportEvent(event);
 }
 
 void NotePreviewView::runAction(const Hit& hit)

@@ -63,6 +63,9 @@ public:
     // The close control of a card and the rectangle of an image object, in content coordinates.
     QRectF cardCloseRect(int placement) const;
     QRectF imageObjectRect(int placement) const;
+    // The tooltip of an image card's header button at a viewport point ("查看大图", "编辑样式",
+    // "删除"); empty elsewhere.
+    QString toolTipAt(QPoint viewportPoint) const;
 
 Q_SIGNALS:
     void cardCloseRequested(int cardIndex);
@@ -87,6 +90,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
@@ -94,6 +98,8 @@ private:
     struct Hit {
         Action action = Action::None;
         int placement = -1;
+        // An image edit from a tap on the picture rather than on its header button.
+        bool onPicture = false;
     };
 
     void rebuild();

@@ -1,0 +1,211 @@
+#include "features/notes/data/note_write_gate.h"
+
+#include <exception>
+#include <vector>
+
+namespace kestrine {
+
+NoteWriteGate::OutsideWrite::OutsideWrite(OutsideWrite&& other) noexcept
+    : _gate(std::exchange(other._gate, {}))
+    , _noteId(std::move(other._noteId))
+    , _holders(std::move(other._holders))
+    , _open(std::exchange(other._open, false))
+{
+}
+
+NoteWriteGate::OutsideWrite& NoteWriteGate::OutsideWrite::operator=(OutsideWrite&& other) noexcept
+{
+    if (this != &other) {
+        (void)finish();
+        _gate = std::exchange(other._gate, {});
+        _noteId = std::move(other._noteId);
+        _holders = std::move(other._holders);
+        _open = std::exchange(other._open, false);
+    }
+    return *this;
+}
+
+QCoro::Task<KeyedAsyncLock::Guard> NoteWriteGate::OutsideWrite::acquire() const
+{
+    const QPointer<NoteWriteGate> gate = _gate;
+    const QString noteId = _noteId;
+    if (!gate) {
+        co_return KeyedAsyncLock::Guard();
+    }
+    auto acquiring = gate->acquire(noteId);
+    co_return co_await std::move(acquiring);
+}
+
+void NoteWriteGate::OutsideWrite::raise() const
+{
+    if (_gate) {
+        _gate->raise(_noteId);
+    }
+}
+
+QCoro::Task<> NoteWriteGate::OutsideWrite::finish()
+{
+    if (!std::exchange(_open, false)) {
+        co_return;
+    }
+    const std::optional<NoteKey> key = _gate && _gate->_handedKeys.contains(_noteId)
+        ? std::optional(_gate->_handedKeys.take(_noteId))
+        : std::nullopt;
+    // Started together, then waited for: the object may be gone by then, so nothing of it is read.
+    std::vector<QCoro::Task<>> adoptions;
+    for (const QPointer<NoteWriteHolder>& holder : std::as_const(_holders)) {
+        if (holder) {
+            adoptions.push_back(holder->endOutsideWrite(_noteId, key));
+        }
+    }
+    for (QCoro::Task<>& adopting : adoptions) {
+        co_await std::move(adopting);
+    }
+}
+
+void NoteWriteGate::OutsideWrite::finishRemoved()
+{
+    if (!std::exchange(_open, false)) {
+        return;
+    }
+    if (_gate) {
+        _gate->_handedKeys.remove(_noteId);
+        // Nothing typed into a removed note may come back through a later open.
+        _gate->_unsaved.remove(_noteId);
+    }
+    for (const QPointer<NoteWriteHolder>& holder : std::as_const(_holders)) {
+        if (holder) {
+            holder->noteRemoved(_noteId);
+        }
+    }
+    if (_gate) {
+        emit _gate->removed(_noteId);
+    }
+}
+
+NoteWriteGate::NoteWriteGate(QObject* parent)
+    : QObject(parent)
+{
+}
+
+NoteWriteGate::~NoteWriteGate() = default;
+
+void NoteWriteGate::attach(NoteWriteHolder* holder)
+{
+    if (!_holders.contains(holder)) {
+        _holders.append(holder);
+    }
+}
+
+void NoteWriteGate::detach(NoteWriteHolder* holder)
+{
+    _holders.removeAll(holder);
+}
+
+QList<QPointer<NoteWriteHolder>> NoteWriteGate::holdersOf(const QString& noteId) const
+{
+    QList<QPointer<NoteWriteHolder>> found;
+    for (const QPointer<NoteWriteHolder>& holder : _holders) {
+        if (holder && !noteId.isEmpty() && holder->heldNoteId() == noteId) {
+            found.append(holder);
+        }
+    }
+    return found;
+}
+
+void NoteWriteGate::raise(const QString& noteId)
+{
+    _revisions[noteId] = revision(noteId) + 1;
+    emit revised(noteId);
+}
+
+QCoro::Task<NoteWriteGate::OutsideWrite> NoteWriteGate::beginOutsideWrite(QString noteId, bool flushEditors)
+{
+    OutsideWrite write;
+    write._gate = this;
+    write._noteId = noteId;
+    write._holders = holdersOf(noteId);
+    write._open = true;
+    // Every holder stops taking edits before any of them waits for its save.
+    std::vector<QCoro::Task<>> flushes;
+    for (const QPointer<NoteWriteHolder>& holder : std::as_const(write._holders)) {
+        flushes.push_back(holder->beginOutsideWrite(flushEditors));
+    }
+    for (QCoro::Task<>& flushing : flushes) {
+        co_await std::move(flushing);
+    }
+    co_return write;
+}
+
+namespace {
+
+// The failure of a writer, or none.
+struct NoteGateFailure {
+    std::exception_ptr error;
+};
+
+// Runs `writer` holding the note's lane under a raised revision (raised first: a save prepared before
+// is dropped instead of undoing the write).
+QCoro::Task<NoteGateFailure> noteGateRun(const NoteWriteGate::OutsideWrite& write, NoteWriteGate::Writer writer)
+{
+    auto acquiring = write.acquire();
+    KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
+    write.raise();
+    try {
+        auto writing = writer();
+        co_await std::move(writing);
+    } catch (...) {
+        co_return NoteGateFailure { std::current_exception() };
+    }
+    co_return NoteGateFailure {};
+}
+
+} // namespace
+
+QCoro::Task<> NoteWriteGate::writeFromOutside(QString noteId, Writer writer, bool flushEditors)
+{
+    auto beginning = beginOutsideWrite(noteId, flushEditors);
+    OutsideWrite write = co_await std::move(beginning);
+    auto running = noteGateRun(write, std::move(writer));
+    const std::exception_ptr failure = (co_await std::move(running)).error;
+    auto finishing = write.finish();
+    co_await std::move(finishing);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> NoteWriteGate::removeFromOutside(QString noteId, Writer remover)
+{
+    auto beginning = beginOutsideWrite(noteId, false);
+    OutsideWrite write = co_await std::move(beginning);
+    auto running = noteGateRun(write, std::move(remover));
+    const std::exception_ptr failure = (co_await std::move(running)).error;
+    if (failure) {
+        auto finishing = write.finish();
+        co_await std::move(finishing);
+        std::rethrow_exception(failure);
+    }
+    write.finishRemoved();
+}
+
+void NoteWriteGate::announceGone(const QString& noteId)
+{
+    OutsideWrite write;
+    write._gate = this;
+    write._noteId = noteId;
+    write._holders = holdersOf(noteId);
+    write._open = true;
+    raise(noteId);
+    write.finishRemoved();
+}
+
+std::optional<NoteUnsavedText> NoteWriteGate::takeUnsaved(const QString& noteId)
+{
+    if (!_unsaved.contains(noteId)) {
+        return std::nullopt;
+    }
+    return _unsaved.take(noteId);
+}
+
+} // namespace kestrine
