@@ -5,7 +5,9 @@
 #
 # Without options: the unoptimised Debug build in build/, with the tests (what scripts/test.sh uses).
 # --release: the optimised Release build in build-release/, with the benchmarks and without the
-# tests (what scripts/run.sh uses). --dir and --type choose another folder or build type.
+# tests (what scripts/run.sh uses). --fuzz: the fuzz targets of fuzz/ in build-fuzz/, with clang,
+# everything under ASan and UBSan (never built otherwise; heavy: keep to -j 8). --dir and --type
+# choose another folder or build type.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
@@ -21,6 +23,8 @@ options=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --release) dir=build-release; build_type=Release; options=(-DKESTRINE_BUILD_TESTS=OFF); shift ;;
+    --fuzz) dir=build-fuzz; build_type=Debug
+      options=(-DKESTRINE_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); shift ;;
     --dir) dir="$2"; shift 2 ;;
     --type) build_type="$2"; shift 2 ;;
     *) break ;;

@@ -11,7 +11,7 @@ import shutil
 import subprocess
 import sys
 
-FOLDERS = ("src", "runner", "webview", "tools", "bench", "tests")
+FOLDERS = ("src", "runner", "webview", "tools", "bench", "tests", "fuzz")
 SUFFIXES = (".cpp", ".h")
 
 

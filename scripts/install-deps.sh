@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The one list of Debian 12 packages that Kestrine builds, runs and tests with.
 # Idempotent: installs only what is missing, refreshing the package lists once when needed.
+# --fuzz also installs what the fuzz targets of fuzz/ need (clang and libFuzzer's runtime); nothing
+# else asks for them.
 set -euo pipefail
 
 packages=(
@@ -24,6 +26,10 @@ packages=(
   # fonts: CJK text and the Material icon font
   fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont
 )
+
+if [ "${1:-}" = --fuzz ]; then
+  packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,16 @@
+// What every fuzz target shares: one offscreen application for the process, made before the first
+// input, and no leak report at exit (the toolkit keeps caches for the life of the process).
+#include <QGuiApplication>
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}

@@ -1,0 +1,76 @@
+// The markdown renderer: any text is built into a document and painted, at two widths. The first
+// byte picks the options: an image hook answering in each of its ways, pieces composed after the
+// caller's own content, code colours. Formulas stay text: their typesetting runs on a script
+// worker, which these runs never start.
+#include "shared/markdown/markdown_renderer.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cstdint>
+
+using namespace kestrine;
+
+namespace {
+
+MarkdownImage fuzzImage(const MarkdownImageRequest& request)
+{
+    switch (qHash(request.source) % 4) {
+    case 0:
+        return MarkdownImage::message(request.alt);
+    case 1: {
+        QImage image(3, 2, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return MarkdownImage::picture(image, QSizeF(request.title.size(), request.alt.size()));
+    }
+    case 2:
+        return MarkdownImage::bytes(request.alt.toUtf8(), request.title);
+    default:
+        return MarkdownImage::picture(QImage());
+    }
+}
+
+void paint(QTextDocument& document, int width)
+{
+    document.setTextWidth(width);
+    // Only the top of a long document: painting is what is checked, not how much of it.
+    const int height = int(qBound(1.0, document.size().height(), 2000.0));
+    QImage page(width, height, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    document.drawContents(&painter, QRectF(0, 0, width, height));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const uint8_t flags = data[0];
+    const QString markdown = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    MarkdownOptions options;
+    options.math = false;
+    options.highlightCode = (flags & 4) != 0;
+    if (flags & 1) {
+        options.images = fuzzImage;
+    }
+    const MarkdownRenderer renderer(options);
+    QTextDocument document;
+    if (flags & 2) {
+        // Appended after content of the caller's own, inside a frame, as screens compose pieces.
+        QTextCursor cursor(&document);
+        cursor.insertText(QStringLiteral("before"));
+        cursor.insertFrame(QTextFrameFormat());
+        renderer.render(cursor, markdown);
+        renderer.render(cursor, markdown);
+    } else {
+        renderer.renderDocument(document, markdown);
+    }
+    paint(document, 400);
+    paint(document, 90);
+    return 0;
+}
