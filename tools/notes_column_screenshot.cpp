@@ -2,7 +2,8 @@
 // bar, offscreen into a PNG, alone or under one of its messages or dialogs:
 //   QT_QPA_PLATFORM=offscreen build/bin/notes_column_screenshot --view analysis --output a.png
 // --view: column (default), warning, error, toast (the snack bars), annotation, analysis (the deep
-// analysis of "take off"), login (the sign-in alert), import, import-url, attachments, share.
+// analysis of "take off"), login (the sign-in alert), import, import-url, attachments, share,
+// save-failed (a line typed that cannot be written: the failure above the field, the text kept).
 // --size WxH (default 1280x800); --phone lays the column out as on a phone (give a phone size,
 // such as 390x844).
 #include "core/async/async_providers.h"
@@ -18,11 +19,13 @@
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/domain/analysis_models.h"
+#include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/presentation/column/notes_ai_dialogs.h"
 #include "features/notes/presentation/column/notes_attachments_dialog.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/column/notes_import_dialog.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
@@ -48,7 +51,8 @@ namespace {
 
 const QStringList kColumnViews { QStringLiteral("column"), QStringLiteral("warning"), QStringLiteral("error"),
     QStringLiteral("toast"), QStringLiteral("annotation"), QStringLiteral("analysis"), QStringLiteral("login"),
-    QStringLiteral("import"), QStringLiteral("import-url"), QStringLiteral("attachments"), QStringLiteral("share") };
+    QStringLiteral("import"), QStringLiteral("import-url"), QStringLiteral("attachments"), QStringLiteral("share"),
+    QStringLiteral("save-failed") };
 
 const QString kColumnNote
     = QStringLiteral("# Reading notes\n\nThe plane will take off at noon.\n\n"
@@ -107,6 +111,18 @@ void showColumnView(const QString& view, NotesEditorColumn* column, OverlayHost*
     }
 }
 
+// Types a line at the end of the note after its file was made unwritable (a folder in its place),
+// and saves at once: the column as the learner sees it when a save fails.
+void failSave(NotesEditorView* editor, const QString& notePath)
+{
+    QFile::remove(notePath);
+    QDir().mkpath(notePath);
+    editor->setPreview(false);
+    editor->editField()->setNoteCursor(NoteCursor::collapsed(int(editor->editField()->noteText().size())));
+    editor->insertAtCursor(QStringLiteral("\nThe flight was delayed by fog."));
+    QCoro::waitFor(editor->session()->saveNow());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -139,8 +155,8 @@ int main(int argc, char** argv)
     const qint64 article = QCoro::waitFor(db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
         { .title = std::optional<QString>(QStringLiteral("Reading notes")),
             .fileName = std::optional<QString>(QStringLiteral("shot.md")) })));
-    QCoro::waitFor(LocalNoteFileStore(QCoro::waitFor(container.read(appPathsProvider)->notes()))
-                       .save(QStringLiteral("shot"), kColumnNote));
+    const QString notes = QCoro::waitFor(container.read(appPathsProvider)->notes());
+    QCoro::waitFor(LocalNoteFileStore(notes).save(QStringLiteral("shot"), kColumnNote));
 
     // The page state outlives the window whose column reads it.
     std::unique_ptr<NotesLibraryPageState> state;
@@ -163,14 +179,22 @@ int main(int argc, char** argv)
     for (int round = 0; round < 100 && column->editor()->session()->isLoading(); ++round) {
         tools::spinEventLoop(1);
     }
+    const bool saveFailed = view == QLatin1String("save-failed");
     state->update([&] {
         state->_showRightPanel = false;
-        state->_translating = true;
-        state->_aiError = QStringLiteral("AI深度解析失败: 服务暂时不可用");
+        // The failed save is shown alone, without the AI bar's states over it.
+        state->_translating = !saveFailed;
+        if (!saveFailed) {
+            state->_aiError = QStringLiteral("AI深度解析失败: 服务暂时不可用");
+        }
     });
     tools::spinEventLoop(4);
     const QTemporaryDir files;
-    showColumnView(view, column, overlays, files);
+    if (saveFailed) {
+        failSave(column->editor(), notes + QStringLiteral("/shot.md"));
+    } else {
+        showColumnView(view, column, overlays, files);
+    }
     tools::spinEventLoop(8);
     QPixmap picture(window.size());
     window.render(&picture);

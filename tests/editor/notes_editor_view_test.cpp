@@ -211,14 +211,6 @@ TEST_F(NotesEditorViewTest, AFailedSaveShowsWhyInTheErrorColourAndKeepsTheText)
         view->saveErrorLabel()->palette().color(QPalette::WindowText), AppColors::color(ColorScheme::light().error));
     EXPECT_EQ(view->currentContent(), QStringLiteral("kept!"));
     EXPECT_TRUE(view->session()->isSavePending());
-    if (const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR"); !folder.isEmpty()) {
-        for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
-            view->resize(size);
-            QCoreApplication::processEvents();
-            view->grab().save(
-                QDir(QString::fromUtf8(folder)).filePath(QStringLiteral("note_save_failed_%1.png").arg(size.width())));
-        }
-    }
 
     ASSERT_TRUE(QDir(path).removeRecursively());
     QTest::keyClick(view->editField(), Qt::Key_Question);
