@@ -271,7 +271,8 @@ TEST(NoteDetailPage, PurchaseThenPayThenReloadUnlocks)
     EXPECT_EQ(order,
         (std::vector<std::string> { "/api/discuss/notes/42/purchase", "/api/discuss/notes/42/pay?channel=WECHAT" }));
     EXPECT_EQ(fixture.f.requests("/api/discuss/notes/42"), 2u);
-    EXPECT_EQ(fixture.f.requests("/api/discuss/notes/42/posts"), 2u);
+    // The comments load again alongside the note, and need not have arrived before it.
+    EXPECT_TRUE(waitUntil([&] { return fixture.f.requests("/api/discuss/notes/42/posts") == 2u; }));
     ASSERT_TRUE(fixture.showsNote());
     EXPECT_FALSE(fixture.content()->isLocked());
     // The single note without text of its own shows its one item open.

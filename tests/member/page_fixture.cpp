@@ -7,30 +7,7 @@
 #include "core/config/config_providers.h"
 #include "core/network/network_providers.h"
 
-#include <chrono>
-
 namespace kestrine::test {
-
-void RouteGate::close()
-{
-    std::lock_guard lock(_mutex);
-    _closed = true;
-}
-
-void RouteGate::open()
-{
-    {
-        std::lock_guard lock(_mutex);
-        _closed = false;
-    }
-    _opened.notify_all();
-}
-
-void RouteGate::pass()
-{
-    std::unique_lock lock(_mutex);
-    _opened.wait_for(lock, std::chrono::seconds(10), [this] { return !_closed; });
-}
 
 PageFixture::PageFixture(std::optional<SessionSnapshot> session, std::vector<ProviderOverride> extra, QSize size)
 {

@@ -13,7 +13,6 @@
 #include <QString>
 
 #include <any>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,18 +30,17 @@ inline Json ok(Json data)
     return okReply(std::move(data));
 }
 
-// Holds the requests of a route on the stub's thread until the test opens it (or 10 s pass).
+// Holds the requests of a route on the stub's thread while closed (it starts open); a gate that goes
+// away lets its requests go.
 class RouteGate final {
 public:
-    void close();
-    void open();
+    void close() { _hold.close(); }
+    void open() { _hold.release(); }
     // Called by a handler: waits while the gate is closed.
-    void pass();
+    void pass() { _hold.pass(); }
 
 private:
-    std::mutex _mutex;
-    std::condition_variable _opened;
-    bool _closed = false;
+    StubHold _hold { false };
 };
 
 // The real root view offscreen over a loopback stub of the service, with the fake clock and a fixed

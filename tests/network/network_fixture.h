@@ -13,6 +13,7 @@
 #include "core/session/session_store.h"
 #include "core/storage/preferences.h"
 #include "core/storage/storage_providers.h"
+#include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/in_memory_secure_storage.h"
 #include "support/service_stub.h"
@@ -46,7 +47,7 @@ inline HttpException expectHttpError(QCoro::Task<HttpResponse>&& task)
 // moment a transfer has entered the phase whose limit is `delay`.
 inline bool waitForTimer(const FakeClock& clock, std::chrono::milliseconds delay)
 {
-    return QTest::qWaitFor([&clock, delay]() { return clock.hasTimerDueIn(delay); }, 5000);
+    return waitUntil([&clock, delay]() { return clock.hasTimerDueIn(delay); });
 }
 
 // A test container for the shared client: the service stub as the API, an in-memory secure store,

@@ -4,7 +4,6 @@
 #include "support/app_harness.h"
 
 #include <QFileInfo>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -147,7 +146,7 @@ TEST(ArticleSentences, LocalRowsShowAtOnceAndTheServiceRefreshesThemBehind)
     ASSERT_EQ(first.size(), 1u);
     EXPECT_EQ(first[0].remark, QStringLiteral("r"));
     EXPECT_EQ(first[0].id, first[0].localRowId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sentenceRows(f).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return sentenceRows(f).size() == 2; }));
     EXPECT_EQ(f.stub.requestsTo("/api/sentences").front().param("articleId"), "55");
 
     f.container->invalidate(articleSentencesProvider(article));
@@ -259,7 +258,7 @@ TEST(ArticleAttachments, LocalRowsFirstThenTheServicesList)
     ASSERT_EQ(local.size(), 1u);
     EXPECT_EQ(local[0].id, local[0].localRowId);
     EXPECT_EQ(local[0].articleId, withRows);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attachmentRows(f).size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return attachmentRows(f).size() == 2; }));
     EXPECT_EQ(attachmentRows(f)[1].serverAttachmentId, 31);
 }
 
@@ -274,7 +273,7 @@ TEST(ArticleAttachments, WithoutRowsTheServicesListIsShownAndRecorded)
     ASSERT_EQ(remote.size(), 1u);
     EXPECT_EQ(remote[0].id, 31);
     EXPECT_FALSE(remote[0].localRowId);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return attachmentRows(g).size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return attachmentRows(g).size() == 1; }));
     const Attachment row = attachmentRows(g).front();
     EXPECT_EQ(row.articleId, bare);
     EXPECT_EQ(row.mimeType, QStringLiteral("application/pdf"));

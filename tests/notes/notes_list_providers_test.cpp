@@ -3,10 +3,10 @@
 #include "core/text/text_util.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/data/notes_library_queries.h"
+#include "support/app_harness.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 
 #include <sys/stat.h>
 
@@ -239,14 +239,14 @@ TEST(NotesListProviders, RaisingTheCounterReloadsTheWatchedLists)
         }
     });
     auto folders = f.container->listen(foldersProvider, [](const auto&, const auto&) {});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 1; }));
     EXPECT_TRUE(seen.back().empty());
 
     f.addNote(QStringLiteral("late"), folder);
     EXPECT_TRUE(f.value(libraryItemsProvider(folder)).empty()); // a one-shot read: nothing changed yet
     f.container->notifier(notesRefreshCounter).bump();
     EXPECT_EQ(f.container->read(notesRefreshCounter), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return seen.size() == 2; }));
     EXPECT_EQ(namesOf(seen.back()), QStringList { "Note" });
     EXPECT_EQ(f.value(foldersProvider).front().itemCount, 1);
 }

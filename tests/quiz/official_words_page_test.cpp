@@ -18,8 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace kestrine::test {
 namespace {
 
@@ -227,21 +225,19 @@ TEST_F(OfficialWordsPageTest, UnitsThatFailToLoad)
 
 TEST_F(OfficialWordsPageTest, LateUnitsOfABookLeftBehindAreDropped)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    stub.on("GET", "/api/vocabulary/official/books/empty/units", [released](const StubRequest&) {
-        released.wait_for(std::chrono::seconds(10));
-        return StubResponse::json(quizOk(Json::array({ { { "unitId", 9 }, { "unitName", "Stale unit" } } })));
-    });
+    stub.onJson("GET", "/api/vocabulary/official/books/empty/units",
+        quizOk(Json::array({ { { "unitId", 9 }, { "unitName", "Stale unit" } } })));
+    const auto late = stub.hold("GET", "/api/vocabulary/official/books/empty/units");
     openPage();
     click(list()->cards()[1]);
-    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return late->waiting() == 1; }));
     click(page()->appBar()->backButton());
     openBookAt(0);
-    release.set_value();
-    // The late reply never replaces the units of the book on screen.
-    EXPECT_FALSE(waitUntil(
-        [&] { return !view()->unitBoxes().empty() && view()->unitBoxes().front()->text() == s("Stale unit"); }, 1000));
+    late->release();
+    // The late reply, and whatever it set off, has been dealt with: it never replaces the units of
+    // the book on screen.
+    ASSERT_TRUE(waitUntil([&] { return calls->idle(); }));
+    settle();
     ASSERT_EQ(view()->unitBoxes().size(), 3u);
     EXPECT_EQ(view()->unitBoxes().front()->text(), s("Unit 1"));
     EXPECT_EQ(view()->titleLabel()->text(), s("CET-4 核心词汇"));

@@ -39,6 +39,7 @@ void QuizScreenTest::SetUp()
     makeContainer(stub.origin() + QStringLiteral("/api"));
     // A stored session: no request waits for an anonymous token first.
     await(store()->save(QStringLiteral("learner-token"), -1));
+    client()->addInterceptor(calls);
     remote = std::make_shared<StudyRemote>(client(), clock);
 }
 

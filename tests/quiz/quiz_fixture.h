@@ -7,6 +7,7 @@
 #include "features/study/domain/study_models.h"
 #include "network/network_fixture.h"
 #include "support/app_harness.h"
+#include "support/call_watch.h"
 
 #include <QWidget>
 
@@ -58,6 +59,8 @@ protected:
     void shoot(const QString& name);
 
     ServiceStub stub;
+    // The calls of the shared client.
+    std::shared_ptr<CallWatch> calls = std::make_shared<CallWatch>();
     std::shared_ptr<StudyRemote> remote;
     std::unique_ptr<AppHarness> harness;
     // What the chapter list of any document delivers; nothing at all while unset.

@@ -17,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-
 namespace kestrine::test {
 namespace {
 
@@ -133,9 +131,11 @@ TEST_F(WrongQuestionsPageTest, AnEntryWithoutArticleIsAnsweredWithoutTheKey)
 
     // Back: the list loads again and shows the service's current book.
     stub.onJson("GET", kList, quizOk(Json::array({ wrongEntry(4, { { "wrongCount", 3 } }) })));
+    const auto list = stub.hold("GET", kList);
     click(review()->continueButton());
     EXPECT_FALSE(page()->isReviewing());
     EXPECT_EQ(page()->currentListState(), page()->loadingState());
+    list->release();
     ASSERT_TRUE(listShows(page()->entriesState()));
     EXPECT_EQ(page()->cards()[0]->subtitle(), s("推理判断 · 错 3 次"));
     EXPECT_TRUE(page()->refreshButton()->isEnabled());
@@ -201,19 +201,18 @@ TEST_F(WrongQuestionsPageTest, FailuresOfAnEntryAndOfAnAnswer)
 
 TEST_F(WrongQuestionsPageTest, OnlyTheNewestLoadOfTheListIsShown)
 {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    stub.on("GET", kList, [released](const StubRequest&) {
-        released.wait_for(std::chrono::seconds(10));
-        return StubResponse::json(quizOk(Json::array({ wrongEntry(1, { { "stem", "An older book" } }) })));
-    });
+    stub.onJson("GET", kList, quizOk(Json::array({ wrongEntry(1, { { "stem", "An older book" } }) })));
+    const auto older = stub.hold("GET", kList, 1);
     openBook();
-    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return older->waiting() == 1; }));
     stub.onJson("GET", kList, quizOk(Json::array({ wrongEntry(2, { { "stem", "The current book" } }) })));
     click(page()->refreshButton());
     ASSERT_TRUE(listShows(page()->entriesState()));
-    release.set_value();
-    EXPECT_FALSE(waitUntil([&] { return page()->cards().front()->title() == s("An older book"); }, 1000));
+    // The older answer comes last, and is dealt with.
+    stub.onJson("GET", kList, quizOk(Json::array({ wrongEntry(1, { { "stem", "An older book" } }) })));
+    older->release();
+    ASSERT_TRUE(waitUntil([&] { return calls->idle(); }));
+    settle();
     EXPECT_EQ(page()->cards().front()->title(), s("The current book"));
 }
 

@@ -447,7 +447,7 @@ TEST_F(StudyChaptersTest, ALateResultAfterARevisionIsDropped)
     QCoro::Task<> refreshing = repo->refresh(chapter);
     ASSERT_TRUE(waitUntil([&] { return stub.requestsTo("/api/articles/55/annotations").size() == 1; }));
     await(repo->revise(id, s("T"), s("The fox ran.")));
-    gate->open();
+    gate->release();
     EXPECT_EQ(failureOf(std::move(refreshing)), kOutdated);
 
     const StudyChapter stale = chapterRow(chapter);
@@ -469,7 +469,7 @@ TEST_F(StudyChaptersTest, AStatusArrivingAfterARevisionLeavesTheChapterStale)
     QCoro::Task<> refreshing = repo->refresh(chapter);
     ASSERT_TRUE(waitUntil([&] { return stub.requestsTo("/api/tasks/9").size() == 1; }));
     await(repo->revise(id, s("T"), s("The fox ran.")));
-    gate->open();
+    gate->release();
     await(std::move(refreshing));
     EXPECT_EQ(chapterRow(chapter).state, s("stale"));
     // Nothing of the document is left running, so it can be revised again.

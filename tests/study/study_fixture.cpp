@@ -11,21 +11,6 @@ Json studyOk(Json data)
     return body;
 }
 
-void StubGate::wait()
-{
-    std::unique_lock lock(_mutex);
-    _changed.wait_for(lock, std::chrono::seconds(10), [this] { return _open; });
-}
-
-void StubGate::open()
-{
-    {
-        std::lock_guard lock(_mutex);
-        _open = true;
-    }
-    _changed.notify_all();
-}
-
 void StudyTest::SetUp()
 {
     NetworkTest::SetUp();
@@ -87,14 +72,10 @@ void StudyTest::markSubmitted(const QString& chapterId, const QString& state, St
     setChapter(chapterId, std::move(changes));
 }
 
-std::shared_ptr<StubGate> StudyTest::gatedRoute(const std::string& method, const std::string& path, Json answer)
+std::shared_ptr<StubHold> StudyTest::gatedRoute(const std::string& method, const std::string& path, Json answer)
 {
-    auto gate = std::make_shared<StubGate>();
-    stub.on(method, path, [gate, answer](const StubRequest&) {
-        gate->wait();
-        return StubResponse::json(answer);
-    });
-    return gate;
+    stub.onJson(method, path, answer);
+    return stub.hold(method, path);
 }
 
 } // namespace kestrine::test

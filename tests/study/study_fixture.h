@@ -5,25 +5,10 @@
 #include "features/study/data/study_repository.h"
 #include "network/network_fixture.h"
 
-#include <condition_variable>
-#include <mutex>
-
 namespace kestrine::test {
 
 // {"code": 200, "data": data}
 Json studyOk(Json data = Json());
-
-// Holds a stub handler on the server's thread until the test opens it (or ten seconds pass).
-class StubGate final {
-public:
-    void wait();
-    void open();
-
-private:
-    std::mutex _mutex;
-    std::condition_variable _changed;
-    bool _open = false;
-};
 
 // The study client over the shared HTTP client at a loopback stub of the service, and a study
 // repository of the local learner over a fresh database, with notebook "nb" of the local learner.
@@ -44,8 +29,8 @@ protected:
     void answerSubmission();
     // Puts a chapter in `state` as if it had been submitted: article 55, task 9, and `changes`.
     void markSubmitted(const QString& chapterId, const QString& state, StudyChaptersCompanion changes = {});
-    // A route whose answer waits until the returned gate is opened.
-    std::shared_ptr<StubGate> gatedRoute(const std::string& method, const std::string& path, Json answer);
+    // A route whose answer waits until the returned hold is released.
+    std::shared_ptr<StubHold> gatedRoute(const std::string& method, const std::string& path, Json answer);
 
     LearningFixture data;
     ServiceStub stub;

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrine::test {
 
@@ -65,6 +66,73 @@ StubResponse StubResponse::text(std::string body, std::string contentType, int s
     response.body = std::move(body);
     response.contentType = std::move(contentType);
     return response;
+}
+
+StubHold::StubHold(bool held, size_t count)
+    : _held(held)
+    , _left(count)
+{
+}
+
+StubHold::~StubHold()
+{
+    std::unique_lock lock(_mutex);
+    _abandoned = true;
+    _changed.notify_all();
+    _changed.wait(lock, [this] { return _waiting == 0; });
+}
+
+void StubHold::release()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _held = false;
+    }
+    _changed.notify_all();
+}
+
+void StubHold::close()
+{
+    std::lock_guard lock(_mutex);
+    _held = true;
+}
+
+size_t StubHold::waiting() const
+{
+    std::lock_guard lock(_mutex);
+    return _waiting;
+}
+
+bool StubHold::pass()
+{
+    std::unique_lock lock(_mutex);
+    ++_waiting;
+    _changed.wait(lock, [this] { return !_held || _abandoned; });
+    --_waiting;
+    // Wakes a destructor waiting for the last request to leave.
+    _changed.notify_all();
+    return !_abandoned;
+}
+
+bool StubHold::takes()
+{
+    std::lock_guard lock(_mutex);
+    if (_left == 0) {
+        return false;
+    }
+    if (_left != kEveryRequest) {
+        --_left;
+    }
+    return true;
+}
+
+void StubHold::abandon()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _abandoned = true;
+    }
+    _changed.notify_all();
 }
 
 ServiceStub::ServiceStub()
@@ -129,6 +197,9 @@ void ServiceStub::stop()
     {
         std::lock_guard lock(_mutex);
         _stopping = true;
+        for (const auto& [route, hold] : _holds) {
+            hold->abandon();
+        }
     }
     _changed.notify_all();
     if (_server) {
@@ -160,6 +231,23 @@ void ServiceStub::stallBody(const std::string& method, const std::string& path)
 {
     std::lock_guard lock(_mutex);
     _routes[{ method, path }] = Route { {}, Stall::afterHead };
+}
+
+std::shared_ptr<StubHold> ServiceStub::hold(const std::string& method, const std::string& path, size_t count)
+{
+    auto hold = std::make_shared<StubHold>(true, count);
+    std::shared_ptr<StubHold> replaced;
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopping) {
+            hold->abandon();
+        }
+        replaced = std::exchange(_holds[{ method, path }], hold);
+    }
+    if (replaced) {
+        replaced->release();
+    }
+    return hold;
 }
 
 QString ServiceStub::origin(const QString& host) const
@@ -260,11 +348,29 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
         request.body = req.body;
     }
 
+    std::shared_ptr<StubHold> hold;
     {
         std::lock_guard lock(_mutex);
         _requests.push_back(request);
+        if (auto it = _holds.find({ req.method, req.path }); it != _holds.end() && it->second->takes()) {
+            hold = it->second;
+        }
     }
     _changed.notify_all();
+
+    if (hold) {
+        if (!hold->pass()) {
+            res.status = 503;
+            return;
+        }
+        // The handler of the moment of release answers.
+        std::lock_guard lock(_mutex);
+        auto it = _routes.find({ req.method, req.path });
+        found = it != _routes.end() && it->second.handler;
+        if (found) {
+            route = it->second;
+        }
+    }
 
     const StubResponse response = found
         ? route.handler(request)

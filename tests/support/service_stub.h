@@ -57,6 +57,44 @@ struct StubResponse {
 
 using StubHandler = std::function<StubResponse(const StubRequest&)>;
 
+// Keeps requests waiting on the stub's threads until the test lets them through, so a test can look
+// at what a screen shows while an answer is on its way: no machine, however fast or busy, answers
+// before the test has looked.
+class StubHold final {
+public:
+    static constexpr size_t kEveryRequest = size_t(-1);
+
+    // Holds `count` requests at most.
+    explicit StubHold(bool held = true, size_t count = kEveryRequest);
+    // Lets every waiting request go, and waits until they have left.
+    ~StubHold();
+    StubHold(const StubHold&) = delete;
+    StubHold& operator=(const StubHold&) = delete;
+
+    // Lets the waiting requests and every later one through.
+    void release();
+    // Holds the requests that come from now on.
+    void close();
+    // Requests waiting here now.
+    size_t waiting() const;
+
+    // On a request's thread: waits while held. False when the hold was abandoned instead (the stub
+    // stops, or the hold goes away).
+    bool pass();
+    // On a request's thread: whether this hold takes the request (it takes `count` of them).
+    bool takes();
+    // Lets every request go for good, without an answer of the route's.
+    void abandon();
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    bool _held;
+    bool _abandoned = false;
+    size_t _waiting = 0;
+    size_t _left;
+};
+
 // A loopback stand-in for a web service: a cpp-httplib server on 127.0.0.1 at a free port, on its
 // own thread, answering the routes a test registers and recording every request it gets. Unknown
 // routes answer 404. Handlers run on the server's threads.
@@ -78,6 +116,13 @@ public:
     // Answers requests to this route with a JSON head (status 200, a length of some bytes) and then
     // sends none of the body until the stub stops.
     void stallBody(const std::string& method, const std::string& path);
+    // Holds the requests to this route after recording them (they count in requests()) until the
+    // hold is released; then the route's handler of that moment answers them. With a count, only the
+    // next `count` requests wait and later ones pass (a first answer that comes late, a second that
+    // does not). A request still held when the stub stops is answered 503 without its handler, so no
+    // test waits for ever. A later hold on the same route replaces this one and lets its requests go.
+    std::shared_ptr<StubHold> hold(
+        const std::string& method, const std::string& path, size_t count = StubHold::kEveryRequest);
 
     int port() const { return _port; }
     // "http://127.0.0.1:<port>" (or https), with another host name when given.
@@ -107,6 +152,7 @@ private:
     mutable std::mutex _mutex;
     mutable std::condition_variable _changed;
     std::map<std::pair<std::string, std::string>, Route> _routes;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<StubHold>> _holds;
     std::vector<StubRequest> _requests;
     bool _stopping = false;
 };

@@ -112,7 +112,7 @@ TEST_F(CapturePageTest, OneSavePerTypingBurst)
     harness->settle();
     EXPECT_EQ(spy->count(), 0);
     data.clock->advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
     harness->settle();
     EXPECT_EQ(spy->count(), 1);
     EXPECT_EQ(stored().pages.at(0).text, s("abc"));
@@ -120,7 +120,7 @@ TEST_F(CapturePageTest, OneSavePerTypingBurst)
     page()->titleField()->setFocus();
     page()->titleField()->insert(s(" more"));
     data.clock->advance(std::chrono::milliseconds(600));
-    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return spy->count() == 2; }));
     EXPECT_EQ(stored().title, s("Captured more"));
 }
 
@@ -131,7 +131,7 @@ TEST_F(CapturePageTest, GoingToTheBackgroundSavesAtOnce)
     type(s("half typed"));
     Q_EMIT static_cast<QGuiApplication*>(QCoreApplication::instance())
         ->applicationStateChanged(Qt::ApplicationInactive);
-    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
     EXPECT_EQ(stored().pages.at(0).text, s("half typed"));
     Q_EMIT static_cast<QGuiApplication*>(QCoreApplication::instance())->applicationStateChanged(Qt::ApplicationActive);
 }
@@ -142,7 +142,7 @@ TEST_F(CapturePageTest, LeavingWithinTheDelaySavesOnceAtOnce)
     open();
     type(s("typed"));
     page()->appBar()->backButton()->click();
-    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
     ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
     EXPECT_EQ(stored().pages.at(0).text, s("typed"));
     EXPECT_EQ(spy->count(), 1);
@@ -186,7 +186,7 @@ TEST_F(CapturePageTest, EveryWayOfLeavingSavesOnceThroughTheLeaveRoutine)
         open();
         type(s("typed"));
         way.leave();
-        ASSERT_TRUE(spy->wait(5000));
+        ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
         ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
         EXPECT_EQ(stored().pages.at(0).text, s("typed"));
         // The typing save that was pending does not run as well.
@@ -217,7 +217,7 @@ TEST_F(CapturePageTest, ABackBeforeTheLeaveRoutinesOwnPopPopsOnlyThisPage)
         },
         Qt::QueuedConnection);
     page()->appBar()->backButton()->click();
-    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
     ASSERT_TRUE(waitUntil([this] { return page() == nullptr; }));
     harness->settle();
     EXPECT_TRUE(pressed);
@@ -308,7 +308,7 @@ TEST_F(CapturePageTest, AddingAPageThroughTheCropPage)
     ASSERT_TRUE(waitUntil([this] { return harness->app().findChild<CropPage*>() != nullptr; }));
     saveShot("crop-sheet-390.png");
     harness->app().findChild<CropPage*>()->finishButton()->click();
-    ASSERT_TRUE(spy->wait(5000));
+    ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
     ASSERT_TRUE(waitUntil([this] { return page() && !page()->isBusy(); }));
     ASSERT_EQ(page()->pages().size(), 1u);
     EXPECT_TRUE(page()->pages()[0].imageKey.has_value());

@@ -258,7 +258,7 @@ TEST_F(InkEditorTest, SaveStoresTheDrawingAndAPreviewAtOneAndAHalfTimesTheCanvas
     const QSizeF logical = canvas()->canvasRect().size();
     QSignalSpy ended(editor(), &InkEditor::saveEnded);
     editor()->saveButton()->click();
-    ASSERT_TRUE(ended.wait(5000) || ended.count() == 1);
+    ASSERT_TRUE(waitUntil([&ended] { return ended.count() == 1; }));
     EXPECT_TRUE(ended.at(0).at(0).toBool());
     const std::optional<std::any> answer = await(std::move(*pushed));
     EXPECT_EQ(resultAs<bool>(answer), true);

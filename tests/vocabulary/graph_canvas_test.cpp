@@ -3,6 +3,7 @@
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 #include "features/vocabulary/presentation/graph/graph_canvas.h"
 #include "features/vocabulary/presentation/graph/graph_canvas_math.h"
+#include "support/app_harness.h"
 
 #include <QImage>
 #include <QPointingDevice>
@@ -297,7 +298,7 @@ TEST(GraphCanvasTest, AHubOfOneHundredAndFiftyStaysInViewWhileItSettlesAndTheTic
     }
     EXPECT_FALSE(engine.isRunning());
     EXPECT_EQ(stepsOffCanvas, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !canvas.isTicking(); }, 5000));
+    EXPECT_TRUE(waitUntil([&] { return !canvas.isTicking(); }));
 
     // The head word is drawn where the view puts it.
     QImage image(canvas.size(), QImage::Format_ARGB32);
@@ -409,7 +410,12 @@ TEST(GraphCanvasPaintTest, TheTickStopsOnceTheLayoutSettles)
     canvas.resize(200, 200);
     engine.setData(GraphData { { graphCanvasNode("a") }, {} });
     ASSERT_TRUE(canvas.isTicking());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !engine.isRunning() && !canvas.isTicking(); }, 10000));
+    // A tick steps the layout; the rest of its steps need not wait for a frame each.
+    ASSERT_TRUE(waitUntil([&] { return engine.stepCount() > 0; }));
+    while (engine.isRunning()) {
+        engine.step();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !canvas.isTicking(); }));
 }
 
 } // namespace
