@@ -4,6 +4,8 @@
 #include "core/errors/error_text.h"
 #include "support/zip_builder.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 using namespace kestrine;
@@ -35,10 +37,10 @@ QByteArray run(const QByteArray& text)
 }
 
 // The message of the plain error parseDocx throws, or the text when it succeeds.
-QString outcome(const QByteArray& bytes)
+QString outcome(const QByteArray& bytes, qint64 maxBodyBytes = LocalFileParser::kMaxBodyBytes)
 {
     try {
-        return LocalFileParser::parseDocx(bytes);
+        return LocalFileParser::parseDocx(bytes, maxBodyBytes);
     } catch (const AppException& error) {
         EXPECT_EQ(error.toString(), QStringLiteral("Exception: ") + error.message());
         return error.message();
@@ -97,4 +99,42 @@ TEST(LocalFileParserTest, FailuresAreWrapped)
     const QString notZip = outcome(QByteArray("This is a plain text file, not an archive at all."));
     EXPECT_TRUE(notZip.startsWith(QStringLiteral("DOCX 解析失败: FormatException: "))) << notZip.toStdString();
     EXPECT_TRUE(notZip.contains(QStringLiteral("zip"), Qt::CaseInsensitive)) << notZip.toStdString();
+}
+
+TEST(LocalFileParserTest, BodyIsInflatedUpToItsCapOnly)
+{
+    const QByteArray head = document(paragraph(run("Hello")));
+    const auto body = [&head](qint64 size) { return head + QByteArray(qsizetype(size) - head.size(), ' '); };
+    // The archive of a body whose declared size is `declared` (none: as it is).
+    const auto declaring = [](QByteArray zip, std::optional<quint32> declared) {
+        if (declared) {
+            EXPECT_EQ(test::declareEntrySize(zip, "word/document.xml", *declared), 2);
+        }
+        return zip;
+    };
+    const auto archive = [&declaring](const QByteArray& xml, std::optional<quint32> declared) {
+        return declaring(docx(xml), declared);
+    };
+    constexpr qint64 cap = 4096;
+    const QString refused = QStringLiteral("DOCX 解析失败: Exception: ") + LocalFileParser::bodyTooLargeMessage(cap);
+    const struct {
+        const char* what;
+        qint64 size;
+        std::optional<quint32> declared;
+        QString outcome;
+    } table[] = {
+        { "at the cap", cap, std::nullopt, QStringLiteral("Hello") },
+        { "one byte over", cap + 1, std::nullopt, refused },
+        { "one byte over, declared as less", cap + 1, 100, refused },
+    };
+    for (const auto& row : table) {
+        EXPECT_EQ(outcome(archive(body(row.size), row.declared), cap), row.outcome) << row.what;
+    }
+
+    // The standard cap, passed by a small file, refused whether its size is declared or found while inflating.
+    const QString standard
+        = QStringLiteral("DOCX 解析失败: Exception: DOCX 正文解压后超过 64 MB，文件可能已损坏或不安全");
+    const QByteArray overStandard = docx(body(LocalFileParser::kMaxBodyBytes + 1));
+    EXPECT_EQ(outcome(overStandard), standard);
+    EXPECT_EQ(outcome(declaring(overStandard, 1000)), standard);
 }

@@ -12,4 +12,8 @@ namespace kestrine::test {
 // archives (Word documents, books, backups) to the application.
 QByteArray buildZip(const std::vector<std::pair<QString, QByteArray>>& entries);
 
+// Rewrites the uncompressed size that both headers of the entry `name` declare, as a crafted archive
+// would; answers how many headers were changed (2 for an entry found once).
+int declareEntrySize(QByteArray& zip, const QByteArray& name, quint32 size);
+
 } // namespace kestrine::test

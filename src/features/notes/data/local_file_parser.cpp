@@ -36,7 +36,7 @@ struct DocxEntryCloser {
     throw FormatError(message);
 }
 
-QByteArray docxReadBody(const QByteArray& bytes)
+QByteArray docxReadBody(const QByteArray& bytes, qint64 maxBodyBytes)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -54,12 +54,21 @@ QByteArray docxReadBody(const QByteArray& bytes)
     if (index < 0) {
         throw AppException(kDocxInvalid);
     }
+    const auto tooLarge = [maxBodyBytes] { return AppException(LocalFileParser::bodyTooLargeMessage(maxBodyBytes)); };
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool sized
+        = zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+    if (sized && stat.size > zip_uint64_t(maxBodyBytes)) {
+        throw tooLarge();
+    }
     std::unique_ptr<zip_file_t, DocxEntryCloser> entry(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
     if (!entry) {
         throw FormatError(QString::fromUtf8(zip_strerror(archive.get())));
     }
-    // Read to the end rather than trusting the size the directory claims.
+    // Read to the end rather than trusting the size the directory claims, and stop at the cap.
     QByteArray body;
+    body.reserve(sized ? qsizetype(stat.size) : 0);
     char buffer[64 * 1024];
     for (;;) {
         const zip_int64_t read = zip_fread(entry.get(), buffer, sizeof buffer);
@@ -68,6 +77,9 @@ QByteArray docxReadBody(const QByteArray& bytes)
         }
         if (read == 0) {
             break;
+        }
+        if (body.size() + read > maxBodyBytes) {
+            throw tooLarge();
         }
         body.append(buffer, qsizetype(read));
     }
@@ -113,10 +125,15 @@ QString docxExtractText(const QString& xml)
 
 } // namespace
 
-QString LocalFileParser::parseDocx(const QByteArray& bytes)
+QString LocalFileParser::bodyTooLargeMessage(qint64 maxBodyBytes)
+{
+    return QStringLiteral("DOCX 正文解压后超过 %1 MB，文件可能已损坏或不安全").arg(maxBodyBytes >> 20);
+}
+
+QString LocalFileParser::parseDocx(const QByteArray& bytes, qint64 maxBodyBytes)
 {
     try {
-        const QString text = docxExtractText(docxDecode(docxReadBody(bytes)));
+        const QString text = docxExtractText(docxDecode(docxReadBody(bytes, maxBodyBytes)));
         if (text.isEmpty()) {
             throw AppException(kDocxNoText);
         }
