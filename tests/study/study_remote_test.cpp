@@ -125,23 +125,39 @@ TEST_F(StudyRemoteTest, AnalysisRequests)
     EXPECT_THROW(await(remote->start(57)), FormatError);
 }
 
-TEST_F(StudyRemoteTest, OfficialBookPathsKeepTheBookIdAsItIs)
+TEST_F(StudyRemoteTest, OfficialBookIdsAreOneEncodedPathSegment)
 {
-    stub.onJson("GET", "/api/vocabulary/official/books/cet4/core/units", studyOk(Json::array({ { { "unitId", 7 } } })));
-    stub.onJson("GET", "/api/vocabulary/official/books/cet4/core/words",
+    stub.onJson("GET", "/api/vocabulary/official/books/cet 4/units", studyOk(Json::array({ { { "unitId", 7 } } })));
+    stub.onJson("GET", "/api/vocabulary/official/books/cet 4/words",
         studyOk({ { "list", { { { "relId", 1 }, { "unitId", 7 }, { "word", "apple" } } } } }));
-    stub.onJson("POST", "/api/vocabulary/official/books/cet4/core/import-units", studyOk({ { "importedCount", 12 } }));
-    stub.onJson("POST", "/api/vocabulary/official/books/cet4/core/import-all", studyOk(Json::object()));
+    stub.onJson("POST", "/api/vocabulary/official/books/cet 4/import-units", studyOk({ { "importedCount", 12 } }));
+    stub.onJson("POST", "/api/vocabulary/official/books/cet 4/import-all", studyOk(Json::object()));
 
-    EXPECT_EQ(await(remote->listOfficialUnits(s("cet4/core"))).front().unitId, 7);
-    EXPECT_EQ(await(remote->listOfficialWords(s("cet4/core"), 7)).front().word, s("apple"));
-    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4/core/words").front().target,
-        "/api/vocabulary/official/books/cet4/core/words?page=0&size=100&unitId=7");
-    EXPECT_EQ(await(remote->importOfficialUnits(s("cet4/core"), { 7, 8 })), 12);
-    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4/core/import-units").front().json(),
+    EXPECT_EQ(await(remote->listOfficialUnits(s("cet 4"))).front().unitId, 7);
+    EXPECT_EQ(await(remote->listOfficialWords(s("cet 4"), 7)).front().word, s("apple"));
+    EXPECT_EQ(await(remote->importOfficialUnits(s("cet 4"), { 7, 8 })), 12);
+    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet 4/import-units").front().json(),
         (Json { { "unitIds", { 7, 8 } } }));
-    EXPECT_EQ(await(remote->importOfficialBook(s("cet4/core"))), 0);
-    EXPECT_TRUE(stub.requestsTo("/api/vocabulary/official/books/cet4/core/import-all").front().body.empty());
+    EXPECT_EQ(await(remote->importOfficialBook(s("cet 4"))), 0);
+    EXPECT_TRUE(stub.requestsTo("/api/vocabulary/official/books/cet 4/import-all").front().body.empty());
+    const std::vector<std::string> targets { "/api/vocabulary/official/books/cet%204/units",
+        "/api/vocabulary/official/books/cet%204/words?page=0&size=100&unitId=7",
+        "/api/vocabulary/official/books/cet%204/import-units", "/api/vocabulary/official/books/cet%204/import-all" };
+    ASSERT_EQ(stub.requests().size(), targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        EXPECT_EQ(stub.requests()[i].target, targets[i]);
+    }
+
+    // An id that would leave its segment (or names nothing) is refused before any request is built.
+    for (const char* id : { "cet4/core", "../member", "a?b", "a#b", ".", "" }) {
+        SCOPED_TRACE(id);
+        const QString bookId = s(id);
+        EXPECT_THROW(await(remote->listOfficialUnits(bookId)), ArgumentError);
+        EXPECT_THROW(await(remote->listOfficialWords(bookId, 7)), ArgumentError);
+        EXPECT_THROW(await(remote->importOfficialUnits(bookId, { 7 })), ArgumentError);
+        EXPECT_THROW(await(remote->importOfficialBook(bookId)), ArgumentError);
+    }
+    EXPECT_EQ(stub.requests().size(), targets.size());
 
     // A word without its relation id fails the whole list.
     stub.onJson("GET", "/api/vocabulary/official/books/b/words",

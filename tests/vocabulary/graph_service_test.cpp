@@ -56,6 +56,17 @@ TEST(GraphModels, WrongKindsFailTheWholeParse)
     EXPECT_EQ(GraphNode::fromJson(Json { { "difficulty", 4 } }).difficulty, 4);
 }
 
+// The kind and message of the failure a call ends with; "" when it succeeds.
+template <class T> QString failureOf(QCoro::Task<T>&& task)
+{
+    try {
+        await(std::move(task));
+    } catch (const AppFailure& failure) {
+        return failure.typeName() + QStringLiteral(": ") + failure.message();
+    }
+    return {};
+}
+
 struct GraphServiceTest : ::testing::Test {
     ServiceStub stub;
     std::shared_ptr<HttpClient> client
@@ -138,6 +149,32 @@ TEST_F(GraphServiceTest, SyncAndAddWord)
     ASSERT_EQ(adds.size(), 2u);
     EXPECT_EQ(adds[0].body, R"({"word":"take off"})");
     EXPECT_EQ(adds[1].json(), (Json { { "word", "go" }, { "meaningCn", "去" } }));
+}
+
+TEST_F(GraphServiceTest, RefusedCallsFailAndAnEmptyGraphIsNone)
+{
+    // A refusal in the envelope of an answer that the transport delivered fine (HTTP 200) is a
+    // failure of every call, never a success or "no stored graph".
+    struct Case {
+        Json reply;
+        const char* failure;
+    };
+    const Case refusals[] = {
+        { Json { { "code", 500 } }, "UnknownFailure: 请求失败" },
+        { Json { { "code", "500" }, { "message", "服务繁忙" } }, "UnknownFailure: 服务繁忙" },
+        { Json { { "code", 402 } }, "QuotaFailure: AI 额度不足，请升级会员" },
+    };
+    for (const Case& c : refusals) {
+        for (const char* path : { "/api/vocabulary/graph/sync", "/api/vocabulary", "/api/vocabulary/graph" }) {
+            stub.onJson(path == std::string_view("/api/vocabulary/graph") ? "GET" : "POST", path, c.reply);
+        }
+        EXPECT_EQ(failureOf(service.syncGraph()), s(c.failure)) << c.reply.dump();
+        EXPECT_EQ(failureOf(service.addWord(QStringLiteral("go"), s("去"))), s(c.failure)) << c.reply.dump();
+        EXPECT_EQ(failureOf(service.getGraph(QStringLiteral("go"))), s(c.failure)) << c.reply.dump();
+    }
+    // Accepted with nothing stored: no graph, and no failure.
+    stub.onJson("GET", "/api/vocabulary/graph", okReply(nullptr));
+    EXPECT_FALSE(await(service.getGraph(QStringLiteral("go"))));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/errors/app_failure.h"
 #include "core/network/api_util.h"
 #include "core/network/http_client.h"
+#include "core/network/path_segment.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 
@@ -55,10 +56,10 @@ QString studyIdPath(const char* pattern, qint64 id)
     return QString::fromLatin1(pattern).arg(id);
 }
 
-// Official book ids go into their paths as the service sends them: its word-book paths rely on it.
+// An official book id is one segment of the path, encoded; one that would leave it is refused.
 QString studyBookPath(const QString& bookId, const char* tail)
 {
-    return QStringLiteral("/vocabulary/official/books/") + bookId + QLatin1String(tail);
+    return QStringLiteral("/vocabulary/official/books/") + pathSegment(bookId) + QLatin1String(tail);
 }
 
 // A title cut to its first code units, never between the halves of a surrogate pair.

@@ -45,6 +45,8 @@ QCoro::Task<std::optional<GraphData>> VocabularyRemoteService::getGraph(QString 
     query["depth"] = 2;
     QCoro::Task<HttpResponse> sending = _client->get(QStringLiteral("/vocabulary/graph"), query);
     const HttpResponse response = co_await std::move(sending);
+    // A refusal is a failure; only an accepted reply without a graph means there is none stored.
+    extractApiData(response.data);
     co_return parseGraph(response.data);
 }
 
@@ -81,7 +83,8 @@ QCoro::Task<GraphGenerateResult> VocabularyRemoteService::generateGraph(QString 
 QCoro::Task<> VocabularyRemoteService::syncGraph()
 {
     QCoro::Task<HttpResponse> sending = _client->post(QStringLiteral("/vocabulary/graph/sync"));
-    co_await std::move(sending);
+    const HttpResponse response = co_await std::move(sending);
+    extractApiData(response.data);
 }
 
 QCoro::Task<> VocabularyRemoteService::addWord(QString word, QString meaningCn)
@@ -92,7 +95,8 @@ QCoro::Task<> VocabularyRemoteService::addWord(QString word, QString meaningCn)
         body["meaningCn"] = json::str(meaningCn);
     }
     QCoro::Task<HttpResponse> sending = _client->post(QStringLiteral("/vocabulary"), body);
-    co_await std::move(sending);
+    const HttpResponse response = co_await std::move(sending);
+    extractApiData(response.data);
 }
 
 } // namespace kestrine

@@ -26,14 +26,16 @@ class VocabularyRemoteService final {
 public:
     explicit VocabularyRemoteService(std::shared_ptr<HttpClient> client);
 
-    // The stored graph of a word (two levels deep); none for a blank word (nothing is sent) or a
-    // reply without a graph. Failures of the call reach the caller.
+    // The stored graph of a word (two levels deep); none for a blank word (nothing is sent) or an
+    // accepted reply without a graph. Failures of the call, and a reply whose envelope refuses it
+    // (read as the shared envelope reader does), reach the caller.
     QCoro::Task<std::optional<GraphData>> getGraph(QString word);
     // Asks the service to build the word's graph. Never throws: every failure is an error text.
     QCoro::Task<GraphGenerateResult> generateGraph(QString word);
-    // Asks the service to make graph nodes of the words in the learner's book.
+    // Asks the service to make graph nodes of the words in the learner's book. A refusing envelope fails.
     QCoro::Task<> syncGraph();
-    // Adds a word to the learner's book on the service; an empty meaning is not sent.
+    // Adds a word to the learner's book on the service; an empty meaning is not sent. A refusing
+    // envelope fails.
     QCoro::Task<> addWord(QString word, QString meaningCn);
 
     // The graph of a reply body: code "200" (text or number) and an object under "data"; else none.
