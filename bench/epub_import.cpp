@@ -1,8 +1,14 @@
-// How long an EPUB import takes against plainly unpacking the same file: a generated book of about
-// 20 MB (300 chapters of a few pages each, 100 pictures), imported end to end (metadata and cover,
-// then every chapter converted to markdown and written with its pictures) into a fresh storage
-// root, and unpacked with `unzip -q` into a fresh folder. The goal: the import costs less than
-// three times the unpacking (the median ratio of runs made back to back).
+// How long an EPUB import takes against plainly unpacking the same file, and how much memory it
+// takes. Two generated books of about 20 MB each, of the same 300 chapters of a few pages each and
+// 100 pictures: in one each chapter is a file, in the other the chapters are sections of 100 files
+// and the spine points three times into each (as manuals do). Each is imported end to end (metadata
+// and cover, then every chapter converted to markdown and written with its pictures) into a fresh
+// storage root, and unpacked with `unzip -q` into a fresh folder. The goal: each import costs less
+// than three times the unpacking (the median ratio of runs made back to back).
+//
+// Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
+// six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
+// once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
@@ -20,6 +26,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 using namespace kestrine;
 
@@ -27,10 +36,18 @@ namespace {
 
 constexpr int kChapters = 300;
 constexpr int kImages = 100;
+// The sectioned book: spine entries pointing into each file.
+constexpr int kSections = 3;
 
-QString g_book;
-std::vector<double> g_importMs;
-std::vector<double> g_unzipMs;
+struct BenchBook {
+    QString path;
+    size_t chapters = 0;
+    std::vector<double> importMs;
+    std::vector<double> unzipMs;
+};
+
+BenchBook g_book;
+BenchBook g_sectioned;
 
 // Prose from a small vocabulary, so that chapters compress about as well as real text.
 QString benchProse(QRandomGenerator& random, int words)
@@ -53,7 +70,31 @@ QString benchProse(QRandomGenerator& random, int words)
     return text;
 }
 
-QString benchBuildBook(const QString& folder)
+// One paragraph of prose around a word or two set apart by `inlineTag` ("em", "code").
+QString benchParagraph(QRandomGenerator& random, const QString& inlineTag, const QString& attributes = QString())
+{
+    return QStringLiteral("<p%1>%2 <%3>%4</%3> %5.</p>\n")
+        .arg(attributes, benchProse(random, 30), inlineTag, benchProse(random, 2), benchProse(random, 20));
+}
+
+// Adds the package document (and, with `points`, the NCX beside it) and writes the book to `path`.
+QString benchWriteBook(test::EpubBuilder& book, const QString& opfFolder, const QString& metadata,
+    const QStringList& manifest, const QStringList& spine, const std::vector<std::pair<QString, QString>>& points,
+    const QString& path)
+{
+    book.addText(opfFolder + QStringLiteral("content.opf"), test::EpubBuilder::opf(metadata, manifest, spine));
+    if (!points.empty()) {
+        book.addText(opfFolder + QStringLiteral("toc.ncx"), test::EpubBuilder::ncx(points));
+    }
+    book.writeTo(path);
+    return path;
+}
+
+// The book: 300 chapters and 100 pictures. With `sections` above 1 the chapters are sections of
+// files holding that many each, and the spine and the table of contents point at each section
+// ("chapter1.xhtml#s2"), as manuals do: the same text and pictures, which the import writes as one
+// chapter per file.
+QString benchBuildBook(const QString& folder, int sections)
 {
     QRandomGenerator random(2024);
     test::EpubBuilder book;
@@ -69,33 +110,148 @@ QString benchBuildBook(const QString& folder)
             QStringLiteral("img%1").arg(i), QStringLiteral("Images/img%1.jpg").arg(i), QStringLiteral("image/jpeg")));
         book.add(QStringLiteral("OEBPS/Images/img%1.jpg").arg(i), picture, false);
     }
+    QString body;
     for (int i = 1; i <= kChapters; ++i) {
-        const QString href = QStringLiteral("Text/chapter%1.xhtml").arg(i);
+        const int file = (i - 1) / sections + 1;
+        const QString path = QStringLiteral("Text/chapter%1.xhtml").arg(file);
+        const QString href = sections > 1 ? path + QStringLiteral("#s%1").arg(i) : path;
         manifest.append(test::EpubBuilder::item(QStringLiteral("c%1").arg(i), href));
         spine.append(QStringLiteral("c%1").arg(i));
         points.emplace_back(QStringLiteral("Chapter %1").arg(i), href);
-        QString body = QStringLiteral("<h1>Chapter %1</h1>").arg(i);
+        body += QStringLiteral("<h1 id=\"s%1\">Chapter %1</h1>").arg(i);
         if (i % 3 == 1) {
             body += QStringLiteral("<div class=\"figure\"><img src=\"../Images/img%1.jpg\" alt=\"Plate\"/></div>")
                         .arg((i - 1) / 3 + 1);
         }
         for (int p = 0; p < 50; ++p) {
-            body += QStringLiteral("<p class=\"text\">%1 <em>%2</em> %3.</p>\n")
-                        .arg(benchProse(random, 30), benchProse(random, 2), benchProse(random, 20));
+            body += benchParagraph(random, QStringLiteral("em"), QStringLiteral(" class=\"text\""));
         }
-        book.addText(
-            QStringLiteral("OEBPS/") + href, test::EpubBuilder::xhtml(QStringLiteral("Chapter %1").arg(i), body));
+        if (i % sections == 0) {
+            book.addText(QStringLiteral("OEBPS/") + path,
+                test::EpubBuilder::xhtml(QStringLiteral("Chapter %1").arg(file), body));
+            body.clear();
+        }
     }
-    book.addText(QStringLiteral("OEBPS/content.opf"),
-        test::EpubBuilder::opf(
-            QStringLiteral("<dc:title>Bench</dc:title><meta name=\"cover\" content=\"img1\"/>"), manifest, spine));
-    book.addText(QStringLiteral("OEBPS/toc.ncx"), test::EpubBuilder::ncx(points));
-    const QString path = folder + QStringLiteral("/bench.epub");
-    book.writeTo(path);
-    return path;
+    return benchWriteBook(book, QStringLiteral("OEBPS/"),
+        QStringLiteral("<dc:title>Bench</dc:title><meta name=\"cover\" content=\"img1\"/>"), manifest, spine, points,
+        folder + QStringLiteral("/bench%1.epub").arg(sections));
 }
 
-double benchImportOnce()
+// Chapters of 7 MB of prose each: near the most a page may cost of the import's working memory.
+QString benchBuildLongChapters(const QString& folder)
+{
+    QRandomGenerator random(7);
+    test::EpubBuilder book;
+    book.withContainer(QStringLiteral("OEBPS/content.opf"));
+    QStringList manifest;
+    QStringList spine;
+    for (int i = 1; i <= 6; ++i) {
+        QString body;
+        while (body.size() < 7 * 1000 * 1000) {
+            body += benchParagraph(random, QStringLiteral("em"));
+        }
+        manifest.append(test::EpubBuilder::item(QStringLiteral("c%1").arg(i), QStringLiteral("c%1.xhtml").arg(i)));
+        spine.append(QStringLiteral("c%1").arg(i));
+        book.addText(QStringLiteral("OEBPS/c%1.xhtml").arg(i), test::EpubBuilder::xhtml(QStringLiteral("Long"), body));
+    }
+    return benchWriteBook(book, QStringLiteral("OEBPS/"), QStringLiteral("<dc:title>Long</dc:title>"), manifest, spine,
+        {}, folder + QStringLiteral("/long.epub"));
+}
+
+// The book that once took 3.35 GB and 41 s: four chapters of 120 MB that pack into 490 KB.
+QString benchBuildHugeChapters(const QString& folder)
+{
+    QByteArray chapter = "<?xml version=\"1.0\" encoding=\"utf-8\"?><html><body><p>";
+    chapter.append(120 * 1000 * 1000, 'a');
+    chapter.append("</p></body></html>");
+    test::EpubBuilder book;
+    book.withContainer(QStringLiteral("content.opf"));
+    QStringList manifest;
+    QStringList spine;
+    for (int i = 1; i <= 4; ++i) {
+        manifest.append(test::EpubBuilder::item(QStringLiteral("c%1").arg(i), QStringLiteral("c%1.xhtml").arg(i)));
+        spine.append(QStringLiteral("c%1").arg(i));
+        book.add(QStringLiteral("c%1.xhtml").arg(i), chapter);
+    }
+    return benchWriteBook(book, QString(), QStringLiteral("<dc:title>Huge</dc:title>"), manifest, spine, {},
+        folder + QStringLiteral("/huge.epub"));
+}
+
+// Imports a book into a fresh storage root: the chapters written, or -1 when the import refused it
+// (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an exception
+// leaving a task that QCoro::waitFor runs would never end its wait.
+long benchImport(const QString& book, QString* refusal)
+{
+    QTemporaryDir home;
+    const auto paths
+        = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
+    QCoro::waitFor(paths->root());
+    const auto importing = [&paths, &book, refusal]() -> QCoro::Task<long> {
+        try {
+            co_await LocalEpubParser::parseMetaInfo(paths, book);
+            const std::vector<EpubChapter> chapters = co_await LocalEpubParser::parseChapters(paths, book, 1);
+            co_return long(chapters.size());
+        } catch (const std::exception& e) {
+            *refusal = QString::fromUtf8(e.what());
+            co_return -1;
+        }
+    };
+    return QCoro::waitFor(importing());
+}
+
+long benchStatusKb(const char* key)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) {
+            return std::stol(line.substr(prefix.size()));
+        }
+    }
+    return -1;
+}
+
+// Run as a child process (`--peak <book>`): imports the book once and prints the peak resident
+// memory it added to what the fresh process held, in MB, the chapters written (-1: refused), the
+// time taken and the refusal. A fresh process, since memory an earlier import freed stays with the
+// process and would hide the next one's peak.
+int benchPeakChild(const QString& book)
+{
+    const long idle = benchStatusKb("VmRSS");
+    std::ofstream("/proc/self/clear_refs") << "5";
+    QString refusal;
+    QElapsedTimer timer;
+    timer.start();
+    const long written = benchImport(book, &refusal);
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    std::printf("%.0f %ld %.0f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, qPrintable(refusal));
+    return 0;
+}
+
+struct BenchPeak {
+    double mb = -1;
+    long written = 0;
+    double ms = 0;
+    QString refusal;
+};
+
+BenchPeak benchPeakOf(const QString& book)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), { QStringLiteral("--peak"), book });
+    BenchPeak peak;
+    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
+        return peak;
+    }
+    const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+    if (parts.size() >= 3) {
+        peak = { parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble(), parts.mid(3).join(QLatin1Char(' ')) };
+    }
+    return peak;
+}
+
+double benchImportOnce(const BenchBook& book)
 {
     QTemporaryDir home;
     const auto paths
@@ -103,44 +259,65 @@ double benchImportOnce()
     QCoro::waitFor(paths->root()); // the storage root exists before the clock starts
     QElapsedTimer timer;
     timer.start();
-    const EpubMetaInfo info = QCoro::waitFor(LocalEpubParser::parseMetaInfo(paths, g_book));
-    const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, g_book, 1));
+    QCoro::waitFor(LocalEpubParser::parseMetaInfo(paths, book.path));
+    const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, book.path, 1));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    return chapters.size() == size_t(kChapters) && info.coverPath ? ms : -1;
+    return chapters.size() == book.chapters ? ms : -1;
 }
 
-double benchUnzipOnce()
+double benchUnzipOnce(const BenchBook& book)
 {
     QTemporaryDir target;
     QElapsedTimer timer;
     timer.start();
     QProcess unzip;
-    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-q"), g_book, QStringLiteral("-d"), target.path() });
+    unzip.start(QStringLiteral("unzip"), { QStringLiteral("-q"), book.path, QStringLiteral("-d"), target.path() });
     const bool done = unzip.waitForFinished(120000) && unzip.exitCode() == 0;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     return done ? ms : -1;
 }
 
 // Each iteration imports the book and unpacks it right after, so that both meet the same load.
-void BM_ImportThenUnzip(benchmark::State& state)
+void benchImportThenUnzip(benchmark::State& state, BenchBook& book)
 {
     for (auto _ : state) {
-        const double import = benchImportOnce();
-        const double unzip = benchUnzipOnce();
+        const double import = benchImportOnce(book);
+        const double unzip = benchUnzipOnce(book);
         if (import < 0 || unzip < 0) {
             state.SkipWithError(import < 0 ? "incomplete import" : "unzip failed (is it installed?)");
             break;
         }
         state.SetIterationTime(import / 1000);
-        g_importMs.push_back(import);
-        g_unzipMs.push_back(unzip);
+        book.importMs.push_back(import);
+        book.unzipMs.push_back(unzip);
     }
 }
+void BM_ImportThenUnzip(benchmark::State& state)
+{
+    benchImportThenUnzip(state, g_book);
+}
+void BM_SectionedImportThenUnzip(benchmark::State& state)
+{
+    benchImportThenUnzip(state, g_sectioned);
+}
 BENCHMARK(BM_ImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SectionedImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 double benchBest(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// The median ratio of each pair, import and unpacking run back to back: steadier than a ratio of
+// bests on a busy machine.
+double benchMedianRatio(const BenchBook& book)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < book.importMs.size() && i < book.unzipMs.size(); ++i) {
+        ratios.push_back(book.importMs[i] / book.unzipMs[i]);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    return ratios.empty() ? 0 : ratios[ratios.size() / 2];
 }
 
 } // namespace
@@ -148,25 +325,46 @@ double benchBest(const std::vector<double>& values)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && std::string_view(argv[1]) == "--peak") {
+        return benchPeakChild(QString::fromLocal8Bit(argv[2]));
+    }
     QTemporaryDir folder;
-    g_book = benchBuildBook(folder.path());
+    g_book = { benchBuildBook(folder.path(), 1), size_t(kChapters), {}, {} };
+    g_sectioned = { benchBuildBook(folder.path(), kSections), size_t(kChapters / kSections), {}, {} };
+    const QString longChapters = benchBuildLongChapters(folder.path());
+    const QString hugeChapters = benchBuildHugeChapters(folder.path());
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
-    std::printf(
-        "book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book).size()) / (1 << 20), kChapters, kImages);
+    std::printf("book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book.path).size()) / (1 << 20), kChapters,
+        kImages);
+    std::printf("sectioned book: %.1f MB, the same chapters as sections of %d files, %d spine entries each\n",
+        double(QFileInfo(g_sectioned.path).size()) / (1 << 20), kChapters / kSections, kSections);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    if (!g_importMs.empty() && g_importMs.size() == g_unzipMs.size()) {
-        // The ratio of each pair, import and unpacking run back to back, and its median: steadier
-        // than a ratio of bests on a busy machine.
-        std::vector<double> ratios;
-        for (size_t i = 0; i < g_importMs.size(); ++i) {
-            ratios.push_back(g_importMs[i] / g_unzipMs[i]);
-        }
-        std::sort(ratios.begin(), ratios.end());
-        const double median = ratios[ratios.size() / 2];
-        std::printf("\nbest of %zu:\n  epub import %.1f ms\n  unzip -q    %.1f ms\nmedian of the paired ratios:\n"
-                    "  epub import / unzip = %.2f (goal: below 3)\n",
-            g_importMs.size(), benchBest(g_importMs), benchBest(g_unzipMs), median);
+
+    std::printf("\nmemory above idle (each import in a fresh process):\n");
+    double worst = 0;
+    const std::pair<const char*, QString> peaks[] = {
+        { "book", g_book.path },
+        { "sectioned book", g_sectioned.path },
+        { "six chapters of 7 MB", longChapters },
+        { "four chapters of 120 MB", hugeChapters },
+    };
+    for (const auto& [what, path] : peaks) {
+        const BenchPeak peak = benchPeakOf(path);
+        worst = std::max(worst, peak.mb);
+        const QString outcome = peak.written < 0 ? QStringLiteral("refused (") + peak.refusal + QLatin1Char(')')
+                                                 : QString::number(peak.written) + QStringLiteral(" chapters");
+        std::printf("  %-24s %6.0f KB: %4.0f MB, %.0f ms, %s\n", what, double(QFileInfo(path).size()) / 1024, peak.mb,
+            peak.ms, qPrintable(outcome));
     }
+
+    std::printf(
+        "\nbest of %zu:\n  epub import %.1f ms, unzip -q %.1f ms\n  sectioned import %.1f ms, unzip -q %.1f ms\n",
+        g_book.importMs.size(), benchBest(g_book.importMs), benchBest(g_book.unzipMs), benchBest(g_sectioned.importMs),
+        benchBest(g_sectioned.unzipMs));
+    std::printf("\npeak memory above idle = %.0f MB (goal: below 256)\n", worst);
+    std::printf("median of the paired ratios:\n");
+    std::printf("  sectioned epub import / unzip = %.2f (goal: below 3)\n", benchMedianRatio(g_sectioned));
+    std::printf("  epub import / unzip = %.2f (goal: below 3)\n", benchMedianRatio(g_book));
     return 0;
 }

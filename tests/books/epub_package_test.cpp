@@ -77,8 +77,8 @@ TEST(EpubPackage, NcxAndNavTables)
         "</navPoint><NAVPOINT><navLabel><text></text></navLabel><content src=\"Text/empty.xhtml\"/></NAVPOINT>"
         "<navPoint><navLabel><text>C</text></navLabel><content src=\"Text/c%20d.xhtml\"/></navPoint></navMap>"));
     ASSERT_EQ(ncx.entries().size(), 2u);
-    // The nested point has the same key and replaces the label in place.
-    EXPECT_EQ(ncx.entries()[0], (std::pair<QString, QString> { "Text/a.xhtml", "A.1" }));
+    // The nested point points into the same file: the file keeps its first label.
+    EXPECT_EQ(ncx.entries()[0], (std::pair<QString, QString> { "Text/a.xhtml", "A" }));
     EXPECT_EQ(ncx.entries()[1], (std::pair<QString, QString> { "Text/c d.xhtml", "C" }));
 
     const EpubToc nav = EpubPackage::parseNavToc(QStringLiteral(

@@ -44,13 +44,50 @@ TEST_F(EpubParserTest, FindsTheOpfThroughTheContainerAndFollowsTheSpine)
                     { { "Chapter one", "Text/ch1.xhtml#sec2" }, { "Chapter two", "Text/ch2.xhtml" } }) } });
     std::vector<std::pair<int, int>> progress;
     const auto chapters = parse(write(book), 7, {}, &progress);
-    // A repeated idref is read twice.
-    EXPECT_EQ(chapters, expectedChapters({ "Chapter two", "Chapter one", "Chapter two" }));
-    EXPECT_EQ(chapterFiles(7), (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md" }));
+    // A repeated idref names a file already written: it is not written again.
+    EXPECT_EQ(chapters, expectedChapters({ "Chapter two", "Chapter one" }));
+    EXPECT_EQ(chapterFiles(7), (QStringList { "chapter_001.md", "chapter_002.md" }));
     EXPECT_EQ(chapterText(7, 1), QStringLiteral("second"));
     EXPECT_EQ(chapterText(7, 2), QStringLiteral("# One\n\nfirst **text**"));
-    // Every progress report arrives, in order, before the result.
+    // Every progress report arrives, in order, before the result: one for each spine entry.
     EXPECT_EQ(progress, (std::vector<std::pair<int, int>> { { 1, 3 }, { 2, 3 }, { 3, 3 } }));
+}
+
+TEST_F(EpubParserTest, OneFileIsOneChapterTitledByItsFirstTocEntry)
+{
+    // A manual whose spine points at the sections of one file, each section with its own entry in
+    // the table of contents (and the NCX nests the second under the first).
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("o1", "about.xhtml#o1"),
+            Item::item("o8", "about.xhtml#o8"), Item::item("next", "next.xhtml") },
+        { "o1", "o8", "next" },
+        { { "OEBPS/about.xhtml",
+              page("About", "<h1 id=\"o1\">7. Fixing</h1><p>a</p><h2 id=\"o8\">The issue</h2><p>b</p>") },
+            { "OEBPS/next.xhtml", page("Next page", "<p>n</p>") },
+            { "OEBPS/toc.ncx",
+                EpubBuilder::ncx({ { "7. Fixing FTBFS packages", "about.xhtml#o1" },
+                    { "Fixing the issue", "about.xhtml#o8" }, { "Next", "next.xhtml" } }) } });
+    std::vector<std::pair<int, int>> progress;
+    EXPECT_EQ(parse(write(book), 2, {}, &progress), expectedChapters({ "7. Fixing FTBFS packages", "Next" }));
+    EXPECT_EQ(chapterFiles(2), (QStringList { "chapter_001.md", "chapter_002.md" }));
+    EXPECT_EQ(chapterText(2, 1), QStringLiteral("# 7. Fixing\n\na\n\n## The issue\n\nb"));
+    EXPECT_EQ(chapterText(2, 2), QStringLiteral("n"));
+    EXPECT_EQ(progress.back(), std::make_pair(3, 3));
+}
+
+TEST_F(EpubParserTest, EntitiesInMetadataAndTitlesAreDecoded)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"),
+                                           Item::item("a", "a.xhtml"), Item::item("b", "b.xhtml") },
+        { "a", "b" },
+        { { "OEBPS/a.xhtml", page("A", "<p>a</p>") }, { "OEBPS/b.xhtml", page("Tom &amp; Jerry", "<p>b</p>") },
+            { "OEBPS/toc.ncx", EpubBuilder::ncx({ { "Q &amp; A &#8212; &#x4E2D; &unknown;", "a.xhtml" } }) } },
+        "<dc:title>Fish &amp; Chips</dc:title><dc:creator>Project &lt;list@example.org&gt;</dc:creator>");
+    const QString path = write(book);
+    const EpubMetaInfo info = meta(path);
+    EXPECT_EQ(info.title, QStringLiteral("Fish & Chips"));
+    EXPECT_EQ(info.author, QStringLiteral("Project <list@example.org>"));
+    EXPECT_EQ(parse(path), expectedChapters({ QString::fromUtf8("Q & A \u2014 \u4E2D &unknown;"), "Tom & Jerry" }));
 }
 
 TEST_F(EpubParserTest, RootOpfWithTheNcxBesideItWinsOverNav)

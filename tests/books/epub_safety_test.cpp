@@ -1,6 +1,7 @@
 #include "books/epub_fixture.h"
 
 #include "core/errors/app_failure.h"
+#include "support/zip_builder.h"
 
 #include <QFile>
 #include <QRandomGenerator>
@@ -26,23 +27,7 @@ void declareSize(const QString& path, const QByteArray& name, quint32 size)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadWrite));
     QByteArray bytes = file.readAll();
-    const auto u16 = [&bytes](qsizetype at) { return quint16(uchar(bytes[at])) | quint16(uchar(bytes[at + 1])) << 8; };
-    const auto put32 = [&bytes](qsizetype at, quint32 value) {
-        for (int i = 0; i < 4; ++i) {
-            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
-        }
-    };
-    int patched = 0;
-    for (qsizetype at = 0; at + 46 < bytes.size(); ++at) {
-        if (bytes.mid(at, 4) == QByteArray("PK\x03\x04", 4) && bytes.mid(at + 30, u16(at + 26)) == name) {
-            put32(at + 22, size);
-            ++patched;
-        } else if (bytes.mid(at, 4) == QByteArray("PK\x01\x02", 4) && bytes.mid(at + 46, u16(at + 28)) == name) {
-            put32(at + 24, size);
-            ++patched;
-        }
-    }
-    ASSERT_EQ(patched, 2);
+    ASSERT_EQ(test::declareEntrySize(bytes, name, size), 2);
     file.seek(0);
     file.write(bytes);
 }
@@ -93,17 +78,136 @@ TEST_F(EpubSafetyTest, ImageOverTheCapFailsAndLeavesNothingOfItself)
     EXPECT_EQ(imageFiles(2).size(), 2);
 }
 
-TEST(EpubLimitsTest, StandardCapsAndTheirMessages)
+TEST_F(EpubSafetyTest, StandardCapsRefuseSmallCraftedFiles)
 {
-    const EpubLimits standard;
-    EXPECT_EQ(standard.fileBytes, qint64(1) << 30);
-    EXPECT_EQ(standard.entryBytes, qint64(128) << 20);
-    EXPECT_EQ(standard.totalBytes, qint64(2) << 30);
-    EXPECT_EQ(EpubArchive::entryTooLargeMessage(standard),
-        QStringLiteral("EPUB 中有文件解压后超过 128 MB，可能已损坏或不安全，已停止导入"));
-    EXPECT_EQ(EpubArchive::totalTooLargeMessage(standard),
-        QStringLiteral("EPUB 解压后的内容超过 2048 MB，可能已损坏或不安全，已停止导入"));
-    EXPECT_EQ(EpubArchive::fileTooLargeMessage(standard), QStringLiteral("EPUB 文件超过 1024 MB，无法导入"));
+    // Each standard cap, reached by a book of a few kilobytes that declares more than it holds, or (the
+    // file cap) by a sparse file. Each is refused before anything is inflated, with its own sentence.
+    int books = 0;
+    const auto declared = [this, &books](const QByteArray& entry, quint32 size) {
+        EpubBuilder book = twoChapters(page("B"));
+        book.add("OEBPS/big.png", "small");
+        const QString path = write(book, QStringLiteral("declared%1.epub").arg(++books));
+        declareSize(path, entry, size);
+        return path;
+    };
+    const auto sparse = [this] {
+        const QString path = write(twoChapters(page("B")), QStringLiteral("sparse.epub"));
+        QFile file(path);
+        EXPECT_TRUE(file.resize((qint64(1) << 30) + 1));
+        return path;
+    };
+    struct Case {
+        const char* what;
+        QString path;
+        bool meta;
+        QString message;
+    };
+    const Case cases[] = {
+        { "a picture over 128 MiB", declared("OEBPS/big.png", (128u << 20) + 1), true,
+            QStringLiteral("EPUB 中有文件解压后超过 128 MB，可能已损坏或不安全，已停止导入") },
+        { "more than 2 GiB in all", declared("OEBPS/big.png", 0xFFFFFFF0u), false,
+            QStringLiteral("EPUB 解压后的内容超过 2048 MB，可能已损坏或不安全，已停止导入") },
+        { "a file over 1 GiB", sparse(), true, QStringLiteral("EPUB 文件超过 1024 MB，无法导入") },
+        { "a chapter needing more than the working memory", declared("OEBPS/b.xhtml", 100u << 20), false,
+            QStringLiteral("EPUB 中有章节或目录过大，导入需要超过 192 MB 内存，已停止导入") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            if (c.meta) {
+                meta(c.path);
+            } else {
+                parse(c.path, 9);
+            }
+            ADD_FAILURE() << "no failure";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(e.toString(), c.message);
+        }
+        EXPECT_TRUE(coverFiles().isEmpty());
+        EXPECT_LE(chapterFiles(9).size(), 1);
+    }
+}
+
+TEST_F(EpubSafetyTest, ArchiveDirectoryOverItsCapsIsRefused)
+{
+    EpubBuilder book = twoChapters(page("B"));
+    for (int i = 0; i < 8; ++i) {
+        book.add(QStringLiteral("OEBPS/f%1.bin").arg(i), "f");
+    }
+    const QString path = write(book);
+    EpubLimits few = small;
+    few.entryCount = 8;
+    EpubLimits shortDirectory = small;
+    shortDirectory.directoryBytes = 200;
+    for (const EpubLimits& limits : { few, shortDirectory }) {
+        EXPECT_THROW(meta(path, limits), ArgumentError);
+        EXPECT_THROW(parse(path, 1, limits), ArgumentError);
+    }
+    EXPECT_EQ(parse(path, 1, small).size(), 2u);
+}
+
+TEST_F(EpubSafetyTest, PagesAreTakenWithinTheWorkingMemory)
+{
+    // A budget of 1 MiB: a page costs about 8 bytes a byte and 640 bytes a tag.
+    EpubLimits budget = small;
+    budget.workingBytes = 1 << 20;
+    budget.entryBytes = 4 << 20;
+    budget.totalBytes = 16 << 20;
+    const QString prose = QString(40 << 10, QLatin1Char('w'));
+    const QString longProse = QString(200 << 10, QLatin1Char('w'));
+    QString tags;
+    for (int i = 0; i < 2000; ++i) {
+        tags += QStringLiteral("<br>");
+    }
+    struct Case {
+        const char* what;
+        QString body;
+        bool fits;
+    };
+    const Case cases[] = {
+        { "40 KiB of prose", QStringLiteral("<p>%1</p>").arg(prose), true },
+        { "200 KiB of prose", QStringLiteral("<p>%1</p>").arg(longProse), false },
+        { "8 KiB of tags", tags, false },
+    };
+    qint64 material = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(twoChapters(EpubBuilder::xhtml("B", c.body)));
+        ++material;
+        try {
+            EXPECT_EQ(parse(path, material, budget).size(), 2u);
+            EXPECT_TRUE(c.fits);
+        } catch (const ArgumentError& e) {
+            EXPECT_FALSE(c.fits);
+            EXPECT_EQ(e.toString(), EpubArchive::workingMemoryMessage(budget));
+            // The chapter before it is written, nothing of it.
+            EXPECT_EQ(chapterFiles(material), QStringList { "chapter_001.md" });
+        }
+    }
+
+    // Pages that fit only one at a time are all read, in order, each once the one before it is written.
+    QStringList manifest;
+    QStringList spine;
+    std::vector<std::pair<QString, QString>> files;
+    for (int i = 1; i <= 6; ++i) {
+        manifest << Item::item(QStringLiteral("p%1").arg(i), QStringLiteral("p%1.xhtml").arg(i));
+        spine << QStringLiteral("p%1").arg(i);
+        files.emplace_back(QStringLiteral("OEBPS/p%1.xhtml").arg(i),
+            EpubBuilder::xhtml(QString(), QStringLiteral("<p>%1 %2</p>").arg(i).arg(QString(70 << 10, 'x'))));
+    }
+    const std::vector<EpubChapter> chapters = parse(write(test::oebpsBook(manifest, spine, files)), 20, budget);
+    ASSERT_EQ(chapters.size(), 6u);
+    for (int i = 1; i <= 6; ++i) {
+        EXPECT_TRUE(chapterText(20, i).startsWith(QStringLiteral("%1 xxx").arg(i))) << i;
+    }
+
+    // So is a table of contents the import cannot afford.
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml") }, { "a" },
+        { { "OEBPS/a.xhtml", page("A") },
+            { "OEBPS/toc.ncx", EpubBuilder::ncx({ { QString(80 << 10, QLatin1Char('t')), "a.xhtml" } }) } });
+    EXPECT_THROW(parse(write(book), 21, budget), ArgumentError);
+    EXPECT_TRUE(chapterFiles(21).isEmpty());
 }
 
 TEST_F(EpubSafetyTest, ChapterOverTheCapFails)

@@ -1,5 +1,6 @@
 #include "books/materials_fixture.h"
 
+#include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "features/books/books_providers.h"
 #include "support/app_harness.h"
@@ -19,7 +20,7 @@ using Item = EpubBuilder;
 
 // A book of three chapters (the second empty of text but for its heading), a cover picture that
 // the first chapter shows too, and an author.
-EpubBuilder illustratedBook()
+EpubBuilder illustratedBook(const QByteArray& cover = "PNGDATA")
 {
     EpubBuilder book
         = oebpsBook({ Item::item("cover", "Images/cover.png", "image/png"), Item::item("c1", "Text/c1.xhtml"),
@@ -30,7 +31,7 @@ EpubBuilder illustratedBook()
                 { "OEBPS/Text/c2.xhtml", EpubBuilder::xhtml("Two", "<h1>Two</h1><p>b</p>") },
                 { "OEBPS/Text/c3.xhtml", EpubBuilder::xhtml("Three", "<h1>Three</h1><p>c</p>") } },
             QStringLiteral("<dc:title>The Book</dc:title><dc:creator>Ann Author</dc:creator>"));
-    book.add(QStringLiteral("OEBPS/Images/cover.png"), "PNGDATA");
+    book.add(QStringLiteral("OEBPS/Images/cover.png"), cover);
     return book;
 }
 
@@ -92,6 +93,43 @@ TEST_F(MaterialLocalServiceTest, EpubUploadStoresTheCopyCoverChaptersAndFiles)
         expected.status.reset();
         return expected;
     }()));
+}
+
+TEST_F(MaterialLocalServiceTest, BookOverACapFailsAndLeavesNothingBehind)
+{
+    // Caps small enough for a test: the cover passes the entry cap in the metadata step, a chapter
+    // in the chapter step (after the material row was written).
+    const EpubLimits limits { .fileBytes = 8 << 20, .entryBytes = 64 << 10, .totalBytes = 1 << 20 };
+    MaterialLocalService store(*container, limits);
+    const QByteArray big(100 << 10, 'x');
+    const EpubBuilder bigCover = illustratedBook(big);
+    EpubBuilder bigChapter = oebpsBook({ Item::item("c1", "c1.xhtml"), Item::item("c2", "c2.xhtml") }, { "c1", "c2" },
+        { { "OEBPS/c1.xhtml", EpubBuilder::xhtml("One", "<p>a</p>") },
+            { "OEBPS/c2.xhtml", EpubBuilder::xhtml("Two", QString::fromLatin1(big)) } });
+    const QString picked = writeFile(QStringLiteral("front.png"), "FRONT");
+    struct Case {
+        const char* what;
+        EpubBuilder book;
+        std::optional<QString> cover;
+    };
+    for (const Case& c : { Case { "cover", bigCover, std::nullopt }, Case { "chapter", bigChapter, picked } }) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(c.book, QStringLiteral("big.epub"));
+        try {
+            await(store.uploadBook(
+                path, QStringLiteral("big"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL"), c.cover));
+            ADD_FAILURE() << "imported";
+        } catch (const ArgumentError& e) {
+            EXPECT_EQ(e.message(), EpubArchive::entryTooLargeMessage(limits));
+        }
+        EXPECT_TRUE(await(db->select<UserMaterialsTable>()).empty());
+        EXPECT_TRUE(await(db->select<LocalEpubChaptersTable>()).empty());
+        EXPECT_EQ(filesIn(QStringLiteral("books")), QStringList());
+        EXPECT_EQ(filesIn(QStringLiteral("covers")), QStringList());
+        EXPECT_EQ(QDir(root(QStringLiteral("epub"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+    // The picked file itself is the learner's and stays.
+    EXPECT_TRUE(QFileInfo::exists(picked));
 }
 
 TEST_F(MaterialLocalServiceTest, GivenAuthorAndCoverWinOverTheBooks)

@@ -1,40 +1,81 @@
 #include "features/books/data/epub_archive.h"
 
 #include "core/errors/app_failure.h"
+#include "core/errors/file_system_error.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <zip.h>
 
-#ifdef Q_OS_LINUX
-#include <sys/mman.h>
-#endif
-
+#include <functional>
 #include <stdexcept>
 
 namespace kestrine {
 
 namespace {
 
+// Entries are inflated through a buffer of this size, whatever their own size.
+constexpr qsizetype kArchiveChunk = 64 * 1024;
+
 QString archiveMegabytes(qint64 bytes)
 {
     return QString::number(bytes / (1 << 20));
 }
 
-// A book is read into a fresh buffer of many megabytes; touching it page by page costs more than
-// the copy itself on some machines. Huge pages, where the system offers them, cut that cost.
-void archiveAdviseHugePages(QByteArray& buffer)
+struct ArchiveEntryCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+template <class T> T archiveLittleEndian(const QByteArray& bytes, qsizetype at)
 {
-#ifdef Q_OS_LINUX
-    constexpr quintptr huge = 2 << 20;
-    const auto start = (quintptr(buffer.data()) + huge - 1) & ~(huge - 1);
-    const auto end = (quintptr(buffer.data()) + quintptr(buffer.size())) & ~(huge - 1);
-    if (end > start) {
-        madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    return qFromLittleEndian<T>(bytes.constData() + at);
+}
+
+// libzip sizes what it allocates on opening an archive by the directory that the archive's end
+// record declares (and by its ZIP64 record, where a locator points to one), before any entry is
+// looked at. Those declarations are checked first, for every end record in the last 64 KiB, since a
+// reader may take any of them. `readAt` answers the bytes at an offset of the archive ("" past its end).
+void archiveCheckDirectory(
+    qint64 size, const std::function<QByteArray(qint64, qint64)>& readAt, const EpubLimits& limits)
+{
+    constexpr qint64 kEndRecord = 22;
+    constexpr qint64 kLongestComment = 0xFFFF;
+    constexpr qint64 kLocator = 20;
+    constexpr qint64 kZip64Record = 56;
+    const qint64 tailStart = std::max<qint64>(0, size - kEndRecord - kLongestComment);
+    const QByteArray tail = readAt(tailStart, size - tailStart);
+    const auto refuse = [&limits](quint64 entries, quint64 directoryBytes) {
+        if (entries > quint64(limits.entryCount) || directoryBytes > quint64(limits.directoryBytes)) {
+            throw ArgumentError(EpubArchive::tooManyEntriesMessage(limits));
+        }
+    };
+    for (qsizetype at = tail.size() - kEndRecord; at >= 0; --at) {
+        at = tail.lastIndexOf(QByteArrayView("PK\x05\x06", 4), at);
+        if (at < 0 || at + kEndRecord > tail.size()) {
+            break;
+        }
+        // All ones in a field stands for "see the ZIP64 record".
+        const quint16 entries = archiveLittleEndian<quint16>(tail, at + 10);
+        const quint32 directoryBytes = archiveLittleEndian<quint32>(tail, at + 12);
+        refuse(entries == 0xFFFF ? 0 : entries, directoryBytes == 0xFFFFFFFF ? 0 : directoryBytes);
+        const qint64 locatorAt = tailStart + at - kLocator;
+        if (locatorAt < 0) {
+            continue;
+        }
+        const QByteArray locator = readAt(locatorAt, kLocator);
+        if (locator.size() != kLocator || !locator.startsWith(QByteArrayView("PK\x06\x07", 4))) {
+            continue;
+        }
+        const auto recordAt = archiveLittleEndian<quint64>(locator, 8);
+        if (recordAt > quint64(size)) {
+            continue;
+        }
+        const QByteArray record = readAt(qint64(recordAt), kZip64Record);
+        if (record.size() == kZip64Record && record.startsWith(QByteArrayView("PK\x06\x06", 4))) {
+            refuse(archiveLittleEndian<quint64>(record, 32), archiveLittleEndian<quint64>(record, 40));
+        }
     }
-#else
-    Q_UNUSED(buffer)
-#endif
 }
 
 } // namespace
@@ -56,6 +97,17 @@ QString EpubArchive::fileTooLargeMessage(const EpubLimits& limits)
     return QStringLiteral("EPUB 文件超过 %1 MB，无法导入").arg(archiveMegabytes(limits.fileBytes));
 }
 
+QString EpubArchive::tooManyEntriesMessage(const EpubLimits& limits)
+{
+    return QStringLiteral("EPUB 中的文件超过 %1 个，可能已损坏或不安全，已停止导入").arg(limits.entryCount);
+}
+
+QString EpubArchive::workingMemoryMessage(const EpubLimits& limits)
+{
+    return QStringLiteral("EPUB 中有章节或目录过大，导入需要超过 %1 MB 内存，已停止导入")
+        .arg(archiveMegabytes(limits.workingBytes));
+}
+
 EpubArchive::EpubArchive(QByteArray bytes, zip_t* zip, const EpubLimits& limits)
     : _bytes(std::move(bytes))
     , _zip(zip)
@@ -70,24 +122,13 @@ EpubArchive::~EpubArchive()
     }
 }
 
-std::unique_ptr<EpubArchive> EpubArchive::open(QByteArray bytes, const EpubLimits& limits)
+std::unique_ptr<EpubArchive> EpubArchive::adopt(QByteArray bytes, zip_t* zip, const EpubLimits& limits)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    // The buffer stays owned by the archive object; libzip only reads it.
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
-        return nullptr;
-    }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (!zip) {
-        zip_source_free(source);
-        return nullptr;
-    }
     std::unique_ptr<EpubArchive> archive(new EpubArchive(std::move(bytes), zip, limits));
     const zip_int64_t count = zip_get_num_entries(zip, 0);
+    if (count > limits.entryCount) {
+        throw ArgumentError(tooManyEntriesMessage(limits));
+    }
     qint64 declaredTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
@@ -114,6 +155,28 @@ std::unique_ptr<EpubArchive> EpubArchive::open(QByteArray bytes, const EpubLimit
     return archive;
 }
 
+std::unique_ptr<EpubArchive> EpubArchive::open(QByteArray bytes, const EpubLimits& limits)
+{
+    archiveCheckDirectory(
+        bytes.size(), [&bytes](qint64 at, qint64 length) { return bytes.mid(qsizetype(at), qsizetype(length)); },
+        limits);
+    zip_error_t error;
+    zip_error_init(&error);
+    // The buffer stays owned by the archive object; libzip only reads it.
+    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    if (!source) {
+        zip_error_fini(&error);
+        return nullptr;
+    }
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (!zip) {
+        zip_source_free(source);
+        return nullptr;
+    }
+    return adopt(std::move(bytes), zip, limits);
+}
+
 std::unique_ptr<EpubArchive> EpubArchive::openFile(const QString& path, const EpubLimits& limits)
 {
     QFile file(path);
@@ -123,15 +186,29 @@ std::unique_ptr<EpubArchive> EpubArchive::openFile(const QString& path, const Ep
     if (file.size() > limits.fileBytes) {
         throw ArgumentError(fileTooLargeMessage(limits));
     }
-    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
-    archiveAdviseHugePages(bytes);
-    if (file.read(bytes.data(), bytes.size()) != bytes.size()) {
+    archiveCheckDirectory(
+        file.size(), [&file](qint64 at, qint64 length) { return file.seek(at) ? file.read(length) : QByteArray(); },
+        limits);
+    file.close();
+    int error = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!zip) {
         return nullptr;
     }
-    return open(std::move(bytes), limits);
+    return adopt(QByteArray(), zip, limits);
 }
 
-QByteArray EpubArchive::read(const QString& name)
+std::optional<qint64> EpubArchive::declaredSize(const QString& name) const
+{
+    const auto found = _index.constFind(name);
+    if (found == _index.constEnd()) {
+        return std::nullopt;
+    }
+    const auto declared = _declared.constFind(*found);
+    return declared == _declared.constEnd() ? std::nullopt : std::optional<qint64>(*declared);
+}
+
+template <class Sink> bool EpubArchive::inflate(const QString& name, qint64 cap, Sink&& sink)
 {
     const auto found = _index.constFind(name);
     if (found == _index.constEnd()) {
@@ -145,47 +222,79 @@ QByteArray EpubArchive::read(const QString& name)
     if (declared >= 0 && _inflated + declared > _limits.totalBytes) {
         throw ArgumentError(totalTooLargeMessage(_limits));
     }
-    zip_file_t* file = zip_fopen_index(_zip, index, 0);
+    if (declared > cap) {
+        return false;
+    }
+    const std::unique_ptr<zip_file_t, ArchiveEntryCloser> file(zip_fopen_index(_zip, index, 0));
     if (!file) {
         throw std::runtime_error("cannot open entry");
     }
-    // Inflated straight into one buffer kept for the archive's life and sized by the declared size
-    // (grown if that was too small): the pictures of a book are read one after another, and a fresh
-    // allocation of each costs more than inflating it. A caller still holding the last result keeps it.
-    if (!_buffer.isDetached()) {
-        _buffer = QByteArray();
-    }
-    QByteArray& data = _buffer;
-    data.resize(qsizetype(std::max<qint64>(declared, 0)));
-    qsizetype filled = 0;
+    char chunk[kArchiveChunk];
+    qint64 filled = 0;
     while (true) {
-        if (filled == data.size()) {
-            data.resize(qsizetype(
-                std::min<qint64>(std::max<qint64>(64 * 1024, qint64(data.size()) * 2), _limits.entryBytes + 1)));
-        }
-        const zip_int64_t got = zip_fread(file, data.data() + filled, zip_uint64_t(data.size() - filled));
+        const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0) {
-            zip_fclose(file);
             throw std::runtime_error("cannot inflate entry");
         }
         if (got == 0) {
             break;
         }
-        filled += qsizetype(got);
+        filled += got;
         // The declared size may lie: the bytes actually inflated are counted against the caps too.
         if (filled > _limits.entryBytes) {
-            zip_fclose(file);
             throw ArgumentError(entryTooLargeMessage(_limits));
         }
         if (_inflated + filled > _limits.totalBytes) {
-            zip_fclose(file);
             throw ArgumentError(totalTooLargeMessage(_limits));
         }
+        if (filled > cap) {
+            _inflated += filled;
+            return false;
+        }
+        sink(chunk, qsizetype(got));
     }
-    data.truncate(filled);
-    zip_fclose(file);
-    _inflated += data.size();
-    return data;
+    _inflated += filled;
+    return true;
+}
+
+QByteArray EpubArchive::read(const QString& name)
+{
+    std::optional<QByteArray> bytes = readAtMost(name, _limits.entryBytes);
+    // Past the entry cap `inflate` has thrown already.
+    return bytes ? *std::move(bytes) : QByteArray();
+}
+
+std::optional<QByteArray> EpubArchive::readAtMost(const QString& name, qint64 cap)
+{
+    QByteArray bytes;
+    bytes.reserve(qsizetype(std::clamp<qint64>(declaredSize(name).value_or(0), 0, cap)));
+    const bool whole = inflate(name, cap, [&bytes](const char* data, qsizetype size) { bytes.append(data, size); });
+    if (!whole) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void EpubArchive::extractTo(const QString& name, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        throw FileSystemError::of(QStringLiteral("Cannot open file"), file);
+    }
+    try {
+        inflate(name, _limits.entryBytes, [&file](const char* data, qsizetype size) {
+            if (file.write(data, size) != size) {
+                throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
+            }
+        });
+        if (!file.flush()) {
+            throw FileSystemError::of(QStringLiteral("Cannot write file"), file);
+        }
+    } catch (...) {
+        file.close();
+        file.remove();
+        throw;
+    }
 }
 
 } // namespace kestrine

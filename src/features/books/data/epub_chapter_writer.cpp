@@ -5,6 +5,7 @@
 #include "core/html/html_selector.h"
 #include "core/text/encoding.h"
 #include "features/books/data/epub_archive.h"
+#include "features/books/data/epub_working_memory.h"
 #include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 
@@ -17,11 +18,20 @@
 #include <memory>
 #include <stdexcept>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace kestrine {
 
 Q_LOGGING_CATEGORY(lcEpubChapters, "kestrine.books.epub.chapters", QtWarningMsg)
 
 namespace {
+
+#ifdef __GLIBC__
+// A page costing at least this much gives its memory back to the system once it is written.
+constexpr qint64 kTrimAfterBytes = qint64(16) << 20;
+#endif
 
 bool chapterIsRemoteSource(const QString& src)
 {
@@ -66,9 +76,10 @@ bool chapterSaveImages(HtmlDocument& document, EpubArchive& archive, const QStri
             if (!entry) {
                 continue;
             }
-            const QByteArray bytes = archive.read(*entry);
-            const QString saved = LocalChapterFileService::saveChapterImageIn(
-                epubFolder, materialId, bytes, LocalEpubParser::uniqueImageName(decoded));
+            // Straight from the archive to the file: a picture never sits whole in memory.
+            const QString saved = LocalChapterFileService::chapterImagePathIn(
+                epubFolder, materialId, LocalEpubParser::uniqueImageName(decoded));
+            archive.extractTo(*entry, saved);
             image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
         }
         return true;
@@ -82,44 +93,80 @@ bool chapterSaveImages(HtmlDocument& document, EpubArchive& archive, const QStri
 
 } // namespace
 
-// A page read ahead: its entry, its text and the parse already running; or what went wrong, kept
-// until the page's turn so that the pages before it are written first.
+// A page read ahead: its entry, its bytes and the parse already running (or left for its turn); or
+// what went wrong, kept until the page's turn so that the pages before it are written first.
 struct EpubChapterWriter::Prepared {
     Page page;
+    // None for a page passed over: no manifest item, no entry, or a file already taken.
     std::optional<QString> entry;
     QByteArray bytes;
-    QString html;
+    // The title of the page's own <title>, taken while its text was at hand.
+    QString htmlTitle;
     QFuture<std::shared_ptr<HtmlDocument>> document;
+    // Its parse waits for its turn: the memory of the pages before it was not enough for it.
+    bool parseAtItsTurn = false;
+    // What it costs now, and once parsed.
+    qint64 cost = 0;
+    qint64 parsedCost = 0;
     std::exception_ptr error;
 };
 
-EpubChapterWriter::EpubChapterWriter(
-    EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder, qint64 materialId)
+EpubChapterWriter::EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
+    qint64 materialId, qint64 workingBytes)
     : _archive(archive)
     , _toc(toc)
     , _opfFolder(std::move(opfFolder))
     , _epubFolder(std::move(epubFolder))
     , _materialId(materialId)
+    , _workingBytes(workingBytes)
 {
 }
 
-EpubChapterWriter::Prepared EpubChapterWriter::prepare(const Page& page)
+std::optional<EpubChapterWriter::Prepared> EpubChapterWriter::prepare(const Page& page, bool alone)
 {
-    Prepared prepared { page, std::nullopt, {}, {}, {}, {} };
+    Prepared prepared { page, std::nullopt, {}, {}, {}, false, 0, 0, {} };
     if (page.href.isEmpty()) {
         return prepared;
     }
     try {
-        prepared.entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href);
-        if (!prepared.entry) {
+        const std::optional<QString> entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href);
+        if (!entry || _taken.contains(*entry)) {
             return prepared;
         }
-        prepared.bytes = _archive.read(*prepared.entry);
-        prepared.html = EpubPackage::decodeText(prepared.bytes);
-        const QByteArray bytes = prepared.bytes;
-        // A pool thread that waits for this runs it itself when no other thread has taken it yet.
-        prepared.document
-            = QtConcurrent::run([bytes] { return std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(bytes)); });
+        // Nothing is read that could not be parsed beside the pages in hand; a page that does not fit
+        // waits until they are written, and one that does not fit alone cannot be imported.
+        const qint64 room = _workingBytes - _inHand;
+        const qint64 declared = _archive.declaredSize(*entry).value_or(0);
+        if (!alone && EpubWorkingMemory::kPageCostPerByte * declared > room) {
+            return std::nullopt;
+        }
+        std::optional<QByteArray> bytes
+            = _archive.readAtMost(*entry, std::max<qint64>(room, 0) / EpubWorkingMemory::kPageCostPerByte);
+        if (!bytes) {
+            if (!alone) {
+                return std::nullopt;
+            }
+            throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
+        }
+        prepared.parsedCost = EpubWorkingMemory::pageCost(*bytes);
+        if (prepared.parsedCost > _workingBytes) {
+            throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
+        }
+        _taken.insert(*entry);
+        prepared.entry = entry;
+        prepared.htmlTitle = EpubPackage::extractTitleFromHtml(EpubPackage::decodeText(*bytes));
+        prepared.bytes = *std::move(bytes);
+        if (prepared.parsedCost <= room) {
+            const QByteArray html = prepared.bytes;
+            // A pool thread that waits for this runs it itself when no other thread has taken it yet.
+            prepared.document
+                = QtConcurrent::run([html] { return std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(html)); });
+            prepared.cost = prepared.parsedCost;
+        } else {
+            prepared.parseAtItsTurn = true;
+            prepared.cost = prepared.bytes.size();
+        }
+        _inHand += prepared.cost;
     } catch (...) {
         prepared.error = std::current_exception();
     }
@@ -135,21 +182,32 @@ void EpubChapterWriter::finish(Prepared& prepared)
         return;
     }
     const int position = int(chapters.size()) + 1;
-    std::shared_ptr<HtmlDocument> document = prepared.document.result();
+    std::shared_ptr<HtmlDocument> document;
+    if (prepared.parseAtItsTurn) {
+        // The pages before it are written: the whole budget is free for this one.
+        _inHand += prepared.parsedCost - prepared.cost;
+        prepared.cost = prepared.parsedCost;
+        document = std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(prepared.bytes));
+    } else {
+        document = prepared.document.result();
+        prepared.document = {};
+    }
     // The rewritten document is converted as it stands, which is what parsing its serialised form
     // again would give. After a failed image step the chapter is taken as it was.
     const bool rewritten = chapterSaveImages(*document, _archive, *prepared.entry, _epubFolder, _materialId);
     if (!rewritten) {
-        *document = HtmlDocument::parseUtf8(prepared.bytes);
+        document.reset();
+        document = std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(prepared.bytes));
     }
     QString title = EpubPackage::lookupTitle(_toc, prepared.page.href).value_or(QString());
     if (title.isEmpty()) {
-        title = EpubPackage::extractTitleFromHtml(rewritten ? document->toHtml() : prepared.html);
+        title = prepared.htmlTitle;
     }
     if (title.isEmpty()) {
         title = prepared.page.fallbackTitle.value_or(QStringLiteral("第 %1 章").arg(position));
     }
     const QString markdown = HtmlToMarkdownConverter::convertDocument(*document);
+    document.reset();
     LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, position, markdown);
     chapters.push_back({ position, title });
 }
@@ -163,11 +221,28 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
     size_t nextToPrepare = 0;
     for (size_t i = 0; i < total; ++i) {
         while (nextToPrepare < total && nextToPrepare <= i + kReadAhead) {
-            ahead.push_back(prepare(pages[nextToPrepare++]));
+            // A page left to be parsed at its turn has the rest of the budget to itself.
+            if (!ahead.empty() && ahead.back().parseAtItsTurn) {
+                break;
+            }
+            std::optional<Prepared> prepared = prepare(pages[nextToPrepare], ahead.empty());
+            if (!prepared) {
+                break;
+            }
+            ahead.push_back(*std::move(prepared));
+            ++nextToPrepare;
         }
         Prepared current = std::move(ahead.front());
         ahead.pop_front();
         finish(current);
+        _inHand -= current.cost;
+#ifdef __GLIBC__
+        // A large page's tree was built on another thread, in that thread's own heap, and would stay
+        // with it: the largest page each thread ever parsed would add up. Its memory goes back now.
+        if (current.parsedCost >= kTrimAfterBytes) {
+            malloc_trim(0);
+        }
+#endif
         if (progress) {
             progress(int(i) + 1, int(total));
         }

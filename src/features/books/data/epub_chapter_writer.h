@@ -3,6 +3,7 @@
 #include "features/books/data/epub_package.h"
 #include "features/books/data/local_epub_parser.h"
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -14,9 +15,14 @@ class EpubArchive;
 
 // Writes a book's chapters one after another: each page's HTML is read strictly as UTF-8, its
 // pictures are saved beside the chapters, it is converted to markdown and written as the next
-// chapter file. The parses of the next pages run on other threads meanwhile, but everything a
-// page does to the disk or the result happens in order: a page that fails (not UTF-8, a read error)
-// ends the book after the pages before it, exactly as if they were read one by one.
+// chapter file. A file that several pages point into (at its sections, "about.xhtml#o8") is written
+// once, as the chapter of the first of them.
+//
+// The parses of the next pages run on other threads meanwhile, as far as `workingBytes` allows
+// (EpubWorkingMemory): a page is read ahead only while what the pages in hand cost leaves room for
+// it, and a page that would not fit even alone ends the book with an ArgumentError. Everything a
+// page does to the disk or the result still happens in order: a page that fails (not UTF-8, a read
+// error) ends the book after the pages before it, exactly as if they were read one by one.
 class EpubChapterWriter final {
 public:
     struct Page {
@@ -26,8 +32,8 @@ public:
         std::optional<QString> fallbackTitle;
     };
 
-    EpubChapterWriter(
-        EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder, qint64 materialId);
+    EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
+        qint64 materialId, qint64 workingBytes);
 
     // Writes the pages in order, reporting after each; throws what ended the book.
     void writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress);
@@ -37,7 +43,9 @@ public:
 
 private:
     struct Prepared;
-    Prepared prepare(const Page& page);
+    // The page read and its parse started, or none when it has to wait for the pages before it to
+    // free their memory (never when `alone`).
+    std::optional<Prepared> prepare(const Page& page, bool alone);
     void finish(Prepared& prepared);
 
     EpubArchive& _archive;
@@ -45,6 +53,11 @@ private:
     QString _opfFolder;
     QString _epubFolder;
     qint64 _materialId;
+    qint64 _workingBytes;
+    // What the pages read and not yet written cost.
+    qint64 _inHand = 0;
+    // The entries of the pages taken so far.
+    QSet<QString> _taken;
 };
 
 } // namespace kestrine

@@ -1,9 +1,12 @@
 #include "features/books/data/epub_package.h"
 
+#include "core/errors/app_failure.h"
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 #include "features/books/data/epub_archive.h"
+#include "features/books/data/epub_working_memory.h"
+#include "shared/markdown/markdown_entities.h"
 
 #include <stdexcept>
 
@@ -45,19 +48,28 @@ QString packagePrefixed(const QString& folder, const QString& href)
 void packageAddTocEntry(EpubToc& toc, const QString& href, const QString& label)
 {
     const QString key = EpubPackage::normalizePath(href);
-    const QString value = text::trim(label);
+    const QString value = text::trim(EpubPackage::decodeEntities(label));
     if (!key.isEmpty() && !value.isEmpty()) {
-        toc.set(key, value);
+        toc.add(key, value);
     }
 }
 
 } // namespace
 
+QString EpubPackage::readText(EpubArchive& archive, const QString& name)
+{
+    std::optional<QByteArray> bytes = archive.readAtMost(name, EpubWorkingMemory::textCap(archive.limits()));
+    if (!bytes) {
+        throw ArgumentError(EpubArchive::workingMemoryMessage(archive.limits()));
+    }
+    return decodeText(*bytes);
+}
+
 std::optional<QString> EpubPackage::findOpfPath(EpubArchive& archive)
 {
     const QString container = QStringLiteral("META-INF/container.xml");
     if (archive.contains(container)) {
-        const QString text = decodeText(archive.read(container));
+        const QString text = readText(archive, container);
         if (auto path = packageFirstGroup(text, packageRegex(R"re(full-path="([^"]+)")re", false))) {
             return path;
         }
@@ -82,7 +94,7 @@ std::optional<QString> EpubPackage::extractMetaFromOpf(const QString& opf, const
     const QRegularExpression re
         = text::ecmaRegex(QLatin1Char('<') + tag + QLatin1String("[^>]*>([^<]*)</") + tag + QLatin1Char('>'), true);
     if (auto value = packageFirstGroup(opf, re)) {
-        return text::trim(*value);
+        return text::trim(decodeEntities(*value));
     }
     return std::nullopt;
 }
@@ -186,12 +198,12 @@ EpubToc EpubPackage::extractToc(EpubArchive& archive, const QString& opfPath, co
         = packageRegex(R"re(<item[^>]+(?:ncx|application/x-dtbncx\+xml)[^>]+href="([^"]+)")re", true);
     if (auto href = packageFirstGroup(opf, ncxItem)) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNcxToc(decodeText(archive.read(*entry)));
+            return parseNcxToc(readText(archive, *entry));
         }
     }
     if (auto href = packageFirstGroup(opf, packageRegex(R"re(<item[^>]+(?:nav)[^>]+href="([^"]+)")re", true))) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNavToc(decodeText(archive.read(*entry)));
+            return parseNavToc(readText(archive, *entry));
         }
     }
     return {};
@@ -293,7 +305,7 @@ QString EpubPackage::extractTitleFromHtml(const QString& html)
 {
     const std::optional<QString> title
         = packageFirstGroup(html, packageRegex(R"re(<title[^>]*>([\s\S]*?)</title>)re", true));
-    return title ? text::trim(stripHtmlTags(*title)) : QString();
+    return title ? text::trim(decodeEntities(stripHtmlTags(*title))) : QString();
 }
 
 QString EpubPackage::stripHtmlTags(const QString& html)
@@ -301,6 +313,25 @@ QString EpubPackage::stripHtmlTags(const QString& html)
     QString stripped = html;
     stripped.remove(packageRegex(R"re(<[^>]+>)re", false));
     return text::trim(stripped);
+}
+
+QString EpubPackage::decodeEntities(const QString& text)
+{
+    if (!text.contains(QLatin1Char('&'))) {
+        return text;
+    }
+    QString decoded;
+    qsizetype from = 0;
+    for (auto it = packageRegex(R"re(&(?:#[0-9]{1,8}|#[xX][0-9a-fA-F]{1,8}|[A-Za-z][A-Za-z0-9]{0,31});)re", false)
+                       .globalMatch(text);
+         it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        decoded += QStringView(text).mid(from, match.capturedStart() - from);
+        decoded += decodeMarkdownEntity(match.captured());
+        from = match.capturedEnd();
+    }
+    decoded += QStringView(text).mid(from);
+    return decoded;
 }
 
 QString EpubPackage::decodeText(const QByteArray& bytes)

@@ -18,8 +18,9 @@ struct EpubManifestItem {
     QString properties;
 };
 
-// A map that keeps the order in which keys first arrived; a key set again keeps its place and takes
-// the new value. The manifest (by item id) and the table of contents (by normalised href) are such.
+// A map that keeps the order in which keys first arrived. The manifest (by item id: an id set again
+// keeps its place and takes the new values) and the table of contents (by normalised href: a file
+// keeps the label of the first entry that points into it) are such.
 template <class Value> class EpubOrderedMap final {
 public:
     void set(const QString& key, Value value)
@@ -27,6 +28,14 @@ public:
         const auto found = _index.constFind(key);
         if (found != _index.constEnd()) {
             _entries[size_t(*found)].second = std::move(value);
+            return;
+        }
+        add(key, std::move(value));
+    }
+    // Adds the key with its value unless it is there already (then the first value stays).
+    void add(const QString& key, Value value)
+    {
+        if (_index.contains(key)) {
             return;
         }
         _index.insert(key, qsizetype(_entries.size()));
@@ -55,13 +64,17 @@ class EpubPackage final {
 public:
     EpubPackage() = delete;
 
+    // A text of the package (container, OPF, table of contents) decoded strictly as UTF-8: a text
+    // longer than the import can afford to search (EpubWorkingMemory::textCap) throws an ArgumentError.
+    static QString readText(EpubArchive& archive, const QString& name);
     // The OPF's path: from "META-INF/container.xml" (decoded strictly; a bad container throws), else
     // the first entry whose name ends with ".opf"; none when neither gives one.
     static std::optional<QString> findOpfPath(EpubArchive& archive);
     // The part of the path before its last "/", "" at the root.
     static QString folderOf(const QString& path);
 
-    // The trimmed text of the first <tag ...>text</tag> (case-insensitive); "" counts as found.
+    // The trimmed text of the first <tag ...>text</tag> (case-insensitive), its entities decoded; ""
+    // counts as found.
     static std::optional<QString> extractMetaFromOpf(const QString& opf, const QString& tag);
     // The file's base name without its extension, or "未命名书籍".
     static QString extractTitleFromFileName(const QString& path);
@@ -91,6 +104,9 @@ public:
     static QString extractTitleFromHtml(const QString& html);
     // Everything between "<" and ">" removed, then trimmed.
     static QString stripHtmlTags(const QString& html);
+    // The character references ("&amp;", "&#8212;", "&#x4E2D;") of text taken from the package's
+    // markup replaced by their characters; an unknown name stays as written.
+    static QString decodeEntities(const QString& text);
 
     // Text of the book, decoded strictly as UTF-8; anything else throws a std::runtime_error.
     static QString decodeText(const QByteArray& bytes);

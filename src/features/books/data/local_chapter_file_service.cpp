@@ -57,10 +57,16 @@ void LocalChapterFileService::saveChapterFileIn(
 QString LocalChapterFileService::saveChapterImageIn(
     const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName)
 {
-    chapterFilesCheckName(fileName);
-    const QString path = chapterImagesDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
+    const QString path = chapterImagePathIn(epubFolder, materialId, fileName);
     replaceFileContents(path, bytes);
     return path;
+}
+
+QString LocalChapterFileService::chapterImagePathIn(
+    const QString& epubFolder, qint64 materialId, const QString& fileName)
+{
+    chapterFilesCheckName(fileName);
+    return chapterImagesDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
 }
 
 QString LocalChapterFileService::readChapterFileIn(

@@ -40,6 +40,9 @@ public:
     static void saveChapterFileIn(const QString& epubFolder, qint64 materialId, int position, const QString& markdown);
     static QString saveChapterImageIn(
         const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName);
+    // Where an image of that name goes (the image folder made when missing; a name that is not a plain
+    // file name throws an ArgumentError), for a writer that streams it there itself.
+    static QString chapterImagePathIn(const QString& epubFolder, qint64 materialId, const QString& fileName);
     static QString readChapterFileIn(const QString& epubFolder, qint64 materialId, const QString& fileName);
 };
 

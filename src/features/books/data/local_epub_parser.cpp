@@ -2,11 +2,12 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
+#include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
-#include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 #include "features/books/data/epub_chapter_writer.h"
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_working_memory.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -40,10 +41,10 @@ std::optional<QString> epubSaveCover(
     if (!entry) {
         return std::nullopt;
     }
-    const QByteArray bytes = archive.read(*entry);
     // The name is ours: only a short plain extension is taken from the book. Two books imported in
     // the same millisecond must not share one cover (deleting one would take the other's), so a
-    // taken name moves on to the next millisecond; imports on other threads choose under the lock.
+    // taken name moves on to the next millisecond; imports on other threads choose under the lock,
+    // which is held until the file exists.
     static std::mutex coverNames;
     const std::lock_guard<std::mutex> lock(coverNames);
     const QString extension = LocalEpubParser::coverExtension(item->href);
@@ -55,9 +56,10 @@ std::optional<QString> epubSaveCover(
         }
     }
     try {
-        replaceFileContents(path, bytes);
-    } catch (const std::exception& e) {
-        qCWarning(lcEpub) << "cover not saved:" << e.what();
+        // Straight from the archive to the file: a picture never sits whole in memory.
+        archive.extractTo(*entry, path);
+    } catch (const FileSystemError& e) {
+        qCWarning(lcEpub) << "cover not saved:" << e.toString();
         return std::nullopt;
     }
     return path;
@@ -140,7 +142,7 @@ EpubMetaInfo LocalEpubParser::readMetaInfo(
         if (!opfPath || !archive->contains(*opfPath)) {
             return fallback;
         }
-        const QString opf = EpubPackage::decodeText(archive->read(*opfPath));
+        const QString opf = EpubPackage::readText(*archive, *opfPath);
         EpubMetaInfo info;
         info.title
             = EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title"))
@@ -174,12 +176,18 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
         if (!opfPath || !archive->contains(*opfPath)) {
             return {};
         }
-        const QString opf = EpubPackage::decodeText(archive->read(*opfPath));
+        const QString opf = EpubPackage::readText(*archive, *opfPath);
         const QString folder = EpubPackage::folderOf(*opfPath);
         const EpubManifest manifest = EpubPackage::extractManifest(opf);
         const QStringList spine = EpubPackage::extractSpine(opf);
         const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf);
-        writer.emplace(*archive, toc, folder, epubFolder, materialId);
+        // The pages have what the package texts kept for the whole import leaves of the budget.
+        qint64 kept = opf.size();
+        for (const auto& [key, title] : toc.entries()) {
+            kept += key.size() + title.size();
+        }
+        writer.emplace(*archive, toc, folder, epubFolder, materialId,
+            limits.workingBytes - EpubWorkingMemory::kTextCostPerByte * kept);
 
         std::vector<EpubChapterWriter::Page> pages;
         for (const QString& id : spine) {

@@ -35,8 +35,9 @@ struct EpubChapter {
 };
 
 // Reads an EPUB book: its metadata, and its chapters as markdown chapter files with their images
-// (LocalChapterFileService). The archive is read whole into memory once per call, and all the work
-// runs on a worker thread.
+// (LocalChapterFileService). The archive is opened once per call and read from its file as needed;
+// what the import holds in memory at once stays within EpubLimits::workingBytes (pictures go to
+// their files a piece at a time), and all the work runs on a worker thread.
 //
 // Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and text that is
 // not UTF-8 give the fallback metadata or the chapters parsed so far. The one exception is an archive

@@ -156,10 +156,14 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
         cover = co_await std::move(storing);
     }
     const bool epub = type.toLower() == QLatin1String("epub");
+    // A book over a safety cap is refused whole; anything else the book gets wrong it keeps.
+    std::exception_ptr refused;
+    std::optional<QString> bookCover;
     if (epub) {
         try {
-            auto reading = LocalEpubParser::parseMetaInfo(appPaths, copyPath);
+            auto reading = LocalEpubParser::parseMetaInfo(appPaths, copyPath, _limits);
             const EpubMetaInfo meta = co_await std::move(reading);
+            bookCover = meta.coverPath;
             if (!author || author->isEmpty()) {
                 author = meta.author;
             }
@@ -170,9 +174,16 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
             if (text::trim(name).isEmpty()) {
                 name = meta.title;
             }
+        } catch (const ArgumentError&) {
+            refused = std::current_exception();
         } catch (const std::exception& e) {
             qCWarning(lcMaterials) << "book metadata not read:" << e.what();
         }
+    }
+    if (refused) {
+        auto discarding = discardRefusedBook(std::nullopt, copyPath, cover, bookCover);
+        co_await std::move(discarding);
+        std::rethrow_exception(refused);
     }
 
     LearningMaterial material { .name = name,
@@ -194,18 +205,55 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     material.id = co_await std::move(inserting);
 
     if (epub) {
-        auto importing = importChapters(database, appPaths, copyPath, material.id, std::move(progress));
-        co_await std::move(importing);
+        try {
+            auto importing = importChapters(database, appPaths, copyPath, material.id, std::move(progress), _limits);
+            co_await std::move(importing);
+        } catch (const ArgumentError&) {
+            refused = std::current_exception();
+        }
+        if (refused) {
+            auto discarding = discardRefusedBook(material.id, copyPath, cover, bookCover);
+            co_await std::move(discarding);
+            std::rethrow_exception(refused);
+        }
     }
     co_return material;
 }
 
+QCoro::Task<> MaterialLocalService::discardRefusedBook(
+    std::optional<qint64> materialId, QString copyPath, std::optional<QString> cover, std::optional<QString> bookCover)
+{
+    try {
+        if (materialId) {
+            auto deleting = deleteMaterial(*materialId);
+            co_await std::move(deleting);
+        }
+        const std::shared_ptr<AppPaths> appPaths = paths();
+        auto booksFolder = appPaths->books();
+        const QString books = co_await std::move(booksFolder);
+        auto coversFolder = appPaths->covers();
+        const QString covers = co_await std::move(coversFolder);
+        const QString copy = materialId ? QString() : copyPath;
+        const QString picked = materialId ? QString() : cover.value_or(QString());
+        const QString own = bookCover && bookCover != cover ? *bookCover : QString();
+        QCoro::Task<> removing = runOnWorker([copy, books, picked, own, covers] {
+            MaterialFileStore::removeFileInside(copy, books);
+            MaterialFileStore::removeFileInside(picked, covers);
+            MaterialFileStore::removeFileInside(own, covers);
+        });
+        co_await std::move(removing);
+    } catch (const std::exception& e) {
+        qCWarning(lcMaterials) << "refused book not removed:" << e.what();
+    }
+}
+
 QCoro::Task<std::vector<EpubChapter>> MaterialLocalService::importChapters(std::shared_ptr<AppDatabase> database,
-    std::shared_ptr<AppPaths> appPaths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress)
+    std::shared_ptr<AppPaths> appPaths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress,
+    EpubLimits limits)
 {
     std::vector<EpubChapter> chapters;
     try {
-        auto parsing = LocalEpubParser::parseChapters(appPaths, copyPath, materialId, std::move(progress));
+        auto parsing = LocalEpubParser::parseChapters(appPaths, copyPath, materialId, std::move(progress), limits);
         chapters = co_await std::move(parsing);
         std::vector<LocalEpubChaptersCompanion> rows;
         rows.reserve(chapters.size());
@@ -219,6 +267,8 @@ QCoro::Task<std::vector<EpubChapter>> MaterialLocalService::importChapters(std::
         // hundred chapters wait for as many disk flushes.
         auto inserting = database->insertAll(std::move(rows));
         co_await std::move(inserting);
+    } catch (const ArgumentError&) {
+        throw;
     } catch (const std::exception& e) {
         // The material stays, without chapter rows; its chapter files are removed with it.
         qCWarning(lcMaterials) << "book chapters not imported:" << e.what();

@@ -29,8 +29,10 @@ class ProviderContainer;
 // holds up the window, and its chapters report their progress to the caller as they are written.
 class MaterialLocalService final {
 public:
-    explicit MaterialLocalService(ProviderContainer& container)
+    // `limits` bound what an EPUB import may take (the standard caps unless a caller needs others).
+    explicit MaterialLocalService(ProviderContainer& container, EpubLimits limits = {})
         : _container(&container)
+        , _limits(limits)
     {
     }
 
@@ -38,8 +40,10 @@ public:
     QCoro::Task<LearningMaterial> createMaterial(QString name, QString description, QString type, QString scope,
         QString url, std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt);
     // A material made from a picked file: its copy, its cover, and for an "epub" type its metadata,
-    // chapter rows and chapter files (`progress` gets chapters done of total). Metadata and chapter
-    // failures never fail the call; a failed copy fails it before any row is written.
+    // chapter rows and chapter files (`progress` gets chapters done of total). A failed copy fails it
+    // before any row is written; other metadata and chapter failures never fail the call. A book
+    // that passes a safety cap of the import (EpubLimits) is refused: the call fails with that
+    // ArgumentError, and everything written for the book (files and rows) is removed again.
     QCoro::Task<LearningMaterial> uploadBook(QString filePath, QString name, QString description, QString type,
         QString scope, std::optional<QString> coverFilePath = std::nullopt,
         std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
@@ -79,10 +83,18 @@ private:
     std::shared_ptr<AppDatabase> db() const;
     std::shared_ptr<Clock> clock() const;
     std::shared_ptr<AppPaths> paths() const;
+    // Chapter failures are swallowed (the material keeps no chapter rows), but for a safety cap.
     static QCoro::Task<std::vector<EpubChapter>> importChapters(std::shared_ptr<AppDatabase> db,
-        std::shared_ptr<AppPaths> paths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress);
+        std::shared_ptr<AppPaths> paths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress,
+        EpubLimits limits);
+    // Removes what an import refused by a cap wrote: the material (when its row was written, with its
+    // files and chapters), else the copies it made; and the book's own cover when the material does
+    // not use it. Never fails: the refusal is what the caller reports.
+    QCoro::Task<> discardRefusedBook(std::optional<qint64> materialId, QString copyPath, std::optional<QString> cover,
+        std::optional<QString> bookCover);
 
     ProviderContainer* _container;
+    EpubLimits _limits;
 };
 
 } // namespace kestrine
