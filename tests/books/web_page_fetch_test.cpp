@@ -63,7 +63,7 @@ TEST(WebPageFetch, Failures)
     EXPECT_EQ(webFetchFailure(origin + "/gbk"), "Exception: 网页内容不是有效的 UTF-8 文本，无法导入");
     EXPECT_EQ(webFetchFailure(origin + "/big", small), "Exception: 网页内容超过 1 KB，无法导入");
     // Qt follows no redirect to a scheme other than http(s): the transfer fails.
-    EXPECT_EQ(webFetchFailure(origin + "/to-file").rfind("HttpException", 0), 0u);
+    EXPECT_EQ(webFetchFailure(origin + "/to-file"), "网络请求失败，请稍后重试");
     for (const char* refused : { "file:///etc/passwd", "qrc:/images/a.png", "javascript:alert(1)", "https://" }) {
         EXPECT_EQ(webFetchFailure(QString::fromLatin1(refused)), "Exception: 只能抓取 http 或 https 开头的网址")
             << refused;

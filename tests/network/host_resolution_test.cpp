@@ -166,9 +166,10 @@ TEST_F(HostResolutionTest, TotalFailureNamesTheHostAndProxy)
 
     container->read(systemProxyTextProvider)->setText(QStringLiteral("http://bob:s3cret@proxy.test:3128"));
     error = expectHttpError(client()->get("/ping"));
-    EXPECT_EQ(error.toString(),
-        "HttpException [connection error]: Failed host lookup: service.test (system DNS, DoH and pinned IP "
-        "all failed; proxy detected: http://proxy.test:3128)");
+    EXPECT_EQ(error.message(),
+        "Failed host lookup: service.test (system DNS, DoH and pinned IP all failed; proxy detected: "
+        "http://proxy.test:3128)");
+    EXPECT_EQ(error.toString(), QStringLiteral("无法连接服务器，请检查网络后重试"));
 }
 
 TEST_F(HostResolutionTest, SystemAnswerSparesTheResolvers)
@@ -343,6 +344,7 @@ TEST_F(HostResolutionTest, PinnedHttpsChecksTheCertificateAgainstTheHostName)
     makeContainer(QStringLiteral("https://service.test:%1/api").arg(wrong.port()));
     const HttpException error = expectHttpError(client()->get("/ping"));
     EXPECT_EQ(error.kind(), HttpErrorKind::badCertificate) << error.toString().toStdString();
+    EXPECT_EQ(error.toString(), QStringLiteral("服务器证书不受信任，已停止连接"));
     EXPECT_TRUE(wrong.requestsTo("/api/ping").empty());
 }
 

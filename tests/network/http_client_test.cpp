@@ -1,5 +1,6 @@
 #include "network_fixture.h"
 
+#include "core/errors/error_text.h"
 #include "core/network/http_client.h"
 
 namespace kestrine::test {
@@ -137,7 +138,9 @@ TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
     EXPECT_EQ(expiredCount(), 1);
 }
 
-TEST_F(HttpClientTest, ReportsFailuresWithTheirKinds)
+// A learner reads one Chinese sentence per kind of failure, whatever the transport said; the
+// transport's own words stay in the failure's message (and so in the request log).
+TEST_F(HttpClientTest, ReportsFailuresWithTheirKindsInTheLearnersWords)
 {
     ServiceStub stub;
     stub.onJson("GET", "/api/broken", Json { { "code", 500 }, { "message", "boom" } }, 500);
@@ -145,19 +148,34 @@ TEST_F(HttpClientTest, ReportsFailuresWithTheirKinds)
         "GET", "/api/garbled", [](const StubRequest&) { return StubResponse::text("{not json", "application/json"); });
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
-
-    const HttpException broken = expectHttpError(client()->get("/broken"));
-    EXPECT_EQ(broken.kind(), HttpErrorKind::badResponse);
-    ASSERT_TRUE(broken.response().has_value());
-    EXPECT_EQ(broken.response()->data["message"], "boom");
-    EXPECT_TRUE(broken.toString().startsWith("HttpException [bad response]: ")) << broken.toString().toStdString();
-
-    EXPECT_EQ(expectHttpError(client()->get("/garbled")).kind(), HttpErrorKind::unknown);
-
     ServiceStub gone;
     const QString closedPort = gone.origin();
     gone.stop();
-    EXPECT_EQ(expectHttpError(client()->get(closedPort + "/x")).kind(), HttpErrorKind::connectionError);
+
+    const struct {
+        const char* name;
+        QString target;
+        HttpErrorKind kind;
+        QString text;
+    } cases[] = {
+        { "a service error with its status", QStringLiteral("/broken"), HttpErrorKind::badResponse,
+            QStringLiteral("服务请求失败（状态码 500），请稍后重试") },
+        { "an answer that is not the JSON it claims", QStringLiteral("/garbled"), HttpErrorKind::unknown,
+            QStringLiteral("服务器返回的数据格式不正确") },
+        { "a refused loopback connection", closedPort + QStringLiteral("/x"), HttpErrorKind::connectionError,
+            QStringLiteral("无法连接服务器，请检查网络后重试") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HttpException error = expectHttpError(client()->get(c.target));
+        EXPECT_EQ(error.kind(), c.kind);
+        EXPECT_EQ(errorText(std::make_exception_ptr(error)), c.text);
+        EXPECT_FALSE(error.message().isEmpty());
+        EXPECT_NE(error.message(), c.text);
+    }
+    const HttpException broken = expectHttpError(client()->get("/broken"));
+    ASSERT_TRUE(broken.response().has_value());
+    EXPECT_EQ(broken.response()->data["message"], "boom");
     EXPECT_EQ(expiredCount(), 0);
 }
 
@@ -181,6 +199,7 @@ TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
     clock->advance(std::chrono::milliseconds(1));
     const HttpException receive = expectHttpError(std::move(receiving));
     EXPECT_EQ(receive.kind(), HttpErrorKind::receiveTimeout) << receive.toString().toStdString();
+    EXPECT_EQ(receive.toString(), QStringLiteral("等待服务器响应超时，请稍后重试"));
 
     HttpRequest upload;
     upload.method = "POST";
@@ -191,13 +210,14 @@ TEST_F(HttpClientTest, TimeLimitsFailWithTheirKinds)
     clock->advance(limits.send);
     const HttpException send = expectHttpError(std::move(sending));
     EXPECT_EQ(send.kind(), HttpErrorKind::sendTimeout) << send.toString().toStdString();
+    EXPECT_EQ(send.toString(), QStringLiteral("发送数据超时，请检查网络后重试"));
 
     auto connecting = client()->get(QStringLiteral("https://127.0.0.1:%1/x").arg(silent.port()));
     ASSERT_TRUE(waitForTimer(*clock, limits.connect));
     clock->advance(limits.connect);
     const HttpException connect = expectHttpError(std::move(connecting));
     EXPECT_EQ(connect.kind(), HttpErrorKind::connectionTimeout) << connect.toString().toStdString();
-    EXPECT_TRUE(connect.toString().startsWith("HttpException [connection timeout]: "));
+    EXPECT_EQ(connect.toString(), QStringLiteral("连接服务器超时，请检查网络后重试"));
 }
 
 // A POST without a body still states its length: a server that waits for a body would otherwise
@@ -324,7 +344,9 @@ TEST_F(HttpClientTest, ClosedWithItsContainer)
     auto shared = client();
     container.reset();
     EXPECT_TRUE(shared->isClosed());
-    EXPECT_EQ(expectHttpError(shared->get("/ping")).kind(), HttpErrorKind::cancel);
+    const HttpException cancelled = expectHttpError(shared->get("/ping"));
+    EXPECT_EQ(cancelled.kind(), HttpErrorKind::cancel);
+    EXPECT_EQ(cancelled.toString(), QStringLiteral("请求已取消"));
 }
 
 } // namespace

@@ -149,6 +149,28 @@ TEST_F(RequestLogTest, NeverWritesTokensPasswordsOrHeaderValues)
     }
 }
 
+// What the transport said about a failure is for the developer: the log has it, the learner reads a
+// sentence of their own.
+TEST_F(RequestLogTest, AFailureLineCarriesTheTransportsOwnWords)
+{
+    ServiceStub gone;
+    const QString closedPort = gone.origin();
+    gone.stop();
+    makeContainer(closedPort + "/api");
+    await(store()->save(QStringLiteral("stored-token"), 5));
+    LogCapture log(Verbosity::asConfigured);
+
+    const HttpException error = expectHttpError(client()->get("/ping", Json { { "key", "query-secret" } }));
+
+    const QStringList lines = log.linesOf("kestrine.network.requests");
+    ASSERT_EQ(lines.size(), 2) << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(lines.at(1).startsWith("failure connection error " + closedPort + "/api/ping?key "))
+        << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).endsWith(error.message())) << lines.at(1).toStdString();
+    EXPECT_FALSE(lines.at(1).contains("query-secret"));
+    EXPECT_FALSE(error.toString().contains(error.message()));
+}
+
 // Holds in every build: a release build has no log to speak at all.
 class ProductionRequestLogTest : public NetworkTest { };
 

@@ -134,7 +134,7 @@ TEST_F(AnalysisRemoteServiceTest, EveryFailureBecomesTheResultsText)
         { "validation", Json { { "code", 400 } }, 200, "ValidationFailure: 请求失败" },
         { "not an object", envelope(Json::array()), 200, "UnknownFailure: 服务端返回的数据格式不正确" },
         { "parse", envelope(Json { { "words", Json::array({ 1 }) } }), 200, "FormatException:" },
-        { "status", Json { { "code", 500 } }, 503, "HttpException [bad response]" },
+        { "status", Json { { "code", 500 } }, 503, "服务请求失败（状态码 503），请稍后重试" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +153,7 @@ TEST_F(AnalysisRemoteServiceTest, EveryFailureBecomesTheResultsText)
     gone.stop();
     const auto result = await(client.findVocabulary(QStringLiteral("s")));
     ASSERT_TRUE(result.error);
-    EXPECT_TRUE(result.error->startsWith(QStringLiteral("HttpException"))) << result.error->toStdString();
+    EXPECT_EQ(*result.error, QStringLiteral("无法连接服务器，请检查网络后重试"));
 }
 
 } // namespace

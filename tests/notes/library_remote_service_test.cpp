@@ -142,7 +142,7 @@ TEST_F(LibraryRemoteServiceTest, EnvelopeFailuresAndObjectReplies)
     EXPECT_EQ(outcomeOf(service.createFolder(QStringLiteral("a"))), QStringLiteral("ValidationFailure: 名称重复"));
     EXPECT_EQ(
         outcomeOf(service.getDoc(QStringLiteral("x"))), QStringLiteral("UnknownFailure: 服务端返回的数据格式不正确"));
-    EXPECT_TRUE(outcomeOf(service.getAnnotations(5)).startsWith(QStringLiteral("HttpException [bad response]")));
+    EXPECT_EQ(outcomeOf(service.getAnnotations(5)), QStringLiteral("服务请求失败（状态码 500），请稍后重试"));
 }
 
 TEST_F(LibraryRemoteServiceTest, SentencesAnnotationsBooksAndVocabulary)

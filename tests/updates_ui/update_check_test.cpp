@@ -281,7 +281,7 @@ TEST_F(UpdateCheckTest, AStalledVersionFileTimesOutOnTheRunsClock)
     clock->advance(std::chrono::milliseconds(1));
     ASSERT_TRUE(test::waitUntil([&] { return running.isReady(); }));
     ASSERT_TRUE(error);
-    EXPECT_TRUE(errorText(error).contains(QStringLiteral("timeout"))) << errorText(error).toStdString();
+    EXPECT_EQ(errorText(error), QStringLiteral("等待服务器响应超时，请稍后重试"));
     EXPECT_FALSE(status.has_value());
 }
 

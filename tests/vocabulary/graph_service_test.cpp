@@ -133,7 +133,8 @@ TEST_F(GraphServiceTest, GenerateTurnsAClientFailureIntoTheNetworkText)
     stub.onJson("POST", "/api/vocabulary/graph/generate", Json { { "code", 500 } }, 500);
     const GraphGenerateResult result = await(service.generateGraph(QStringLiteral("x")));
     ASSERT_TRUE(result.error);
-    EXPECT_TRUE(result.error->startsWith(s("网络异常："))) << result.error->toStdString();
+    // The client's failure in the learner's words, never the transport's English.
+    EXPECT_EQ(*result.error, s("网络异常：服务请求失败（状态码 500），请稍后重试"));
     EXPECT_FALSE(result.data);
 }
 

@@ -62,9 +62,8 @@ QHttpMultiPart* buildMultipart(const MultipartForm& form, QByteArray& contentTyp
         if (!part.filePath.isEmpty()) {
             auto* file = new QFile(part.filePath, multi.get());
             if (!file->open(QIODevice::ReadOnly)) {
-                throw HttpException(HttpErrorKind::unknown,
-                    QStringLiteral("Cannot read the file \"%1\": %2")
-                        .arg(QFileInfo(part.filePath).fileName(), file->errorString()));
+                throw HttpException::localFile(QStringLiteral("Cannot read the file \"%1\": %2")
+                                                   .arg(QFileInfo(part.filePath).fileName(), file->errorString()));
             }
             httpPart.setBodyDevice(file);
         } else {
@@ -94,8 +93,7 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
         return HttpException::bodyTooLarge(url);
     }
     if (!outcome.sinkError.isEmpty()) {
-        return HttpException(
-            HttpErrorKind::unknown, QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
+        return HttpException::localFile(QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
     }
     switch (outcome.error) {
     case QNetworkReply::OperationCanceledError:
@@ -144,8 +142,7 @@ Json decodeBody(const HttpResponse& response, const QUrl& url)
     try {
         return json::parse(response.body);
     } catch (const std::exception&) {
-        throw HttpException(
-            HttpErrorKind::unknown, QStringLiteral("The answer of %1 is not valid JSON.").arg(url.host()), url);
+        throw HttpException::notJson(url);
     }
 }
 
@@ -439,9 +436,8 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     if (!request.saveToFile.isEmpty()) {
         file = std::make_unique<QSaveFile>(request.saveToFile);
         if (!file->open(QIODevice::WriteOnly)) {
-            throw HttpException(HttpErrorKind::unknown,
-                QStringLiteral("Cannot write the file \"%1\": %2")
-                    .arg(QFileInfo(request.saveToFile).fileName(), file->errorString()),
+            throw HttpException::localFile(QStringLiteral("Cannot write the file \"%1\": %2")
+                                               .arg(QFileInfo(request.saveToFile).fileName(), file->errorString()),
                 url);
         }
     }
@@ -475,7 +471,7 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
         if (!success || !file->commit()) {
             file->cancelWriting();
             if (success) {
-                throw HttpException(HttpErrorKind::unknown,
+                throw HttpException::localFile(
                     QStringLiteral("Cannot write the downloaded file: ") + file->errorString(), url);
             }
         }

@@ -33,9 +33,42 @@ HttpException::HttpException(HttpErrorKind kind, QString message, QUrl url, std:
 {
 }
 
-QString HttpException::toString() const
+QString HttpException::sentence() const
 {
-    return QStringLiteral("HttpException [%1]: %2").arg(httpErrorKindName(_kind), message());
+    switch (_cause) {
+    case Cause::sessionRejected:
+        return QStringLiteral("登录已过期，请重新登录");
+    case Cause::bodyTooLarge:
+        return QStringLiteral("服务器返回的数据过大，无法处理");
+    case Cause::notJson:
+        return QStringLiteral("服务器返回的数据格式不正确");
+    case Cause::localFile:
+        return QStringLiteral("本地文件读写失败，请检查文件是否还在、磁盘空间是否充足");
+    case Cause::other:
+        break;
+    }
+    switch (_kind) {
+    case HttpErrorKind::connectionTimeout:
+        return QStringLiteral("连接服务器超时，请检查网络后重试");
+    case HttpErrorKind::sendTimeout:
+        return QStringLiteral("发送数据超时，请检查网络后重试");
+    case HttpErrorKind::receiveTimeout:
+        return QStringLiteral("等待服务器响应超时，请稍后重试");
+    case HttpErrorKind::badCertificate:
+        return QStringLiteral("服务器证书不受信任，已停止连接");
+    case HttpErrorKind::badResponse:
+        if (_response && _response->statusCode > 0) {
+            return QStringLiteral("服务请求失败（状态码 %1），请稍后重试").arg(_response->statusCode);
+        }
+        return QStringLiteral("服务器的应答无法处理，请稍后重试");
+    case HttpErrorKind::cancel:
+        return QStringLiteral("请求已取消");
+    case HttpErrorKind::connectionError:
+        return QStringLiteral("无法连接服务器，请检查网络后重试");
+    case HttpErrorKind::unknown:
+        break;
+    }
+    return QStringLiteral("网络请求失败，请稍后重试");
 }
 
 HttpException HttpException::badStatus(const QUrl& url, HttpResponse response)
@@ -48,9 +81,11 @@ HttpException HttpException::badStatus(const QUrl& url, HttpResponse response)
 
 HttpException HttpException::sessionRejected(const QUrl& url, HttpResponse response)
 {
-    return HttpException(HttpErrorKind::badResponse,
+    HttpException error(HttpErrorKind::badResponse,
         QStringLiteral("The service rejected the session of the request to %1 (code 401).").arg(url.host()), url,
         std::move(response));
+    error._cause = Cause::sessionRejected;
+    return error;
 }
 
 HttpException HttpException::timeout(HttpErrorKind kind, const QUrl& url, std::chrono::milliseconds limit)
@@ -74,7 +109,22 @@ HttpException HttpException::bodyTooLarge(const QUrl& url)
 {
     HttpException error(
         HttpErrorKind::badResponse, QStringLiteral("The answer of %1 is larger than allowed.").arg(url.host()), url);
-    error._bodyTooLarge = true;
+    error._cause = Cause::bodyTooLarge;
+    return error;
+}
+
+HttpException HttpException::notJson(const QUrl& url)
+{
+    HttpException error(
+        HttpErrorKind::unknown, QStringLiteral("The answer of %1 is not valid JSON.").arg(url.host()), url);
+    error._cause = Cause::notJson;
+    return error;
+}
+
+HttpException HttpException::localFile(QString detail, const QUrl& url)
+{
+    HttpException error(HttpErrorKind::unknown, std::move(detail), url);
+    error._cause = Cause::localFile;
     return error;
 }
 

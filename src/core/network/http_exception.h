@@ -22,8 +22,10 @@ enum class HttpErrorKind {
 // The kind's words as they appear in the text form ("connection timeout", "bad response", ...).
 QString httpErrorKindName(HttpErrorKind kind);
 
-// A failed transfer. The text form is "HttpException [<kind>]: <message>"; `response()` holds the
-// answer when one arrived.
+// A failed transfer. `message()` holds the technical detail (what the transport reported, for the
+// request log and diagnostics); the text form, which screens show, is one Chinese sentence per kind
+// of failure, since a learner cannot act on socket errors. `response()` holds the answer when one
+// arrived.
 class HttpException final : public AppException {
 public:
     HttpException(
@@ -33,7 +35,9 @@ public:
     // The address of the request, without user information.
     const QUrl& url() const { return _url; }
     const std::optional<HttpResponse>& response() const { return _response; }
-    QString toString() const override;
+    // The sentence a learner reads: what went wrong and what to try.
+    QString sentence() const;
+    QString toString() const override { return sentence(); }
 
     static HttpException badStatus(const QUrl& url, HttpResponse response);
     // A body with `code` "401": the service rejected the session token.
@@ -41,13 +45,20 @@ public:
     static HttpException timeout(HttpErrorKind kind, const QUrl& url, std::chrono::milliseconds limit);
     // A body longer than the client's cap; the transfer was cut off.
     static HttpException bodyTooLarge(const QUrl& url);
-    bool isBodyTooLarge() const { return _bodyTooLarge; }
+    bool isBodyTooLarge() const { return _cause == Cause::bodyTooLarge; }
+    // An answer marked as JSON that does not parse.
+    static HttpException notJson(const QUrl& url);
+    // A local file that an upload reads or a download writes could not be used.
+    static HttpException localFile(QString detail, const QUrl& url = {});
 
 private:
+    // Causes within a kind that the learner is told apart.
+    enum class Cause { other, sessionRejected, bodyTooLarge, notJson, localFile };
+
     HttpErrorKind _kind;
     QUrl _url;
     std::optional<HttpResponse> _response;
-    bool _bodyTooLarge = false;
+    Cause _cause = Cause::other;
 };
 
 } // namespace kestrine

@@ -55,8 +55,13 @@ QCoro::Task<> RequestLogInterceptor::onResponse(const HttpRequest& request, Http
 QCoro::Task<> RequestLogInterceptor::onError(const HttpRequest& request, const HttpException& error)
 {
     const QString status = error.response() ? QStringLiteral("status %1").arg(error.response()->statusCode) : QString();
-    qCInfo(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << loggedAddress(request.url)
-                                   << status;
+    // The transport's own words live here only: screens show the learner's sentence. They may quote
+    // the whole address, whose query values stay out of the log.
+    QString detail = error.message();
+    const QString logged = loggedAddress(request.url);
+    detail.replace(request.url.toString(QUrl::FullyEncoded), logged);
+    detail.replace(request.url.toString(), logged);
+    qCInfo(lcRequestLog).noquote() << "failure" << httpErrorKindName(error.kind()) << logged << status << detail;
     co_return;
 }
 

@@ -9,8 +9,8 @@ namespace kestrine {
 Q_DECLARE_LOGGING_CATEGORY(lcRequestLog)
 
 // Writes each request's address, method and time limits, each answer's address and status, and
-// each failure with its address to the log of development builds. Never a header value, a body or a query value:
-// tokens and passwords travel in those.
+// each failure with its address and the transport's own detail to the log of development builds. Never a header value,
+// a body or a query value: tokens and passwords travel in those.
 class RequestLogInterceptor final : public HttpInterceptor {
 public:
     QCoro::Task<> onRequest(HttpRequest& request) override;

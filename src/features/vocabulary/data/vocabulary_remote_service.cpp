@@ -70,8 +70,7 @@ QCoro::Task<GraphGenerateResult> VocabularyRemoteService::generateGraph(QString 
         }
         co_return GraphGenerateResult { std::move(graph), std::nullopt };
     } catch (const HttpException& e) {
-        const QString reason = e.message().isEmpty() ? httpErrorKindName(e.kind()) : e.message();
-        co_return GraphGenerateResult { std::nullopt, QString::fromUtf8(kGraphNetworkPrefix) + reason };
+        co_return GraphGenerateResult { std::nullopt, QString::fromUtf8(kGraphNetworkPrefix) + e.toString() };
     } catch (const AppException& e) {
         co_return GraphGenerateResult { std::nullopt, QString::fromUtf8(kGraphFailurePrefix) + e.toString() };
     } catch (const std::exception& e) {
