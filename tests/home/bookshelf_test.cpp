@@ -4,9 +4,11 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "features/books/presentation/bookshelf_page.h"
+#include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QLabel>
+#include <QScrollBar>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -76,7 +78,7 @@ TEST_F(BookshelfTest, ASignedInLearnersShelfAndAFailedUpload)
     openShelf();
     ASSERT_EQ(page()->state(), s("list"));
     QStringList subtitles;
-    for (QLabel* label : page()->findChildren<QLabel*>(s("bookshelfSubtitle"))) {
+    for (ElidedLabel* label : page()->findChildren<ElidedLabel*>(s("bookshelfSubtitle"))) {
         subtitles << label->text();
     }
     subtitles.sort();
@@ -92,4 +94,37 @@ TEST_F(BookshelfTest, ASignedInLearnersShelfAndAFailedUpload)
             EXPECT_EQ(part.content, "EPUB");
         }
     }
+}
+
+// At phone width a long name is cut with an ellipsis: the rows, their chevrons and the page stay
+// inside the window, and nothing scrolls sideways.
+TEST_F(BookshelfTest, ALongNameIsCutAtPhoneWidth)
+{
+    const QString longName = s("A Remarkably Long Title Of A Book That Goes On And On Beyond Any Phone Screen");
+    reply("GET", "/materials",
+        Json::array({ Json { { "id", 3 }, { "name", longName.toStdString() },
+            { "description", "An equally long description of the book that will never fit on one line" } } }));
+    start(signedInSession(), QSize(400, 800));
+    openShelf();
+    ASSERT_EQ(page()->state(), s("list"));
+    harness->settle();
+    for (QScrollBar* bar : page()->findChildren<QScrollBar*>()) {
+        if (bar->orientation() == Qt::Horizontal) {
+            EXPECT_FALSE(bar->isVisible() && bar->maximum() > bar->minimum());
+        }
+    }
+    QWidget* row = page()->findChild<QWidget*>(s("bookshelfRow"));
+    ASSERT_TRUE(row);
+    const QRect onPage(row->mapTo(page(), QPoint(0, 0)), row->size());
+    EXPECT_LE(onPage.right(), page()->width()) << onPage.right();
+    for (QWidget* child : row->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(row)) {
+            EXPECT_LE(child->mapTo(page(), QPoint(child->width(), 0)).x(), page()->width());
+        }
+    }
+    ElidedLabel* title = page()->findChild<ElidedLabel*>(s("bookshelfTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), longName);
+    ASSERT_EQ(title->visibleLines().size(), 1);
+    EXPECT_TRUE(title->visibleLines().front().endsWith(QChar(0x2026)));
 }

@@ -1,9 +1,8 @@
 #include "shared/widgets/error_card.h"
 
 #include "core/design_system/tokens/app_colors.h"
-#include "shared/widgets/styled_label.h"
+#include "shared/widgets/error_line.h"
 
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -11,25 +10,22 @@ namespace kestrine {
 ErrorCard::ErrorCard(const QString& text, QWidget* parent)
     : AppCard(parent)
 {
-    const ColorScheme& scheme = ColorScheme::light();
     setObjectName(QStringLiteral("errorCard"));
-    setBackground(AppColors::color(scheme.errorContainer));
+    setBackground(AppColors::color(ColorScheme::light().errorContainer));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    _label = styledLabel(text, AppTypography::Role::BodyMedium, scheme.onErrorContainer, this);
-    _label->setWordWrap(true);
-    _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(_label);
+    column->setContentsMargins(0, 4, 0, 4);
+    _line = new ErrorLine(text, this);
+    column->addWidget(_line);
 }
 
 void ErrorCard::setText(const QString& text)
 {
-    _label->setText(text);
+    _line->setText(text);
 }
 
 QString ErrorCard::text() const
 {
-    return _label->text();
+    return _line->text();
 }
 
 } // namespace kestrine

@@ -2,12 +2,12 @@
 
 #include "core/design_system/widgets/app_card.h"
 
-class QLabel;
-
 namespace kestrine {
 
-// A failure shown in place of what could not be loaded: its text form on a card in the error
-// container colour.
+class ErrorLine;
+
+// A failure shown in place of what could not be loaded: the error line (icon, sentence, retry when
+// there is one) on a card in the error container colour.
 class ErrorCard final : public AppCard {
     Q_OBJECT
 public:
@@ -16,9 +16,10 @@ public:
 
     void setText(const QString& text);
     QString text() const;
+    ErrorLine* line() const { return _line; }
 
 private:
-    QLabel* _label;
+    ErrorLine* _line;
 };
 
 } // namespace kestrine

@@ -2,9 +2,9 @@
 
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/text_label.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QLabel>
-#include <QVBoxLayout>
 
 namespace kestrine {
 
@@ -15,13 +15,9 @@ QLabel* plainLabel(const QString& text, AppTypography::Role role, QRgb color, QW
 
 QWidget* centeredBox(QWidget* child, QWidget* parent)
 {
-    auto* box = new QWidget(parent);
-    auto* layout = new QVBoxLayout(box);
-    layout->addStretch(1);
-    child->setParent(box);
-    layout->addWidget(child, 0, Qt::AlignCenter);
-    layout->addStretch(1);
-    return box;
+    // The shared centred column: a wrapping label takes the whole width and the height of its lines
+    // (centred alone it was squeezed to its hint and its lines were cut).
+    return centeredColumn({ child }, parent);
 }
 
 } // namespace kestrine

@@ -1,11 +1,7 @@
 #include "shared/widgets/retry_message.h"
 
-#include "core/design_system/tokens/app_colors.h"
-#include "core/design_system/widgets/button_variant.h"
-#include "core/design_system/widgets/text_label.h"
+#include "shared/widgets/error_line.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -21,15 +17,15 @@ RetryMessage::RetryMessage(const QString& message, const QString& retryLabel, QW
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    QLabel* text
-        = textLabel(message, AppTypography::Role::BodyLarge, AppColors::color(ColorScheme::light().onSurface), this);
-    text->setAlignment(Qt::AlignHCenter);
-    column->addWidget(text);
-    _retry = new QPushButton(retryLabel, this);
-    setButtonVariant(_retry, ButtonVariant::Text);
-    connect(_retry, &QPushButton::clicked, this, &RetryMessage::retryClicked);
-    column->addWidget(_retry, 0, Qt::AlignHCenter);
+    _line = new ErrorLine(message, this);
+    _line->setRetryLabel(retryLabel);
+    connect(_line, &ErrorLine::retryClicked, this, &RetryMessage::retryClicked);
+    column->addWidget(_line);
+}
+
+QPushButton* RetryMessage::retryButton() const
+{
+    return _line->retryButton();
 }
 
 QWidget* topCentered(QWidget* child, QWidget* parent)

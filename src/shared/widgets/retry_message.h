@@ -6,20 +6,22 @@ class QPushButton;
 
 namespace kestrine {
 
-// A failed load: the message and a text button to try again, centred.
+class ErrorLine;
+
+// A failed load: the error line with its message and a text button to try again, centred.
 class RetryMessage final : public QWidget {
     Q_OBJECT
 public:
     RetryMessage(const QString& message, const QString& retryLabel, QWidget* parent = nullptr);
     Q_DISABLE_COPY_MOVE(RetryMessage)
 
-    QPushButton* retryButton() const { return _retry; }
+    QPushButton* retryButton() const;
 
 Q_SIGNALS:
     void retryClicked();
 
 private:
-    QPushButton* _retry = nullptr;
+    ErrorLine* _line = nullptr;
 };
 
 // `child` centred across a box of its own, a little below the top.

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/error_line.h"
 #include "shared/widgets/styled_label.h"
 
 #include <QLabel>
@@ -25,10 +26,9 @@ SignInGate::SignInGate(const SignInPrompt& prompt, QWidget* parent)
     _stack = new QStackedLayout(this);
     _loading = centeredColumn({ new BusySpinner(36, 4, AppColors::color(scheme.primary)) }, this);
     _stack->addWidget(_loading);
-    _failureLabel = styledLabel(QString(), AppTypography::Role::BodyLarge, scheme.onSurface, nullptr);
-    _failureLabel->setObjectName(QStringLiteral("sessionFailure"));
-    _failureLabel->setWordWrap(true);
-    _failure = centeredColumn({ _failureLabel }, this);
+    _failureLine = new ErrorLine();
+    _failureLine->setObjectName(QStringLiteral("sessionFailure"));
+    _failure = centeredColumn({ _failureLine }, this);
     _stack->addWidget(_failure);
 
     _loginButton = new QPushButton(prompt.button);
@@ -79,7 +79,7 @@ void SignInGate::showState(State state)
 
 void SignInGate::showFailure(const QString& text)
 {
-    _failureLabel->setText(text);
+    _failureLine->setText(text);
     showState(State::SessionFailed);
 }
 
@@ -112,7 +112,7 @@ QString SignInGate::stateName() const
 
 QString SignInGate::failureText() const
 {
-    return _failureLabel->text();
+    return _failureLine->text();
 }
 
 } // namespace kestrine

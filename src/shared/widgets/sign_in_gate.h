@@ -9,6 +9,8 @@ class QStackedLayout;
 
 namespace kestrine {
 
+class ErrorLine;
+
 // What the prompt of a SignInGate says.
 struct SignInPrompt {
     char16_t icon = 0;
@@ -49,7 +51,7 @@ private:
     QStackedLayout* _stack = nullptr;
     QWidget* _loading = nullptr;
     QWidget* _failure = nullptr;
-    QLabel* _failureLabel = nullptr;
+    ErrorLine* _failureLine = nullptr;
     QWidget* _prompt = nullptr;
     QPushButton* _loginButton = nullptr;
     QWidget* _content = nullptr;

@@ -39,11 +39,14 @@ QWidget* centeredColumn(std::initializer_list<QWidget*> children, QWidget* paren
     for (QWidget* child : children) {
         child->setParent(box);
         // A wrapping label takes the whole width (centring it would squeeze it to one word per
-        // line and cut its height); its lines are centred instead.
+        // line and cut its height); its lines are centred instead. So does any child whose height
+        // follows its width (an error line, which centres itself).
         auto* label = qobject_cast<QLabel*>(child);
         if (label && label->wordWrap()) {
             label->setAlignment(Qt::AlignCenter);
             column->addWidget(label);
+        } else if (child->hasHeightForWidth()) {
+            column->addWidget(child);
         } else {
             column->addWidget(child, 0, Qt::AlignHCenter);
         }

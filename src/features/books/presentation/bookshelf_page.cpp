@@ -11,6 +11,8 @@
 #include "features/books/books_providers.h"
 #include "features/books/domain/picked_file.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/elided_label.h"
+#include "shared/widgets/error_line.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/styled_label.h"
@@ -46,6 +48,16 @@ QLabel* shelfLabel(const QString& text, AppTypography::Role role, QRgb color, QW
     return styledLabel(text, role, color, parent);
 }
 
+ElidedLabel* shelfLine(const QString& name, const QString& text, AppTypography::Role role, QRgb color, QWidget* parent)
+{
+    auto* line = new ElidedLabel(1, parent);
+    line->setObjectName(name);
+    line->setFont(AppTypography::font(role));
+    line->setColor(AppColors::color(color));
+    line->setText(text);
+    return line;
+}
+
 // One book of the list: icon, name, subtitle and chevron; a click opens it.
 class ShelfRow final : public QFrame {
 public:
@@ -65,13 +77,11 @@ public:
         row->addWidget(icon);
         auto* texts = new QVBoxLayout();
         texts->setSpacing(2);
-        QLabel* title = shelfLabel(material.name, AppTypography::Role::BodyLarge, scheme.onSurface, this);
-        title->setObjectName(QStringLiteral("bookshelfTitle"));
-        texts->addWidget(title);
-        QLabel* subtitle = shelfLabel(
-            BookshelfPage::subtitleOf(material), AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, this);
-        subtitle->setObjectName(QStringLiteral("bookshelfSubtitle"));
-        texts->addWidget(subtitle);
+        // One line each, cut with an ellipsis: a long name never widens the row past the window.
+        texts->addWidget(shelfLine(
+            QStringLiteral("bookshelfTitle"), material.name, AppTypography::Role::BodyLarge, scheme.onSurface, this));
+        texts->addWidget(shelfLine(QStringLiteral("bookshelfSubtitle"), BookshelfPage::subtitleOf(material),
+            AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, this));
         row->addLayout(texts, 1);
         QLabel* chevron = shelfLabel(
             QString(QChar(kShelfChevronIcon)), AppTypography::Role::BodyMedium, scheme.onSurfaceVariant, this);
@@ -117,6 +127,9 @@ BookshelfPage::BookshelfPage(PageContext context, QWidget* parent)
     _message->setAlignment(Qt::AlignCenter);
     messageLayout->addWidget(_message, 0, Qt::AlignCenter);
     _stack->addWidget(_messageView);
+    _failure = new ErrorLine(QString(), body);
+    _failure->setObjectName(QStringLiteral("bookshelfFailure"));
+    _stack->addWidget(_failure);
     auto* scroll = new QScrollArea(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -166,12 +179,12 @@ QString BookshelfPage::state() const
     if (current == _listView) {
         return QStringLiteral("list");
     }
-    return _message->text() == kShelfEmpty ? QStringLiteral("empty") : QStringLiteral("failed");
+    return current == _failure ? QStringLiteral("failed") : QStringLiteral("empty");
 }
 
 QString BookshelfPage::messageText() const
 {
-    return _message->text();
+    return _stack->currentWidget() == _failure ? _failure->text() : _message->text();
 }
 
 void BookshelfPage::refresh()
@@ -181,8 +194,8 @@ void BookshelfPage::refresh()
     }
     const auto books = _context.container->read(bookshelfProvider);
     if (books.hasError() && !books.isLoading()) {
-        _message->setText(kShelfFailed + books.errorText());
-        _stack->setCurrentWidget(_messageView);
+        _failure->setText(kShelfFailed + books.errorText());
+        _stack->setCurrentWidget(_failure);
     } else if (!books.hasValue()) {
         _stack->setCurrentWidget(_loading);
     } else if (books.value().empty()) {

@@ -17,6 +17,8 @@ class QVBoxLayout;
 
 namespace kestrine {
 
+class ErrorLine;
+
 // "/bookshelf": the learner's books as a plain list (the local materials for the local learner, the
 // service's personal materials for a signed-in one), and the upload of a book file to the service.
 class BookshelfPage final : public QWidget {
@@ -53,6 +55,7 @@ private:
     QStackedLayout* _stack = nullptr;
     QWidget* _loading = nullptr;
     QLabel* _message = nullptr;
+    ErrorLine* _failure = nullptr;
     QWidget* _messageView = nullptr;
     QWidget* _listView = nullptr;
     QVBoxLayout* _list = nullptr;

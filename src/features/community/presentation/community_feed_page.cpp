@@ -16,6 +16,7 @@
 #include "features/community/presentation/community_widgets.h"
 #include "features/community/presentation/feed_note_card.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/error_line.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/scroll_to_top.h"
 #include "shared/widgets/sign_in_gate.h"
@@ -134,9 +135,8 @@ QWidget* CommunityFeedPage::setupCardArea(QWidget* parent)
     _cardArea = new QStackedLayout(area);
     _cardsLoading = feedSpinner(area);
     _cardArea->addWidget(_cardsLoading);
-    _cardsFailed = communityLabel(QString(), AppTypography::Role::BodyLarge, scheme.onSurface, nullptr);
+    _cardsFailed = new ErrorLine();
     _cardsFailed->setObjectName(QStringLiteral("feedFailure"));
-    _cardsFailed->setWordWrap(true);
     _cardArea->addWidget(communityCentered({ _cardsFailed }, area));
     auto* emptyText = communityLabel(kFeedEmpty, AppTypography::Role::BodyLarge, scheme.onSurfaceVariant, nullptr);
     emptyText->setObjectName(QStringLiteral("feedEmpty"));

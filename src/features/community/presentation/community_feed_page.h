@@ -21,6 +21,7 @@ class QStackedLayout;
 namespace kestrine {
 
 class CommunityFilterBar;
+class ErrorLine;
 class CommunityPaginationBar;
 class FeedNoteCard;
 class SignInGate;
@@ -91,7 +92,7 @@ private:
 
     QStackedLayout* _cardArea = nullptr;
     QWidget* _cardsLoading = nullptr;
-    QLabel* _cardsFailed = nullptr;
+    ErrorLine* _cardsFailed = nullptr;
     QWidget* _cardsEmpty = nullptr;
     QWidget* _cardsView = nullptr;
     QScrollArea* _scroll = nullptr;

@@ -11,6 +11,7 @@
 #include "features/home/presentation/material_grid.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/error_line.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -153,16 +154,14 @@ QWidget* MaterialListView::setupStates()
     _failed = new QWidget(area);
     auto* failed = new QVBoxLayout(_failed);
     failed->addStretch(1);
-    failed->addWidget(listIcon(kListNoNetworkIcon, _failed));
-    _failure = listLabel(QString(), AppTypography::Role::BodyMedium, ColorScheme::light().onSurfaceVariant, _failed);
+    _failure = new ErrorLine(QString(), _failed);
     _failure->setObjectName(QStringLiteral("materialFailure"));
-    _failure->setWordWrap(true);
-    failed->addWidget(_failure);
-    _retry = new QPushButton(kListRetry, _failed);
+    _failure->setIcon(kListNoNetworkIcon);
+    _failure->setRetryLabel(kListRetry);
+    _retry = _failure->retryButton();
     _retry->setObjectName(QStringLiteral("materialRetry"));
-    setButtonVariant(_retry, ButtonVariant::Text);
-    connect(_retry, &QPushButton::clicked, this, &MaterialListView::retry);
-    failed->addWidget(_retry, 0, Qt::AlignCenter);
+    connect(_failure, &ErrorLine::retryClicked, this, &MaterialListView::retry);
+    failed->addWidget(_failure);
     failed->addStretch(1);
     _stack->addWidget(_failed);
 

@@ -18,6 +18,7 @@ class QStackedLayout;
 
 namespace kestrine {
 
+class ErrorLine;
 class MaterialGrid;
 
 // One tab of the material centre: the hint line, the category chips and the materials of its list
@@ -69,7 +70,7 @@ private:
     QStackedLayout* _stack = nullptr;
     QWidget* _loading = nullptr;
     QWidget* _failed = nullptr;
-    QLabel* _failure = nullptr;
+    ErrorLine* _failure = nullptr;
     QPushButton* _retry = nullptr;
     QWidget* _empty = nullptr;
     QLabel* _emptyFirst = nullptr;

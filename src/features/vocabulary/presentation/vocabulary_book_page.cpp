@@ -24,6 +24,7 @@
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/scroll_to_top.h"
+#include "shared/widgets/styled_label.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -61,17 +62,10 @@ constexpr char16_t kBookHubIcon = 0xe9f4;
 constexpr char16_t kBookDownloadIcon = 0xf090;
 constexpr char16_t kBookEmptyIcon = 0xea19;
 
+// The shared centred column: a wrapping hint takes the whole width and the height of its lines.
 QWidget* bookCentered(std::initializer_list<QWidget*> widgets, QWidget* parent)
 {
-    auto* holder = new QWidget(parent);
-    auto* column = new QVBoxLayout(holder);
-    column->setSpacing(12);
-    column->addStretch(1);
-    for (QWidget* widget : widgets) {
-        column->addWidget(widget, 0, Qt::AlignHCenter);
-    }
-    column->addStretch(1);
-    return holder;
+    return centeredColumn(widgets, parent);
 }
 
 QPushButton* bookBarButton(char16_t glyph, const QString& label)
