@@ -267,4 +267,54 @@ TEST(IncomePage, LoadFailuresShowInPlaceAndAnotherAccountSeesNoPreviousBalance)
     EXPECT_EQ(i.page()->summaryView()->balanceLabel()->text(), s("¥0.00"));
 }
 
+// A service that cannot be reached fails every load of the page at once: the learner reads that
+// failure once, in their own words, where it first shows.
+TEST(IncomePage, OneFailureOfTheServiceShowsOnce)
+{
+    IncomePageFixture i;
+    i.f.stub.stop();
+    i.f.go(locations::income());
+    ASSERT_TRUE(waitUntil([&] {
+        return i.page() && i.page()->summaryState() == s("failed") && i.page()->accountState() == s("failed")
+            && i.page()->recordsList()->state() == s("failed");
+    }));
+    const QString sentence = s("无法连接服务器，请检查网络后重试");
+    QStringList shown;
+    for (ErrorCard* card : i.page()->findChildren<ErrorCard*>()) {
+        if (card->isVisibleTo(i.page())) {
+            shown << card->text();
+        }
+    }
+    EXPECT_EQ(shown, QStringList { sentence });
+    EXPECT_TRUE(i.page()->summaryError()->isVisibleTo(i.page()));
+    for (QLabel* label : i.page()->findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains(s("Exception"))) << label->text().toStdString();
+    }
+}
+
+// A payout whose reply came after the page closed reloaded nothing; the next opening asks again,
+// showing what it had meanwhile.
+TEST(IncomePage, OpeningThePageAgainLoadsTheSummaryAndTheListsAgain)
+{
+    IncomePageFixture i;
+    i.f.go(locations::income());
+    ASSERT_TRUE(i.loaded());
+    EXPECT_EQ(i.page()->summaryView()->balanceLabel()->text(), s("¥12.50"));
+    i.f.go(locations::notes());
+    ASSERT_TRUE(waitUntil([&] { return !i.page(); }));
+
+    RouteGate gate;
+    gate.close();
+    i.f.answer("GET", "/api/income/summary", ok({ { "availableBalance", 0.5 } }), &gate);
+    i.f.go(locations::income());
+    ASSERT_TRUE(waitUntil([&] { return i.f.requests("/api/income/summary") == 2u; }));
+    // Meanwhile the balance of the last opening stays on screen.
+    EXPECT_EQ(i.page()->summaryState(), s("summary"));
+    EXPECT_EQ(i.page()->summaryView()->balanceLabel()->text(), s("¥12.50"));
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return i.page()->summaryView()->balanceLabel()->text() == s("¥0.50"); }));
+    ASSERT_TRUE(waitUntil([&] { return i.f.requests("/api/income/records") == 2u; }));
+    EXPECT_EQ(i.f.requests("/api/income/payment-account"), 1u);
+}
+
 } // namespace

@@ -68,6 +68,7 @@ IncomeEntryList::IncomeEntryList(const QString& emptyText, QWidget* parent)
 
 void IncomeEntryList::showOnly(QWidget* part)
 {
+    _failed = part == _error;
     for (QWidget* each : { _loading, static_cast<QWidget*>(_error), _empty, _entries }) {
         each->setVisible(each == part);
     }
@@ -78,10 +79,11 @@ void IncomeEntryList::showLoading()
     showOnly(_loading);
 }
 
-void IncomeEntryList::showFailure(const QString& text)
+void IncomeEntryList::showFailure(const QString& text, bool shownAbove)
 {
     _error->setText(text);
-    showOnly(_error);
+    showOnly(shownAbove ? nullptr : _error);
+    _failed = true;
 }
 
 void IncomeEntryList::showRows(const std::vector<IncomeEntryRow>& rows)
@@ -107,7 +109,7 @@ QString IncomeEntryList::state() const
     if (!_loading->isHidden()) {
         return QStringLiteral("loading");
     }
-    if (!_error->isHidden()) {
+    if (_failed) {
         return QStringLiteral("failed");
     }
     return _empty->isHidden() ? QStringLiteral("entries") : QStringLiteral("empty");

@@ -23,7 +23,8 @@ public:
     Q_DISABLE_COPY_MOVE(IncomeEntryList)
 
     void showLoading();
-    void showFailure(const QString& text);
+    // The failure's card, or nothing at all when the page already shows the same failure above.
+    void showFailure(const QString& text, bool shownAbove = false);
     void showRows(const std::vector<IncomeEntryRow>& rows);
 
     // "loading", "failed", "empty" or "entries".
@@ -36,6 +37,7 @@ public:
 private:
     void showOnly(QWidget* part);
 
+    bool _failed = false;
     QWidget* _loading = nullptr;
     ErrorCard* _error = nullptr;
     QWidget* _empty = nullptr;

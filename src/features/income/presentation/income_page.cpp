@@ -42,15 +42,27 @@ const QString kIncomeCancel = QStringLiteral("取消");
 const QString kIncomeSubmitted = QStringLiteral("已提交提现 ¥");
 const QString kIncomeWithdrawFailed = QStringLiteral("提现失败：");
 
+// Whether the page shows `failure` already, higher up; notes it as shown. One cause (the service
+// cannot be reached, say) fails every load of the page at once, and the learner reads it once.
+bool incomeShownAbove(QStringList& shown, const QString& failure)
+{
+    if (shown.contains(failure)) {
+        return true;
+    }
+    shown.append(failure);
+    return false;
+}
+
 // Shows one list's state: its entries (kept while it loads again for the same account), its failure,
 // or the spinner.
 template <class T>
 void incomeShowList(IncomeEntryList* list, const AsyncValue<std::vector<T>>& state, SettledAccount& settled,
-    qint64 account, IncomeEntryRow (*toRow)(const T&))
+    qint64 account, IncomeEntryRow (*toRow)(const T&), QStringList& shownFailures)
 {
     const bool showValue = settled.mayShowValue(state, account);
     if (!state.isLoading() && state.hasError()) {
-        list->showFailure(state.errorText());
+        const QString failure = state.errorText();
+        list->showFailure(failure, incomeShownAbove(shownFailures, failure));
     } else if (showValue) {
         std::vector<IncomeEntryRow> rows;
         rows.reserve(state.value().size());
@@ -71,8 +83,27 @@ IncomePage::IncomePage(PageContext context, QWidget* parent)
 {
     QVBoxLayout* column = setupPageFrame(this, QStringLiteral("IncomePage"), kIncomeTitle, _context.navigator);
     column->addWidget(setupContent(), 1);
+    // What an earlier opening loaded shows at once and is asked for again: a payout or a sale may
+    // have changed it while the page was closed (a payout's reply that came after the page closed
+    // reloaded nothing).
+    ProviderContainer* container = _context.container;
+    const auto settled = [container](const auto& provider) {
+        return container && container->exists(provider.key()) && !container->read(provider).isLoading();
+    };
+    const bool summaryKept = settled(incomeSummaryProvider);
+    const bool recordsKept = settled(incomeRecordsProvider);
+    const bool withdrawalsKept = settled(incomeWithdrawalsProvider);
     watchProviders();
     refresh();
+    if (summaryKept) {
+        container->invalidate(incomeSummaryProvider);
+    }
+    if (recordsKept) {
+        container->invalidate(incomeRecordsProvider);
+    }
+    if (withdrawalsKept) {
+        container->invalidate(incomeWithdrawalsProvider);
+    }
 }
 
 IncomePage::~IncomePage() = default;
@@ -177,41 +208,50 @@ void IncomePage::refresh()
         return;
     }
     const qint64 account = _context.container->read(sessionOwnerProvider);
-    refreshSummary(account);
-    refreshAccount(account);
-    refreshLists(account);
+    QStringList shownFailures;
+    refreshSummary(account, shownFailures);
+    refreshAccount(account, shownFailures);
+    refreshLists(account, shownFailures);
 }
 
-void IncomePage::refreshSummary(qint64 account)
+void IncomePage::refreshSummary(qint64 account, QStringList& shownFailures)
 {
     const auto summary = _context.container->read(incomeSummaryProvider);
     const bool showValue = _summaryAccount.mayShowValue(summary, account);
-    const bool failed = !summary.isLoading() && summary.hasError();
+    _summaryFailed = !summary.isLoading() && summary.hasError();
+    const bool failed = _summaryFailed;
     _summaryLoading->setVisible(!failed && !showValue);
-    _summaryError->setVisible(failed);
     _summary->setVisible(!failed && showValue);
     if (failed) {
         _summaryError->setText(summary.errorText());
-    } else if (showValue) {
-        _summary->setSummary(summary.value());
+        _summaryError->setVisible(!incomeShownAbove(shownFailures, _summaryError->text()));
+    } else {
+        _summaryError->hide();
+        if (showValue) {
+            _summary->setSummary(summary.value());
+        }
     }
 }
 
-void IncomePage::refreshAccount(qint64 account)
+void IncomePage::refreshAccount(qint64 account, QStringList& shownFailures)
 {
     const auto payment = _context.container->read(paymentAccountProvider);
     const bool showValue = _accountAccount.mayShowValue(payment, account);
-    const bool failed = !payment.isLoading() && payment.hasError();
-    _accountError->setVisible(failed);
+    _accountFailed = !payment.isLoading() && payment.hasError();
+    const bool failed = _accountFailed;
     _accountCard->setVisible(!failed && showValue);
     if (failed) {
         _accountError->setText(payment.errorText());
-    } else if (showValue) {
-        _accountCard->setAccount(payment.value());
+        _accountError->setVisible(!incomeShownAbove(shownFailures, _accountError->text()));
+    } else {
+        _accountError->hide();
+        if (showValue) {
+            _accountCard->setAccount(payment.value());
+        }
     }
 }
 
-void IncomePage::refreshLists(qint64 account)
+void IncomePage::refreshLists(qint64 account, QStringList& shownFailures)
 {
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
     _records->setVisible(_selected == 0);
@@ -220,14 +260,14 @@ void IncomePage::refreshLists(qint64 account)
         if (!_recordsSubscription.isActive()) {
             _recordsSubscription = _context.container->listen(incomeRecordsProvider, again);
         }
-        incomeShowList<EarningRecord>(
-            _records, _context.container->read(incomeRecordsProvider), _recordsAccount, account, &earningRow);
+        incomeShowList<EarningRecord>(_records, _context.container->read(incomeRecordsProvider), _recordsAccount,
+            account, &earningRow, shownFailures);
     } else {
         if (!_withdrawalsSubscription.isActive()) {
             _withdrawalsSubscription = _context.container->listen(incomeWithdrawalsProvider, again);
         }
         incomeShowList<Withdrawal>(_withdrawals, _context.container->read(incomeWithdrawalsProvider),
-            _withdrawalsAccount, account, &withdrawalRow);
+            _withdrawalsAccount, account, &withdrawalRow, shownFailures);
     }
 }
 
@@ -332,7 +372,7 @@ void IncomePage::showSnackBar(const QString& text)
 
 QString IncomePage::summaryState() const
 {
-    if (!_summaryError->isHidden()) {
+    if (_summaryFailed) {
         return QStringLiteral("failed");
     }
     return _summary->isHidden() ? QStringLiteral("loading") : QStringLiteral("summary");
@@ -340,7 +380,7 @@ QString IncomePage::summaryState() const
 
 QString IncomePage::accountState() const
 {
-    if (!_accountError->isHidden()) {
+    if (_accountFailed) {
         return QStringLiteral("failed");
     }
     return _accountCard->isHidden() ? QStringLiteral("absent") : QStringLiteral("account");

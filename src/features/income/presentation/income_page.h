@@ -5,6 +5,7 @@
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 
+#include <QStringList>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -52,9 +53,11 @@ private:
     QWidget* setupSegments(QWidget* parent);
     void watchProviders();
     void refresh();
-    void refreshSummary(qint64 account);
-    void refreshAccount(qint64 account);
-    void refreshLists(qint64 account);
+    // Each section notes the failure it shows in `shownFailures`; a later section with the same
+    // failure shows none of its own.
+    void refreshSummary(qint64 account, QStringList& shownFailures);
+    void refreshAccount(qint64 account, QStringList& shownFailures);
+    void refreshLists(qint64 account, QStringList& shownFailures);
     void editAccount();
     QCoro::Task<> runAccountDialog();
     void withdraw();
@@ -65,6 +68,8 @@ private:
     PageContext _context;
     int _selected = 0;
     bool _withdrawing = false;
+    bool _summaryFailed = false;
+    bool _accountFailed = false;
 
     QWidget* _summaryLoading = nullptr;
     ErrorCard* _summaryError = nullptr;
