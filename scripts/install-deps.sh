@@ -23,8 +23,10 @@ packages=(
   # the include-direction check; an independent reader and writer of the encrypted-note format
   python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools
-  # fonts: CJK text and the Material icon font
-  fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont
+  # fonts: Latin text, CJK text and the Material icon font
+  fonts-dejavu-core fonts-noto-cjk fonts-material-design-icons-iconfont fonts-materialdesignicons-webfont
+  # Qt's own texts (file pickers, standard buttons, context menus) in Chinese
+  qt6-translations-l10n
 )
 
 if [ "${1:-}" = --fuzz ]; then

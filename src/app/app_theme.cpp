@@ -5,10 +5,17 @@
 #include "core/design_system/tokens/app_typography.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QStyleFactory>
+#include <QTranslator>
 
 namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcTheme, "kestrine.theme")
+} // namespace
 
 const AppTheme& AppTheme::light()
 {
@@ -102,6 +109,27 @@ QString AppTheme::styleSheet() const
         "QPushButton[variant=\"text\"] { background: transparent; color: %1; border: none; padding: 0 12px; }"
         "QPushButton[variant=\"text\"]:hover { background: %2; }")
                  .arg(AppColors::css(s.primary), AppColors::css(AppColors::withOpacity(s.primary, 0.08)));
+    // Icon buttons: a soft round tint under the pointer, never the style's bevelled box (which it
+    // also draws around the one that has the focus when a page opens).
+    sheet += QStringLiteral(
+        "QToolButton[autoRaise=\"true\"] { background: transparent; border: none; border-radius: %1px; }"
+        "QToolButton[autoRaise=\"true\"]:hover { background: %2; }"
+        "QToolButton[autoRaise=\"true\"]:pressed { background: %3; }")
+                 .arg(AppRadii::kIconButton)
+                 .arg(AppColors::css(AppColors::withOpacity(s.onSurface, 0.08)),
+                     AppColors::css(AppColors::withOpacity(s.onSurface, 0.12)));
+    // Scroll bars: a thin rounded handle on a clear track, without the style's arrow buttons.
+    sheet += QStringLiteral(
+        "QScrollBar:vertical { background: transparent; width: 10px; margin: 0; border: none; }"
+        "QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; border: none; }"
+        "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
+        "QScrollBar::handle:vertical { min-height: 32px; }"
+        "QScrollBar::handle:horizontal { min-width: 32px; }"
+        "QScrollBar::handle:hover, QScrollBar::handle:pressed { background: %2; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                 .arg(AppColors::css(AppColors::withOpacity(s.onSurface, 0.22)),
+                     AppColors::css(AppColors::withOpacity(s.onSurface, 0.4)));
     sheet += QStringLiteral(
         "QToolTip { background: %1; color: %2; border: none; border-radius: %3px; padding: 4px 8px; }")
                  .arg(AppColors::css(s.inverseSurface), AppColors::css(s.onInverseSurface))
@@ -109,9 +137,29 @@ QString AppTheme::styleSheet() const
     return sheet;
 }
 
+void AppTheme::installToolkitTranslations(QApplication& application)
+{
+    const QString name = QStringLiteral("kestrineToolkitTranslations");
+    if (application.findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) {
+        return;
+    }
+    // The base module's catalogue alone: it holds every text of the widgets the interface uses.
+    auto* translator = new QTranslator(&application);
+    translator->setObjectName(name);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcTheme) << "Qt's Chinese translations are not installed; its own dialogs stay English";
+        delete translator;
+        return;
+    }
+    application.installTranslator(translator);
+}
+
 void AppTheme::apply(QApplication& application) const
 {
+    // Numbers and dates keep the US English forms the screens were written for.
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    installToolkitTranslations(application);
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setPalette(palette());
     application.setFont(font());

@@ -25,9 +25,12 @@ public:
     QFont font() const;
     QString styleSheet() const;
 
-    // Applies the theme to the whole application, with US English as its only locale so the
-    // toolkit's own labels stay English.
+    // Applies the theme to the whole application: US English for numbers and dates, and the
+    // toolkit's own texts (file pickers, standard buttons, context menus) in Chinese, the
+    // interface's language.
     void apply(QApplication& application) const;
+    // Loads Qt's Chinese catalogue once per application; without it installed the texts stay English.
+    static void installToolkitTranslations(QApplication& application);
 
 private:
     AppTheme(const ColorScheme& scheme, bool dark)

@@ -10,9 +10,17 @@
 #include "support/test_environment.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QLabel>
+#include <QPushButton>
+#include <QRawFont>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
+#include <QTextLayout>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -48,7 +56,7 @@ TEST(AppTheme, DrawsEveryTabIconFromTheIconFonts)
 TEST(AppTheme, TheChineseLabelsHaveAFont)
 {
     const QFont font = AppTypography::defaultFont();
-    EXPECT_EQ(font.families().value(0), "Noto Sans SC");
+    EXPECT_TRUE(font.families().contains("Noto Sans CJK SC"));
     EXPECT_TRUE(font.families().contains("Microsoft YaHei"));
     const QFontMetrics metrics(font);
     for (const NavItem& item : shellNavItems()) {
@@ -56,6 +64,56 @@ TEST(AppTheme, TheChineseLabelsHaveAFont)
             EXPECT_TRUE(metrics.inFont(c)) << item.label.toStdString();
         }
     }
+}
+
+// Punctuation that English and Chinese share is drawn the Latin way in the interface's font: a CJK
+// face would set it full width, as wide as a Chinese character ("Launchpad’ s"). Chinese still
+// comes from the CJK face.
+TEST(AppTheme, LatinTextTakesALatinFaceAndChineseTheCjkFace)
+{
+    const QFont font = AppTypography::font(AppTypography::Role::BodyLarge);
+    const auto familiesOf = [&font](const QString& text) {
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList families;
+        for (const QGlyphRun& run : layout.glyphRuns()) {
+            families << run.rawFont().familyName();
+        }
+        families.removeDuplicates();
+        return families;
+    };
+    const QStringList latin = familiesOf(QStringLiteral("Launchpad\u2019s \u201Cword\u201D \u2014 yes"));
+    ASSERT_FALSE(latin.isEmpty());
+    for (const QString& family : latin) {
+        EXPECT_FALSE(family.contains(QStringLiteral("CJK"))) << family.toStdString();
+    }
+    const QStringList chinese = familiesOf(QStringLiteral("中文"));
+    ASSERT_EQ(chinese.size(), 1);
+    EXPECT_TRUE(chinese.front().contains(QStringLiteral("CJK"))) << chinese.front().toStdString();
+
+    const QFontMetricsF metrics(font);
+    const qreal ideograph = metrics.horizontalAdvance(QStringLiteral("中"));
+    for (const char16_t mark : { u'\u2019', u'\u201C', u'\u201D' }) {
+        EXPECT_LT(metrics.horizontalAdvance(QString(QChar(mark))), ideograph * 0.75) << int(mark);
+    }
+}
+
+// Qt's own texts (standard buttons, file pickers, a text field's menu) speak the interface's language.
+TEST(AppTheme, TheToolkitsOwnTextsAreChinese)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    AppTheme::light().apply(*application);
+    AppTheme::light().apply(*application); // once is enough: a second call adds nothing
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8("确定"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QString::fromUtf8("打开"));
+    EXPECT_EQ(application->findChildren<QTranslator*>().size(), 1);
+    // Numbers and dates keep their US English forms.
+    EXPECT_EQ(QLocale().name(), "en_US");
 }
 
 TEST(AppTheme, AppliesTheLightThemeWhateverTheSystemSays)
@@ -73,6 +131,31 @@ TEST(AppTheme, AppliesTheLightThemeWhateverTheSystemSays)
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xF9, 0xF7, 0xF0));
     EXPECT_EQ(QLocale().name(), "en_US");
     EXPECT_TRUE(application->styleSheet().contains("border-radius: 10px"));
+}
+
+// A scroll bar is a thin handle: no arrow buttons at its ends.
+TEST(AppTheme, ScrollBarsHaveNoArrowButtons)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    AppTheme::light().apply(*application);
+    for (const Qt::Orientation orientation : { Qt::Vertical, Qt::Horizontal }) {
+        QScrollBar bar(orientation);
+        bar.setRange(0, 100);
+        bar.resize(orientation == Qt::Vertical ? QSize(12, 200) : QSize(200, 12));
+        bar.ensurePolished();
+        QStyleOptionSlider option;
+        option.initFrom(&bar);
+        option.orientation = orientation;
+        option.minimum = 0;
+        option.maximum = 100;
+        option.pageStep = 10;
+        option.subControls = QStyle::SC_All;
+        for (const QStyle::SubControl arrow : { QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine }) {
+            EXPECT_TRUE(bar.style()->subControlRect(QStyle::CC_ScrollBar, &option, arrow, &bar).isEmpty())
+                << int(orientation) << " " << int(arrow);
+        }
+    }
 }
 
 // Style sheets read an rgba() alpha of 0 or 1 as a fraction, so colours go in as "#aarrggbb".

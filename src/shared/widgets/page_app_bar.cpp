@@ -49,7 +49,7 @@ PageAppBar::PageAppBar(const QString& title, Navigator* navigator, QWidget* pare
 
     _navigator = navigator;
     _canPop = navigator && navigator->canPop();
-    _back = iconButton(icons::kArrowBack, QStringLiteral("Back"), this);
+    _back = iconButton(icons::kArrowBack, QStringLiteral("返回"), this);
     _back->setObjectName(QStringLiteral("appBarBack"));
     connect(_back, &QToolButton::clicked, this, &PageAppBar::goBack);
     _layout->addWidget(_back);

@@ -14,6 +14,8 @@ struct AppRadii final {
     static constexpr int kTooltip = 4;
     static constexpr int kBrandIcon = 8;
     static constexpr int kSidebarTile = 12;
+    // An icon button's tint under the pointer (round on the 40-pixel buttons).
+    static constexpr int kIconButton = 20;
     // The pill behind the selected icon of the bottom bar.
     static constexpr int kNavigationIndicator = 16;
 };

@@ -43,9 +43,14 @@ Style styleOf(AppTypography::Role role)
 
 const QStringList& AppTypography::fontFamilies()
 {
+    // A CJK face draws the punctuation that Latin and CJK text share (’ “ ” —) full width, as
+    // Chinese text sets it, which tears English words apart; so a Latin face comes first, and
+    // characters it lacks (the CJK ones) fall through to the CJK faces.
     static const QStringList families {
-        QStringLiteral("Noto Sans SC"),
+        QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Segoe UI"),
         QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Sans SC"),
         QStringLiteral("Microsoft YaHei"),
     };
     return families;

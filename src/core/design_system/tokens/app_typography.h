@@ -24,8 +24,9 @@ public:
         LabelSmall,
     };
 
-    // The CJK fallback chain, in order. "Noto Sans SC" is installed on Linux under the family name
-    // "Noto Sans CJK SC"; "Microsoft YaHei" is the Windows one.
+    // The interface's faces, in order: a Latin face ("DejaVu Sans" on Linux, "Segoe UI" on
+    // Windows), then the CJK chain for what it lacks ("Noto Sans SC" is installed on Linux under the
+    // family name "Noto Sans CJK SC"; "Microsoft YaHei" is the Windows one).
     static const QStringList& fontFamilies();
     // Code: a monospaced face first, then the CJK chain for Chinese in comments and strings.
     static const QStringList& monospaceFamilies();

@@ -43,7 +43,6 @@ const QString kReaderTitle = QStringLiteral("阅读");
 const QString kReaderNoChapters = QStringLiteral("暂无章节");
 const QString kReaderLoadFailed = QStringLiteral("加载失败：");
 const QString kReaderBack = QStringLiteral("返回");
-const QString kReaderBackWide = QStringLiteral("Back");
 const QString kReaderContents = QStringLiteral("目录");
 const QString kReaderSpeak = QStringLiteral("朗读本章");
 const QString kReaderStopSpeaking = QStringLiteral("停止朗读");
@@ -276,15 +275,14 @@ void BookReaderPage::applyWidth()
     _toc->setVisible(wide);
     _divider->setVisible(wide);
     _contents->setVisible(!wide);
+    _appBar->backButton()->setToolTip(kReaderBack);
     if (wide) {
         _appBar->setBackHandler({});
-        _appBar->backButton()->setToolTip(kReaderBackWide);
         if (_drawer) {
             _drawer->close();
         }
     } else {
         _appBar->setBackHandler([this] { closePage(); });
-        _appBar->backButton()->setToolTip(kReaderBack);
     }
 }
 
