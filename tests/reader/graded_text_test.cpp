@@ -24,14 +24,15 @@ LearningAnnotation annotationAt(qint64 start, qint64 end, QRgb color)
     return annotation;
 }
 
-// Each run as "<text>|<colour or ->|<e when emphasised>".
+// Each run as "<text>|<text colour or ->|<e when emphasised>|on <colour behind it, when any>".
 QStringList runsOf(const QString& text, const std::vector<ReaderSpan>& spans)
 {
     QStringList runs;
     for (const ReaderSpan& span : spans) {
         runs << text.mid(span.start, span.length) + QLatin1Char('|')
                 + (span.color ? QString::number(*span.color, 16) : QStringLiteral("-"))
-                + (span.emphasised ? QStringLiteral("|e") : QString());
+                + (span.emphasised ? QStringLiteral("|e") : QString())
+                + (span.highlight ? QStringLiteral("|on ") + QString::number(*span.highlight, 16) : QString());
     }
     return runs;
 }
@@ -147,14 +148,14 @@ TEST(GradedText, SpanRules)
             { s("tree|ff557a66") } },
         { "an annotation inside a run colours the whole run and beats the grade", "banana split",
             { { s("banana"), 6, GradedCategory::word } }, { annotationAt(1, 3, 0xFF112233) }, 1,
-            { s("banana|ff112233"), s(" |-"), s("split|-") } },
+            { s("banana|-|on ff112233"), s(" |-"), s("split|-") } },
         { "the later annotation wins where they overlap", "abcdef", {},
-            { annotationAt(0, 6, 0xFF000001), annotationAt(0, 6, 0xFF000002) }, 3, { s("abcdef|ff000002") } },
+            { annotationAt(0, 6, 0xFF000001), annotationAt(0, 6, 0xFF000002) }, 3, { s("abcdef|-|on ff000002") } },
         { "the first coloured position of a run decides", "abcdef", {},
-            { annotationAt(4, 6, 0xFF000001), annotationAt(2, 3, 0xFF000002) }, 3, { s("abcdef|ff000002") } },
+            { annotationAt(4, 6, 0xFF000001), annotationAt(2, 3, 0xFF000002) }, 3, { s("abcdef|-|on ff000002") } },
         { "offsets outside the text are clamped", "ab cd", {},
             { annotationAt(-4, 1, 0xFF000003), annotationAt(4, 99, 0xFF000004), annotationAt(9, 2, 0xFF000005) }, 3,
-            { s("ab|ff000003"), s(" |-"), s("cd|ff000004") } },
+            { s("ab|-|on ff000003"), s(" |-"), s("cd|-|on ff000004") } },
         { "word characters are ASCII only", "naïve_1 中文。x", {}, {}, 3,
             { s("na|-"), s("ï|-"), s("ve_1|-"), s(" 中文。|-"), s("x|-") } },
         { "an empty text gives no runs", "", { { s("x"), 9, GradedCategory::word } }, {}, 1, {} },
@@ -178,8 +179,8 @@ TEST(GradedText, AssistedHighlightColourStandsApartFromALearnersGrammarNote)
     LearningAnnotation mine = annotationAt(4, 7, annotationColor(AnnotationType::grammar));
     const std::vector<ReaderSpan> spans = buildReaderSpans(s("one two"), {}, { ai, mine }, 3);
     ASSERT_EQ(spans.size(), 3u);
-    EXPECT_EQ(spans[0].color, std::optional<QRgb>(0xFFDDD9F1));
-    EXPECT_EQ(spans[2].color, std::optional<QRgb>(0xFFC9DDF0));
+    EXPECT_EQ(spans[0].highlight, std::optional<QRgb>(0xFFDDD9F1));
+    EXPECT_EQ(spans[2].highlight, std::optional<QRgb>(0xFFC9DDF0));
 }
 
 TEST(QuoteLocation, Cases)

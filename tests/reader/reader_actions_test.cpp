@@ -95,10 +95,10 @@ TEST_F(ReaderActionsTest, AHighlightIsAnImportantAnnotationWithoutNote)
     EXPECT_EQ(card(rows[0].id)->title()->text(), s("word"));
     EXPECT_EQ(page()->annotationPanel()->titleLabel()->text(), s("学习批注 1"));
     EXPECT_FALSE(page()->annotationPanel()->hintLabel()->isVisible());
-    // It is drawn in its colour.
+    // It is drawn in its colour, behind the text.
     QTextCursor probe(page()->pane()->innerPane()->document());
     probe.setPosition(int(at(s("word")) + 1));
-    EXPECT_EQ(probe.charFormat().foreground().color(), QColor::fromRgba(0xFFF4E2A3));
+    EXPECT_EQ(probe.charFormat().background().color(), QColor::fromRgba(0xFFF4E2A3));
 }
 
 TEST_F(ReaderActionsTest, AnnotateEditAndDelete)
@@ -421,7 +421,7 @@ TEST_F(ReaderActionsTest, AssistedModeDrawsTheAnalysisBeforeTheLearnersOwnAnnota
     // The learner's note wins where both cover the word.
     QTextCursor probe(page()->pane()->innerPane()->document());
     probe.setPosition(int(at(s("word")) + 1));
-    EXPECT_EQ(probe.charFormat().foreground().color(), QColor::fromRgba(0xFFFFC107));
+    EXPECT_EQ(probe.charFormat().background().color(), QColor::fromRgba(0xFFFFC107));
     QLabel* count = panel->findChild<QLabel*>(s("assistedCount"));
     ASSERT_TRUE(count);
     EXPECT_EQ(count->text(), s("1 个章节已分析。紫色标记为 AI 建议，用户批注优先显示。"));

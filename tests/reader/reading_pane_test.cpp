@@ -275,7 +275,10 @@ TEST(ReadingPane, NewDecorationsRestyleTheSameDocumentAndKeepTheSelection)
     EXPECT_EQ(w.inner()->textCursor().selectionEnd(), 30);
     QTextCursor probe(document);
     probe.setPosition(3);
-    EXPECT_EQ(probe.charFormat().foreground().color(), QColor::fromRgba(0xFFCFE3D5));
+    // The stored colour lies behind the passage; the text keeps the base colour, so a marked
+    // passage stays as readable as the rest.
+    EXPECT_EQ(probe.charFormat().background().color(), QColor::fromRgba(0xFFCFE3D5));
+    EXPECT_EQ(probe.charFormat().foreground().color(), QColor::fromRgba(0xFF282621));
 }
 
 TEST(ReadingPane, GradedWordsAreDrawnSemiBoldAndUnderlinedOnTheBaseStyle)

@@ -208,11 +208,11 @@ std::vector<ReaderSpan> buildReaderSpans(const QString& text, const std::vector<
         while (end < length && gradedIsWordUnit(units[end]) == word) {
             ++end;
         }
-        ReaderSpan span { start, end - start, std::nullopt, false };
+        ReaderSpan span { start, end - start, std::nullopt, std::nullopt, false };
         const auto colored
             = std::find_if(colors.begin() + start, colors.begin() + end, [](qint64 c) { return c >= 0; });
         if (colored != colors.begin() + end) {
-            span.color = QRgb(*colored);
+            span.highlight = QRgb(*colored);
         } else if (const int index = tokenAt[size_t(start)]; index >= 0 && userLevel < tokens[size_t(index)].level) {
             const GradedToken& token = tokens[size_t(index)];
             span.color = gradedCategoryColor(token.category);

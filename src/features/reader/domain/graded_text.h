@@ -60,8 +60,11 @@ std::vector<GradedToken> chapterGradedTokens(const std::vector<ChapterInfo>& cha
 struct ReaderSpan {
     qsizetype start = 0;
     qsizetype length = 0;
-    // The run's text colour; none keeps the base colour.
+    // The run's text colour (a graded run); none keeps the base colour.
     std::optional<QRgb> color;
+    // The colour laid behind the run (an annotated run); its text keeps the base colour. An
+    // annotation's colours are pale tints, unreadable as the colour of text on the white page.
+    std::optional<QRgb> highlight;
     // Semi-bold (600) and underlined: a graded word.
     bool emphasised = false;
 
@@ -69,8 +72,8 @@ struct ReaderSpan {
 };
 
 // The runs of `text`, one per stretch of ASCII word characters or of other characters, in order
-// (their pieces joined give the text back). Annotation colours win over graded colours for a whole
-// run, later annotations over earlier ones; a token colours only the run at its first occurrence,
+// (their pieces joined give the text back). Annotation colours (behind the text) win over graded
+// colours for a whole run, later annotations over earlier ones; a token colours only the run at its first occurrence,
 // and only when the learner's level is below the token's.
 std::vector<ReaderSpan> buildReaderSpans(const QString& text, const std::vector<GradedToken>& tokens,
     const std::vector<LearningAnnotation>& annotations, qint64 userLevel);

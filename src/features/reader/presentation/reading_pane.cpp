@@ -61,7 +61,8 @@ std::vector<ReaderSpan> readingMergedSpans(const std::vector<ReaderSpan>& spans)
     std::vector<ReaderSpan> merged;
     merged.reserve(spans.size());
     for (const ReaderSpan& span : spans) {
-        if (!merged.empty() && merged.back().color == span.color && merged.back().emphasised == span.emphasised) {
+        if (!merged.empty() && merged.back().color == span.color && merged.back().highlight == span.highlight
+            && merged.back().emphasised == span.emphasised) {
             merged.back().length += span.length;
         } else {
             merged.push_back(span);
@@ -150,12 +151,15 @@ void ReadingPane::style(QTextCursor& cursor)
     const std::vector<ReaderSpan> spans = readingMergedSpans(
         buildReaderSpans(_text, _decorations.tokens, _decorations.annotations, _decorations.userLevel));
     for (const ReaderSpan& span : spans) {
-        if (!span.color && !span.emphasised) {
+        if (!span.color && !span.highlight && !span.emphasised) {
             continue;
         }
         QTextCharFormat format;
         if (span.color) {
             format.setForeground(AppColors::color(*span.color));
+        }
+        if (span.highlight) {
+            format.setBackground(AppColors::color(*span.highlight));
         }
         if (span.emphasised) {
             format.setFontWeight(ReaderStyle::kEmphasisWeight);
