@@ -259,4 +259,28 @@ TEST(NotesLeftPanelTree, FollowsTheTreeRules)
     }
 }
 
+// The tree of the desktop library and the phone list show a note's time in one form, the date.
+TEST(NotesLeftPanelTree, NoteRowsShowTheDateAsThePhoneListDoes)
+{
+    NotesFixture fixture;
+    const QDateTime updated = QDateTime::fromString(QStringLiteral("2024-03-05T08:09:00"), Qt::ISODate);
+    fixture.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .title = std::optional<QString>(QStringLiteral("Dated")),
+            .fileName = std::optional<QString>(QStringLiteral("dated.md")),
+            .updatedTime = std::optional<QDateTime>(updated) }));
+    QWidget host;
+    NotesLibraryPageState state(PageContext { fixture.container.get(), nullptr, nullptr }, &host);
+    NotesLeftPanel panel(&state, &host);
+    const auto noteRow = [&]() -> std::optional<NotesRow> {
+        for (const NotesRow& row : panel.list()->rows()) {
+            if (row.kind == NotesRow::Kind::Note) {
+                return row;
+            }
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(waitUntil([&] { return noteRow().has_value(); })) << joined(rowsText(panel.list()->rows()));
+    EXPECT_EQ(noteRow()->detail, QStringLiteral("2024-03-05"));
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/library/notes_library_style.h"
+#include "features/notes/presentation/library/notes_phone_rows.h"
 #include "features/notes/presentation/library/notes_row_list.h"
 #include "features/notes/presentation/library/notes_row_menu.h"
 
@@ -61,7 +62,8 @@ NotesRow leftPanelNote(const LibraryItem& item, const QString& title, int depth,
     NotesRow row;
     row.kind = kind;
     row.text = title;
-    row.detail = item.updatedAt;
+    // The date alone, as the phone list shows it, not the raw time.
+    row.detail = item.updatedAt.isEmpty() ? QString() : NotesPhoneRows::formatDate(item.updatedAt);
     row.indent = depth < 0 ? 16 : (depth + 1) * kLeftPanelIndentStep;
     row.noteId = item.id;
     row.articleId = item.articleId;

@@ -18,8 +18,9 @@ class NotesPhoneRows final {
 public:
     NotesPhoneRows() = delete;
 
-    // The date of a note row: year-month-day of an ISO-8601 text as written (no zone conversion),
-    // month and day with two digits, the year as it comes; a text that does not parse stays itself.
+    // The date of a note row, in the phone list and the desktop tree alike: year-month-day of an ISO-8601 text as
+    // written (no zone conversion), month and day with two digits, the year as it comes; a text that does not parse
+    // stays itself.
     static QString formatDate(const QString& text);
 
     // The folder list; none when it is empty (the empty state shows instead).
