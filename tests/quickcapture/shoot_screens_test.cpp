@@ -4,7 +4,12 @@
 #include "app/vellumix_app.h"
 #include "core/design_system/widgets/toggle_switch.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/persistence/tables/library_tables.h"
 #include "features/notes/notes_providers.h"
+#include "features/notes/presentation/library/notes_library_page.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/library/notes_phone_tab_bar.h"
+#include "features/notes/presentation/library/notes_phone_view.h"
 #include "features/quickcapture/domain/shoot_text.h"
 #include "features/quickcapture/presentation/shoot_bubble_menu.h"
 #include "features/quickcapture/presentation/shoot_log_cards.h"
@@ -34,8 +39,9 @@ TEST_F(ShootScreenTest, TheBubbleSitsOverTheNotesTabOfThePhoneLayoutOnly)
     ShootBubble* first = bubble();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
-    // Centred, its default height clamped to keep the tab bar clear.
-    EXPECT_EQ(first->geometry(), QRect(172, 664, 56, 56));
+    // Centred, its default height clamped to keep the bottom of the tab's content clear (720 high,
+    // above the shell's bottom bar), where an open note shows its tabs.
+    EXPECT_EQ(first->geometry(), QRect(172, 600, 56, 56));
     EXPECT_EQ(first->storedPosition(), QPointF(172, 668));
 
     harness->router().go("/vocab");
@@ -69,7 +75,35 @@ TEST_F(ShootScreenTest, ADraggedBubbleStaysInsideAndComesBackToItsDefaultAfterAn
     harness->router().go("/notes");
     harness->settle();
     ASSERT_NE(bubble(), nullptr);
-    EXPECT_EQ(bubble()->pos(), QPoint(172, 664));
+    EXPECT_EQ(bubble()->pos(), QPoint(172, 600));
+}
+
+// With a note open, the phone layout shows the note's tabs ("批注", "生词", "好句", "附件") along the
+// bottom of the notes tab: the bubble stays above them, where it is placed and wherever it is dragged.
+TEST_F(ShootScreenTest, TheBubbleKeepsClearOfTheOpenNotesTabs)
+{
+    start(QSize(400, 800));
+    const std::shared_ptr<AppDatabase> db = harness->container().read(appDatabaseProvider);
+    const qint64 article = await(db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .title = std::optional<QString>(QStringLiteral("Open")),
+            .fileName = std::optional<QString>(QStringLiteral("open.md")) })));
+    auto* library = harness->app().findChild<NotesLibraryPage*>();
+    ASSERT_NE(library, nullptr);
+    NotesLibraryPageState* state = library->state();
+    state->onSelectDoc(QStringLiteral("open"), article, QStringLiteral("Open"));
+    state->update([&] { state->_mobileView = NotesLibraryPageState::MobileView::Reader; });
+    auto* phone = harness->app().findChild<NotesPhoneView*>();
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return phone->tabBar()->isVisible(); }));
+    harness->settle();
+    const auto inWindow
+        = [this](QWidget* widget) { return QRect(widget->mapTo(&harness->app(), QPoint(0, 0)), widget->size()); };
+    const QRect tabs = inWindow(phone->tabBar());
+    ASSERT_FALSE(tabs.isEmpty());
+    ASSERT_NE(bubble(), nullptr);
+    EXPECT_FALSE(inWindow(bubble()).intersects(tabs)) << inWindow(bubble()).bottom() << " " << tabs.top();
+    dragBubble(QPointF(0, 500));
+    EXPECT_FALSE(inWindow(bubble()).intersects(tabs)) << inWindow(bubble()).bottom() << " " << tabs.top();
 }
 
 TEST_F(ShootScreenTest, WithoutACameraATapOpensTheGalleryPicker)

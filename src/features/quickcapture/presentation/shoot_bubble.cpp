@@ -28,9 +28,11 @@ const QString kShootBubbleToday = QStringLiteral("今日");
 constexpr int kShootBubbleQuality = 85;
 constexpr int kShootBubbleBadgeGap = 4;
 constexpr int kShootBubbleBadgeHeight = 18;
-// Room kept free above the bottom edge: the bottom inset's 64, the tab bar's 80.
+// The default place: above the window's bottom edge by the bottom inset's 64.
 constexpr int kShootBubbleBottomGap = 64;
-constexpr int kShootBubbleBottomClear = 80;
+// Room kept free above the bottom edge of the tab's content, wherever the bubble is placed or
+// dragged: an open note shows its own tabs there ("批注", "生词", "好句", "附件", 49 pixels high).
+constexpr int kShootBubbleBottomClear = 64;
 constexpr int kShootBubbleSheetRadius = 20;
 
 } // namespace
@@ -79,10 +81,11 @@ void ShootBubble::ensureDefaultPosition()
 
 void ShootBubble::place()
 {
-    const QSize screen = screenSize();
-    const double maxX = qMax(0, screen.width() - style::kBubbleDiameter);
-    const double maxY = qMax(0, screen.height() - style::kBubbleDiameter - kShootBubbleBottomClear);
+    // Drawn within the tab's content the bubble floats over (the shell's bottom bar lies outside it).
+    const QSize area = parentWidget() ? parentWidget()->size() : screenSize();
     const int height = style::kBubbleDiameter + (_badge ? kShootBubbleBadgeGap + kShootBubbleBadgeHeight : 0);
+    const double maxX = qMax(0, area.width() - style::kBubbleDiameter);
+    const double maxY = qMax(0, area.height() - height - kShootBubbleBottomClear);
     setGeometry(qRound(qBound(0.0, _position.x(), maxX)), qRound(qBound(0.0, _position.y(), maxY)),
         style::kBubbleDiameter, height);
 }
