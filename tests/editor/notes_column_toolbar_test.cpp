@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QToolButton>
 
@@ -105,6 +106,50 @@ TEST(NotesColumnToolbarTest, HeadingTogglesAnExistingMarkAndFontSizeSteps)
     QTest::mouseClick(fixture.column->toolbar()->button(13), Qt::LeftButton);
     QTest::mouseClick(fixture.column->toolbar()->button(13), Qt::LeftButton);
     EXPECT_EQ(editor->fontSize(), size - 1);
+}
+
+// At phone width the row cannot hold every tool: those that do not fit wait behind the "更多" button
+// at the end of the row, in their order, and act from there as from the row.
+TEST(NotesColumnToolbarTest, ToolsThatDoNotFitAreBehindTheOverflowButton)
+{
+    NotesColumnFixture fixture(SessionSnapshot::local(), true, QSize(400, 800));
+    fixture.writeNote(QStringLiteral("t"), QStringLiteral("ab"));
+    fixture.open(QStringLiteral("t"), std::nullopt);
+    NotesColumnToolbar* toolbar = fixture.column->toolbar();
+    ASSERT_TRUE(waitUntil([&] { return toolbar->isVisible() && toolbar->width() <= 400; }));
+    auto* more = toolbar->findChild<QToolButton*>(QStringLiteral("notesToolbarMore"));
+    ASSERT_NE(more, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return more->isVisible(); }));
+    ASSERT_NE(more->menu(), nullptr);
+    EXPECT_EQ(more->toolTip(), QStringLiteral("更多"));
+    const QRect shown = toolbar->rect();
+    QStringList behind;
+    for (QAction* action : more->menu()->actions()) {
+        behind << action->text();
+    }
+    int visible = 0;
+    for (int index = 0; index < int(notesToolbarItems().size()); ++index) {
+        QToolButton* button = toolbar->button(index);
+        const QString tooltip = notesToolbarItems()[size_t(index)].tooltip;
+        if (button->isVisible()) {
+            ++visible;
+            const QRect onBar(button->mapTo(toolbar, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(shown.contains(onBar)) << tooltip.toStdString();
+            EXPECT_FALSE(behind.contains(tooltip)) << tooltip.toStdString();
+        } else {
+            EXPECT_TRUE(behind.contains(tooltip)) << tooltip.toStdString();
+        }
+    }
+    EXPECT_GT(visible, 0);
+    const QRect moreOnBar(more->mapTo(toolbar, QPoint(0, 0)), more->size());
+    EXPECT_TRUE(shown.contains(moreOnBar));
+
+    // The last tool, "增大字体", runs from the menu.
+    NotesEditorView* editor = fixture.column->editor();
+    const double size = editor->fontSize();
+    ASSERT_FALSE(toolbar->button(14)->isVisible());
+    more->menu()->actions().last()->trigger();
+    EXPECT_EQ(editor->fontSize(), size + 1);
 }
 
 TEST(NotesColumnToolbarTest, PreviewTakesOnlyTheTable)

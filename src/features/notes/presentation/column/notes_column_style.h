@@ -62,6 +62,7 @@ inline constexpr char16_t kChat = 0xe0b7;
 inline constexpr char16_t kCopy = 0xe14d;
 inline constexpr char16_t kCloudUpload = 0xe2c3;
 inline constexpr char16_t kError = 0xe000;
+inline constexpr char16_t kMoreHoriz = 0xe5d3;
 } // namespace glyph
 
 } // namespace kestrine::notes_column_style

@@ -12,7 +12,7 @@
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
-#include <QScrollArea>
+#include <QResizeEvent>
 #include <QToolButton>
 
 namespace kestrine {
@@ -23,13 +23,21 @@ namespace glyph = notes_column_style::glyph;
 
 const QString kToolbarHeadingNames[] = { QStringLiteral("大标题 (H1)"), QStringLiteral("中标题 (H2)"),
     QStringLiteral("小标题 (H3)"), QStringLiteral("四级标题 (H4)") };
+const QString kToolbarMore = QStringLiteral("更多");
+constexpr int kToolbarSpacing = 2;
+constexpr int kToolbarSideMargin = 8;
 
-QFrame* toolbarSeparator(QWidget* parent)
+// A thin line between groups, with its own room on both sides, so hiding it leaves no gap.
+QWidget* toolbarSeparator(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
+    auto* box = new QWidget(parent);
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(4, 0, 4, 0);
+    auto* line = new QFrame(box);
     line->setFixedSize(1, 20);
     line->setStyleSheet(QStringLiteral("background: %1;").arg(AppColors::css(notes_column_style::kToolbarSeparator)));
-    return line;
+    row->addWidget(line, 0, Qt::AlignVCenter);
+    return box;
 }
 
 } // namespace
@@ -70,20 +78,22 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
     : QWidget(parent)
     , _state(state)
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* row = new QWidget(this);
+    QWidget* row = this;
     auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(8, 4, 8, 4);
-    layout->setSpacing(2);
+    layout->setContentsMargins(kToolbarSideMargin, 4, kToolbarSideMargin, 4);
+    layout->setSpacing(kToolbarSpacing);
+    // The row takes the width it is given; what does not fit goes behind the overflow button.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     const std::vector<NotesToolbarItem>& items = notesToolbarItems();
     for (int index = 0; index < int(items.size()); ++index) {
         const NotesToolbarItem& item = items[size_t(index)];
+        QWidget* separator = nullptr;
         if (item.groupStart) {
-            layout->addSpacing(4);
-            layout->addWidget(toolbarSeparator(row), 0, Qt::AlignVCenter);
-            layout->addSpacing(4);
+            separator = toolbarSeparator(row);
+            layout->addWidget(separator);
         }
+        _separators.push_back(separator);
         QToolButton* button = notesToolbarButton(item.glyph, item.tooltip, row);
         button->setObjectName(QStringLiteral("notesToolbar%1").arg(index));
         if (item.action == NotesToolbarAction::Heading) {
@@ -120,7 +130,76 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
         layout->addWidget(button);
     }
     layout->addStretch(1);
-    outer->addWidget(notesSideScroll(row, this));
+    _more = notesToolbarButton(glyph::kMoreHoriz, kToolbarMore, row);
+    _more->setObjectName(QStringLiteral("notesToolbarMore"));
+    _more->setMenu(new QMenu(_more));
+    _more->setPopupMode(QToolButton::InstantPopup);
+    _more->hide();
+    layout->addWidget(_more);
+    setFixedHeight(layout->sizeHint().height());
+}
+
+void NotesColumnToolbar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitItems();
+}
+
+void NotesColumnToolbar::fitItems()
+{
+    // A tool's width is its fixed one; a size hint knows nothing of it.
+    const auto widthOf = [](const QWidget* widget) {
+        return widget ? std::max(widget->sizeHint().width(), widget->minimumWidth()) + kToolbarSpacing : 0;
+    };
+    const int available = width() - 2 * kToolbarSideMargin;
+    int needed = 0;
+    for (size_t index = 0; index < _buttons.size(); ++index) {
+        needed += widthOf(_separators[index]) + widthOf(_buttons[index]);
+    }
+    int shown = int(_buttons.size());
+    if (needed > available) {
+        // Room for the overflow button first, then as many items as fit, in order.
+        int used = widthOf(_more);
+        shown = 0;
+        while (shown < int(_buttons.size())) {
+            const int next = widthOf(_separators[size_t(shown)]) + widthOf(_buttons[size_t(shown)]);
+            if (used + next > available) {
+                break;
+            }
+            used += next;
+            ++shown;
+        }
+    }
+    if (shown == _shownCount) {
+        return;
+    }
+    _shownCount = shown;
+    for (int index = 0; index < int(_buttons.size()); ++index) {
+        _buttons[size_t(index)]->setVisible(index < shown);
+        if (QWidget* separator = _separators[size_t(index)]) {
+            separator->setVisible(index < shown);
+        }
+    }
+    QMenu* menu = _more->menu();
+    menu->clear();
+    const std::vector<NotesToolbarItem>& items = notesToolbarItems();
+    for (int index = shown; index < int(items.size()); ++index) {
+        const NotesToolbarItem& item = items[size_t(index)];
+        if (item.groupStart && index > shown) {
+            menu->addSeparator();
+        }
+        const QIcon icon = _buttons[size_t(index)]->icon();
+        if (item.action == NotesToolbarAction::Heading) {
+            QMenu* levels = menu->addMenu(icon, item.tooltip);
+            for (int level = 1; level <= 4; ++level) {
+                connect(levels->addAction(kToolbarHeadingNames[level - 1]), &QAction::triggered, this,
+                    [this, index, level] { trigger(index, level); });
+            }
+        } else {
+            connect(menu->addAction(icon, item.tooltip), &QAction::triggered, this, [this, index] { trigger(index); });
+        }
+    }
+    _more->setVisible(shown < int(_buttons.size()));
 }
 
 void NotesColumnToolbar::trigger(int index, int heading)

@@ -43,9 +43,10 @@ const std::vector<NotesToolbarItem>& notesToolbarItems();
 // The table text the toolbar inserts.
 QString notesToolbarTableText();
 
-// The formatting toolbar of the editor column: one row of the items, scrolling sideways when it
-// does not fit. Editing items act on the state's editor view (nothing without one); the image,
-// import and attachment items are announced for the column to run.
+// The formatting toolbar of the editor column: one row of the items. Items that do not fit (at
+// phone width) wait, in their order, behind the "更多" button at the end of the row. Editing items
+// act on the state's editor view (nothing without one); the image, import and attachment items are
+// announced for the column to run.
 class NotesColumnToolbar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesColumnToolbar)
@@ -63,9 +64,19 @@ Q_SIGNALS:
     void importRequested();
     void attachmentsRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Shows the items that fit, in order, and puts the others behind the overflow button.
+    void fitItems();
+
     QPointer<NotesLibraryPageState> _state;
     std::vector<QToolButton*> _buttons;
+    // The separator standing before each item (none for most).
+    std::vector<QWidget*> _separators;
+    QToolButton* _more = nullptr;
+    int _shownCount = -1;
 };
 
 } // namespace kestrine
