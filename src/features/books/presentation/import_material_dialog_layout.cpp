@@ -7,6 +7,7 @@
 #include "core/design_system/widgets/button_variant.h"
 #include "features/books/presentation/import_material_parts.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -143,7 +144,7 @@ void ImportMaterialDialog::setupLayout()
     body->addWidget(setupUrlPanel(_body));
 
     body->addWidget(layoutFieldLabel(kLayoutCategoryLabel, _body));
-    _categoryBox = new QComboBox(_body);
+    _categoryBox = new DropDownBox(_body);
     _categoryBox->setObjectName(QStringLiteral("materialCategory"));
     _categoryBox->setPlaceholderText(kLayoutCategoryHint);
     for (const auto& [key, label] : kLayoutCategories) {

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_radii.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/flow_layout.h"
 
 #include <QButtonGroup>
@@ -65,7 +66,7 @@ CommunityFilterBar::CommunityFilterBar(QWidget* parent)
 QComboBox* CommunityFilterBar::dropdown(
     const char* name, std::initializer_list<std::pair<const char*, const char*>> choices)
 {
-    auto* box = new QComboBox(this);
+    auto* box = new DropDownBox(this);
     box->setObjectName(QString::fromLatin1(name));
     box->setFixedHeight(kFilterControlHeight);
     for (const auto& [value, label] : choices) {
@@ -98,7 +99,7 @@ QWidget* CommunityFilterBar::setupPriceSegments()
     auto* segments = new QWidget(this);
     auto* row = new QHBoxLayout(segments);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(8);
     _price = new QButtonGroup(segments);
     _price->setExclusive(true);
     int index = 0;

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "shared/widgets/drop_down_box.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -107,7 +108,7 @@ CommunityPaginationBar::CommunityPaginationBar(QWidget* parent)
 
     row->addSpacing(12);
     row->addWidget(paginationLabel(kPaginationPerPage, this));
-    _pageSize = new QComboBox(this);
+    _pageSize = new DropDownBox(this);
     _pageSize->setObjectName(QStringLiteral("pageSizeBox"));
     for (int size : kPaginationSizes) {
         _pageSize->addItem(QString::number(size), size);

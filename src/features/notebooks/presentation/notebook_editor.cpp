@@ -7,6 +7,7 @@
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/notebooks/notebook_providers.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/edit_dialog.h"
 
 #include <QComboBox>
@@ -90,7 +91,7 @@ NotebookEditorForm::NotebookEditorForm(const NotebookEntity& notebook, QWidget* 
     _description->setObjectName(QStringLiteral("descriptionField"));
 
     column->addWidget(caption(kLevelLabel, this));
-    _level = new QComboBox(this);
+    _level = new DropDownBox(this);
     _level->setObjectName(QStringLiteral("levelBox"));
     for (int level = 1; level <= 6; ++level) {
         _level->addItem(QStringLiteral("L%1").arg(level), level);

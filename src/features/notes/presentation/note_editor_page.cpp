@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/button_variant.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/text/text_util.h"
@@ -179,6 +180,7 @@ void NoteEditorPage::setupBody()
     bottom->setContentsMargins(16, 8, 16, 12);
     _lockButton = new QPushButton(this);
     _lockButton->setObjectName(QStringLiteral("noteEditorPageLock"));
+    setButtonVariant(_lockButton, ButtonVariant::Outlined);
     connect(_lockButton, &QPushButton::clicked, this, [this] {
         if (_encrypted) {
             removeEncryption();

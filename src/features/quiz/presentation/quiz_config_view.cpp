@@ -4,6 +4,7 @@
 #include "core/design_system/widgets/text_label.h"
 #include "features/quiz/presentation/quiz_chip.h"
 #include "features/quiz/presentation/quiz_style.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/flow_layout.h"
 
 #include <QComboBox>
@@ -99,7 +100,7 @@ void QuizConfigView::setupArticles()
     box->setSpacing(4);
     box->addWidget(
         textLabel(kQuizArticleLabel, AppTypography::Role::BodySmall, QuizStyle::secondaryText(), _articleRow));
-    _articleBox = new QComboBox(_articleRow);
+    _articleBox = new DropDownBox(_articleRow);
     _articleBox->setObjectName(QStringLiteral("quizArticleBox"));
     _articleBox->setMinimumHeight(40);
     connect(_articleBox, &QComboBox::activated, this, &QuizConfigView::chooseArticleAt);

@@ -4,6 +4,7 @@
 #include "core/text/text_util.h"
 #include "features/reader/presentation/reader_form_field.h"
 #include "features/study/domain/study_models.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/plain_label.h"
 
 #include <QComboBox>
@@ -33,7 +34,7 @@ CollectCardForm::CollectCardForm(const QString& quote, const QString& kind, QWid
     QLabel* quoted = plainLabel(quote, AppTypography::Role::BodyLarge, scheme.onSurface, this);
     quoted->setObjectName(QStringLiteral("collectQuote"));
     column->addWidget(quoted);
-    _kind = new QComboBox(this);
+    _kind = new DropDownBox(this);
     _kind->setObjectName(QStringLiteral("cardKind"));
     _kind->addItem(kWordKindLabel, QString::fromLatin1(card_value::word));
     _kind->addItem(kSentenceKindLabel, QString::fromLatin1(card_value::sentence));

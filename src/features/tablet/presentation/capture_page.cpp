@@ -5,6 +5,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/design_system/widgets/button_variant.h"
 #include "core/navigation/leave_guards.h"
 #include "features/tablet/domain/capture_draft.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
@@ -54,10 +55,11 @@ constexpr int kCaptureImageDecodeWidth = 1200;
 constexpr double kCaptureMinZoom = 0.8;
 constexpr double kCaptureMaxZoom = 2.5;
 
-QPushButton* captureButton(const QString& text, QWidget* parent)
+QPushButton* captureButton(const QString& text, QWidget* parent, ButtonVariant variant = ButtonVariant::Outlined)
 {
     auto* button = new QPushButton(text, parent);
     button->setCursor(Qt::PointingHandCursor);
+    setButtonVariant(button, variant);
     return button;
 }
 
@@ -118,7 +120,7 @@ void CapturePage::setupBody()
     column->setContentsMargins(16, 16, 16, 24);
     column->setSpacing(12);
     column->addWidget(captureLabel(kCaptureNotice, body));
-    _retry = captureButton(kCaptureRetry, body);
+    _retry = captureButton(kCaptureRetry, body, ButtonVariant::Text);
     _retry->setFlat(true);
     connect(_retry, &QPushButton::clicked, this, [this] { restore(); });
     column->addWidget(_retry, 0, Qt::AlignLeft);
@@ -180,7 +182,7 @@ QWidget* CapturePage::setupPageSection(QWidget* parent)
     _earlier = captureButton(kCaptureEarlier, section);
     _recrop = captureButton(kCaptureRecrop, section);
     _remove = captureButton(kCaptureRemove, section);
-    _recognise = captureButton(kCaptureRecognise, section);
+    _recognise = captureButton(kCaptureRecognise, section, ButtonVariant::Tonal);
     // No transcription service: the learner types every transcript.
     _recognise->setEnabled(false);
     connect(_earlier, &QPushButton::clicked, this, [this] { moveEarlier(); });
@@ -200,7 +202,7 @@ QWidget* CapturePage::setupPageSection(QWidget* parent)
     _transcript->setMaximumHeight(line * 12 + 16);
     connect(_transcript, &QPlainTextEdit::textChanged, this, &CapturePage::transcriptEdited);
     column->addWidget(_transcript);
-    _rawToggle = captureButton(kCaptureRawSection, section);
+    _rawToggle = captureButton(kCaptureRawSection, section, ButtonVariant::Text);
     _rawToggle->setFlat(true);
     _rawToggle->setCheckable(true);
     column->addWidget(_rawToggle, 0, Qt::AlignLeft);
@@ -209,7 +211,7 @@ QWidget* CapturePage::setupPageSection(QWidget* parent)
     _raw->setVisible(false);
     connect(_rawToggle, &QPushButton::toggled, _raw, &QLabel::setVisible);
     column->addWidget(_raw);
-    _import = captureButton(kCaptureImport, section);
+    _import = captureButton(kCaptureImport, section, ButtonVariant::Filled);
     _import->setMinimumHeight(44);
     _import->setStyleSheet(
         QStringLiteral("QPushButton { background: %1; color: %2; border: none; border-radius: 22px; }"
@@ -271,6 +273,7 @@ void CapturePage::sync()
     for (int i = 0; i < _chips->count() - 1; ++i) {
         if (auto* chip = qobject_cast<QPushButton*>(_chips->itemAt(i)->widget())) {
             chip->setChecked(i == _current);
+            setButtonVariant(chip, i == _current ? ButtonVariant::Tonal : ButtonVariant::Outlined);
             chip->setEnabled(idle);
         }
     }

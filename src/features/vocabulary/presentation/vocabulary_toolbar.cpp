@@ -5,6 +5,7 @@
 #include "core/design_system/widgets/button_variant.h"
 #include "features/vocabulary/domain/vocabulary_item.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/flow_layout.h"
 
 #include <QAction>
@@ -154,7 +155,7 @@ VocabularyToolbar::VocabularyToolbar(QWidget* parent)
 
 QComboBox* VocabularyToolbar::dropdown(const QString& hint, const QString& name)
 {
-    auto* box = new QComboBox(this);
+    auto* box = new DropDownBox(this);
     box->setObjectName(name);
     box->setPlaceholderText(hint);
     box->setFixedHeight(kToolbarHeight);
