@@ -112,3 +112,27 @@ TEST(HtmlBounds, ASanePageIsNotTouched)
             << piece;
     }
 }
+
+// Inputs on which gumbo fails one of its own assertions, which ends the whole process: a CDATA
+// section read as text inside a table, and svg or math elements that bear the name of a select or a
+// table part. The guard writes the first as the text it stands for and leaves the others out.
+TEST(HtmlBounds, InputsThatEndGumboAreDisarmed)
+{
+    const char* const inputs[] = {
+        "<table><math><mi><![CDATA[x]]>y",
+        "<table><svg><foreignObject><![CDATA[<]]>y",
+        "<table><math><select><mi><select><caption>z",
+        "<table><td><math><select><mi><select><caption>z",
+        "<table><math><td><annotation-xml encoding=text/html><select></table>z",
+    };
+    for (const char* input : inputs) {
+        const HtmlDocument document = HtmlDocument::parse(QString::fromUtf8(input));
+        ASSERT_NE(document.body(), nullptr) << input;
+        EXPECT_FALSE(document.body()->textContent().isEmpty()) << input;
+    }
+    // Outside foreign content a CDATA section stays a comment up to the next ">".
+    EXPECT_EQ(
+        HtmlDocument::parse(QStringLiteral("<p>a<![CDATA[b]]>c</p>")).body()->textContent(), QStringLiteral("ac"));
+    EXPECT_EQ(HtmlDocument::parse(QStringLiteral("<svg><text><![CDATA[a<b&c]]></text></svg>")).body()->textContent(),
+        QStringLiteral("a<b&c"));
+}

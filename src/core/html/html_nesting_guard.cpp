@@ -192,6 +192,9 @@ private:
         }
         const char next = _html[open + 1];
         if (next == '!') {
+            if (_html.compare(open, 9, "<![CDATA[") == 0) {
+                return cdata(open);
+            }
             if (_html.compare(open, 4, "<!--") == 0) {
                 // A comment ends at the first "-->" or "--!>"; "<!-->" and "<!--->" end at once.
                 if (open + 4 < size && _html[open + 4] == '>') {
@@ -228,6 +231,29 @@ private:
             return dropUnterminated(open);
         }
         return startTag(tag);
+    }
+
+    // Gumbo takes a CDATA section in foreign content as text, and fails an assertion (ending the
+    // process) when that text lands in a table's text. In foreign content the section is written
+    // as the escaped text it stands for; elsewhere it is a comment up to the next ">" either way,
+    // and is written so that gumbo cannot read it as CDATA should the guess be wrong.
+    size_t cdata(size_t open)
+    {
+        markChanged();
+        copyTo(open);
+        if (_stack.empty() || !_stack.back().foreign) {
+            _out.append("<!-");
+            _copied = open + 3;
+            return afterBogusComment(open + 2);
+        }
+        const size_t start = open + 9;
+        const size_t end = std::min(_html.find("]]>", start), _html.size());
+        for (size_t i = start; i < end; ++i) {
+            const char c = _html[i];
+            _out.append(c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string_view(&_html[i], 1));
+        }
+        _copied = std::min(end + 3, _html.size());
+        return end < _html.size() ? end + 3 : std::string_view::npos;
     }
 
     // A tag the input ends in: the parser drops it, but only after reading all its attributes, each
@@ -271,6 +297,9 @@ private:
                 return true;
             }
             if (_html[i] == '/') {
+                if (i + 1 >= size) {
+                    return false;
+                }
                 tag.selfClosing = true;
                 tag.stop = i + 2;
                 return true;
@@ -328,6 +357,14 @@ private:
         }
         if (_withoutFormatting && !foreign && htmlGuardFormatting().count(tag.name)) {
             drop(tag);
+            return tag.stop;
+        }
+        if (foreign && htmlGuardSpecial().count(tag.name) && tag.name != "title" && tag.name != "style"
+            && tag.name != "script") {
+            // No svg or math element has such a name; gumbo mistakes one for the HTML element of
+            // that name when it looks for a select or a table, and fails an assertion.
+            drop(tag);
+            _ghosts[tag.name] += 1;
             return tag.stop;
         }
         const size_t raw = foreign ? std::string_view::npos : rawTextEnd(tag);
