@@ -31,7 +31,7 @@ const std::string kBooks = "/api/vocabulary/official/books";
 Json officialBooks()
 {
     return Json::array({
-        { { "bookId", "cet4/core" }, { "bookName", "CET-4 核心词汇" }, { "bookDesc", "大学英语四级高频词" },
+        { { "bookId", "cet4-core" }, { "bookName", "CET-4 核心词汇" }, { "bookDesc", "大学英语四级高频词" },
             { "totalWordNum", 2607 }, { "unitCount", 3 }, { "isMember", 0 } },
         { { "bookId", "empty" }, { "bookName", "新书" } },
     });
@@ -62,8 +62,8 @@ protected:
     {
         QuizScreenTest::SetUp();
         stub.onJson("GET", kBooks, quizOk(officialBooks()));
-        stub.onJson("GET", "/api/vocabulary/official/books/cet4/core/units", quizOk(officialUnits()));
-        stub.onJson("GET", "/api/vocabulary/official/books/cet4/core/words",
+        stub.onJson("GET", "/api/vocabulary/official/books/cet4-core/units", quizOk(officialUnits()));
+        stub.onJson("GET", "/api/vocabulary/official/books/cet4-core/words",
             quizOk({ { "records", officialWords({ "abandon", "ability", "abnormal", "aboard", "abolish" }) } }));
         stub.onJson("GET", "/api/vocabulary/official/books/empty/units", quizOk(Json::array()));
     }
@@ -129,8 +129,8 @@ TEST_F(OfficialWordsPageTest, ABookShowsItsUnitsAndTheFirstUnitsWords)
     ASSERT_EQ(view()->unitBoxes().size(), 3u);
     EXPECT_TRUE(view()->unitBoxes().front()->isVisible());
     EXPECT_EQ(view()->previewTexts(), (QStringList { "abandon", "ability", "abnormal", "aboard", "abolish" }));
-    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4/core/words").front().target,
-        "/api/vocabulary/official/books/cet4/core/words?page=0&size=100&unitId=1");
+    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4-core/words").front().target,
+        "/api/vocabulary/official/books/cet4-core/words?page=0&size=100&unitId=1");
     EXPECT_FALSE(page()->refreshButton()->isVisible());
     EXPECT_TRUE(page()->appBar()->backButton()->isVisible());
     EXPECT_FALSE(view()->importUnitsButton()->isEnabled());
@@ -141,7 +141,7 @@ TEST_F(OfficialWordsPageTest, ABookShowsItsUnitsAndTheFirstUnitsWords)
 
 TEST_F(OfficialWordsPageTest, TicksAreSentInTheOrderTicked)
 {
-    stub.onJson("POST", "/api/vocabulary/official/books/cet4/core/import-units", quizOk({ { "importedCount", 118 } }));
+    stub.onJson("POST", "/api/vocabulary/official/books/cet4-core/import-units", quizOk({ { "importedCount", 118 } }));
     openPage();
     openBookAt(0);
     tick(3);
@@ -153,7 +153,7 @@ TEST_F(OfficialWordsPageTest, TicksAreSentInTheOrderTicked)
     ASSERT_TRUE(view()->importUnitsButton()->isEnabled());
     click(view()->importUnitsButton());
     ASSERT_TRUE(waitUntil([&] { return view()->messageLabel()->isVisible(); }));
-    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4/core/import-units").front().json(),
+    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4-core/import-units").front().json(),
         (Json { { "unitIds", { 3, 2, 1 } } }));
     EXPECT_EQ(view()->messageLabel()->text(), s("已导入 118 个单词到生词本"));
     EXPECT_EQ(messageColor(), VocabularyStyle::resultText());
@@ -166,13 +166,13 @@ TEST_F(OfficialWordsPageTest, ImportsReportTheirCountOrTheirFailure)
     openPage();
     openBookAt(0);
     // A reply without a count reports 0.
-    stub.onJson("POST", "/api/vocabulary/official/books/cet4/core/import-all", quizOk(Json::object()));
+    stub.onJson("POST", "/api/vocabulary/official/books/cet4-core/import-all", quizOk(Json::object()));
     click(view()->importAllButton());
     ASSERT_TRUE(waitUntil([&] { return view()->messageLabel()->isVisible(); }));
     EXPECT_EQ(view()->messageLabel()->text(), s("已导入 0 个单词到生词本"));
     EXPECT_EQ(messageColor(), VocabularyStyle::resultText());
 
-    stub.onJson("POST", "/api/vocabulary/official/books/cet4/core/import-all", Json { { "code", 403 } });
+    stub.onJson("POST", "/api/vocabulary/official/books/cet4-core/import-all", Json { { "code", 403 } });
     click(view()->importAllButton());
     ASSERT_TRUE(waitUntil([&] { return view()->messageLabel()->text().startsWith(s("导入失败")); }));
     EXPECT_EQ(view()->messageLabel()->text(), s("导入失败：服务请求失败，请检查网络或稍后重试"));
@@ -199,14 +199,14 @@ TEST_F(OfficialWordsPageTest, ABookWithoutUnitsAndBackAgain)
     EXPECT_TRUE(page()->refreshButton()->isVisible());
 
     // Opening a book again loads its units again and forgets the ticks and the message.
-    stub.onJson("POST", "/api/vocabulary/official/books/cet4/core/import-units", quizOk({ { "importedCount", 1 } }));
+    stub.onJson("POST", "/api/vocabulary/official/books/cet4-core/import-units", quizOk({ { "importedCount", 1 } }));
     openBookAt(0);
     tick(2);
     click(view()->importUnitsButton());
     ASSERT_TRUE(waitUntil([&] { return view()->messageLabel()->isVisible(); }));
     click(page()->appBar()->backButton());
     openBookAt(0);
-    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4/core/units").size(), 2u);
+    EXPECT_EQ(stub.requestsTo("/api/vocabulary/official/books/cet4-core/units").size(), 2u);
     EXPECT_FALSE(view()->messageLabel()->isVisible());
     EXPECT_EQ(view()->importUnitsButton()->text(), s("导入选中单元 0"));
     for (QCheckBox* box : view()->unitBoxes()) {
@@ -216,7 +216,7 @@ TEST_F(OfficialWordsPageTest, ABookWithoutUnitsAndBackAgain)
 
 TEST_F(OfficialWordsPageTest, UnitsThatFailToLoad)
 {
-    stub.onJson("GET", "/api/vocabulary/official/books/cet4/core/words", Json { { "code", 500 } });
+    stub.onJson("GET", "/api/vocabulary/official/books/cet4-core/words", Json { { "code", 500 } });
     openPage();
     openBookAt(0);
     EXPECT_EQ(view()->currentUnitsState(), view()->unitsFailure());
