@@ -6,6 +6,7 @@
 #include "features/auth/data/captcha_check.h"
 
 #include "support/app_harness.h"
+#include "support/call_watch.h"
 #include "support/test_environment.h"
 
 #include <QSignalSpy>
@@ -202,15 +203,18 @@ TEST(SlideCaptchaTest, TheNoticeQuotesTheSystemProxyWithoutCredentials)
 TEST(SlideCaptchaTest, AControlRemovedWhileItsRequestRunsStaysQuiet)
 {
     CaptchaFixture f;
+    const auto calls = std::make_shared<CallWatch>();
+    f.container->read(noAuthDioProvider)->addInterceptor(calls);
     f.stub.onJson("POST", kVerifyPath, Json { { "code", 500 }, { "message", "no" } });
+    const auto answer = f.stub.hold("POST", kVerifyPath);
     f.drag({ { 100, CaptchaFixture::kPressX + 200 } }, 100);
     ASSERT_TRUE(f.captcha->isVerifying());
     delete f.captcha;
     f.captcha = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return !f.stub.requests().empty(); }));
-    // A second call on the same client finishes after the first one's answer has been handled.
-    auto client = f.container->read(noAuthDioProvider);
-    EXPECT_NO_THROW(await(client->post(QStringLiteral("/auth/captcha/verify"), Json::object())));
+    ASSERT_TRUE(waitUntil([&] { return answer->waiting() == 1; }));
+    // The refusal comes after the control has gone, and is dealt with.
+    answer->release();
+    ASSERT_TRUE(waitUntil([&] { return calls->ended() == 1 && calls->idle(); }));
     QCoreApplication::processEvents();
     EXPECT_TRUE(f.host->currentSnackBarText().isEmpty());
     EXPECT_EQ(f.clock->pendingTimers(), 0);

@@ -33,6 +33,8 @@ public:
 
     // No call under way.
     bool idle() const { return _started == _ended; }
+    // The calls that have ended.
+    int ended() const { return _ended; }
 
 private:
     int _started = 0;
