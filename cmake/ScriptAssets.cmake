@@ -1,6 +1,6 @@
 # The JavaScript that the markdown renderer runs in its own script engine (MathJax, for TeX), brought
 # in at configure time from the pinned lock file in third_party/npm and compiled
-# into the application library as a Qt resource. node_modules lives in the build folder, never in the
+# into the formula engine's module library (mathengine/) as a Qt resource. node_modules lives in the build folder, never in the
 # source tree.
 set(KESTRINE_NPM_SOURCE ${CMAKE_SOURCE_DIR}/third_party/npm)
 set(KESTRINE_NPM_DIR ${CMAKE_BINARY_DIR}/third_party/npm)
@@ -39,7 +39,7 @@ set(kestrine_script_files
   "mathjax/input/tex-full.js=${kestrine_modules}/mathjax/es5/input/tex-full.js"
   "mathjax/output/svg.js=${kestrine_modules}/mathjax/es5/output/svg.js"
   "mathjax/output/svg/fonts/tex.js=${kestrine_modules}/mathjax/es5/output/svg/fonts/tex.js")
-file(GLOB kestrine_own_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/shared/markdown/math/*.js)
+file(GLOB kestrine_own_scripts CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/mathengine/*.js)
 foreach(script IN LISTS kestrine_own_scripts)
   get_filename_component(script_name ${script} NAME)
   list(APPEND kestrine_script_files "kestrine/${script_name}=${script}")

@@ -5,6 +5,7 @@
 #include "engine_project.h"
 #include "entry_arguments.h"
 #include "linux_console_system.h"
+#include "platform/startup_marks.h"
 #include "program_icon.h"
 #include "qt_view_controller.h"
 #include "qt_window_system.h"
@@ -34,6 +35,8 @@ std::vector<std::u16string> processArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace kestrine::runner;
+    const double startupOrigin = kestrine::platform::steadyClockMs();
+    kestrine::platform::markStartup("program entered", startupOrigin);
 
     LinuxConsoleSystem console;
     prepareConsole(console);
@@ -47,6 +50,8 @@ int main(int argc, char** argv)
     QCoreApplication::setOrganizationName(QStringLiteral(KESTRINE_COMPANY_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(KESTRINE_PRODUCT_NAME));
     QApplication::setWindowIcon(programIcon());
+    app.setProperty(kestrine::platform::kStartupOriginProperty, startupOrigin);
+    kestrine::platform::markStartup("application object created");
 
     QtWindowSystem windows;
     // A request to end from outside closes the main window as the user would; before the window

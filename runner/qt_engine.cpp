@@ -1,5 +1,7 @@
 #include "qt_engine.h"
 
+#include "platform/startup_marks.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QWidget>
@@ -21,10 +23,12 @@ QtEngine::QtEngine(EngineProject project, QWidget* view)
 
 bool QtEngine::start()
 {
+    platform::markStartup("loading the library");
     if (!_loader.load()) {
         qCCritical(lcEngine).noquote() << "cannot load the application library:" << _loader.errorString();
         return false;
     }
+    platform::markStartup("library loaded");
     QMetaObject::invokeMethod(this, &QtEngine::runEntry, Qt::QueuedConnection);
     return true;
 }

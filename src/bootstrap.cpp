@@ -7,6 +7,7 @@
 #include "core/network/network_providers.h"
 #include "core/platform/platform_providers.h"
 #include "platform/platform_services.h"
+#include "platform/startup_marks.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -64,6 +65,7 @@ void bootstrap(const EngineContext& context)
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         AppTheme::light().apply(*application);
     }
+    platform::markStartup("theme and fonts applied");
     startUp(context.hostView, std::move(overrides), services.systemProxy);
 }
 

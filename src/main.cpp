@@ -2,6 +2,7 @@
 
 #include "bootstrap.h"
 #include "core/config/app_config.h"
+#include "platform/startup_marks.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 extern "C" int kestrine_engine_main(const KestrineEngineStartup* startup)
 {
+    kestrine::platform::markStartup("library entered");
     if (!startup || !startup->hostView) {
         return 1;
     }

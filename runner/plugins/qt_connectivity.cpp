@@ -13,6 +13,14 @@ using platform::ConnectivityResult;
 QtConnectivity::QtConnectivity(QObject* parent)
     : Connectivity(parent)
 {
+}
+
+void QtConnectivity::ensureBackend()
+{
+    if (_backendTried) {
+        return;
+    }
+    _backendTried = true;
     // The default backend on Linux is NetworkManager's; without it, any backend that can tell
     // whether the network is reachable will do.
     if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend()
@@ -27,6 +35,7 @@ QtConnectivity::QtConnectivity(QObject* parent)
 
 QCoro::Task<QList<ConnectivityResult>> QtConnectivity::check()
 {
+    ensureBackend();
     co_return current();
 }
 

@@ -6,7 +6,8 @@
 
 namespace kestrine::runner {
 
-// Connectivity from Qt's network information backend, loaded once for the process.
+// Connectivity from Qt's network information backend, loaded once for the process when the first
+// check asks (loading it, a plug-in that talks to NetworkManager, took a good part of a start).
 class QtConnectivity final : public platform::Connectivity {
     Q_OBJECT
 public:
@@ -21,8 +22,11 @@ public:
         bool haveBackend, QNetworkInformation::Reachability reachability, QNetworkInformation::TransportMedium medium);
 
 private:
+    void ensureBackend();
     QList<platform::ConnectivityResult> current() const;
     void report();
+
+    bool _backendTried = false;
 };
 
 } // namespace kestrine::runner

@@ -6,9 +6,9 @@
 
 namespace kestrine {
 
-QWidget* buildApplicationFrame(ProviderContainer& container, QWidget* routerOutput)
+OfflineBanner* buildApplicationFrame(ProviderContainer& container, QWidget* routerOutput)
 {
-    return new OfflineBanner(container, routerOutput);
+    return new OfflineBanner(container, routerOutput, nullptr, OfflineBanner::Watch::Later);
 }
 
 } // namespace kestrine

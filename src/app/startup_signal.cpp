@@ -3,12 +3,16 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "features/auth/auth_providers.h"
+#include "platform/startup_marks.h"
 
 #include <QPointer>
 
 namespace kestrine {
 
-Q_LOGGING_CATEGORY(lcStartup, "kestrine.startup", QtInfoMsg)
+const QLoggingCategory& lcStartup()
+{
+    return platform::startupCategory();
+}
 
 const char* const StartupSignal::kFirstPagePainted = "first page painted for the local learner";
 
@@ -43,6 +47,7 @@ void StartupSignal::check()
         return;
     }
     _waitingForFrame = true;
+    platform::markStartup("shell and first page built");
     disconnect(&_app.router(), &AppRouter::changed, this, &StartupSignal::check);
     QPointer<StartupSignal> self(this);
     _app.afterNextFrame([self]() {
@@ -54,7 +59,7 @@ void StartupSignal::check()
 
 void StartupSignal::report()
 {
-    qCDebug(lcStartup).noquote() << kFirstPagePainted;
+    platform::markStartup(kFirstPagePainted);
     deleteLater();
 }
 

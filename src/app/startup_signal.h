@@ -7,8 +7,8 @@ namespace kestrine {
 
 class VellumixApp;
 
-// Start-up milestones, at debug level and off by default. Enable them with
-// QT_LOGGING_RULES="kestrine.startup.debug=true".
+// Start-up milestones (platform/startup_marks.h), at debug level and off by default. Enable them
+// with QT_LOGGING_RULES="kestrine.startup.debug=true".
 Q_DECLARE_LOGGING_CATEGORY(lcStartup)
 
 // Reports once, in the start-up category, when the shell has painted its first page for the local

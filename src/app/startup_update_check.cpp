@@ -24,7 +24,13 @@ StartupUpdateCheck::StartupUpdateCheck(VellumixApp& app, std::function<bool()> l
 
 void StartupUpdateCheck::start()
 {
-    schedule(0);
+    // Nothing of the check runs before the learner's first page is painted.
+    QPointer<StartupUpdateCheck> self(this);
+    _app.afterFirstPage([self]() {
+        if (self) {
+            self->attempt(0);
+        }
+    });
 }
 
 void StartupUpdateCheck::schedule(int retry)

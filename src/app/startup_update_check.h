@@ -12,10 +12,10 @@ namespace kestrine {
 class Clock;
 class VellumixApp;
 
-// The start-up update check of the root view: after the first frame, once the root navigator
-// exists and no login prompt is pending or open. Retries after the next frame while the navigator
-// is missing and a second later while a prompt is pending or open; at most kMaxAttempts attempts,
-// and the check itself runs at most once.
+// The start-up update check of the root view: after the first frame of the first page past the
+// splash, once the root navigator exists and no login prompt is pending or open. Retries after the
+// next frame while the navigator is missing and a second later while a prompt is pending or open;
+// at most kMaxAttempts attempts, and the check itself runs at most once.
 class StartupUpdateCheck final : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +25,7 @@ public:
     StartupUpdateCheck(VellumixApp& app, std::function<bool()> loginPromptShowing);
     Q_DISABLE_COPY_MOVE(StartupUpdateCheck)
 
-    // Schedules the first attempt after the next frame.
+    // Schedules the first attempt after the first frame of the first page past the splash.
     void start();
 
     bool isRunning() const { return _running; }

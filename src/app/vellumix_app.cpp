@@ -12,6 +12,8 @@
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/app_scope.h"
 #include "core/navigation/leave_guards.h"
+#include "core/navigation/locations.h"
+#include "shared/widgets/offline_banner.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QCloseEvent>
@@ -46,9 +48,15 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildApplicationFrame(_container, routerOutput));
+    OfflineBanner* frame = buildApplicationFrame(_container, routerOutput);
+    layout->addWidget(frame);
 
     _frameCallbacks = new FrameCallbacks(this);
+    afterFirstPage([banner = QPointer<OfflineBanner>(frame)]() {
+        if (banner) {
+            banner->startWatching();
+        }
+    });
 
     // The login-expired prompt and the start-up update check never show their dialogs together.
     _startupUpdateCheck = new StartupUpdateCheck(*this, [this]() { return _loginPrompt && _loginPrompt->isShowing(); });
@@ -129,6 +137,21 @@ StartupUpdateCheck* VellumixApp::startupUpdateCheck() const
 void VellumixApp::afterNextFrame(std::function<void()> callback)
 {
     _frameCallbacks->add(std::move(callback));
+}
+
+void VellumixApp::afterFirstPage(std::function<void()> callback)
+{
+    if (_router->location() != locations::splash()) {
+        afterNextFrame(std::move(callback));
+        return;
+    }
+    auto waiting = std::make_shared<QMetaObject::Connection>();
+    *waiting = connect(_router.get(), &AppRouter::changed, this, [this, waiting, callback = std::move(callback)]() {
+        if (_router->location() != locations::splash()) {
+            disconnect(*waiting);
+            afterNextFrame(callback);
+        }
+    });
 }
 
 } // namespace kestrine

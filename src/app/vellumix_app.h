@@ -38,6 +38,9 @@ public:
 
     // Runs `callback` once after the next frame of this view has been drawn.
     void afterNextFrame(std::function<void()> callback);
+    // Runs `callback` once after the first frame of the first page past the splash (which shows
+    // while the session is restored): work that page does not show waits for it.
+    void afterFirstPage(std::function<void()> callback);
 
     LoginExpiredPrompt* loginPrompt() const;
     StartupUpdateCheck* startupUpdateCheck() const;

@@ -2,6 +2,8 @@
 
 // The one symbol the runner looks up in libapp.so.
 
+#include "platform/library_export.h"
+
 class QWidget;
 
 namespace kestrine::platform {
@@ -20,7 +22,7 @@ struct KestrineEngineStartup {
 // Starts the application inside `hostView`; returns 0 when it started.
 typedef int (*KestrineEngineEntry)(const KestrineEngineStartup* startup);
 
-__attribute__((visibility("default"))) int kestrine_engine_main(const KestrineEngineStartup* startup);
+KESTRINE_EXPORT int kestrine_engine_main(const KestrineEngineStartup* startup);
 }
 
 #define KESTRINE_ENGINE_ENTRY_SYMBOL "kestrine_engine_main"

@@ -1,10 +1,12 @@
 #include "app/app_router.h"
 #include "app/startup_signal.h"
 #include "app/vellumix_app.h"
+#include "platform/startup_marks.h"
 
 #include "support/app_harness.h"
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -54,20 +56,50 @@ public:
         QLoggingCategory::installFilter(g_previousStartupFilter);
     }
     const QStringList& lines() const { return g_startupLines; }
+    // The lines of one milestone (each ends with its times).
+    QStringList linesOf(const char* milestone) const
+    {
+        return g_startupLines.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(milestone)));
+    }
 };
+
+const char* const kShellBuilt = "shell and first page built";
 
 TEST(StartupSignal, ReportsOnceWhenTheShellHasPaintedItsFirstPageForTheLocalLearner)
 {
     StartupLog log(true);
     test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
-    ASSERT_TRUE(test::waitUntil([&] { return !log.lines().isEmpty(); }));
-    EXPECT_EQ(log.lines(), QStringList { QString::fromLatin1(StartupSignal::kFirstPagePainted) });
+    ASSERT_TRUE(test::waitUntil([&] { return !log.linesOf(StartupSignal::kFirstPagePainted).isEmpty(); }));
+    EXPECT_EQ(log.linesOf(kShellBuilt).size(), 1);
+    EXPECT_EQ(log.linesOf(StartupSignal::kFirstPagePainted).size(), 1);
+    EXPECT_LT(log.lines().indexOf(log.linesOf(kShellBuilt).value(0)),
+        log.lines().indexOf(log.linesOf(StartupSignal::kFirstPagePainted).value(0)));
 
     // Later pages and frames say nothing more.
     harness.router().goBranch(1);
     harness.app().repaint();
     harness.settle();
-    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.linesOf(kShellBuilt).size(), 1);
+    EXPECT_EQ(log.linesOf(StartupSignal::kFirstPagePainted).size(), 1);
+}
+
+// The start-up benchmark places each line on its own time line by the clock it carries.
+TEST(StartupSignal, MilestoneLinesCarryTheTimeSinceTheOriginAndTheSteadyClock)
+{
+    StartupLog log(true);
+    const double origin = platform::steadyClockMs() - 12.5;
+    platform::markStartup("probe", origin);
+    platform::markStartup("probe without origin", std::nullopt);
+    ASSERT_EQ(log.lines().size(), 2);
+    const QRegularExpression withOrigin(QStringLiteral(R"(^probe \+(\d+\.\d) ms \(clock (\d+\.\d{3}) ms\)$)"));
+    const QRegularExpressionMatch match = withOrigin.match(log.lines().at(0));
+    ASSERT_TRUE(match.hasMatch()) << log.lines().at(0).toStdString();
+    EXPECT_GE(match.captured(1).toDouble(), 12.5);
+    EXPECT_NEAR(match.captured(2).toDouble() - origin, match.captured(1).toDouble(), 0.1);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(R"(^probe without origin \(clock \d+\.\d{3} ms\)$)"))
+                    .match(log.lines().at(1))
+                    .hasMatch())
+        << log.lines().at(1).toStdString();
 }
 
 TEST(StartupSignal, SaysNothingWhileLoadingOrForASignedInMember)
@@ -88,7 +120,8 @@ TEST(StartupSignal, SaysNothingWhileLoadingOrForASignedInMember)
         harness.settle();
         harness.app().repaint();
         harness.settle();
-        EXPECT_TRUE(log.lines().isEmpty()) << c.name;
+        EXPECT_TRUE(log.linesOf(kShellBuilt).isEmpty()) << c.name;
+        EXPECT_TRUE(log.linesOf(StartupSignal::kFirstPagePainted).isEmpty()) << c.name;
     }
 }
 

@@ -4,9 +4,11 @@
 
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/math/math_picture.h"
+#include "shared/markdown/math/math_script_engine.h"
 #include "shared/markdown/math/math_svg.h"
 #include "shared/markdown/math/math_typesetter.h"
-#include "shared/markdown/math/mathjax_patch.h"
+
+#include "mathjax_patch.h"
 
 #include <QFile>
 #include <QPainter>
@@ -196,6 +198,8 @@ TEST(MathEngine, SvgIsRewrittenForQtSvg)
 
 TEST(MathEngine, TheSpeedPatchFitsThePinnedMathJaxAndRefusesAnyOther)
 {
+    // The scripts are resources of the engine's module, there once it is loaded.
+    ASSERT_NE(createMathScriptEngine(), nullptr);
     QFile file(QStringLiteral(":/script/mathjax/core.js"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString core = QString::fromUtf8(file.readAll());

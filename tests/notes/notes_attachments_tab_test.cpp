@@ -10,6 +10,7 @@
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_panel_list_view.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
+#include "shared/pdf/pdf_viewer.h"
 #include "support/app_harness.h"
 
 #include <QBuffer>
@@ -19,7 +20,6 @@
 #include <QGraphicsView>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -288,8 +288,9 @@ TEST(NotesAttachmentsTabPreview, APdfOpensOnAPageOfItsOwn)
     ASSERT_TRUE(waitUntil([&a] { return !a.t.navigator.pages.empty(); }));
     auto* page = qobject_cast<NotesPdfPreviewPage*>(a.t.navigator.pages.front().data());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([page] { return page->document()->status() == QPdfDocument::Status::Ready; }));
-    EXPECT_EQ(page->document()->pageCount(), 2);
+    ASSERT_NE(page->viewer(), nullptr);
+    ASSERT_TRUE(waitUntil([page] { return page->viewer()->status() == PdfViewer::Status::Ready; }));
+    EXPECT_EQ(page->viewer()->pageCount(), 2);
     EXPECT_EQ(page->title()->text(), s("book.pdf"));
     if (!qgetenv("KESTRINE_SCREENSHOT_DIR").isEmpty()) {
         page->grab().save(

@@ -22,6 +22,8 @@ struct ProgramRun {
     int exitCode = -1;
     bool pageShown = false;
     QByteArray log;
+    // The files the process had mapped when its first page was painted.
+    QByteArray maps;
 };
 
 // Runs the program offscreen with its start-up and engine diagnostics on. Once the first page is
@@ -44,6 +46,10 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments)
         run.log += process.readAllStandardError();
         if (!run.pageShown && run.log.contains(kFirstPageLine)) {
             run.pageShown = true;
+            QFile maps(QStringLiteral("/proc/%1/maps").arg(process.processId()));
+            if (maps.open(QIODevice::ReadOnly)) {
+                run.maps = maps.readAll();
+            }
             process.terminate();
         }
     });
@@ -91,6 +97,24 @@ TEST(Program, ExitsWithZeroAfterItsWindowClosesAndOneWithoutItsLibrary)
     EXPECT_EQ(withoutLibrary.exitCode, 1);
     EXPECT_FALSE(withoutLibrary.pageShown) << "the window never showed";
     EXPECT_EQ(reportedArguments(withoutLibrary.log), QByteArray()) << "the library never started";
+}
+
+// The browser engine, the formula engine and the PDF viewer, and the libraries only they use, load
+// when a page first needs them: none of them before the first page.
+TEST(Program, LoadsNoModuleBeforeItsFirstPage)
+{
+    const QString program = programPath();
+    if (!QFile::exists(program)) {
+        GTEST_SKIP() << "vellumix_app is not built";
+    }
+    const ProgramRun run = runProgram(program, {});
+    ASSERT_TRUE(run.pageShown) << run.log.constData();
+    ASSERT_FALSE(run.maps.isEmpty());
+    EXPECT_TRUE(run.maps.contains("/libapp.so"));
+    for (const char* library : { "libkestrine_webview.so", "libkestrine_math.so", "libkestrine_pdf.so", "libQt6Qml.so",
+             "libQt6Pdf.so", "libQt6PdfWidgets.so", "libQt6WebEngineCore.so" }) {
+        EXPECT_FALSE(run.maps.contains(library)) << library;
+    }
 }
 
 TEST(Program, HandsTheLibraryUnicodeAndEmptyArguments)

@@ -13,6 +13,8 @@
 #include "features/auth/auth_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "network/network_fixture.h"
+#include "support/app_harness.h"
+#include "support/call_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +91,23 @@ TEST_F(SessionTest, WithoutAStoredSessionTheLocalLearnerStartsAndGetsAnAnonymous
     EXPECT_EQ(user.planLevel, QStringLiteral("FREE"));
     EXPECT_TRUE(user.onboardingComplete);
     EXPECT_TRUE(user.isLocal);
-    EXPECT_EQ(await(store()->readToken()), QStringLiteral("anon-token"));
+    // The token is fetched and stored in the background.
+    EXPECT_TRUE(waitUntil([this] { return await(store()->readToken()) == QStringLiteral("anon-token"); }));
+    EXPECT_EQ(await(store()->readUserId()), -1);
+}
+
+TEST_F(SessionTest, TheLocalLearnerStartsWhileTheAnonymousTokenIsStillOnItsWay)
+{
+    const auto tokenAnswer = stub.hold("POST", "/api/auth/anonymous-token");
+    ASSERT_TRUE(waitUntil([this] { return container->read(sessionControllerProvider).hasValue(); }));
+    const SessionSnapshot snapshot = container->read(sessionControllerProvider).value();
+    ASSERT_TRUE(snapshot.user);
+    EXPECT_TRUE(snapshot.user->isLocal);
+    ASSERT_TRUE(waitUntil([this] { return stub.requestsTo("/api/auth/anonymous-token").size() == 1; }));
+    EXPECT_EQ(await(store()->readToken()), std::nullopt);
+
+    tokenAnswer->release();
+    EXPECT_TRUE(waitUntil([this] { return await(store()->readToken()) == QStringLiteral("anon-token"); }));
     EXPECT_EQ(await(store()->readUserId()), -1);
 }
 
@@ -166,6 +184,28 @@ TEST_F(SessionTest, TheDeviceIsBoundOnceAndAFailedBindingIsRetried)
     EXPECT_EQ(stub.requestsTo("/api/auth/bind-anonymous").size(), 2u);
     const auto bound = stub.requestsTo("/api/auth/bind-anonymous").back().json();
     EXPECT_EQ(QString::fromStdString(bound["anonymousId"].get<std::string>()), await(repo()->getOrCreateAnonymousId()));
+}
+
+// The anonymous token is fetched in the background; when its answer comes after a sign-in, the
+// signed-in session stays.
+TEST_F(SessionTest, AnAnonymousTokenThatComesAfterASignInLeavesTheSignedInSession)
+{
+    answerLogin(5);
+    const auto calls = std::make_shared<CallWatch>();
+    container->read(dioProvider)->addInterceptor(calls);
+    // Only the background fetch waits; the sign-in's own request for a token is answered.
+    const auto tokenAnswer = stub.hold("POST", "/api/auth/anonymous-token", 1);
+    ASSERT_TRUE(session().user->isLocal);
+    ASSERT_TRUE(waitUntil([&] { return tokenAnswer->waiting() == 1; }));
+    await(container->notifier(sessionControllerProvider)
+              .login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
+    ASSERT_EQ(await(store()->readUserId()), 5);
+
+    const int endedBefore = calls->ended();
+    tokenAnswer->release();
+    ASSERT_TRUE(waitUntil([&] { return calls->ended() == endedBefore + 1 && calls->idle(); }));
+    EXPECT_EQ(await(store()->readToken()), QStringLiteral("user-token"));
+    EXPECT_EQ(await(store()->readUserId()), 5);
 }
 
 TEST_F(SessionTest, AFailedSignInLeavesTheStateAndEmptiesTheStore)

@@ -9,15 +9,13 @@
 #include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/source_page.h"
 #include "features/tablet/tablet_providers.h"
+#include "shared/pdf/pdf_viewer.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/pending_result.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPdfWriter>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -141,9 +139,9 @@ TEST_F(SourcePageTest, OnAPhoneTheImageAndThePdfFillThePageWidth)
         = await(study->importDocument(s("nb"), s("T"), s("the printed words"), s("the printed words"), s("pdf"), pdf));
     open(pdfId, s("printed"), 4, QSize(390, 844));
     ASSERT_TRUE(waitUntil([this] { return page()->pictureState() == s("pdf"); }));
-    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->document()->pageCount() == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->pageCount() == 3; }));
     harness->settle();
-    EXPECT_LE(page()->pdfView()->width(), 390);
+    EXPECT_LE(page()->pdfView()->widget()->width(), 390);
     saveShot("source_page_pdf-390.png");
 }
 
@@ -185,8 +183,8 @@ TEST_F(SourcePageTest, APdfOpensAtItsFirstPageAndBindingAddsAManualRow)
     EXPECT_EQ(page()->mappingText(), s("未建立可靠映射或正文已变更；可手动关联，不自动猜测位置。"));
     EXPECT_FALSE(page()->originalChip()->isVisibleTo(page()));
     ASSERT_TRUE(waitUntil([this] { return page()->pictureState() == s("pdf"); }));
-    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->document()->pageCount() == 3; }));
-    EXPECT_EQ(page()->pdfView()->pageNavigator()->currentPage(), 0);
+    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->pageCount() == 3; }));
+    EXPECT_EQ(page()->pdfView()->currentPage(), 0);
     saveShot("source_page_pdf.png");
 
     QSignalSpy bound(page(), &SourceViewPage::bindEnded);
@@ -211,10 +209,10 @@ TEST_F(SourcePageTest, RowsOfOnePdfShowTheirOwnPageAndBindThePageOnScreen)
     open(id, s("printed"), 4);
     ASSERT_TRUE(waitUntil([this] { return page()->state() == s("pages"); }));
     ASSERT_TRUE(waitUntil([this] { return page()->pictureState() == s("pdf"); }));
-    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->document()->pageCount() == 5; }));
-    const auto onScreen = [this] { return page()->pdfView()->pageNavigator()->currentPage() + 1; };
+    ASSERT_TRUE(waitUntil([this] { return page()->pdfView()->pageCount() == 5; }));
+    const auto onScreen = [this] { return page()->pdfView()->currentPage() + 1; };
     const auto bindAt = [&](int pdfPage, size_t rowsAfter) {
-        page()->pdfView()->pageNavigator()->jump(pdfPage - 1, QPointF(), 0);
+        page()->pdfView()->jumpToPage(pdfPage - 1);
         ASSERT_TRUE(waitUntil([&] { return page()->pdfPage() == pdfPage; }));
         QSignalSpy bound(page(), &SourceViewPage::bindEnded);
         page()->bindButton()->click();

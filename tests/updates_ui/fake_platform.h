@@ -19,9 +19,11 @@ class FakeConnectivity final : public platform::Connectivity {
 public:
     std::optional<QList<platform::ConnectivityResult>> current;
     bool fails = false;
+    int checks = 0;
 
     QCoro::Task<QList<platform::ConnectivityResult>> check() override
     {
+        ++checks;
         if (fails) {
             throw std::runtime_error("connectivity unavailable");
         }

@@ -1,5 +1,8 @@
+#include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/async/clock.h"
+#include "core/async/completion.h"
+#include "core/navigation/locations.h"
 #include "core/network/network_providers.h"
 #include "core/platform/platform_providers.h"
 #include "shared/widgets/alert_dialog.h"
@@ -106,6 +109,44 @@ TEST(OfflineBanner, FollowsChangesAndThePageKeepsItsState)
     EXPECT_FALSE(fixture.banner->isBannerShown());
     EXPECT_EQ(fixture.banner->child(), fixture.page);
     EXPECT_EQ(fixture.page->text(), QStringLiteral("正在写的批注"));
+}
+
+// A session that settles when the test says.
+class HeldSessionController final : public SessionController {
+public:
+    explicit HeldSessionController(Completion<SessionSnapshot> answer)
+        : _answer(std::move(answer))
+    {
+    }
+    QCoro::Task<SessionSnapshot> build() override { co_return co_await _answer; }
+
+private:
+    Completion<SessionSnapshot> _answer;
+};
+
+// Asking about the network loads the platform's network plug-in, and the update check goes out to
+// the service: neither happens while the splash stands in for the first page.
+TEST(OfflineBanner, NothingAsksTheNetworkBeforeTheFirstPagePastTheSplashIsPainted)
+{
+    auto connectivity = std::make_shared<test::FakeConnectivity>();
+    connectivity->current = QList<ConnectivityResult> { ConnectivityResult::none };
+    Completion<SessionSnapshot> session;
+    test::AppHarness harness({ sessionControllerProvider.overrideWith(
+                                   [session]() { return std::make_unique<HeldSessionController>(session); }),
+        connectivityProvider.overrideWithValue(connectivity) });
+    auto* banner = harness.app().findChild<OfflineBanner*>();
+    ASSERT_NE(banner, nullptr);
+    harness.app().repaint();
+    harness.settle();
+    ASSERT_EQ(harness.router().location(), locations::splash());
+    EXPECT_EQ(connectivity->checks, 0);
+    EXPECT_EQ(harness.app().startupUpdateCheck()->attempts(), 0);
+    EXPECT_FALSE(banner->isBannerShown());
+
+    session.complete(SessionSnapshot::local());
+    ASSERT_TRUE(test::waitUntil([&] { return banner->isBannerShown(); }));
+    EXPECT_EQ(connectivity->checks, 1);
+    EXPECT_TRUE(test::waitUntil([&] { return harness.app().startupUpdateCheck()->attempts() == 1; }));
 }
 
 TEST(OfflineBanner, StandsAboveAnOpenDialogOfTheRootView)

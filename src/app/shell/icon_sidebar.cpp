@@ -12,7 +12,9 @@ namespace kestrine {
 
 namespace {
 
-const QString kBrandIconPath = QStringLiteral(":/assets/images/kestrine_icon_512x512.png");
+// The program's icon made small once (from kestrine_icon_512x512.png, smoothly): the sidebar draws
+// it at 36 px, and decoding the large one took a noticeable part of the start.
+const QString kBrandIconPath = QStringLiteral(":/assets/images/kestrine_icon_128x128.png");
 
 // The application icon, small and with rounded corners.
 QPixmap brandPixmap(int size, qreal scale)

@@ -37,11 +37,14 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     if (!http_url::sameOrigin(request.url, _apiBaseUrl)) {
         co_return;
     }
+    const quint64 storeChanges = _store->changes();
     std::optional<QString> token = co_await _store->readToken();
     if (!token || token->isEmpty()) {
         token = co_await ensureAnonymousToken();
         if (token) {
-            auto saving = _store->save(*token, -1);
+            // A sign-in that finished meanwhile keeps its session; this request still goes out
+            // with the anonymous token it began with.
+            auto saving = _store->saveAnonymousToken(*token, storeChanges);
             co_await std::move(saving);
         }
     }

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/persistence/connection.h"
+#include "platform/startup_marks.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -121,6 +122,7 @@ void DatabaseWorker::loop()
             try {
                 connection.open();
                 _openStep(connection);
+                platform::markStartup("database opened");
             } catch (...) {
                 // The open failed: every request waiting for it fails with the same error. The next
                 // request tries the whole open again.

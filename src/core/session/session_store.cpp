@@ -51,8 +51,18 @@ QCoro::Task<std::optional<qint64>> PrefsSessionStore::readUserId()
     co_return _preferences->sessionUserId();
 }
 
+QCoro::Task<bool> SessionStore::saveAnonymousToken(QString token, quint64 changesBefore)
+{
+    if (_changes != changesBefore) {
+        co_return false;
+    }
+    co_await save(std::move(token), -1);
+    co_return true;
+}
+
 QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
 {
+    noteChange();
     const QString entry = tokenEntry();
     auto writing = secure().write(entry, token);
     co_await std::move(writing);
@@ -61,6 +71,7 @@ QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
 
 QCoro::Task<> PrefsSessionStore::clear()
 {
+    noteChange();
     const QString entry = tokenEntry();
     auto removing = secure().remove(entry);
     co_await std::move(removing);

@@ -22,6 +22,20 @@ public:
     virtual QCoro::Task<std::optional<qint64>> readUserId() = 0;
     virtual QCoro::Task<> save(QString token, qint64 userId) = 0;
     virtual QCoro::Task<> clear() = 0;
+
+    // Saves and clears begun so far.
+    quint64 changes() const { return _changes; }
+    // Stores the device's anonymous token (user -1) unless a save or a clear has begun since
+    // `changesBefore` was read, before the token was asked for: an anonymous token whose answer
+    // comes after a sign-in or a sign-out must not replace what that stored. True when stored.
+    QCoro::Task<bool> saveAnonymousToken(QString token, quint64 changesBefore);
+
+protected:
+    // Every save and clear calls this before it waits on anything.
+    void noteChange() { ++_changes; }
+
+private:
+    quint64 _changes = 0;
 };
 
 // The token lives in the secure credential store, the user id in the preferences. Failures of

@@ -8,6 +8,7 @@
 #include "core/platform/platform_providers.h"
 #include "core/session/session_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
+#include "platform/startup_marks.h"
 
 #include <QLoggingCategory>
 
@@ -38,6 +39,7 @@ QCoro::Task<SessionSnapshot> SessionController::build()
 
     auto restoring = withTimeout(restoreWithFallback(repository), clock, kRestoreLimit);
     std::optional<SessionSnapshot> restored = co_await std::move(restoring);
+    platform::markStartup("session restored");
     if (!restored) {
         // The late result is dropped, but the stored session stays: a keyring that waits for its
         // unlock password is the usual cause, and it must not sign the learner out for good.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/library_export.h"
+
 #include <QUrl>
 #include <QWidget>
 
@@ -9,7 +11,7 @@ namespace kestrine {
 // grants a page no permission, downloads nothing and lets no page reach the application or local
 // files. A link the learner follows to another site is not opened in the view: the view reports
 // it (externalLinkRequested) and the page decides.
-class WebPageView : public QWidget {
+class KESTRINE_EXPORT WebPageView : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;

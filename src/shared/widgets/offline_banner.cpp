@@ -17,8 +17,9 @@ namespace {
 constexpr int kIconSize = 18;
 }
 
-OfflineBanner::OfflineBanner(ProviderContainer& container, QWidget* child, QWidget* parent)
+OfflineBanner::OfflineBanner(ProviderContainer& container, QWidget* child, QWidget* parent, Watch watch)
     : QWidget(parent)
+    , _container(container)
 {
     setObjectName(QStringLiteral("offlineBanner"));
     auto* layout = new QVBoxLayout(this);
@@ -32,8 +33,18 @@ OfflineBanner::OfflineBanner(ProviderContainer& container, QWidget* child, QWidg
     }
     _child = child;
     layout->addWidget(_child, 1);
+    if (watch == Watch::Now) {
+        startWatching();
+    }
+}
 
-    _subscription = container.listen(
+void OfflineBanner::startWatching()
+{
+    if (_watching) {
+        return;
+    }
+    _watching = true;
+    _subscription = _container.listen(
         networkAvailableProvider,
         [this](const std::optional<AsyncValue<bool>>&, const AsyncValue<bool>& next) {
             // Exactly false: a loading or failed answer hides the notice.

@@ -6,6 +6,7 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPixmap>
+#include <QResource>
 
 namespace kestrine {
 
@@ -17,18 +18,31 @@ const QString kFilledFamily = QStringLiteral("Material Icons");
 const QString kOutlinedFamily = QStringLiteral("Material Icons Outlined");
 const QString kRoundedFamily = QStringLiteral("Material Icons Round");
 
-// Where Debian's icon font package puts the filled font, for when fontconfig does not list it.
+// Where Debian's icon font package puts the filled font. Fontconfig lists the package's WOFF and
+// WOFF2 copies under the same name too, and Qt may draw with the WOFF2 one, which FreeType
+// decompresses whole at every start; registered as the application's own font, the plain TrueType
+// file takes that name's place.
 const QString kSystemFilledFont
     = QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
-const QString kOutlinedResource = QStringLiteral(":/assets/fonts/material-icons-outlined.woff");
-const QString kRoundedResource = QStringLiteral(":/assets/fonts/material-icons-round.woff");
+const QString kOutlinedResource = QStringLiteral(":/assets/fonts/material-icons-outlined.otf");
+const QString kRoundedResource = QStringLiteral(":/assets/fonts/material-icons-round.otf");
 
 bool addFont(const QString& path)
 {
-    if (!QFile::exists(path)) {
+    const QResource resource(path);
+    int id = -1;
+    if (resource.isValid()) {
+        // The library keeps its fonts uncompressed: the font is read where the library lies, neither
+        // copied nor inflated, and only the glyphs drawn are ever read.
+        id = resource.compressionAlgorithm() == QResource::NoCompression
+            ? QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())))
+            : QFontDatabase::addApplicationFontFromData(resource.uncompressedData());
+    } else if (QFile::exists(path)) {
+        id = QFontDatabase::addApplicationFont(path);
+    } else {
         return false;
     }
-    const int id = QFontDatabase::addApplicationFont(path);
     if (id < 0) {
         qCWarning(lcIcons) << "cannot load icon font" << path;
         return false;
@@ -38,10 +52,7 @@ bool addFont(const QString& path)
 
 bool loadFonts()
 {
-    bool ok = true;
-    if (!QFontDatabase::hasFamily(kFilledFamily)) {
-        ok = addFont(kSystemFilledFont) && ok;
-    }
+    bool ok = addFont(kSystemFilledFont) || QFontDatabase::hasFamily(kFilledFamily);
     ok = addFont(kOutlinedResource) && ok;
     ok = addFont(kRoundedResource) && ok;
     return ok && QFontDatabase::hasFamily(kFilledFamily) && QFontDatabase::hasFamily(kOutlinedFamily)

@@ -9,17 +9,14 @@
 #include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/presentation/tablet_style.h"
 #include "features/tablet/tablet_providers.h"
+#include "shared/pdf/pdf_viewer.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 
-#include <QBuffer>
 #include <QImage>
 #include <QLabel>
-#include <QPdfDocument>
-#include <QPdfPageNavigator>
-#include <QPdfView>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -356,14 +353,11 @@ void SourceViewPage::showPicture(const QString& key)
     _pictureSubscription = ProviderSubscription();
     if (_pdf) {
         // The viewer of the row before says nothing more about pages.
-        disconnect(_pdf->pageNavigator(), nullptr, this, nullptr);
-        _pdf->hide();
-        _pdf->deleteLater();
+        _pdf->onCurrentPageChanged(nullptr, {});
+        _pdf->onStatusChanged(nullptr, {});
+        _pdf->widget()->hide();
+        _pdf->widget()->deleteLater();
         _pdf = nullptr;
-    }
-    if (_pdfDocument) {
-        _pdfDocument->deleteLater();
-        _pdfDocument = nullptr;
     }
     _pictureSubscription
         = _context.container->listen(assetBytesProvider(key), [this](const auto&, const auto&) { refreshPicture(); });
@@ -397,27 +391,24 @@ void SourceViewPage::refreshPicture()
         return;
     }
     // A viewer made anew for each row, opened at the row's page.
-    auto* buffer = new QBuffer(this);
-    buffer->setData(bytes.value());
-    buffer->open(QIODevice::ReadOnly);
-    _pdfDocument = new QPdfDocument(this);
-    buffer->setParent(_pdfDocument);
-    _pdfDocument->load(buffer);
-    _pdf = new QPdfView(_pdfArea);
-    _pdf->setPageMode(QPdfView::PageMode::MultiPage);
-    _pdf->setDocument(_pdfDocument);
-    _pdfArea->layout()->addWidget(_pdf);
+    _pdf = createPdfViewer(bytes.value(), {}, _pdfArea);
+    if (!_pdf) {
+        _pictureMessage->setText(kSourceUnavailable);
+        _picture->setCurrentWidget(_pictureMessage);
+        return;
+    }
+    _pdfArea->layout()->addWidget(_pdf->widget());
     const int startPage = std::max(0, int(_rows[size_t(_index)].pageNumber) - 1);
-    QPointer<QPdfView> view = _pdf;
-    const auto openAtStart = [view, startPage](QPdfDocument::Status status) {
-        if (view && status == QPdfDocument::Status::Ready && startPage < view->document()->pageCount()) {
-            view->pageNavigator()->jump(startPage, QPointF(), 0);
+    PdfViewer* viewer = _pdf;
+    const auto openAtStart = [viewer, startPage](PdfViewer::Status status) {
+        if (status == PdfViewer::Status::Ready && startPage < viewer->pageCount()) {
+            viewer->jumpToPage(startPage);
         }
     };
-    connect(_pdfDocument, &QPdfDocument::statusChanged, _pdf, openAtStart);
-    openAtStart(_pdfDocument->status());
-    connect(_pdf->pageNavigator(), &QPdfPageNavigator::currentPageChanged, this,
-        [this](int page) { pdfPageChanged(page + 1); });
+    // The viewer itself is the handler's context: it never outlives the viewer.
+    _pdf->onStatusChanged(_pdf->widget(), openAtStart);
+    openAtStart(_pdf->status());
+    _pdf->onCurrentPageChanged(this, [this](int page) { pdfPageChanged(page + 1); });
     _picture->setCurrentWidget(_pdfArea);
 }
 

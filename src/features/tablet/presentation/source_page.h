@@ -14,8 +14,6 @@
 #include <vector>
 
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPushButton;
 class QStackedLayout;
 class QToolButton;
@@ -23,6 +21,7 @@ class QToolButton;
 namespace kestrine {
 
 class PanZoomImageView;
+class PdfViewer;
 
 // The pictures behind a document's text (photographed pages or an imported PDF) beside the mapping
 // of each to its passage: step through them, show the uncropped photo, go back to the passage of
@@ -54,7 +53,8 @@ public:
     QPushButton* backToTextButton() const { return _backToText; }
     QPushButton* bindButton() const { return _bind; }
     PanZoomImageView* imageView() const { return _image; }
-    QPdfView* pdfView() const { return _pdf; }
+    // The viewer of a PDF row; null otherwise.
+    PdfViewer* pdfView() const { return _pdf; }
 
     QCoro::Task<> bind();
 
@@ -118,8 +118,7 @@ private:
     QLabel* _pictureMessage = nullptr;
     PanZoomImageView* _image = nullptr;
     QWidget* _pdfArea = nullptr;
-    QPdfView* _pdf = nullptr;
-    QPdfDocument* _pdfDocument = nullptr;
+    PdfViewer* _pdf = nullptr;
 };
 
 } // namespace kestrine

@@ -25,11 +25,17 @@ QString mathTypesetterSvgKey(const QString& tex, bool display)
     return (display ? QStringLiteral("D") : QStringLiteral("I")) + tex;
 }
 
+QPointer<MathTypesetter>& mathTypesetterInstance()
+{
+    static QPointer<MathTypesetter> typesetter;
+    return typesetter;
+}
+
 } // namespace
 
 MathTypesetter& MathTypesetter::instance()
 {
-    static QPointer<MathTypesetter> typesetter;
+    QPointer<MathTypesetter>& typesetter = mathTypesetterInstance();
     if (!typesetter) {
         typesetter = new MathTypesetter(QCoreApplication::instance());
     }
@@ -46,9 +52,23 @@ MathTypesetter::MathTypesetter(QObject* parent)
 
 MathTypesetter::~MathTypesetter()
 {
+    stopThread();
+}
+
+void MathTypesetter::stopThread()
+{
     if (_thread) {
+        // The formulas still queued are dropped: nobody waits for them any more.
+        _thread->requestInterruption();
         _thread->quit();
         _thread->wait();
+    }
+}
+
+void MathTypesetter::stopBeforeTheApplicationEnds()
+{
+    if (MathTypesetter* typesetter = mathTypesetterInstance()) {
+        typesetter->stopThread();
     }
 }
 
@@ -72,6 +92,10 @@ MathWorker* MathTypesetter::worker()
         _worker->moveToThread(_thread);
         connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
         _thread->start(QThread::LowPriority);
+        // The worker must be done before the application object goes: the script engine it may be
+        // making refuses to start without one (and ends the process). Children of the application,
+        // as this typesetter is, are deleted only after it has gone.
+        qAddPostRoutine(&MathTypesetter::stopBeforeTheApplicationEnds);
     }
     return _worker;
 }

@@ -45,6 +45,8 @@ signals:
 private:
     explicit MathTypesetter(QObject* parent);
     ~MathTypesetter() override;
+    void stopThread();
+    static void stopBeforeTheApplicationEnds();
 
     MathWorker* worker();
     void deliver(const MathRequest& request, const MathSvg& svg, const MathPicture& picture);

@@ -2,7 +2,6 @@
 
 #include "shared/markdown/math/math_types.h"
 
-#include <QJSValue>
 #include <QObject>
 
 #include <deque>
@@ -10,13 +9,13 @@
 #include <memory>
 #include <mutex>
 
-class QJSEngine;
-
 namespace kestrine {
 
-// The script engine of the markdown renderer: one QJSEngine running MathJax, owned by the one
-// worker thread that made it (an engine must stay on its thread). MathJax loads on the first
-// formula; the methods run on that thread only.
+class MathScriptEngine;
+
+// The worker thread of the markdown renderer's script engine: MathJax's engine (a module library,
+// loaded with the first formula) is made and used on this worker's thread only (an engine must
+// stay on its thread). The methods other than post() run on that thread.
 class MathWorker final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(MathWorker)
@@ -38,16 +37,9 @@ private:
     // Runs the queue. MathJax's start-up turns this thread's event loop (its promise jobs are events),
     // which may call drain() again: that inner call leaves the queue to the outer one.
     void drain();
-    QJSEngine& engine();
-    bool loadMath();
-    void require(const QString& file);
-    void evaluateResource(const QString& path, const QString& source);
 
-    std::unique_ptr<QJSEngine> _engine;
-    enum class LoadState { NotLoaded, Loaded, Failed };
-    LoadState _math = LoadState::NotLoaded;
-    bool _mathReady = false;
-    QJSValue _typeset;
+    std::unique_ptr<MathScriptEngine> _engine;
+    bool _engineTried = false;
     std::mutex _mutex;
     std::deque<std::pair<MathRequest, Answer>> _queue;
     bool _drainPosted = false;

@@ -14,6 +14,26 @@ namespace kestrine {
 
 Q_LOGGING_CATEGORY(lcAuthRepo, "kestrine.auth", QtWarningMsg)
 
+namespace {
+
+// Fetches the device's anonymous token and stores it, unless a sign-in or a sign-out has changed
+// the stored session meanwhile. Without one, the shared HTTP client fetches it with the first
+// request that needs it.
+QCoro::Task<> storeAnonymousToken(
+    std::shared_ptr<AuthRemoteService> remote, std::shared_ptr<SessionStore> store, QString anonymousId)
+{
+    const quint64 storeChanges = store->changes();
+    try {
+        QCoro::Task<QString> fetching = remote->getAnonymousToken(std::move(anonymousId));
+        const QString token = co_await std::move(fetching);
+        co_await store->saveAnonymousToken(token, storeChanges);
+    } catch (...) {
+        qCInfo(lcAuthRepo) << "no anonymous token for now";
+    }
+}
+
+} // namespace
+
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database,
     std::shared_ptr<SessionStore> sessionStore, std::shared_ptr<AuthRemoteService> remote,
     std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Clock> clock)
@@ -48,13 +68,10 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreSession()
 
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreAnonymousSession()
 {
-    co_await getOrCreateAnonymousId();
-    try {
-        const QString token = co_await getAnonymousToken();
-        co_await _sessionStore->save(token, -1);
-    } catch (...) {
-        qCInfo(lcAuthRepo) << "no anonymous token for now";
-    }
+    QString anonymousId = co_await getOrCreateAnonymousId();
+    // The token comes in the background: the local learner's first page never waits for the
+    // service (a slow network held the start for as long as its answer took).
+    storeAnonymousToken(_remote, _sessionStore, std::move(anonymousId));
     co_return SessionSnapshot::local();
 }
 

@@ -6,17 +6,15 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
+#include "shared/pdf/pdf_viewer.h"
 #include "shared/widgets/overlay_host.h"
 
-#include <QBuffer>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPdfDocument>
-#include <QPdfView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -160,17 +158,9 @@ NotesPdfPreviewPage::NotesPdfPreviewPage(QByteArray bytes, const QString& fileNa
     layout->addWidget(bar);
     connect(_close, &QToolButton::clicked, this, &NotesPdfPreviewPage::closeRequested);
 
-    auto* buffer = new QBuffer(this);
-    buffer->setData(bytes);
-    buffer->open(QIODevice::ReadOnly);
-    _document = new QPdfDocument(this);
-    buffer->setParent(_document);
-    _document->load(buffer);
-    _view = new QPdfView(this);
-    _view->setPageMode(QPdfView::PageMode::MultiPage);
-    _view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-    _view->setDocument(_document);
-    layout->addWidget(_view, 1);
+    _viewer = createPdfViewer(bytes, { .fitToWidth = true }, this);
+    // Without the viewer's library the page keeps its bar and its empty ground.
+    layout->addWidget(_viewer ? _viewer->widget() : new QWidget(this), 1);
 }
 
 void NotesPdfPreviewPage::paintEvent(QPaintEvent*)

@@ -8,13 +8,13 @@
 
 class QGraphicsView;
 class QLabel;
-class QPdfDocument;
-class QPdfView;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 
 namespace kestrine {
+
+class PdfViewer;
 
 // The previews of an attachment: a picture in a dark dialog, a PDF on a full-screen page of its
 // own, and a text file in a plain dialog.
@@ -55,8 +55,8 @@ class NotesPdfPreviewPage final : public QWidget {
 public:
     NotesPdfPreviewPage(QByteArray bytes, const QString& fileName, QWidget* parent = nullptr);
 
-    QPdfDocument* document() const { return _document; }
-    QPdfView* view() const { return _view; }
+    // Null when the PDF viewer's library cannot be loaded.
+    PdfViewer* viewer() const { return _viewer; }
     QLabel* title() const { return _title; }
     QToolButton* closeButton() const { return _close; }
 
@@ -67,8 +67,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPdfDocument* _document = nullptr;
-    QPdfView* _view = nullptr;
+    PdfViewer* _viewer = nullptr;
     QLabel* _title = nullptr;
     QToolButton* _close = nullptr;
 };

@@ -1,4 +1,4 @@
-#include "shared/markdown/math/mathjax_patch.h"
+#include "mathjax_patch.h"
 
 #include <stdexcept>
 
