@@ -19,7 +19,13 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 dir=build
 build_type=Debug
+# The unoptimised build (the tests') compiles with clang: at -O0 it builds a test file in about
+# two thirds of the time GCC takes, the assembler pass included. The optimised build, which users
+# run and the benchmarks measure, stays with GCC.
 options=()
+if command -v clang++ >/dev/null 2>&1; then
+  options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
 while [ $# -gt 0 ]; do
   case "$1" in
     --release) dir=build-release; build_type=Release; options=(-DKESTRINE_BUILD_TESTS=OFF); shift ;;

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The one list of Debian 12 packages that Kestrine builds, runs and tests with.
 # Idempotent: installs only what is missing, refreshing the package lists once when needed.
-# --fuzz also installs what the fuzz targets of fuzz/ need (clang and libFuzzer's runtime); nothing
-# else asks for them.
+# --fuzz also installs what the fuzz targets of fuzz/ need (libFuzzer's runtime); nothing else asks
+# for it.
 set -euo pipefail
 
 packages=(
   # toolchain
   build-essential cmake ninja-build ccache lld pkg-config git clang-format
+  # the unoptimised build (the tests') compiles with clang
+  clang
   # Qt 6 and the modules the application uses
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-pdf-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-positioning-dev qt6-declarative-dev qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
@@ -30,7 +32,7 @@ packages=(
 )
 
 if [ "${1:-}" = --fuzz ]; then
-  packages+=(clang libclang-rt-14-dev)
+  packages+=(libclang-rt-14-dev)
 fi
 
 missing=()
