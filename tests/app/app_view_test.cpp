@@ -12,6 +12,7 @@
 #include "features/auth/presentation/pages/splash_page.h"
 
 #include "support/app_harness.h"
+#include "support/failure_text.h"
 #include "support/test_environment.h"
 
 #include <QCloseEvent>
@@ -107,7 +108,7 @@ TEST(AppView, PagesThatCannotBeBuiltShowAnErrorPage)
     harness.router().go("/books/abc/read");
     auto* error = qobject_cast<RouteErrorPage*>(currentChild(harness));
     ASSERT_NE(error, nullptr);
-    EXPECT_TRUE(error->message().startsWith("FormatException")) << error->message().toStdString();
+    EXPECT_TRUE(kestrine::test::isPlainFailureText(error->message())) << error->message().toStdString();
 
     // The way back leads to the start, which the session sends to the notes.
     auto* home = error->findChild<QPushButton*>("routeErrorHome");

@@ -3,6 +3,7 @@
 #include "core/errors/error_text.h"
 #include "features/books/books_providers.h"
 #include "features/books/domain/picked_file.h"
+#include "support/failure_text.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +67,7 @@ TEST_F(BookRemoteServiceTest, ListRepliesAndTheirKinds)
         const QString outcome = outcomeOf(service()->listPublicMaterials());
         if (c.outcome.isNull()) {
             // A value of the wrong kind fails the whole list.
-            EXPECT_TRUE(outcome.startsWith(QStringLiteral("FormatException"))) << c.what << ": " << qPrintable(outcome);
+            EXPECT_TRUE(isPlainFailureText(outcome)) << c.what << ": " << qPrintable(outcome);
             continue;
         }
         EXPECT_EQ(outcome, c.outcome) << c.what;
@@ -96,7 +97,7 @@ TEST_F(BookRemoteServiceTest, ChaptersContentAndReadingTime)
     reply("GET", "/materials/chapters/6/content", "# 第一章");
     EXPECT_EQ(await(service()->getChapterContent(6)), QStringLiteral("# 第一章"));
     reply("GET", "/materials/chapters/7/content", Json::object());
-    EXPECT_TRUE(outcomeOf(service()->getChapterContent(7)).startsWith(QStringLiteral("FormatException")));
+    EXPECT_TRUE(isPlainFailureText(outcomeOf(service()->getChapterContent(7))));
 
     reply("POST", "/materials/12/reading-time", Json { { "id", 3 }, { "totalProgress", 0.5 } });
     EXPECT_EQ(await(service()->addReadingTime(12, 4)).id, 3);
@@ -105,7 +106,7 @@ TEST_F(BookRemoteServiceTest, ChaptersContentAndReadingTime)
     EXPECT_EQ(
         outcomeOf(service()->addReadingTime(13, 1)), QStringLiteral("UnknownFailure: 服务端返回的数据格式不正确"));
     reply("POST", "/materials/14/reading-time", Json { { "readingTime", "long" } });
-    EXPECT_TRUE(outcomeOf(service()->addReadingTime(14, 1)).startsWith(QStringLiteral("FormatException")));
+    EXPECT_TRUE(isPlainFailureText(outcomeOf(service()->addReadingTime(14, 1))));
 }
 
 TEST_F(BookRemoteServiceTest, BookUploadSendsTheFileUnderItsOwnName)

@@ -4,6 +4,7 @@
 #include "core/network/http_client.h"
 #include "features/community/data/community_service.h"
 
+#include "support/failure_text.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -208,7 +209,7 @@ TEST_F(CommunityServiceTest, EnvelopeFailuresReachTheCaller)
     EXPECT_EQ(failureText(service.noteDetail(3)), s("QuotaFailure: AI 额度不足，请升级会员"));
     EXPECT_EQ(failureText(service.noteDetail(4)), s("ValidationFailure: bad"));
     EXPECT_EQ(failureText(service.likePost(5)), s("UnknownFailure: 请求失败"));
-    EXPECT_TRUE(failureText(service.noteDetail(6)).startsWith(s("FormatException: ")));
+    EXPECT_TRUE(isPlainFailureText(failureText(service.noteDetail(6))));
 }
 
 TEST_F(CommunityServiceTest, CreateNoteBodyAndCoverUpload)

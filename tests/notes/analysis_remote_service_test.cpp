@@ -3,6 +3,7 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/network/network_providers.h"
+#include "support/failure_text.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -133,7 +134,8 @@ TEST_F(AnalysisRemoteServiceTest, EveryFailureBecomesTheResultsText)
         { "quota", Json { { "code", 402 }, { "message", "x" } }, 200, "QuotaFailure: AI 额度不足，请升级会员" },
         { "validation", Json { { "code", 400 } }, 200, "ValidationFailure: 请求失败" },
         { "not an object", envelope(Json::array()), 200, "UnknownFailure: 服务端返回的数据格式不正确" },
-        { "parse", envelope(Json { { "words", Json::array({ 1 }) } }), 200, "FormatException:" },
+        { "parse", envelope(Json { { "words", Json::array({ 1 }) } }), 200,
+            "SentenceWordInfo should be built from an object" },
         { "status", Json { { "code", 500 } }, 503, "服务请求失败（状态码 503），请稍后重试" },
     };
     for (const Case& c : cases) {

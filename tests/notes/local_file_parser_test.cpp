@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "support/failure_text.h"
 #include "support/zip_builder.h"
 
 #include <optional>
@@ -87,7 +88,9 @@ TEST(LocalFileParserTest, DeclaredAndGuessedEncodings)
         EXPECT_EQ(outcome(docx(row.xml)), row.text) << row.xml.left(60).toStdString();
     }
     // Declared UTF-8 is decoded strictly.
-    EXPECT_TRUE(outcome(docx(document(latin))).startsWith(QStringLiteral("DOCX 解析失败: FormatException: ")));
+    EXPECT_TRUE(kestrine::test::isPlainFailureText(
+        outcome(docx(document(latin))).mid(QStringLiteral("DOCX 解析失败: ").size())));
+    EXPECT_TRUE(outcome(docx(document(latin))).startsWith(QStringLiteral("DOCX 解析失败: ")));
 }
 
 TEST(LocalFileParserTest, FailuresAreWrapped)
@@ -97,8 +100,7 @@ TEST(LocalFileParserTest, FailuresAreWrapped)
     EXPECT_EQ(outcome(docx(document("<w:p></w:p><w:p><w:r><w:t></w:t></w:r></w:p>"))),
         QStringLiteral("DOCX 解析失败: Exception: 无法从 DOCX 中提取文本"));
     const QString notZip = outcome(QByteArray("This is a plain text file, not an archive at all."));
-    EXPECT_TRUE(notZip.startsWith(QStringLiteral("DOCX 解析失败: FormatException: "))) << notZip.toStdString();
-    EXPECT_TRUE(notZip.contains(QStringLiteral("zip"), Qt::CaseInsensitive)) << notZip.toStdString();
+    EXPECT_EQ(notZip, QStringLiteral("DOCX 解析失败: Not a zip archive"));
 }
 
 TEST(LocalFileParserTest, BodyIsInflatedUpToItsCapOnly)

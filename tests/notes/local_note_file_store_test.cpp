@@ -170,7 +170,7 @@ TEST_F(LocalNoteFileStoreTest, ReadsAreStrictUtf8)
         FAIL() << "read a file that is not UTF-8";
     } catch (const FileSystemError& error) {
         EXPECT_EQ(error.path(), notes(QStringLiteral("latin.md")));
-        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: ")));
+        EXPECT_EQ(error.toString(), QStringLiteral("文件不是有效的 UTF-8 文本"));
     }
     // A byte-order mark is part of the text, not swallowed.
     writeRaw(QStringLiteral("bom.md"), QByteArray("\xef\xbb\xbfhi"));

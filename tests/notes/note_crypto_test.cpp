@@ -117,7 +117,7 @@ TEST_F(NoteCryptoTest, EncryptedAndPlainTextsPassThrough)
 TEST_F(NoteCryptoTest, WrongPasswordOrDamagedBody)
 {
     const QString envelope = encrypt(QStringLiteral("secret text"));
-    const QString wrongKey = QStringLiteral("FormatException: 密钥不正确或内容已损坏");
+    const QString wrongKey = QStringLiteral("密钥不正确或内容已损坏");
     EXPECT_EQ(decryptFailure(envelope, QStringLiteral("wrong")), wrongKey);
     const QByteArray body = bodyOf(envelope);
     // One byte of the nonce, of the tag and of the ciphertext.
@@ -132,7 +132,7 @@ TEST_F(NoteCryptoTest, MalformedEnvelopes)
 {
     const QString envelope = encrypt(QStringLiteral("secret"));
     const QStringList lines = envelope.split(QLatin1Char('\n'));
-    const QString malformed = QStringLiteral("FormatException: 加密内容格式不正确");
+    const QString malformed = QStringLiteral("加密内容格式不正确");
     const struct {
         QString text;
         QString failure;
@@ -142,11 +142,10 @@ TEST_F(NoteCryptoTest, MalformedEnvelopes)
         { QStringLiteral("---encrypted---\nplain note that starts with the marker"), malformed },
         { QString(envelope).replace(QLatin1Char('\n'), QStringLiteral("\r\n")), malformed },
         { QStringLiteral("---encrypted---\nsalt:A\n---encrypted---\nAAAA"),
-            QStringLiteral("FormatException: Invalid length, must be multiple of four") },
-        { QStringLiteral("---encrypted---\nsalt:AAAA\n---encrypted---\nAA!A"),
-            QStringLiteral("FormatException: Invalid character") },
+            QStringLiteral("Invalid length, must be multiple of four") },
+        { QStringLiteral("---encrypted---\nsalt:AAAA\n---encrypted---\nAA!A"), QStringLiteral("Invalid character") },
         { QStringLiteral("---encrypted---\nsalt:AAAA\n---encrypted---\nA=AA"),
-            QStringLiteral("FormatException: Invalid padding character") },
+            QStringLiteral("Invalid padding character") },
     };
     for (const auto& row : table) {
         EXPECT_EQ(decryptFailure(row.text), row.failure) << row.text.toStdString();
@@ -185,7 +184,7 @@ TEST_F(NoteCryptoTest, PlainNoteStartingWithTheMarkerLocksAndUnlocks)
     const QString plain = QStringLiteral("---encrypted---\n这是普通笔记，只是以标记行开头。");
     EXPECT_TRUE(NoteCrypto::isEncrypted(plain));
     EXPECT_FALSE(NoteCrypto::isEnvelope(plain));
-    EXPECT_EQ(decryptFailure(plain), QStringLiteral("FormatException: 加密内容格式不正确"));
+    EXPECT_EQ(decryptFailure(plain), QStringLiteral("加密内容格式不正确"));
 
     const QString locked = encrypt(plain);
     EXPECT_NE(locked, plain);

@@ -258,7 +258,7 @@ TEST(NotesAttachmentsTabSaving, ALocalLearnersMissingFileFailsWithoutAskingTheSe
     QFile::remove(QDir(a.t.notes.notesFolder()).filePath(s("n1/gone.txt")));
     QDir(a.t.notes.notesFolder()).removeRecursively();
     a.choose(tab, "attachmentSave");
-    EXPECT_EQ(a.t.waitForSnackBar(), s("下载失败: FileSystemException: 本地附件不存在, path = 'gone.txt'"));
+    EXPECT_EQ(a.t.waitForSnackBar(), s("下载失败: 本地附件不存在"));
     EXPECT_TRUE(filesIn(a.downloads()).isEmpty());
     EXPECT_TRUE(a.t.notes.stub.requests().empty());
 }
@@ -330,7 +330,7 @@ TEST(NotesAttachmentsTabPreview, PicturesOpenInTheViewerAndBadOnesSaySo)
     AttachmentsTabTest b;
     tab = b.open(s("broken.jpg"), "not a picture");
     b.choose(tab, "attachmentPreview");
-    EXPECT_EQ(b.t.waitForSnackBar(), s("预览失败: FormatException: 无法识别的图片"));
+    EXPECT_EQ(b.t.waitForSnackBar(), s("预览失败: 无法识别的图片"));
 }
 
 TEST(NotesAttachmentsTabPreview, AnSvgOpensInTheViewer)

@@ -1,6 +1,7 @@
 // The per-owner asset files under the storage root.
 #include "core/errors/error_text.h"
 #include "features/tablet/data/asset_store.h"
+#include "support/failure_text.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -66,14 +67,14 @@ TEST(AssetStore, PutReadRemoveInTheOwnersFolder)
     EXPECT_TRUE(key.endsWith(s(".json")));
     EXPECT_EQ(await(seven.read(key)), QByteArray("ink"));
     // The other owner's folder is a sibling and does not hold it.
-    EXPECT_TRUE(failure(eight.read(key)).startsWith(s("FileSystemException")));
+    EXPECT_EQ(failure(eight.read(key)), s("无法打开文件"));
     EXPECT_TRUE(QDir(storage.path(s("Documents/kestrine/assets/8"))).exists());
 
     await(seven.remove(key));
     EXPECT_FALSE(QFile::exists(storage.path(s("Documents/kestrine/assets/7/") + key)));
     // A missing file: removing is no error, reading is.
     EXPECT_EQ(failure(seven.remove(key)), QString());
-    EXPECT_TRUE(failure(seven.read(key)).startsWith(s("FileSystemException")));
+    EXPECT_EQ(failure(seven.read(key)), s("无法打开文件"));
 }
 
 TEST(AssetStore, RefusesBadKeysAndExtensionsBeforeAnyFile)

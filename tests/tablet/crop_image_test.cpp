@@ -1,6 +1,7 @@
 // Cropping and turning page images, and the crop page's mask.
 #include "core/errors/error_text.h"
 #include "features/tablet/presentation/crop_image.h"
+#include "support/failure_text.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
@@ -91,7 +92,7 @@ TEST(CropImage, PixelCountIsCheckedFromTheHeader)
     EXPECT_NE(cropFailure(claimedPng(8000, 5000), {}), s("图片像素过大，请选择 4000 万像素以内图片"));
     EXPECT_EQ(cropFailure(claimedPng(8001, 5000), {}), s("图片像素过大，请选择 4000 万像素以内图片"));
     EXPECT_EQ(cropFailure(claimedPng(100000, 100000), {}), s("图片像素过大，请选择 4000 万像素以内图片"));
-    EXPECT_TRUE(cropFailure(QByteArray("not a picture"), {}).startsWith(s("FormatException")));
+    EXPECT_TRUE(isPlainFailureText(cropFailure(QByteArray("not a picture"), {})));
 }
 
 TEST(CropImage, RectangleBounds)

@@ -97,9 +97,8 @@ TEST_F(TabletInkTest, RefusedDrawingsLeaveNothing)
         { "no strokes", InkDrawing {}, kPreview, "请先书写内容" },
         { "empty preview", drawing(), QByteArray(), "请先书写内容" },
         { "only strokes without points", InkDrawing { { InkStroke { 1, 3, {} } } }, kPreview, "请先书写内容" },
-        { "width 40", drawing(40), kPreview, "FormatException: 无效笔宽" },
-        { "coordinate outside", InkDrawing { { InkStroke { 1, 3, { { 2, 0, 0 } } } } }, kPreview,
-            "FormatException: 无效笔迹坐标" },
+        { "width 40", drawing(40), kPreview, "无效笔宽" },
+        { "coordinate outside", InkDrawing { { InkStroke { 1, 3, { { 2, 0, 0 } } } } }, kPreview, "无效笔迹坐标" },
     };
     for (const auto& c : cases) {
         EXPECT_EQ(failureOf(repo->saveInk(s("doc"), s("fox"), 0, c.drawing, c.preview, std::nullopt)), s(c.failure))
@@ -113,8 +112,8 @@ TEST_F(TabletInkTest, RefusedDrawingsLeaveNothing)
 TEST_F(TabletInkTest, AFailureAfterTheFirstFileRemovesIt)
 {
     assets->failAtPut = 2;
-    EXPECT_TRUE(failureOf(repo->saveInk(s("doc"), s("fox"), 0, drawing(), kPreview, std::nullopt))
-                    .startsWith(s("FileSystemException: Cannot write file")));
+    EXPECT_TRUE(
+        failureOf(repo->saveInk(s("doc"), s("fox"), 0, drawing(), kPreview, std::nullopt)) == s("无法写入文件"));
     EXPECT_EQ(assets->puts, 2);
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(assetRows().empty());

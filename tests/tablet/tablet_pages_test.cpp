@@ -1,4 +1,5 @@
 // Source pages, page import and capture drafts in the tablet repository.
+#include "support/failure_text.h"
 #include "tablet/tablet_fixture.h"
 
 #include <gtest/gtest.h>
@@ -108,8 +109,7 @@ TEST_F(TabletPagesTest, ImportLimitsAtTheirBoundaries)
 TEST_F(TabletPagesTest, AFailedImportRemovesTheFilesItWrote)
 {
     assets->failAtPut = 3;
-    EXPECT_TRUE(failureOf(repo->importPages(s("nb"), s("T"), { page(s("a")), page(s("b")) }))
-                    .startsWith(s("FileSystemException")));
+    EXPECT_TRUE(failureOf(repo->importPages(s("nb"), s("T"), { page(s("a")), page(s("b")) })) == s("无法写入文件"));
     EXPECT_TRUE(files().isEmpty());
     EXPECT_TRUE(documentRows().empty());
     EXPECT_TRUE(pageRows().empty());
@@ -184,7 +184,7 @@ TEST_F(TabletPagesTest, DraftRefusalsAndDamagedDrafts)
     put(R"({"title":"t","pages":[{"original":"../../db/vellumix.sqlite","image":"x","text":"","rawText":"","confidence":null,"state":"draft","requestId":"r","taskId":null}]})");
     EXPECT_EQ(failureOf(repo->loadDraft(s("nb"))), s("附件路径无效"));
     put("not json");
-    EXPECT_TRUE(failureOf(repo->loadDraft(s("nb"))).startsWith(s("FormatException")));
+    EXPECT_TRUE(isPlainFailureText(failureOf(repo->loadDraft(s("nb")))));
     put(R"({"title":"t","pages":[{"original":"0190f3a2-7b1c-7def-8abc-0123456789ab.jpg","image":"0190f3a2-7b1c-7def-8abc-0123456789ab.png","text":"","rawText":"","confidence":null,"state":"draft","requestId":"r","taskId":null}]})");
     // Files gone from the asset folder cost their page its bytes, not the whole draft.
     const CaptureDraft missing = await(repo->loadDraft(s("nb")));

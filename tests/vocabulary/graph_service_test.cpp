@@ -112,7 +112,7 @@ TEST_F(GraphServiceTest, GenerateReportsEveryOutcomeAsAText)
             "AI 额度已用完，请升级会员或使用自己的 API Key" },
         { "quota2", Json { { "code", 402 } }, "AI 额度已用完，请升级会员或使用自己的 API Key" },
         { "none", Json { { "code", 200 }, { "data", nullptr } }, "生成失败，请稍后重试" },
-        { "bad", okReply({ { "nodes", 5 } }), "生成失败：FormatException: \"nodes\" should be a list, got number" },
+        { "bad", okReply({ { "nodes", 5 } }), "生成失败：\"nodes\" should be a list, got number" },
         { "good", okReply({ { "nodes", Json::array({ Json { { "word", "good" } } }) } }), std::nullopt },
     };
     for (const Case& c : cases) {

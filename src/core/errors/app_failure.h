@@ -71,24 +71,26 @@ public:
     QString toString() const override { return message(); }
 };
 
-// A value read from a file or a reply that does not have the expected form.
+// A value read from a file or a reply that does not have the expected form; the message is the
+// sentence a screen shows, and the text form.
 class FormatError final : public AppException {
 public:
     explicit FormatError(QString message)
         : AppException(std::move(message))
     {
     }
-    QString toString() const override { return QStringLiteral("FormatException: ") + message(); }
+    QString toString() const override { return message(); }
 };
 
-// An index or length outside what a value holds (a buffer too short for its fixed parts).
+// An index or length outside what a value holds (a buffer too short for its fixed parts); printed
+// like FormatError.
 class RangeError final : public AppException {
 public:
     explicit RangeError(QString message)
         : AppException(std::move(message))
     {
     }
-    QString toString() const override { return QStringLiteral("RangeError: ") + message(); }
+    QString toString() const override { return message(); }
 };
 
 } // namespace kestrine

@@ -8,7 +8,7 @@
 namespace kestrine {
 
 // A file or folder that could not be created, read, written or removed. Carries what was tried, the
-// path and the operating system's own explanation, so a screen's failure text says which file failed.
+// path and the operating system's own explanation.
 class FileSystemError final : public AppException {
 public:
     FileSystemError(QString message, QString path, QString osMessage = {})
@@ -27,15 +27,9 @@ public:
     const QString& path() const { return _path; }
     const QString& osMessage() const { return _osMessage; }
 
-    QString toString() const override
-    {
-        QString text = QStringLiteral("FileSystemException: ") + message() + QStringLiteral(", path = '") + _path
-            + QLatin1Char('\'');
-        if (!_osMessage.isEmpty()) {
-            text += QStringLiteral(" (OS Error: ") + _osMessage + QLatin1Char(')');
-        }
-        return text;
-    }
+    // What a screen shows: the failure in a sentence of the interface's language (the path and the
+    // system's own text stay with the error: `path()`, `osMessage()`).
+    QString toString() const override;
 
 private:
     QString _path;
