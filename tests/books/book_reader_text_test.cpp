@@ -1,6 +1,7 @@
 // The book reader's rules without a screen: the speech text of a chapter, where its pictures come
 // from, and the reading minutes.
 #include "features/books/domain/book_reader_text.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@ using namespace kestrine;
 using namespace kestrine::book_reader;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct SpeechCase {
     const char* name;

@@ -18,6 +18,7 @@
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/service_stub.h"
+#include "support/utf8.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -36,11 +37,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Json feedNote(int id, double price = 0, Json extra = Json::object())
 {

@@ -6,17 +6,13 @@
 #include "features/community/domain/community_time.h"
 #include "features/community/domain/discuss_note.h"
 #include "features/community/domain/discuss_post.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrine;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Json parseJson(const char* text)
 {

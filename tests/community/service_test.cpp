@@ -7,6 +7,7 @@
 #include "support/failure_text.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Json ok(Json data)
 {

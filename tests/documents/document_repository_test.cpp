@@ -3,6 +3,7 @@
 #include "documents/learning_fixture.h"
 
 #include "features/documents/data/drift_document_repository.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct DocumentsFixture : LearningFixture {
     DriftDocumentRepository repository { -1, db, clock, [this] { return QStringLiteral("new-%1").arg(++ids); } };

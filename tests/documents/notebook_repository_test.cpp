@@ -2,6 +2,7 @@
 #include "documents/learning_fixture.h"
 
 #include "features/notebooks/data/drift_notebook_repository.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct NotebooksFixture : LearningFixture {
     DriftNotebookRepository repository { db, -1, clock };

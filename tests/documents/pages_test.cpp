@@ -14,6 +14,7 @@
 #include "features/reader/reader_providers.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,11 +35,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct PageFixture : LearningFixture {
     std::unique_ptr<AppHarness> harness;

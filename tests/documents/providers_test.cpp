@@ -11,6 +11,7 @@
 #include "features/notebooks/notebook_providers.h"
 #include "features/reader/data/reading_store.h"
 #include "features/reader/reader_providers.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +19,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct ProvidersFixture : LearningFixture {
     ProviderContainer container { { appDatabaseProvider.overrideWithValue(db), clockProvider.overrideWithValue(clock),

@@ -2,6 +2,7 @@
 #include "documents/learning_fixture.h"
 
 #include "features/reader/data/reading_store.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct StoreFixture : LearningFixture {
     ReadingStore store { db, -1, clock };

@@ -8,17 +8,13 @@
 #include "app/vellumix_app.h"
 #include "features/books/presentation/book_reader_page.h"
 #include "shared/widgets/alert_dialog.h"
+#include "support/utf8.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 
 namespace kestrine::test {
-
-inline QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class BookReaderTest : public HomeTest {
 protected:

@@ -6,6 +6,7 @@
 #include "features/books/presentation/bookshelf_page.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -14,11 +15,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class BookshelfTest : public HomeTest {
 protected:

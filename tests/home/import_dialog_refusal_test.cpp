@@ -9,6 +9,7 @@
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/home/presentation/material_center_tab.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 #include "support/zip_builder.h"
 
 #include <QDir>
@@ -18,11 +19,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A book of a few kilobytes whose cover picture declares 129 MiB: over the standard entry cap.
 QByteArray bookWithAHugeCover()

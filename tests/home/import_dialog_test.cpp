@@ -10,6 +10,7 @@
 #include "features/home/presentation/material_center_tab.h"
 #include "features/home/presentation/material_list_view.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -28,11 +29,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class ImportDialogTest : public HomeTest {
 protected:

@@ -19,6 +19,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/destructive_menu.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QMenu>
 #include <QPushButton>
@@ -31,11 +32,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 std::vector<MaterialCard*> madeCards(MaterialListView* view)
 {

@@ -10,6 +10,7 @@
 #include "features/home/presentation/material_list_view.h"
 #include "features/home/presentation/material_tab_item.h"
 #include "features/home/presentation/material_tab_pager.h"
+#include "support/utf8.h"
 
 #include <QApplication>
 #include <QImage>
@@ -21,11 +22,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Sends pointer events with chosen times, as a mouse or a touch screen would.
 struct TabSwitchPointer {

@@ -11,6 +11,7 @@
 #include "features/member/domain/member_plan.h"
 #include "features/member/domain/member_status.h"
 #include "features/member/member_providers.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@
 using namespace kestrine;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Json parseJson(const char* text)
 {

@@ -9,6 +9,7 @@
 #include "support/fake_clock.h"
 #include "support/service_replies.h"
 #include "support/service_stub.h"
+#include "support/utf8.h"
 
 #include <QString>
 
@@ -19,11 +20,6 @@
 #include <vector>
 
 namespace kestrine::test {
-
-inline QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 inline Json ok(Json data)
 {

@@ -8,6 +8,7 @@
 #include "support/service_replies.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +16,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct MemberServiceTest : ::testing::Test {
     ServiceStub stub;

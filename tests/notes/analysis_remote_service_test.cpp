@@ -14,7 +14,7 @@ using namespace kestrine::test;
 
 namespace {
 
-Json envelope(const Json& data)
+Json analysisEnvelope(const Json& data)
 {
     return Json { { "code", "200" }, { "data", data } };
 }
@@ -98,11 +98,11 @@ protected:
 
 TEST_F(AnalysisRemoteServiceTest, SendsTheThreeRequests)
 {
-    stub.onJson(
-        "POST", "/api/articles/sentences/deep-analysis", envelope(Json { { "target", "run" }, { "meaningCn", "跑" } }));
-    stub.onJson("POST", "/api/articles/sentences/analyze", envelope(Json { { "text", "Hi." } }));
-    stub.onJson(
-        "POST", "/api/articles/sentences/reading-chunks", envelope(Json { { "chunks", Json::array({ "a" }) } }));
+    stub.onJson("POST", "/api/articles/sentences/deep-analysis",
+        analysisEnvelope(Json { { "target", "run" }, { "meaningCn", "跑" } }));
+    stub.onJson("POST", "/api/articles/sentences/analyze", analysisEnvelope(Json { { "text", "Hi." } }));
+    stub.onJson("POST", "/api/articles/sentences/reading-chunks",
+        analysisEnvelope(Json { { "chunks", Json::array({ "a" }) } }));
 
     const auto deep = await(service.deepAnalyze(std::nullopt, QStringLiteral("run"), QStringLiteral("WORD")));
     ASSERT_TRUE(deep.data);
@@ -133,8 +133,8 @@ TEST_F(AnalysisRemoteServiceTest, EveryFailureBecomesTheResultsText)
     const std::vector<Case> cases = {
         { "quota", Json { { "code", 402 }, { "message", "x" } }, 200, "QuotaFailure: AI 额度不足，请升级会员" },
         { "validation", Json { { "code", 400 } }, 200, "ValidationFailure: 请求失败" },
-        { "not an object", envelope(Json::array()), 200, "UnknownFailure: 服务端返回的数据格式不正确" },
-        { "parse", envelope(Json { { "words", Json::array({ 1 }) } }), 200,
+        { "not an object", analysisEnvelope(Json::array()), 200, "UnknownFailure: 服务端返回的数据格式不正确" },
+        { "parse", analysisEnvelope(Json { { "words", Json::array({ 1 }) } }), 200,
             "SentenceWordInfo should be built from an object" },
         { "status", Json { { "code", 500 } }, 503, "服务请求失败（状态码 503），请稍后重试" },
     };

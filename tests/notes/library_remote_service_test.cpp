@@ -16,7 +16,7 @@ using namespace kestrine::test;
 
 namespace {
 
-Json envelope(const Json& data)
+Json libraryEnvelope(const Json& data)
 {
     return Json { { "code", 200 }, { "message", "ok" }, { "data", data } };
 }
@@ -39,7 +39,7 @@ protected:
 
     void reply(const std::string& method, const std::string& path, const Json& data)
     {
-        stub.onJson(method, "/api" + path, envelope(data));
+        stub.onJson(method, "/api" + path, libraryEnvelope(data));
     }
     StubRequest only(const std::string& path) const
     {
@@ -116,9 +116,9 @@ TEST_F(LibraryRemoteServiceTest, ListShapesAndTheirFailures)
         ServiceStub local;
         LibraryRemoteService client { createPlainHttpClient(
             local.origin() + QStringLiteral("/api"), TransferLimits {}) };
-        local.onJson("GET", "/api/folders", envelope(c.data));
-        local.onJson("GET", "/api/articles/5/attachments", envelope(c.data));
-        local.onJson("GET", "/api/vocabulary/article/5", envelope(c.data));
+        local.onJson("GET", "/api/folders", libraryEnvelope(c.data));
+        local.onJson("GET", "/api/articles/5/attachments", libraryEnvelope(c.data));
+        local.onJson("GET", "/api/vocabulary/article/5", libraryEnvelope(c.data));
         const auto count = [](auto&& task) {
             try {
                 return QStringLiteral("ok %1").arg(await(std::move(task)).size());
@@ -193,7 +193,7 @@ TEST_F(LibraryRemoteServiceTest, CrawlAndShareLinkReadTheirData)
         ServiceStub local;
         LibraryRemoteService client { createPlainHttpClient(
             local.origin() + QStringLiteral("/api"), TransferLimits {}) };
-        local.onJson("POST", "/api/share/article", envelope(c.data));
+        local.onJson("POST", "/api/share/article", libraryEnvelope(c.data));
         try {
             EXPECT_EQ(await(client.createShareLink(QStringLiteral("body"), QString(), QStringLiteral("T"))), c.share);
         } catch (...) {
@@ -257,7 +257,7 @@ TEST_F(LibraryRemoteServiceTest, UploadsAttachmentsOneAfterAnother)
             return StubResponse::json(Json { { "code", 500 }, { "message", "磁盘已满" } });
         }
         --inFlight;
-        return StubResponse::json(envelope(n == 3 ? Json { { "id", 103.9 } } : data));
+        return StubResponse::json(libraryEnvelope(n == 3 ? Json { { "id", 103.9 } } : data));
     });
     const auto ids = await(service.uploadAttachments(
         5, { { "a.png", QByteArray("A") }, { "b.txt", QByteArray("B") }, { "c.pdf", QByteArray("C") } }));
@@ -294,7 +294,7 @@ TEST_F(LibraryRemoteServiceTest, DownloadsRawBytesWithoutAnEnvelope)
 
 TEST_F(LibraryRemoteServiceTest, RefusesIdsThatWouldLeaveTheirPathSegment)
 {
-    stub.onJson("DELETE", "/api/folders/3", envelope(nullptr));
+    stub.onJson("DELETE", "/api/folders/3", libraryEnvelope(nullptr));
     for (const char* id : { "x/../../folders/3", "..", ".", "a?b", "a#b", "" }) {
         EXPECT_EQ(outcomeOf(service.deleteDoc(QString::fromUtf8(id))), QStringLiteral("资源编号无效，请求未发送"))
             << id;

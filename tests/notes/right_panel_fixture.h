@@ -5,6 +5,7 @@
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "notes/notes_fixture.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,11 +16,6 @@
 namespace kestrine::test {
 
 // Text written in the test's source, which is UTF-8.
-inline QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 // A navigator that shows pages without locations as plain widgets and records what happened.
 class RecordingNavigator final : public Navigator {
 public:

@@ -178,9 +178,4 @@ QString legacySchema(int version)
     return statements.join(QLatin1Char('\n'));
 }
 
-bool waitUntil(const std::function<bool()>& done)
-{
-    return QTest::qWaitFor(done, 20000);
-}
-
 } // namespace kestrine::test

@@ -3,6 +3,7 @@
 #include "core/async/completion.h"
 #include "core/persistence/app_database.h"
 #include "support/test_environment.h"
+#include "support/wait.h"
 
 #include <QStringList>
 
@@ -56,8 +57,5 @@ public:
 private:
     Completion<> _released;
 };
-
-// Runs the event loop until `done` holds (at most a few seconds); false on time-out.
-bool waitUntil(const std::function<bool()>& done);
 
 } // namespace kestrine::test

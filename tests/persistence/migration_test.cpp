@@ -3,6 +3,7 @@
 
 #include "core/persistence/database_errors.h"
 #include "core/persistence/migration_strategy.h"
+#include "support/utf8.h"
 
 #include <QRegularExpression>
 
@@ -13,16 +14,11 @@ using namespace kestrine::test;
 
 namespace {
 
-QString text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // Opens the file through the layer (which upgrades it) and closes it again.
 void openAndClose(const DatabaseFixture& fixture)
 {
     auto db = fixture.open();
-    await(db->selectRaw(text("SELECT 1")));
+    await(db->selectRaw(s("SELECT 1")));
     await(db->close());
 }
 
@@ -31,13 +27,13 @@ TEST(Migration, UpgradeFromVersionOneGivesTheSchemaOfANewFile)
     DatabaseFixture fresh;
     openAndClose(fresh);
     DatabaseFixture old;
-    old.raw.exec(text("PRAGMA user_version = 1;"));
+    old.raw.exec(s("PRAGMA user_version = 1;"));
     openAndClose(old);
     EXPECT_EQ(old.raw.userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(schemaSnapshot(old.raw), schemaSnapshot(fresh.raw));
     int tables = 0;
     for (const auto& [key, value] : schemaSnapshot(fresh.raw)) {
-        tables += key.startsWith(text("table:")) && key != text("table:sqlite_sequence");
+        tables += key.startsWith(s("table:")) && key != s("table:sqlite_sequence");
     }
     EXPECT_EQ(tables, 22);
 }
@@ -55,11 +51,11 @@ TEST(Migration, UpgradesFromEveryVersionEndWithTheCurrentColumns)
         EXPECT_EQ(old.raw.userVersion(), AppDatabase::schemaVersion);
         const auto actual = schemaSnapshot(old.raw);
         for (const auto& [key, value] : expected) {
-            if (key.startsWith(text("columns:"))) {
+            if (key.startsWith(s("columns:"))) {
                 // Columns added by a step stand last; compare them by name and definition.
                 QStringList want = value;
                 QStringList got = actual.count(key) ? actual.at(key) : QStringList();
-                const QRegularExpression index(text("^\\d+\\|"));
+                const QRegularExpression index(s("^\\d+\\|"));
                 want.replaceInStrings(index, QString());
                 got.replaceInStrings(index, QString());
                 want.sort();
@@ -76,22 +72,22 @@ TEST(Migration, FromVersionTwoAddsTheOriginalFileColumnsAndKeepsDocuments)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(legacySchema(2)
-        + text("INSERT INTO notebooks (id, owner_id, name, color_value, english_level) VALUES ('nb', -1, 'N', 1, 3);"
-               "INSERT INTO documents (id, notebook_id, owner_id, title, original_content, content) "
-               "VALUES ('d1', 'nb', -1, 'T', 'o', 'c');"));
+        + s("INSERT INTO notebooks (id, owner_id, name, color_value, english_level) VALUES ('nb', -1, 'N', 1, 3);"
+            "INSERT INTO documents (id, notebook_id, owner_id, title, original_content, content) "
+            "VALUES ('d1', 'nb', -1, 'T', 'o', 'c');"));
     auto db = fixture.open();
     const auto documents = await(db->select<DocumentsTable>());
     ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents.front().title, text("T"));
+    EXPECT_EQ(documents.front().title, s("T"));
     EXPECT_FALSE(documents.front().originalBytes);
     EXPECT_FALSE(documents.front().originalFileName);
     // Added by the step, so they stand last.
-    const auto columns = fixture.raw.rows(text("PRAGMA table_info(documents)"));
+    const auto columns = fixture.raw.rows(s("PRAGMA table_info(documents)"));
     ASSERT_EQ(columns.size(), 16u);
-    EXPECT_EQ(columns[14][1], text("original_bytes"));
-    EXPECT_EQ(columns[15][1], text("original_file_name"));
-    await(db->update(DocumentsCompanion { .originalBytes = QByteArray("pdf"), .originalFileName = text("a.pdf") },
-        DocumentsTable::id == text("d1")));
+    EXPECT_EQ(columns[14][1], s("original_bytes"));
+    EXPECT_EQ(columns[15][1], s("original_file_name"));
+    await(db->update(DocumentsCompanion { .originalBytes = QByteArray("pdf"), .originalFileName = s("a.pdf") },
+        DocumentsTable::id == s("d1")));
     EXPECT_EQ(*await(db->select<DocumentsTable>()).front().originalBytes, QByteArray("pdf"));
 }
 
@@ -99,8 +95,7 @@ TEST(Migration, FromVersionNineMarksSystemFoldersAndCopiesIdsOfTheOthers)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(legacySchema(9)
-        + text(
-            "INSERT INTO folders (id, name, is_system) VALUES (3, '书籍阅读', 1), (8, 'Notes', 0), (9, 'More', 0);"));
+        + s("INSERT INTO folders (id, name, is_system) VALUES (3, '书籍阅读', 1), (8, 'Notes', 0), (9, 'More', 0);"));
     auto db = fixture.open();
     const auto folders = await(db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } }));
     ASSERT_EQ(folders.size(), 3u);
@@ -114,7 +109,7 @@ TEST(Migration, FromVersionNineMarksSystemFoldersAndCopiesIdsOfTheOthers)
         EXPECT_EQ(folder.version, 1);
         EXPECT_FALSE(folder.isDeleted);
         ASSERT_TRUE(folder.syncId);
-        EXPECT_TRUE(QRegularExpression(text("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch());
+        EXPECT_TRUE(QRegularExpression(s("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch());
     }
 }
 
@@ -128,12 +123,12 @@ TEST(Migration, FromVersionSixteenGivesFoldersWithoutSyncIdARandomHexId)
     };
     QString fullFolders = FoldersTable::info().createStatement();
     const std::vector<Case> cases {
-        { "folders of version 16", legacySchema(16), text("INSERT INTO folders (id, name) VALUES (1, 'a'), (2, 'b');"),
+        { "folders of version 16", legacySchema(16), s("INSERT INTO folders (id, name) VALUES (1, 'a'), (2, 'b');"),
             {} },
         { "sync ids present already",
-            legacySchema(16).replace(QRegularExpression(text("CREATE TABLE \"folders\" [^;]*;")), fullFolders),
-            text("INSERT INTO folders (id, name, sync_id) VALUES (1, 'a', 'keep-me'), (2, 'b', NULL), (3, 'c', NULL);"),
-            { { 1, text("keep-me") } } },
+            legacySchema(16).replace(QRegularExpression(s("CREATE TABLE \"folders\" [^;]*;")), fullFolders),
+            s("INSERT INTO folders (id, name, sync_id) VALUES (1, 'a', 'keep-me'), (2, 'b', NULL), (3, 'c', NULL);"),
+            { { 1, s("keep-me") } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,7 +142,7 @@ TEST(Migration, FromVersionSixteenGivesFoldersWithoutSyncIdARandomHexId)
             if (c.kept.count(folder.id)) {
                 EXPECT_EQ(*folder.syncId, c.kept.at(folder.id));
             } else {
-                EXPECT_TRUE(QRegularExpression(text("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch())
+                EXPECT_TRUE(QRegularExpression(s("^[0-9a-f]{32}$")).match(*folder.syncId).hasMatch())
                     << folder.syncId->toStdString();
             }
             seen.insert(*folder.syncId);
@@ -160,43 +155,43 @@ TEST(Migration, FromVersionSeventeenCreatesTheSyncQueueAndItsIndex)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(
-        legacySchema(17) + text("INSERT INTO articles (id, source_type, sync_id) VALUES (4, 'NOTE', 'u-4');"));
+        legacySchema(17) + s("INSERT INTO articles (id, source_type, sync_id) VALUES (4, 'NOTE', 'u-4');"));
     openAndClose(fixture);
     EXPECT_EQ(fixture.raw.scalar(
-                  text("SELECT count(*) FROM sqlite_master WHERE name IN ('sync_queue', 'idx_sync_queue_status')")),
-        text("2"));
-    EXPECT_EQ(fixture.raw.scalar(text("SELECT sync_id FROM articles WHERE id = 4")), text("u-4"));
-    EXPECT_EQ(fixture.raw.scalar(text("SELECT server_article_id FROM articles WHERE id = 4")), text("NULL"));
+                  s("SELECT count(*) FROM sqlite_master WHERE name IN ('sync_queue', 'idx_sync_queue_status')")),
+        s("2"));
+    EXPECT_EQ(fixture.raw.scalar(s("SELECT sync_id FROM articles WHERE id = 4")), s("u-4"));
+    EXPECT_EQ(fixture.raw.scalar(s("SELECT server_article_id FROM articles WHERE id = 4")), s("NULL"));
 }
 
 TEST(Migration, FromVersionTwentyDropsTheDocumentColumnsAndKeepsTheWords)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(legacySchema(20)
-        + text("INSERT INTO local_vocabularies (id, owner_id, article_id, word, status, note, document_id, "
-               "start_offset, end_offset)"
-               " VALUES (1, 5, 9, 'ephemeral', 'review', 'seen twice', 'doc', 3, 12);"));
+        + s("INSERT INTO local_vocabularies (id, owner_id, article_id, word, status, note, document_id, "
+            "start_offset, end_offset)"
+            " VALUES (1, 5, 9, 'ephemeral', 'review', 'seen twice', 'doc', 3, 12);"));
     auto db = fixture.open();
     const auto words = await(db->select<LocalVocabulariesTable>());
     ASSERT_EQ(words.size(), 1u);
-    EXPECT_EQ(words.front().word, text("ephemeral"));
-    EXPECT_EQ(words.front().status, text("review"));
-    EXPECT_EQ(words.front().note, text("seen twice"));
+    EXPECT_EQ(words.front().word, s("ephemeral"));
+    EXPECT_EQ(words.front().status, s("review"));
+    EXPECT_EQ(words.front().note, s("seen twice"));
     EXPECT_EQ(words.front().ownerId, 5);
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
+    EXPECT_EQ(fixture.raw.rows(s("PRAGMA table_info(local_vocabularies)")).size(), 16u);
 }
 
 TEST(Migration, WordsFromBeforeVersionNineteenReadBackNewWithAnEmptyNote)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(
-        legacySchema(18) + text("INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 2, 'w');"));
+        legacySchema(18) + s("INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 2, 'w');"));
     auto db = fixture.open();
     const auto words = await(db->select<LocalVocabulariesTable>());
     ASSERT_EQ(words.size(), 1u);
-    EXPECT_EQ(words.front().status, text("new"));
+    EXPECT_EQ(words.front().status, s("new"));
     EXPECT_EQ(words.front().note, QString());
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
+    EXPECT_EQ(fixture.raw.rows(s("PRAGMA table_info(local_vocabularies)")).size(), 16u);
 }
 
 TEST(Migration, UpgradeInterruptedAfterStepTwentySucceedsOnTheNextOpen)
@@ -204,16 +199,16 @@ TEST(Migration, UpgradeInterruptedAfterStepTwentySucceedsOnTheNextOpen)
     DatabaseFixture fixture;
     // Version 19 with what step 20 adds already in place, as an interrupted run leaves it.
     fixture.raw.exec(legacySchema(19)
-        + text("ALTER TABLE local_vocabularies ADD COLUMN document_id TEXT;"
-               "ALTER TABLE local_vocabularies ADD COLUMN start_offset INTEGER;"
-               "ALTER TABLE local_vocabularies ADD COLUMN end_offset INTEGER;"
-               "ALTER TABLE local_vocabularies ADD COLUMN \"note\" TEXT NOT NULL DEFAULT '';"
-               "INSERT INTO local_vocabularies (owner_id, article_id, word, document_id) VALUES (1, 2, 'w', 'd');"));
+        + s("ALTER TABLE local_vocabularies ADD COLUMN document_id TEXT;"
+            "ALTER TABLE local_vocabularies ADD COLUMN start_offset INTEGER;"
+            "ALTER TABLE local_vocabularies ADD COLUMN end_offset INTEGER;"
+            "ALTER TABLE local_vocabularies ADD COLUMN \"note\" TEXT NOT NULL DEFAULT '';"
+            "INSERT INTO local_vocabularies (owner_id, article_id, word, document_id) VALUES (1, 2, 'w', 'd');"));
     ASSERT_EQ(fixture.raw.userVersion(), 19);
     auto db = fixture.open();
     EXPECT_EQ(await(db->select<LocalVocabulariesTable>()).size(), 1u);
     EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 16u);
+    EXPECT_EQ(fixture.raw.rows(s("PRAGMA table_info(local_vocabularies)")).size(), 16u);
 }
 
 TEST(Migration, AFirstOpenCutShortBeforeTheVersionStampOpensOnTheNextTry)
@@ -221,7 +216,7 @@ TEST(Migration, AFirstOpenCutShortBeforeTheVersionStampOpensOnTheNextTry)
     DatabaseFixture fresh;
     openAndClose(fresh);
     // The whole schema, committed, with the version never written.
-    fresh.raw.exec(text("PRAGMA user_version = 0;"));
+    fresh.raw.exec(s("PRAGMA user_version = 0;"));
     ASSERT_EQ(fresh.raw.userVersion(), 0);
     openAndClose(fresh);
     EXPECT_EQ(fresh.raw.userVersion(), AppDatabase::schemaVersion);
@@ -249,14 +244,14 @@ namespace {
 // Learning documents and notes as a version-22 file holds them.
 QString versionTwentyTwoRows()
 {
-    return text("INSERT INTO notebooks (id, owner_id, name, color_value, english_level) VALUES ('nb', 7, 'N', 1, 3);"
-                "INSERT INTO documents (id, notebook_id, owner_id, title, original_content, content) "
-                "VALUES ('d1', 'nb', 7, 'T', 'o', 'c');"
-                "INSERT INTO annotations (id, document_id, owner_id, type, color_value, selected_text, start_offset, "
-                "end_offset) VALUES ('a1', 'd1', 7, 'important', 1, 'c', 0, 1);"
-                "INSERT INTO folders (id, name, sync_id) VALUES (3, 'Inbox', 'f-3');"
-                "INSERT INTO articles (id, source_type, title, file_name, folder_id, sync_id, server_article_id) "
-                "VALUES (11, 'NOTE', 'Hello', 'n-11.md', 3, 'n-11', 55);");
+    return s("INSERT INTO notebooks (id, owner_id, name, color_value, english_level) VALUES ('nb', 7, 'N', 1, 3);"
+             "INSERT INTO documents (id, notebook_id, owner_id, title, original_content, content) "
+             "VALUES ('d1', 'nb', 7, 'T', 'o', 'c');"
+             "INSERT INTO annotations (id, document_id, owner_id, type, color_value, selected_text, start_offset, "
+             "end_offset) VALUES ('a1', 'd1', 7, 'important', 1, 'c', 0, 1);"
+             "INSERT INTO folders (id, name, sync_id) VALUES (3, 'Inbox', 'f-3');"
+             "INSERT INTO articles (id, source_type, title, file_name, folder_id, sync_id, server_article_id) "
+             "VALUES (11, 'NOTE', 'Hello', 'n-11.md', 3, 'n-11', 55);");
 }
 
 TEST(Migration, FromVersionTwentyTwoAddsNoteAnnotationsAndKeepsEveryRow)
@@ -274,32 +269,32 @@ TEST(Migration, FromVersionTwentyTwoAddsNoteAnnotationsAndKeepsEveryRow)
         auto db = fixture.open();
         EXPECT_EQ(await(db->select<AnnotationsTable>()).size(), 1u);
         EXPECT_EQ(await(db->select<DocumentsTable>()).size(), 1u);
-        EXPECT_EQ(await(db->select<FoldersTable>()).front().syncId, text("f-3"));
+        EXPECT_EQ(await(db->select<FoldersTable>()).front().syncId, s("f-3"));
         const auto articles = await(db->select<ArticlesTable>());
         ASSERT_EQ(articles.size(), 1u);
         EXPECT_EQ(articles.front().serverArticleId, 55);
 
         // A note's annotation names its article row, which the learning-document table refuses.
-        await(db->insert(NoteAnnotationsCompanion::insert({ .id = text("remote_9"),
-            .documentId = text("11"),
+        await(db->insert(NoteAnnotationsCompanion::insert({ .id = s("remote_9"),
+            .documentId = s("11"),
             .ownerId = 7,
-            .type = text("highlight"),
+            .type = s("highlight"),
             .colorValue = 0,
-            .selectedText = text("Hello"),
+            .selectedText = s("Hello"),
             .startOffset = 0,
             .endOffset = 5 })));
-        EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a2"),
-                         .documentId = text("11"),
+        EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = s("a2"),
+                         .documentId = s("11"),
                          .ownerId = 7,
-                         .type = text("note"),
+                         .type = s("note"),
                          .colorValue = 0,
-                         .selectedText = text("x"),
+                         .selectedText = s("x"),
                          .startOffset = 0,
                          .endOffset = 1 }))),
             SqliteError);
         const auto notes = await(db->select<NoteAnnotationsTable>());
         ASSERT_EQ(notes.size(), 1u);
-        EXPECT_EQ(notes.front().syncStatus, text("localOnly"));
+        EXPECT_EQ(notes.front().syncStatus, s("localOnly"));
         await(db->close());
         EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
     }
@@ -310,10 +305,10 @@ TEST(Migration, NoteAnnotationsHaveTheColumnsOfAnnotationsWithoutTheReference)
     DatabaseFixture fixture;
     openAndClose(fixture);
     EXPECT_EQ(fixture.raw.userVersion(), 23);
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(note_annotations)")),
-        fixture.raw.rows(text("PRAGMA table_info(annotations)")));
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA foreign_key_list(annotations)")).size(), 1u);
-    EXPECT_TRUE(fixture.raw.rows(text("PRAGMA foreign_key_list(note_annotations)")).empty());
+    EXPECT_EQ(fixture.raw.rows(s("PRAGMA table_info(note_annotations)")),
+        fixture.raw.rows(s("PRAGMA table_info(annotations)")));
+    EXPECT_EQ(fixture.raw.rows(s("PRAGMA foreign_key_list(annotations)")).size(), 1u);
+    EXPECT_TRUE(fixture.raw.rows(s("PRAGMA foreign_key_list(note_annotations)")).empty());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/persistence/database_worker.h"
 #include "core/persistence/persistence_providers.h"
+#include "support/utf8.h"
 
 #include <QFile>
 
@@ -19,17 +20,12 @@ using namespace kestrine::test;
 
 namespace {
 
-QString text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 QStringList tableNames(const RawFile& file)
 {
     QStringList names;
     for (const auto& row :
-        file.rows(text("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
-                       "ORDER BY rootpage"))) {
+        file.rows(s("SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence' "
+                    "ORDER BY rootpage"))) {
         names << row.front();
     }
     return names;
@@ -49,15 +45,15 @@ TEST(DatabaseOpen, NewFileGetsTheWholeSchemaInOrder)
         }
     }
     EXPECT_EQ(expected.size(), 22);
-    EXPECT_EQ(expected.front(), text("app_metadata"));
-    EXPECT_EQ(expected.back(), text("note_annotations"));
+    EXPECT_EQ(expected.front(), s("app_metadata"));
+    EXPECT_EQ(expected.back(), s("note_annotations"));
     EXPECT_EQ(tableNames(fixture.raw), expected);
-    EXPECT_EQ(fixture.raw.scalar(text("SELECT sql FROM sqlite_master WHERE name = 'idx_sync_queue_status'")),
-        text("CREATE INDEX idx_sync_queue_status ON sync_queue (sync_status, next_retry_at)"));
+    EXPECT_EQ(fixture.raw.scalar(s("SELECT sql FROM sqlite_master WHERE name = 'idx_sync_queue_status'")),
+        s("CREATE INDEX idx_sync_queue_status ON sync_queue (sync_status, next_retry_at)"));
     EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
-    EXPECT_EQ(fixture.raw.scalar(text("PRAGMA journal_mode")), text("wal"));
-    EXPECT_EQ(await(db->selectRaw(text("PRAGMA foreign_keys"))).front().value(0).toInt(), 1);
-    EXPECT_EQ(await(db->selectRaw(text("PRAGMA busy_timeout"))).front().value(0).toInt(), 5000);
+    EXPECT_EQ(fixture.raw.scalar(s("PRAGMA journal_mode")), s("wal"));
+    EXPECT_EQ(await(db->selectRaw(s("PRAGMA foreign_keys"))).front().value(0).toInt(), 1);
+    EXPECT_EQ(await(db->selectRaw(s("PRAGMA busy_timeout"))).front().value(0).toInt(), 5000);
 }
 
 TEST(DatabaseOpen, FileAtTheCurrentVersionRunsNoCreateOrUpgradeStatement)
@@ -68,19 +64,19 @@ TEST(DatabaseOpen, FileAtTheCurrentVersionRunsNoCreateOrUpgradeStatement)
         + QStringLiteral("PRAGMA user_version = %1;").arg(AppDatabase::schemaVersion));
     auto db = fixture.open();
     EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 0u);
-    EXPECT_EQ(tableNames(fixture.raw), QStringList { text("app_metadata") });
-    EXPECT_EQ(fixture.raw.scalar(text("PRAGMA journal_mode")), text("wal"));
-    EXPECT_EQ(await(db->selectRaw(text("PRAGMA foreign_keys"))).front().value(0).toInt(), 1);
+    EXPECT_EQ(tableNames(fixture.raw), QStringList { s("app_metadata") });
+    EXPECT_EQ(fixture.raw.scalar(s("PRAGMA journal_mode")), s("wal"));
+    EXPECT_EQ(await(db->selectRaw(s("PRAGMA foreign_keys"))).front().value(0).toInt(), 1);
 }
 
 TEST(DatabaseOpen, FileAboveTheCurrentVersionIsLeftAloneButStamped)
 {
     DatabaseFixture fixture;
     fixture.raw.exec(
-        text("CREATE TABLE future_table (x INTEGER); INSERT INTO future_table VALUES (7); PRAGMA user_version = 30;"));
+        s("CREATE TABLE future_table (x INTEGER); INSERT INTO future_table VALUES (7); PRAGMA user_version = 30;"));
     const auto before = schemaSnapshot(fixture.raw);
     auto db = fixture.open();
-    EXPECT_EQ(await(db->selectRaw(text("SELECT x FROM future_table"))).front().value(0).toInt(), 7);
+    EXPECT_EQ(await(db->selectRaw(s("SELECT x FROM future_table"))).front().value(0).toInt(), 7);
     await(db->close());
     EXPECT_EQ(schemaSnapshot(fixture.raw), before);
     EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
@@ -91,26 +87,26 @@ TEST(DatabaseOpen, FailedOpenFailsTheWaitingRequestsAndKeepsTheVersion)
     DatabaseFixture fixture;
     // An index on a column that step 21 drops makes that step fail.
     fixture.raw.exec(legacySchema(20)
-        + text("CREATE INDEX blocker ON local_vocabularies (document_id);"
-               "INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 1, 'kept');"));
+        + s("CREATE INDEX blocker ON local_vocabularies (document_id);"
+            "INSERT INTO local_vocabularies (owner_id, article_id, word) VALUES (1, 1, 'kept');"));
     auto db = fixture.open();
     auto first = db->select<LocalVocabulariesTable>();
-    auto second = db->selectRaw(text("SELECT 1"));
+    auto second = db->selectRaw(s("SELECT 1"));
     try {
         await(std::move(first));
         ADD_FAILURE() << "opened";
     } catch (const SqliteError& e) {
-        EXPECT_TRUE(e.message().contains(text("blocker"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(s("blocker"))) << e.message().toStdString();
     }
     EXPECT_THROW(await(std::move(second)), SqliteError);
     EXPECT_EQ(fixture.raw.userVersion(), 20);
-    EXPECT_EQ(fixture.raw.rows(text("PRAGMA table_info(local_vocabularies)")).size(), 19u);
+    EXPECT_EQ(fixture.raw.rows(s("PRAGMA table_info(local_vocabularies)")).size(), 19u);
 
     // Once the obstacle is gone the next request runs the same steps again.
-    fixture.raw.exec(text("DROP INDEX blocker;"));
+    fixture.raw.exec(s("DROP INDEX blocker;"));
     const auto words = await(db->select<LocalVocabulariesTable>());
     ASSERT_EQ(words.size(), 1u);
-    EXPECT_EQ(words.front().word, text("kept"));
+    EXPECT_EQ(words.front().word, s("kept"));
     EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
 }
 
@@ -121,14 +117,14 @@ TEST(DatabaseOpen, TemporaryFolderIsChosenOnceAProcess)
     {
         DatabaseFixture fixture;
         auto db = std::make_unique<AppDatabase>(fixture.storage.paths());
-        await(db->selectRaw(text("SELECT 1")));
+        await(db->selectRaw(s("SELECT 1")));
         ASSERT_NE(sqlite3_temp_directory, nullptr);
         chosen = QString::fromUtf8(sqlite3_temp_directory);
         await(db->close());
     }
     DatabaseFixture other;
     auto db = std::make_unique<AppDatabase>(other.storage.paths());
-    await(db->selectRaw(text("SELECT 1")));
+    await(db->selectRaw(s("SELECT 1")));
     EXPECT_NE(chosen, other.storage.temporary());
     EXPECT_EQ(QString::fromUtf8(sqlite3_temp_directory), chosen);
 }
@@ -137,7 +133,7 @@ TEST(DatabaseOpen, CloseIsSafeToRepeatAndLaterRequestsFail)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    await(db->insert(AppMetadataCompanion { .key = text("k"), .value = text("v") }));
+    await(db->insert(AppMetadataCompanion { .key = s("k"), .value = s("v") }));
     bool done = false;
     auto subscription = db->watch<AppMetadataTable>(
         {}, [](auto) {}, {}, [&done] { done = true; });
@@ -147,7 +143,7 @@ TEST(DatabaseOpen, CloseIsSafeToRepeatAndLaterRequestsFail)
     EXPECT_NO_THROW(await(db->close()));
     EXPECT_THROW(await(db->select<AppMetadataTable>()), StateError);
     // The connection is closed: nothing holds the write-ahead log open any more.
-    EXPECT_EQ(fixture.raw.scalar(text("SELECT value FROM app_metadata")), text("v"));
+    EXPECT_EQ(fixture.raw.scalar(s("SELECT value FROM app_metadata")), s("v"));
 }
 
 TEST(DatabaseOpen, RequestsBeforeThePreparationWaitAndRunInOrder)
@@ -155,7 +151,7 @@ TEST(DatabaseOpen, RequestsBeforeThePreparationWaitAndRunInOrder)
     DatabaseFixture fixture;
     auto db = fixture.open();
     // Issued in the same turn as the construction, before the connection is prepared.
-    auto insert = db->insert(AppMetadataCompanion { .key = text("k"), .value = text("v") });
+    auto insert = db->insert(AppMetadataCompanion { .key = s("k"), .value = s("v") });
     auto read = db->select<AppMetadataTable>();
     await(std::move(insert));
     EXPECT_EQ(await(std::move(read)).size(), 1u);
@@ -167,21 +163,21 @@ TEST(DatabaseProvider, RestoreGivesANewInstanceOnTheRestoredFile)
     ProviderContainer container({ storage.override() });
     auto first = container.read(appDatabaseProvider);
     EXPECT_EQ(container.read(appDatabaseProvider), first);
-    await(first->insert(AppMetadataCompanion { .key = text("k"), .value = text("before") }));
+    await(first->insert(AppMetadataCompanion { .key = s("k"), .value = s("before") }));
     const QString path = first->filePath();
-    EXPECT_TRUE(path.endsWith(text("/kestrine/db/vellumix.sqlite"))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(s("/kestrine/db/vellumix.sqlite"))) << path.toStdString();
     const QString chosen = QString::fromUtf8(sqlite3_temp_directory);
 
     // The restore: close, replace the files, invalidate.
     await(first->close());
-    const QString backup = storage.path(text("backup.sqlite"));
+    const QString backup = storage.path(s("backup.sqlite"));
     {
         AppDatabase other(backup);
-        await(other.insert(AppMetadataCompanion { .key = text("k"), .value = text("restored") }));
+        await(other.insert(AppMetadataCompanion { .key = s("k"), .value = s("restored") }));
         await(other.close());
     }
     for (const char* suffix : { "", "-wal", "-shm" }) {
-        QFile::remove(path + text(suffix));
+        QFile::remove(path + s(suffix));
     }
     ASSERT_TRUE(QFile::copy(backup, path));
     container.invalidate(appDatabaseProvider);
@@ -190,7 +186,7 @@ TEST(DatabaseProvider, RestoreGivesANewInstanceOnTheRestoredFile)
     EXPECT_NE(second, first);
     const auto rows = await(second->select<AppMetadataTable>());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.front().value, text("restored"));
+    EXPECT_EQ(rows.front().value, s("restored"));
     EXPECT_EQ(QString::fromUtf8(sqlite3_temp_directory), chosen);
     await(second->close());
 }

@@ -1,6 +1,7 @@
 // Typed and raw statements: selects with conditions, inserts, insert-or-update, updates, deletes,
 // batches and joins.
 #include "persistence/database_fixture.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 TEST(Queries, SelectFiltersOrdersAndLimits)
 {
@@ -29,19 +25,19 @@ TEST(Queries, SelectFiltersOrdersAndLimits)
         QStringList names;
     } cases[] {
         { "all in id order", {}, { "f1", "f2", "f3", "f4", "f5" } },
-        { "equal", { .where = FoldersTable::name == text("f3") }, { "f3" } },
+        { "equal", { .where = FoldersTable::name == s("f3") }, { "f3" } },
         { "null", { .where = FoldersTable::sortOrder.isNull() }, { "f2", "f4" } },
         { "and", { .where = FoldersTable::parentId == 1 && FoldersTable::sortOrder.isNotNull() }, { "f5" } },
         { "or, descending",
             { .where = FoldersTable::id < 2 || FoldersTable::id >= 4, .orderBy = { FoldersTable::id.desc() } },
             { "f5", "f4", "f1" } },
-        { "in", { .where = FoldersTable::name.isIn({ text("f2"), text("f4"), text("x") }) }, { "f2", "f4" } },
+        { "in", { .where = FoldersTable::name.isIn({ s("f2"), s("f4"), s("x") }) }, { "f2", "f4" } },
         { "raw ordering, limit and offset",
-            { .orderBy = { { Expr::raw(text("coalesce(sort_order, 0)")) }, FoldersTable::id.asc() },
+            { .orderBy = { { Expr::raw(s("coalesce(sort_order, 0)")) }, FoldersTable::id.asc() },
                 .limit = 2,
                 .offset = 1 },
             { "f4", "f1" } },
-        { "not", { .where = !(FoldersTable::name.like(text("f%"))) }, {} },
+        { "not", { .where = !(FoldersTable::name.like(s("f%"))) }, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,27 +47,26 @@ TEST(Queries, SelectFiltersOrdersAndLimits)
         }
         EXPECT_EQ(names, c.names);
     }
-    EXPECT_FALSE(await(db->selectFirst<FoldersTable>({ .where = FoldersTable::name == text("none") })));
+    EXPECT_FALSE(await(db->selectFirst<FoldersTable>({ .where = FoldersTable::name == s("none") })));
 }
 
 TEST(Queries, InsertTakesDefaultsAndReturnsTheRowId)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    EXPECT_EQ(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE") })), 1);
-    EXPECT_EQ(
-        await(db->insert(ArticlesCompanion::insert({ .sourceType = text("URL") }, { .title = text("Page") }))), 2);
+    EXPECT_EQ(await(db->insert(ArticlesCompanion { .sourceType = s("NOTE") })), 1);
+    EXPECT_EQ(await(db->insert(ArticlesCompanion::insert({ .sourceType = s("URL") }, { .title = s("Page") }))), 2);
     const auto articles = await(db->select<ArticlesTable>());
     ASSERT_EQ(articles.size(), 2u);
-    EXPECT_EQ(articles[1].title, text("Page"));
-    EXPECT_EQ(articles[1].sourceType, text("URL"));
+    EXPECT_EQ(articles[1].title, s("Page"));
+    EXPECT_EQ(articles[1].sourceType, s("URL"));
 
     // Any number of NULL sync ids; a repeated one is refused by the UNIQUE constraint.
-    await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }));
-    EXPECT_THROW(await(db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") })), SqliteError);
+    await(db->insert(ArticlesCompanion { .sourceType = s("NOTE"), .syncId = s("s") }));
+    EXPECT_THROW(await(db->insert(ArticlesCompanion { .sourceType = s("NOTE"), .syncId = s("s") })), SqliteError);
     // OR IGNORE skips the conflicting row.
-    EXPECT_NO_THROW(await(
-        db->insert(ArticlesCompanion { .sourceType = text("NOTE"), .syncId = text("s") }, InsertMode::InsertOrIgnore)));
+    EXPECT_NO_THROW(
+        await(db->insert(ArticlesCompanion { .sourceType = s("NOTE"), .syncId = s("s") }, InsertMode::InsertOrIgnore)));
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 3u);
 }
 
@@ -81,26 +76,25 @@ TEST(Queries, InsertOrUpdateKeepsAbsentColumns)
     auto db = fixture.open();
     const QDateTime firstWrite(QDate(2024, 1, 1), QTime(8, 0));
     await(db->insertOnConflictUpdate(
-        AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.6"), .updatedAt = firstWrite }));
-    await(db->insertOnConflictUpdate(AppMetadataCompanion { .key = text("reader.ratio.7"), .value = text("0.7") }));
+        AppMetadataCompanion { .key = s("reader.ratio.7"), .value = s("0.6"), .updatedAt = firstWrite }));
+    await(db->insertOnConflictUpdate(AppMetadataCompanion { .key = s("reader.ratio.7"), .value = s("0.7") }));
     const auto rows = await(db->select<AppMetadataTable>());
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.front().value, text("0.7"));
+    EXPECT_EQ(rows.front().value, s("0.7"));
     EXPECT_EQ(rows.front().updatedAt, firstWrite);
 
     // A composite key: one row per document and reader.
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
-        { .id = text("nb"), .ownerId = 1, .name = text("N"), .colorValue = 1, .englishLevel = 2 })));
-    await(db->insert(DocumentsCompanion::insert({ .id = text("d"),
-        .notebookId = text("nb"),
+        { .id = s("nb"), .ownerId = 1, .name = s("N"), .colorValue = 1, .englishLevel = 2 })));
+    await(db->insert(DocumentsCompanion::insert({ .id = s("d"),
+        .notebookId = s("nb"),
         .ownerId = 1,
-        .title = text("T"),
-        .originalContent = text("x"),
-        .content = text("x") })));
+        .title = s("T"),
+        .originalContent = s("x"),
+        .content = s("x") })));
     for (const auto& [owner, offset] : std::vector<std::pair<qint64, qint64>> { { 1, 10 }, { 1, 20 }, { 2, 5 } }) {
-        await(db->insertOnConflictUpdate(
-            ReadingProgressEntriesCompanion::insert({ .documentId = text("d"), .ownerId = owner },
-                { .characterOffset = offset, .syncStatus = text("dirty") })));
+        await(db->insertOnConflictUpdate(ReadingProgressEntriesCompanion::insert(
+            { .documentId = s("d"), .ownerId = owner }, { .characterOffset = offset, .syncStatus = s("dirty") })));
     }
     const auto positions
         = await(db->select<ReadingProgressEntriesTable>({ .orderBy = { ReadingProgressEntriesTable::ownerId.asc() } }));
@@ -113,8 +107,8 @@ TEST(Queries, UpdateSetsPresentFieldsOnly)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    await(db->insert(LocalUsersCompanion { .id = 5, .username = text("bob"), .englishLevel = 2 }));
-    await(db->insert(LocalUsersCompanion { .id = 6, .username = text("amy") }));
+    await(db->insert(LocalUsersCompanion { .id = 5, .username = s("bob"), .englishLevel = 2 }));
+    await(db->insert(LocalUsersCompanion { .id = 6, .username = s("amy") }));
     const QDateTime stamp
         = (await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front().updatedAt);
 
@@ -124,13 +118,13 @@ TEST(Queries, UpdateSetsPresentFieldsOnly)
     const LocalUser bob = await(db->select<LocalUsersTable>({ .where = LocalUsersTable::id == 5 })).front();
     EXPECT_EQ(bob.englishLevel, 4);
     EXPECT_TRUE(bob.onboardingComplete);
-    EXPECT_EQ(bob.username, text("bob"));
+    EXPECT_EQ(bob.username, s("bob"));
     EXPECT_EQ(bob.updatedAt, stamp);
 
     // Setting a nullable column to null, and an update with nothing present.
     EXPECT_EQ(await(db->update(LocalUsersCompanion { .nickname = std::nullopt }, LocalUsersTable::id > 0)), 2);
     EXPECT_EQ(await(db->update(LocalUsersCompanion {}, LocalUsersTable::id > 0)), 0);
-    EXPECT_EQ(await(db->update(LocalUsersCompanion { .avatar = text("a") }, LocalUsersTable::id == 99)), 0);
+    EXPECT_EQ(await(db->update(LocalUsersCompanion { .avatar = s("a") }, LocalUsersTable::id == 99)), 0);
 }
 
 TEST(Queries, DeleteByCondition)
@@ -153,28 +147,28 @@ TEST(Queries, InsertAllIsWholeOrNothing)
     std::vector<ArticlesCompanion> rows;
     for (int i = 0; i < 50; ++i) {
         rows.push_back({ .title = QStringLiteral("t%1").arg(i),
-            .sourceType = text("NOTE"),
+            .sourceType = s("NOTE"),
             .syncId = i % 2 ? std::optional<QString>(QStringLiteral("s%1").arg(i)) : std::nullopt });
     }
     await(db->insertAll(rows));
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
 
     // The last record repeats a sync id: none of the batch is kept.
-    std::vector<ArticlesCompanion> clashing { { .sourceType = text("NOTE") },
-        { .sourceType = text("NOTE"), .syncId = text("s1") } };
+    std::vector<ArticlesCompanion> clashing { { .sourceType = s("NOTE") },
+        { .sourceType = s("NOTE"), .syncId = s("s1") } };
     EXPECT_THROW(await(db->insertAll(clashing)), SqliteError);
     // A refused record fails the whole batch: the valid record before it is not kept either.
     EXPECT_THROW(
-        await(db->insertAll(std::vector<ArticlesCompanion> { { .sourceType = text("NOTE") }, {} })), InvalidDataError);
+        await(db->insertAll(std::vector<ArticlesCompanion> { { .sourceType = s("NOTE") }, {} })), InvalidDataError);
     EXPECT_EQ(await(db->select<ArticlesTable>()).size(), 50u);
 }
 
 QCoro::Task<> writeAroundARefusedBatch(Executor& tx)
 {
     // Records built outside the co_await expressions (GCC 12 destroys such temporaries twice).
-    ArticlesCompanion before { .title = text("before"), .sourceType = text("NOTE") };
-    std::vector<ArticlesCompanion> refused { { .title = text("refused"), .sourceType = text("NOTE") }, {} };
-    ArticlesCompanion after { .title = text("after"), .sourceType = text("NOTE") };
+    ArticlesCompanion before { .title = s("before"), .sourceType = s("NOTE") };
+    std::vector<ArticlesCompanion> refused { { .title = s("refused"), .sourceType = s("NOTE") }, {} };
+    ArticlesCompanion after { .title = s("after"), .sourceType = s("NOTE") };
     co_await tx.insert(std::move(before));
     try {
         co_await tx.insertAll(std::move(refused));
@@ -192,7 +186,7 @@ TEST(Queries, ARefusedBatchInATransactionLeavesTheTransactionGoing)
     for (const Article& article : await(db->select<ArticlesTable>())) {
         titles << article.title.value_or(QString());
     }
-    EXPECT_EQ(titles, (QStringList { text("before"), text("after") }));
+    EXPECT_EQ(titles, (QStringList { s("before"), s("after") }));
 }
 
 TEST(Queries, JoinsReadEachSideByItsPrefix)
@@ -200,17 +194,17 @@ TEST(Queries, JoinsReadEachSideByItsPrefix)
     DatabaseFixture fixture;
     auto db = fixture.open();
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
-        { .id = text("nb"), .ownerId = 1, .name = text("Shelf"), .colorValue = 1, .englishLevel = 2 })));
+        { .id = s("nb"), .ownerId = 1, .name = s("Shelf"), .colorValue = 1, .englishLevel = 2 })));
     for (const char* id : { "d1", "d2" }) {
-        await(db->insert(DocumentsCompanion::insert({ .id = text(id),
-            .notebookId = text("nb"),
+        await(db->insert(DocumentsCompanion::insert({ .id = s(id),
+            .notebookId = s("nb"),
             .ownerId = 1,
-            .title = text(id),
-            .originalContent = text("x"),
-            .content = text("x") })));
+            .title = s(id),
+            .originalContent = s("x"),
+            .content = s("x") })));
     }
     await(db->insert(
-        ReadingProgressEntriesCompanion::insert({ .documentId = text("d2"), .ownerId = 1 }, { .characterOffset = 3 })));
+        ReadingProgressEntriesCompanion::insert({ .documentId = s("d2"), .ownerId = 1 }, { .characterOffset = 3 })));
 
     const auto query
         = JoinQuery::from<DocumentsTable>()
@@ -221,77 +215,77 @@ TEST(Queries, JoinsReadEachSideByItsPrefix)
               .orderBy({ DocumentsTable::id.asc() });
     const SqlResult result = await(db->selectJoin(query));
     ASSERT_EQ(result.size(), 2);
-    EXPECT_TRUE(result.front().contains(text("documents.id")));
-    const Document first = DocumentsTable::map(result[0], text("documents"));
-    EXPECT_EQ(first.id, text("d1"));
-    EXPECT_EQ(NotebooksTable::map(result[0], text("notebooks")).name, text("Shelf"));
-    EXPECT_FALSE(ReadingProgressEntriesTable::mapOptional(result[0], text("reading_progress_entries")));
-    const auto progress = ReadingProgressEntriesTable::mapOptional(result[1], text("reading_progress_entries"));
+    EXPECT_TRUE(result.front().contains(s("documents.id")));
+    const Document first = DocumentsTable::map(result[0], s("documents"));
+    EXPECT_EQ(first.id, s("d1"));
+    EXPECT_EQ(NotebooksTable::map(result[0], s("notebooks")).name, s("Shelf"));
+    EXPECT_FALSE(ReadingProgressEntriesTable::mapOptional(result[0], s("reading_progress_entries")));
+    const auto progress = ReadingProgressEntriesTable::mapOptional(result[1], s("reading_progress_entries"));
     ASSERT_TRUE(progress);
     EXPECT_EQ(progress->characterOffset, 3);
-    EXPECT_EQ(query.tables(), (TableSet { text("documents"), text("notebooks"), text("reading_progress_entries") }));
+    EXPECT_EQ(query.tables(), (TableSet { s("documents"), s("notebooks"), s("reading_progress_entries") }));
 
     // A join that only filters selects nothing of its table, yet still filters and is watched.
     await(db->update(NotebooksCompanion { .deletedAt = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(5)) },
-        NotebooksTable::id == text("nb")));
+        NotebooksTable::id == s("nb")));
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
-        { .id = text("nb2"), .ownerId = 1, .name = text("Other"), .colorValue = 1, .englishLevel = 2 })));
-    await(db->insert(DocumentsCompanion::insert({ .id = text("d3"),
-        .notebookId = text("nb2"),
+        { .id = s("nb2"), .ownerId = 1, .name = s("Other"), .colorValue = 1, .englishLevel = 2 })));
+    await(db->insert(DocumentsCompanion::insert({ .id = s("d3"),
+        .notebookId = s("nb2"),
         .ownerId = 1,
-        .title = text("d3"),
-        .originalContent = text("x"),
-        .content = text("x") })));
+        .title = s("d3"),
+        .originalContent = s("x"),
+        .content = s("x") })));
     const auto filtered = JoinQuery::from<DocumentsTable>()
                               .innerJoinForFilter<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id)
                               .where(NotebooksTable::deletedAt.isNull());
     const SqlResult live = await(db->selectJoin(filtered));
     ASSERT_EQ(live.size(), 1);
-    EXPECT_EQ(DocumentsTable::map(live[0], text("documents")).id, text("d3"));
-    EXPECT_FALSE(live.front().contains(text("notebooks.id")));
-    EXPECT_EQ(filtered.tables(), (TableSet { text("documents"), text("notebooks") }));
+    EXPECT_EQ(DocumentsTable::map(live[0], s("documents")).id, s("d3"));
+    EXPECT_FALSE(live.front().contains(s("notebooks.id")));
+    EXPECT_EQ(filtered.tables(), (TableSet { s("documents"), s("notebooks") }));
 }
 
 TEST(Queries, RawStatementsBindArgumentsAndMapRows)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    const QString hostile = text("x'); DROP TABLE folders; --");
+    const QString hostile = s("x'); DROP TABLE folders; --");
     EXPECT_EQ(await(db->executeRaw(
-                  text("INSERT INTO folders (name, sort_order) VALUES (?, ?)"), { hostile, 3 }, { text("folders") })),
+                  s("INSERT INTO folders (name, sort_order) VALUES (?, ?)"), { hostile, 3 }, { s("folders") })),
         1);
-    const SqlResult result = await(db->selectRaw(text("SELECT * FROM folders WHERE name = ?"), { hostile }));
+    const SqlResult result = await(db->selectRaw(s("SELECT * FROM folders WHERE name = ?"), { hostile }));
     ASSERT_EQ(result.size(), 1);
-    EXPECT_EQ(result.front().read<QString>(text("name")), hostile);
-    EXPECT_EQ(result.front().read<std::optional<qint64>>(text("parent_id")), std::nullopt);
+    EXPECT_EQ(result.front().read<QString>(s("name")), hostile);
+    EXPECT_EQ(result.front().read<std::optional<qint64>>(s("parent_id")), std::nullopt);
     const auto folders = mapRows<FoldersTable>(result);
     ASSERT_EQ(folders.size(), 1u);
     EXPECT_EQ(folders.front().sortOrder, 3);
     EXPECT_EQ(FoldersTable::map(result.front()).name, hostile);
 
     // A row without a NOT NULL column cannot become a record.
-    const SqlResult partial = await(db->selectRaw(text("SELECT id FROM folders")));
+    const SqlResult partial = await(db->selectRaw(s("SELECT id FROM folders")));
     EXPECT_THROW(FoldersTable::map(partial.front()), FormatError);
-    EXPECT_THROW(await(db->selectRaw(text("SELECT * FROM nowhere"))), SqliteError);
-    EXPECT_THROW(await(db->executeRaw(text("SELECT 1; SELECT 2"))), SqliteError);
+    EXPECT_THROW(await(db->selectRaw(s("SELECT * FROM nowhere"))), SqliteError);
+    EXPECT_THROW(await(db->executeRaw(s("SELECT 1; SELECT 2"))), SqliteError);
 }
 
 TEST(Queries, TableDescriptionsCompareByTableAliasAndDatabase)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    AppDatabase other(fixture.storage.path(text("other.sqlite")));
+    AppDatabase other(fixture.storage.path(s("other.sqlite")));
     EXPECT_EQ(db->folders, db->folders);
-    EXPECT_EQ(db->folders.actualTableName(), text("folders"));
-    const FoldersTable excluded = db->folders.createAlias(text("excluded"));
-    EXPECT_EQ(excluded.aliasedName(), text("excluded"));
-    EXPECT_EQ(excluded.actualTableName(), text("folders"));
+    EXPECT_EQ(db->folders.actualTableName(), s("folders"));
+    const FoldersTable excluded = db->folders.createAlias(s("excluded"));
+    EXPECT_EQ(excluded.aliasedName(), s("excluded"));
+    EXPECT_EQ(excluded.actualTableName(), s("folders"));
     EXPECT_FALSE(excluded == db->folders);
     EXPECT_FALSE(other.folders == db->folders);
     EXPECT_FALSE(static_cast<const TableDescription&>(db->articles) == db->folders);
     EXPECT_EQ(qHash(db->folders), qHash(FoldersTable(db.get())));
-    EXPECT_EQ(db->readingProgressEntries.primaryKey(), (QStringList { text("document_id"), text("owner_id") }));
-    EXPECT_EQ(db->idxSyncQueueStatus.name, text("idx_sync_queue_status"));
+    EXPECT_EQ(db->readingProgressEntries.primaryKey(), (QStringList { s("document_id"), s("owner_id") }));
+    EXPECT_EQ(db->idxSyncQueueStatus.name, s("idx_sync_queue_status"));
 }
 
 } // namespace

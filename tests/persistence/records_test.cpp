@@ -1,6 +1,7 @@
 // The declared tables: CREATE TABLE texts, defaults, checks before writes, value mapping, equality,
 // hashing and text forms of the records.
 #include "persistence/database_fixture.h"
+#include "support/utf8.h"
 
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -11,11 +12,6 @@ using namespace kestrine;
 using namespace kestrine::test;
 
 namespace {
-
-QString text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
 
 TEST(TableDeclarations, CreateStatementsAreExact)
 {
@@ -54,10 +50,10 @@ TEST(TableDeclarations, CreateStatementsAreExact)
         EXPECT_EQ(table->createStatement(), expected) << table->name().toStdString();
     }
     EXPECT_TRUE(InkNotesTable::info().createStatement().contains(
-        text("\"vector_key\" TEXT NOT NULL REFERENCES local_assets (\"key\")")));
-    EXPECT_TRUE(ArticlesTable::info().createStatement().contains(text("\"sync_id\" TEXT NULL UNIQUE")));
+        s("\"vector_key\" TEXT NOT NULL REFERENCES local_assets (\"key\")")));
+    EXPECT_TRUE(ArticlesTable::info().createStatement().contains(s("\"sync_id\" TEXT NULL UNIQUE")));
     EXPECT_TRUE(FoldersTable::info().createStatement().contains(
-        text("\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1))")));
+        s("\"is_deleted\" INTEGER NOT NULL DEFAULT 0 CHECK (\"is_deleted\" IN (0, 1))")));
 }
 
 template <class C> constexpr bool hasRowidField = requires(C c)
@@ -101,16 +97,16 @@ TEST(TableDeclarations, RequiredColumnsAndRowidFollowFromTheDeclaration)
 }
 
 // A notebook and a document for the rows that refer to them.
-void addDocument(AppDatabase& db, const QString& id = text("doc-1"))
+void addDocument(AppDatabase& db, const QString& id = s("doc-1"))
 {
     await(db.insertOnConflictUpdate(NotebooksCompanion::insert(
-        { .id = text("nb-1"), .ownerId = -1, .name = text("Notebook"), .colorValue = 0xFF00FF00, .englishLevel = 3 })));
+        { .id = s("nb-1"), .ownerId = -1, .name = s("Notebook"), .colorValue = 0xFF00FF00, .englishLevel = 3 })));
     await(db.insert(DocumentsCompanion::insert({ .id = id,
-        .notebookId = text("nb-1"),
+        .notebookId = s("nb-1"),
         .ownerId = -1,
-        .title = text("Title"),
-        .originalContent = text("Text"),
-        .content = text("Text") })));
+        .title = s("Title"),
+        .originalContent = s("Text"),
+        .content = s("Text") })));
 }
 
 struct DefaultsCase {
@@ -123,120 +119,118 @@ struct DefaultsCase {
 TEST(TableDefaults, InsertsWithOnlyTheRequiredColumnsReadBackTheDefaults)
 {
     const std::vector<DefaultsCase> cases {
-        { "local user", [](AppDatabase& db) { await(db.insert(LocalUsersCompanion { .username = text("bob") })); },
-            text("SELECT * FROM local_users"),
+        { "local user", [](AppDatabase& db) { await(db.insert(LocalUsersCompanion { .username = s("bob") })); },
+            s("SELECT * FROM local_users"),
             { { "english_level", "3" }, { "plan_level", "FREE" }, { "onboarding_complete", "0" },
                 { "llm_provider", "deepseek" }, { "llm_temperature", "0.7" }, { "llm_max_tokens", "8192" },
                 { "updated_at", "NOW" }, { "id", "1" }, { "nickname", "NULL" }, { "llm_api_key", "NULL" } } },
-        { "notebook", [](AppDatabase& db) { addDocument(db); }, text("SELECT * FROM notebooks"),
+        { "notebook", [](AppDatabase& db) { addDocument(db); }, s("SELECT * FROM notebooks"),
             { { "description", "" }, { "archived", "0" }, { "local_version", "1" }, { "sync_status", "localOnly" },
                 { "server_version", "NULL" }, { "deleted_at", "NULL" }, { "created_at", "NOW" },
                 { "updated_at", "NOW" } } },
         { "study chapter",
             [](AppDatabase& db) {
                 addDocument(db);
-                await(db.insert(StudyChaptersCompanion::insert({ .id = text("ch"),
-                    .documentId = text("doc-1"),
+                await(db.insert(StudyChaptersCompanion::insert({ .id = s("ch"),
+                    .documentId = s("doc-1"),
                     .ownerId = -1,
-                    .title = text("第 1 章"),
+                    .title = s("第 1 章"),
                     .startOffset = 0,
                     .endOffset = 4,
                     .contentVersion = 1 })));
             },
-            text("SELECT * FROM study_chapters"),
+            s("SELECT * FROM study_chapters"),
             { { "state", "draft" }, { "level", "3" }, { "remote_article_id", "NULL" }, { "remote_task_id", "NULL" },
                 { "result_json", "NULL" }, { "error_message", "NULL" } } },
         { "study card",
             [](AppDatabase& db) {
                 addDocument(db);
-                await(db.insert(StudyCardsCompanion::insert({ .id = text("card"),
-                    .documentId = text("doc-1"),
-                    .notebookId = text("nb-1"),
+                await(db.insert(StudyCardsCompanion::insert({ .id = s("card"),
+                    .documentId = s("doc-1"),
+                    .notebookId = s("nb-1"),
                     .ownerId = -1,
-                    .kind = text("word"),
-                    .quote = text("Text"),
-                    .answer = text("文本"),
-                    .contextText = text("Text"),
+                    .kind = s("word"),
+                    .quote = s("Text"),
+                    .answer = s("文本"),
+                    .contextText = s("Text"),
                     .startOffset = 0,
-                    .origin = text("user") })));
+                    .origin = s("user") })));
             },
-            text("SELECT * FROM study_cards"),
+            s("SELECT * FROM study_cards"),
             { { "status", "candidate" }, { "stage", "0" }, { "local_version", "1" }, { "due_at", "NOW" },
                 { "updated_at", "NOW" } } },
-        { "folder", [](AppDatabase& db) { await(db.insert(FoldersCompanion { .name = text("Inbox") })); },
-            text("SELECT * FROM folders"),
+        { "folder", [](AppDatabase& db) { await(db.insert(FoldersCompanion { .name = s("Inbox") })); },
+            s("SELECT * FROM folders"),
             { { "sort_order", "NULL" }, { "is_system", "0" }, { "is_local_only", "0" }, { "version", "1" },
                 { "is_deleted", "0" }, { "created_time", "NOW" }, { "sync_id", "NULL" } } },
-        { "article", [](AppDatabase& db) { await(db.insert(ArticlesCompanion { .sourceType = text("NOTE") })); },
-            text("SELECT * FROM articles"),
+        { "article", [](AppDatabase& db) { await(db.insert(ArticlesCompanion { .sourceType = s("NOTE") })); },
+            s("SELECT * FROM articles"),
             { { "status", "DRAFT" }, { "sync_status", "none" }, { "sort_order", "0" }, { "read_count", "0" },
                 { "version", "1" }, { "sync_id", "NULL" }, { "file_name", "NULL" }, { "folder_id", "NULL" },
                 { "created_time", "NOW" } } },
         { "attachment",
-            [](AppDatabase& db) {
-                await(db.insert(AttachmentsCompanion { .fileName = text("a.png"), .fileSize = 3 }));
-            },
-            text("SELECT * FROM attachments"),
+            [](AppDatabase& db) { await(db.insert(AttachmentsCompanion { .fileName = s("a.png"), .fileSize = 3 })); },
+            s("SELECT * FROM attachments"),
             { { "sync_status", "synced" }, { "created_at", "NOW" }, { "updated_at", "NOW" },
                 { "article_id", "NULL" } } },
         { "sync task",
             [](AppDatabase& db) {
-                await(db.insert(SyncQueueCompanion {
-                    .resourceType = text("folder"), .resourceUuid = text("u"), .opType = text("add") }));
+                await(db.insert(
+                    SyncQueueCompanion { .resourceType = s("folder"), .resourceUuid = s("u"), .opType = s("add") }));
             },
-            text("SELECT * FROM sync_queue"),
+            s("SELECT * FROM sync_queue"),
             { { "local_version", "1" }, { "last_modify_at", "0" }, { "sync_status", "pending" }, { "retry_count", "0" },
                 { "next_retry_at", "0" }, { "error_msg", "NULL" } } },
         { "vocabulary word",
             [](AppDatabase& db) {
-                await(db.insert(LocalVocabulariesCompanion { .ownerId = 5, .articleId = 1, .word = text("word") }));
+                await(db.insert(LocalVocabulariesCompanion { .ownerId = 5, .articleId = 1, .word = s("word") }));
             },
-            text("SELECT * FROM local_vocabularies"),
+            s("SELECT * FROM local_vocabularies"),
             { { "status", "new" }, { "sync_status", "localOnly" }, { "note", "" }, { "server_id", "NULL" },
                 { "created_at", "NOW" }, { "updated_at", "NOW" } } },
         { "sentence",
             [](AppDatabase& db) {
                 await(db.insert(
-                    LocalSentencesCompanion { .ownerId = 0, .articleId = 1, .sentenceText = text("A sentence.") }));
+                    LocalSentencesCompanion { .ownerId = 0, .articleId = 1, .sentenceText = s("A sentence.") }));
             },
-            text("SELECT * FROM local_sentences"),
+            s("SELECT * FROM local_sentences"),
             { { "remark", "NULL" }, { "tags", "NULL" }, { "start_index", "NULL" }, { "end_index", "NULL" },
                 { "server_id", "NULL" }, { "sync_status", "localOnly" } } },
         { "material",
             [](AppDatabase& db) {
                 await(db.insert(UserMaterialsCompanion { .userId = -1,
-                    .name = text("Book"),
-                    .type = text("BOOK"),
-                    .fileSuffix = text("url"),
-                    .sourceType = text("remote_url") }));
+                    .name = s("Book"),
+                    .type = s("BOOK"),
+                    .fileSuffix = s("url"),
+                    .sourceType = s("remote_url") }));
             },
-            text("SELECT * FROM user_materials"),
+            s("SELECT * FROM user_materials"),
             { { "scope", "PERSONAL" }, { "sync_status", "localOnly" }, { "description", "" }, { "url", "" },
                 { "original_file_url", "" }, { "category", "" }, { "remote_id", "NULL" }, { "cover_url", "NULL" },
                 { "author", "NULL" }, { "status", "NULL" }, { "local_file_path", "NULL" }, { "updated_at", "NULL" },
                 { "created_at", "NOW" } } },
         { "EPUB chapter",
             [](AppDatabase& db) {
-                await(db.insert(LocalEpubChaptersCompanion { .materialId = 1, .title = text("One") }));
+                await(db.insert(LocalEpubChaptersCompanion { .materialId = 1, .title = s("One") }));
             },
-            text("SELECT * FROM local_epub_chapters"),
+            s("SELECT * FROM local_epub_chapters"),
             { { "sort_order", "1" }, { "filename", "" }, { "content", "NULL" }, { "updated_at", "NULL" } } },
         { "source page",
             [](AppDatabase& db) {
                 addDocument(db);
-                await(db.insert(LocalAssetsCompanion { .key = text("k.png"),
+                await(db.insert(LocalAssetsCompanion { .key = s("k.png"),
                     .ownerId = 1,
-                    .documentId = text("doc-1"),
-                    .mediaType = text("png"),
+                    .documentId = s("doc-1"),
+                    .mediaType = s("png"),
                     .byteLength = 3 }));
-                await(db.insert(SourcePagesCompanion { .id = text("p"),
-                    .documentId = text("doc-1"),
+                await(db.insert(SourcePagesCompanion { .id = s("p"),
+                    .documentId = s("doc-1"),
                     .ownerId = 1,
                     .pageNumber = 1,
-                    .assetKey = text("k.png"),
+                    .assetKey = s("k.png"),
                     .contentVersion = 1 }));
             },
-            text("SELECT * FROM source_pages"),
+            s("SELECT * FROM source_pages"),
             { { "transcript", "" }, { "raw_transcript", "" }, { "start_offset", "0" }, { "mapping_kind", "page" },
                 { "original_asset_key", "NULL" } } },
     };
@@ -290,17 +284,17 @@ QCoro::Task<qint64> insertFolder(AppDatabase& db, const QString& name)
 
 TEST(TableChecks, TextLengthBoundsAreCheckedBeforeAnySql)
 {
-    const QString tooShort = text("Must at least be 1 characters long.");
+    const QString tooShort = s("Must at least be 1 characters long.");
     const std::vector<BoundCase> cases {
         { "username 0", insertUser, 0, tooShort },
         { "username 1", insertUser, 1, {} },
         { "username 50", insertUser, 50, {} },
-        { "username 51", insertUser, 51, text("Must at most be 50 characters long.") },
+        { "username 51", insertUser, 51, s("Must at most be 50 characters long.") },
         { "notebook name 80", insertNotebook, 80, {} },
-        { "notebook name 81", insertNotebook, 81, text("Must at most be 80 characters long.") },
+        { "notebook name 81", insertNotebook, 81, s("Must at most be 80 characters long.") },
         { "folder name 0", insertFolder, 0, tooShort },
         { "folder name 255", insertFolder, 255, {} },
-        { "folder name 256", insertFolder, 256, text("Must at most be 255 characters long.") },
+        { "folder name 256", insertFolder, 256, s("Must at most be 255 characters long.") },
     };
     DatabaseFixture fixture;
     auto db = fixture.open();
@@ -321,8 +315,8 @@ TEST(TableChecks, TextLengthBoundsAreCheckedBeforeAnySql)
         }
     }
     // Refused writes never reached the file.
-    EXPECT_EQ(await(db->selectRaw(text("SELECT count(*) FROM local_users"))).front().value(0).toInt(), 2);
-    EXPECT_EQ(await(db->selectRaw(text("SELECT count(*) FROM folders"))).front().value(0).toInt(), 1);
+    EXPECT_EQ(await(db->selectRaw(s("SELECT count(*) FROM local_users"))).front().value(0).toInt(), 2);
+    EXPECT_EQ(await(db->selectRaw(s("SELECT count(*) FROM folders"))).front().value(0).toInt(), 1);
 }
 
 TEST(TableChecks, MissingRequiredColumnsAreNamedByField)
@@ -330,12 +324,12 @@ TEST(TableChecks, MissingRequiredColumnsAreNamedByField)
     DatabaseFixture fixture;
     auto db = fixture.open();
     try {
-        await(db->insert(SyncQueueCompanion { .resourceType = text("folder") }));
+        await(db->insert(SyncQueueCompanion { .resourceType = s("folder") }));
         ADD_FAILURE() << "accepted";
     } catch (const InvalidDataError& e) {
         const InvalidDataError::FieldErrors expected {
-            { text("resourceUuid"), text("This value was required, but isn't present") },
-            { text("opType"), text("This value was required, but isn't present") },
+            { s("resourceUuid"), s("This value was required, but isn't present") },
+            { s("opType"), s("This value was required, but isn't present") },
         };
         EXPECT_EQ(e.fieldErrors(), expected);
     }
@@ -349,10 +343,10 @@ TEST(TableValues, DateTimesLoseTheirFractionAndReadBackAsLocalTime)
     DatabaseFixture fixture;
     auto db = fixture.open();
     const QDateTime written(QDate(2024, 3, 5), QTime(12, 0, 0, 900));
-    await(db->insert(AppMetadataCompanion { .key = text("k"), .value = text("v"), .updatedAt = written }));
-    const SqlResult stored = await(db->selectRaw(text("SELECT updated_at FROM app_metadata")));
+    await(db->insert(AppMetadataCompanion { .key = s("k"), .value = s("v"), .updatedAt = written }));
+    const SqlResult stored = await(db->selectRaw(s("SELECT updated_at FROM app_metadata")));
     EXPECT_EQ(stored.front().value(0), SqlValue(qint64(QDateTime(QDate(2024, 3, 5), QTime(12, 0)).toSecsSinceEpoch())));
-    const auto row = await(db->selectFirst<AppMetadataTable>({ .where = AppMetadataTable::key == text("k") }));
+    const auto row = await(db->selectFirst<AppMetadataTable>({ .where = AppMetadataTable::key == s("k") }));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->updatedAt, QDateTime(QDate(2024, 3, 5), QTime(12, 0, 0)));
     EXPECT_EQ(row->updatedAt.timeSpec(), Qt::LocalTime);
@@ -364,20 +358,20 @@ TEST(TableValues, BooleansAreStoredAsZeroOrOneUnderTheirCheck)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    await(db->insert(FoldersCompanion { .name = text("Books"), .isSystem = true }));
-    await(db->insert(FoldersCompanion { .name = text("Notes"), .isSystem = false }));
-    const SqlResult stored = await(db->selectRaw(text("SELECT is_system FROM folders ORDER BY id")));
+    await(db->insert(FoldersCompanion { .name = s("Books"), .isSystem = true }));
+    await(db->insert(FoldersCompanion { .name = s("Notes"), .isSystem = false }));
+    const SqlResult stored = await(db->selectRaw(s("SELECT is_system FROM folders ORDER BY id")));
     EXPECT_EQ(stored.value(0, 0), SqlValue(qint64(1)));
     EXPECT_EQ(stored.value(1, 0), SqlValue(qint64(0)));
     const auto system = await(db->select<FoldersTable>({ .where = FoldersTable::isSystem == true }));
     ASSERT_EQ(system.size(), 1u);
     EXPECT_TRUE(system.front().isSystem);
     try {
-        await(db->executeRaw(text("INSERT INTO folders (name, is_system) VALUES ('x', 2)"), {}, { text("folders") }));
+        await(db->executeRaw(s("INSERT INTO folders (name, is_system) VALUES ('x', 2)"), {}, { s("folders") }));
         ADD_FAILURE() << "accepted";
     } catch (const SqliteError& e) {
         EXPECT_EQ(e.extendedCode(), 275); // SQLITE_CONSTRAINT_CHECK
-        EXPECT_TRUE(e.toString().startsWith(text("SqliteException(275): CHECK constraint failed")));
+        EXPECT_TRUE(e.toString().startsWith(s("SqliteException(275): CHECK constraint failed")));
     }
 }
 
@@ -385,13 +379,13 @@ TEST(TableValues, ForeignKeysAreEnforced)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    const auto inkNote = InkNotesCompanion::insert({ .id = text("ink"),
-        .documentId = text("missing"),
+    const auto inkNote = InkNotesCompanion::insert({ .id = s("ink"),
+        .documentId = s("missing"),
         .ownerId = 1,
-        .quote = text("q"),
+        .quote = s("q"),
         .startOffset = 0,
-        .vectorKey = text("v.json"),
-        .previewKey = text("p.png") });
+        .vectorKey = s("v.json"),
+        .previewKey = s("p.png") });
     try {
         await(db->insert(inkNote));
         ADD_FAILURE() << "accepted";
@@ -399,34 +393,33 @@ TEST(TableValues, ForeignKeysAreEnforced)
         EXPECT_EQ(e.extendedCode(), 787); // SQLITE_CONSTRAINT_FOREIGNKEY
     }
     addDocument(*db);
-    const auto page = SourcePagesCompanion::insert({ .id = text("p"),
-        .documentId = text("doc-1"),
+    const auto page = SourcePagesCompanion::insert({ .id = s("p"),
+        .documentId = s("doc-1"),
         .ownerId = 1,
         .pageNumber = 1,
-        .assetKey = text("k.png"),
+        .assetKey = s("k.png"),
         .contentVersion = 1 });
     EXPECT_THROW(await(db->insert(page)), SqliteError);
     await(db->insert(LocalAssetsCompanion {
-        .key = text("k.png"), .ownerId = 1, .documentId = text("doc-1"), .mediaType = text("png"), .byteLength = 3 }));
+        .key = s("k.png"), .ownerId = 1, .documentId = s("doc-1"), .mediaType = s("png"), .byteLength = 3 }));
     EXPECT_NO_THROW(await(db->insert(page)));
-    EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = text("a"),
-                     .documentId = text("42"),
+    EXPECT_THROW(await(db->insert(AnnotationsCompanion::insert({ .id = s("a"),
+                     .documentId = s("42"),
                      .ownerId = 0,
-                     .type = text("note"),
+                     .type = s("note"),
                      .colorValue = 0xFFFFC107,
-                     .selectedText = text("x"),
+                     .selectedText = s("x"),
                      .startOffset = 0,
                      .endOffset = 1 }))),
         SqliteError);
-    EXPECT_EQ(await(db->selectRaw(text("SELECT count(*) FROM annotations"))).front().value(0).toInt(), 0);
+    EXPECT_EQ(await(db->selectRaw(s("SELECT count(*) FROM annotations"))).front().value(0).toInt(), 0);
 }
 
 TEST(TableRecords, EqualityAndHashCoverEveryField)
 {
     DatabaseFixture fixture;
     auto db = fixture.open();
-    await(db->insert(
-        LocalUsersCompanion { .id = 5, .username = text("bob"), .nickname = text("B"), .llmTemperature = 0.5 }));
+    await(db->insert(LocalUsersCompanion { .id = 5, .username = s("bob"), .nickname = s("B"), .llmTemperature = 0.5 }));
     const LocalUser first = await(db->select<LocalUsersTable>()).front();
     const LocalUser second = await(db->select<LocalUsersTable>()).front();
     EXPECT_EQ(first, second);
@@ -434,7 +427,7 @@ TEST(TableRecords, EqualityAndHashCoverEveryField)
 
     const std::vector<std::pair<const char*, std::function<void(LocalUser&)>>> changes {
         { "id", [](LocalUser& u) { u.id = 6; } },
-        { "username", [](LocalUser& u) { u.username = text("bobby"); } },
+        { "username", [](LocalUser& u) { u.username = s("bobby"); } },
         { "nickname", [](LocalUser& u) { u.nickname.reset(); } },
         { "email", [](LocalUser& u) { u.email = QString(); } },
         { "onboardingComplete", [](LocalUser& u) { u.onboardingComplete = true; } },
@@ -459,37 +452,36 @@ TEST(TableRecords, EqualityAndHashCoverEveryField)
     EXPECT_EQ(qHash(a), qHash(b));
 
     // Insert records compare by their present columns.
-    EXPECT_EQ((FoldersCompanion { .name = text("a") }), (FoldersCompanion { .name = text("a") }));
-    EXPECT_NE(
-        (FoldersCompanion { .name = text("a") }), (FoldersCompanion { .name = text("a"), .sortOrder = std::nullopt }));
-    EXPECT_EQ(qHash(FoldersCompanion { .name = text("a") }), qHash(FoldersCompanion { .name = text("a") }));
+    EXPECT_EQ((FoldersCompanion { .name = s("a") }), (FoldersCompanion { .name = s("a") }));
+    EXPECT_NE((FoldersCompanion { .name = s("a") }), (FoldersCompanion { .name = s("a"), .sortOrder = std::nullopt }));
+    EXPECT_EQ(qHash(FoldersCompanion { .name = s("a") }), qHash(FoldersCompanion { .name = s("a") }));
 }
 
 TEST(TableRecords, TextForms)
 {
     AppMetadataData row;
-    row.key = text("reader.ratio.7");
-    row.value = text("0.65");
+    row.key = s("reader.ratio.7");
+    row.value = s("0.65");
     row.updatedAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5));
     EXPECT_EQ(
-        row.toString(), text("AppMetadataData(key: reader.ratio.7, value: 0.65, updatedAt: 2024-01-02 03:04:05.000)"));
+        row.toString(), s("AppMetadataData(key: reader.ratio.7, value: 0.65, updatedAt: 2024-01-02 03:04:05.000)"));
 
-    const LocalUser user { .id = 1, .username = text("bob"), .llmTemperature = 0.7, .llmMaxTokens = 8192 };
-    EXPECT_TRUE(user.toString().startsWith(text("LocalUser(id: 1, username: bob, nickname: null, ")));
-    EXPECT_TRUE(user.toString().contains(text("onboardingComplete: false, ")));
-    EXPECT_TRUE(user.toString().contains(text("llmTemperature: 0.7, llmMaxTokens: 8192, ")));
+    const LocalUser user { .id = 1, .username = s("bob"), .llmTemperature = 0.7, .llmMaxTokens = 8192 };
+    EXPECT_TRUE(user.toString().startsWith(s("LocalUser(id: 1, username: bob, nickname: null, ")));
+    EXPECT_TRUE(user.toString().contains(s("onboardingComplete: false, ")));
+    EXPECT_TRUE(user.toString().contains(s("llmTemperature: 0.7, llmMaxTokens: 8192, ")));
 
-    const AppMetadataCompanion companion { .key = text("k"), .value = text("v") };
-    EXPECT_EQ(companion.toString(), text("AppMetadataCompanion(key: k, value: v, updatedAt: absent, rowid: absent)"));
+    const AppMetadataCompanion companion { .key = s("k"), .value = s("v") };
+    EXPECT_EQ(companion.toString(), s("AppMetadataCompanion(key: k, value: v, updatedAt: absent, rowid: absent)"));
     const LocalEpubChaptersCompanion chapter { .content = std::nullopt };
-    EXPECT_TRUE(chapter.toString().contains(text("content: null")));
+    EXPECT_TRUE(chapter.toString().contains(s("content: null")));
 
     const std::vector<std::pair<double, const char*>> reals { { 8192, "8192.0" }, { 0.1, "0.1" }, { 1e-7, "1e-7" },
         { 1e21, "1e+21" }, { -2.5, "-2.5" } };
     for (const auto& [value, expected] : reals) {
-        EXPECT_EQ(kestrine::detail::fieldText(value), text(expected));
+        EXPECT_EQ(kestrine::detail::fieldText(value), s(expected));
     }
-    EXPECT_EQ(kestrine::detail::fieldText(QByteArray("\x01\xff", 2)), text("[1, 255]"));
+    EXPECT_EQ(kestrine::detail::fieldText(QByteArray("\x01\xff", 2)), s("[1, 255]"));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "persistence/database_fixture.h"
 
 #include "core/persistence/persistence_providers.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +12,9 @@ using namespace kestrine::test;
 
 namespace {
 
-QString text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 AppMetadataCompanion entry(const char* key, const char* value = "v")
 {
-    return { .key = text(key), .value = text(value) };
+    return { .key = s(key), .value = s(value) };
 }
 
 struct Deliveries {
@@ -46,13 +42,13 @@ WatchSubscription watchMetadata(AppDatabase& db, Deliveries& out)
 // A round trip through the worker: any re-run queued before it has delivered when it returns.
 void settle(AppDatabase& db)
 {
-    await(db.selectRaw(text("SELECT 1")));
+    await(db.selectRaw(s("SELECT 1")));
 }
 
 QCoro::Task<> insertThenFail(Executor& tx)
 {
     co_await tx.insert(entry("rolled-back"));
-    throw StateError(text("失败"));
+    throw StateError(s("失败"));
 }
 
 QCoro::Task<int> insertTwo(Executor& tx)
@@ -73,10 +69,10 @@ TEST(WatchedQueries, EmitAtOnceThenAfterCommittedWritesOnly)
 
     await(db->insert(entry("plain")));
     ASSERT_TRUE(waitUntil([&] { return seen.count() == 2; }));
-    EXPECT_EQ(seen.lastKeys(), QStringList { text("plain") });
+    EXPECT_EQ(seen.lastKeys(), QStringList { s("plain") });
 
     // A write to another table, and a rolled-back transaction, run nothing.
-    await(db->insert(FoldersCompanion { .name = text("f") }));
+    await(db->insert(FoldersCompanion { .name = s("f") }));
     EXPECT_THROW(await(db->transaction(insertThenFail)), StateError);
     settle(*db);
     EXPECT_EQ(seen.count(), 2u);
@@ -85,12 +81,12 @@ TEST(WatchedQueries, EmitAtOnceThenAfterCommittedWritesOnly)
     // A committed transaction runs the query once more, with both rows.
     EXPECT_EQ(await(db->transaction(insertTwo)), 2);
     ASSERT_TRUE(waitUntil([&] { return seen.count() == 3; }));
-    EXPECT_EQ(seen.lastKeys(), (QStringList { text("a"), text("b"), text("plain") }));
+    EXPECT_EQ(seen.lastKeys(), (QStringList { s("a"), s("b"), s("plain") }));
 
     // A raw statement re-runs the watchers of the tables it declares.
-    await(db->executeRaw(text("DELETE FROM app_metadata WHERE key = ?"), { text("a") }, { text("app_metadata") }));
+    await(db->executeRaw(s("DELETE FROM app_metadata WHERE key = ?"), { s("a") }, { s("app_metadata") }));
     ASSERT_TRUE(waitUntil([&] { return seen.count() == 4; }));
-    EXPECT_EQ(seen.lastKeys(), (QStringList { text("b"), text("plain") }));
+    EXPECT_EQ(seen.lastKeys(), (QStringList { s("b"), s("plain") }));
 
     subscription.cancel();
     await(db->insert(entry("after")));
@@ -104,18 +100,18 @@ TEST(WatchedQueries, RawAndJoinWatchesNameTheirTables)
     DatabaseFixture fixture;
     auto db = fixture.open();
     std::vector<qint64> counts;
-    auto raw = db->watchRaw(text("SELECT count(*) AS n FROM folders WHERE is_deleted = ?"), { false },
-        { text("folders") }, [&counts](SqlResult result) { counts.push_back(result.front().read<qint64>(text("n"))); });
+    auto raw = db->watchRaw(s("SELECT count(*) AS n FROM folders WHERE is_deleted = ?"), { false }, { s("folders") },
+        [&counts](SqlResult result) { counts.push_back(result.front().read<qint64>(s("n"))); });
     int joins = 0;
     auto join = db->watchJoin(
         JoinQuery::from<DocumentsTable>().innerJoin<NotebooksTable>(DocumentsTable::notebookId == NotebooksTable::id),
         [&joins](SqlResult) { ++joins; });
     ASSERT_TRUE(waitUntil([&] { return counts.size() == 1 && joins == 1; }));
-    await(db->insert(FoldersCompanion { .name = text("f") }));
+    await(db->insert(FoldersCompanion { .name = s("f") }));
     ASSERT_TRUE(waitUntil([&] { return counts.size() == 2; }));
     EXPECT_EQ(counts.back(), 1);
     await(db->insertOnConflictUpdate(NotebooksCompanion::insert(
-        { .id = text("nb"), .ownerId = 1, .name = text("N"), .colorValue = 1, .englishLevel = 2 })));
+        { .id = s("nb"), .ownerId = 1, .name = s("N"), .colorValue = 1, .englishLevel = 2 })));
     ASSERT_TRUE(waitUntil([&] { return joins == 2; }));
     settle(*db);
     EXPECT_EQ(counts.size(), 2u);
@@ -205,7 +201,7 @@ TEST(Transactions, WaitingCallerDoesNotRunBeforeTheCommit)
 QCoro::Task<> nestedFails(Executor& tx)
 {
     co_await tx.insert(entry("inner"));
-    throw StateError(text("内层失败"));
+    throw StateError(s("内层失败"));
 }
 
 QCoro::Task<> insertKept(Executor& tx)
@@ -232,14 +228,14 @@ TEST(Transactions, NestedTransactionsAreSavepoints)
     ASSERT_TRUE(waitUntil([&] { return seen.count() == 1; }));
     await(db->transaction(outerKeepsGoing));
     ASSERT_TRUE(waitUntil([&] { return seen.count() == 2; }));
-    EXPECT_EQ(seen.lastKeys(), (QStringList { text("kept"), text("outer") }));
+    EXPECT_EQ(seen.lastKeys(), (QStringList { s("kept"), s("outer") }));
 }
 
 QCoro::Task<> dropTheWholeTransaction(Executor& tx)
 {
     // What SQLite does on its own after some failures (a full disk, an I/O error).
-    co_await tx.executeRaw(text("ROLLBACK"));
-    throw StateError(text("失败"));
+    co_await tx.executeRaw(s("ROLLBACK"));
+    throw StateError(s("失败"));
 }
 
 QCoro::Task<> keepWritingAfterALostTransaction(Executor& tx)
@@ -265,13 +261,13 @@ TEST(Transactions, NothingRunsOutsideATransactionThatSqliteDropped)
 QCoro::Task<> violateForeignKey(Executor& tx)
 {
     co_await tx.insert(entry("before"));
-    InkNotesCompanion orphan = InkNotesCompanion::insert({ .id = text("i"),
-        .documentId = text("missing"),
+    InkNotesCompanion orphan = InkNotesCompanion::insert({ .id = s("i"),
+        .documentId = s("missing"),
         .ownerId = 1,
-        .quote = text("q"),
+        .quote = s("q"),
         .startOffset = 0,
-        .vectorKey = text("v"),
-        .previewKey = text("p") });
+        .vectorKey = s("v"),
+        .previewKey = s("p") });
     co_await tx.insert(std::move(orphan));
 }
 

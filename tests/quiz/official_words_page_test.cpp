@@ -9,6 +9,7 @@
 #include "features/vocabulary/presentation/official_words_page.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
 #include "shared/widgets/page_app_bar.h"
+#include "support/utf8.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,11 +21,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const std::string kBooks = "/api/vocabulary/official/books";
 

@@ -12,6 +12,7 @@
 #include "features/quiz/presentation/quiz_question_view.h"
 #include "features/quiz/presentation/quiz_result_view.h"
 #include "features/quiz/presentation/quiz_style.h"
+#include "support/utf8.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -23,11 +24,6 @@
 #include <chrono>
 
 namespace kestrine::test {
-
-inline QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 inline const std::string kGenerate = "/api/articles/55/questions/generate";
 inline const std::string kTask = "/api/tasks/31";

@@ -11,6 +11,7 @@
 #include "features/quiz/presentation/wrong_questions_page.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -19,11 +20,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const std::string kList = "/api/wrong-questions";
 

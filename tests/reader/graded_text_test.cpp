@@ -4,16 +4,12 @@
 #include "features/reader/domain/graded_text.h"
 #include "features/reader/domain/quote_location.h"
 #include "features/study/study_providers.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 LearningAnnotation annotationAt(qint64 start, qint64 end, QRgb color)
 {

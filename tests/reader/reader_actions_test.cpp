@@ -21,6 +21,7 @@
 #include "features/tablet/presentation/source_page.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,11 +36,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kText = s("We look up the word. Then we go on reading the page.\n\n");
 

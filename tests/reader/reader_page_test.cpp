@@ -15,6 +15,7 @@
 #include "features/study/study_providers.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/utf8.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -28,11 +29,6 @@ namespace kestrine::test {
 namespace {
 
 using namespace std::chrono_literals;
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 void lifecycle(Qt::ApplicationState state)
 {

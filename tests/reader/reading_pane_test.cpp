@@ -3,6 +3,7 @@
 #include "features/reader/presentation/reading_pane.h"
 #include "features/reader/presentation/windowed_reading_pane.h"
 #include "reader/reader_fixture.h"
+#include "support/utf8.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
@@ -18,11 +19,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QString longText(qsizetype count)
 {

@@ -1,16 +1,12 @@
 // The reader's split ratio in the metadata table.
 #include "documents/learning_fixture.h"
 #include "features/tablet/data/tablet_repository.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct RatioFixture : LearningFixture {
     std::optional<QString> stored(qint64 owner)

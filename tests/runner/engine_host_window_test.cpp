@@ -89,8 +89,8 @@ EngineProject project()
     return p;
 }
 
-const Win32Window::Point kOrigin { 10, 10 };
-const Win32Window::Size kSize { 1280, 720 };
+const Win32Window::Point kHostOrigin { 10, 10 };
+const Win32Window::Size kHostSize { 1280, 720 };
 
 TEST(EngineHostWindow, StartsTheEngineRegistersThePluginsInOrderAndShowsAtTheFirstFrame)
 {
@@ -98,7 +98,7 @@ TEST(EngineHostWindow, StartsTheEngineRegistersThePluginsInOrderAndShowsAtTheFir
     system.dpi = 144;
     EngineLog log;
     EngineHostWindow window(system, project(), fakeFactory(log, system));
-    ASSERT_TRUE(window.openWindow(QStringLiteral("vellumix_app"), kOrigin, kSize));
+    ASSERT_TRUE(window.openWindow(QStringLiteral("vellumix_app"), kHostOrigin, kHostSize));
 
     EXPECT_EQ(log.width, 1920);
     EXPECT_EQ(log.height, 1080);
@@ -129,7 +129,7 @@ TEST(EngineHostWindow, FailsToOpenWithoutEngineOrView)
         log.viewMissing = !engineMissing;
         {
             EngineHostWindow window(system, project(), fakeFactory(log, system));
-            EXPECT_FALSE(window.openWindow(QStringLiteral("vellumix_app"), kOrigin, kSize));
+            EXPECT_FALSE(window.openWindow(QStringLiteral("vellumix_app"), kHostOrigin, kHostSize));
             EXPECT_TRUE(log.registry->names().isEmpty()) << "nothing is registered";
             EXPECT_FALSE(log.nextFrame);
             EXPECT_FALSE(system.window(window.handle())->visible);
@@ -144,7 +144,7 @@ TEST(EngineHostWindow, TheEngineSeesMessagesFirst)
     FakeWindowSystem system;
     EngineLog log;
     EngineHostWindow window(system, project(), fakeFactory(log, system));
-    ASSERT_TRUE(window.openWindow(QStringLiteral("vellumix_app"), kOrigin, kSize));
+    ASSERT_TRUE(window.openWindow(QStringLiteral("vellumix_app"), kHostOrigin, kHostSize));
     const WindowHandle view = window.viewController()->view();
 
     // A message the engine answers never reaches the window's own handling.
@@ -167,7 +167,7 @@ TEST(EngineHostWindow, ClosingReleasesTheEngineDuringTheDestructionAndQuits)
     FakeWindowSystem system;
     EngineLog log;
     EngineHostWindow window(system, project(), fakeFactory(log, system));
-    ASSERT_TRUE(window.openWindow(QStringLiteral("vellumix_app"), kOrigin, kSize));
+    ASSERT_TRUE(window.openWindow(QStringLiteral("vellumix_app"), kHostOrigin, kHostSize));
     window.quitWhenClosed(true);
 
     system.send(window.handle(), WindowMessage(MessageKind::close));

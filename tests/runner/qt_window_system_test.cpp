@@ -14,8 +14,8 @@
 namespace kestrine::runner {
 namespace {
 
-const Win32Window::Point kOrigin { 10, 10 };
-const Win32Window::Size kSize { 640, 480 };
+const Win32Window::Point kSystemOrigin { 10, 10 };
+const Win32Window::Size kSystemSize { 640, 480 };
 
 TEST(QtWindowSystem, ActivationLeavesTheFocusWhereTheApplicationPutIt)
 {
@@ -31,7 +31,7 @@ TEST(QtWindowSystem, ActivationLeavesTheFocusWhereTheApplicationPutIt)
     for (const Case& c : cases) {
         QtWindowSystem windows;
         Win32Window window(windows);
-        ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kOrigin, kSize)) << c.name;
+        ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kSystemOrigin, kSystemSize)) << c.name;
         auto* content = new QWidget;
         auto* field = new QLineEdit(content);
         window.attachContent(windows.adopt(content));
@@ -62,7 +62,7 @@ TEST(QtWindowSystem, WindowsCarryTheProgramsIcon)
 {
     QtWindowSystem windows;
     Win32Window window(windows);
-    ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kOrigin, kSize));
+    ASSERT_TRUE(window.openWindow(QStringLiteral("t"), kSystemOrigin, kSystemSize));
     const QWidget* frame = windows.widget(window.handle());
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->testAttribute(Qt::WA_SetWindowIcon)) << "set on the window, not inherited";

@@ -1,16 +1,12 @@
 // Study cards: collecting quotes, candidates made from an analysis result, status and answer
 // changes, and the watched lists.
 #include "study/study_fixture.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 using StudyCardsTest = StudyTest;
 

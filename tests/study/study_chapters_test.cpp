@@ -1,6 +1,7 @@
 // Study chapters on a temporary database with the service stub: import, set-up, revision, analysis
 // and the editing of the chapter division.
 #include "study/study_fixture.h"
+#include "support/utf8.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -9,11 +10,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kOutdated = s("正文已修改，请选择新章节");
 const QString kAnnotationRefusal = s("修改后无法唯一定位已有批注，请保留批注原文或先处理该批注");

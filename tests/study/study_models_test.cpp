@@ -2,17 +2,13 @@
 #include "core/errors/app_failure.h"
 #include "features/quiz/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrine;
 
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Json parsed(const char* text)
 {

@@ -6,16 +6,12 @@
 #include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class StudyProvidersTest : public StudyTest {
 protected:

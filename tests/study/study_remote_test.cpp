@@ -1,16 +1,12 @@
 // The study service client against a loopback stub: every operation's request and reading, the
 // envelope check, list replies, the file and address rules and the long time limit.
 #include "study/study_fixture.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QString kServiceFailed = s("服务请求失败，请检查网络或稍后重试");
 

@@ -5,17 +5,13 @@
 #include "study/study_fixture.h"
 
 #include "support/fake_file_selector.h"
+#include "support/utf8.h"
 
 #include <QWidget>
 
 #include <memory>
 
 namespace kestrine::test {
-
-inline QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class StudyScreenTest : public StudyTest {
 protected:

@@ -24,11 +24,6 @@ QCoro::Task<SessionSnapshot> FixedSessionController::build()
     co_return *_snapshot;
 }
 
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    return QTest::qWaitFor(condition, timeoutMs);
-}
-
 bool areaHasColour(const QImage& picture, const QRect& area, const QColor& colour)
 {
     for (int y = area.top(); y <= area.bottom(); ++y) {

@@ -2,6 +2,7 @@
 
 #include "core/providers/provider_container.h"
 #include "features/auth/auth_providers.h"
+#include "support/wait.h"
 
 #include <QColor>
 #include <QImage>
@@ -34,10 +35,6 @@ public:
 private:
     std::optional<SessionSnapshot> _snapshot;
 };
-
-// Runs the event loop until `condition` holds, for at most `timeoutMs`; true when it held.
-// The limit only bounds a failing test: a busy machine may need many seconds for what is instant alone.
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000);
 
 // Whether some pixel of `area` in `picture` is close to `colour` (text is antialiased, so no pixel
 // need match exactly).

@@ -37,11 +37,6 @@ private:
     ScopedEnvironmentVariable _zone;
 };
 
-std::optional<QString> text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 const StubPart* partOf(const StubRequest& request, const std::string& name)
 {
     for (const StubPart& part : request.parts) {
@@ -75,10 +70,10 @@ TEST(ArticlePush, MetaHasItsTenKeysInOrderWithTheirKinds)
     SyncFixture f;
     f.acceptPushes();
     const qint64 note = f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-        { .title = text("Title \"quoted\""),
-            .fileName = text("n1.md"),
+        { .title = optionalText("Title \"quoted\""),
+            .fileName = optionalText("n1.md"),
             .sortOrder = qint64(3),
-            .syncId = text("sid-1"),
+            .syncId = optionalText("sid-1"),
             .version = qint64(3),
             .lastModifiedAt = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1'700'000'000)) }));
     f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("# 笔记\n正文"));
@@ -105,11 +100,11 @@ TEST(ArticlePush, MissingTimesAndOtherKindsOfArticle)
     // A book: meta only. Its change time is the clock's, its deletion time a local timestamp.
     const qint64 book = f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_BOOK") },
         { .sourceBookId = std::optional<qint64>(12),
-            .syncId = text("book_12"),
+            .syncId = optionalText("book_12"),
             .deletedAt = std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(1'600'000'000)) }));
     // A note without its file: the article content store's copy; a note with neither: meta only.
     const qint64 stored = f.addNote(QStringLiteral("gone"), std::nullopt);
-    await(f.db->update(ArticlesCompanion { .syncId = text("stored") }, ArticlesTable::id == stored));
+    await(f.db->update(ArticlesCompanion { .syncId = optionalText("stored") }, ArticlesTable::id == stored));
     await(ArticleFileStore::writeContent(
         f.container->read(appPathsProvider), QStringLiteral("stored"), QStringLiteral("from the store")));
     const qint64 bare = f.addNote(QStringLiteral("bare"), std::nullopt);
@@ -143,7 +138,7 @@ TEST(ArticlePush, ANoteWaitsForItsFolderAndIsQueuedAgain)
     EXPECT_EQ(first.retried, 1);
     EXPECT_TRUE(f.stub.requests().empty());
     const SyncQueueData waiting = f.task(QStringLiteral("article"), uuid);
-    EXPECT_EQ(waiting.errorMsg, text("folder not synced yet"));
+    EXPECT_EQ(waiting.errorMsg, optionalText("folder not synced yet"));
     EXPECT_EQ(waiting.retryCount, 1);
     EXPECT_EQ(waiting.nextRetryAt, f.clock->nowMs() + 2000);
     EXPECT_EQ(waiting.opType, QStringLiteral("update"));
@@ -168,7 +163,7 @@ TEST(ArticlePush, EveryPushIntoAFolderPostsTheFolderAndTakesTheServiceSyncId)
     f.acceptPushes();
     f.reply("POST", "/folders", Json { { "id", 9 }, { "name", "Bound" }, { "syncId", "  srv-9 " } });
     const qint64 folder = f.addFolder(QStringLiteral("Bound"));
-    await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(9), .syncId = text("local-9") },
+    await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(9), .syncId = optionalText("local-9") },
         FoldersTable::id == folder));
     const qint64 note = f.addNote(QStringLiteral("n"), folder);
     await(enqueueArticleChange(*f.container, note, kAdd));
@@ -177,7 +172,7 @@ TEST(ArticlePush, EveryPushIntoAFolderPostsTheFolderAndTakesTheServiceSyncId)
     ASSERT_EQ(creates.size(), 1u);
     EXPECT_EQ(creates[0].json(), (Json { { "name", "Bound" }, { "clientSyncId", "local-9" } }));
     EXPECT_EQ(SyncFixture::metaOf(f.pushes().at(0))["folderSyncId"], "srv-9");
-    EXPECT_EQ(f.folder(folder).syncId, text("  srv-9 "));
+    EXPECT_EQ(f.folder(folder).syncId, optionalText("  srv-9 "));
 }
 
 TEST(ArticlePush, AttachmentsGoOncePerNameAndTheirIdsAreWrittenBackAtOnce)
@@ -278,7 +273,7 @@ TEST(ArticlePush, FolderTasksCreateUpdateAndDelete)
     await(f.db->update(SyncQueueCompanion { .opType = kAdd, .syncStatus = QStringLiteral("pending") },
         SyncQueueTable::resourceUuid == uuid));
     EXPECT_EQ(f.flush().retried, 1);
-    EXPECT_EQ(f.task(QStringLiteral("folder"), uuid).errorMsg, text("folder not found"));
+    EXPECT_EQ(f.task(QStringLiteral("folder"), uuid).errorMsg, optionalText("folder not found"));
 }
 
 TEST(ArticleSyncGatewayContent, MissingTextIsNoneAndOtherFailuresPass)
@@ -288,7 +283,7 @@ TEST(ArticleSyncGatewayContent, MissingTextIsNoneAndOtherFailuresPass)
     stub.on("GET", "/api/api/article/a b/content.md",
         [](const StubRequest&) { return StubResponse::text("# Hello", "text/markdown"); });
     stub.onJson("GET", "/api/api/article/broken/content.md", Json { { "message", "x" } }, 500);
-    EXPECT_EQ(await(gateway.getContentMd(QStringLiteral("a b"))), text("# Hello"));
+    EXPECT_EQ(await(gateway.getContentMd(QStringLiteral("a b"))), optionalText("# Hello"));
     EXPECT_EQ(await(gateway.getContentMd(QStringLiteral("unknown"))), std::nullopt);
     EXPECT_THROW(await(gateway.getContentMd(QStringLiteral("broken"))), HttpException);
     // An id that would leave its path segment never becomes a request.
@@ -305,10 +300,10 @@ TEST(ArticleFileStoreTest, ContentLivesUnderTheArticlesFolder)
     EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/unknown")).isDir());
     await(ArticleFileStore::writeContent(paths, QStringLiteral("s1"), QStringLiteral("第一版")));
     await(ArticleFileStore::writeContent(paths, QStringLiteral("s1"), QStringLiteral("第二版")));
-    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), text("第二版"));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), optionalText("第二版"));
     // Replacing only where a copy exists: nothing is created for an id without one.
     EXPECT_TRUE(await(ArticleFileStore::replaceContentIfPresent(paths, QStringLiteral("s1"), QStringLiteral("锁定"))));
-    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), text("锁定"));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("s1"))), optionalText("锁定"));
     EXPECT_FALSE(await(ArticleFileStore::replaceContentIfPresent(paths, QStringLiteral("s2"), QStringLiteral("x"))));
     EXPECT_FALSE(QFileInfo::exists(articles + QStringLiteral("/s2")));
     // Names from the service are stored under their safe form, with a suffix made from the id when
@@ -318,8 +313,8 @@ TEST(ArticleFileStoreTest, ContentLivesUnderTheArticlesFolder)
     const QString suffix = QString::fromLatin1(
         QCryptographicHash::hash(QByteArrayLiteral("a:b"), QCryptographicHash::Sha256).toHex().left(8));
     EXPECT_TRUE(QFileInfo(articles + QStringLiteral("/a_b-") + suffix + QStringLiteral("/content.md")).isFile());
-    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("a:b"))), text("colon"));
-    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("a_b"))), text("underscore"));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("a:b"))), optionalText("colon"));
+    EXPECT_EQ(await(ArticleFileStore::readContent(paths, QStringLiteral("a_b"))), optionalText("underscore"));
     for (const char* bad : { "", ".", "..", "a/b", "a\\b", "../../x" }) {
         const QString id = QString::fromUtf8(bad);
         EXPECT_EQ(await(ArticleFileStore::readContent(paths, id)), std::nullopt) << bad;

@@ -13,11 +13,6 @@ using namespace kestrine::test;
 
 namespace {
 
-std::optional<QString> text(const char* s)
-{
-    return QString::fromUtf8(s);
-}
-
 // The folder list, and each folder's library list by its id.
 void serveLibrary(SyncFixture& f, const Json& folders, std::map<std::string, Json> libraries)
 {
@@ -70,8 +65,8 @@ TEST(LibraryPull, FoldersBindBySyncIdThenRemoteIdThenNameIgnoringCase)
 {
     SyncFixture f;
     const qint64 bySync = f.addFolder(QStringLiteral("A"));
-    await(f.db->update(
-        FoldersCompanion { .remoteId = std::optional<qint64>(5), .syncId = text("s-a") }, FoldersTable::id == bySync));
+    await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(5), .syncId = optionalText("s-a") },
+        FoldersTable::id == bySync));
     const qint64 byRemote = f.addFolder(QStringLiteral("B"));
     await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(60) }, FoldersTable::id == byRemote));
     const qint64 byName = f.addFolder(QStringLiteral("Reading"));
@@ -89,7 +84,7 @@ TEST(LibraryPull, FoldersBindBySyncIdThenRemoteIdThenNameIgnoringCase)
     EXPECT_EQ(f.folder(bySync).remoteId, std::optional<qint64>(50));
     EXPECT_EQ(f.folder(bySync).name, QStringLiteral("A2"));
     EXPECT_EQ(f.folder(bySync).sortOrder, std::optional<qint64>(2));
-    EXPECT_EQ(f.folder(byRemote).syncId, text("s-b"));
+    EXPECT_EQ(f.folder(byRemote).syncId, optionalText("s-b"));
     EXPECT_EQ(f.folder(byName).remoteId, std::optional<qint64>(70));
     EXPECT_EQ(f.folder(byName).name, QStringLiteral("READING"));
     EXPECT_EQ(f.folder(deleted).remoteId, std::optional<qint64>(75));
@@ -97,8 +92,8 @@ TEST(LibraryPull, FoldersBindBySyncIdThenRemoteIdThenNameIgnoringCase)
     const Folder created = rows.back();
     EXPECT_EQ(created.name, QStringLiteral("New"));
     EXPECT_EQ(created.remoteId, std::optional<qint64>(80));
-    EXPECT_EQ(created.syncId, text("s-new"));
-    EXPECT_EQ(created.userId, text("7"));
+    EXPECT_EQ(created.syncId, optionalText("s-new"));
+    EXPECT_EQ(created.userId, optionalText("7"));
     EXPECT_FALSE(created.isLocalOnly);
     EXPECT_FALSE(created.parentId.has_value());
 }
@@ -128,19 +123,19 @@ TEST(LibraryPull, KeysTextsAndNamesThatLookAlike)
     const Folder folder
         = await(selectSingle<FoldersTable>(*f.db, { .where = FoldersTable::remoteId == qint64(50) })).value();
     const Article one = articleWithSyncId(f, QStringLiteral("k1")).value();
-    EXPECT_EQ(one.fileName, text("k1.md"));
-    EXPECT_EQ(one.title, text("One"));
+    EXPECT_EQ(one.fileName, optionalText("k1.md"));
+    EXPECT_EQ(one.title, optionalText("One"));
     EXPECT_EQ(one.serverArticleId, std::optional<qint64>(11));
     EXPECT_EQ(one.folderId, std::optional<qint64>(folder.id));
     EXPECT_EQ(one.sourceType, QStringLiteral("NOTE"));
     EXPECT_EQ(one.syncStatus, QStringLiteral("synced"));
     EXPECT_FALSE(one.userId.has_value());
-    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("22"))->fileName, text("22.md"));
-    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("i3"))->fileName, text("i3.md"));
+    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("22"))->fileName, optionalText("22.md"));
+    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("i3"))->fileName, optionalText("i3.md"));
     EXPECT_FALSE(articleWithSyncId(f, QString()).has_value());
     const QString digest = QString::fromLatin1(
         QCryptographicHash::hash(QByteArrayLiteral("a:b"), QCryptographicHash::Sha256).toHex().left(8));
-    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("a*b"))->fileName, text("a_b.md"));
+    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("a*b"))->fileName, optionalText("a_b.md"));
     EXPECT_EQ(articleWithSyncId(f, QStringLiteral("a:b"))->fileName, QStringLiteral("a_b-") + digest + ".md");
 
     EXPECT_EQ(noteFile(f, QStringLiteral("k1")), "text k1");
@@ -170,7 +165,7 @@ TEST(LibraryPull, AKeyThatCannotBeRequestedSkipsOnlyItsOwnText)
     EXPECT_TRUE(result.foldersCompleted);
     EXPECT_EQ(result.textFailures, 1);
     EXPECT_FALSE(result.allDone());
-    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("x/y"))->fileName, text("x_y.md"));
+    EXPECT_EQ(articleWithSyncId(f, QStringLiteral("x/y"))->fileName, optionalText("x_y.md"));
     EXPECT_EQ(noteFile(f, QStringLiteral("x_y")), "<missing>");
     EXPECT_EQ(noteFile(f, QStringLiteral("k2")), "k2");
     EXPECT_EQ(f.refreshCounter(), 1);
@@ -180,16 +175,16 @@ TEST(LibraryPull, AMatchedNoteKeepsItsOwnFile)
 {
     SyncFixture f;
     const qint64 row = f.addNote(QStringLiteral("local-note"), std::nullopt);
-    await(f.db->update(
-        ArticlesCompanion { .syncId = text("0b7e0d8c-0000-4000-8000-000000000001") }, ArticlesTable::id == row));
+    await(f.db->update(ArticlesCompanion { .syncId = optionalText("0b7e0d8c-0000-4000-8000-000000000001") },
+        ArticlesTable::id == row));
     f.writeNoteFile(QStringLiteral("local-note"), QStringLiteral("unpushed edit"));
     serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" } } }),
         { { "50",
             Json::array({ { { "id", "i" }, { "syncId", "0b7e0d8c-0000-4000-8000-000000000001" },
                 { "name", "Renamed" } } }) } });
     EXPECT_TRUE(f.pull().foldersCompleted);
-    EXPECT_EQ(f.article(row).fileName, text("local-note.md"));
-    EXPECT_EQ(f.article(row).title, text("Renamed"));
+    EXPECT_EQ(f.article(row).fileName, optionalText("local-note.md"));
+    EXPECT_EQ(f.article(row).title, optionalText("Renamed"));
     EXPECT_EQ(noteFile(f, QStringLiteral("local-note")), "unpushed edit");
     EXPECT_TRUE(f.stub.requestsTo("/api/api/article/0b7e0d8c-0000-4000-8000-000000000001/content.md").empty());
 }
@@ -333,7 +328,7 @@ TEST(LibraryPull, AFolderWithAnEmptySyncIdGetsOneAndItsNotesGoOut)
         f.acceptPushes();
         if (storedEmpty) {
             const qint64 old = f.addFolder(QStringLiteral("F"));
-            await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(50), .syncId = text("") },
+            await(f.db->update(FoldersCompanion { .remoteId = std::optional<qint64>(50), .syncId = optionalText("") },
                 FoldersTable::id == old));
         }
         serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" }, { "syncId", "" } } }),
@@ -364,7 +359,7 @@ TEST(LibraryPull, ADeletedNoteHoldingTheKeyIsRevived)
 {
     SyncFixture f;
     const qint64 row = f.addNote(QStringLiteral("k1"), std::nullopt);
-    await(f.db->update(ArticlesCompanion { .syncId = text("k1"),
+    await(f.db->update(ArticlesCompanion { .syncId = optionalText("k1"),
                            .deletedAt = std::optional<QDateTime>(QDateTime::fromMSecsSinceEpoch(1'700'000'000'000)) },
         ArticlesTable::id == row));
     serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" }, { "syncId", "s-f" } } }),
@@ -377,7 +372,7 @@ TEST(LibraryPull, ADeletedNoteHoldingTheKeyIsRevived)
     EXPECT_TRUE(result.foldersCompleted) << result.failure.toStdString();
     const Article revived = f.article(row);
     EXPECT_FALSE(revived.deletedAt.has_value());
-    EXPECT_EQ(revived.title, text("Back"));
+    EXPECT_EQ(revived.title, optionalText("Back"));
     EXPECT_EQ(revived.folderId, std::optional<qint64>(folderRows(f).at(0).id));
     EXPECT_TRUE(articleWithSyncId(f, QStringLiteral("k2")).has_value());
     EXPECT_EQ(noteFile(f, QStringLiteral("k2")), "2");

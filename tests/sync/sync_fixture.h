@@ -7,8 +7,15 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace kestrine::test {
+
+// A text written in a test's source as the value of an optional column.
+inline std::optional<QString> optionalText(const char* text)
+{
+    return QString::fromUtf8(text);
+}
 
 // A signed-in notes library (user 7) with the sync routines on its container, and a service stub
 // that accepts folder creations and article pushes unless a test answers otherwise.

@@ -3,6 +3,7 @@
 #include "features/tablet/data/asset_store.h"
 #include "support/failure_text.h"
 #include "support/test_environment.h"
+#include "support/utf8.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,11 +12,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 template <class T> QString failure(QCoro::Task<T>&& task)
 {

@@ -14,6 +14,7 @@
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 #include "support/fake_file_selector.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
@@ -34,11 +35,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class CapturePageTest : public TabletTest {
 protected:

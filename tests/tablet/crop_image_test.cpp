@@ -2,6 +2,7 @@
 #include "core/errors/error_text.h"
 #include "features/tablet/presentation/crop_image.h"
 #include "support/failure_text.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
@@ -12,11 +13,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QImage decoded(const QByteArray& bytes)
 {

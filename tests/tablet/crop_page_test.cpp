@@ -5,6 +5,7 @@
 #include "features/tablet/presentation/crop_range_slider.h"
 #include "support/app_harness.h"
 #include "support/test_environment.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
@@ -17,11 +18,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 QCoro::Task<> cropPageAwait(Navigator* navigator, QByteArray bytes, std::optional<std::any>* answer, bool* done)
 {

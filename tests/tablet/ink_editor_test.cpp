@@ -12,6 +12,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QLabel>
@@ -26,11 +27,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A stylus with a pressure range, and its eraser end.
 QPointingDevice& inkStylus(bool eraser = false)

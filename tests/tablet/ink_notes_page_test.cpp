@@ -12,6 +12,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/pending_result.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QFile>
@@ -23,11 +24,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class InkNotesPageTest : public TabletTest {
 protected:

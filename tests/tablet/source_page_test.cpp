@@ -12,6 +12,7 @@
 #include "shared/pdf/pdf_viewer.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/pending_result.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <QBuffer>
@@ -25,11 +26,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // A PDF of `pages` pages, made here.
 QByteArray sourcePdf(int pages)

@@ -1,15 +1,11 @@
 // Ink notes and their assets in the tablet repository.
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 const QByteArray kPreview("preview-png");
 

@@ -2,6 +2,7 @@
 #include "core/errors/app_failure.h"
 #include "features/tablet/domain/capture_draft.h"
 #include "features/tablet/domain/tablet_models.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // The message of the decoding failure, "" when it decodes, "type" for a kind mismatch.
 QString decodeFailure(const std::string& file)

@@ -1,16 +1,12 @@
 // Source pages, page import and capture drafts in the tablet repository.
 #include "support/failure_text.h"
+#include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 constexpr qint64 kLimit = 10 * 1024 * 1024;
 const char* const kCheckPages = "请校对每页正文（最多 10 页，每张图片不超过 10 MB）";

@@ -7,6 +7,7 @@
 #include "features/study/study_providers.h"
 #include "features/tablet/tablet_providers.h"
 #include "support/fake_file_selector.h"
+#include "support/utf8.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -17,11 +18,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 class TabletProvidersTest : public TabletTest {
 protected:

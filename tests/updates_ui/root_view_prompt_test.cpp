@@ -34,7 +34,7 @@ using namespace kestrine;
 
 namespace {
 
-const std::string kVersionPath = "/uploads/ver/version.json";
+const std::string kPromptVersionPath = "/uploads/ver/version.json";
 
 // The root view on a container whose service is a loopback stub and whose clock the test moves.
 class RootViewPromptTest : public ::testing::Test {
@@ -80,7 +80,7 @@ protected:
         }
         app->show();
     }
-    void publish(qint64 latest) { service.onJson("GET", kVersionPath, Json { { "latestVersionCode", latest } }); }
+    void publish(qint64 latest) { service.onJson("GET", kPromptVersionPath, Json { { "latestVersionCode", latest } }); }
 
     OverlayHost* host() const { return app->overlays(); }
     StartupUpdateCheck* check() const { return app->startupUpdateCheck(); }
@@ -123,7 +123,7 @@ TEST_F(RootViewPromptTest, APromptOpenFromTheFirstFrameStopsTheCheckAfterElevenA
     idle();
     EXPECT_EQ(check()->attempts(), StartupUpdateCheck::kMaxAttempts);
     EXPECT_FALSE(check()->hasRun());
-    EXPECT_TRUE(service.requestsTo(kVersionPath).empty());
+    EXPECT_TRUE(service.requestsTo(kPromptVersionPath).empty());
     EXPECT_EQ(promptCount(), 1);
 }
 
@@ -132,7 +132,7 @@ TEST_F(RootViewPromptTest, RejectionsShowOnePromptAndTheLocalModeMutesItUntilASi
     publish(3);
     open();
     ASSERT_TRUE(test::waitUntil([&] { return check()->hasRun() && !check()->isRunning(); }));
-    EXPECT_EQ(service.requestsTo(kVersionPath).size(), 1u);
+    EXPECT_EQ(service.requestsTo(kPromptVersionPath).size(), 1u);
     EXPECT_EQ(host()->modalCount(), 0); // up to date: the start-up check says nothing
 
     for (int i = 0; i < 3; ++i) {

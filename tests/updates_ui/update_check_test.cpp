@@ -38,7 +38,7 @@ using namespace kestrine;
 
 namespace {
 
-const std::string kVersionPath = "/uploads/ver/version.json";
+const std::string kCheckVersionPath = "/uploads/ver/version.json";
 const std::string kPackagePath = "/files/Kestrine-1.0.1.zip";
 const std::string kPackageBytes = "PK\x03\x04 the installer package";
 // MD5 of kPackageBytes, in upper case.
@@ -157,7 +157,7 @@ protected:
     }
 
     PageContext context() { return PageContext { container.get(), nullptr, host }; }
-    void publish(const Json& body) { service.onJson("GET", kVersionPath, body); }
+    void publish(const Json& body) { service.onJson("GET", kCheckVersionPath, body); }
 
     UpdateDialog* updateDialog() const { return qobject_cast<UpdateDialog*>(host->topModalContent()); }
     AlertDialog* alertDialog() const { return qobject_cast<AlertDialog*>(host->topModalContent()); }
@@ -235,12 +235,12 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
         { "not an object", [&] { publish(Json::parse("[4]")); } },
         { "server error",
             [&] {
-                service.on("GET", kVersionPath,
+                service.on("GET", kCheckVersionPath,
                     [](const test::StubRequest&) { return test::StubResponse::text("down", "text/plain", 500); });
             } },
         { "not json",
             [&] {
-                service.on("GET", kVersionPath,
+                service.on("GET", kCheckVersionPath,
                     [](const test::StubRequest&) { return test::StubResponse::text("<html>", "text/html"); });
             } },
     };
@@ -259,7 +259,7 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
         host->hideCurrentSnackBar();
     }
     // The request itself: a plain GET of the version file, asking for JSON, without a token.
-    const auto requests = service.requestsTo(kVersionPath);
+    const auto requests = service.requestsTo(kCheckVersionPath);
     ASSERT_FALSE(requests.empty());
     EXPECT_EQ(requests.back().header("accept"), std::optional<std::string>("application/json"));
     EXPECT_FALSE(requests.back().header("satoken").has_value());
@@ -269,7 +269,7 @@ TEST_F(UpdateCheckTest, FailuresAreToldOnlyByTheManualCheck)
 // check once that clock passed 10 s, without any real waiting.
 TEST_F(UpdateCheckTest, AStalledVersionFileTimesOutOnTheRunsClock)
 {
-    service.stall("GET", kVersionPath);
+    service.stall("GET", kCheckVersionPath);
     const std::shared_ptr<AppUpdateService> updates = container->read(appUpdateServiceProvider);
     std::optional<UpdateStatus> status;
     std::exception_ptr error;

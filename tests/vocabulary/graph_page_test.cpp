@@ -18,6 +18,7 @@
 #include "support/service_replies.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
+#include "support/utf8.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,11 +32,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 Json graphPageNode(const std::string& id, const std::string& category, Json extra = Json::object())
 {

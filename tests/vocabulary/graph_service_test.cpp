@@ -6,16 +6,12 @@
 #include "support/service_replies.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(GraphModels, DefaultsOfNodesAndEdges)
 {

@@ -5,16 +5,12 @@
 #include "core/persistence/persistence_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "support/app_harness.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 TEST(VocabularyTables, LabelsAndStatuses)
 {

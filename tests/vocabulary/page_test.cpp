@@ -23,6 +23,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
+#include "support/utf8.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -39,11 +40,6 @@
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 // Speech that only records what it was asked to say.
 class RecordingTts final : public TtsService {

@@ -5,16 +5,12 @@
 #include "core/errors/app_failure.h"
 #include "features/vocabulary/data/local_vocabulary_repository.h"
 #include "support/app_harness.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
 namespace {
-
-QString s(const char* text)
-{
-    return QString::fromUtf8(text);
-}
 
 struct RepositoryTest : ::testing::Test {
     VocabularyFixture f;
