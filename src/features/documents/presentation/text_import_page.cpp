@@ -34,7 +34,7 @@ const QString kSaveLabel = QStringLiteral("保存并开始阅读");
 const QString kMissingInput = QStringLiteral("请填写标题和正文");
 const QString kSaveFailed = QStringLiteral("保存失败，内容已保留，请重试");
 
-constexpr int kMaxTitleLength = 200;
+constexpr int kMaxImportTitleLength = 200;
 constexpr int kMaxFormWidth = 900;
 constexpr char16_t kBookIcon = icons::kBook;
 
@@ -82,15 +82,15 @@ void TextImportPage::setupForm(QWidget* form)
     column->addWidget(fieldLabel(kTitleLabel, form));
     _titleField = new QLineEdit(form);
     _titleField->setObjectName(QStringLiteral("titleField"));
-    _titleField->setMaxLength(kMaxTitleLength);
+    _titleField->setMaxLength(kMaxImportTitleLength);
     _titleField->setPlaceholderText(kTitleLabel);
     _titleField->setMinimumHeight(48);
     column->addWidget(_titleField);
-    _titleCounter = fieldLabel(QStringLiteral("0/%1").arg(kMaxTitleLength), form);
+    _titleCounter = fieldLabel(QStringLiteral("0/%1").arg(kMaxImportTitleLength), form);
     _titleCounter->setAlignment(Qt::AlignRight);
     column->addWidget(_titleCounter);
     connect(_titleField, &QLineEdit::textChanged, this, [this](const QString& text) {
-        _titleCounter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxTitleLength));
+        _titleCounter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kMaxImportTitleLength));
     });
 
     column->addWidget(fieldLabel(kBodyLabel, form));

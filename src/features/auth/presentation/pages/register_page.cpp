@@ -36,26 +36,26 @@ Q_LOGGING_CATEGORY(lcRegisterPage, "kestrine.auth.register", QtWarningMsg)
 
 namespace {
 
-const QString kCardTitle = QStringLiteral("创建账号");
-const QString kCardSubtitle = QStringLiteral("注册你的 Kestrine 澄笺 账号，开始学习之旅");
+const QString kRegisterCardTitle = QStringLiteral("创建账号");
+const QString kRegisterCardSubtitle = QStringLiteral("注册你的 Kestrine 澄笺 账号，开始学习之旅");
 const QString kUsernameLabel = QStringLiteral("用户名");
 const QString kUsernameHint = QStringLiteral("3-50 个字符");
-const QString kEmailLabel = QStringLiteral("邮箱地址");
-const QString kEmailHint = QStringLiteral("you@example.com");
-const QString kPasswordLabel = QStringLiteral("密码");
-const QString kPasswordHint = QStringLiteral("至少 6 位");
+const QString kRegisterEmailLabel = QStringLiteral("邮箱地址");
+const QString kRegisterEmailHint = QStringLiteral("you@example.com");
+const QString kRegisterPasswordLabel = QStringLiteral("密码");
+const QString kRegisterPasswordHint = QStringLiteral("至少 6 位");
 const QString kConfirmLabel = QStringLiteral("确认密码");
 const QString kConfirmHint = QStringLiteral("再次输入密码");
 const QString kNicknameLabel = QStringLiteral("昵称（可选）");
 const QString kNicknameHint = QStringLiteral("显示名称");
-const QString kSubmit = QStringLiteral("注册");
+const QString kRegisterSubmit = QStringLiteral("注册");
 const QString kHaveAccount = QStringLiteral("已有账号？");
 const QString kToLogin = QStringLiteral("去登录");
 
 const QString kUsernameRequired = QStringLiteral("请输入用户名");
 const QString kUsernameLength = QStringLiteral("用户名需 3-50 个字符");
 const QString kEmailInvalid = QStringLiteral("邮箱格式不正确");
-const QString kPasswordRequired = QStringLiteral("请输入密码");
+const QString kRegisterPasswordRequired = QStringLiteral("请输入密码");
 const QString kConfirmMismatch = QStringLiteral("两次输入的密码不一致");
 const QString kRegistered = QStringLiteral("注册成功，请登录");
 const QString kRegisterFailed = QStringLiteral("注册失败，请稍后重试");
@@ -133,7 +133,7 @@ void RegisterPage::setupLayout()
 
 QWidget* RegisterPage::setupCard()
 {
-    auto* card = new AuthCard(kCardTitle, kCardSubtitle, this);
+    auto* card = new AuthCard(kRegisterCardTitle, kRegisterCardSubtitle, this);
     QVBoxLayout* body = card->body();
 
     _username = new AuthTextField({ .label = kUsernameLabel,
@@ -141,20 +141,20 @@ QWidget* RegisterPage::setupCard()
                                       .icon = icons::kPerson,
                                       .validator = [](const QString& text) { return validateUsername(text); } },
         card);
-    _email = new AuthTextField({ .label = kEmailLabel,
-                                   .hint = kEmailHint,
+    _email = new AuthTextField({ .label = kRegisterEmailLabel,
+                                   .hint = kRegisterEmailHint,
                                    .icon = icons::kEmail,
                                    .validator = [](const QString& text) { return validateEmail(text); } },
         card);
     _email->edit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
-    _password = new AuthTextField({ .label = kPasswordLabel,
-                                      .hint = kPasswordHint,
+    _password = new AuthTextField({ .label = kRegisterPasswordLabel,
+                                      .hint = kRegisterPasswordHint,
                                       .icon = icons::kLock,
                                       .secret = true,
                                       .revealButton = true,
                                       .validator = [](const QString& text) -> std::optional<QString> {
                                           if (text.isEmpty()) {
-                                              return kPasswordRequired;
+                                              return kRegisterPasswordRequired;
                                           }
                                           return std::nullopt;
                                       } },
@@ -197,7 +197,7 @@ QWidget* RegisterPage::setupCard()
     _errorBox->hide();
     body->addWidget(_errorBox);
 
-    _submitButton = new AuthSubmitButton(kSubmit, card);
+    _submitButton = new AuthSubmitButton(kRegisterSubmit, card);
     connect(_submitButton, &QPushButton::clicked, this, &RegisterPage::startSubmit);
     body->addWidget(_submitButton);
 

@@ -20,7 +20,7 @@ namespace kestrine {
 
 namespace {
 
-const QString kSubtitle = QStringLiteral("从一篇外刊、一段原著、一个生词开始，把语言学习变成可持续的成长记录。");
+const QString kPanelSubtitle = QStringLiteral("从一篇外刊、一段原著、一个生词开始，把语言学习变成可持续的成长记录。");
 
 struct Feature {
     char16_t icon;
@@ -123,7 +123,7 @@ BrandPanel::BrandPanel(QWidget* parent)
     title->setWordWrap(true);
     layout->addWidget(title);
 
-    auto* subtitle = new QLabel(kSubtitle, this);
+    auto* subtitle = new QLabel(kPanelSubtitle, this);
     subtitle->setObjectName(QStringLiteral("brandSubtitle"));
     subtitle->setFont(AppTypography::font(AppTypography::Role::BodyLarge));
     subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::css(auth_style::kMuted)));
