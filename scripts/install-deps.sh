@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The one list of Debian 12 packages that Kestrine builds, runs and tests with.
 # Idempotent: installs only what is missing, refreshing the package lists once when needed.
-# --fuzz also installs what the fuzz targets of fuzz/ need (libFuzzer's runtime); nothing else asks
-# for it.
+# --fuzz also installs what the fuzz targets of fuzz/ need (libFuzzer's runtime), --profile what
+# scripts/startup_functions.sh records a start with (valgrind); nothing else asks for them.
 set -euo pipefail
 
 packages=(
@@ -31,9 +31,10 @@ packages=(
   qt6-translations-l10n
 )
 
-if [ "${1:-}" = --fuzz ]; then
-  packages+=(libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  --fuzz) packages+=(libclang-rt-14-dev) ;;
+  --profile) packages+=(valgrind) ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -15,5 +15,6 @@ if command -v gnome-keyring-daemon >/dev/null; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
-jobs="$(nproc)"
+# Most tests wait on their event loop more than they compute: four per core keep the cores busy.
+jobs="$(( $(nproc) * 4 ))"
 ctest --output-on-failure -j "$jobs" "$@"
