@@ -119,6 +119,13 @@ TEST_F(SessionTest, AStoredTokenWithoutItsUserRowIsCleared)
     EXPECT_EQ(await(store()->readUserId()), std::nullopt);
 }
 
+TEST_F(SessionTest, WithoutAStoredUserTheRestoreLeavesTheSecureStoreAlone)
+{
+    // A store that fails every call: the restore must not need it when no session was kept.
+    secure->failing = true;
+    EXPECT_EQ(await(repo()->restoreSession()), SessionSnapshot::empty());
+}
+
 TEST_F(SessionTest, SignInKeepsTheLevelChosenOnThisDevice)
 {
     storeUserRow(5, 5, true);

@@ -52,9 +52,14 @@ QString AuthRepositoryImpl::llmApiKeyEntry(qint64 userId)
 
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreSession()
 {
-    const std::optional<QString> token = co_await _sessionStore->readToken();
+    // Without a stored user no token makes a session, so the keychain (and the libraries it loads)
+    // is left alone at the local learner's start.
     const std::optional<qint64> userId = co_await _sessionStore->readUserId();
-    if (!token || token->isEmpty() || !userId) {
+    if (!userId) {
+        co_return SessionSnapshot::empty();
+    }
+    const std::optional<QString> token = co_await _sessionStore->readToken();
+    if (!token || token->isEmpty()) {
         co_return SessionSnapshot::empty();
     }
     std::optional<LocalUser> row = co_await findLocalUser(*userId);
