@@ -1,8 +1,9 @@
-# Precompiled headers for the unoptimised build with clang. Two thirds of a file's compile time went
-# into parsing Qt, the standard library, JSON and the test framework anew, and into instantiating
-# their templates; clang loads a precompiled header lazily, so a file pays only for what it uses
-# (a library file 2.3 s instead of 4.9, a test file 10 s instead of 21). GCC reads its precompiled
-# headers whole: there they made the cold build several times slower, so it compiles without.
+# Precompiled headers for clang builds (the tests' and the fuzz targets'). Two thirds of a file's
+# compile time went into parsing Qt, the standard library, JSON and the test framework anew, and
+# into instantiating their templates; clang loads a precompiled header lazily, so a file pays only
+# for what it uses (a library file 2.3 s instead of 4.9, a test file 10 s instead of 21). GCC reads
+# its precompiled headers whole: there they made the cold build several times slower, so it
+# compiles without.
 option(KESTRINE_PCH "Precompile the third-party headers in clang builds" ON)
 set(KESTRINE_USE_PCH OFF)
 if(KESTRINE_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

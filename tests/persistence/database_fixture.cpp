@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

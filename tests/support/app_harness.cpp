@@ -8,7 +8,6 @@
 #include "features/auth/auth_providers.h"
 
 #include <QCoreApplication>
-#include <QTest>
 
 #include <cstdlib>
 

@@ -9,8 +9,6 @@
 #include <QRect>
 #include <QSize>
 
-#include <functional>
-
 #include <memory>
 #include <optional>
 #include <vector>
