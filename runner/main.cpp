@@ -4,6 +4,7 @@
 #include "debug_console.h"
 #include "engine_project.h"
 #include "entry_arguments.h"
+#include "font_configuration.h"
 #include "linux_console_system.h"
 #include "platform/startup_marks.h"
 #include "program_icon.h"
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     using namespace kestrine::runner;
     const double startupOrigin = kestrine::platform::steadyClockMs();
     kestrine::platform::markStartup("program entered", startupOrigin);
+    FontConfiguration::loadInBackground();
 
     LinuxConsoleSystem console;
     prepareConsole(console);

@@ -1,5 +1,6 @@
 #include "qt_engine.h"
 
+#include "font_configuration.h"
 #include "platform/startup_marks.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,7 @@ void QtEngine::runEntry()
     if (!_view) {
         return;
     }
+    FontConfiguration::waitUntilLoaded();
     // The arguments as one JSON array of texts, for checks of what the library was started with.
     qCDebug(lcEngine).noquote()
         << "entry arguments:"

@@ -13,7 +13,7 @@ packages=(
   # Qt 6 and the modules the application uses
   qt6-base-dev qt6-base-private-dev qt6-svg-dev qt6-pdf-dev qt6-speech-dev qt6-speech-flite-plugin
   qt6-positioning-dev qt6-declarative-dev qt6-webengine-dev qt6-qpa-plugins libqt6opengl6-dev
-  libgl-dev libvulkan-dev libxcb1-dev
+  libgl-dev libvulkan-dev libxcb1-dev libfontconfig-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   # storage, crypto, formats
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev

@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace kestrine {
@@ -141,15 +142,19 @@ void VellumixApp::afterNextFrame(std::function<void()> callback)
 
 void VellumixApp::afterFirstPage(std::function<void()> callback)
 {
+    // Started on the turn after that frame's own callbacks, which it would otherwise hold up.
+    auto afterFrame = [this, callback = std::move(callback)]() {
+        afterNextFrame([this, callback]() { QTimer::singleShot(0, this, callback); });
+    };
     if (_router->location() != locations::splash()) {
-        afterNextFrame(std::move(callback));
+        afterFrame();
         return;
     }
     auto waiting = std::make_shared<QMetaObject::Connection>();
-    *waiting = connect(_router.get(), &AppRouter::changed, this, [this, waiting, callback = std::move(callback)]() {
+    *waiting = connect(_router.get(), &AppRouter::changed, this, [this, waiting, afterFrame = std::move(afterFrame)]() {
         if (_router->location() != locations::splash()) {
             disconnect(*waiting);
-            afterNextFrame(callback);
+            afterFrame();
         }
     });
 }

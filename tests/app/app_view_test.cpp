@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using namespace kestrine;
 
 namespace {
@@ -197,6 +200,19 @@ TEST(AppView, RunsFrameCallbacksAfterTheNextPaint)
     harness.app().afterNextFrame([&runs] { ++runs; });
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(test::waitUntil([&] { return runs == 1; }));
+}
+
+// Work that waits for the first page starts on the turn after that frame's own callbacks (the
+// start-up line "first page painted" among them), which it would otherwise hold up.
+TEST(AppView, StartsFirstPageWorkAfterTheFramesOwnCallbacks)
+{
+    test::AppHarness harness({ test::fixedSession(SessionSnapshot::local()) });
+    ASSERT_TRUE(test::waitUntil([&] { return harness.router().location() == "/notes"; }));
+    std::vector<std::string> order;
+    harness.app().afterFirstPage([&order] { order.push_back("first page"); });
+    harness.app().afterNextFrame([&order] { order.push_back("frame"); });
+    ASSERT_TRUE(test::waitUntil([&] { return order.size() == 2; }));
+    EXPECT_EQ(order, (std::vector<std::string> { "frame", "first page" }));
 }
 
 TEST(AppView, RunsFrameCallbacksWhenOpaquePagesCoverTheView)

@@ -6,7 +6,9 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/navigation/page_context.h"
+#include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_drag_auto_scroll.h"
 #include "features/notes/presentation/library/notes_left_panel.h"
 #include "features/notes/presentation/library/notes_library_page.h"
@@ -19,6 +21,7 @@
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "features/notes/presentation/library/notes_row_list.h"
 #include "features/notes/presentation/library/notes_row_menu.h"
+#include "features/notes/presentation/library/notes_sentences_tab.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/elided_label.h"
 #include "shared/widgets/overlay_host.h"
@@ -165,6 +168,36 @@ TEST_F(NotesLibraryPageTest, SwitchesLayoutWithItsOwnWidthAndKeepsTheSelection)
     EXPECT_EQ(page->currentLayout(), Layout::Phone);
     EXPECT_NE(page->phoneView(), nullptr);
     EXPECT_EQ(state()->_selectedDocId, QStringLiteral("n1"));
+}
+
+// The page builds one layout, for the first width it is given: none for the default width of a
+// widget not yet laid out, and no editor until a note opens (or a right panel tab that does not show).
+TEST_F(NotesLibraryPageTest, BuildsOnlyWhatItsFirstWidthShows)
+{
+    page = new NotesLibraryPage(PageContext { fixture.container.get(), nullptr, overlays });
+    EXPECT_EQ(page->currentLayout(), Layout::None);
+    EXPECT_TRUE(page->findChildren<QWidget*>().isEmpty());
+    page->resize(1440, 800);
+    page->show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->currentLayout(), Layout::Desktop);
+    EXPECT_EQ(page->findChild<NotesEditorColumn*>(), nullptr);
+    EXPECT_EQ(state()->editor(), nullptr);
+    ASSERT_NE(page->rightPanel(), nullptr);
+    EXPECT_EQ(page->rightPanel()->findChild<NotesSentencesTab*>(), nullptr);
+    EXPECT_EQ(page->rightPanel()->findChild<NotesAttachmentsTab*>(), nullptr);
+
+    state()->onSelectDoc(QStringLiteral("n1"), noteArticle, QStringLiteral("First note"));
+    ASSERT_NE(page->findChild<NotesEditorColumn*>(), nullptr);
+    ASSERT_NE(state()->editor(), nullptr);
+    EXPECT_TRUE(state()->editor()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return state()->editor()->session()->noteId() == QStringLiteral("n1"); }));
+    NotesRightPanel* panel = page->rightPanel();
+    panel->setActiveTab(NotesRightPanel::Tab::Attachment);
+    auto* attachments = panel->findChild<NotesAttachmentsTab*>();
+    ASSERT_NE(attachments, nullptr);
+    EXPECT_TRUE(waitUntil([attachments] { return attachments->isVisible(); }));
+    EXPECT_EQ(panel->findChild<NotesSentencesTab*>(), nullptr);
 }
 
 TEST_F(NotesLibraryPageTest, RightPanelResizeIsClampedToItsBounds)

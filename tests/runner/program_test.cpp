@@ -99,8 +99,8 @@ TEST(Program, ExitsWithZeroAfterItsWindowClosesAndOneWithoutItsLibrary)
     EXPECT_EQ(reportedArguments(withoutLibrary.log), QByteArray()) << "the library never started";
 }
 
-// The browser engine, the formula engine and the PDF viewer, and the libraries only they use, load
-// when a page first needs them: none of them before the first page.
+// The browser engine, the formula engine and the PDF viewer, the zip and crypto libraries, and the
+// libraries only they use, load when a page first needs them: none of them before the first page.
 TEST(Program, LoadsNoModuleBeforeItsFirstPage)
 {
     const QString program = programPath();
@@ -112,7 +112,7 @@ TEST(Program, LoadsNoModuleBeforeItsFirstPage)
     ASSERT_FALSE(run.maps.isEmpty());
     EXPECT_TRUE(run.maps.contains("/libapp.so"));
     for (const char* library : { "libkestrine_webview.so", "libkestrine_math.so", "libkestrine_pdf.so", "libQt6Qml.so",
-             "libQt6Pdf.so", "libQt6PdfWidgets.so", "libQt6WebEngineCore.so" }) {
+             "libQt6Pdf.so", "libQt6PdfWidgets.so", "libQt6WebEngineCore.so", "libzip.so", "libcrypto.so" }) {
         EXPECT_FALSE(run.maps.contains(library)) << library;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
+#include "core/storage/zip_functions.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <memory>
@@ -31,7 +31,7 @@ struct BackupArchiveFile {
 };
 
 struct BackupArchiveZipCloser {
-    void operator()(zip_t* zip) const { zip_discard(zip); }
+    void operator()(zip_t* zip) const { zipFunctions().zip_discard(zip); }
 };
 using BackupArchiveZip = std::unique_ptr<zip_t, BackupArchiveZipCloser>;
 
@@ -66,7 +66,7 @@ void backupArchiveCollect(
 
 [[noreturn]] void backupArchiveFail(const QString& what, const QString& path, zip_t* zip)
 {
-    throw FileSystemError(what, path, zip ? QString::fromUtf8(zip_strerror(zip)) : QString());
+    throw FileSystemError(what, path, zip ? QString::fromUtf8(zipFunctions().zip_strerror(zip)) : QString());
 }
 
 void backupArchiveAdd(zip_t* zip, const BackupArchiveFile& file, const QString& archivePath)
@@ -76,26 +76,27 @@ void backupArchiveAdd(zip_t* zip, const BackupArchiveFile& file, const QString& 
     if (::stat(native.constData(), &info) != 0) {
         throw FileSystemError(QStringLiteral("Cannot read file"), file.path);
     }
-    zip_source_t* source = zip_source_file(zip, native.constData(), 0, -1);
+    zip_source_t* source = zipFunctions().zip_source_file(zip, native.constData(), 0, -1);
     if (!source) {
         backupArchiveFail(QStringLiteral("Cannot read file"), file.path, zip);
     }
     bool escaped = false;
     const QByteArray name = entryNameOf(file.name, &escaped).toUtf8();
-    const zip_int64_t index = zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+    const zip_int64_t index
+        = zipFunctions().zip_file_add(zip, name.constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
     if (index < 0) {
-        zip_source_free(source);
+        zipFunctions().zip_source_free(source);
         backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip);
     }
     if (escaped
-        && zip_file_set_comment(zip, static_cast<zip_uint64_t>(index), kEscapedNameMark.constData(),
+        && zipFunctions().zip_file_set_comment(zip, static_cast<zip_uint64_t>(index), kEscapedNameMark.constData(),
                static_cast<zip_uint16_t>(kEscapedNameMark.size()), 0)
             != 0) {
         backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip);
     }
-    zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
-    zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), info.st_mtime, 0);
-    zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+    zipFunctions().zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 0);
+    zipFunctions().zip_file_set_mtime(zip, static_cast<zip_uint64_t>(index), info.st_mtime, 0);
+    zipFunctions().zip_file_set_external_attributes(zip, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
         static_cast<zip_uint32_t>(info.st_mode & 0xFFFF) << 16);
 }
 
@@ -118,11 +119,11 @@ void backupArchiveOnProgress(zip_t*, double fraction, void* data)
 // Streams one entry to `target`, counting the bytes actually inflated against the caps.
 void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& target, qint64& total)
 {
-    zip_file_t* entry = zip_fopen_index(zip, index, 0);
+    zip_file_t* entry = zipFunctions().zip_fopen_index(zip, index, 0);
     if (!entry) {
         throw ArgumentError(kBackupArchiveInvalid);
     }
-    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(entry, zip_fclose);
+    const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> guard(entry, zipFunctions().zip_fclose);
     QFile out(target);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         throw FileSystemError::of(QStringLiteral("Cannot create file"), out);
@@ -130,7 +131,7 @@ void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& targ
     std::vector<char> buffer(256 * 1024);
     qint64 written = 0;
     while (true) {
-        const zip_int64_t read = zip_fread(entry, buffer.data(), buffer.size());
+        const zip_int64_t read = zipFunctions().zip_fread(entry, buffer.data(), buffer.size());
         if (read < 0) {
             throw ArgumentError(kBackupArchiveInvalid);
         }
@@ -154,7 +155,7 @@ void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& targ
 bool backupArchiveIsEscaped(zip_t* zip, zip_uint64_t index)
 {
     zip_uint32_t length = 0;
-    const char* comment = zip_file_get_comment(zip, index, &length, ZIP_FL_ENC_RAW);
+    const char* comment = zipFunctions().zip_file_get_comment(zip, index, &length, ZIP_FL_ENC_RAW);
     return comment && QByteArray(comment, static_cast<qsizetype>(length)) == kEscapedNameMark;
 }
 
@@ -214,7 +215,7 @@ struct BackupArchivePlanned {
 // Reads and checks every entry's name and declared size before anything is written.
 std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabase)
 {
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = zipFunctions().zip_get_num_entries(zip, 0);
     if (count < 0 || count > kMaxEntries) {
         throw ArgumentError(count < 0 ? kBackupArchiveInvalid : kBackupArchiveTooLarge);
     }
@@ -223,8 +224,8 @@ std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabas
     hasDatabase = false;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+        zipFunctions().zip_stat_init(&stat);
+        if (zipFunctions().zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
             throw ArgumentError(kBackupArchiveInvalid);
         }
         QString raw = QString::fromUtf8(stat.name);
@@ -264,7 +265,7 @@ void writeArchive(
     }
     int error = 0;
     const QByteArray native = QFile::encodeName(archivePath);
-    BackupArchiveZip zip(zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
+    BackupArchiveZip zip(zipFunctions().zip_open(native.constData(), ZIP_CREATE | ZIP_TRUNCATE, &error));
     if (!zip) {
         throw FileSystemError(QStringLiteral("Cannot create file"), archivePath);
     }
@@ -272,11 +273,11 @@ void writeArchive(
         backupArchiveAdd(zip.get(), file, archivePath);
     }
     BackupArchiveProgressState state { &progress, static_cast<int>(files.size()) };
-    zip_register_progress_callback_with_state(zip.get(), 0.01, backupArchiveOnProgress, nullptr, &state);
+    zipFunctions().zip_register_progress_callback_with_state(zip.get(), 0.01, backupArchiveOnProgress, nullptr, &state);
     if (progress) {
         progress(0, state.total);
     }
-    if (zip_close(zip.get()) != 0) {
+    if (zipFunctions().zip_close(zip.get()) != 0) {
         backupArchiveFail(QStringLiteral("Cannot write file"), archivePath, zip.get());
     }
     static_cast<void>(zip.release());
@@ -346,7 +347,7 @@ void extractArchive(const QString& archivePath, const QString& staging, int maxS
 {
     int error = 0;
     const QByteArray native = QFile::encodeName(archivePath);
-    BackupArchiveZip zip(zip_open(native.constData(), ZIP_RDONLY, &error));
+    BackupArchiveZip zip(zipFunctions().zip_open(native.constData(), ZIP_RDONLY, &error));
     if (!zip) {
         throw ArgumentError(kBackupArchiveInvalid);
     }

@@ -1,6 +1,5 @@
 #include "core/design_system/icons/material_icons.h"
 
-#include <QFile>
 #include <QFontDatabase>
 #include <QIconEngine>
 #include <QLoggingCategory>
@@ -18,31 +17,21 @@ const QString kFilledFamily = QStringLiteral("Material Icons");
 const QString kOutlinedFamily = QStringLiteral("Material Icons Outlined");
 const QString kRoundedFamily = QStringLiteral("Material Icons Round");
 
-// Where Debian's icon font package puts the filled font. Fontconfig lists the package's WOFF and
-// WOFF2 copies under the same name too, and Qt may draw with the WOFF2 one, which FreeType
-// decompresses whole at every start; registered as the application's own font, the plain TrueType
-// file takes that name's place.
-const QString kSystemFilledFont
-    = QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
 const QString kOutlinedResource = QStringLiteral(":/assets/fonts/material-icons-outlined.otf");
 const QString kRoundedResource = QStringLiteral(":/assets/fonts/material-icons-round.otf");
 
 bool addFont(const QString& path)
 {
     const QResource resource(path);
-    int id = -1;
-    if (resource.isValid()) {
-        // The library keeps its fonts uncompressed: the font is read where the library lies, neither
-        // copied nor inflated, and only the glyphs drawn are ever read.
-        id = resource.compressionAlgorithm() == QResource::NoCompression
-            ? QFontDatabase::addApplicationFontFromData(
-                QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())))
-            : QFontDatabase::addApplicationFontFromData(resource.uncompressedData());
-    } else if (QFile::exists(path)) {
-        id = QFontDatabase::addApplicationFont(path);
-    } else {
+    if (!resource.isValid()) {
         return false;
     }
+    // The library keeps its fonts uncompressed: the font is read where the library lies, neither
+    // copied nor inflated, and only the glyphs drawn are ever read.
+    const int id = resource.compressionAlgorithm() == QResource::NoCompression
+        ? QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size())))
+        : QFontDatabase::addApplicationFontFromData(resource.uncompressedData());
     if (id < 0) {
         qCWarning(lcIcons) << "cannot load icon font" << path;
         return false;
@@ -52,8 +41,9 @@ bool addFont(const QString& path)
 
 bool loadFonts()
 {
-    bool ok = addFont(kSystemFilledFont) || QFontDatabase::hasFamily(kFilledFamily);
-    ok = addFont(kOutlinedResource) && ok;
+    // The filled face is the system's (Debian's icon font package); the program's runner leaves out
+    // the package's WOFF and WOFF2 copies of it, which FreeType would inflate at every start.
+    bool ok = addFont(kOutlinedResource);
     ok = addFont(kRoundedResource) && ok;
     return ok && QFontDatabase::hasFamily(kFilledFamily) && QFontDatabase::hasFamily(kOutlinedFamily)
         && QFontDatabase::hasFamily(kRoundedFamily);

@@ -2,11 +2,10 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
+#include "core/storage/zip_functions.h"
 
 #include <QFile>
 #include <QtEndian>
-
-#include <zip.h>
 
 #include <functional>
 #include <stdexcept>
@@ -24,7 +23,7 @@ QString archiveMegabytes(qint64 bytes)
 }
 
 struct ArchiveEntryCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
+    void operator()(zip_file_t* file) const { zipFunctions().zip_fclose(file); }
 };
 
 template <class T> T archiveLittleEndian(const QByteArray& bytes, qsizetype at)
@@ -118,20 +117,20 @@ EpubArchive::EpubArchive(QByteArray bytes, zip_t* zip, const EpubLimits& limits)
 EpubArchive::~EpubArchive()
 {
     if (_zip) {
-        zip_discard(_zip);
+        zipFunctions().zip_discard(_zip);
     }
 }
 
 std::unique_ptr<EpubArchive> EpubArchive::adopt(QByteArray bytes, zip_t* zip, const EpubLimits& limits)
 {
     std::unique_ptr<EpubArchive> archive(new EpubArchive(std::move(bytes), zip, limits));
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
+    const zip_int64_t count = zipFunctions().zip_get_num_entries(zip, 0);
     if (count > limits.entryCount) {
         throw ArgumentError(tooManyEntriesMessage(limits));
     }
     qint64 declaredTotal = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
-        const char* raw = zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+        const char* raw = zipFunctions().zip_get_name(zip, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
         if (!raw) {
             continue;
         }
@@ -141,8 +140,8 @@ std::unique_ptr<EpubArchive> EpubArchive::adopt(QByteArray bytes, zip_t* zip, co
             archive->_index.insert(name, zip_uint64_t(i));
         }
         zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat_index(zip, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
+        zipFunctions().zip_stat_init(&stat);
+        if (zipFunctions().zip_stat_index(zip, zip_uint64_t(i), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE)) {
             const qint64 declared
                 = stat.size > zip_uint64_t(limits.totalBytes) ? limits.totalBytes + 1 : qint64(stat.size);
             archive->_declared.insert(zip_uint64_t(i), declared);
@@ -161,17 +160,18 @@ std::unique_ptr<EpubArchive> EpubArchive::open(QByteArray bytes, const EpubLimit
         bytes.size(), [&bytes](qint64 at, qint64 length) { return bytes.mid(qsizetype(at), qsizetype(length)); },
         limits);
     zip_error_t error;
-    zip_error_init(&error);
+    zipFunctions().zip_error_init(&error);
     // The buffer stays owned by the archive object; libzip only reads it.
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zip_source_t* source
+        = zipFunctions().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
-        zip_error_fini(&error);
+        zipFunctions().zip_error_fini(&error);
         return nullptr;
     }
-    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
+    zip_t* zip = zipFunctions().zip_open_from_source(source, ZIP_RDONLY, &error);
+    zipFunctions().zip_error_fini(&error);
     if (!zip) {
-        zip_source_free(source);
+        zipFunctions().zip_source_free(source);
         return nullptr;
     }
     return adopt(std::move(bytes), zip, limits);
@@ -191,7 +191,7 @@ std::unique_ptr<EpubArchive> EpubArchive::openFile(const QString& path, const Ep
         limits);
     file.close();
     int error = 0;
-    zip_t* zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    zip_t* zip = zipFunctions().zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!zip) {
         return nullptr;
     }
@@ -225,14 +225,14 @@ template <class Sink> bool EpubArchive::inflate(const QString& name, qint64 cap,
     if (declared > cap) {
         return false;
     }
-    const std::unique_ptr<zip_file_t, ArchiveEntryCloser> file(zip_fopen_index(_zip, index, 0));
+    const std::unique_ptr<zip_file_t, ArchiveEntryCloser> file(zipFunctions().zip_fopen_index(_zip, index, 0));
     if (!file) {
         throw std::runtime_error("cannot open entry");
     }
     char chunk[kArchiveChunk];
     qint64 filled = 0;
     while (true) {
-        const zip_int64_t got = zip_fread(file.get(), chunk, sizeof chunk);
+        const zip_int64_t got = zipFunctions().zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0) {
             throw std::runtime_error("cannot inflate entry");
         }

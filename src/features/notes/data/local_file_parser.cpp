@@ -2,12 +2,11 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/storage/zip_functions.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 
 #include <QRegularExpression>
-
-#include <zip.h>
 
 #include <memory>
 
@@ -23,57 +22,59 @@ const QString kDocxFailed = QStringLiteral("DOCX 解析失败: ");
 constexpr qsizetype kDocxDeclarationWindow = 200;
 
 struct DocxArchiveCloser {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { zipFunctions().zip_discard(archive); }
 };
 struct DocxEntryCloser {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    void operator()(zip_file_t* entry) const { zipFunctions().zip_fclose(entry); }
 };
 
 [[noreturn]] void docxArchiveError(zip_error_t* error)
 {
-    const QString message = QString::fromUtf8(zip_error_strerror(error));
-    zip_error_fini(error);
+    const QString message = QString::fromUtf8(zipFunctions().zip_error_strerror(error));
+    zipFunctions().zip_error_fini(error);
     throw FormatError(message);
 }
 
 QByteArray docxReadBody(const QByteArray& bytes, qint64 maxBodyBytes)
 {
     zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+    zipFunctions().zip_error_init(&error);
+    zip_source_t* source
+        = zipFunctions().zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
     if (!source) {
         docxArchiveError(&error);
     }
-    std::unique_ptr<zip_t, DocxArchiveCloser> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
+    std::unique_ptr<zip_t, DocxArchiveCloser> archive(zipFunctions().zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!archive) {
-        zip_source_free(source);
+        zipFunctions().zip_source_free(source);
         docxArchiveError(&error);
     }
-    zip_error_fini(&error);
-    const zip_int64_t index = zip_name_locate(archive.get(), kDocxBodyEntry, ZIP_FL_ENC_RAW);
+    zipFunctions().zip_error_fini(&error);
+    const zip_int64_t index = zipFunctions().zip_name_locate(archive.get(), kDocxBodyEntry, ZIP_FL_ENC_RAW);
     if (index < 0) {
         throw AppException(kDocxInvalid);
     }
     const auto tooLarge = [maxBodyBytes] { return AppException(LocalFileParser::bodyTooLargeMessage(maxBodyBytes)); };
     zip_stat_t stat;
-    zip_stat_init(&stat);
-    const bool sized
-        = zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE);
+    zipFunctions().zip_stat_init(&stat);
+    const bool sized = zipFunctions().zip_stat_index(archive.get(), zip_uint64_t(index), 0, &stat) == 0
+        && (stat.valid & ZIP_STAT_SIZE);
     if (sized && stat.size > zip_uint64_t(maxBodyBytes)) {
         throw tooLarge();
     }
-    std::unique_ptr<zip_file_t, DocxEntryCloser> entry(zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
+    std::unique_ptr<zip_file_t, DocxEntryCloser> entry(
+        zipFunctions().zip_fopen_index(archive.get(), zip_uint64_t(index), 0));
     if (!entry) {
-        throw FormatError(QString::fromUtf8(zip_strerror(archive.get())));
+        throw FormatError(QString::fromUtf8(zipFunctions().zip_strerror(archive.get())));
     }
     // Read to the end rather than trusting the size the directory claims, and stop at the cap.
     QByteArray body;
     body.reserve(sized ? qsizetype(stat.size) : 0);
     char buffer[64 * 1024];
     for (;;) {
-        const zip_int64_t read = zip_fread(entry.get(), buffer, sizeof buffer);
+        const zip_int64_t read = zipFunctions().zip_fread(entry.get(), buffer, sizeof buffer);
         if (read < 0) {
-            throw FormatError(QString::fromUtf8(zip_file_strerror(entry.get())));
+            throw FormatError(QString::fromUtf8(zipFunctions().zip_file_strerror(entry.get())));
         }
         if (read == 0) {
             break;

@@ -6,6 +6,7 @@
 #include "core/text/base64_text.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
+#include "platform/openssl_crypto.h"
 
 #include <QCryptographicHash>
 #include <QException>
@@ -14,9 +15,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
-
-#include <openssl/evp.h>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <memory>
@@ -42,13 +40,24 @@ struct NoteEnvelope {
     QByteArray body;
 };
 
-using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+const QString kNoteCryptoUnavailable = QStringLiteral("加密组件初始化失败");
 
-CipherContext noteCryptoContext()
+const platform::OpenSslCrypto& noteCryptoLibrary()
 {
-    CipherContext context(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    const platform::OpenSslCrypto* crypto = platform::openSslCrypto();
+    if (!crypto) {
+        throw StateError(kNoteCryptoUnavailable);
+    }
+    return *crypto;
+}
+
+using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(platform::OpenSslCrypto::cipherContextFree)>;
+
+CipherContext noteCryptoContext(const platform::OpenSslCrypto& ssl)
+{
+    CipherContext context(ssl.cipherContextNew(), ssl.cipherContextFree);
     if (!context) {
-        throw StateError(QStringLiteral("加密组件初始化失败"));
+        throw StateError(kNoteCryptoUnavailable);
     }
     return context;
 }
@@ -56,7 +65,7 @@ CipherContext noteCryptoContext()
 QByteArray noteCryptoRandom(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1) {
+    if (noteCryptoLibrary().randomBytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1) {
         throw StateError(QStringLiteral("无法生成安全随机数"));
     }
     return bytes;
@@ -160,13 +169,14 @@ QCoro::Task<QByteArray> noteCryptoDeriveKey(
 }
 
 // Runs the GCM cipher over `length` bytes at `data`, in place.
-bool noteCryptoUpdate(EVP_CIPHER_CTX* context, bool encrypting, unsigned char* data, qsizetype length)
+bool noteCryptoUpdate(
+    const platform::OpenSslCrypto& ssl, EVP_CIPHER_CTX* context, bool encrypting, unsigned char* data, qsizetype length)
 {
     for (qsizetype done = 0; done < length;) {
         const int chunk = int(std::min<qsizetype>(length - done, 1 << 30));
         int written = 0;
-        const int ok = encrypting ? EVP_EncryptUpdate(context, data + done, &written, data + done, chunk)
-                                  : EVP_DecryptUpdate(context, data + done, &written, data + done, chunk);
+        const int ok = encrypting ? ssl.encryptUpdate(context, data + done, &written, data + done, chunk)
+                                  : ssl.decryptUpdate(context, data + done, &written, data + done, chunk);
         if (ok != 1) {
             return false;
         }
@@ -187,16 +197,17 @@ QByteArray noteCryptoSeal(const QByteArray& key, const QByteArray& nonce, const 
     std::copy(nonce.begin(), nonce.end(), body.begin());
 
     auto* bytes = reinterpret_cast<unsigned char*>(body.data());
-    CipherContext context = noteCryptoContext();
+    const platform::OpenSslCrypto& ssl = noteCryptoLibrary();
+    CipherContext context = noteCryptoContext(ssl);
     int tail = 0;
-    const bool ok = EVP_EncryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
-        && EVP_EncryptInit_ex(
+    const bool ok = ssl.encryptInit(context.get(), ssl.aes256Gcm(), nullptr, nullptr, nullptr) == 1
+        && ssl.cipherContextControl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
+        && ssl.encryptInit(
                context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), bytes)
             == 1
-        && noteCryptoUpdate(context.get(), true, bytes + head, body.size() - head)
-        && EVP_EncryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1
-        && EVP_CIPHER_CTX_ctrl(
+        && noteCryptoUpdate(ssl, context.get(), true, bytes + head, body.size() - head)
+        && ssl.encryptFinal(context.get(), bytes + body.size(), &tail) == 1
+        && ssl.cipherContextControl(
                context.get(), EVP_CTRL_GCM_GET_TAG, NoteCrypto::kTagBytes, bytes + NoteCrypto::kNonceBytes)
             == 1;
     if (!ok) {
@@ -211,18 +222,19 @@ bool noteCryptoOpen(const QByteArray& key, QByteArray& body)
 {
     constexpr int head = NoteCrypto::kNonceBytes + NoteCrypto::kTagBytes;
     auto* bytes = reinterpret_cast<unsigned char*>(body.data());
-    CipherContext context = noteCryptoContext();
+    const platform::OpenSslCrypto& ssl = noteCryptoLibrary();
+    CipherContext context = noteCryptoContext(ssl);
     int tail = 0;
-    return EVP_DecryptInit_ex(context.get(), EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1
-        && EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
-        && EVP_DecryptInit_ex(
+    return ssl.decryptInit(context.get(), ssl.aes256Gcm(), nullptr, nullptr, nullptr) == 1
+        && ssl.cipherContextControl(context.get(), EVP_CTRL_GCM_SET_IVLEN, NoteCrypto::kNonceBytes, nullptr) == 1
+        && ssl.decryptInit(
                context.get(), nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()), bytes)
         == 1
-        && noteCryptoUpdate(context.get(), false, bytes + head, body.size() - head)
-        && EVP_CIPHER_CTX_ctrl(
+        && noteCryptoUpdate(ssl, context.get(), false, bytes + head, body.size() - head)
+        && ssl.cipherContextControl(
                context.get(), EVP_CTRL_GCM_SET_TAG, NoteCrypto::kTagBytes, bytes + NoteCrypto::kNonceBytes)
         == 1
-        && EVP_DecryptFinal_ex(context.get(), bytes + body.size(), &tail) == 1;
+        && ssl.decryptFinal(context.get(), bytes + body.size(), &tail) == 1;
 }
 
 } // namespace
@@ -370,8 +382,9 @@ QByteArray NoteCrypto::deriveKeyNow(const QByteArray& passwordUtf8, const QByteA
     const auto* saltBytes = salt.isEmpty() ? &empty : reinterpret_cast<const unsigned char*>(salt.constData());
     const char* passwordBytes
         = passwordUtf8.isEmpty() ? reinterpret_cast<const char*>(&empty) : passwordUtf8.constData();
-    if (PKCS5_PBKDF2_HMAC(passwordBytes, int(passwordUtf8.size()), saltBytes, int(salt.size()), kIterations,
-            EVP_sha256(), kKeyBytes, reinterpret_cast<unsigned char*>(key.data()))
+    const platform::OpenSslCrypto& ssl = noteCryptoLibrary();
+    if (ssl.pbkdf2Hmac(passwordBytes, int(passwordUtf8.size()), saltBytes, int(salt.size()), kIterations, ssl.sha256(),
+            kKeyBytes, reinterpret_cast<unsigned char*>(key.data()))
         != 1) {
         throw StateError(QStringLiteral("密钥计算失败"));
     }

@@ -4,10 +4,9 @@
 #include "core/errors/app_failure.h"
 #include "core/network/network_providers.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-
-#include <openssl/evp.h>
 
 #include <memory>
 
@@ -77,10 +76,7 @@ QString md5OfFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly)) {
         throw StateError(QStringLiteral("无法读取文件：") + file.errorString());
     }
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-        throw StateError(QStringLiteral("无法计算文件校验值"));
-    }
+    QCryptographicHash hash(QCryptographicHash::Md5);
     QByteArray buffer(64 * 1024, Qt::Uninitialized);
     while (true) {
         const qint64 read = file.read(buffer.data(), buffer.size());
@@ -90,16 +86,9 @@ QString md5OfFile(const QString& path)
         if (read == 0) {
             break;
         }
-        if (EVP_DigestUpdate(context.get(), buffer.constData(), size_t(read)) != 1) {
-            throw StateError(QStringLiteral("无法计算文件校验值"));
-        }
+        hash.addData(QByteArrayView(buffer.constData(), read));
     }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) {
-        throw StateError(QStringLiteral("无法计算文件校验值"));
-    }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 QCoro::Task<QString> md5OfFileInBackground(QString path)

@@ -66,7 +66,8 @@ NotesLibraryPage::NotesLibraryPage(PageContext context, QWidget* parent)
     connect(_state.get(), &NotesLibraryPageState::changed, this, &NotesLibraryPage::refreshWide);
     setupWatches();
     _state->triggerInitialSync();
-    applyLayout();
+    // The layout waits for the first width the page is given (its first resize, at the latest
+    // when it shows): built here it would be built for the default width, then again for the real one.
 }
 
 NotesLibraryPage::~NotesLibraryPage()
@@ -169,7 +170,7 @@ QWidget* NotesLibraryPage::buildWide(bool desktop)
         notes_library_style::kIconMenuBook, 64, kLibraryPageEmptyMessage, 14, kLibraryPageNewNote, _center);
     connect(empty, &NotesEmptyState::actionPressed, this, [this] { _state->operations()->quickAdd(std::nullopt); });
     _center->addWidget(empty);
-    _center->addWidget(new NotesEditorColumn(_state.get(), false, _center));
+    // The editor column comes with the first note opened (refreshWide).
     layout->addWidget(_center, 1);
 
     if (desktop) {
@@ -230,6 +231,9 @@ void NotesLibraryPage::refreshWide()
 {
     if (!_center) {
         return;
+    }
+    if (_state->_selectedDocId && _center->count() < 2) {
+        _center->addWidget(new NotesEditorColumn(_state.get(), false, _center));
     }
     _center->setCurrentIndex(_state->_selectedDocId ? 1 : 0);
     if (!_rightColumn) {

@@ -113,32 +113,81 @@ void NotesRightPanel::setupBody()
 {
     auto* body = new QWidget(this);
     _body = new QStackedLayout(body);
-    const auto& looks = panelTabLooks();
-    const auto listFor = [&looks, body](Tab tab) {
-        const PanelTabLook& look = looks[size_t(tab)];
-        return new NotesPanelListView(look.glyph, AppColors::color(look.accent), body);
-    };
-    _annotationList = listFor(Tab::Annotation);
-    _vocabularyList = listFor(Tab::Vocabulary);
-
-    _sentences = new NotesSentencesTab(_context, body);
-    _attachments = new NotesAttachmentsTab(_context, body);
-    _body->addWidget(_annotationList);
-    _body->addWidget(_vocabularyList);
-    _body->addWidget(_sentences);
-    _body->addWidget(_attachments);
     layout()->addWidget(body);
     static_cast<QVBoxLayout*>(layout())->setStretchFactor(body, 1);
 }
 
-QPushButton* NotesRightPanel::addSentenceButton() const
-{
-    return _sentences->addButton();
-}
-
-NotesPanelListView* NotesRightPanel::listView(Tab tab) const
+QWidget* NotesRightPanel::builtTab(Tab tab) const
 {
     switch (tab) {
+    case Tab::Annotation:
+        return _annotationList;
+    case Tab::Vocabulary:
+        return _vocabularyList;
+    case Tab::Sentence:
+        return _sentences;
+    case Tab::Attachment:
+        return _attachments;
+    }
+    return nullptr;
+}
+
+// A tab's page is built the first time it shows or is asked for: the panel shows one at a time, and
+// a new panel comes with every note.
+QWidget* NotesRightPanel::buildTab(Tab tab)
+{
+    QWidget* body = _body->parentWidget();
+    const PanelTabLook& look = panelTabLooks()[size_t(tab)];
+    QWidget* page = nullptr;
+    switch (tab) {
+    case Tab::Annotation:
+        page = _annotationList = new NotesPanelListView(look.glyph, AppColors::color(look.accent), body);
+        break;
+    case Tab::Vocabulary:
+        page = _vocabularyList = new NotesPanelListView(look.glyph, AppColors::color(look.accent), body);
+        break;
+    case Tab::Sentence:
+        page = _sentences = new NotesSentencesTab(_context, body);
+        break;
+    case Tab::Attachment:
+        page = _attachments = new NotesAttachmentsTab(_context, body);
+        break;
+    }
+    _body->addWidget(page);
+    return page;
+}
+
+QWidget* NotesRightPanel::tabPage(Tab tab)
+{
+    if (QWidget* built = builtTab(tab)) {
+        return built;
+    }
+    QWidget* page = buildTab(tab);
+    refreshTab(tab);
+    return page;
+}
+
+QPushButton* NotesRightPanel::addSentenceButton()
+{
+    return sentencesTab()->addButton();
+}
+
+NotesAttachmentsTab* NotesRightPanel::attachmentsTab()
+{
+    tabPage(Tab::Attachment);
+    return _attachments;
+}
+
+NotesSentencesTab* NotesRightPanel::sentencesTab()
+{
+    tabPage(Tab::Sentence);
+    return _sentences;
+}
+
+NotesPanelListView* NotesRightPanel::listView(Tab which)
+{
+    tabPage(which);
+    switch (which) {
     case Tab::Annotation:
         return _annotationList;
     case Tab::Vocabulary:
@@ -257,43 +306,66 @@ void NotesRightPanel::refreshHeader()
 void NotesRightPanel::refresh()
 {
     refreshHeader();
-    const auto& looks = panelTabLooks();
+    QWidget* active = builtTab(_activeTab);
+    if (!active) {
+        active = buildTab(_activeTab);
+    }
+    for (const Tab tab : { Tab::Annotation, Tab::Vocabulary, Tab::Sentence, Tab::Attachment }) {
+        if (builtTab(tab)) {
+            refreshTab(tab);
+        }
+    }
+    _body->setCurrentWidget(active);
+}
+
+void NotesRightPanel::refreshTab(Tab tab)
+{
     const bool showsContent = _resolvedArticleId.has_value() || (_docId && _local);
+    const QString& emptyMessage = panelTabLooks()[size_t(tab)].emptyMessage;
     const auto noData = [](NotesPanelListView* view, auto& shown) {
         shown.reset();
         view->showEmpty(kPanelNoData);
     };
-    if (showsContent && _annotationsValue) {
-        showPanelList(*_annotationList, *_annotationsValue, _shownAnnotations, looks[0].emptyMessage,
-            [](const std::vector<NoteAnnotation>& annotations) {
-                std::vector<QWidget*> cards;
-                for (const NoteAnnotation& annotation : annotations) {
-                    cards.push_back(notesAnnotationCard(annotation));
-                }
-                return cards;
-            });
-    } else {
-        noData(_annotationList, _shownAnnotations);
+    switch (tab) {
+    case Tab::Annotation:
+        if (showsContent && _annotationsValue) {
+            showPanelList(*_annotationList, *_annotationsValue, _shownAnnotations, emptyMessage,
+                [](const std::vector<NoteAnnotation>& annotations) {
+                    std::vector<QWidget*> cards;
+                    for (const NoteAnnotation& annotation : annotations) {
+                        cards.push_back(notesAnnotationCard(annotation));
+                    }
+                    return cards;
+                });
+        } else {
+            noData(_annotationList, _shownAnnotations);
+        }
+        break;
+    case Tab::Vocabulary:
+        if (showsContent && _vocabularyValue) {
+            showPanelList(*_vocabularyList, *_vocabularyValue, _shownVocabulary, emptyMessage,
+                [this](const std::vector<SentenceWordInfo>& words) { return vocabularyCards(words); });
+        } else {
+            noData(_vocabularyList, _shownVocabulary);
+        }
+        break;
+    case Tab::Sentence:
+        _sentences->setArticle(_resolvedArticleId);
+        if (showsContent && _sentencesValue) {
+            _sentences->setSentences(*_sentencesValue);
+        } else {
+            _sentences->showMessage(kPanelNoData);
+        }
+        break;
+    case Tab::Attachment:
+        _attachments->setSource(_docId, _resolvedArticleId.value_or(0), _local && _docId.has_value());
+        if (showsContent && _attachmentsValue) {
+            _attachments->setAttachments(*_attachmentsValue);
+        } else {
+            _attachments->showMessage(kPanelNoData);
+        }
+        break;
     }
-    if (showsContent && _vocabularyValue) {
-        showPanelList(*_vocabularyList, *_vocabularyValue, _shownVocabulary, looks[1].emptyMessage,
-            [this](const std::vector<SentenceWordInfo>& words) { return vocabularyCards(words); });
-    } else {
-        noData(_vocabularyList, _shownVocabulary);
-    }
-    _sentences->setArticle(_resolvedArticleId);
-    if (showsContent && _sentencesValue) {
-        _sentences->setSentences(*_sentencesValue);
-    } else {
-        _sentences->showMessage(kPanelNoData);
-    }
-    _attachments->setSource(_docId, _resolvedArticleId.value_or(0), _local && _docId.has_value());
-    if (showsContent && _attachmentsValue) {
-        _attachments->setAttachments(*_attachmentsValue);
-    } else {
-        _attachments->showMessage(kPanelNoData);
-    }
-    _body->setCurrentIndex(int(_activeTab));
 }
 
 std::vector<QWidget*> NotesRightPanel::vocabularyCards(const std::vector<SentenceWordInfo>& words)

@@ -45,11 +45,12 @@ public:
     std::optional<qint64> articleId() const { return _resolvedArticleId; }
     QPushButton* tabButton(Tab tab) const { return _tabButtons[size_t(tab)]; }
     QToolButton* closeButton() const { return _close; }
-    // The list of the annotation, vocabulary or sentence tab.
-    NotesPanelListView* listView(Tab tab) const;
-    NotesAttachmentsTab* attachmentsTab() const { return _attachments; }
-    NotesSentencesTab* sentencesTab() const { return _sentences; }
-    QPushButton* addSentenceButton() const;
+    // The list of the annotation, vocabulary or sentence tab. These build the tab when it has not
+    // shown yet.
+    NotesPanelListView* listView(Tab tab);
+    NotesAttachmentsTab* attachmentsTab();
+    NotesSentencesTab* sentencesTab();
+    QPushButton* addSentenceButton();
 
 signals:
     void closeRequested();
@@ -61,7 +62,11 @@ private:
     void watchSession();
     void watchArticle();
     void watchArticleLists();
+    QWidget* builtTab(Tab tab) const;
+    QWidget* buildTab(Tab tab);
+    QWidget* tabPage(Tab tab);
     void refresh();
+    void refreshTab(Tab tab);
     void refreshHeader();
     std::vector<QWidget*> vocabularyCards(const std::vector<SentenceWordInfo>& words);
 
