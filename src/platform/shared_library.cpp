@@ -4,11 +4,6 @@ namespace kestrine::platform {
 
 Q_LOGGING_CATEGORY(lcSharedLibrary, "kestrine.platform.library", QtWarningMsg)
 
-const QLoggingCategory& sharedLibraryCategory()
-{
-    return lcSharedLibrary();
-}
-
 SharedLibrary::SharedLibrary(const QString& name, int majorVersion)
     : _library(name, majorVersion)
 {

@@ -12,7 +12,7 @@
 
 namespace kestrine::platform {
 
-const QLoggingCategory& sharedLibraryCategory();
+Q_DECLARE_LOGGING_CATEGORY(lcSharedLibrary)
 
 class SharedLibrary final {
 public:
@@ -26,7 +26,7 @@ public:
     {
         function = reinterpret_cast<Function>(_library.resolve(symbol));
         if (!function) {
-            qCWarning(sharedLibraryCategory) << _library.fileName() << "has no" << symbol;
+            qCWarning(lcSharedLibrary) << _library.fileName() << "has no" << symbol;
         }
         return function != nullptr;
     }
