@@ -333,6 +333,53 @@ TEST_F(NoteEditorSessionTest, ARemovedNoteClosesUnsavedAndIsNeverWrittenBack)
     EXPECT_TRUE(await(fixture.db->select<ArticlesTable>()).empty());
 }
 
+// A text written from outside without the editor's save first, as the pull writes a note's text
+// (a missing file, or one whose save still waits): the typing and the written text are merged,
+// and what ends in the editor is what ends on disk, never the editor's text before the write.
+TEST_F(NoteEditorSessionTest, AWriteWhileTypingWaitsEndsMergedInTheEditorAndOnDisk)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> file;
+        QString typed;
+        QString written;
+        QString merged;
+    };
+    const Case cases[] = {
+        { "a renamed title and a card around the typing", QStringLiteral("# Old\n\nparagraph one\n\nparagraph two\n"),
+            QStringLiteral("# Old\n\nparagraph one, edited\n\nparagraph two\n"),
+            QStringLiteral("# New\n\nparagraph one\n\nparagraph two\n\n:::card translation\n\n译文\n\n:::\n"),
+            QStringLiteral("# New\n\nparagraph one, edited\n\nparagraph two\n\n:::card translation\n\n译文\n\n:::\n") },
+        { "a note opened empty before its text came", std::nullopt, QStringLiteral("typed"),
+            QStringLiteral("# Server\n\nbody\n"), QStringLiteral("typed\n# Server\n\nbody\n") },
+    };
+    const QString folder = fixture.notesFolder();
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    int index = 0;
+    for (const Case& c : cases) {
+        const QString noteId = QStringLiteral("w%1").arg(++index);
+        if (c.file) {
+            fixture.writeNoteFile(noteId, *c.file);
+        }
+        NoteEditorSession session(fixture.container.get());
+        session.open(noteId, std::nullopt);
+        sessionLoaded(session);
+        ASSERT_TRUE(session.edit(c.typed)) << c.name;
+        const QString written = c.written;
+        await(gate->writeFromOutside(
+            noteId, [folder, noteId, written]() { return LocalNoteFileStore(folder).save(noteId, written); }, false));
+        ASSERT_TRUE(waitUntil([&] { return !session.isHeldOutside(); })) << c.name;
+        EXPECT_EQ(session.content(), c.merged) << c.name;
+        fixture.clock->advance(800ms);
+        EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, noteId) == c.merged; }))
+            << c.name << ": " << sessionFileText(fixture, noteId).toStdString();
+        fixture.clock->advance(5s);
+        sessionSpin();
+        EXPECT_EQ(sessionFileText(fixture, noteId), c.merged) << c.name;
+        EXPECT_EQ(session.content(), c.merged) << c.name;
+    }
+}
+
 // A session controller whose every build takes the next snapshot of a shared list.
 class NoteSwitchingSession final : public SessionController {
 public:

@@ -1,7 +1,7 @@
 #include "features/notes/domain/note_edit_operations.h"
 
+#include "core/text/line_merge.h"
 #include "core/text/text_util.h"
-#include "features/notes/domain/note_display_map.h"
 #include "features/notes/domain/note_markdown_dialect.h"
 
 #include <algorithm>
@@ -177,37 +177,7 @@ NoteEditResult noteDeleteImageBlock(const QString& text, const NoteImageBlock& b
 
 QString noteMergeTexts(const QString& base, const QString& local, const QString& remote)
 {
-    if (local == base) {
-        return remote;
-    }
-    if (remote == base || remote == local) {
-        return local;
-    }
-    const NoteTextChange mine = noteTextChangeBetween(base, local);
-    const NoteTextChange theirs = noteTextChangeBetween(base, remote);
-    const QStringView source(base);
-    const QStringView minePart = QStringView(local).sliced(mine.start, mine.inserted);
-    const QStringView theirPart = QStringView(remote).sliced(theirs.start, theirs.inserted);
-    const int mineEnd = mine.start + mine.removed;
-    const int theirEnd = theirs.start + theirs.removed;
-    const auto join = [&](int firstStart, QStringView firstPart, int firstEnd, int secondStart, QStringView secondPart,
-                          int secondEnd) {
-        QString merged;
-        merged.reserve(base.size() + firstPart.size() + secondPart.size());
-        merged.append(source.first(firstStart));
-        merged.append(firstPart);
-        merged.append(source.sliced(firstEnd, secondStart - firstEnd));
-        merged.append(secondPart);
-        merged.append(source.sliced(secondEnd));
-        return merged;
-    };
-    if (mineEnd <= theirs.start) {
-        return join(mine.start, minePart, mineEnd, theirs.start, theirPart, theirEnd);
-    }
-    if (theirEnd <= mine.start) {
-        return join(theirs.start, theirPart, theirEnd, mine.start, minePart, mineEnd);
-    }
-    return local;
+    return text::mergeLines(base, local, remote);
 }
 
 } // namespace kestrine

@@ -63,10 +63,11 @@ NoteEditResult noteReplaceImageLine(const QString& text, const NoteImageBlock& b
 // Removes an image line with the line break after it.
 NoteEditResult noteDeleteImageBlock(const QString& text, const NoteImageBlock& block);
 
-// Two changes of one text put together: `local` and `remote` both began as `base`. Each change is
-// taken as the one stretch it replaced; stretches that do not overlap are both kept (at the same
-// place, the local insertion comes first). Overlapping stretches keep `local`, the text the
-// learner sees and edits.
+// Two changes of one note put together: `local` (the learner's typing) and `remote` (the file as
+// written from outside) both began as `base`. A three-way merge by lines (`text::mergeLines`):
+// changes on different lines are all kept, also on neighbouring lines; where both changed the same
+// lines or inserted at the same place, both versions are kept, the learner's first. No line either
+// side added or changed is lost, and no two lines are joined.
 QString noteMergeTexts(const QString& base, const QString& local, const QString& remote);
 
 } // namespace kestrine
