@@ -380,6 +380,36 @@ TEST_F(NoteEditorSessionTest, AWriteWhileTypingWaitsEndsMergedInTheEditorAndOnDi
     }
 }
 
+// The note came locked from outside (a key this editor was not handed) while the typing waited: it
+// shows locked, and the typing is merged in once the learner unlocks it here, then saved locked.
+TEST_F(NoteEditorSessionTest, TypingWaitingWhenTheNoteComesLockedIsMergedInAfterTheUnlock)
+{
+    NoteEditorSession session(fixture.container.get());
+    session.open(QStringLiteral("k"), std::nullopt);
+    sessionLoaded(session);
+    ASSERT_TRUE(session.edit(QStringLiteral("typed")));
+    const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
+    const QString envelope = await(crypto->encrypt(QStringLiteral("# Locked\nbody\n"), QStringLiteral("pw")));
+    const QString folder = fixture.notesFolder();
+    await(fixture.container->read(noteWriteGateProvider)
+              ->writeFromOutside(
+                  QStringLiteral("k"),
+                  [folder, envelope]() { return LocalNoteFileStore(folder).save(QStringLiteral("k"), envelope); },
+                  false));
+    ASSERT_TRUE(waitUntil([&] { return session.isLocked(); }));
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("k")), envelope);
+
+    EXPECT_EQ(await(session.unlock(QStringLiteral("pw"))), std::nullopt);
+    const QString merged = QStringLiteral("typed\n# Locked\nbody\n");
+    EXPECT_EQ(session.content(), merged);
+    EXPECT_FALSE(session.saveError().has_value()) << "nothing failed";
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("k")) != envelope; }));
+    const QString written = sessionFileText(fixture, QStringLiteral("k"));
+    ASSERT_TRUE(NoteCrypto::isEnvelope(written)) << "saved locked, under the note's own key";
+    EXPECT_EQ(await(crypto->decrypt(written, QStringLiteral("pw"))), merged);
+}
+
 // A session controller whose every build takes the next snapshot of a shared list.
 class NoteSwitchingSession final : public SessionController {
 public:

@@ -23,14 +23,15 @@ struct NoteKey {
     QByteArray salt;
 };
 
-// A text an editor could not write to its note (the file could not be written). The gate keeps it
-// until the note is opened again, so a failed save never loses what was typed.
+// A text an editor could not write to its note (the file could not be written, or it came locked
+// under a key the editor lacks). The gate keeps it until the note is opened again (or unlocked), so
+// neither a failed save nor a lock from outside loses what was typed.
 struct NoteUnsavedText {
     // The plain text typed, and the plain text the note held when it was loaded.
     QString text;
     QString base;
     std::optional<NoteKey> key;
-    // The failure's sentence.
+    // The failure's sentence; empty when nothing failed (the note came locked).
     QString error;
 };
 

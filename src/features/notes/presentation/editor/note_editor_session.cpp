@@ -331,7 +331,9 @@ void NoteEditorSession::takeUpUnsaved()
         _content = merged;
         emit contentAdopted(false);
     }
-    _saveError = unsaved->error;
+    if (!unsaved->error.isEmpty()) {
+        _saveError = unsaved->error;
+    }
     scheduleSave();
 }
 
@@ -639,7 +641,11 @@ void NoteEditorSession::applyAdopted(
     const bool wasLocked = _locked;
     _revision = revision;
     if (!plain) {
-        // Locked by a write this editor holds no key for: it shows the note locked.
+        // Locked by a write this editor holds no key for: it shows the note locked. What was typed
+        // and not saved yet waits with the gate and is merged into the note once it is unlocked.
+        if (!wasLocked && _content != _base) {
+            _gate->keepUnsaved(_noteId, NoteUnsavedText { _content, _base, _key, QString() });
+        }
         _content = raw;
         _base = raw;
         _locked = true;
