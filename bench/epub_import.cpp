@@ -189,8 +189,8 @@ long benchImport(const QString& book, QString* refusal)
     const auto importing = [&paths, &book, refusal]() -> QCoro::Task<long> {
         try {
             co_await LocalEpubParser::parseMetaInfo(paths, book);
-            const std::vector<EpubChapter> chapters = co_await LocalEpubParser::parseChapters(paths, book, 1);
-            co_return long(chapters.size());
+            const EpubChapters chapters = co_await LocalEpubParser::parseChapters(paths, book, 1);
+            co_return long(chapters.chapters.size());
         } catch (const std::exception& e) {
             *refusal = QString::fromUtf8(e.what());
             co_return -1;
@@ -260,9 +260,9 @@ double benchImportOnce(const BenchBook& book)
     QElapsedTimer timer;
     timer.start();
     QCoro::waitFor(LocalEpubParser::parseMetaInfo(paths, book.path));
-    const std::vector<EpubChapter> chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, book.path, 1));
+    const EpubChapters chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, book.path, 1));
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    return chapters.size() == book.chapters ? ms : -1;
+    return chapters.chapters.size() == book.chapters ? ms : -1;
 }
 
 double benchUnzipOnce(const BenchBook& book)

@@ -1,10 +1,12 @@
 #pragma once
 
 // Rows the screenshot tool can put into a storage root before the application starts, so a route
-// shows more than an empty library: `--seed materials` and `--seed reader-document`. Every row
-// belongs to the local learner.
+// shows more than an empty library: `--seed materials`, `--seed reader-document` and
+// `--seed imported-book`. Every row belongs to the local learner.
 #include "core/persistence/app_database.h"
 #include "features/annotations/domain/annotation_type.h"
+#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/local_chapter_file_service.h"
 #include "features/reader/domain/graded_text.h"
 
 #include <QColor>
@@ -130,10 +132,44 @@ inline void seedReaderDocument(AppDatabase& db)
     }
 }
 
+// A book imported on this machine ("/books/1/read" when it is the only seed): two chapters made by
+// the import's own conversion from the HTML of a packaging guide, the first with a shell session.
+inline void seedImportedBook(AppDatabase& db, const QString& documents)
+{
+    const qint64 id = QCoro::waitFor(db.insert(UserMaterialsCompanion::insert({ .userId = -1,
+        .name = QStringLiteral("Packaging Guide"),
+        .type = QStringLiteral("EPUB"),
+        .fileSuffix = QStringLiteral("epub"),
+        .sourceType = QStringLiteral("upload_file") })));
+    const std::pair<const char*, const char*> chapters[] = {
+        { "Patches to packages",
+            "<h1 class=\"title\">Patches to\n  packages</h1>"
+            "<p>Sometimes, patches are needed. The <code class=\"literal\">quilt</code> tool keeps them in "
+            "<span class=\"file\">debian/patches</span>, one after the other, as the <em>series</em> file "
+            "lists them.</p>\n<p>First tell <span class=\"command\">quilt</span> where they live:</p>\n"
+            "<pre class=\"screen\">$ export QUILT_PATCHES=debian/patches\n$ export QUILT_REFRESH_ARGS=\"-p ab "
+            "--no-timestamps --no-index\"\n$ quilt push -a\nApplying patch 01-fix-build.diff\n"
+            "patching file src/main.c\n    Hunk #1 succeeded at 12 (offset 2 lines).\n\n"
+            "Now at patch 01-fix-build.diff</pre>\n<p>Then build the package again.</p>" },
+        { "Testing", "<h1>Testing</h1><p>Run <code>autopkgtest</code> on the result.</p>" },
+    };
+    const QString epub = documents + QStringLiteral("/kestrine/epub");
+    int position = 0;
+    for (const auto& [title, html] : chapters) {
+        ++position;
+        LocalChapterFileService::saveChapterFileIn(
+            epub, id, position, HtmlToMarkdownConverter::convert(QString::fromUtf8(html)));
+        QCoro::waitFor(
+            db.insert(LocalEpubChaptersCompanion::insert({ .materialId = id, .title = QString::fromUtf8(title) },
+                { .sortOrder = position, .filename = LocalChapterFileService::buildChapterFileName(position) })));
+    }
+}
+
 // The seeds by name, for the tool's usage text.
 inline const QStringList& seedNames()
 {
-    static const QStringList names { QStringLiteral("materials"), QStringLiteral("reader-document") };
+    static const QStringList names { QStringLiteral("materials"), QStringLiteral("reader-document"),
+        QStringLiteral("imported-book") };
     return names;
 }
 
@@ -154,6 +190,8 @@ inline bool seedStorage(const QString& documents, const QStringList& seeds)
     for (const QString& seed : seeds) {
         if (seed == QLatin1String("materials")) {
             seedMaterials(db, documents);
+        } else if (seed == QLatin1String("imported-book")) {
+            seedImportedBook(db, documents);
         } else {
             seedReaderDocument(db);
         }

@@ -17,6 +17,12 @@ QString EpubTest::write(const EpubBuilder& book, const QString& name) const
 std::vector<EpubChapter> EpubTest::parse(
     const QString& path, qint64 materialId, EpubLimits limits, std::vector<std::pair<int, int>>* progress) const
 {
+    return parseAll(path, materialId, limits, progress).chapters;
+}
+
+EpubChapters EpubTest::parseAll(
+    const QString& path, qint64 materialId, EpubLimits limits, std::vector<std::pair<int, int>>* progress) const
+{
     LocalEpubParser::Progress report;
     if (progress) {
         report = [progress](int done, int total) {

@@ -34,6 +34,9 @@ protected:
     QString write(const EpubBuilder& book, const QString& name = QStringLiteral("book.epub")) const;
     std::vector<EpubChapter> parse(const QString& path, qint64 materialId = 1, EpubLimits limits = {},
         std::vector<std::pair<int, int>>* progress = nullptr) const;
+    // The chapters with the pages left out.
+    EpubChapters parseAll(const QString& path, qint64 materialId = 1, EpubLimits limits = {},
+        std::vector<std::pair<int, int>>* progress = nullptr) const;
     EpubMetaInfo meta(const QString& path, EpubLimits limits = {}) const;
 
     QString root(const QString& relative) const;

@@ -92,27 +92,95 @@ TEST(EpubPackage, NcxAndNavTables)
 
 TEST(EpubPackage, TitleLookupRules)
 {
+    // Keys as the table gives them: paths in the archive.
     EpubToc toc;
     toc.set(QStringLiteral("OEBPS/Text/ch1.xhtml"), QStringLiteral("By path"));
     toc.set(QStringLiteral("other/ch2.xhtml"), QStringLiteral("By name"));
-    toc.set(QStringLiteral("part3.xhtml.bak"), QStringLiteral("Key holds name"));
-    toc.set(QStringLiteral("4.xhtml"), QStringLiteral("Target holds key"));
+    toc.set(QStringLiteral("OEBPS/Text/installation.xhtml"), QStringLiteral("3. Installation"));
+    toc.set(QStringLiteral("OEBPS/guide/x.xhtml"), QStringLiteral("English"));
+    const QSet<QString> pages { QStringLiteral("OEBPS/Text/ch1.xhtml"), QStringLiteral("OEBPS/Text/ch2.xhtml"),
+        QStringLiteral("OEBPS/Text/installation.xhtml"), QStringLiteral("OEBPS/Text/customizing-installation.xhtml"),
+        QStringLiteral("OEBPS/guide/x.xhtml"), QStringLiteral("OEBPS/de/guide/x.xhtml"),
+        QStringLiteral("OEBPS/ch14.xhtml") };
     struct Case {
-        const char* href;
+        const char* entry;
         std::optional<QString> title;
     };
     const std::vector<Case> cases = {
-        { "OEBPS/Text/ch1.xhtml#top", QStringLiteral("By path") },
-        { "Text/ch2.xhtml", QStringLiteral("By name") },
-        { "part3.xhtml", QStringLiteral("Key holds name") },
-        { "ch14.xhtml", QStringLiteral("Target holds key") },
-        { "zzz.html", std::nullopt },
+        { "OEBPS/Text/ch1.xhtml", QStringLiteral("By path") },
+        // No page of the book is at other/ch2.xhtml: the table has wrong folders, the name decides.
+        { "OEBPS/Text/ch2.xhtml", QStringLiteral("By name") },
+        { "OEBPS/Text/installation.xhtml", QStringLiteral("3. Installation") },
+        // Never a part of another page's name, nor the title of another page with the same name.
+        { "OEBPS/Text/customizing-installation.xhtml", std::nullopt },
+        { "OEBPS/de/guide/x.xhtml", std::nullopt },
+        { "OEBPS/ch14.xhtml", std::nullopt },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EpubPackage::lookupTitle(toc, QString::fromLatin1(c.href)), c.title) << c.href;
+        EXPECT_EQ(EpubPackage::lookupTitle(toc, QString::fromLatin1(c.entry), pages), c.title) << c.entry;
     }
-    EXPECT_EQ(EpubPackage::lookupTitle(EpubToc {}, QStringLiteral("a")), std::nullopt);
+    EXPECT_EQ(EpubPackage::lookupTitle(EpubToc {}, QStringLiteral("a"), {}), std::nullopt);
     EXPECT_EQ(EpubPackage::extractTitleFromHtml(QStringLiteral("<TITLE lang=en>\n <b>Bold</b> t </TITLE>")),
         QStringLiteral("Bold t"));
     EXPECT_EQ(EpubPackage::extractTitleFromHtml(QStringLiteral("<p>none</p>")), QString());
+}
+
+TEST(EpubPackage, TablePathsAreResolvedAgainstTheTablesFolder)
+{
+    struct Case {
+        const char* folder;
+        const char* href;
+        const char* path;
+    };
+    for (const Case& c : std::vector<Case> { { "OEBPS", "Text/a.xhtml#s1", "OEBPS/Text/a.xhtml" },
+             { "OEBPS/nav", "../Text/c%20d.xhtml", "OEBPS/Text/c d.xhtml" }, { "", "./a.xhtml", "a.xhtml" },
+             { "OEBPS/toc", "/OEBPS/a.xhtml", "OEBPS/a.xhtml" }, { "OEBPS", "#part2", "" } }) {
+        EXPECT_EQ(EpubPackage::tocPath(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)),
+            QString::fromLatin1(c.path))
+            << c.folder << " " << c.href;
+    }
+    const EpubToc nav = EpubPackage::parseNavToc(
+        QStringLiteral("<nav><a href=\"../Text/a.xhtml\">A</a><a href=\"#top\">Top</a></nav>"),
+        QStringLiteral("OEBPS/nav"));
+    ASSERT_EQ(nav.entries().size(), 1u);
+    EXPECT_EQ(nav.entries()[0], (std::pair<QString, QString> { "OEBPS/Text/a.xhtml", "A" }));
+}
+
+TEST(EpubPackage, TextIsReadInItsDeclaredEncoding)
+{
+    const QString cafe = QString::fromUtf8("caf\u00E9 \u4E2D");
+    const QString declared16 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>") + cafe;
+    QByteArray utf16le(reinterpret_cast<const char*>(declared16.utf16()), declared16.size() * 2);
+    QByteArray utf16be;
+    for (qsizetype i = 0; i < utf16le.size(); i += 2) {
+        utf16be.append(utf16le.at(i + 1)).append(utf16le.at(i));
+    }
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> text;
+        bool utf8;
+    };
+    const std::vector<Case> cases {
+        { "UTF-8 without a declaration", QString(QStringLiteral("<p>") + cafe).toUtf8(), "<p>" + cafe, true },
+        { "UTF-16 LE with a mark", QByteArray("\xFF\xFE", 2) + utf16le, declared16, false },
+        { "UTF-16 BE with a mark", QByteArray("\xFE\xFF", 2) + utf16be, declared16, false },
+        { "UTF-16 LE told by its first bytes", utf16le, declared16, false },
+        { "UTF-16 BE told by its first bytes", utf16be, declared16, false },
+        { "Latin-1 declared", "<?xml version='1.0' encoding='ISO-8859-1'?><p>caf\xE9</p>",
+            QString::fromUtf8("<?xml version='1.0' encoding='ISO-8859-1'?><p>caf\u00E9</p>"), false },
+        { "Windows-1252 declared", "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\x93q\x94",
+            QString::fromUtf8("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\u201Cq\u201D"), false },
+        { "UTF-8 declared, not UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>caf\xE9", std::nullopt, true },
+        { "UTF-16 declared in ASCII bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>a</p>",
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>a</p>"), true },
+        { "an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><p>a</p>", std::nullopt, false },
+        { "no declaration, not UTF-8", "<p>caf\xE9</p>", std::nullopt, true },
+        { "odd UTF-16", QByteArray("\xFF\xFE<\x00p", 5), std::nullopt, false },
+    };
+    for (const Case& c : cases) {
+        bool utf8 = !c.utf8;
+        EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes, &utf8), c.text) << c.name;
+        EXPECT_EQ(utf8, c.utf8) << c.name;
+    }
 }

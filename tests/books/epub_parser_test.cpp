@@ -271,16 +271,106 @@ TEST_F(EpubParserTest, MissingTitleFallsBackToTheFileName)
     EXPECT_EQ(meta(path), (EpubMetaInfo { QStringLiteral("1700000000000_My Book"), QString(), std::nullopt }));
 }
 
-TEST_F(EpubParserTest, BadUtf8ChapterEndsTheBookThere)
+TEST_F(EpubParserTest, ChaptersAreReadInTheirDeclaredEncodingAndAnUnreadableOneIsLeftOut)
 {
-    EpubBuilder book = test::oebpsBook({ Item::item("a", "a.xhtml"), Item::item("b", "b.xhtml"),
-                                           Item::item("c", "c.xhtml"), Item::item("d", "d.xhtml") },
-        { "a", "b", "c", "d" },
-        { { "OEBPS/a.xhtml", page("A", "<p>a</p>") }, { "OEBPS/b.xhtml", page("B", "<p>b</p>") },
-            { "OEBPS/d.xhtml", page("D", "<p>d</p>") } });
-    book.add("OEBPS/c.xhtml", "<html><body><p>caf\xE9</p></body></html>");
-    EXPECT_EQ(parse(write(book)), expectedChapters({ "A", "B" }));
-    EXPECT_EQ(chapterFiles(1), (QStringList { "chapter_001.md", "chapter_002.md" }));
+    const QString german = QString::fromUtf8("<p>Gr\u00FC\u00DFe aus K\u00F6ln</p>");
+    const QString utf16Page = EpubBuilder::xhtml(QStringLiteral("Zwei"), german).replace("utf-8", "UTF-16");
+    QByteArray utf16("\xFF\xFE", 2);
+    utf16.append(reinterpret_cast<const char*>(utf16Page.utf16()), utf16Page.size() * 2);
+    const QString latinPage = EpubBuilder::xhtml(QStringLiteral("Drei"), german).replace("utf-8", "ISO-8859-1");
+    EpubBuilder book
+        = test::oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml"),
+                              Item::item("b", "b.xhtml"), Item::item("c", "c.xhtml"), Item::item("d", "d.xhtml"),
+                              Item::item("e", "e.xhtml"), Item::item("f", "f.xhtml") },
+            { "a", "b", "c", "d", "e", "f" },
+            { { "OEBPS/a.xhtml", page("A", "<p>a</p>") }, { "OEBPS/f.xhtml", page("F", "<p>f</p>") },
+                { "OEBPS/toc.ncx", EpubBuilder::ncx({ { "Vier", "d.xhtml" } }) } });
+    book.add("OEBPS/b.xhtml", utf16);
+    book.add("OEBPS/c.xhtml", latinPage.toLatin1());
+    // Neither UTF-8 nor declared otherwise, and in an encoding nobody knows: both are left out.
+    book.add("OEBPS/d.xhtml", "<html><body><p>caf\xE9</p></body></html>");
+    book.add("OEBPS/e.xhtml", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><html><body>e</body></html>");
+    std::vector<std::pair<int, int>> progress;
+    const EpubChapters result = parseAll(write(book), 1, {}, &progress);
+    EXPECT_EQ(result.chapters, expectedChapters({ "A", "Zwei", "Drei", "F" }));
+    EXPECT_EQ(result.unreadable, (QStringList { "Vier", "e.xhtml" }));
+    EXPECT_EQ(
+        chapterFiles(1), (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md", "chapter_004.md" }));
+    EXPECT_EQ(chapterText(1, 2), QString::fromUtf8("Gr\u00FC\u00DFe aus K\u00F6ln"));
+    EXPECT_EQ(chapterText(1, 3), QString::fromUtf8("Gr\u00FC\u00DFe aus K\u00F6ln"));
+    EXPECT_EQ(chapterText(1, 4), QStringLiteral("f"));
+    EXPECT_EQ(progress.back(), std::make_pair(6, 6));
+}
+
+TEST_F(EpubParserTest, TitlesComeFromTheEntryForTheChaptersOwnPath)
+{
+    // "customizing-package-installation.xhtml" holds "installation.xhtml"; the NCX sits in a folder
+    // of its own and names the pages from there.
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("ncx", "toc/toc.ncx", "application/x-dtbncx+xml"), Item::item("i", "Text/installation.xhtml"),
+            Item::item("c", "Text/customizing-package-installation.xhtml"), Item::item("n", "Text/none.xhtml") },
+        { "i", "c", "n" },
+        { { "OEBPS/Text/installation.xhtml", page("inst", "<h1>3. Installation</h1>") },
+            { "OEBPS/Text/customizing-package-installation.xhtml",
+                page(QString(), "<p>x</p><h2 class=\"t\">8. Customizing\n package installation</h2>") },
+            { "OEBPS/Text/none.xhtml", page(QString(), "<p>no heading</p>") },
+            { "OEBPS/toc/toc.ncx", EpubBuilder::ncx({ { "3. Installation", "../Text/installation.xhtml" } }) } });
+    EXPECT_EQ(
+        parse(write(book)), expectedChapters({ "3. Installation", "8. Customizing package installation", "第 3 章" }));
+}
+
+TEST_F(EpubParserTest, ANavigationDocumentInASubfolderTitlesItsPages)
+{
+    // Two pages named a.xhtml in two folders; the links are written from the navigation document's
+    // own folder.
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("nav", "nav/toc.xhtml", "application/xhtml+xml", " properties=\"nav\""),
+            Item::item("a", "Text/a.xhtml"), Item::item("n", "Notes/a.xhtml"), Item::item("b", "Text/b.xhtml") },
+        { "a", "n", "b" },
+        { { "OEBPS/nav/toc.xhtml",
+              page("Contents",
+                  "<nav><ol><li><a href=\"../Notes/a.xhtml\">Notes</a></li><li><a href=\"../Text/a.xhtml#s\">Alpha</a>"
+                  "</li><li><a href=\"b.xhtml\">Beta</a></li></ol></nav>") },
+            { "OEBPS/Text/a.xhtml", page("own a", "<p>a</p>") }, { "OEBPS/Notes/a.xhtml", page("own n", "<p>n</p>") },
+            { "OEBPS/Text/b.xhtml", page("own b", "<p>b</p>") } });
+    // The last link is written with the wrong folder: no page is at OEBPS/nav/b.xhtml, so its file
+    // name finds the page.
+    EXPECT_EQ(parse(write(book)), expectedChapters({ "Alpha", "Notes", "Beta" }));
+}
+
+TEST_F(EpubParserTest, TranslatedPagesOutOfTheReadingOrderKeepTheirOwnTitles)
+{
+    QString opf = EpubBuilder::opf("<dc:title>Guide</dc:title>",
+        { Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("en", "guide/auto-pkg-test.xhtml"),
+            Item::item("de", "de/guide/auto-pkg-test.xhtml"), Item::item("fr", "fr/guide/auto-pkg-test.xhtml") },
+        { "en", "de", "fr" });
+    opf.replace("<itemref idref=\"de\"/>", "<itemref idref=\"de\" linear=\"no\"/>");
+    opf.replace("<itemref idref=\"fr\"/>", "<itemref idref=\"fr\" linear=\"no\"/>");
+    EpubBuilder book;
+    book.withContainer("OEBPS/content.opf");
+    book.addText("OEBPS/content.opf", opf);
+    book.addText("OEBPS/toc.ncx",
+        EpubBuilder::ncx({ { "autopkgtest: Automatic testing for packages", "guide/auto-pkg-test.xhtml" } }));
+    book.addText("OEBPS/guide/auto-pkg-test.xhtml", page("autopkgtest", "<p>en</p>"));
+    book.addText("OEBPS/de/guide/auto-pkg-test.xhtml", page("autopkgtest: Automatisches Testen", "<p>de</p>"));
+    book.addText("OEBPS/fr/guide/auto-pkg-test.xhtml", page(QString(), "<p>fr</p>"));
+    EXPECT_EQ(parse(write(book)),
+        expectedChapters(
+            { "autopkgtest: Automatic testing for packages", "autopkgtest: Automatisches Testen", "第 3 章" }));
+}
+
+TEST_F(EpubParserTest, ACodeSampleKeepsItsLinesAndSpaces)
+{
+    EpubBuilder book = test::oebpsBook({ Item::item("a", "a.xhtml") }, { "a" },
+        { { "OEBPS/a.xhtml",
+            page("Q",
+                "<p>Set <code class=\"literal\">QUILT_PATCHES</code> first:</p>\n"
+                "<pre class=\"screen\">$ export QUILT_PATCHES=debian/patches\n$ quilt push -a\n"
+                "  Applying patch <em>01-fix.diff</em>\n  Now at patch 01-fix.diff</pre>") } });
+    ASSERT_EQ(parse(write(book)).size(), 1u);
+    EXPECT_EQ(chapterText(1, 1),
+        QStringLiteral("Set `QUILT_PATCHES` first:\n\n```\n$ export QUILT_PATCHES=debian/patches\n$ quilt push -a\n"
+                       "  Applying patch 01-fix.diff\n  Now at patch 01-fix.diff\n```"));
 }
 
 TEST_F(EpubParserTest, UndecodableNcxGivesNoChapters)

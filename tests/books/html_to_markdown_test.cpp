@@ -23,7 +23,7 @@ const ConversionCase kConversionCases[] = {
     { "empty italic in the body", "<i> </i>", "**" },
     { "empty bold in a paragraph", "<p>a<b></b>b</p>", "ab" },
     { "inline marks in a paragraph", "<p>use <code>x()</code>, <em>it</em> and <strong>s</strong></p>",
-        "use `x()` , *it* and **s**" },
+        "use `x()`, *it* and **s**" },
     { "ordered list counts empty items", "<ol><li>a</li><li></li><li>c</li></ol>", "1. a\n3. c" },
     { "nested list items twice", "<ul><li>x<ul><li>y</li></ul></li></ul>", "- xy\n- y" },
     { "nested ordered numbering", "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>", "1. ab\n2. b\n3. c" },
@@ -41,30 +41,88 @@ const ConversionCase kConversionCases[] = {
     { "image without src", "<p>x</p><img alt=\"A\">", "x" },
     { "image inside a paragraph", "<p><img src=\"i.png\"> text</p>", "![](i.png) text" },
     { "br keeps a lone line feed", "<p>line1<br>line2</p>", "line1\nline2" },
-    { "br next to a space collapses", "<p><b>x</b><br>y</p>", "**x** y" },
+    { "br keeps its line feed after a mark", "<p><b>x</b><br>y</p>", "**x**\ny" },
+    { "br after a space keeps its line feed", "<p>x <br> y</p>", "x\ny" },
     { "runs of blank lines become one", "<p>a</p><br><br><br><br><p>b</p>", "a\n\nb" },
     { "rule", "<p>a</p><hr><p>b</p>", "a\n\n---\n\nb" },
     { "table collapses to text", "<table><tr><td>a</td><td>b</td></tr></table>", "ab" },
     { "plain inline tags give their text", "<p>x</p><sup>2</sup><q>q</q>", "x\n\n2q" },
-    { "text directly in the body", "hello <b>w</b>", "hello**w**" },
+    { "text directly in the body", "hello <b>w</b>", "hello **w**" },
     { "head is never converted", "<html><head><title>T</title></head><body><p>b</p></body></html>", "b" },
     { "comments give nothing", "<p>a<!-- c -->b</p>", "ab" },
     { "nbsp runs collapse", "<p>a&nbsp;&nbsp;b&nbsp;</p>", "a b" },
     { "ideographic space trims", "<p>\u3000中文\u3000</p>", "中文" },
     { "zero width space is no whitespace", "<p>a\u200B</p>", "a\u200B" },
     { "line separator collapses like a space", "<p>a\u2028\u2028b</p>", "a b" },
-    { "pre collapses to text", "<pre>  code\n  here</pre>", "code\n  here" },
-    { "pre ends its block", "<pre>git clone kamoso</pre><p>The patches</p>", "git clone kamoso\n\nThe patches" },
-    { "pre starts its block", "intro<pre>code</pre>after", "intro\n\ncode\n\nafter" },
+    { "pre is fenced code", "<pre>  code\n  here</pre>", "```\n  code\n  here\n```" },
+    { "pre ends its block", "<pre>git clone kamoso</pre><p>The patches</p>",
+        "```\ngit clone kamoso\n```\n\nThe patches" },
+    { "pre starts its block", "intro<pre>code</pre>after", "intro\n\n```\ncode\n```\n\nafter" },
 };
+
+// White space between two pieces of text in the source is one space in the markdown; pieces written
+// together stay together.
+const ConversionCase kSpacingCases[] = {
+    { "nested texts after a space",
+        "<p>these are <tt>main</tt>, <span class=\"l\">contrib</span> and <tt>non-free</tt></p>",
+        "these are main, contrib and non-free" },
+    { "a number before the text", "<p><a id=\"371\" class=\"num\">371</a> Perhaps</p>", "371 Perhaps" },
+    { "space inside a span", "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
+        "image type, iso-hybrid, or hdd" },
+    { "space between two spans", "<p><span>one</span>\n<span>two</span></p>", "one two" },
+    { "no-break space before a span", "<p>a&nbsp;<span>b</span></p>", "a b" },
+    { "marks inside a word stay in it", "<p>un<b>believ</b>able</p>", "un**believ**able" },
+    { "marks before punctuation", "<p>word<em>s</em>, <code>x()</code>.</p>", "word*s*, `x()`." },
+    { "space inside a mark goes outside", "<p>a<b> bold </b>b</p>", "a **bold** b" },
+    { "link in brackets", "<p>(<a href=\"n.xhtml\">note</a>)</p>", "([note](n.xhtml))" },
+    { "link after a space", "<p>see <a href=\"n.xhtml\">note</a> 1</p>", "see [note](n.xhtml) 1" },
+    { "text among blocks", "<div><h2>T</h2>The <tt>--distribution</tt> option<p>p</p></div>",
+        "## T\n\nThe --distribution option\n\np" },
+    { "marks among blocks", "<div><p>p</p>a <i>b</i>, <b>c</b> d</div>", "p\n\na *b*, **c** d" },
+    { "list item of spans", "<ul><li><span>apt</span> <span>install</span></li></ul>", "- apt install" },
+    { "a heading written on two lines", "<h2>8. Customizing\n   package installation</h2>",
+        "## 8. Customizing package installation" },
+    { "text before a paragraph", "<div>intro<p>para</p></div>", "intro\n\npara" },
+    { "text before a list", "<section>intro<ul><li>a</li></ul></section>", "intro\n\n- a" },
+};
+
+// Preformatted text is fenced code: its lines and spaces as they are, entities decoded, tags dropped.
+const ConversionCase kCodeCases[] = {
+    { "lines and leading spaces", "<pre>export QUILT_PATCHES=debian/patches\n  export DEBFULLNAME=\"Bob Dobbs\"</pre>",
+        "```\nexport QUILT_PATCHES=debian/patches\n  export DEBFULLNAME=\"Bob Dobbs\"\n```" },
+    { "tags, entities and blank lines",
+        "<p>Run:</p><pre>\n$ quilt new fix.diff\n    <b>Patch</b> fix.diff is now on top\n\n\n\n$ quilt add "
+        "&lt;file&gt;\n</pre><p>Then</p>",
+        "Run:\n\n```\n$ quilt new fix.diff\n    Patch fix.diff is now on top\n\n\n\n$ quilt add <file>\n```\n\nThen" },
+    { "br inside", "<pre>a<br>  b</pre>", "```\na\n  b\n```" },
+    { "a fence longer than the backticks inside", "<pre>a ``` b\n````</pre>", "`````\na ``` b\n````\n`````" },
+    { "blank lines around are dropped", "<pre>\n\n  x\n \n</pre>", "```\n  x\n```" },
+    { "white space only gives nothing", "<p>a</p><pre> \n </pre><p>b</p>", "a\n\nb" },
+    { "inside a table cell", "<table><tr><td><pre>x\n y</pre></td></tr></table>", "```\nx\n y\n```" },
+};
+
+template <size_t N> void expectConversions(const ConversionCase (&cases)[N])
+{
+    for (const ConversionCase& c : cases) {
+        EXPECT_EQ(HtmlToMarkdownConverter::convert(QString::fromUtf8(c.html)), QString::fromUtf8(c.markdown)) << c.name;
+    }
+}
 
 } // namespace
 
+TEST(HtmlToMarkdown, KeepsTheSpacesBetweenPieces)
+{
+    expectConversions(kSpacingCases);
+}
+
+TEST(HtmlToMarkdown, WritesPreformattedTextAsFencedCode)
+{
+    expectConversions(kCodeCases);
+}
+
 TEST(HtmlToMarkdown, ConvertsTheTagTable)
 {
-    for (const ConversionCase& c : kConversionCases) {
-        EXPECT_EQ(HtmlToMarkdownConverter::convert(QString::fromUtf8(c.html)), QString::fromUtf8(c.markdown)) << c.name;
-    }
+    expectConversions(kConversionCases);
 }
 
 TEST(HtmlToMarkdown, ConvertsAWholeXhtmlChapter)
@@ -79,6 +137,6 @@ TEST(HtmlToMarkdown, ConvertsAWholeXhtmlChapter)
         "  <blockquote><p>Freedom is slavery.</p></blockquote>\n"
         "</body></html>");
     EXPECT_EQ(HtmlToMarkdownConverter::convert(chapter),
-        QStringLiteral("# Chapter One\n\nIt was a *bright* cold day, and the clocks were striking **thirteen** .\n\n"
+        QStringLiteral("# Chapter One\n\nIt was a *bright* cold day, and the clocks were striking **thirteen**.\n\n"
                        "![Map](../Images/p%201.png)\n\n> Freedom is slavery."));
 }

@@ -32,6 +32,20 @@ QString markdownOf(const QString& body)
     return WebArticleExtractor::htmlToMarkdown(document.body(), kWebBase);
 }
 
+// A body and the markdown its walk writes.
+struct WalkCase {
+    const char* name;
+    QString body;
+    QString markdown;
+};
+
+void expectWalks(const std::vector<WalkCase>& cases)
+{
+    for (const WalkCase& c : cases) {
+        EXPECT_EQ(markdownOf(c.body), c.markdown) << c.name;
+    }
+}
+
 double scoreOf(const QString& fragment)
 {
     HtmlDocument document = HtmlDocument::parse(fragment);
@@ -117,12 +131,7 @@ TEST(WebArticleRoot, WithoutAGoodCandidateTheBodyWithoutNoise)
 
 TEST(WebArticleWalk, MarksLinksAndPictures)
 {
-    struct Case {
-        const char* name;
-        QString body;
-        QString markdown;
-    };
-    const std::vector<Case> cases {
+    expectWalks({
         { "relative link in a paragraph", "<p>Read <a href=\"../more.html\">more</a></p>",
             "Read [more](https://news.example/world/more.html)" },
         { "headings, h5 as text", "<h2> Two </h2><h5>Five</h5>", "## Two\n\nFive" },
@@ -134,7 +143,7 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
         { "list items", "<ul><li>one <a href=\"https://o.example/\">two</a></li><li>three</li></ul>",
             "- one [two](https://o.example/)\n- three" },
         { "quote, rule and pre", "<blockquote> q </blockquote><hr><pre>\n code \n</pre>",
-            "> q\n\n\n---\n\n```\ncode\n```" },
+            "> q\n\n\n---\n\n```\n code \n```" },
         { "raw html text stays text", "<p>&lt;img src=x onerror=alert(1)&gt;</p>", "<img src=x onerror=alert(1)>" },
         // A stray "%" is a literal percent sign: the link is kept, the sign written escaped.
         { "stray percent in a link", "<p>Deal <a href=\"/deal?off=50%\">half</a></p>",
@@ -148,10 +157,37 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
         { "file picture dropped", "<img src=\"file:///etc/passwd\" alt=\"A\"><p>t</p>", "t" },
         { "data picture dropped", "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
         { "web picture kept", "<p><img src=\"http://i.example/p.png\" alt=\"P\"></p>", "![P](http://i.example/p.png)" },
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(markdownOf(c.body), c.markdown) << c.name;
-    }
+    });
+}
+
+// White space between two pieces of text is one space; pieces written together stay together.
+TEST(WebArticleWalk, KeepsTheSpacesBetweenPieces)
+{
+    expectWalks({
+        { "space inside a span", "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
+            "image type, iso-hybrid, or hdd" },
+        { "space inside marks", "<p>these are<b> main</b>, <span>contrib</span> and <tt>non-free</tt></p>",
+            "these are **main**, contrib and non-free" },
+        { "marks inside a word", "<p>un<b>believ</b>able</p>", "un**believ**able" },
+        { "space inside a mark in the walk", "<div>The<i> --distribution </i>option</div>",
+            "The *--distribution* option" },
+        { "a link with space inside", "<p>see<a href=\"/n\"> note </a>here</p>",
+            "see [note](https://news.example/n) here" },
+        { "a heading on two lines", "<h2>8. Customizing\n  package installation</h2>",
+            "## 8. Customizing package installation" },
+    });
+}
+
+// Preformatted text is fenced code with its lines and spaces as they are.
+TEST(WebArticleWalk, PreformattedTextKeepsItsLines)
+{
+    expectWalks({
+        { "leading spaces of the first line", "<pre>  export A=1\n  export B=\"x y\"</pre>",
+            "```\n  export A=1\n  export B=\"x y\"\n```" },
+        { "tags, entities and br", "<pre>a<b>b</b>&lt;c&gt;<br>d</pre>", "```\nab<c>\nd\n```" },
+        { "backticks inside", "<pre>a ``` b</pre>", "````\na ``` b\n````" },
+        { "white space only", "<p>a</p><pre> </pre>", "a" },
+    });
 }
 
 TEST(WebArticleWalk, UnresolvableReferenceFailsTheConversion)

@@ -42,13 +42,13 @@ protected:
     }
     std::vector<UserMaterial> rows() { return await(db().select<UserMaterialsTable>()); }
     // Stores `material` for the local learner (its id follows), then opens the dialog on it.
-    QCoro::Task<bool> openEditing(LearningMaterial& material)
+    QCoro::Task<std::optional<QString>> openEditing(LearningMaterial& material)
     {
         material.id = await(db().insert(MaterialLocalService::toInsertRecord(material, -1)));
         harness->router().go(s("/home"));
         harness->settle();
         PageContext context { &container(), &harness->router(), harness->app().overlays() };
-        QCoro::Task<bool> showing = ImportMaterialDialog::show(context, material);
+        QCoro::Task<std::optional<QString>> showing = ImportMaterialDialog::show(context, material);
         EXPECT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
         return showing;
     }
@@ -219,7 +219,7 @@ TEST_F(ImportDialogTest, EditingKeepsWhatIsNotChanged)
     d->authorField()->setText(QString());
     d->personalSegment()->click();
     await(d->save());
-    EXPECT_TRUE(await(std::move(showing)));
+    EXPECT_EQ(await(std::move(showing)), QString());
     const auto stored = rows();
     EXPECT_EQ(stored[0].type, s("ARTICLE"));
     EXPECT_EQ(stored[0].scope, s("PERSONAL"));
@@ -255,7 +255,7 @@ TEST_F(ImportDialogTest, ClosingWhileTheCoverIsCopiedLetsTheSaveEndAsItWasAsked)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_TRUE(d.isNull());
     }
-    EXPECT_FALSE(await(std::move(showing)));
+    EXPECT_FALSE(await(std::move(showing)).has_value());
     await(std::move(saving));
     harness->settle();
 

@@ -50,7 +50,7 @@ QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref)
 
 ImportMaterialDialogRunner buildImportMaterialDialogRunner(Ref&)
 {
-    return [](PageContext context, std::optional<LearningMaterial> material) -> QCoro::Task<bool> {
+    return [](PageContext context, std::optional<LearningMaterial> material) -> QCoro::Task<std::optional<QString>> {
         return ImportMaterialDialog::show(context, std::move(material));
     };
 }

@@ -67,9 +67,10 @@ QCoro::Task<std::vector<PublicBookChapter>> collectBookChapters(
 QCoro::Task<> removeBookFromNotes(qint64 materialId, ProviderContainer& container);
 
 // Shows the material import dialog on a screen: for a new material, or to edit `material`.
-// Resolves true after a save, false when the dialog closed any other way.
+// Resolves after a save with what the learner should read beside the confirmation ("" when nothing),
+// with none when the dialog closed any other way.
 using ImportMaterialDialogRunner
-    = std::function<QCoro::Task<bool>(PageContext context, std::optional<LearningMaterial> material)>;
+    = std::function<QCoro::Task<std::optional<QString>>(PageContext context, std::optional<LearningMaterial> material)>;
 ImportMaterialDialogRunner buildImportMaterialDialogRunner(Ref& ref);
 inline const Provider<ImportMaterialDialogRunner> importMaterialDialogProvider(buildImportMaterialDialogRunner);
 

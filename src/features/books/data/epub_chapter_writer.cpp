@@ -8,6 +8,7 @@
 #include "features/books/data/epub_working_memory.h"
 #include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
+#include "features/books/data/markdown_pieces.h"
 
 #include <QFuture>
 #include <QLoggingCategory>
@@ -102,6 +103,8 @@ struct EpubChapterWriter::Prepared {
     QByteArray bytes;
     // The title of the page's own <title>, taken while its text was at hand.
     QString htmlTitle;
+    // Its text is in no encoding that can be read: it is left out.
+    bool unreadable = false;
     QFuture<std::shared_ptr<HtmlDocument>> document;
     // Its parse waits for its turn: the memory of the pages before it was not enough for it.
     bool parseAtItsTurn = false;
@@ -124,7 +127,7 @@ EpubChapterWriter::EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, Q
 
 std::optional<EpubChapterWriter::Prepared> EpubChapterWriter::prepare(const Page& page, bool alone)
 {
-    Prepared prepared { page, std::nullopt, {}, {}, {}, false, 0, 0, {} };
+    Prepared prepared { page, std::nullopt, {}, {}, false, {}, false, 0, 0, {} };
     if (page.href.isEmpty()) {
         return prepared;
     }
@@ -148,14 +151,21 @@ std::optional<EpubChapterWriter::Prepared> EpubChapterWriter::prepare(const Page
             }
             throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
         }
-        prepared.parsedCost = EpubWorkingMemory::pageCost(*bytes);
+        _taken.insert(*entry);
+        prepared.entry = entry;
+        bool utf8 = true;
+        const std::optional<QString> text = EpubPackage::decodeDeclared(*bytes, &utf8);
+        if (!text) {
+            prepared.unreadable = true;
+            return prepared;
+        }
+        prepared.htmlTitle = EpubPackage::extractTitleFromHtml(*text);
+        // The parser reads UTF-8.
+        prepared.bytes = utf8 ? *std::move(bytes) : text->toUtf8();
+        prepared.parsedCost = EpubWorkingMemory::pageCost(prepared.bytes);
         if (prepared.parsedCost > _workingBytes) {
             throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
         }
-        _taken.insert(*entry);
-        prepared.entry = entry;
-        prepared.htmlTitle = EpubPackage::extractTitleFromHtml(EpubPackage::decodeText(*bytes));
-        prepared.bytes = *std::move(bytes);
         if (prepared.parsedCost <= room) {
             const QByteArray html = prepared.bytes;
             // A pool thread that waits for this runs it itself when no other thread has taken it yet.
@@ -181,6 +191,12 @@ void EpubChapterWriter::finish(Prepared& prepared)
     if (!prepared.entry) {
         return;
     }
+    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *prepared.entry, _pageEntries);
+    if (prepared.unreadable) {
+        qCWarning(lcEpubChapters) << "chapter left out: its text is in no encoding that can be read";
+        unreadable.append(tocTitle.value_or(EpubPackage::cutAt(prepared.page.href, QLatin1Char('#'))));
+        return;
+    }
     const int position = int(chapters.size()) + 1;
     std::shared_ptr<HtmlDocument> document;
     if (prepared.parseAtItsTurn) {
@@ -199,9 +215,14 @@ void EpubChapterWriter::finish(Prepared& prepared)
         document.reset();
         document = std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(prepared.bytes));
     }
-    QString title = EpubPackage::lookupTitle(_toc, prepared.page.href).value_or(QString());
+    QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
         title = prepared.htmlTitle;
+    }
+    if (title.isEmpty()) {
+        if (const HtmlNode* heading = querySelector(document->root(), QStringLiteral("h1, h2, h3, h4, h5, h6"))) {
+            title = markdown_pieces::oneLine(heading->textContent());
+        }
     }
     if (title.isEmpty()) {
         title = prepared.page.fallbackTitle.value_or(QStringLiteral("第 %1 章").arg(position));
@@ -217,6 +238,15 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
     // A few pages are read ahead so that their parses run side by side while one page is written.
     constexpr size_t kReadAhead = 3;
     const size_t total = pages.size();
+    _pageEntries.clear();
+    for (const Page& page : pages) {
+        if (page.href.isEmpty()) {
+            continue;
+        }
+        if (auto entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href)) {
+            _pageEntries.insert(*entry);
+        }
+    }
     std::deque<Prepared> ahead;
     size_t nextToPrepare = 0;
     for (size_t i = 0; i < total; ++i) {

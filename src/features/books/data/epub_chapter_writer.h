@@ -5,6 +5,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -13,16 +14,20 @@ namespace kestrine {
 
 class EpubArchive;
 
-// Writes a book's chapters one after another: each page's HTML is read strictly as UTF-8, its
-// pictures are saved beside the chapters, it is converted to markdown and written as the next
-// chapter file. A file that several pages point into (at its sections, "about.xhtml#o8") is written
-// once, as the chapter of the first of them.
+// Writes a book's chapters one after another: each page's HTML is read in the encoding it declares
+// (EpubPackage::decodeDeclared), its pictures are saved beside the chapters, it is converted to
+// markdown and written as the next chapter file. A page whose text cannot be read is left out and
+// named in `unreadable`; the pages after it go on. A file that several pages point into (at its
+// sections, "about.xhtml#o8") is written once, as the chapter of the first of them.
+//
+// A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
+// <title>, else its first heading, else the page's fallback title or "第 n 章".
 //
 // The parses of the next pages run on other threads meanwhile, as far as `workingBytes` allows
 // (EpubWorkingMemory): a page is read ahead only while what the pages in hand cost leaves room for
 // it, and a page that would not fit even alone ends the book with an ArgumentError. Everything a
-// page does to the disk or the result still happens in order: a page that fails (not UTF-8, a read
-// error) ends the book after the pages before it, exactly as if they were read one by one.
+// page does to the disk or the result still happens in order: a page that fails (a read error) ends
+// the book after the pages before it, exactly as if they were read one by one.
 class EpubChapterWriter final {
 public:
     struct Page {
@@ -40,6 +45,9 @@ public:
 
     // The chapters written so far.
     std::vector<EpubChapter> chapters;
+    // The pages left out so far because their text could not be read: each one's title in the table
+    // of contents, else its href.
+    QStringList unreadable;
 
 private:
     struct Prepared;
@@ -58,6 +66,8 @@ private:
     qint64 _inHand = 0;
     // The entries of the pages taken so far.
     QSet<QString> _taken;
+    // The entries of the pages being written: a table-of-contents entry for none of them has wrong folders.
+    QSet<QString> _pageEntries;
 };
 
 } // namespace kestrine

@@ -8,6 +8,8 @@
 #include "features/books/data/epub_working_memory.h"
 #include "shared/markdown/markdown_entities.h"
 
+#include <QStringDecoder>
+
 #include <stdexcept>
 
 namespace kestrine {
@@ -45,9 +47,24 @@ QString packagePrefixed(const QString& folder, const QString& href)
     return folder.isEmpty() || href.startsWith(folder) ? href : folder + QLatin1Char('/') + href;
 }
 
-void packageAddTocEntry(EpubToc& toc, const QString& href, const QString& label)
+// The bytes of one code unit of a Unicode encoding.
+qsizetype packageUnitBytes(QStringConverter::Encoding encoding)
 {
-    const QString key = EpubPackage::normalizePath(href);
+    switch (encoding) {
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE:
+        return 2;
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return 4;
+    default:
+        return 1;
+    }
+}
+
+void packageAddTocEntry(EpubToc& toc, const QString& folder, const QString& href, const QString& label)
+{
+    const QString key = EpubPackage::tocPath(folder, href);
     const QString value = text::trim(EpubPackage::decodeEntities(label));
     if (!key.isEmpty() && !value.isEmpty()) {
         toc.add(key, value);
@@ -62,7 +79,11 @@ QString EpubPackage::readText(EpubArchive& archive, const QString& name)
     if (!bytes) {
         throw ArgumentError(EpubArchive::workingMemoryMessage(archive.limits()));
     }
-    return decodeText(*bytes);
+    std::optional<QString> text = decodeDeclared(*bytes);
+    if (!text) {
+        throw std::runtime_error("not text in its declared encoding");
+    }
+    return *std::move(text);
 }
 
 std::optional<QString> EpubPackage::findOpfPath(EpubArchive& archive)
@@ -198,18 +219,18 @@ EpubToc EpubPackage::extractToc(EpubArchive& archive, const QString& opfPath, co
         = packageRegex(R"re(<item[^>]+(?:ncx|application/x-dtbncx\+xml)[^>]+href="([^"]+)")re", true);
     if (auto href = packageFirstGroup(opf, ncxItem)) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNcxToc(readText(archive, *entry));
+            return parseNcxToc(readText(archive, *entry), folderOf(*entry));
         }
     }
     if (auto href = packageFirstGroup(opf, packageRegex(R"re(<item[^>]+(?:nav)[^>]+href="([^"]+)")re", true))) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNavToc(readText(archive, *entry));
+            return parseNavToc(readText(archive, *entry), folderOf(*entry));
         }
     }
     return {};
 }
 
-EpubToc EpubPackage::parseNcxToc(const QString& ncx)
+EpubToc EpubPackage::parseNcxToc(const QString& ncx, const QString& folder)
 {
     // Each match runs from a navPoint over its first label to the first content tag after it and
     // the next starts behind that tag, so nested navPoints are read in document order.
@@ -218,18 +239,18 @@ EpubToc EpubPackage::parseNcxToc(const QString& ncx)
     EpubToc toc;
     for (auto it = navPoint.globalMatch(ncx); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        packageAddTocEntry(toc, match.captured(2), match.captured(1));
+        packageAddTocEntry(toc, folder, match.captured(2), match.captured(1));
     }
     return toc;
 }
 
-EpubToc EpubPackage::parseNavToc(const QString& nav)
+EpubToc EpubPackage::parseNavToc(const QString& nav, const QString& folder)
 {
     const QRegularExpression& link = packageRegex(R"re(<a[^>]+href="([^"]+)"[^>]*>([\s\S]*?)</a>)re", true);
     EpubToc toc;
     for (auto it = link.globalMatch(nav); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
-        packageAddTocEntry(toc, match.captured(1), stripHtmlTags(match.captured(2)));
+        packageAddTocEntry(toc, folder, match.captured(1), stripHtmlTags(match.captured(2)));
     }
     return toc;
 }
@@ -284,17 +305,25 @@ std::optional<QString> EpubPackage::resolveFilePath(
     return std::nullopt;
 }
 
-std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& href)
+QString EpubPackage::tocPath(const QString& folder, const QString& href)
 {
-    if (toc.isEmpty()) {
-        return std::nullopt;
+    const QString path = normalizePath(href);
+    if (path.isEmpty()) {
+        return {};
     }
-    const QString target = normalizePath(href);
-    const QString base = pathBasename(href);
+    // An href from the root of the book is no relative reference.
+    return normalizeZipSegment(
+        folder.isEmpty() || path.startsWith(QLatin1Char('/')) ? path : folder + QLatin1Char('/') + path);
+}
+
+std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& entry, const QSet<QString>& pages)
+{
+    if (const QString* title = toc.find(entry)) {
+        return *title;
+    }
+    const QString name = packageLastSegment(entry);
     for (const auto& [key, title] : toc.entries()) {
-        // Keys were normalised when the table was read.
-        const QString keyLast = packageLastSegment(key);
-        if (key == target || keyLast == base || key.contains(base) || target.contains(keyLast)) {
+        if (!pages.contains(key) && packageLastSegment(key) == name) {
             return title;
         }
     }
@@ -334,13 +363,84 @@ QString EpubPackage::decodeEntities(const QString& text)
     return decoded;
 }
 
-QString EpubPackage::decodeText(const QByteArray& bytes)
+std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool* utf8)
 {
-    std::optional<QString> text = text::decodeUtf8Strict(bytes);
-    if (!text) {
-        throw std::runtime_error("not UTF-8");
+    const auto decodeAs = [utf8](QByteArrayView text, std::optional<QStringConverter::Encoding> encoding,
+                              const QByteArray& name) -> std::optional<QString> {
+        if (utf8) {
+            *utf8 = false;
+        }
+        // A cut-off last unit is no error to the decoder, which writes a replacement for it.
+        const qsizetype unit = encoding ? packageUnitBytes(*encoding) : 1;
+        if (text.size() % unit != 0) {
+            return std::nullopt;
+        }
+        QStringDecoder decoder = encoding ? QStringDecoder(*encoding, QStringConverter::Flag::Stateless)
+                                          : QStringDecoder(name.constData(), QStringConverter::Flag::Stateless);
+        if (!decoder.isValid()) {
+            return std::nullopt;
+        }
+        QString decoded = decoder.decode(text);
+        if (decoder.hasError()) {
+            return std::nullopt;
+        }
+        return decoded;
+    };
+    const auto strictUtf8 = [&bytes, utf8]() {
+        if (utf8) {
+            *utf8 = true;
+        }
+        return text::decodeUtf8Strict(bytes);
+    };
+    // Byte order marks, the longer UTF-32 ones first; the decoder drops the mark.
+    const auto starts = [&bytes](std::initializer_list<unsigned char> prefix) {
+        if (bytes.size() < qsizetype(prefix.size())) {
+            return false;
+        }
+        qsizetype i = 0;
+        for (const unsigned char byte : prefix) {
+            if (static_cast<unsigned char>(bytes.at(i++)) != byte) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (starts({ 0xEF, 0xBB, 0xBF })) {
+        return strictUtf8();
     }
-    return *std::move(text);
+    if (starts({ 0xFF, 0xFE, 0x00, 0x00 })) {
+        return decodeAs(bytes, QStringConverter::Utf32LE, {});
+    }
+    if (starts({ 0x00, 0x00, 0xFE, 0xFF })) {
+        return decodeAs(bytes, QStringConverter::Utf32BE, {});
+    }
+    if (starts({ 0xFF, 0xFE }) || starts({ 0x3C, 0x00, 0x3F, 0x00 })) {
+        return decodeAs(bytes, QStringConverter::Utf16LE, {});
+    }
+    if (starts({ 0xFE, 0xFF }) || starts({ 0x00, 0x3C, 0x00, 0x3F })) {
+        return decodeAs(bytes, QStringConverter::Utf16BE, {});
+    }
+    // The XML declaration comes first and is short; its encoding name is ASCII.
+    constexpr qsizetype kDeclarationBytes = 512;
+    const QByteArray head = bytes.left(kDeclarationBytes);
+    if (head.startsWith("<?xml")) {
+        const qsizetype end = head.indexOf("?>");
+        const QRegularExpressionMatch match
+            = packageRegex(R"re(\sencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._\-]{0,39})["'])re", false)
+                  .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
+        if (match.hasMatch()) {
+            const QString name = match.captured(1).toLower();
+            // A UTF-16 or UTF-32 name in a declaration read as ASCII contradicts the bytes, which
+            // then are taken as the UTF-8 they look like; so is ASCII, of which UTF-8 is the whole.
+            const bool unicode = name.startsWith(QLatin1String("utf")) || name.startsWith(QLatin1String("ucs-"))
+                || name.startsWith(QLatin1String("iso-10646")) || name == QLatin1String("us-ascii")
+                || name == QLatin1String("ascii");
+            if (!unicode) {
+                return decodeAs(bytes, std::nullopt, name.toLatin1());
+            }
+        }
+    }
+    return strictUtf8();
 }
 
 QString EpubPackage::cutAt(const QString& text, QChar at)

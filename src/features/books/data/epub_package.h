@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -19,8 +20,8 @@ struct EpubManifestItem {
 };
 
 // A map that keeps the order in which keys first arrived. The manifest (by item id: an id set again
-// keeps its place and takes the new values) and the table of contents (by normalised href: a file
-// keeps the label of the first entry that points into it) are such.
+// keeps its place and takes the new values) and the table of contents (by the path in the archive
+// that an entry points at: a file keeps the label of the first entry that points into it) are such.
 template <class Value> class EpubOrderedMap final {
 public:
     void set(const QString& key, Value value)
@@ -64,8 +65,9 @@ class EpubPackage final {
 public:
     EpubPackage() = delete;
 
-    // A text of the package (container, OPF, table of contents) decoded strictly as UTF-8: a text
-    // longer than the import can afford to search (EpubWorkingMemory::textCap) throws an ArgumentError.
+    // A text of the package (container, OPF, table of contents) decoded by the encoding it declares
+    // (decodeDeclared; one it cannot read throws a std::runtime_error): a text longer than the import
+    // can afford to search (EpubWorkingMemory::textCap) throws an ArgumentError.
     static QString readText(EpubArchive& archive, const QString& name);
     // The OPF's path: from "META-INF/container.xml" (decoded strictly; a bad container throws), else
     // the first entry whose name ends with ".opf"; none when neither gives one.
@@ -88,11 +90,16 @@ public:
     // "cover", then the first image that is no SVG.
     static std::optional<EpubManifestItem> chooseCoverItem(const QString& opf);
 
-    // The table of contents from the NCX, else the navigation document. An NCX or nav file that is not
-    // UTF-8 throws.
+    // The table of contents from the NCX, else the navigation document. An NCX or nav file whose text
+    // cannot be read throws.
     static EpubToc extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf);
-    static EpubToc parseNcxToc(const QString& ncx);
-    static EpubToc parseNavToc(const QString& nav);
+    // The entries of an NCX or a navigation document stored in `folder`: each entry's path resolved
+    // against that folder (tocPath) with its label.
+    static EpubToc parseNcxToc(const QString& ncx, const QString& folder = {});
+    static EpubToc parseNavToc(const QString& nav, const QString& folder = {});
+    // Where a table-of-contents href in `folder` points: cut at "#", percent-decoded, joined to the
+    // folder and cleaned of "." and ".."; "" for an href that names no file ("#part2").
+    static QString tocPath(const QString& folder, const QString& href);
 
     static QString normalizePath(const QString& path);
     static QString pathBasename(const QString& path);
@@ -100,7 +107,10 @@ public:
     // The first of the candidate names that the archive holds: the path, base/path, "OEBPS/" path,
     // "OEBPS/text/" path, "Text/" path (the path cut at "#" and otherwise taken as it is).
     static std::optional<QString> resolveFilePath(const EpubArchive& archive, const QString& base, const QString& href);
-    static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& href);
+    // The title of the page stored at `entry`: the table's entry for that path. A table written with
+    // wrong folders names paths that no page of the book has (`pages` holds the pages' entries): the
+    // first such entry with the page's own file name stands in. Never a title of another page.
+    static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& entry, const QSet<QString>& pages);
     static QString extractTitleFromHtml(const QString& html);
     // Everything between "<" and ">" removed, then trimmed.
     static QString stripHtmlTags(const QString& html);
@@ -108,8 +118,11 @@ public:
     // markup replaced by their characters; an unknown name stays as written.
     static QString decodeEntities(const QString& text);
 
-    // Text of the book, decoded strictly as UTF-8; anything else throws a std::runtime_error.
-    static QString decodeText(const QByteArray& bytes);
+    // A text of the book by the encoding it declares: a byte order mark (UTF-8, UTF-16, UTF-32), else
+    // the encoding its XML declaration names (UTF-16 without a mark is known by its first bytes),
+    // else UTF-8. Read strictly: none when the bytes are not text in that encoding or the encoding is
+    // unknown. `utf8` tells whether the bytes were UTF-8 (then they can be parsed as they are).
+    static std::optional<QString> decodeDeclared(const QByteArray& bytes, bool* utf8 = nullptr);
     // The text before the first `at`, or all of it.
     static QString cutAt(const QString& text, QChar at);
     // The part after the last "/" without its extension (a leading dot is no extension).

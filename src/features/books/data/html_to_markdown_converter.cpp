@@ -3,6 +3,10 @@
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
 #include "core/text/text_util.h"
+#include "features/books/data/markdown_pieces.h"
+
+#include <utility>
+#include <vector>
 
 namespace kestrine {
 
@@ -69,18 +73,27 @@ QString mdCollapseWhitespace(const QString& input)
     return text::trim(out);
 }
 
-// Three or more line feeds in a row become two.
-QString mdCollapseBlankLines(const QString& input)
+// Three or more line feeds in a row become two, except inside the code blocks (given as ranges of
+// the input, in order), whose lines stay as they are.
+QString mdCollapseBlankLines(const QString& input, const std::vector<std::pair<qsizetype, qsizetype>>& kept)
 {
     QString out;
     out.reserve(input.size());
+    size_t next = 0;
     for (qsizetype i = 0; i < input.size();) {
+        if (next < kept.size() && i == kept[next].first) {
+            out.append(QStringView(input).mid(i, kept[next].second - i));
+            i = kept[next].second;
+            ++next;
+            continue;
+        }
         if (input.at(i) != QLatin1Char('\n')) {
             out.append(input.at(i++));
             continue;
         }
+        const qsizetype stop = next < kept.size() ? kept[next].first : input.size();
         qsizetype end = i;
-        while (end < input.size() && input.at(end) == QLatin1Char('\n')) {
+        while (end < stop && input.at(end) == QLatin1Char('\n')) {
             ++end;
         }
         out.append(end - i >= 3 ? QStringLiteral("\n\n") : input.mid(i, end - i));
@@ -89,13 +102,13 @@ QString mdCollapseBlankLines(const QString& input)
     return out;
 }
 
-QString mdInline(const HtmlNode& element)
+// The pieces of an element's inline content, the source's white space between them kept as spaces.
+void mdInlineInto(const HtmlNode& element, markdown_pieces::SpacedText& run)
 {
-    QString out;
     for (const auto& childPtr : element.children()) {
         const HtmlNode& child = *childPtr;
         if (child.isText()) {
-            out.append(text::trim(child.text()));
+            run.text(child.text());
             continue;
         }
         if (!child.isElement()) {
@@ -103,41 +116,61 @@ QString mdInline(const HtmlNode& element)
         }
         const QString& name = child.name();
         if (name == u"br") {
-            out.append(QLatin1Char('\n'));
+            run.lineBreak();
         } else if (name == u"span") {
-            out.append(mdInline(child));
+            mdInlineInto(child, run);
         } else if (name == u"img") {
             const QString src = child.attributeOr(u"src");
             if (!src.isEmpty()) {
-                out.append(
-                    QLatin1String(" ![") + child.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1String(") "));
+                // A picture stands apart from the words beside it.
+                run.piece(
+                    QLatin1String("![") + child.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1Char(')'),
+                    true, true);
             }
         } else {
-            const QString t = mdText(child);
+            // White space at the ends of a marked text lies between it and its neighbours.
+            const QString content = child.textContent();
+            const bool before = markdown_pieces::startsWithSpace(content);
+            const bool after = markdown_pieces::endsWithSpace(content);
+            const QString t = text::trim(content);
             if (t.isEmpty()) {
+                run.piece({}, before, after);
                 continue;
             }
+            QString marked;
             if (name == u"b" || name == u"strong") {
-                out.append(QLatin1String(" **") + t + QLatin1String("** "));
+                marked = QLatin1String("**") + t + QLatin1String("**");
             } else if (name == u"i" || name == u"em") {
-                out.append(QLatin1String(" *") + t + QLatin1String("* "));
+                marked = QLatin1Char('*') + t + QLatin1Char('*');
             } else if (name == u"a") {
                 const QString href = child.attributeOr(u"href");
-                out.append(
-                    href.isEmpty() ? t : QLatin1String(" [") + t + QLatin1String("](") + href + QLatin1String(") "));
+                marked = href.isEmpty() ? t : QLatin1Char('[') + t + QLatin1String("](") + href + QLatin1Char(')');
             } else if (name == u"code") {
-                out.append(QLatin1String(" `") + t + QLatin1String("` "));
+                marked = QLatin1Char('`') + t + QLatin1Char('`');
             } else {
-                out.append(t);
+                marked = t;
             }
+            run.piece(marked, before, after);
         }
     }
+}
+
+QString mdInline(const HtmlNode& element)
+{
+    QString out;
+    markdown_pieces::SpacedText run(out);
+    mdInlineInto(element, run);
     return mdCollapseWhitespace(out);
 }
 
 class MarkdownWriter final {
 public:
-    QString take() { return std::move(_out); }
+    MarkdownWriter() = default;
+    // The run of inline pieces writes into this writer's own output.
+    MarkdownWriter(const MarkdownWriter&) = delete;
+    MarkdownWriter& operator=(const MarkdownWriter&) = delete;
+
+    QString take() { return text::trim(mdCollapseBlankLines(_out, _code)); }
 
     void children(const HtmlNode& node)
     {
@@ -149,7 +182,7 @@ public:
     void node(const HtmlNode& node)
     {
         if (node.isText()) {
-            _out.append(text::trim(node.text()));
+            _run.text(node.text());
             return;
         }
         if (node.isElement()) {
@@ -158,15 +191,33 @@ public:
     }
 
 private:
+    // A block never runs on from the text before it.
+    void startBlock()
+    {
+        if (!_out.isEmpty() && !_out.endsWith(QLatin1Char('\n'))) {
+            _out.append(QLatin1String("\n\n"));
+        }
+        _run.clearSpace();
+    }
+
     void paragraph(const QString& inlineText)
     {
         if (!inlineText.isEmpty()) {
+            startBlock();
             _out.append(inlineText).append(QLatin1String("\n\n"));
         }
     }
 
+    // An inline element among blocks: its marked text, with the white space at its ends outside.
+    void inlinePiece(const HtmlNode& e, const QString& marked)
+    {
+        const QString content = e.textContent();
+        _run.piece(marked, markdown_pieces::startsWithSpace(content), markdown_pieces::endsWithSpace(content));
+    }
+
     void list(const HtmlNode& e, bool ordered)
     {
+        startBlock();
         int number = 0;
         e.forEachDescendant([&](const HtmlNode& item) {
             if (!item.is(u"li")) {
@@ -185,39 +236,60 @@ private:
         }
     }
 
+    void preformatted(const HtmlNode& e)
+    {
+        const QString code = markdown_pieces::fencedCode(markdown_pieces::preformattedText(e));
+        if (code.isEmpty()) {
+            return;
+        }
+        // A block of its own: the text around it must not run into its first or last line.
+        while (!_out.isEmpty() && !_out.endsWith(QLatin1String("\n\n"))) {
+            _out.append(u'\n');
+        }
+        _code.emplace_back(_out.size(), _out.size() + code.size());
+        _out.append(code).append(QLatin1String("\n\n"));
+        _run.clearSpace();
+    }
+
     void element(const HtmlNode& e)
     {
         const QString& name = e.name();
         if (name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1' && name.at(1) <= u'6') {
             const int level = name.at(1).unicode() - u'0';
+            // A heading is one line: a line break inside it would end it there.
             _out.append(QLatin1Char('\n'))
                 .append(QString(level, u'#'))
                 .append(QLatin1Char(' '))
-                .append(mdText(e))
+                .append(markdown_pieces::oneLine(e.textContent()))
                 .append(QLatin1String("\n\n"));
+            _run.clearSpace();
         } else if (name == u"p") {
             paragraph(mdInline(e));
         } else if (name == u"br") {
-            _out.append(QLatin1Char('\n'));
+            _run.lineBreak();
         } else if (name == u"hr") {
+            startBlock();
             _out.append(QLatin1String("\n---\n\n"));
         } else if (name == u"b" || name == u"strong") {
-            _out.append(QLatin1String("**") + mdText(e) + QLatin1String("**"));
+            inlinePiece(e, QLatin1String("**") + mdText(e) + QLatin1String("**"));
         } else if (name == u"i" || name == u"em") {
-            _out.append(QLatin1Char('*') + mdText(e) + QLatin1Char('*'));
+            inlinePiece(e, QLatin1Char('*') + mdText(e) + QLatin1Char('*'));
         } else if (name == u"a") {
             const QString href = e.attributeOr(u"href");
-            _out.append(href.isEmpty() ? mdText(e)
-                                       : QLatin1Char('[') + mdText(e) + QLatin1String("](") + href + QLatin1Char(')'));
+            inlinePiece(e,
+                href.isEmpty() ? mdText(e)
+                               : QLatin1Char('[') + mdText(e) + QLatin1String("](") + href + QLatin1Char(')'));
         } else if (name == u"img") {
             const QString src = e.attributeOr(u"src");
             if (!src.isEmpty()) {
-                _out.append(
-                    QLatin1String("![") + e.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1String(")\n"));
+                _run.piece(QLatin1String("![") + e.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1Char(')'),
+                    false, false);
+                _run.lineBreak();
             }
         } else if (name == u"ul" || name == u"ol") {
             list(e, name == u"ol");
         } else if (name == u"blockquote") {
+            startBlock();
             for (const QString& line : mdText(e).split(QLatin1Char('\n'))) {
                 if (!text::isBlank(line)) {
                     _out.append(QLatin1String("> ")).append(line).append(QLatin1Char('\n'));
@@ -231,17 +303,11 @@ private:
                 paragraph(mdInline(e));
             }
         } else if (name == u"span") {
-            _out.append(mdInline(e));
+            inlinePiece(e, mdInline(e));
         } else if (name == u"pre") {
-            // Preformatted text collapses into its text, but as a block of its own: the text around
-            // it must not run into its first or last line.
-            while (!_out.isEmpty() && !_out.endsWith(QLatin1String("\n\n"))) {
-                _out.append(u'\n');
-            }
-            children(e);
-            _out.append(QLatin1String("\n\n"));
+            preformatted(e);
         } else if (mdIsPlainInlineTag(name)) {
-            _out.append(mdText(e));
+            inlinePiece(e, mdText(e));
         } else {
             // body, html, header, footer, main, nav, aside and every other element: its content.
             children(e);
@@ -249,6 +315,9 @@ private:
     }
 
     QString _out;
+    markdown_pieces::SpacedText _run { _out };
+    // Where the code blocks lie in the output.
+    std::vector<std::pair<qsizetype, qsizetype>> _code;
 };
 
 } // namespace
@@ -274,7 +343,7 @@ QString HtmlToMarkdownConverter::convertDocument(HtmlDocument& document)
     if (const HtmlNode* body = document.body()) {
         writer.children(*body);
     }
-    return text::trim(mdCollapseBlankLines(writer.take()));
+    return writer.take();
 }
 
 } // namespace kestrine

@@ -7,13 +7,16 @@ namespace kestrine {
 class HtmlDocument;
 
 // Turns a book chapter's HTML into the markdown of its chapter file. Lossy by design: headings,
-// paragraphs, emphasis, links, images, lists, quotations and rules survive; tables, preformatted
-// text and everything else collapse into their text. Scripts and styles are dropped, and only the
-// body is converted. Never fails: the parser repairs any input.
+// paragraphs, emphasis, links, images, lists, quotations, rules and preformatted text (as fenced
+// code, its lines as they are) survive; tables and everything else collapse into their text.
+// Scripts and styles are dropped, and only the body is converted. Never fails: the parser repairs
+// any input.
 //
-// Whitespace is ECMAScript's (core/text): texts are trimmed of it, and inside a paragraph every run
-// of two or more whitespace characters becomes one space, so a line break from <br> survives only
-// when nothing else blank stands beside it.
+// Lossy, but never with the words themselves: white space in the source between two pieces of text
+// (text nodes, marked words, links) gives one space, and pieces written together stay together, so
+// words neither run together nor split. Whitespace is ECMAScript's (core/text): inside a paragraph
+// every run of two or more whitespace characters becomes one space, so a line break from <br>
+// survives only when nothing else blank stands beside it.
 class HtmlToMarkdownConverter final {
 public:
     HtmlToMarkdownConverter() = delete;

@@ -162,8 +162,8 @@ EpubMetaInfo LocalEpubParser::readMetaInfo(
     }
 }
 
-std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, const QString& epubFolder,
-    qint64 materialId, const EpubLimits& limits, const Progress& progress)
+EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
+    const EpubLimits& limits, const Progress& progress)
 {
     std::unique_ptr<EpubArchive> archive;
     std::optional<EpubChapterWriter> writer;
@@ -205,13 +205,13 @@ std::vector<EpubChapter> LocalEpubParser::readChapters(const QString& filePath, 
             }
             writer->writeAll(pages, progress);
         }
-        return std::move(writer->chapters);
+        return { std::move(writer->chapters), std::move(writer->unreadable) };
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::exception& e) {
         // The chapters written so far stay; the rest of the book is left out.
         qCWarning(lcEpub) << "chapter parse ended:" << e.what();
-        return writer ? std::move(writer->chapters) : std::vector<EpubChapter> {};
+        return writer ? EpubChapters { std::move(writer->chapters), std::move(writer->unreadable) } : EpubChapters {};
     }
 }
 
@@ -230,7 +230,7 @@ QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(
     co_return co_await std::move(work);
 }
 
-QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(
+QCoro::Task<EpubChapters> LocalEpubParser::parseChapters(
     std::shared_ptr<AppPaths> paths, QString filePath, qint64 materialId, Progress progress, EpubLimits limits)
 {
     QString epub;
@@ -239,11 +239,11 @@ QCoro::Task<std::vector<EpubChapter>> LocalEpubParser::parseChapters(
         epub = co_await std::move(resolving);
     } catch (const std::exception& e) {
         qCWarning(lcEpub) << "no epub folder:" << e.what();
-        co_return std::vector<EpubChapter> {};
+        co_return EpubChapters {};
     }
     auto relay = std::make_shared<EpubImportRelay>();
     struct Outcome {
-        std::vector<EpubChapter> chapters;
+        EpubChapters chapters;
         std::exception_ptr error;
     };
     auto outcome = std::make_shared<Outcome>();

@@ -3,6 +3,7 @@
 #include "features/books/data/epub_archive.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,15 +35,24 @@ struct EpubChapter {
     bool operator==(const EpubChapter&) const = default;
 };
 
+// What the chapter step gives: the chapters written, and the pages left out because their text could
+// not be read (in no encoding they declare that can be read), each named by its title in the table of
+// contents or else its path in the book.
+struct EpubChapters {
+    std::vector<EpubChapter> chapters;
+    QStringList unreadable;
+};
+
 // Reads an EPUB book: its metadata, and its chapters as markdown chapter files with their images
 // (LocalChapterFileService). The archive is opened once per call and read from its file as needed;
 // what the import holds in memory at once stays within EpubLimits::workingBytes (pictures go to
 // their files a piece at a time), and all the work runs on a worker thread.
 //
-// Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and text that is
-// not UTF-8 give the fallback metadata or the chapters parsed so far. The one exception is an archive
-// that passes a safety cap (EpubLimits): then the call fails with an ArgumentError whose message is
-// the sentence to show, and nothing of the entry over the cap is written.
+// Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and package
+// texts that cannot be read give the fallback metadata or the chapters parsed so far; a chapter whose
+// text cannot be read is left out, and the chapters after it are read. The one exception is an
+// archive that passes a safety cap (EpubLimits): then the call fails with an ArgumentError whose
+// message is the sentence to show, and nothing of the entry over the cap is written.
 class LocalEpubParser final {
 public:
     LocalEpubParser() = delete;
@@ -53,13 +63,13 @@ public:
     // The covers and chapters go below the storage root of `paths`.
     static QCoro::Task<EpubMetaInfo> parseMetaInfo(
         std::shared_ptr<AppPaths> paths, QString filePath, EpubLimits limits = {});
-    static QCoro::Task<std::vector<EpubChapter>> parseChapters(std::shared_ptr<AppPaths> paths, QString filePath,
-        qint64 materialId, Progress progress = {}, EpubLimits limits = {});
+    static QCoro::Task<EpubChapters> parseChapters(std::shared_ptr<AppPaths> paths, QString filePath, qint64 materialId,
+        Progress progress = {}, EpubLimits limits = {});
 
     // The same work, synchronous, with the folders already resolved; `progress` is called on the
     // working thread.
     static EpubMetaInfo readMetaInfo(const QString& filePath, const QString& coversFolder, const EpubLimits& limits);
-    static std::vector<EpubChapter> readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
+    static EpubChapters readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
         const EpubLimits& limits, const Progress& progress = {});
 
     // A new name for an image: time in microseconds, "_", a counter of the run and the image's

@@ -140,7 +140,8 @@ QCoro::Task<QString> MaterialLocalService::uploadCover(QString filePath)
 
 QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath, QString name, QString description,
     QString type, QString scope, std::optional<QString> coverFilePath, std::optional<QString> category,
-    std::optional<QString> author, LocalEpubParser::Progress progress)
+    std::optional<QString> author, LocalEpubParser::Progress progress,
+    std::function<void(const QStringList&)> unreadable)
 {
     // Everything read from the container is read before the first wait.
     const std::shared_ptr<AppDatabase> database = db();
@@ -207,7 +208,10 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     if (epub) {
         try {
             auto importing = importChapters(database, appPaths, copyPath, material.id, std::move(progress), _limits);
-            co_await std::move(importing);
+            const EpubChapters imported = co_await std::move(importing);
+            if (unreadable && !imported.unreadable.isEmpty()) {
+                unreadable(imported.unreadable);
+            }
         } catch (const ArgumentError&) {
             refused = std::current_exception();
         }
@@ -247,17 +251,17 @@ QCoro::Task<> MaterialLocalService::discardRefusedBook(
     }
 }
 
-QCoro::Task<std::vector<EpubChapter>> MaterialLocalService::importChapters(std::shared_ptr<AppDatabase> database,
+QCoro::Task<EpubChapters> MaterialLocalService::importChapters(std::shared_ptr<AppDatabase> database,
     std::shared_ptr<AppPaths> appPaths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress,
     EpubLimits limits)
 {
-    std::vector<EpubChapter> chapters;
+    EpubChapters chapters;
     try {
         auto parsing = LocalEpubParser::parseChapters(appPaths, copyPath, materialId, std::move(progress), limits);
         chapters = co_await std::move(parsing);
         std::vector<LocalEpubChaptersCompanion> rows;
-        rows.reserve(chapters.size());
-        for (const EpubChapter& chapter : chapters) {
+        rows.reserve(chapters.chapters.size());
+        for (const EpubChapter& chapter : chapters.chapters) {
             rows.push_back(LocalEpubChaptersCompanion::insert({ .materialId = materialId, .title = chapter.title },
                 { .content = std::optional<QString>(),
                     .sortOrder = qint64(chapter.position),

@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,10 +45,12 @@ public:
     // before any row is written; other metadata and chapter failures never fail the call. A book
     // that passes a safety cap of the import (EpubLimits) is refused: the call fails with that
     // ArgumentError, and everything written for the book (files and rows) is removed again.
+    // `unreadable` gets, once the chapters are stored, the pages left out because their text could
+    // not be read (EpubChapters), when there are any.
     QCoro::Task<LearningMaterial> uploadBook(QString filePath, QString name, QString description, QString type,
         QString scope, std::optional<QString> coverFilePath = std::nullopt,
         std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
-        LocalEpubParser::Progress progress = {});
+        LocalEpubParser::Progress progress = {}, std::function<void(const QStringList&)> unreadable = {});
     // Copies a picked image into the covers folder and answers the copy's full path.
     QCoro::Task<QString> uploadCover(QString filePath);
     // An absent category, cover or author keeps the stored value. A missing row fails with a StateError.
@@ -84,9 +87,8 @@ private:
     std::shared_ptr<Clock> clock() const;
     std::shared_ptr<AppPaths> paths() const;
     // Chapter failures are swallowed (the material keeps no chapter rows), but for a safety cap.
-    static QCoro::Task<std::vector<EpubChapter>> importChapters(std::shared_ptr<AppDatabase> db,
-        std::shared_ptr<AppPaths> paths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress,
-        EpubLimits limits);
+    static QCoro::Task<EpubChapters> importChapters(std::shared_ptr<AppDatabase> db, std::shared_ptr<AppPaths> paths,
+        QString copyPath, qint64 materialId, LocalEpubParser::Progress progress, EpubLimits limits);
     // Removes what an import refused by a cap wrote: the material (when its row was written, with its
     // files and chapters), else the copies it made; and the book's own cover when the material does
     // not use it. Never fails: the refusal is what the caller reports.

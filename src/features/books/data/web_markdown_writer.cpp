@@ -3,6 +3,7 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_node.h"
 #include "core/text/text_util.h"
+#include "features/books/data/markdown_pieces.h"
 
 namespace kestrine {
 
@@ -45,6 +46,13 @@ bool webWriterHasScheme(const QString& resolved, std::initializer_list<QLatin1St
 QString webWriterText(const HtmlNode& node)
 {
     return text::trim(node.textContent());
+}
+
+// An inline element's marked text, with the white space at the ends of its text outside the marks.
+void webWriterMarked(markdown_pieces::SpacedText& run, const HtmlNode& element, const QString& marked)
+{
+    const QString content = element.textContent();
+    run.piece(marked, markdown_pieces::startsWithSpace(content), markdown_pieces::endsWithSpace(content));
 }
 
 int webWriterHeadingLevel(const QString& name)
@@ -102,7 +110,8 @@ QString WebMarkdownWriter::image(const HtmlNode& element) const
 void WebMarkdownWriter::walkNode(const HtmlNode& node)
 {
     if (node.isText()) {
-        _out.append(node.text());
+        // The page's own white space stays as it is.
+        _run.piece(node.text(), false, false);
         return;
     }
     if (!node.isElement()) {
@@ -110,37 +119,48 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
     }
     const QString& name = node.name();
     if (const int level = webWriterHeadingLevel(name)) {
-        _out.append(QString(level, u'#')).append(u' ').append(webWriterText(node)).append(QLatin1String("\n\n"));
+        // A heading is one line: a line break inside it would end it there.
+        _out.append(QString(level, u'#'))
+            .append(u' ')
+            .append(markdown_pieces::oneLine(node.textContent()))
+            .append(QLatin1String("\n\n"));
+        _run.clearSpace();
     } else if (name == u"p") {
         _out.append(extractInline(node)).append(QLatin1String("\n\n"));
+        _run.clearSpace();
     } else if (name == u"li") {
         _out.append(QLatin1String("- ")).append(extractInline(node)).append(u'\n');
+        _run.clearSpace();
     } else if (name == u"img") {
         if (const QString picture = image(node); !picture.isEmpty()) {
             _out.append(picture).append(QLatin1String("\n\n"));
+            _run.clearSpace();
         }
     } else if (name == u"a") {
         const QString label = webWriterText(node);
         const std::optional<QString> href = label.isEmpty() ? std::nullopt : link(node);
-        if (href) {
-            _out.append(u'[').append(label).append(QLatin1String("](")).append(*href).append(QLatin1String(") "));
-        } else {
-            _out.append(label).append(u' ');
-        }
+        webWriterMarked(_run, node, href ? u'[' + label + QLatin1String("](") + *href + u')' : label);
+        _run.piece(QStringLiteral(" "), false, false);
     } else if (name == u"br") {
-        _out.append(u'\n');
+        _run.lineBreak();
     } else if (name == u"hr") {
         _out.append(QLatin1String("\n---\n\n"));
+        _run.clearSpace();
     } else if (name == u"blockquote") {
         _out.append(QLatin1String("> ")).append(webWriterText(node)).append(QLatin1String("\n\n"));
+        _run.clearSpace();
     } else if (name == u"strong" || name == u"b") {
-        _out.append(QLatin1String("**")).append(webWriterText(node)).append(QLatin1String("**"));
+        webWriterMarked(_run, node, QLatin1String("**") + webWriterText(node) + QLatin1String("**"));
     } else if (name == u"em" || name == u"i") {
-        _out.append(u'*').append(webWriterText(node)).append(u'*');
+        webWriterMarked(_run, node, u'*' + webWriterText(node) + u'*');
     } else if (name == u"code") {
-        _out.append(u'`').append(node.textContent()).append(u'`');
+        _run.piece(u'`' + node.textContent() + u'`', false, false);
     } else if (name == u"pre") {
-        _out.append(QLatin1String("```\n")).append(webWriterText(node)).append(QLatin1String("\n```\n\n"));
+        if (const QString code = markdown_pieces::fencedCode(markdown_pieces::preformattedText(node));
+            !code.isEmpty()) {
+            _out.append(code).append(QLatin1String("\n\n"));
+            _run.clearSpace();
+        }
     } else if (name == u"script" || name == u"style" || name == u"nav" || name == u"noscript") {
         return;
     } else {
@@ -153,34 +173,36 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
 QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
 {
     QString out;
+    markdown_pieces::SpacedText run(out);
     for (const auto& childPtr : element.children()) {
         const HtmlNode& child = *childPtr;
-        QString piece;
         if (child.isText()) {
-            piece = child.text();
-        } else if (child.isElement()) {
-            const QString& name = child.name();
-            if (name == u"a") {
-                piece = webWriterText(child);
-                const std::optional<QString> href = piece.isEmpty() ? std::nullopt : link(child);
-                if (href) {
-                    piece = u'[' + piece + QLatin1String("](") + *href + u')';
-                }
-            } else if (name == u"strong" || name == u"b") {
-                piece = QLatin1String("**") + webWriterText(child) + QLatin1String("**");
-            } else if (name == u"em" || name == u"i") {
-                piece = u'*' + webWriterText(child) + u'*';
-            } else if (name == u"code") {
-                piece = u'`' + child.textContent() + u'`';
-            } else if (name == u"img") {
-                piece = image(child);
-            } else if (name == u"br") {
-                piece = QStringLiteral("\n");
-            } else {
-                piece = webWriterText(child);
-            }
+            run.piece(child.text(), false, false);
+            continue;
         }
-        out.append(piece);
+        if (!child.isElement()) {
+            continue;
+        }
+        const QString& name = child.name();
+        if (name == u"a") {
+            const QString label = webWriterText(child);
+            const std::optional<QString> href = label.isEmpty() ? std::nullopt : link(child);
+            webWriterMarked(run, child, href ? u'[' + label + QLatin1String("](") + *href + u')' : label);
+        } else if (name == u"strong" || name == u"b") {
+            webWriterMarked(run, child, QLatin1String("**") + webWriterText(child) + QLatin1String("**"));
+        } else if (name == u"em" || name == u"i") {
+            webWriterMarked(run, child, u'*' + webWriterText(child) + u'*');
+        } else if (name == u"code") {
+            run.piece(u'`' + child.textContent() + u'`', false, false);
+        } else if (name == u"img") {
+            run.piece(image(child), false, false);
+        } else if (name == u"br") {
+            run.lineBreak();
+        } else {
+            // A span or any other element gives its text; its white space still parts it from its
+            // neighbours.
+            webWriterMarked(run, child, webWriterText(child));
+        }
     }
     return text::trim(out);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/books/data/markdown_pieces.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -11,7 +13,9 @@ class HtmlNode;
 
 // Writes the nodes of a web article as markdown: headings h1 to h4, paragraphs and list items with
 // their inline marks, pictures, links, quotations, code and rules; every other element gives its
-// children. Text is taken as it stands (the page's own white space included). Links and pictures
+// children. Text is taken as it stands (the page's own white space included), and white space at
+// the ends of a marked or nested text stays between it and its neighbours; preformatted text
+// becomes fenced code with its lines as they are. Links and pictures
 // are resolved against the page's address; only web and mail links and web pictures are written
 // (a link to anything else gives its text, such a picture nothing).
 class WebMarkdownWriter final {
@@ -20,6 +24,9 @@ public:
         : _base(std::move(base))
     {
     }
+    // The run of inline pieces writes into this writer's own buffer.
+    WebMarkdownWriter(const WebMarkdownWriter&) = delete;
+    WebMarkdownWriter& operator=(const WebMarkdownWriter&) = delete;
 
     // Appends `node` and everything below it to the buffer.
     void walkNode(const HtmlNode& node);
@@ -42,6 +49,7 @@ private:
 
     QUrl _base;
     QString _out;
+    markdown_pieces::SpacedText _run { _out };
 };
 
 } // namespace kestrine

@@ -53,6 +53,8 @@ const QString kImportPickCoverFailed = QStringLiteral("无法选择封面图片"
 const QString kImportAddFailed = QStringLiteral("导入失败: ");
 const QString kImportSaveFailed = QStringLiteral("保存失败: ");
 const QString kImportFileTypes = QStringLiteral("素材文件");
+const QString kImportUnreadable = QStringLiteral("%1 个章节的文字无法识别，已跳过：");
+const QString kImportMoreChapters = QStringLiteral("等");
 const QString kImportImageTypes = QStringLiteral("图片");
 
 constexpr char16_t kImportUploadIcon = 0xe2c6; // file_upload
@@ -84,15 +86,33 @@ ImportMaterialDialog::ImportMaterialDialog(
 
 ImportMaterialDialog::~ImportMaterialDialog() = default;
 
-QCoro::Task<bool> ImportMaterialDialog::show(PageContext context, std::optional<LearningMaterial> material)
+QCoro::Task<std::optional<QString>> ImportMaterialDialog::show(
+    PageContext context, std::optional<LearningMaterial> material)
 {
     if (!context.overlays) {
-        co_return false;
+        co_return std::nullopt;
     }
     auto* dialog = new ImportMaterialDialog(context, std::move(material));
-    auto shown = context.overlays->showDialogFor<bool>(dialog, DialogOptions { .barrierDismissible = false });
-    const std::optional<bool> saved = co_await std::move(shown);
-    co_return saved.value_or(false);
+    auto shown = context.overlays->showDialogFor<QString>(dialog, DialogOptions { .barrierDismissible = false });
+    const std::optional<QString> saved = co_await std::move(shown);
+    co_return saved;
+}
+
+QString ImportMaterialDialog::unreadableNote(const QStringList& chapters)
+{
+    if (chapters.isEmpty()) {
+        return {};
+    }
+    // A few names tell which; a book with many such pages is named by its first ones.
+    constexpr qsizetype kNamed = 3;
+    QString names;
+    for (const QString& chapter : chapters.mid(0, kNamed)) {
+        names += QStringLiteral("「%1」").arg(chapter);
+    }
+    if (chapters.size() > kNamed) {
+        names += kImportMoreChapters;
+    }
+    return kImportUnreadable.arg(chapters.size()) + names;
 }
 
 QString ImportMaterialDialog::normalizedUrl(const QString& text)
@@ -433,6 +453,8 @@ QCoro::Task<> ImportMaterialDialog::save()
     const std::optional<QString> coverFile = _coverFile;
     const std::optional<QString> existingCover = _existingCover;
     const std::shared_ptr<MaterialLocalService> store = _context.container->read(materialLocalServiceProvider);
+    // Said with the confirmation: what of the material could not be taken in.
+    QString note;
     try {
         if (editing) {
             std::optional<QString> cover = existingCover;
@@ -457,8 +479,8 @@ QCoro::Task<> ImportMaterialDialog::save()
                     self->showProgress(done, total);
                 }
             };
-            auto uploading = store->uploadBook(
-                *file, name, description, type, scope, coverFile, category, author, std::move(progress));
+            auto uploading = store->uploadBook(*file, name, description, type, scope, coverFile, category, author,
+                std::move(progress), [&note](const QStringList& chapters) { note = unreadableNote(chapters); });
             co_await std::move(uploading);
         } else {
             const QString type = book ? QStringLiteral("BOOK") : QStringLiteral("ARTICLE");
@@ -477,7 +499,7 @@ QCoro::Task<> ImportMaterialDialog::save()
         co_return;
     }
     setBusy(false);
-    OverlayHost::close(this, true);
+    OverlayHost::close(this, note);
 }
 
 } // namespace kestrine

@@ -40,9 +40,13 @@ public:
     static constexpr int kWidth = 520;
     static constexpr int kMaxHeight = 720;
 
-    // Shows the dialog modally (a tap outside does not close it); true after a save, false when it
-    // closed any other way.
-    static QCoro::Task<bool> show(PageContext context, std::optional<LearningMaterial> material = std::nullopt);
+    // Shows the dialog modally (a tap outside does not close it). After a save: what the learner
+    // should read beside the confirmation ("" when nothing; the chapters of a book that could not be
+    // read); none when it closed any other way.
+    static QCoro::Task<std::optional<QString>> show(
+        PageContext context, std::optional<LearningMaterial> material = std::nullopt);
+    // The note on the chapters of a book left out because their text could not be read.
+    static QString unreadableNote(const QStringList& chapters);
 
     // "https://" before a trimmed address that has no scheme; empty stays empty.
     static QString normalizedUrl(const QString& text);

@@ -28,6 +28,7 @@ const QString kCentreImport = QStringLiteral("导入素材");
 const QString kCentrePublicTab = QStringLiteral("公共素材库");
 const QString kCentreOwnTab = QStringLiteral("我的素材");
 const QString kCentreImported = QStringLiteral("素材导入成功");
+const QString kCentreNoteSeparator = QStringLiteral("；");
 
 constexpr char16_t kCentrePlusIcon = 0xe145;
 
@@ -154,12 +155,18 @@ QCoro::Task<> MaterialCenterTab::importMaterial()
     QPointer<MaterialCenterTab> self = this;
     const ImportMaterialDialogRunner run = _context.container->read(importMaterialDialogProvider);
     auto showing = run(_context, std::nullopt);
-    const bool saved = co_await std::move(showing);
+    const std::optional<QString> saved = co_await std::move(showing);
     if (!saved || !self) {
         co_return;
     }
     if (_context.overlays) {
-        _context.overlays->showSnackBar(kCentreImported);
+        if (saved->isEmpty()) {
+            _context.overlays->showSnackBar(kCentreImported);
+        } else {
+            // What was left out is read with the confirmation, and takes longer to read.
+            _context.overlays->showSnackBar(kCentreImported + kCentreNoteSeparator + *saved,
+                SnackBarOptions { .duration = std::chrono::milliseconds(8000) });
+        }
     }
     _context.container->invalidate(localMaterialsProvider);
     animateToTab(1);

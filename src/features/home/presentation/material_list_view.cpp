@@ -329,7 +329,7 @@ QCoro::Task<> MaterialListView::editMaterial(LearningMaterial material)
     ProviderContainer* container = _context.container;
     const ImportMaterialDialogRunner run = container->read(importMaterialDialogProvider);
     auto showing = run(_context, material);
-    const bool saved = co_await std::move(showing);
+    const std::optional<QString> saved = co_await std::move(showing);
     if (!saved || !self) {
         co_return;
     }
