@@ -53,12 +53,15 @@ private:
     qint64 _waitedNs = 0;
 };
 
+// The account the bench signs in as and queues for.
+constexpr qint64 kBenchAccount = 7;
+
 class SyncBenchSession final : public SessionController {
 public:
     QCoro::Task<SessionSnapshot> build() override
     {
         UserSession user;
-        user.id = 7;
+        user.id = kBenchAccount;
         user.username = QStringLiteral("bench");
         user.onboardingComplete = true;
         co_return SessionSnapshot::of(user);
@@ -79,7 +82,7 @@ QCoro::Task<> seed(std::shared_ptr<AppDatabase> db, QString notesFolder)
                 .fileName = std::optional<QString>(id + QStringLiteral(".md")),
                 .syncId = std::optional<QString>(id) }));
         const qint64 row = co_await std::move(inserting);
-        auto enqueueing = queue.enqueueArticle(row, QStringLiteral("add"));
+        auto enqueueing = queue.enqueueArticle(row, QStringLiteral("add"), kBenchAccount);
         co_await std::move(enqueueing);
     }
 }

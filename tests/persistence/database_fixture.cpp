@@ -76,6 +76,7 @@ int columnStep(const QString& table, const QString& column)
         { "local_vocabularies.status", 19 },
         { "local_vocabularies.note", 20 },
         { "articles.server_article_id", 22 },
+        { "sync_queue.owner_id", 24 },
     };
     const auto it = steps.find(table + QLatin1Char('.') + column);
     return it == steps.end() ? 0 : it->second;

@@ -3,6 +3,10 @@
 
 #include "core/persistence/database_errors.h"
 #include "core/persistence/migration_strategy.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/platform/platform_providers.h"
+#include "core/storage/storage_providers.h"
+#include "support/in_memory_secure_storage.h"
 #include "support/utf8.h"
 
 #include <QRegularExpression>
@@ -304,11 +308,64 @@ TEST(Migration, NoteAnnotationsHaveTheColumnsOfAnnotationsWithoutTheReference)
 {
     DatabaseFixture fixture;
     openAndClose(fixture);
-    EXPECT_EQ(fixture.raw.userVersion(), 23);
+    EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
     EXPECT_EQ(fixture.raw.rows(s("PRAGMA table_info(note_annotations)")),
         fixture.raw.rows(s("PRAGMA table_info(annotations)")));
     EXPECT_EQ(fixture.raw.rows(s("PRAGMA foreign_key_list(annotations)")).size(), 1u);
     EXPECT_TRUE(fixture.raw.rows(s("PRAGMA foreign_key_list(note_annotations)")).empty());
+}
+
+} // namespace
+
+namespace {
+
+// Queued changes of a version-23 file, which name no account, opened through the database provider
+// of a run whose preferences keep (or do not keep) a session.
+TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrWait)
+{
+    struct Case {
+        const char* name;
+        std::optional<qint64> storedUser;
+        // A run cut short after the step: the column is there, owners already given.
+        bool stepRanBefore;
+        QStringList owners;
+    };
+    for (const Case& c : { Case { "an account's session kept", 5, false, { s("5"), s("5") } },
+             Case { "the device's anonymous token only", -1, false, { s("NULL"), s("NULL") } },
+             Case { "no session kept", std::nullopt, false, { s("NULL"), s("NULL") } },
+             Case { "the step ran before", 5, true, { s("9"), s("NULL") } } }) {
+        SCOPED_TRACE(c.name);
+        TemporaryStorage storage;
+        // The file the database provider opens in this storage root.
+        const RawFile raw(storage.documents() + s("/kestrine/db/vellumix.sqlite"));
+        QString schema = legacySchema(23);
+        if (c.stepRanBefore) {
+            schema += s("ALTER TABLE sync_queue ADD COLUMN owner_id INTEGER;");
+        }
+        schema += s("INSERT INTO sync_queue (id, resource_type, resource_uuid, op_type) VALUES "
+                    "(1, 'folder', 'f-1', 'add'), (2, 'article', 'n-2', 'update');");
+        if (c.stepRanBefore) {
+            schema += s("UPDATE sync_queue SET owner_id = 9 WHERE id = 1;");
+        }
+        raw.exec(schema);
+        auto preferences = std::make_shared<Preferences>(storage.path(s("Support/prefs.ini")));
+        if (c.storedUser) {
+            preferences->setSessionUserId(*c.storedUser);
+        }
+        {
+            ProviderContainer container({ storage.override(), preferencesProvider.overrideWithValue(preferences),
+                secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()) });
+            const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+            EXPECT_EQ(await(db->select<SyncQueueTable>()).size(), 2u);
+            await(db->close());
+        }
+        EXPECT_EQ(raw.userVersion(), AppDatabase::schemaVersion);
+        QStringList owners;
+        for (const QStringList& row : raw.rows(s("SELECT owner_id FROM sync_queue ORDER BY id"))) {
+            owners << row.front();
+        }
+        EXPECT_EQ(owners, c.owners);
+    }
 }
 
 } // namespace

@@ -43,12 +43,12 @@ QString SyncCenterFixture::rootPath(const QString& relative) const
     return relative.isEmpty() ? root : QDir(root).filePath(relative);
 }
 
-void SyncCenterFixture::addTask(const QString& status, const QString& uuid, const QString& type, const QString& op)
+void SyncCenterFixture::addTask(
+    const QString& status, const QString& uuid, const QString& type, const QString& op, qint64 owner)
 {
-    await(db()->executeRaw(
-        QStringLiteral(
-            "INSERT INTO sync_queue (resource_type, resource_uuid, op_type, sync_status) VALUES (?, ?, ?, ?)"),
-        { type, uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid, op, status },
+    await(db()->executeRaw(QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type, "
+                                          "sync_status, owner_id) VALUES (?, ?, ?, ?, ?)"),
+        { type, uuid.isEmpty() ? QUuid::createUuid().toString(QUuid::WithoutBraces) : uuid, op, status, owner },
         TableSet { QStringLiteral("sync_queue") }));
 }
 

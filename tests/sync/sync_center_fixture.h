@@ -32,8 +32,9 @@ struct SyncCenterFixture {
     std::shared_ptr<AppDatabase> db() const { return container->read(appDatabaseProvider); }
     QString rootPath(const QString& relative = {}) const;
 
+    // A queued task of the account `owner` (by default the session's user).
     void addTask(const QString& status, const QString& uuid = {}, const QString& type = QStringLiteral("article"),
-        const QString& op = QStringLiteral("update"));
+        const QString& op = QStringLiteral("update"), qint64 owner = 7);
     void setMetadata(const QString& key, const QString& value);
     QString metadata(const QString& key);
     // A few notes, an attachment, a picture and a file at the top.

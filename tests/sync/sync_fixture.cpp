@@ -16,15 +16,29 @@ SyncFixture::SyncFixture(std::optional<SessionSnapshot> session)
 {
 }
 
-void SyncFixture::acceptFolders()
+void acceptFolderCreations(ServiceStub& stub, std::shared_ptr<std::atomic<int>> ids)
 {
-    const std::shared_ptr<std::atomic<int>> ids = folderIds;
     stub.on("POST", "/api/folders", [ids](const StubRequest& request) {
         const Json body = request.json();
         Json folder { { "id", ids->fetch_add(1) }, { "name", body.value("name", "") } };
         folder["syncId"] = body.contains("clientSyncId") ? body["clientSyncId"] : Json(nullptr);
         return StubResponse::json(envelopeOf(folder));
     });
+}
+
+void acceptArticlePushes(ServiceStub& stub, std::optional<qint64> articleId)
+{
+    stub.on("POST", "/api/api/article/sync-push", [articleId](const StubRequest& request) {
+        const Json meta = SyncFixture::metaOf(request);
+        Json reply { { "syncId", meta.value("syncId", "") }, { "version", 1 }, { "lastModifiedAt", nullptr } };
+        reply["articleId"] = articleId ? Json(*articleId) : Json(nullptr);
+        return StubResponse::json(envelopeOf(reply));
+    });
+}
+
+void SyncFixture::acceptFolders()
+{
+    acceptFolderCreations(stub, folderIds);
 }
 
 Json SyncFixture::metaOf(const StubRequest& push)
@@ -39,12 +53,7 @@ Json SyncFixture::metaOf(const StubRequest& push)
 
 void SyncFixture::acceptPushes(std::optional<qint64> articleId)
 {
-    stub.on("POST", "/api/api/article/sync-push", [articleId](const StubRequest& request) {
-        const Json meta = metaOf(request);
-        Json reply { { "syncId", meta.value("syncId", "") }, { "version", 1 }, { "lastModifiedAt", nullptr } };
-        reply["articleId"] = articleId ? Json(*articleId) : Json(nullptr);
-        return StubResponse::json(envelopeOf(reply));
-    });
+    acceptArticlePushes(stub, articleId);
 }
 
 void SyncFixture::failPushes(int status)

@@ -47,4 +47,9 @@ struct SyncFixture : NotesFixture {
 
 Json envelopeOf(const Json& data);
 
+// Folder creations answer with the next of `ids` and the client's sync id.
+void acceptFolderCreations(ServiceStub& stub, std::shared_ptr<std::atomic<int>> ids);
+// Pushes answer with the pushed sync id and the given article id (none: null).
+void acceptArticlePushes(ServiceStub& stub, std::optional<qint64> articleId = std::nullopt);
+
 } // namespace kestrine::test

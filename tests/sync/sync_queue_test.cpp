@@ -192,7 +192,8 @@ TEST(SyncQueue, FoldersGoBeforeArticlesAndOtherKindsFinishWithoutRequest)
     f.acceptPushes();
     queuedNote(f, QStringLiteral("first"));
     await(f.db->insert(SyncQueueCompanion::insert(
-        { .resourceType = QStringLiteral("tag"), .resourceUuid = QStringLiteral("t"), .opType = kAdd })));
+        { .resourceType = QStringLiteral("tag"), .resourceUuid = QStringLiteral("t"), .opType = kAdd },
+        { .ownerId = std::optional<qint64>(signedInSession().ownerId()) })));
     const qint64 folder = f.addFolder(QStringLiteral("Later"));
     await(enqueueFolderChange(*f.container, folder, kAdd));
     f.settle();
@@ -284,7 +285,7 @@ TEST(SyncQueue, AChangeSavedWhileItsPushRunsGoesOutAfterIt)
         EXPECT_EQ(row.syncStatus, QStringLiteral("success"));
         EXPECT_EQ(row.retryCount, 0);
         EXPECT_EQ(row.opType, kUpdate);
-        EXPECT_TRUE(await(SyncQueueStore(f.db, f.clock).dueTasks()).empty());
+        EXPECT_TRUE(await(SyncQueueStore(f.db, f.clock).dueTasks(signedInSession().ownerId())).empty());
     }
 }
 

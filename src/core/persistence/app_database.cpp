@@ -45,14 +45,15 @@ StateError closedError()
 
 } // namespace
 
-AppDatabase::AppDatabase(std::shared_ptr<AppPaths> paths)
-    : AppDatabase(QString())
+AppDatabase::AppDatabase(std::shared_ptr<AppPaths> paths, MigrationInputsSource migrationInputs)
+    : AppDatabase(QString(), std::move(migrationInputs))
 {
     _paths = std::move(paths);
 }
 
-AppDatabase::AppDatabase(QString filePath)
+AppDatabase::AppDatabase(QString filePath, MigrationInputsSource migrationInputs)
     : _requestedPath(std::move(filePath))
+    , _migrationInputs(std::move(migrationInputs))
 {
     QMetaObject::invokeMethod(this, &AppDatabase::startPreparation, Qt::QueuedConnection);
 }
@@ -128,6 +129,7 @@ QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
 {
     QString path = self->_requestedPath;
     const std::shared_ptr<AppPaths> paths = self->_paths;
+    const MigrationInputsSource asking = self->_migrationInputs;
     std::exception_ptr error;
     if (path.isEmpty() && !paths) {
         error = std::make_exception_ptr(std::invalid_argument("a database needs a file or a storage root"));
@@ -141,12 +143,22 @@ QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
             error = std::current_exception();
         }
     }
+    MigrationInputs inputs;
+    if (!error && asking) {
+        try {
+            auto reading = asking();
+            inputs = co_await std::move(reading);
+        } catch (...) {
+            // Nothing known: an upgrade then keeps older queued changes held rather than guess.
+            qCWarning(lcDatabase) << "what an upgrade needs to know could not be read";
+        }
+    }
     if (self) {
-        self->finishPreparation(path, error);
+        self->finishPreparation(path, error, inputs);
     }
 }
 
-void AppDatabase::finishPreparation(QString path, std::exception_ptr error)
+void AppDatabase::finishPreparation(QString path, std::exception_ptr error, MigrationInputs inputs)
 {
     if (_closed) {
         return;
@@ -157,7 +169,8 @@ void AppDatabase::finishPreparation(QString path, std::exception_ptr error)
         _preparationError = error;
     } else {
         _filePath = path;
-        _worker = std::make_unique<DatabaseWorker>(path, [](Connection& c) { MigrationStrategy::instance().open(c); });
+        _worker = std::make_unique<DatabaseWorker>(
+            path, [inputs](Connection& c) { MigrationStrategy::instance().open(c, inputs); });
         _preparation = Preparation::Ready;
     }
     Completion<> prepared = _prepared;

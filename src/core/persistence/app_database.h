@@ -2,6 +2,7 @@
 
 #include "core/async/completion.h"
 #include "core/persistence/executor.h"
+#include "core/persistence/migration_strategy.h"
 #include "core/persistence/query_watcher.h"
 #include "core/persistence/schema.h"
 #include "core/persistence/tables/app_tables.h"
@@ -25,10 +26,9 @@ namespace kestrine {
 
 class AppPaths;
 class DatabaseWorker;
-class MigrationStrategy;
 
 // The one local database: the file "vellumix.sqlite" in the storage root's "db" folder, at schema
-// version 23. Its connection lives on a worker thread that runs requests in order; callers await
+// version 24. Its connection lives on a worker thread that runs requests in order; callers await
 // the results on the UI thread. The file is opened (and created or upgraded) on the first request.
 //
 // Every operation of Executor is available on it; watched queries re-run after every committed
@@ -36,14 +36,18 @@ class MigrationStrategy;
 class AppDatabase final : public QObject, public Executor {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 23;
+    static constexpr int schemaVersion = 24;
     static constexpr const char* kFileName = "vellumix.sqlite";
+
+    // What an upgrade of the file needs to know from outside it; asked for once per open, before
+    // the file is opened. Without one (or when it fails) nothing is known.
+    using MigrationInputsSource = std::function<QCoro::Task<MigrationInputs>()>;
 
     // The database of the storage root of `paths`. Returns at once; the connection is prepared on a
     // later turn of the event loop and requests issued before then wait for it.
-    explicit AppDatabase(std::shared_ptr<AppPaths> paths);
+    explicit AppDatabase(std::shared_ptr<AppPaths> paths, MigrationInputsSource migrationInputs = {});
     // The database in the given file (tools, tests).
-    explicit AppDatabase(QString filePath);
+    explicit AppDatabase(QString filePath, MigrationInputsSource migrationInputs = {});
     ~AppDatabase() override;
     Q_DISABLE_COPY_MOVE(AppDatabase)
 
@@ -133,7 +137,7 @@ private:
     // the gate from then on when `transaction`); throws the closed error or the preparation's.
     QCoro::Task<> waitForTurn(bool transaction);
     static QCoro::Task<> prepare(QPointer<AppDatabase> self);
-    void finishPreparation(QString path, std::exception_ptr error);
+    void finishPreparation(QString path, std::exception_ptr error, MigrationInputs inputs);
 
     // Statements of the open transaction, straight to the worker.
     QCoro::Task<> runDirect(std::function<void(Connection&)> work);
@@ -150,6 +154,7 @@ private:
 
     std::shared_ptr<AppPaths> _paths;
     QString _requestedPath;
+    MigrationInputsSource _migrationInputs;
     QString _filePath;
     std::unique_ptr<DatabaseWorker> _worker;
     bool _closed = false;

@@ -82,7 +82,7 @@ void MigrationStrategy::onCreate(Connection& connection) const
     }
 }
 
-void MigrationStrategy::onUpgrade(Connection& connection, int from, int to) const
+void MigrationStrategy::onUpgrade(Connection& connection, int from, int to, const MigrationInputs& inputs) const
 {
     Q_UNUSED(to)
     const QString vocabularies = LocalVocabulariesTable::info().name();
@@ -189,6 +189,19 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to) cons
         // to `documents` refuses.
         create(connection, NoteAnnotationsTable::info());
     }
+    if (from < 24) {
+        // Each queued change names its account. Those queued before become the account's whose
+        // session is kept now; with none kept they are held, sent for nobody. Only when the column
+        // is new: a run cut short after this step has given them their owner already.
+        const TableInfo& queue = SyncQueueTable::info();
+        if (!columnExists(connection, queue.name(), QStringLiteral("owner_id"))) {
+            addColumn(connection, queue, "owner_id");
+            if (inputs.storedAccount) {
+                connection.execute(
+                    QStringLiteral("UPDATE sync_queue SET owner_id = ?"), { SqlValue(*inputs.storedAccount) });
+            }
+        }
+    }
 }
 
 void MigrationStrategy::beforeOpen(Connection& connection) const
@@ -198,7 +211,7 @@ void MigrationStrategy::beforeOpen(Connection& connection) const
     connection.execute(QStringLiteral("PRAGMA busy_timeout = 5000;"));
 }
 
-void MigrationStrategy::open(Connection& connection) const
+void MigrationStrategy::open(Connection& connection, const MigrationInputs& inputs) const
 {
     const int stored = connection.userVersion();
     if (stored < kSchemaVersion) {
@@ -209,7 +222,7 @@ void MigrationStrategy::open(Connection& connection) const
                 onCreate(connection);
             } else {
                 qCInfo(lcMigration) << "upgrading the database from schema version" << stored;
-                onUpgrade(connection, stored, kSchemaVersion);
+                onUpgrade(connection, stored, kSchemaVersion, inputs);
             }
             connection.execute(QStringLiteral("COMMIT"));
         } catch (...) {

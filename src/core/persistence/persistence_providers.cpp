@@ -1,5 +1,6 @@
 #include "core/persistence/persistence_providers.h"
 
+#include "core/session/session_providers.h"
 #include "core/storage/storage_providers.h"
 
 namespace kestrine {
@@ -12,11 +13,26 @@ QCoro::Task<> closeDatabase(std::shared_ptr<AppDatabase> database)
     co_await database->close();
 }
 
+// The account whose session is kept when the file opens; the device's anonymous token (user -1)
+// belongs to no account.
+QCoro::Task<MigrationInputs> migrationInputsOf(std::shared_ptr<SessionStore> store)
+{
+    auto reading = store->readUserId();
+    const std::optional<qint64> userId = co_await std::move(reading);
+    MigrationInputs inputs;
+    if (userId && *userId != -1) {
+        inputs.storedAccount = userId;
+    }
+    co_return inputs;
+}
+
 } // namespace
 
 std::shared_ptr<AppDatabase> appDatabase(Ref& ref)
 {
-    auto database = std::make_shared<AppDatabase>(ref.watch(appPathsProvider));
+    std::shared_ptr<SessionStore> store = ref.read(sessionStoreProvider);
+    auto database
+        = std::make_shared<AppDatabase>(ref.watch(appPathsProvider), [store] { return migrationInputsOf(store); });
     ref.onDispose([database] { closeDatabase(database); });
     return database;
 }

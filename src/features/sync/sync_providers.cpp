@@ -25,6 +25,15 @@ bool syncProvidersSignedIn(ProviderContainer& container)
     return isNotesSignedIn(container.read(sessionControllerProvider));
 }
 
+// The account whose changes are queued now; none while nobody is signed in.
+std::optional<qint64> syncProvidersAccount(ProviderContainer& container)
+{
+    if (!syncProvidersSignedIn(container)) {
+        return std::nullopt;
+    }
+    return container.read(sessionControllerProvider).value().ownerId();
+}
+
 // Runs a flush nobody waits for; its result is the coordinator's business.
 QCoro::Task<> syncProvidersFlushInBackground(std::shared_ptr<SyncQueueCoordinator> coordinator)
 {
@@ -48,12 +57,13 @@ SyncQueueStore syncProvidersQueue(ProviderContainer& container)
     return SyncQueueStore(container.read(appDatabaseProvider), container.read(clockProvider));
 }
 
-// Queues a folder or an article when signed in, once a restore is out of the way; false when
-// nothing was queued.
+// Queues a folder or an article for the account signed in at the call, once a restore is out of
+// the way; false when nothing was queued.
 QCoro::Task<bool> syncProvidersEnqueue(QPointer<ProviderContainer> access,
-    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString) const, qint64 rowId, QString op)
+    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString, qint64) const, qint64 rowId, QString op)
 {
-    if (!access || !syncProvidersSignedIn(*access)) {
+    const std::optional<qint64> account = access ? syncProvidersAccount(*access) : std::nullopt;
+    if (!account) {
         co_return false;
     }
     auto entering = syncProvidersEnter(access);
@@ -62,13 +72,13 @@ QCoro::Task<bool> syncProvidersEnqueue(QPointer<ProviderContainer> access,
         co_return false;
     }
     const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto enqueueing = (queue.*enqueue)(rowId, op);
+    auto enqueueing = (queue.*enqueue)(rowId, op, *account);
     co_return co_await std::move(enqueueing);
 }
 
-// One statement over the whole queue once a restore is out of the way; its count of rows.
+// One statement over the queue once a restore is out of the way; its count of rows.
 QCoro::Task<int> syncProvidersCount(
-    QPointer<ProviderContainer> access, QCoro::Task<int> (SyncQueueStore::*statement)() const)
+    QPointer<ProviderContainer> access, std::function<QCoro::Task<int>(const SyncQueueStore&)> statement)
 {
     auto entering = syncProvidersEnter(access);
     const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
@@ -76,7 +86,7 @@ QCoro::Task<int> syncProvidersCount(
         co_return 0;
     }
     const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto running = (queue.*statement)();
+    auto running = statement(queue);
     co_return co_await std::move(running);
 }
 
@@ -161,12 +171,30 @@ QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
 
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
 {
-    return syncProvidersCount(&container, &SyncQueueStore::resetErrors);
+    // Another account's tasks that gave up wait for that account to reset them.
+    const std::optional<qint64> account = syncProvidersAccount(container);
+    if (!account) {
+        co_return 0;
+    }
+    auto resetting = syncProvidersCount(
+        &container, [account](const SyncQueueStore& queue) { return queue.resetErrors(*account); });
+    co_return co_await std::move(resetting);
 }
 
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)
 {
-    return syncProvidersCount(&container, &SyncQueueStore::cleanup);
+    return syncProvidersCount(&container, [](const SyncQueueStore& queue) { return queue.cleanup(); });
+}
+
+QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId)
+{
+    if (syncProvidersSignedIn(container)) {
+        co_return false;
+    }
+    const SyncQueueStore queue = syncProvidersQueue(container);
+    auto queueing = queue.queueSignedOutDelete(std::move(noteId));
+    const std::optional<qint64> account = co_await std::move(queueing);
+    co_return account.has_value();
 }
 
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container)

@@ -25,6 +25,9 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
 // The one coordinator of the container's flushes and pulls, kept for the whole run.
 inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinatorProvider(buildSyncQueueCoordinator);
 
+// Every change is queued for the account signed in at the call, and a run sends only the tasks of
+// the account signed in then: another account's wait for it.
+
 // Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, and
 // starts a flush without waiting for it. A folder id without a row queues nothing.
 QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op);
@@ -39,10 +42,16 @@ QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, 
 QCoro::Task<bool> replaceArticleContentIfPresent(ProviderContainer& container, QString syncId, QString text);
 // Runs the queue (or joins the run that covers what was queued before the call).
 QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container);
-// Every task that gave up back to pending with no attempts; returns how many. Starts no flush.
+// Every task of the signed-in account that gave up back to pending with no attempts; returns how
+// many. Starts no flush.
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container);
 // Deletes sent tasks whose last change is older than seven days; returns how many.
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container);
+// A note deleted while nobody is signed in (its file already gone): when it came from an account,
+// its rows are kept marked deleted and its delete is queued for that account, to go out when it
+// signs in; a pull meanwhile does not bring it back. False when it came from none (or someone is
+// signed in): the caller deletes its rows. Runs inside the caller's pass of the restore pause.
+QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId);
 // Pulls the library from the service (or joins the pull after the running one).
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);
 

@@ -2,6 +2,10 @@
 
 // The upload queue of the notes library and note attachments. Each table is declared once; its records and
 // description follow from the declaration (see table_description.h).
+//
+// A queued task belongs to the account that queued it (`owner_id`, the user id) and goes out only
+// while that account is signed in; a task without one (queued before tasks named their account,
+// when no account's session was kept) is held and sent for nobody.
 
 #include "core/persistence/table_description.h"
 
@@ -17,7 +21,8 @@ namespace kestrine {
     X(syncStatus, "sync_status", Text, NotNull, Opt, "'pending'", "", 0)                                               \
     X(retryCount, "retry_count", Integer, NotNull, Opt, "0", "", 0)                                                    \
     X(nextRetryAt, "next_retry_at", Integer, NotNull, Opt, "0", "", 0)                                                 \
-    X(errorMsg, "error_msg", Text, Null, Opt, "", "", 0)
+    X(errorMsg, "error_msg", Text, Null, Opt, "", "", 0)                                                               \
+    X(ownerId, "owner_id", Integer, Null, Opt, "", "", 0)
 
 KESTRINE_DECLARE_TABLE(
     SyncQueueTable, SyncQueueData, SyncQueueCompanion, "sync_queue", KESTRINE_SYNC_QUEUE_COLUMNS, NoRowid)

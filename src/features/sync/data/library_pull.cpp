@@ -8,6 +8,7 @@
 #include "features/sync/data/article_file_store.h"
 #include "features/sync/data/article_sync_gateway.h"
 #include "features/sync/data/library_pull_articles.h"
+#include "features/sync/data/sync_queue_store.h"
 
 #include <QLoggingCategory>
 
@@ -187,6 +188,13 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
         if (key.isEmpty()) {
             qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 跳过：条目缺少标识 name=" + item.name;
             ++*skipped;
+            continue;
+        }
+        // Deleted here while its account was signed out: the service lists it until that delete
+        // reaches it, and it must not come back meanwhile.
+        const SyncQueueStore queue(context.db, context.clock);
+        auto checking = queue.deleteQueued(key);
+        if (co_await std::move(checking)) {
             continue;
         }
         // Deleted rows too: the sync id is unique, so a deleted row that holds the key is the

@@ -116,15 +116,13 @@ QCoro::Task<std::vector<Json>> SyncCenter::pendingChanges() const
 QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
 {
     const std::shared_ptr<AppDatabase> db = database();
-    // The queue holds what waits for the signed-in account (the sent tasks wait no more). The
-    // local learner's changes are never queued and nothing is sent for them: tasks left there by an
-    // account are not theirs.
+    // The queue holds what waits for the signed-in account (the sent tasks wait no more): its own
+    // tasks only, since another account's go out only when that one signs in. The local learner's
+    // changes are never queued and nothing is sent for them.
     qint64 queued = 0;
     if (isNotesSignedIn(_container->read(sessionControllerProvider))) {
-        auto counting = db->selectRaw(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE sync_status IN (?, ?)"),
-            { syncqueue::kPending, syncqueue::kError });
-        const SqlResult count = co_await std::move(counting);
-        queued = count.value(0, 0).toInt();
+        auto counting = SyncQueueStore(db, clock()).unsentCount(_userId);
+        queued = co_await std::move(counting);
     }
     auto reading = db->selectRaw(
         QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });

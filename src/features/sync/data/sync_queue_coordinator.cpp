@@ -26,6 +26,18 @@ bool coordinatorSignedIn(const QPointer<ProviderContainer>& container)
     return container && isNotesSignedIn(container->read(sessionControllerProvider));
 }
 
+// The account signed in now (a session without a user has its owner id too); none when nobody is.
+std::optional<qint64> coordinatorAccount(const QPointer<ProviderContainer>& container)
+{
+    if (!coordinatorSignedIn(container)) {
+        return std::nullopt;
+    }
+    return container->read(sessionControllerProvider).value().ownerId();
+}
+
+// Why a run stopped before its last task: its account signed out (or another signed in).
+const QString kCoordinatorAccountGone = QStringLiteral("登录的账号已变化，其余改动等该账号再次登录后上传");
+
 // A run starts for a signed-in learner once a restore is out of the way; none otherwise.
 QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(QPointer<ProviderContainer> container)
 {
@@ -84,10 +96,11 @@ QCoro::Task<SyncSendOutcome> coordinatorSend(SyncSendContext context, SyncQueueD
     co_return SyncSendOutcome::done;
 }
 
-// Sends the due tasks one after the other; a failing task is booked for later and the next goes on.
+// Sends the account's due tasks one after the other; a failing task is booked for later and the
+// next goes on. Once the account is no longer signed in, the rest stays as it is, for its next run.
 QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* result)
 {
-    auto reading = context.queue->dueTasks();
+    auto reading = context.queue->dueTasks(context.account);
     std::vector<SyncQueueData> read = co_await std::move(reading);
     const std::vector<SyncQueueData> due = coordinatorInSendingOrder(std::move(read));
     result->due = int(due.size());
@@ -95,8 +108,14 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
         SyncSendOutcome outcome = SyncSendOutcome::done;
         QString failure;
         try {
+            if (!context.accountSignedIn()) {
+                throw SyncAccountSignedOut();
+            }
             auto sending = coordinatorSend(context, task);
             outcome = co_await std::move(sending);
+        } catch (const SyncAccountSignedOut&) {
+            result->failure = kCoordinatorAccountGone;
+            co_return;
         } catch (...) {
             failure = errorText(std::current_exception());
         }
@@ -121,6 +140,7 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
     }
     auto cleaning = context.queue->cleanup();
     co_await std::move(cleaning);
+    result->completed = true;
 }
 
 } // namespace
@@ -139,15 +159,20 @@ QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderCo
     if (!pass) {
         co_return result;
     }
+    const std::optional<qint64> account = coordinatorAccount(container);
+    if (!account) {
+        co_return result;
+    }
     result.ran = true;
     try {
         auto reading = coordinatorServices(container);
         SyncSendContext context;
         static_cast<SyncServices&>(context) = co_await std::move(reading);
         context.queue = std::make_shared<SyncQueueStore>(context.db, context.clock);
+        context.account = *account;
+        context.accountSignedIn = [container, account] { return coordinatorAccount(container) == account; };
         auto sending = coordinatorSendAll(std::move(context), &result);
         co_await std::move(sending);
-        result.completed = true;
     } catch (...) {
         result.failure = errorText(std::current_exception());
         qCDebug(lcSyncQueue).noquote() << "[flushPendingSyncs] 同步队列中断: " + result.failure;

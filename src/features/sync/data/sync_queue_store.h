@@ -32,9 +32,10 @@ std::chrono::seconds retryDelay(int failuresBefore);
 // How a failed attempt was booked.
 enum class SyncRetryOutcome { retrying, gaveUp };
 
-// The `sync_queue` table: one task per (resource type, resource uuid), the newest change winning.
-// Every statement runs on the database worker; nothing here waits on the network. Times come from
-// the clock, in milliseconds since the epoch.
+// The `sync_queue` table: one task per account and (resource type, resource uuid), the newest
+// change winning. A task belongs to the account that queued it (its user id) and is read only for
+// that account; a task of no account is held. Every statement runs on the database worker;
+// nothing here waits on the network. Times come from the clock, in milliseconds since the epoch.
 class SyncQueueStore final {
 public:
     SyncQueueStore(std::shared_ptr<AppDatabase> db, std::shared_ptr<Clock> clock)
@@ -45,13 +46,24 @@ public:
 
     const std::shared_ptr<AppDatabase>& database() const { return _db; }
 
-    // Gives the folder (or article) row a sync id when it has none, then inserts its task or
-    // revives the existing one, all in one transaction. False when the row does not exist.
-    QCoro::Task<bool> enqueueFolder(qint64 folderId, QString op) const;
-    QCoro::Task<bool> enqueueArticle(qint64 articleId, QString op) const;
+    // Gives the folder (or article) row a sync id when it has none, then inserts the account's task
+    // or revives its existing one, all in one transaction. False when the row does not exist.
+    QCoro::Task<bool> enqueueFolder(qint64 folderId, QString op, qint64 account) const;
+    QCoro::Task<bool> enqueueArticle(qint64 articleId, QString op, qint64 account) const;
 
-    // Tasks due now (pending, wait passed, attempts left), by id.
-    QCoro::Task<std::vector<SyncQueueData>> dueTasks() const;
+    // A note deleted while no account is signed in: marks its rows deleted and queues its "delete"
+    // for the account it came from, in one transaction, and gives that account; none (nothing
+    // written) when it came from no account. That account is the one a task of the note was queued
+    // for (the newest), else the note's own user id, else (a pulled note has none) its folder's.
+    QCoro::Task<std::optional<qint64>> queueSignedOutDelete(QString noteId) const;
+    // Whether a delete of the article with this sync id is queued, for any account, waiting or sent
+    // lately: the service may still list the note, and a pull must not bring it back.
+    QCoro::Task<bool> deleteQueued(QString syncId) const;
+
+    // The account's tasks due now (pending, wait passed, attempts left), by id.
+    QCoro::Task<std::vector<SyncQueueData>> dueTasks(qint64 account) const;
+    // The account's tasks not sent yet: waiting, retrying or given up.
+    QCoro::Task<int> unsentCount(qint64 account) const;
     // A task is finished or booked only while its row is still the version the sender read (its
     // change time unchanged, checked in the same statement): a change queued while the task was
     // being sent keeps the row pending with no attempts, due at once, so the next run sends it.
@@ -64,8 +76,9 @@ public:
     QCoro::Task<> markDone(SyncQueueData task) const;
     // Deletes sent tasks older than the clean-up age; returns how many.
     QCoro::Task<int> cleanup() const;
-    // Every task in the error state back to pending with no attempts; returns how many.
-    QCoro::Task<int> resetErrors() const;
+    // Every task of the account in the error state back to pending with no attempts; returns how
+    // many.
+    QCoro::Task<int> resetErrors(qint64 account) const;
 
 private:
     std::shared_ptr<AppDatabase> _db;

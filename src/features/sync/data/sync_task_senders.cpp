@@ -31,10 +31,19 @@ bool syncHasText(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
+// Before each request: only the run's own account may send.
+void syncRequireAccount(const SyncSendContext& context)
+{
+    if (context.accountSignedIn && !context.accountSignedIn()) {
+        throw SyncAccountSignedOut();
+    }
+}
+
 // Creates the folder at the service under its own sync id and binds the row to the reply: its
 // remote id, no longer local only, and the service's sync id when the reply carries one.
 QCoro::Task<FolderDTO> syncCreateRemoteFolder(SyncSendContext context, Folder row)
 {
+    syncRequireAccount(context);
     auto creating = context.library->createFolder(row.name, row.syncId);
     const FolderDTO created = co_await std::move(creating);
     FoldersCompanion changes { .remoteId = std::optional<qint64>(created.id), .isLocalOnly = false };
@@ -58,13 +67,30 @@ SyncSendOutcome syncOutcomeOf(SyncRetryOutcome outcome)
     return outcome == SyncRetryOutcome::gaveUp ? SyncSendOutcome::gaveUp : SyncSendOutcome::retrying;
 }
 
-QCoro::Task<std::optional<qint64>> syncUploadOne(
-    std::shared_ptr<LibraryRemoteService> library, qint64 serverArticleId, NamedFile file)
+QCoro::Task<std::optional<qint64>> syncUploadOne(SyncSendContext context, qint64 serverArticleId, NamedFile file)
 {
+    syncRequireAccount(context);
+    const std::shared_ptr<LibraryRemoteService> library = context.library;
     std::vector<NamedFile> files { std::move(file) };
     auto uploading = library->uploadAttachments(serverArticleId, std::move(files));
     const std::vector<std::optional<qint64>> ids = co_await std::move(uploading);
     co_return ids.empty() ? std::nullopt : ids.front();
+}
+
+// A note deleted here while its account was signed out: deleted at the service under the id the
+// library lists it by, then its rows, kept marked deleted until now, go.
+QCoro::Task<SyncSendOutcome> syncDeleteNote(SyncSendContext context, Article row, SyncQueueData task)
+{
+    const QString noteId = row.fileName ? QString(*row.fileName).remove(kSyncNoteSuffix) : QString::number(row.id);
+    syncRequireAccount(context);
+    auto deleting = context.library->deleteDoc(noteId);
+    co_await std::move(deleting);
+    const Expr rows = row.fileName ? ArticlesTable::fileName == *row.fileName && ArticlesTable::deletedAt.isNotNull()
+                                   : ArticlesTable::id == row.id;
+    auto removing = context.db->deleteWhere<ArticlesTable>(rows);
+    co_await std::move(removing);
+    auto finishing = syncFinish(context, std::move(task));
+    co_return co_await std::move(finishing);
 }
 
 QString syncIdsText(const std::vector<std::optional<qint64>>& ids)
@@ -96,11 +122,13 @@ QCoro::Task<SyncSendOutcome> pushFolderTask(SyncSendContext context, SyncQueueDa
             auto creating = syncCreateRemoteFolder(context, *row);
             co_await std::move(creating);
         } else if (row && !row->isDeleted) {
+            syncRequireAccount(context);
             auto updating = context.library->updateFolder(*row->remoteId, row->name, row->sortOrder);
             co_await std::move(updating);
         }
     } else if (op == QLatin1String("delete")) {
         if (row && row->remoteId) {
+            syncRequireAccount(context);
             auto deleting = context.library->deleteFolder(*row->remoteId);
             co_await std::move(deleting);
         }
@@ -116,6 +144,10 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
     if (!row) {
         auto finishing = syncFinish(context, std::move(task));
         co_return co_await std::move(finishing);
+    }
+    if (task.opType == QLatin1String("delete") && row->deletedAt) {
+        auto deleting = syncDeleteNote(context, *row, std::move(task));
+        co_return co_await std::move(deleting);
     }
     auto contentReading = readArticleContent(context.notesFolder, context.paths, *row);
     const std::optional<QString> content = co_await std::move(contentReading);
@@ -141,14 +173,14 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
     const SyncPushMeta meta = SyncPushMeta::fromArticle(*row, folderSyncId, context.clock->nowMs());
     const std::optional<QByteArray> bytes = content ? std::optional<QByteArray>(content->toUtf8()) : std::nullopt;
     ArticleSyncGateway gateway(context.http);
+    syncRequireAccount(context);
     auto pushing = gateway.pushChanges(bytes, meta);
     const SyncPushResult pushed = co_await std::move(pushing);
 
     if (pushed.articleId && *pushed.articleId > 0) {
         const qint64 serverArticleId = *pushed.articleId;
-        const std::shared_ptr<LibraryRemoteService> library = context.library;
-        SyncAttachmentUpload upload = [library, serverArticleId](NamedFile file) {
-            return syncUploadOne(library, serverArticleId, std::move(file));
+        SyncAttachmentUpload upload = [context, serverArticleId](NamedFile file) {
+            return syncUploadOne(context, serverArticleId, std::move(file));
         };
         auto attaching = pushNoteAttachments(context.db, context.notesFolder, *row, serverArticleId, std::move(upload));
         co_await std::move(attaching);

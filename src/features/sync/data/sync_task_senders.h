@@ -12,6 +12,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,9 +21,21 @@ namespace kestrine {
 
 class AppDatabase;
 
-// What a sender works with: the services and the queue of the run.
+// What a sender works with: the services and the queue of the run, and the account it sends for.
 struct SyncSendContext : SyncServices {
     std::shared_ptr<SyncQueueStore> queue;
+    // The account whose tasks the run sends.
+    qint64 account = -1;
+    // Whether that account is still the one signed in. Asked before every request: the shared
+    // client sends with the token it holds at that moment, whoever it belongs to.
+    std::function<bool()> accountSignedIn;
+};
+
+// Thrown by a sender instead of a request once the run's account is no longer signed in; the task
+// is left as it is, for that account's next run.
+class SyncAccountSignedOut final : public std::exception {
+public:
+    const char* what() const noexcept override { return "the account of the run is no longer signed in"; }
 };
 
 // How a sender finished its task: sent (or nothing to send), or booked for a later attempt.
@@ -33,7 +46,9 @@ enum class SyncSendOutcome { done, retrying, gaveUp };
 QCoro::Task<SyncSendOutcome> pushFolderTask(SyncSendContext context, SyncQueueData task);
 
 // An article task: its folder first (re-queueing the note and booking a retry while the folder
-// has no sync id), then the multipart push, then the note's attachments the service lacks.
+// has no sync id), then the multipart push, then the note's attachments the service lacks. The
+// delete of a note removed on this machine while its account was signed out (its rows kept, marked
+// deleted) is sent as the library's delete, and the rows go once the service has it.
 QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueData task);
 
 // The markdown pushed for an article: a note's file as stored (a locked note in its encrypted

@@ -167,9 +167,22 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         if (!remote) {
             reloadNotes(*scope);
         }
+        // Nobody signed in (a session that ended): a note of an account is still at its service,
+        // so its delete waits for that account, and its rows wait, marked deleted, with it.
+        bool queued = false;
+        if (!remote) {
+            try {
+                auto queueing = queueSignedOutNoteDelete(*scope, noteId);
+                queued = co_await std::move(queueing);
+            } catch (...) {
+                qCDebug(lcLibraryOperations) << "delete of a note not queued:" << errorText(std::current_exception());
+            }
+        }
         try {
-            auto deletingRows = store.deleteRowsOfNote(noteId);
-            co_await std::move(deletingRows);
+            if (!queued) {
+                auto deletingRows = store.deleteRowsOfNote(noteId);
+                co_await std::move(deletingRows);
+            }
         } catch (...) {
             qCDebug(lcLibraryOperations) << "rows of a deleted note left";
         }

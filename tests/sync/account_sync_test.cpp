@@ -1,0 +1,330 @@
+// One device, two accounts: what an account queued goes out with its own token only, whoever is
+// signed in when the queue runs, and a note deleted while nobody was signed in stays deleted. The
+// real session (its store, its controller and the shared client that puts the token on every
+// request) against the loopback stub, which records each request with the token it carried.
+#include "network/network_fixture.h"
+#include "sync/sync_fixture.h"
+
+#include "core/navigation/page_context.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/persistence/single_row.h"
+#include "features/notes/presentation/library/notes_library_operations.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/sync/data/sync_center.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/overlay_host.h"
+
+#include <QFile>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+namespace {
+
+struct Account {
+    const char* email;
+    qint64 id;
+    const char* token;
+};
+const Account kAnna { "anna@example.com", 11, "token-anna" };
+const Account kBen { "ben@example.com", 22, "token-ben" };
+
+const char* const kDiary = "A-private-diary";
+
+class AccountSyncTest : public NetworkTest {
+protected:
+    void SetUp() override
+    {
+        NetworkTest::SetUp();
+        stub.onJson("POST", "/api/auth/anonymous-token", envelopeOf(Json { { "token", "anon-token" } }));
+        stub.onJson("POST", "/api/auth/bind-anonymous", envelopeOf(nullptr));
+        stub.on("POST", "/api/auth/login", [](const StubRequest& request) {
+            const Account& who = request.json().value("email", "") == kAnna.email ? kAnna : kBen;
+            return StubResponse::json(envelopeOf(Json { { "token", who.token }, { "userId", who.id },
+                { "username", who.email }, { "onboardingComplete", true } }));
+        });
+        makeContainer(stub.origin() + QStringLiteral("/api"));
+        ASSERT_TRUE(waitUntil([this] { return container->read(sessionControllerProvider).hasValue(); }));
+    }
+
+    std::shared_ptr<AppDatabase> db() { return container->read(appDatabaseProvider); }
+    qint64 signedInAccount() { return container->read(sessionOwnerProvider); }
+
+    void signIn(const Account& who)
+    {
+        await(container->notifier(sessionControllerProvider)
+                  .login(QString::fromUtf8(who.email), QStringLiteral("captcha"), QStringLiteral("password")));
+        ASSERT_EQ(signedInAccount(), who.id);
+    }
+
+    // The service answers the next library pull that the session is over.
+    void expire()
+    {
+        stub.onJson("GET", "/api/folders", Json { { "code", 401 }, { "message", "expired" } });
+        await(syncRemoteToLocal(*container));
+        ASSERT_TRUE(waitUntil([this] {
+            const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
+            return session && !session->isSignedIn();
+        }));
+    }
+
+    // A folder made by whoever is using the library now, queued as the create dialog queues it.
+    qint64 makeFolder(const char* name)
+    {
+        const qint64 folder = await(db()->insert(FoldersCompanion::insert(
+            { .name = QString::fromUtf8(name) }, { .userId = QString::number(signedInAccount()) })));
+        await(enqueueFolderChange(*container, folder, QStringLiteral("add")));
+        settle();
+        return folder;
+    }
+
+    // A note written and saved in the editor: its file, its row and its task.
+    QString makeNote(const char* noteId, std::optional<qint64> folder, const char* text)
+    {
+        const QString id = QString::fromUtf8(noteId);
+        await(LocalNoteFileStore(notesFolder()).save(id, QString::fromUtf8(text)));
+        const qint64 row = await(db()->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+            { .userId = QString::number(signedInAccount()),
+                .title = std::optional<QString>(id),
+                .fileName = std::optional<QString>(id + QStringLiteral(".md")),
+                .folderId = folder,
+                .syncId = std::optional<QString>(id) })));
+        await(enqueueArticleChange(*container, row, QStringLiteral("add")));
+        return id;
+    }
+
+    QString notesFolder() { return await(container->read(appPathsProvider)->notes()); }
+    bool noteFileExists(const QString& noteId)
+    {
+        return QFile::exists(notesFolder() + QLatin1Char('/') + noteId + QStringLiteral(".md"));
+    }
+    std::optional<Article> liveNote(const QString& syncId)
+    {
+        return await(selectSingle<ArticlesTable>(
+            *db(), { .where = ArticlesTable::syncId == syncId && ArticlesTable::deletedAt.isNull() }));
+    }
+
+    SyncFlushResult flush()
+    {
+        const SyncFlushResult result = await(flushPendingSyncs(*container));
+        settle();
+        return result;
+    }
+    void settle()
+    {
+        const std::shared_ptr<SyncQueueCoordinator> coordinator = container->read(syncQueueCoordinatorProvider);
+        ASSERT_TRUE(waitUntil([&coordinator] { return !coordinator->isFlushing() && !coordinator->isPulling(); }));
+    }
+    int pendingCount() { return await(container->read(syncCenterProvider)->snapshot()).pendingCount; }
+
+    // The requests the stub received from the `mark`-th on.
+    std::vector<StubRequest> requestsSince(size_t mark) const
+    {
+        const std::vector<StubRequest> all = stub.requests();
+        return std::vector<StubRequest>(all.begin() + qsizetype(std::min(mark, all.size())), all.end());
+    }
+    static std::vector<std::string> pushedSyncIds(const std::vector<StubRequest>& requests)
+    {
+        std::vector<std::string> ids;
+        for (const StubRequest& request : requests) {
+            if (request.path == "/api/api/article/sync-push") {
+                ids.push_back(SyncFixture::metaOf(request).value("syncId", ""));
+            }
+        }
+        return ids;
+    }
+
+    ServiceStub stub;
+    std::shared_ptr<std::atomic<int>> folderIds = std::make_shared<std::atomic<int>>(500);
+};
+
+TEST_F(AccountSyncTest, AnAccountsQueuedChangesWaitForItAndGoOutWithItsToken)
+{
+    // Anna works offline: her new folder and the note in it fail with the service unavailable.
+    signIn(kAnna);
+    stub.onJson("POST", "/api/folders", Json { { "message", "unavailable" } }, 503);
+    stub.onJson("POST", "/api/api/article/sync-push", Json { { "message", "unavailable" } }, 503);
+    const qint64 diary = makeFolder(kDiary);
+    const QString annasNote = makeNote("anna-note", diary, "dear diary");
+    EXPECT_EQ(flush().retried, 1);
+    ASSERT_EQ(pendingCount(), 2);
+
+    // Her session ends; Ben signs in on the same machine with a note of his own.
+    expire();
+    signIn(kBen);
+    const QString bensNote = makeNote("ben-note", std::nullopt, "ben's text");
+    EXPECT_EQ(pendingCount(), 1) << "Ben's page counts his own task only";
+
+    // The service is back, the retry waits are over: Ben's run sends his note and nothing of Anna's.
+    acceptFolderCreations(stub, folderIds);
+    acceptArticlePushes(stub);
+    clock->advance(std::chrono::minutes(10));
+    const size_t beforeBen = stub.requests().size();
+    flush();
+    const std::vector<StubRequest> sentForBen = requestsSince(beforeBen);
+    EXPECT_EQ(pushedSyncIds(sentForBen), std::vector<std::string> { "ben-note" });
+    for (const StubRequest& request : sentForBen) {
+        EXPECT_NE(request.path, "/api/folders") << "Anna's folder name went out: " << request.body;
+        EXPECT_EQ(request.header("satoken"), kBen.token) << request.path;
+    }
+    EXPECT_EQ(pendingCount(), 0);
+
+    // Anna signs in again: her two tasks go out, with her token.
+    signIn(kAnna);
+    EXPECT_EQ(pendingCount(), 2);
+    const size_t beforeAnna = stub.requests().size();
+    flush();
+    const std::vector<StubRequest> sentForAnna = requestsSince(beforeAnna);
+    EXPECT_EQ(pushedSyncIds(sentForAnna), std::vector<std::string> { annasNote.toStdString() });
+    bool folderCreated = false;
+    for (const StubRequest& request : sentForAnna) {
+        EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+        folderCreated = folderCreated || (request.path == "/api/folders" && request.json().value("name", "") == kDiary);
+    }
+    EXPECT_TRUE(folderCreated);
+    EXPECT_EQ(pendingCount(), 0);
+    EXPECT_EQ(bensNote, QStringLiteral("ben-note"));
+}
+
+TEST_F(AccountSyncTest, ARunStopsSendingOnceItsAccountIsNoLongerSignedIn)
+{
+    // Anna's run waits on a request when her session ends and Ben signs in: what the run had not
+    // sent yet waits for her, be it her next task or the push after a note's folder.
+    struct Case {
+        const char* name;
+        const char* heldPath;
+        bool filed;
+    };
+    for (const Case& c : { Case { "between two tasks", "/api/api/article/sync-push", false },
+             Case { "between a note's folder and its push", "/api/folders", true } }) {
+        SCOPED_TRACE(c.name);
+        stub.onJson("GET", "/api/folders", envelopeOf(Json::array()));
+        signIn(kAnna);
+        acceptFolderCreations(stub, folderIds);
+        acceptArticlePushes(stub);
+        std::optional<qint64> folder;
+        if (c.filed) {
+            // A folder the service has already: only the note's own task asks for it again.
+            folder = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Bound") },
+                { .remoteId = std::optional<qint64>(7), .syncId = optionalText(c.name) })));
+        }
+        const QString first = makeNote(c.filed ? "filed-1" : "first-1", folder, "one");
+        const QString second = makeNote(c.filed ? "filed-2" : "first-2", std::nullopt, "two");
+        const std::shared_ptr<StubHold> held = stub.hold("POST", c.heldPath, 1);
+        const size_t before = stub.requests().size();
+        auto running = flushPendingSyncs(*container);
+        ASSERT_TRUE(waitUntil([&held] { return held->waiting() == 1; }));
+
+        expire();
+        signIn(kBen);
+        held->release();
+        const SyncFlushResult result = await(std::move(running));
+        EXPECT_FALSE(result.completed);
+        for (const StubRequest& request : requestsSince(before)) {
+            EXPECT_NE(request.header("satoken"), kBen.token) << request.path;
+        }
+        EXPECT_EQ(pushedSyncIds(requestsSince(before)).size(), c.filed ? 0u : 1u);
+
+        signIn(kAnna);
+        const size_t again = stub.requests().size();
+        flush();
+        const std::vector<StubRequest> resent = requestsSince(again);
+        std::vector<std::string> expected { second.toStdString() };
+        if (c.filed) {
+            expected.insert(expected.begin(), first.toStdString());
+        }
+        EXPECT_EQ(pushedSyncIds(resent), expected);
+        for (const StubRequest& request : resent) {
+            EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+        }
+        expire();
+    }
+}
+
+TEST_F(AccountSyncTest, ANoteDeletedWhileNobodyIsSignedInStaysDeleted)
+{
+    const std::string key = "7f3a2c1e-0d4b-4e8f-9a6b-5c2d1e0f3a4b";
+    const auto serveAnnasLibrary = [this, key](bool listsTheNote) {
+        stub.onJson("GET", "/api/folders", envelopeOf(Json::array({ { { "id", 300 }, { "name", "Journal" } } })));
+        const Json items = listsTheNote
+            ? Json::array({ { { "id", "i" }, { "syncId", key }, { "articleId", 900 }, { "name", "Diary" } } })
+            : Json::array();
+        stub.onJson("GET", "/api/library", envelopeOf(items));
+        stub.onJson("GET", "/api/user-book-read-record/list", envelopeOf(Json::array()));
+        stub.on("GET", "/api/api/article/" + key + "/content.md",
+            [](const StubRequest&) { return StubResponse::text("dear diary"); });
+    };
+    const QString noteId = QString::fromStdString(key);
+    signIn(kAnna);
+    serveAnnasLibrary(true);
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    ASSERT_TRUE(liveNote(noteId));
+    ASSERT_TRUE(noteFileExists(noteId));
+
+    // After her session ended, the note is deleted on this machine.
+    expire();
+    QWidget host;
+    host.resize(900, 700);
+    auto* overlays = new OverlayHost(clock, &host);
+    overlays->resize(host.size());
+    NotesLibraryPageState state(PageContext { container.get(), nullptr, overlays }, &host);
+    host.show();
+    QCoro::Task<> deleting = state.operations()->onDeleteDoc(noteId);
+    AlertDialog* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (confirm = qobject_cast<AlertDialog*>(overlays->topModalContent())); }));
+    confirm->button(1)->click();
+    await(std::move(deleting));
+    EXPECT_FALSE(noteFileExists(noteId));
+    EXPECT_FALSE(liveNote(noteId));
+
+    // Ben's run sends nothing of it.
+    signIn(kBen);
+    flush();
+    EXPECT_TRUE(stub.requestsTo("/api/library/" + key).empty());
+
+    // Anna signs in again. Her pull, while the service still lists the note, does not bring it back;
+    // her run deletes it at the service with her token.
+    signIn(kAnna);
+    serveAnnasLibrary(true);
+    stub.onJson("DELETE", "/api/library/" + key, envelopeOf(nullptr));
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    EXPECT_FALSE(liveNote(noteId));
+    EXPECT_FALSE(noteFileExists(noteId));
+    flush();
+    const std::vector<StubRequest> deletes = stub.requestsTo("/api/library/" + key);
+    ASSERT_EQ(deletes.size(), 1u);
+    EXPECT_EQ(deletes.front().method, "DELETE");
+    EXPECT_EQ(deletes.front().header("satoken"), kAnna.token);
+    EXPECT_TRUE(await(db()->select<ArticlesTable>({ .where = ArticlesTable::syncId == noteId })).empty());
+
+    // Once the service no longer lists it, nothing of it comes back either.
+    serveAnnasLibrary(false);
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    EXPECT_FALSE(liveNote(noteId));
+    EXPECT_FALSE(noteFileExists(noteId));
+}
+
+TEST(AccountSync, ATaskOfNoAccountIsNeverSent)
+{
+    // A task whose account is not known (queued before tasks had one, with nobody's session kept)
+    // is held: no account's run sends it.
+    SyncFixture f;
+    f.acceptPushes();
+    const qint64 held = f.addNote(QStringLiteral("held"), std::nullopt);
+    await(f.db->update(ArticlesCompanion { .syncId = optionalText("held") }, ArticlesTable::id == held));
+    await(f.db->executeRaw(
+        QStringLiteral(
+            "INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES ('article', 'held', 'add')"),
+        {}, TableSet { QStringLiteral("sync_queue") }));
+    const qint64 own = f.addNote(QStringLiteral("own"), std::nullopt);
+    await(enqueueArticleChange(*f.container, own, QStringLiteral("add")));
+    const SyncFlushResult result = f.flush();
+    EXPECT_EQ(result.done, 1);
+    ASSERT_EQ(f.pushes().size(), 1u);
+    EXPECT_NE(SyncFixture::metaOf(f.pushes().front()).value("syncId", ""), "held");
+    EXPECT_EQ(f.task(QStringLiteral("article"), QStringLiteral("held")).syncStatus, QStringLiteral("pending"));
+}
+
+} // namespace
+} // namespace kestrine::test
