@@ -257,9 +257,8 @@ QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<Q
         if (text && !text->isEmpty()) {
             const QString body = *text;
             const QString id = stem;
-            auto saving = context.noteGate ? context.noteGate->writeFromOutside(
-                              id, [notes, id, body]() { return notes.save(id, body); }, false)
-                                           : notes.save(id, body);
+            auto saving = context.noteGate->writeFromOutside(
+                id, [notes, id, body]() { return notes.save(id, body); }, *context.pass);
             co_await std::move(saving);
         }
     }
