@@ -70,7 +70,8 @@ public:
             Completion<> never;
             co_await never;
         }
-        co_return *_snapshot;
+        // A copy: the session may be built again.
+        co_return SessionSnapshot(*_snapshot);
     }
 
 private:

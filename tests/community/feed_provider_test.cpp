@@ -3,9 +3,11 @@
 #include "core/network/network_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/community/community_providers.h"
+#include "features/community/data/community_feed_cache.h"
 
 #include "support/app_harness.h"
 #include "support/service_stub.h"
+#include "support/test_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +74,19 @@ TEST_F(FeedProviderTest, EqualQueriesShareOneRequestAndAnAnswerIsKept)
     ASSERT_TRUE(settled(query.copyWith(1, 12)));
     EXPECT_EQ(feed(query.copyWith(1, 12)).value().items.at(0).id, 2);
     EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(FeedProviderTest, EveryCallerOfASharedRequestGetsTheWholePage)
+{
+    const std::shared_ptr<CommunityFeedCache> cache = container->read(communityFeedCacheProvider);
+    QCoro::Task<NotePage<DiscussNote>> first = cache->page(query);
+    QCoro::Task<NotePage<DiscussNote>> second = cache->page(query.copyWith(0, 12));
+    const NotePage<DiscussNote> firstPage = await(std::move(first));
+    const NotePage<DiscussNote> secondPage = await(std::move(second));
+    EXPECT_EQ(requests(), 1u);
+    ASSERT_EQ(firstPage.items.size(), 1u);
+    ASSERT_EQ(secondPage.items.size(), 1u);
+    EXPECT_EQ(secondPage.items.at(0).id, 1);
 }
 
 TEST_F(FeedProviderTest, AFailedQueryIsAskedAgain)

@@ -496,7 +496,7 @@ TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)
     fixture.clock->advance(1ms);
     ASSERT_TRUE(waitUntil([&] { return fixture.pushes().size() == 1; }, 20000));
     fixture.settle();
-    const std::vector<StubPart>& parts = fixture.pushes().front().parts;
+    const std::vector<StubPart> parts = fixture.pushes().front().parts;
     const bool carriesText = std::any_of(parts.begin(), parts.end(),
         [](const StubPart& part) { return part.content.find("body 2") != std::string::npos; });
     EXPECT_TRUE(carriesText);

@@ -176,6 +176,43 @@ TEST_F(NotesEditorViewTest, FreezeInPreviewKeepsADraggedSelectionAndAsksTheClipb
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
+// The kept selection is the view's own: handing it to an action leaves it in place for the next one.
+TEST_F(NotesEditorViewTest, TheKeptSelectionReadsTheSameEveryTime)
+{
+    // Without a kept text the preview is asked through the clipboard, which waits on the clock.
+    const auto selected = [this] {
+        QCoro::Task<QString> reading = view->getSelectedText();
+        fixture.clock->advance(50ms);
+        return await(std::move(reading));
+    };
+    open(QStringLiteral("alpha beta\n\ngamma delta"));
+    view->grab();
+    NotePreviewView* preview = view->preview();
+    const std::optional<NotePreviewView::Paragraph> paragraph = preview->paragraphAt(QPoint(40, 30));
+    ASSERT_TRUE(paragraph.has_value());
+    emit preview->paragraphPressed(paragraph->rect, paragraph->text);
+    await(view->freezeSelection());
+    ASSERT_EQ(view->frozenText(), QStringLiteral("alpha beta"));
+    for (int read = 1; read <= 2; ++read) {
+        EXPECT_EQ(selected(), QStringLiteral("alpha beta")) << "frozen, read " << read;
+        EXPECT_EQ(view->frozenText(), QStringLiteral("alpha beta")) << "frozen, after read " << read;
+    }
+
+    view->releaseSelection();
+    for (int read = 1; read <= 2; ++read) {
+        EXPECT_EQ(selected(), QStringLiteral("alpha beta")) << "highlighted, read " << read;
+        EXPECT_EQ(view->highlightedText(), QStringLiteral("alpha beta")) << "highlighted, after read " << read;
+    }
+
+    view->setPreview(false);
+    view->editField()->setNoteCursor(NoteCursor { 12, 17 });
+    await(view->freezeSelection());
+    for (int read = 1; read <= 2; ++read) {
+        EXPECT_EQ(selected(), QStringLiteral("gamma")) << "frozen in edit mode, read " << read;
+        EXPECT_EQ(view->frozenText(), QStringLiteral("gamma")) << "frozen in edit mode, after read " << read;
+    }
+}
+
 TEST_F(NotesEditorViewTest, LockedNoteRefusesEveryWrite)
 {
     const QString envelope

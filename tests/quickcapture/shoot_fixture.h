@@ -34,7 +34,7 @@ protected:
     TemporaryStorage storage;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<NoteWriteGate> gate = std::make_shared<NoteWriteGate>();
+    std::shared_ptr<NoteWriteGate> gate = std::make_shared<NoteWriteGate>(std::make_shared<RestorePause>());
     QString notesFolder;
     QString shootFolder;
     std::shared_ptr<ShootStore> store;

@@ -20,7 +20,8 @@ QCoro::Task<SessionSnapshot> FixedSessionController::build()
         Completion<> never;
         co_await never;
     }
-    co_return *_snapshot;
+    // A copy: the session may be built again.
+    co_return SessionSnapshot(*_snapshot);
 }
 
 bool areaHasColour(const QImage& picture, const QRect& area, const QColor& colour)

@@ -2,6 +2,7 @@
 
 #include "core/persistence/single_row.h"
 #include "core/storage/app_paths.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -187,6 +188,38 @@ TEST(LibraryPull, AMatchedNoteKeepsItsOwnFile)
     EXPECT_EQ(f.article(row).title, optionalText("Renamed"));
     EXPECT_EQ(noteFile(f, QStringLiteral("local-note")), "unpushed edit");
     EXPECT_TRUE(f.stub.requestsTo("/api/api/article/0b7e0d8c-0000-4000-8000-000000000001/content.md").empty());
+}
+
+// The pull found no file and asked for the text; meanwhile the learner opened the note (which
+// fetched it), typed and saved. The text that arrives then writes over nothing.
+TEST(LibraryPull, ANoteSavedWhileItsTextIsOnTheWayKeepsWhatWasTyped)
+{
+    SyncFixture f;
+    serveLibrary(f, Json::array({ { { "id", 50 }, { "name", "F" } } }),
+        { { "50", Json::array({ { { "id", "n" }, { "syncId", "k1" }, { "name", "N" } } }) } });
+    const QString served = QStringLiteral("# N\nfrom the service");
+    f.reply("GET", "/library/k1", Json { { "id", "k1" }, { "name", "N" }, { "content", served.toStdString() } });
+    const std::string textPath = "/api/api/article/k1/content.md";
+    f.stub.on("GET", textPath, [served](const StubRequest&) { return StubResponse::text(served.toStdString()); });
+    const std::shared_ptr<StubHold> held = f.stub.hold("GET", textPath);
+    QCoro::Task<SyncPullResult> pulling = syncRemoteToLocal(*f.container);
+    ASSERT_TRUE(waitUntil([&held] { return held->waiting() == 1; }));
+
+    NoteEditorSession session(f.container.get());
+    session.open(QStringLiteral("k1"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&session] { return !session.isLoading(); }));
+    ASSERT_EQ(session.content(), served);
+    const QString typed = served + QStringLiteral("\ntyped line");
+    ASSERT_TRUE(session.edit(typed));
+    f.clock->advance(std::chrono::milliseconds(800));
+    ASSERT_TRUE(waitUntil([&] { return noteFile(f, QStringLiteral("k1")) == typed.toUtf8(); }));
+
+    held->release();
+    EXPECT_TRUE(await(std::move(pulling)).foldersCompleted);
+    EXPECT_EQ(noteFile(f, QStringLiteral("k1")), typed.toUtf8());
+    EXPECT_TRUE(waitUntil([&session] { return !session.isHeldOutside(); }));
+    EXPECT_EQ(session.content(), typed);
+    EXPECT_EQ(noteFile(f, QStringLiteral("k1")), typed.toUtf8());
 }
 
 TEST(LibraryPull, ABoundNoteGetsItsSideDataAndMissingFiles)

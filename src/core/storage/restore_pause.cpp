@@ -107,6 +107,8 @@ RestorePause::Watch RestorePause::watch(Prepare prepare, Restored restored)
 QCoro::Task<RestorePause::Pass> RestorePause::enter()
 {
     const std::shared_ptr<State> state = _state;
+    Q_ASSERT_X(state->underLane == 0, "RestorePause::enter",
+        "entered while holding a note's lane: a writer takes the pause first, then the lane");
     while (state->held || state->holdWaiting) {
         Wait waiting(*state, false);
         co_await waiting;

@@ -21,6 +21,10 @@ namespace kestrine {
 // Open views of the library watch the pause: before a restore waits for the writers, each watcher
 // prepares (an editor writes its pending save and stops taking edits), and once the restore let go
 // each is told (the editor loads its note again from the restored files).
+//
+// One order for every writer: the pause first, then whatever else it holds (a note's lane, a
+// folder's lock). A writer that held a lane while it waited here would keep the restore waiting on
+// the writers behind that lane, and they on it.
 class RestorePause final : public std::enable_shared_from_this<RestorePause> {
 public:
     using Prepare = std::function<QCoro::Task<>()>;
@@ -41,6 +45,8 @@ private:
         std::coroutine_handle<> holder;
         std::map<int, Watcher> watchers;
         int nextWatcher = 0;
+        // Work started while its caller holds a note's lane (debug builds check that it never enters).
+        int underLane = 0;
     };
 
 public:
@@ -88,13 +94,32 @@ public:
         Pass(const Pass&) = delete;
         Pass& operator=(const Pass&) = delete;
         void release();
+        // Whether the pass still counts (not released, not moved away).
+        bool isActive() const { return !_state.expired(); }
 
     private:
         std::weak_ptr<State> _state;
         bool _holder = false;
     };
 
-    // Waits while a restore holds the pause (or waits to hold it), then counts as a writer.
+    // Marks work that its caller starts while it holds a note's lane; ends when destroyed.
+    class UnderLane final {
+    public:
+        explicit UnderLane(std::shared_ptr<State> state)
+            : _state(std::move(state))
+        {
+            ++_state->underLane;
+        }
+        ~UnderLane() { --_state->underLane; }
+        UnderLane(const UnderLane&) = delete;
+        UnderLane& operator=(const UnderLane&) = delete;
+
+    private:
+        std::shared_ptr<State> _state;
+    };
+
+    // Waits while a restore holds the pause (or waits to hold it), then counts as a writer. Entering
+    // from work started under a note's lane asserts in debug builds.
     QCoro::Task<Pass> enter();
     // Waits until no writer is left, then holds the pause until the pass is released.
     QCoro::Task<Pass> hold();
@@ -103,6 +128,9 @@ public:
     // writers are still let in); `restored` runs on the event loop after the restore let go, whether
     // it succeeded or not.
     [[nodiscard]] Watch watch(Prepare prepare, Restored restored);
+
+    // For the note write gate, around the start of a writer that runs holding a note's lane.
+    [[nodiscard]] UnderLane underLane() { return UnderLane(_state); }
 
     bool isHeld() const { return _state->held; }
     int activeWriters() const { return _state->writers; }

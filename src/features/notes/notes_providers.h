@@ -6,6 +6,7 @@
 
 #include "core/async/async_value.h"
 #include "core/providers/providers.h"
+#include "core/storage/restore_pause.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/notes/data/analysis_remote_service.h"
 #include "features/notes/data/article_side_data_store.h"
@@ -104,9 +105,10 @@ inline const FutureProviderFamily<QString, std::optional<qint64>> lookupArticleI
 std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref);
 inline const Provider<std::shared_ptr<NoteUnlockRegistry>> noteUnlockRegistryProvider(buildNoteUnlockRegistry);
 
-// The order of the writes of each note file, and the revisions that outside writes raise.
+// The order of the writes of each note file, and the revisions that outside writes raise; its
+// writers enter the run's restore pause.
 inline const Provider<std::shared_ptr<NoteWriteGate>> noteWriteGateProvider(
-    [](Ref&) { return std::make_shared<NoteWriteGate>(); });
+    [](Ref& ref) { return std::make_shared<NoteWriteGate>(ref.read(restorePauseProvider)); });
 
 // ---- side data of one article --------------------------------------------------------------------
 

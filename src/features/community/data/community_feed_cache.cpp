@@ -39,7 +39,8 @@ QCoro::Task<NotePage<DiscussNote>> CommunityFeedCache::page(CommunityFeedParams 
     if (pending->error) {
         std::rethrow_exception(pending->error);
     }
-    co_return *pending->page;
+    // A copy: every caller waiting on this request gets the page.
+    co_return NotePage<DiscussNote>(*pending->page);
 }
 
 QCoro::Task<> CommunityFeedCache::fetch(CommunityFeedParams params, std::shared_ptr<PendingFeedPage> pending)

@@ -1,6 +1,7 @@
 #include "features/notes/data/note_write_gate.h"
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace kestrine {
@@ -25,15 +26,20 @@ NoteWriteGate::OutsideWrite& NoteWriteGate::OutsideWrite::operator=(OutsideWrite
     return *this;
 }
 
-QCoro::Task<KeyedAsyncLock::Guard> NoteWriteGate::OutsideWrite::acquire() const
+QCoro::Task<KeyedAsyncLock::Guard> NoteWriteGate::OutsideWrite::acquire(const RestorePause::Pass& pass) const
 {
-    const QPointer<NoteWriteGate> gate = _gate;
-    const QString noteId = _noteId;
-    if (!gate) {
-        co_return KeyedAsyncLock::Guard();
+    Q_ASSERT_X(pass.isActive(), "NoteWriteGate::OutsideWrite::acquire",
+        "a note's lane taken without a pass of the restore pause");
+    Q_UNUSED(pass);
+    return lane();
+}
+
+QCoro::Task<KeyedAsyncLock::Guard> NoteWriteGate::OutsideWrite::lane() const
+{
+    if (!_gate) {
+        return []() -> QCoro::Task<KeyedAsyncLock::Guard> { co_return KeyedAsyncLock::Guard(); }();
     }
-    auto acquiring = gate->acquire(noteId);
-    co_return co_await std::move(acquiring);
+    return _gate->_lanes.acquire(_noteId);
 }
 
 void NoteWriteGate::OutsideWrite::raise() const
@@ -83,8 +89,9 @@ void NoteWriteGate::OutsideWrite::finishRemoved()
     }
 }
 
-NoteWriteGate::NoteWriteGate(QObject* parent)
+NoteWriteGate::NoteWriteGate(std::shared_ptr<RestorePause> pause, QObject* parent)
     : QObject(parent)
+    , _pause(std::move(pause))
 {
 }
 
@@ -100,6 +107,13 @@ void NoteWriteGate::attach(NoteWriteHolder* holder)
 void NoteWriteGate::detach(NoteWriteHolder* holder)
 {
     _holders.removeAll(holder);
+}
+
+QCoro::Task<KeyedAsyncLock::Guard> NoteWriteGate::acquire(QString noteId, const RestorePause::Pass& pass)
+{
+    Q_ASSERT_X(pass.isActive(), "NoteWriteGate::acquire", "a note's lane taken without a pass of the restore pause");
+    Q_UNUSED(pass);
+    return _lanes.acquire(std::move(noteId));
 }
 
 QList<QPointer<NoteWriteHolder>> NoteWriteGate::holdersOf(const QString& noteId) const
@@ -144,16 +158,21 @@ struct NoteGateFailure {
     std::exception_ptr error;
 };
 
-// Runs `writer` holding the note's lane under a raised revision (raised first: a save prepared before
-// is dropped instead of undoing the write).
-QCoro::Task<NoteGateFailure> noteGateRun(const NoteWriteGate::OutsideWrite& write, NoteWriteGate::Writer writer)
+// Runs `writer` holding the note's lane (`lane`, asked for under a pass) and a raised revision
+// (raised first: a save prepared before is dropped instead of undoing the write).
+QCoro::Task<NoteGateFailure> noteGateRun(QCoro::Task<KeyedAsyncLock::Guard> lane,
+    const NoteWriteGate::OutsideWrite& write, NoteWriteGate::Writer writer, std::shared_ptr<RestorePause> pause)
 {
-    auto acquiring = write.acquire();
-    KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
+    const KeyedAsyncLock::Guard held = co_await std::move(lane);
     write.raise();
     try {
-        auto writing = writer();
-        co_await std::move(writing);
+        std::optional<QCoro::Task<>> writing;
+        {
+            // The writer runs under the lane: it must not wait for the pause (checked as it starts).
+            const RestorePause::UnderLane underLane = pause->underLane();
+            writing.emplace(writer());
+        }
+        co_await std::move(*writing);
     } catch (...) {
         co_return NoteGateFailure { std::current_exception() };
     }
@@ -162,31 +181,61 @@ QCoro::Task<NoteGateFailure> noteGateRun(const NoteWriteGate::OutsideWrite& writ
 
 } // namespace
 
-QCoro::Task<> NoteWriteGate::writeFromOutside(QString noteId, Writer writer, bool flushEditors)
+QCoro::Task<> NoteWriteGate::writeFromOutside(QString noteId, Writer writer)
 {
-    auto beginning = beginOutsideWrite(noteId, flushEditors);
-    OutsideWrite write = co_await std::move(beginning);
-    auto running = noteGateRun(write, std::move(writer));
-    const std::exception_ptr failure = (co_await std::move(running)).error;
-    auto finishing = write.finish();
-    co_await std::move(finishing);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
+    return runOutside(std::move(noteId), std::move(writer), false, false);
+}
+
+QCoro::Task<> NoteWriteGate::writeFromOutside(QString noteId, Writer writer, const RestorePause::Pass& pass)
+{
+    Q_ASSERT_X(pass.isActive(), "NoteWriteGate::writeFromOutside", "handed a pass that no longer counts");
+    Q_UNUSED(pass);
+    return runOutside(std::move(noteId), std::move(writer), false, true);
 }
 
 QCoro::Task<> NoteWriteGate::removeFromOutside(QString noteId, Writer remover)
 {
-    auto beginning = beginOutsideWrite(noteId, false);
+    return runOutside(std::move(noteId), std::move(remover), true, false);
+}
+
+QCoro::Task<> NoteWriteGate::removeFromOutside(QString noteId, Writer remover, const RestorePause::Pass& pass)
+{
+    Q_ASSERT_X(pass.isActive(), "NoteWriteGate::removeFromOutside", "handed a pass that no longer counts");
+    Q_UNUSED(pass);
+    return runOutside(std::move(noteId), std::move(remover), true, true);
+}
+
+QCoro::Task<> NoteWriteGate::runOutside(QString noteId, Writer writer, bool removal, bool underCallersPass)
+{
+    const std::shared_ptr<RestorePause> pause = _pause;
+    // The editors save before the pause is entered (their saves enter it themselves); under the
+    // caller's pass, and for a removal, they do not save at all.
+    auto beginning = beginOutsideWrite(noteId, !removal && !underCallersPass);
     OutsideWrite write = co_await std::move(beginning);
-    auto running = noteGateRun(write, std::move(remover));
-    const std::exception_ptr failure = (co_await std::move(running)).error;
-    if (failure) {
+    std::exception_ptr failure;
+    {
+        std::optional<RestorePause::Pass> pass;
+        if (!underCallersPass) {
+            auto entering = pause->enter();
+            pass.emplace(co_await std::move(entering));
+        }
+        auto running = noteGateRun(pass ? write.acquire(*pass) : write.lane(), write, std::move(writer), pause);
+        failure = (co_await std::move(running)).error;
+    }
+    if (removal && !failure) {
+        write.finishRemoved();
+        co_return;
+    }
+    if (underCallersPass) {
+        // Not waited for under the caller's pass: an editor takes the file up after its saves in flight.
+        (void)write.finish();
+    } else {
         auto finishing = write.finish();
         co_await std::move(finishing);
+    }
+    if (failure) {
         std::rethrow_exception(failure);
     }
-    write.finishRemoved();
 }
 
 void NoteWriteGate::announceGone(const QString& noteId)

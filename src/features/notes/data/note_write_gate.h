@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/keyed_async_lock.h"
+#include "core/storage/restore_pause.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrine {
@@ -55,12 +57,14 @@ public:
     virtual void noteRemoved(const QString& noteId) = 0;
 };
 
-// Orders the writes of one note file. Every writer takes the note's lane; an outside write (the
-// title edit, lock, unlock, a capture, an import, the pull, a removal) also raises the note's
-// revision. An editor remembers the revision it loaded and writes its text only while the revision
-// is still that one, so a save prepared before an outside write is never written after it. The open
-// editors of a note (the holders) write their pending saves before an outside write and take up the
-// new file afterwards, so an outside write neither loses what was typed nor gets undone by it.
+// Orders the writes of one note file. Every writer takes the note's lane, and takes it under a pass
+// of the restore pause entered first (a lane is never held while waiting for the pause, so a restore
+// that waits for the writers never waits on a lane); an outside write (the title edit, lock, unlock,
+// a capture, an import, the pull, a removal) also raises the note's revision. An editor remembers the
+// revision it loaded and writes its text only while the revision is still that one, so a save
+// prepared before an outside write is never written after it. The open editors of a note (the
+// holders) write their pending saves before an outside write and take up the new file afterwards, so
+// an outside write neither loses what was typed nor gets undone by it.
 class NoteWriteGate final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteWriteGate)
@@ -82,8 +86,9 @@ public:
         ~OutsideWrite() { (void)finish(); }
 
         const QString& noteId() const { return _noteId; }
-        // The note's lane; whoever writes the file while holding it calls `raise` first.
-        QCoro::Task<KeyedAsyncLock::Guard> acquire() const;
+        // The note's lane, under the caller's pass; whoever writes the file while holding it calls
+        // `raise` first.
+        QCoro::Task<KeyedAsyncLock::Guard> acquire(const RestorePause::Pass& pass) const;
         void raise() const;
         // The editors take up the file (once); ends when they have.
         QCoro::Task<> finish();
@@ -92,33 +97,50 @@ public:
 
     private:
         friend class NoteWriteGate;
+        // The lane, for the gate once it checked the pass it runs under.
+        QCoro::Task<KeyedAsyncLock::Guard> lane() const;
+
         QPointer<NoteWriteGate> _gate;
         QString _noteId;
         QList<QPointer<NoteWriteHolder>> _holders;
         bool _open = false;
     };
 
-    explicit NoteWriteGate(QObject* parent = nullptr);
+    // `pause` is the restore pause its writers enter.
+    explicit NoteWriteGate(std::shared_ptr<RestorePause> pause, QObject* parent = nullptr);
     ~NoteWriteGate() override;
 
+    const std::shared_ptr<RestorePause>& restorePause() const { return _pause; }
     qint64 revision(const QString& noteId) const { return _revisions.value(noteId, 0); }
-    QCoro::Task<KeyedAsyncLock::Guard> acquire(QString noteId) { return _lanes.acquire(std::move(noteId)); }
+    // The note's lane for a writer, under the pass it entered the pause with.
+    QCoro::Task<KeyedAsyncLock::Guard> acquire(QString noteId, const RestorePause::Pass& pass);
+    // The note's lane for a reader that only looks at the file and its revision while it holds it
+    // (it waits for nothing else meanwhile, so it needs no pass).
+    QCoro::Task<KeyedAsyncLock::Guard> acquireToRead(QString noteId) { return _lanes.acquire(std::move(noteId)); }
 
     void attach(NoteWriteHolder* holder);
     void detach(NoteWriteHolder* holder);
 
     // Starts an outside write: the open editors of the note stop taking edits and, with
     // `flushEditors`, write their pending saves. A caller that holds a restore-pause pass passes
-    // false (a save waits for the pause); the editors then merge what they hold into the new file.
+    // false (a save enters the pause, which a restore may keep closed until that pass is let go);
+    // the editors then merge what they hold into the new file.
     QCoro::Task<OutsideWrite> beginOutsideWrite(QString noteId, bool flushEditors = true);
-    // The whole outside write: begins, runs `writer` holding the note's lane under a raised
-    // revision, finishes; it ends when the open editors have taken up the file. The writer's failure
-    // passes on after that.
-    QCoro::Task<> writeFromOutside(QString noteId, Writer writer, bool flushEditors = true);
+    // The whole outside write: begins (the editors save first), enters the restore pause, runs
+    // `writer` holding the note's lane under a raised revision, lets go of both and finishes; it ends
+    // when the open editors have taken up the file. The writer's failure passes on after that. The
+    // writer must not enter the pause itself.
+    QCoro::Task<> writeFromOutside(QString noteId, Writer writer);
+    // The same for a caller that already holds a pass: the editors merge what they hold instead of
+    // saving first, and they take up the file after this has ended (waiting for them under the pass
+    // could wait for a save that waits for the pause).
+    QCoro::Task<> writeFromOutside(QString noteId, Writer writer, const RestorePause::Pass& pass);
     // Removes the note's file with `remover` as an outside write that saves nothing pending: the
     // open editors close the note unsaved and `removed` is announced. When the remover fails, the
-    // editors take up the file as it is and the failure passes on.
+    // editors take up the file as it is and the failure passes on. Enters the pause itself, or runs
+    // under the caller's pass.
     QCoro::Task<> removeFromOutside(QString noteId, Writer remover);
+    QCoro::Task<> removeFromOutside(QString noteId, Writer remover, const RestorePause::Pass& pass);
 
     // For a writer while it runs: the key the note is now locked under, so an editor that shows the
     // note keeps showing it (and saves it encrypted) instead of locking the learner out.
@@ -139,7 +161,11 @@ Q_SIGNALS:
 private:
     QList<QPointer<NoteWriteHolder>> holdersOf(const QString& noteId) const;
     void raise(const QString& noteId);
+    // An outside write or removal, under a pass of its own (entered after the editors saved) or
+    // under the caller's (checked when it was handed in).
+    QCoro::Task<> runOutside(QString noteId, Writer writer, bool removal, bool underCallersPass);
 
+    std::shared_ptr<RestorePause> _pause;
     KeyedAsyncLock _lanes;
     QHash<QString, qint64> _revisions;
     QList<QPointer<NoteWriteHolder>> _holders;

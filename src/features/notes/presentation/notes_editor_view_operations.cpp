@@ -201,12 +201,13 @@ QCoro::Task<> NotesEditorView::freezeSelection()
 
 QCoro::Task<QString> NotesEditorView::getSelectedText()
 {
+    // Copies: a coroutine's result is moved out of what it names, and these stay kept.
     if (_frozen && !_frozenText.isEmpty()) {
-        co_return _frozenText;
+        co_return QString(_frozenText);
     }
     if (_preview) {
         if (!_highlightText.isEmpty()) {
-            co_return _highlightText;
+            co_return QString(_highlightText);
         }
         auto asking = previewSelectedText();
         co_return co_await std::move(asking);

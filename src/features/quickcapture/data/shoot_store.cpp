@@ -106,8 +106,21 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
     QDateTime time, ShootStyle style, std::optional<QString> userId)
 {
     auto self = shared_from_this();
+    // The editors of the day's note save before anything is held here: their saves enter the restore
+    // pause themselves, and a restore may keep it closed until every pass is let go.
+    NoteWriteGate::OutsideWrite flushed;
+    if (mode == ShootMode::dailyMerge) {
+        auto looking = todayLogDocId(time);
+        if (const std::optional<QString> guessed = co_await std::move(looking)) {
+            auto beginning = _gate->beginOutsideWrite(*guessed);
+            flushed = co_await std::move(beginning);
+        }
+    }
+    // The pause before the folder's lock, as for a purge, which a delete runs inside its pass.
+    auto entering = _gate->restorePause()->enter();
+    RestorePause::Pass pass = co_await std::move(entering);
     auto locking = lockFolder();
-    const KeyedAsyncLock::Guard guard = co_await std::move(locking);
+    KeyedAsyncLock::Guard guard = co_await std::move(locking);
     Capture capture { std::move(place), std::move(bytes), mode, time, style, std::move(userId), QString(), true,
         std::make_shared<ShootFileJournal>() };
     // The note's lane is held from the decision about the note to the end of the capture.
@@ -119,33 +132,39 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
         const ShootDayIndex index = co_await std::move(reading);
         const std::optional<QString> dayNote = index.docIdFor(shootDayKey(time));
         if (dayNote && mode == ShootMode::dailyMerge) {
-            auto beginning = _gate->beginOutsideWrite(*dayNote);
-            outside = co_await std::move(beginning);
-            auto acquiring = outside.acquire();
+            if (flushed.noteId() == *dayNote) {
+                outside = std::move(flushed);
+            } else {
+                // Another note became the day's meanwhile: its editors merge what they hold.
+                auto beginning = _gate->beginOutsideWrite(*dayNote, false);
+                outside = co_await std::move(beginning);
+            }
+            auto acquiring = outside.acquire(pass);
             lane = co_await std::move(acquiring);
             auto readingText = _files.read(*dayNote);
             const std::optional<QString> text = co_await std::move(readingText);
             if (text && NoteCrypto::isEncrypted(*text)) {
                 qCInfo(lcShootStore) << "the day's note is locked; the photo starts a new log note";
                 lane.release();
-                auto finishing = outside.finish();
-                co_await std::move(finishing);
             } else {
                 capture.docId = *dayNote;
                 capture.fresh = false;
             }
         }
+        (void)flushed.finish();
         if (capture.fresh) {
             capture.docId = text::uuidV4();
-            auto beginning = _gate->beginOutsideWrite(capture.docId);
+            auto beginning = _gate->beginOutsideWrite(capture.docId, false);
             outside = co_await std::move(beginning);
-            auto acquiring = outside.acquire();
+            auto acquiring = outside.acquire(pass);
             lane = co_await std::move(acquiring);
         }
         outside.raise();
         auto body = [this, capture](Executor& tx) { return captureIn(tx, capture); };
         const QString docId = co_await _db->transaction(body);
         lane.release();
+        guard.release();
+        pass.release();
         auto finishing = outside.finish();
         co_await std::move(finishing);
         co_return ShootResult { docId };
@@ -158,6 +177,8 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
         qCWarning(lcShootStore) << "a failed capture could not put every file back";
     }
     lane.release();
+    guard.release();
+    pass.release();
     auto finishing = outside.finish();
     co_await std::move(finishing);
     std::rethrow_exception(failure);

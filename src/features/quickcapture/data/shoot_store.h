@@ -38,7 +38,8 @@ struct ShootResult {
 // the shared lock), and the index and meta files are replaced atomically.
 //
 // The note's text is written through the note write gate: an editor that shows the day's note
-// writes its pending save first and takes up the photo afterwards. A day note that is locked is
+// writes its pending save first and takes up the photo afterwards. A capture writes inside the
+// restore pause (entered before the folder's lock and the note's lane). A day note that is locked is
 // never written into (its envelope would stop decrypting): the capture starts a new log note for
 // the day and the day index points at it, so the photo is kept and the locked note stays as it is.
 // A meta file that is damaged or names another note is kept aside and rebuilt from the note's

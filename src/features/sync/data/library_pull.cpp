@@ -241,6 +241,23 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
     co_return stems;
 }
 
+// Writes a fetched text as the note's file unless the note got one while the text was on its way
+// (the learner opened it, typed and saved): that file is kept. Decided holding the note's lane.
+QCoro::Task<> pullWriteMissingText(LibraryPullContext context, LocalNoteFileStore notes, QString id, QString text)
+{
+    auto beginning = context.noteGate->beginOutsideWrite(id, false);
+    NoteWriteGate::OutsideWrite outside = co_await std::move(beginning);
+    auto acquiring = outside.acquire(*context.pass);
+    KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
+    auto checking = notes.exists(id);
+    if (co_await std::move(checking)) {
+        co_return;
+    }
+    outside.raise();
+    auto saving = notes.save(id, text);
+    co_await std::move(saving);
+}
+
 // The texts of the folder's notes that have no file yet. A failure ends the texts of this folder;
 // a key that cannot be one segment of a request path is refused before any request and skips only
 // its own note (counted in `refused`).
@@ -263,12 +280,8 @@ QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<Q
             continue;
         }
         if (text && !text->isEmpty()) {
-            const QString body = *text;
-            const QString id = stem;
-            auto saving = context.noteGate ? context.noteGate->writeFromOutside(
-                              id, [notes, id, body]() { return notes.save(id, body); }, false)
-                                           : notes.save(id, body);
-            co_await std::move(saving);
+            auto writing = pullWriteMissingText(context, notes, stem, *text);
+            co_await std::move(writing);
         }
     }
 }

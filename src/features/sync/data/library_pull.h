@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/clock.h"
+#include "core/storage/restore_pause.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_services.h"
 #include "features/sync/domain/sync_results.h"
@@ -20,6 +21,9 @@ struct LibraryPullContext : SyncServices {
     // Note texts are written through it (the pull holds a restore-pause pass: open editors are not
     // asked to save first, they merge what they hold into the pulled file).
     std::shared_ptr<NoteWriteGate> noteGate;
+    // The pull's pass of the restore pause, held by its caller for the whole run; a note's lane is
+    // taken under it.
+    const RestorePause::Pass* pass = nullptr;
     // The signed-in user's id as decimal text; none without a user.
     std::optional<QString> userId;
     // The owner of pulled vocabulary, sentences and annotations: the user's id, -1 without a user.

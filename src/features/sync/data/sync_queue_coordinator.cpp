@@ -192,6 +192,7 @@ QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderCont
     LibraryPullContext context;
     context.sideData = container->read(articleSideDataStoreProvider);
     context.noteGate = container->read(noteWriteGateProvider);
+    context.pass = &*pass;
     if (session && session->user) {
         context.userId = QString::number(session->user->id);
         context.ownerId = session->user->id;

@@ -110,7 +110,7 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
         co_return NoteSaveOutcome {};
     }
     const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
-    auto acquiring = gate->acquire(request.noteId);
+    auto acquiring = gate->acquire(request.noteId, pass);
     KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
     if (!container || gate->revision(request.noteId) != request.revision) {
         // Written over from outside since the editor loaded it: this text must not come back.

@@ -212,7 +212,7 @@ QCoro::Task<> NoteEditorSession::load()
             co_return;
         }
         const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
-        auto acquiring = gate->acquire(noteId);
+        auto acquiring = gate->acquireToRead(noteId);
         KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
         const qint64 revision = gate->revision(noteId);
         auto checking = store.exists(noteId);
@@ -258,7 +258,7 @@ QCoro::Task<> NoteEditorSession::load()
         }
         auto entering = container->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
-        auto reacquiring = gate->acquire(noteId);
+        auto reacquiring = gate->acquire(noteId, pass);
         KeyedAsyncLock::Guard writeLane = co_await std::move(reacquiring);
         auto saving = store.save(noteId, doc.content);
         co_await std::move(saving);
@@ -592,7 +592,7 @@ QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> ha
         }
         auto opening = container->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore store = co_await std::move(opening);
-        auto acquiring = gate->acquire(noteId);
+        auto acquiring = gate->acquireToRead(noteId);
         KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
         revision = gate->revision(noteId);
         auto checking = store.exists(noteId);

@@ -4,7 +4,6 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
-#include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
@@ -53,8 +52,7 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
     if (!container) {
         co_return;
     }
-    auto entering = container->read(restorePauseProvider)->enter();
-    RestorePause::Pass pass = co_await std::move(entering);
+    // The gate runs this inside the restore pause and the note's lane.
     auto reading = noteLockReadText(container, noteId);
     const QString text = co_await std::move(reading);
     const QString prefix = kind == NoteLockKind::Lock ? kLockFailed : kUnlockFailed;

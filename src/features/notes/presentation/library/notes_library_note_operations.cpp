@@ -51,7 +51,7 @@ const QString kUnlocked = QStringLiteral("已解除锁定");
 
 } // namespace
 
-QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId) const
+QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId, const RestorePause::Pass& pass) const
 {
     const auto self = shared_from_this();
     ProviderContainer* scope = container();
@@ -59,19 +59,19 @@ QCoro::Task<> NotesLibraryOperations::deleteNoteFile(QString noteId) const
     const LocalNoteFileStore store = co_await std::move(loading);
     // Through the gate: an editor that shows the note closes it unsaved, and no save prepared before
     // writes the file back.
-    auto removing = scope->read(noteWriteGateProvider)->removeFromOutside(noteId, [store, noteId]() {
-        return store.remove(noteId);
-    });
+    auto removing = scope->read(noteWriteGateProvider)
+                        ->removeFromOutside(
+                            noteId, [store, noteId]() { return store.remove(noteId); }, pass);
     co_await std::move(removing);
 }
 
-QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row) const
+QCoro::Task<> NotesLibraryOperations::discardNoteFiles(Article row, const RestorePause::Pass& pass) const
 {
     const auto self = shared_from_this();
     const QPointer<ProviderContainer> scope = container();
     const QString noteId = NotesLibraryStore::noteIdOf(row);
     try {
-        auto removing = deleteNoteFile(noteId);
+        auto removing = deleteNoteFile(noteId, pass);
         co_await std::move(removing);
         auto loading = scope->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore store = co_await std::move(loading);
@@ -157,7 +157,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
         try {
-            auto removing = deleteNoteFile(noteId);
+            auto removing = deleteNoteFile(noteId, pass);
             co_await std::move(removing);
         } catch (...) {
             if (!remote) {
@@ -242,7 +242,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteBook(qint64 bookArticleId, QString
         for (const Article& chapter : chapters) {
             rowIds.push_back(chapter.id);
             try {
-                auto removing = deleteNoteFile(NotesLibraryStore::noteIdOf(chapter));
+                auto removing = deleteNoteFile(NotesLibraryStore::noteIdOf(chapter), pass);
                 co_await std::move(removing);
             } catch (...) {
                 qCDebug(lcLibraryOperations) << "chapter file left";
@@ -289,7 +289,7 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
         const LocalNoteFileStore files = co_await std::move(loading);
         auto saving = scope->read(noteWriteGateProvider)
                           ->writeFromOutside(
-                              noteId, [files, noteId]() { return files.save(noteId, QString()); }, false);
+                              noteId, [files, noteId]() { return files.save(noteId, QString()); }, pass);
         co_await std::move(saving);
     } catch (...) {
         qCWarning(lcLibraryOperations).noquote()

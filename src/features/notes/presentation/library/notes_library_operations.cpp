@@ -203,7 +203,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         for (const Article& row : rows) {
             rowIds.push_back(row.id);
             if (row.fileName) {
-                auto removing = discardNoteFiles(row);
+                auto removing = discardNoteFiles(row, pass);
                 co_await std::move(removing);
             }
         }

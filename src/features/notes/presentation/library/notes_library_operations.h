@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
+#include "core/storage/restore_pause.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 
 #include <QDateTime>
@@ -55,10 +56,11 @@ private:
     static QDateTime now(ProviderContainer& scope);
     static void bumpRefresh(ProviderContainer& scope);
     static void reloadNotes(ProviderContainer& scope);
-    QCoro::Task<> deleteNoteFile(QString noteId) const;
+    // Under the caller's restore-pause pass, which it keeps until this ends.
+    QCoro::Task<> deleteNoteFile(QString noteId, const RestorePause::Pass& pass) const;
     // The note file, the attachment folder and (quick capture) the capture files of a row; failures
-    // are ignored.
-    QCoro::Task<> discardNoteFiles(Article row) const;
+    // are ignored. Under the caller's pass, as above.
+    QCoro::Task<> discardNoteFiles(Article row, const RestorePause::Pass& pass) const;
     // Deletes the synced notes among `rows` at the service (signed in only); the message about those
     // that failed, or an empty text.
     QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows);
