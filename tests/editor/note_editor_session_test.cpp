@@ -4,6 +4,7 @@
 #include "sync/sync_fixture.h"
 
 #include "core/async/async_providers.h"
+#include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/quickcapture/domain/shoot_text.h"
@@ -366,8 +367,13 @@ TEST_F(NoteEditorSessionTest, AWriteWhileTypingWaitsEndsMergedInTheEditorAndOnDi
         sessionLoaded(session);
         ASSERT_TRUE(session.edit(c.typed)) << c.name;
         const QString written = c.written;
-        await(gate->writeFromOutside(
-            noteId, [folder, noteId, written]() { return LocalNoteFileStore(folder).save(noteId, written); }, false));
+        {
+            // As the pull writes: holding a pass of the restore pause, so the editor merges.
+            const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
+            await(gate->writeFromOutside(
+                noteId, [folder, noteId, written]() { return LocalNoteFileStore(folder).save(noteId, written); },
+                pass));
+        }
         ASSERT_TRUE(waitUntil([&] { return !session.isHeldOutside(); })) << c.name;
         EXPECT_EQ(session.content(), c.merged) << c.name;
         fixture.clock->advance(800ms);
@@ -391,11 +397,14 @@ TEST_F(NoteEditorSessionTest, TypingWaitingWhenTheNoteComesLockedIsMergedInAfter
     const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
     const QString envelope = await(crypto->encrypt(QStringLiteral("# Locked\nbody\n"), QStringLiteral("pw")));
     const QString folder = fixture.notesFolder();
-    await(fixture.container->read(noteWriteGateProvider)
-              ->writeFromOutside(
-                  QStringLiteral("k"),
-                  [folder, envelope]() { return LocalNoteFileStore(folder).save(QStringLiteral("k"), envelope); },
-                  false));
+    {
+        const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
+        await(fixture.container->read(noteWriteGateProvider)
+                  ->writeFromOutside(
+                      QStringLiteral("k"),
+                      [folder, envelope]() { return LocalNoteFileStore(folder).save(QStringLiteral("k"), envelope); },
+                      pass));
+    }
     ASSERT_TRUE(waitUntil([&] { return session.isLocked(); }));
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("k")), envelope);
 
