@@ -162,36 +162,45 @@ void MemberPage::refresh()
     }
     watchContent();
     _gate->showState(SignInGate::State::Content);
-    refreshStatus(_context.container->read(sessionOwnerProvider));
-    refreshPlans();
+    QStringList shownFailures;
+    refreshStatus(_context.container->read(sessionOwnerProvider), shownFailures);
+    refreshPlans(shownFailures);
     syncBusy();
 }
 
-void MemberPage::refreshStatus(qint64 account)
+void MemberPage::refreshStatus(qint64 account, QStringList& shownFailures)
 {
     const auto status = _context.container->read(memberStatusProvider);
     const bool showValue = _statusAccount.mayShowValue(status, account);
     const bool failed = !status.isLoading() && status.hasError();
+    _statusFailed = failed;
     _statusLoading->setVisible(!failed && !showValue);
-    _statusError->setVisible(failed);
     _statusCard->setVisible(!failed && showValue);
     if (failed) {
         _statusError->setText(status.errorText());
-    } else if (showValue) {
+        _statusError->setVisible(!failureShownAbove(shownFailures, _statusError->text()));
+    } else {
+        _statusError->hide();
+    }
+    if (!failed && showValue) {
         _statusCard->setStatus(status.value());
     }
 }
 
-void MemberPage::refreshPlans()
+void MemberPage::refreshPlans(QStringList& shownFailures)
 {
     const auto plans = _context.container->read(memberPlansProvider);
     const bool failed = !plans.isLoading() && plans.hasError();
     const bool showValue = !failed && plans.hasValue();
+    _plansFailed = failed;
     _plansLoading->setVisible(!failed && !showValue);
-    _plansError->setVisible(failed);
     if (failed) {
         _plansError->setText(plans.errorText());
-    } else if (showValue) {
+        _plansError->setVisible(!failureShownAbove(shownFailures, _plansError->text()));
+    } else {
+        _plansError->hide();
+    }
+    if (showValue) {
         showPlans(plans.value());
     }
     // An empty list shows nothing between the heading and the hint.
@@ -246,7 +255,7 @@ QPushButton* MemberPage::loginButton() const
 
 QString MemberPage::statusState() const
 {
-    if (!_statusError->isHidden()) {
+    if (_statusFailed) {
         return QStringLiteral("failed");
     }
     return _statusCard->isHidden() ? QStringLiteral("loading") : QStringLiteral("status");
@@ -254,7 +263,7 @@ QString MemberPage::statusState() const
 
 QString MemberPage::plansState() const
 {
-    if (!_plansError->isHidden()) {
+    if (_plansFailed) {
         return QStringLiteral("failed");
     }
     return _plansLoading->isHidden() ? QStringLiteral("plans") : QStringLiteral("loading");
