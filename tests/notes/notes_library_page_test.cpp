@@ -556,4 +556,29 @@ TEST(NotesRowMenu, OnlyTheDestructiveLastEntryIsRed)
     }
 }
 
+// The row menus are the interface's menu: the corners rounded off inside an outline.
+TEST(NotesRowMenu, HasRoundedCornersAndAnOutline)
+{
+    QWidget parent;
+    parent.show();
+    QMenu* menu = popupNotesMenu(&parent,
+        { { QStringLiteral("rename"), QStringLiteral("重命名") },
+            { QStringLiteral("delete"), QStringLiteral("删除文件夹"), true } },
+        QPoint(0, 0), [](const QString&) {});
+    QCoreApplication::processEvents();
+    const QRect area = menu->rect();
+    const QRegion shape = menu->mask();
+    for (const QPoint corner : { area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight() }) {
+        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+    }
+    EXPECT_TRUE(shape.contains(QPoint(area.center().x(), area.top())));
+    EXPECT_TRUE(shape.contains(QPoint(area.left(), area.center().y())));
+    const QImage picture = menu->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(area.center().x(), area.top()).rgb(),
+        AppColors::color(ColorScheme::light().outlineVariant).rgb());
+    EXPECT_EQ(picture.pixelColor(area.center().x(), area.top() + 3).rgb(), QColor(Qt::white).rgb());
+    menu->close();
+    QCoreApplication::processEvents();
+}
+
 } // namespace
