@@ -212,22 +212,6 @@ TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
     EXPECT_TRUE(h.overlays->currentSnackBarText().isEmpty()) << "no message on success";
 }
 
-TEST(NotesLibraryOperations, EnterInTheNewFolderNameCreatesIt)
-{
-    NotesFixture f;
-    OperationsHost h(f.container.get(), f.clock);
-    QCoro::Task<> creating = h.ops().createFolder(std::nullopt);
-    NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
-    ASSERT_NE(dialog, nullptr);
-    QTest::keyClicks(dialog->field(0), QStringLiteral("Reading"));
-    QTest::keyClick(dialog->field(0), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return h.overlays->modalCount() == 0; }));
-    await(std::move(creating));
-    const std::vector<Folder> rows = await(f.db->select<FoldersTable>());
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].name, QStringLiteral("Reading"));
-}
-
 TEST(NotesLibraryOperations, ReorderSwapsSiblingsInOneTransactionOnly)
 {
     NotesFixture f;

@@ -96,9 +96,8 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         co_return;
     }
     const QPointer<QWidget> alive = _host;
-    // Enter in the name field creates, as it confirms the other edit dialogs.
     auto asking
-        = askNotesFields(*host, kFolderCreateTitle, { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, true);
+        = askNotesFields(*host, kFolderCreateTitle, { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
