@@ -175,27 +175,6 @@ TEST(MemberPage, LoadFailuresShowInTheirOwnSection)
     EXPECT_EQ(m.page()->plansError()->text(), s("UnknownFailure: 服务端返回的列表格式不正确"));
 }
 
-// A service that cannot be reached fails the status and the plans at once: the learner reads that
-// failure once, where it first shows.
-TEST(MemberPage, OneFailureOfTheServiceShowsOnce)
-{
-    MemberPageFixture m;
-    m.f.stub.stop();
-    m.f.go(locations::member());
-    ASSERT_TRUE(m.showsContent());
-    EXPECT_EQ(m.page()->statusState(), s("failed"));
-    EXPECT_EQ(m.page()->plansState(), s("failed"));
-    QStringList shown;
-    for (ErrorCard* card : m.page()->findChildren<ErrorCard*>()) {
-        if (card->isVisibleTo(m.page())) {
-            shown << card->text();
-        }
-    }
-    EXPECT_EQ(shown, QStringList { s("无法连接服务器，请检查网络后重试") });
-    EXPECT_TRUE(m.page()->statusError()->isVisibleTo(m.page()));
-    EXPECT_TRUE(m.page()->planCards().empty());
-}
-
 TEST(MemberPage, PurchaseRunsThroughBothDialogsAndShowsTheServicesStatus)
 {
     MemberPageFixture m;

@@ -28,13 +28,4 @@ QString ErrorCard::text() const
     return _line->text();
 }
 
-bool failureShownAbove(QStringList& shown, const QString& failure)
-{
-    if (shown.contains(failure)) {
-        return true;
-    }
-    shown.append(failure);
-    return false;
-}
-
 } // namespace kestrine

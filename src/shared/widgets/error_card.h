@@ -2,8 +2,6 @@
 
 #include "core/design_system/widgets/app_card.h"
 
-#include <QStringList>
-
 namespace kestrine {
 
 class ErrorLine;
@@ -23,9 +21,5 @@ public:
 private:
     ErrorLine* _line;
 };
-
-// Whether a page shows `failure` already, higher up; notes it in `shown` as shown. One cause (the
-// service cannot be reached, say) fails every load of a page at once, and the learner reads it once.
-bool failureShownAbove(QStringList& shown, const QString& failure);
 
 } // namespace kestrine

@@ -42,6 +42,17 @@ const QString kIncomeCancel = QStringLiteral("取消");
 const QString kIncomeSubmitted = QStringLiteral("已提交提现 ¥");
 const QString kIncomeWithdrawFailed = QStringLiteral("提现失败：");
 
+// Whether the page shows `failure` already, higher up; notes it as shown. One cause (the service
+// cannot be reached, say) fails every load of the page at once, and the learner reads it once.
+bool incomeShownAbove(QStringList& shown, const QString& failure)
+{
+    if (shown.contains(failure)) {
+        return true;
+    }
+    shown.append(failure);
+    return false;
+}
+
 // Shows one list's state: its entries (kept while it loads again for the same account), its failure,
 // or the spinner.
 template <class T>
@@ -51,7 +62,7 @@ void incomeShowList(IncomeEntryList* list, const AsyncValue<std::vector<T>>& sta
     const bool showValue = settled.mayShowValue(state, account);
     if (!state.isLoading() && state.hasError()) {
         const QString failure = state.errorText();
-        list->showFailure(failure, failureShownAbove(shownFailures, failure));
+        list->showFailure(failure, incomeShownAbove(shownFailures, failure));
     } else if (showValue) {
         std::vector<IncomeEntryRow> rows;
         rows.reserve(state.value().size());
@@ -213,7 +224,7 @@ void IncomePage::refreshSummary(qint64 account, QStringList& shownFailures)
     _summary->setVisible(!failed && showValue);
     if (failed) {
         _summaryError->setText(summary.errorText());
-        _summaryError->setVisible(!failureShownAbove(shownFailures, _summaryError->text()));
+        _summaryError->setVisible(!incomeShownAbove(shownFailures, _summaryError->text()));
     } else {
         _summaryError->hide();
         if (showValue) {
@@ -231,7 +242,7 @@ void IncomePage::refreshAccount(qint64 account, QStringList& shownFailures)
     _accountCard->setVisible(!failed && showValue);
     if (failed) {
         _accountError->setText(payment.errorText());
-        _accountError->setVisible(!failureShownAbove(shownFailures, _accountError->text()));
+        _accountError->setVisible(!incomeShownAbove(shownFailures, _accountError->text()));
     } else {
         _accountError->hide();
         if (showValue) {

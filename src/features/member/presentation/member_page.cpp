@@ -162,45 +162,36 @@ void MemberPage::refresh()
     }
     watchContent();
     _gate->showState(SignInGate::State::Content);
-    QStringList shownFailures;
-    refreshStatus(_context.container->read(sessionOwnerProvider), shownFailures);
-    refreshPlans(shownFailures);
+    refreshStatus(_context.container->read(sessionOwnerProvider));
+    refreshPlans();
     syncBusy();
 }
 
-void MemberPage::refreshStatus(qint64 account, QStringList& shownFailures)
+void MemberPage::refreshStatus(qint64 account)
 {
     const auto status = _context.container->read(memberStatusProvider);
     const bool showValue = _statusAccount.mayShowValue(status, account);
     const bool failed = !status.isLoading() && status.hasError();
-    _statusFailed = failed;
     _statusLoading->setVisible(!failed && !showValue);
+    _statusError->setVisible(failed);
     _statusCard->setVisible(!failed && showValue);
     if (failed) {
         _statusError->setText(status.errorText());
-        _statusError->setVisible(!failureShownAbove(shownFailures, _statusError->text()));
-    } else {
-        _statusError->hide();
-    }
-    if (!failed && showValue) {
+    } else if (showValue) {
         _statusCard->setStatus(status.value());
     }
 }
 
-void MemberPage::refreshPlans(QStringList& shownFailures)
+void MemberPage::refreshPlans()
 {
     const auto plans = _context.container->read(memberPlansProvider);
     const bool failed = !plans.isLoading() && plans.hasError();
     const bool showValue = !failed && plans.hasValue();
-    _plansFailed = failed;
     _plansLoading->setVisible(!failed && !showValue);
+    _plansError->setVisible(failed);
     if (failed) {
         _plansError->setText(plans.errorText());
-        _plansError->setVisible(!failureShownAbove(shownFailures, _plansError->text()));
-    } else {
-        _plansError->hide();
-    }
-    if (showValue) {
+    } else if (showValue) {
         showPlans(plans.value());
     }
     // An empty list shows nothing between the heading and the hint.
@@ -255,7 +246,7 @@ QPushButton* MemberPage::loginButton() const
 
 QString MemberPage::statusState() const
 {
-    if (_statusFailed) {
+    if (!_statusError->isHidden()) {
         return QStringLiteral("failed");
     }
     return _statusCard->isHidden() ? QStringLiteral("loading") : QStringLiteral("status");
@@ -263,7 +254,7 @@ QString MemberPage::statusState() const
 
 QString MemberPage::plansState() const
 {
-    if (_plansFailed) {
+    if (!_plansError->isHidden()) {
         return QStringLiteral("failed");
     }
     return _plansLoading->isHidden() ? QStringLiteral("plans") : QStringLiteral("loading");

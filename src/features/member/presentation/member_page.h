@@ -6,7 +6,6 @@
 #include "core/providers/provider_container.h"
 #include "features/member/domain/member_plan.h"
 
-#include <QStringList>
 #include <QWidget>
 
 #include <vector>
@@ -24,8 +23,7 @@ class SignInGate;
 
 // "会员权益": for a signed-in learner the membership status with the monthly AI quota, the plans on
 // sale with their purchase flows and a fixed hint; for the local learner (or nobody) a prompt to
-// sign in. The widgets are built once and follow the session, the status and the plan list. A failure
-// that both loads share (the service cannot be reached) shows once, in the status section.
+// sign in. The widgets are built once and follow the session, the status and the plan list.
 class MemberPage final : public QWidget {
     Q_OBJECT
 public:
@@ -53,9 +51,8 @@ private:
     void watchSession();
     void watchContent();
     void refresh();
-    // Each shows its failure unless the same failure shows above it (`shownFailures`).
-    void refreshStatus(qint64 account, QStringList& shownFailures);
-    void refreshPlans(QStringList& shownFailures);
+    void refreshStatus(qint64 account);
+    void refreshPlans();
     void showPlans(const std::vector<MemberPlan>& plans);
     void syncBusy();
     void goToLogin();
@@ -69,8 +66,6 @@ private:
     MemberStatusCard* _statusCard = nullptr;
     QWidget* _plansLoading = nullptr;
     ErrorCard* _plansError = nullptr;
-    bool _statusFailed = false;
-    bool _plansFailed = false;
     QWidget* _plansBox = nullptr;
     QVBoxLayout* _plansLayout = nullptr;
     std::vector<MemberPlanCard*> _planCards;
