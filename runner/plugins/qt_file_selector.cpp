@@ -1,5 +1,8 @@
 #include "plugins/qt_file_selector.h"
 
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
 #include <QPointer>
 
 #include <qcoro/qcorosignal.h>
@@ -7,6 +10,24 @@
 namespace kestrine::runner {
 
 namespace {
+
+// Qt's file model writes its dates in the process's locale (C.UTF-8 gives "15 Dec 2024"); the
+// dialog shows them in the application's, which speaks its other texts.
+class FileDatesInAppLocale final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        constexpr int kModifiedColumn = 3;
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (files && role == Qt::DisplayRole && index.column() == kModifiedColumn) {
+            const QDateTime modified = files->lastModified(mapToSource(index));
+            return modified.isValid() ? QLocale().toString(modified, QLocale::ShortFormat) : QString();
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+};
 
 std::optional<QString> first(const QStringList& paths)
 {
@@ -46,6 +67,7 @@ QCoro::Task<QStringList> QtFileSelector::run(
 {
     // Without a parent, so that closing the main window cannot delete it under the waiting caller.
     QPointer<QFileDialog> dialog = new QFileDialog();
+    dialog->setProxyModel(new FileDatesInAppLocale(dialog));
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setFileMode(mode);
     dialog->setAcceptMode(accept);

@@ -14,7 +14,40 @@
 namespace kestrine {
 
 namespace {
+
 Q_LOGGING_CATEGORY(lcTheme, "kestrine.theme")
+
+// The interface's language, for Qt's own texts, numbers and dates alike.
+QLocale interfaceLocale()
+{
+    return QLocale(QLocale::Chinese, QLocale::China);
+}
+
+// Qt's texts that its Chinese catalogue lacks: the file dialog's type column names folders and
+// drives in a context the catalogue predates.
+class ToolkitTextsSupplement final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    QString translate(const char* context, const char* sourceText, const char*, int) const override
+    {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) {
+            return QString();
+        }
+        if (qstrcmp(sourceText, "Folder") == 0) {
+            return QStringLiteral("文件夹");
+        }
+        if (qstrcmp(sourceText, "Drive") == 0) {
+            return QStringLiteral("驱动器");
+        }
+        if (qstrcmp(sourceText, "Unknown") == 0) {
+            return QStringLiteral("未知");
+        }
+        return QString();
+    }
+    bool isEmpty() const override { return false; }
+};
+
 } // namespace
 
 const AppTheme& AppTheme::light()
@@ -143,10 +176,12 @@ void AppTheme::installToolkitTranslations(QApplication& application)
     if (application.findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly)) {
         return;
     }
+    auto* supplement = new ToolkitTextsSupplement(&application);
+    supplement->setObjectName(name);
+    application.installTranslator(supplement);
     // The base module's catalogue alone: it holds every text of the widgets the interface uses.
     auto* translator = new QTranslator(&application);
-    translator->setObjectName(name);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (!translator->load(interfaceLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
             QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         qCWarning(lcTheme) << "Qt's Chinese translations are not installed; its own dialogs stay English";
         delete translator;
@@ -157,8 +192,10 @@ void AppTheme::installToolkitTranslations(QApplication& application)
 
 void AppTheme::apply(QApplication& application) const
 {
-    // Numbers and dates keep the US English forms the screens were written for.
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The interface is Chinese whatever the process's locale (often C.UTF-8): Qt's own dialogs
+    // write their dates and file types in it too. The screens' own numbers and dates are formatted
+    // by fixed patterns of their own and do not follow it.
+    QLocale::setDefault(interfaceLocale());
     installToolkitTranslations(application);
     application.setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     application.setPalette(palette());

@@ -25,11 +25,11 @@ public:
     QFont font() const;
     QString styleSheet() const;
 
-    // Applies the theme to the whole application: US English for numbers and dates, and the
-    // toolkit's own texts (file pickers, standard buttons, context menus) in Chinese, the
-    // interface's language.
+    // Applies the theme to the whole application: the interface's language, Chinese, as the default
+    // locale and for the toolkit's own texts (file pickers, standard buttons, context menus).
     void apply(QApplication& application) const;
-    // Loads Qt's Chinese catalogue once per application; without it installed the texts stay English.
+    // Loads Qt's Chinese catalogue, and the few texts it lacks, once per application; without the
+    // catalogue installed the texts stay English.
     static void installToolkitTranslations(QApplication& application);
 
 private:

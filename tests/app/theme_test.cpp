@@ -8,9 +8,11 @@
 #include "platform/system_proxy.h"
 
 #include "support/test_environment.h"
+#include "support/wait.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGlyphRun>
@@ -19,6 +21,7 @@
 #include <QRawFont>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTextLayout>
 #include <QTranslator>
 
@@ -111,9 +114,26 @@ TEST(AppTheme, TheToolkitsOwnTextsAreChinese)
     EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("取消"));
     EXPECT_EQ(buttons.button(QDialogButtonBox::Ok)->text(), QString::fromUtf8("确定"));
     EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Open"), QString::fromUtf8("打开"));
-    EXPECT_EQ(application->findChildren<QTranslator*>().size(), 1);
-    // Numbers and dates keep their US English forms.
-    EXPECT_EQ(QLocale().name(), "en_US");
+    EXPECT_EQ(application->findChildren<QTranslator*>().size(), 2);
+}
+
+// The interface's locale is Chinese whatever the process's (C.UTF-8, say): Qt's own texts and dates
+// follow it, the file dialog's type column included (a text Qt's Chinese catalogue lacks).
+TEST(AppTheme, TheToolkitFollowsTheInterfacesLocale)
+{
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    ASSERT_NE(application, nullptr);
+    AppTheme::light().apply(*application);
+    EXPECT_EQ(QLocale().name(), "zh_CN");
+    EXPECT_EQ(QLocale().toString(QDate(2024, 12, 15), QLocale::ShortFormat), QString::fromUtf8("2024/12/15"));
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkdir(QStringLiteral("sub")));
+    QFileSystemModel files;
+    const QModelIndex top = files.setRootPath(root.path());
+    ASSERT_TRUE(kestrine::test::waitUntil([&] { return files.rowCount(top) == 1; }));
+    const QModelIndex type = files.index(0, 2, top);
+    EXPECT_TRUE(kestrine::test::waitUntil([&] { return files.data(type).toString() == QString::fromUtf8("文件夹"); }))
+        << files.data(type).toString().toStdString();
 }
 
 TEST(AppTheme, AppliesTheLightThemeWhateverTheSystemSays)
@@ -129,7 +149,7 @@ TEST(AppTheme, AppliesTheLightThemeWhateverTheSystemSays)
     ASSERT_NE(application, nullptr);
     theme.apply(*application);
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xF9, 0xF7, 0xF0));
-    EXPECT_EQ(QLocale().name(), "en_US");
+    EXPECT_EQ(QLocale().name(), "zh_CN");
     EXPECT_TRUE(application->styleSheet().contains("border-radius: 10px"));
 }
 

@@ -15,6 +15,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QToolButton>
 
@@ -146,6 +147,44 @@ TEST(LoginPageTest, NarrowWindowsHaveTheBackArrowAndTheBrandHeader)
             back->click();
             f.harness->settle();
             EXPECT_EQ(f.harness->router().location(), QStringLiteral("/home"));
+        }
+    }
+}
+
+// Every text box of the sign-in and registration cards shows whole, on a phone too: scrolled into
+// view, no edge of it is cut off by the field or the card around it.
+TEST(LoginPageTest, EveryTextBoxShowsWhole)
+{
+    for (const QSize size : { QSize(400, 800), QSize(1440, 900) }) {
+        for (const QString route : { QStringLiteral("/login"), QStringLiteral("/register") }) {
+            SCOPED_TRACE(testing::Message() << route.toStdString() << " " << size.width());
+            AuthPageFixture f(size);
+            f.harness->router().go(route);
+            f.harness->settle();
+            const QList<AuthTextField*> fields = f.harness->app().findChildren<AuthTextField*>();
+            ASSERT_GE(fields.size(), 2);
+            for (AuthTextField* field : fields) {
+                if (!field->isVisible()) {
+                    continue;
+                }
+                auto* box = field->findChild<QWidget*>(QStringLiteral("authFieldBox"));
+                ASSERT_NE(box, nullptr);
+                QWidget* card = field->parentWidget();
+                EXPECT_GE(field->height(), field->minimumSizeHint().height()) << field->objectName().toStdString();
+                for (QWidget* outer = field; outer != card->parentWidget(); outer = outer->parentWidget()) {
+                    const QRect inOuter(box->mapTo(outer, QPoint(0, 0)), box->size());
+                    EXPECT_TRUE(outer->rect().contains(inOuter))
+                        << field->objectName().toStdString() << " in " << outer->objectName().toStdString();
+                }
+                for (QWidget* up = field; up; up = up->parentWidget()) {
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                        scroll->ensureWidgetVisible(box, 0, 0);
+                        break;
+                    }
+                }
+                f.harness->settle();
+                EXPECT_EQ(box->visibleRegion(), QRegion(box->rect())) << field->objectName().toStdString();
+            }
         }
     }
 }

@@ -256,6 +256,41 @@ TEST_F(NotesEditorViewTest, AFailedSaveShowsWhyInTheErrorColourAndKeepsTheText)
     EXPECT_TRUE(waitUntil([this] { return !view->saveErrorLabel()->isVisible(); }));
 }
 
+// The two round buttons keep their place at the lower right of the note while the save failure line
+// above it comes and goes.
+TEST_F(NotesEditorViewTest, TheRoundButtonsStayAtTheLowerRightWhileASaveFailureShows)
+{
+    open(QStringLiteral("kept"));
+    view->setPreview(false);
+    const auto gapBelow = [this](QWidget* button) {
+        return view->height() - button->mapTo(view.get(), QPoint(0, button->height())).y();
+    };
+    const auto inPlace = [&](int syncGap, int modeGap) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return gapBelow(view->syncButton()) == syncGap && gapBelow(view->modeButton()) == modeGap;
+    };
+    const int syncGap = gapBelow(view->syncButton());
+    const int modeGap = gapBelow(view->modeButton());
+    ASSERT_GT(modeGap, syncGap);
+
+    const QString path = fixture.notesFolder() + QStringLiteral("/v.md");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path)) << "no file can be written in a folder's place";
+    view->editField()->setNoteCursor(NoteCursor::collapsed(4));
+    QTest::keyClick(view->editField(), Qt::Key_Exclam);
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([this] { return view->saveErrorLabel()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return inPlace(syncGap, modeGap); }))
+        << "while the line shows: " << gapBelow(view->syncButton()) << " " << gapBelow(view->modeButton());
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    QTest::keyClick(view->editField(), Qt::Key_Question);
+    fixture.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([this] { return !view->saveErrorLabel()->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return inPlace(syncGap, modeGap); }))
+        << "after the line went: " << gapBelow(view->syncButton()) << " " << gapBelow(view->modeButton());
+}
+
 TEST_F(NotesEditorViewTest, FontSizeStaysBetween12And24)
 {
     open(QStringLiteral("x"));

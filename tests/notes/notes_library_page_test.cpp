@@ -6,7 +6,10 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/navigation/page_context.h"
+#include "features/notes/presentation/column/notes_ai_button.h"
+#include "features/notes/presentation/column/notes_column_header.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
+#include "features/notes/presentation/column/notes_read_aloud.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_drag_auto_scroll.h"
@@ -248,6 +251,70 @@ TEST_F(NotesLibraryPageTest, SelectingANoteInTheTreeOpensItInTheEditor)
     QTest::keyClick(tree, Qt::Key_Return);
     EXPECT_EQ(state()->_selectedDocId, QStringLiteral("loose"));
     EXPECT_EQ(state()->_panelGeneration, 2);
+}
+
+// Every action of the note's head shows whole at every desktop width; the AI actions that do not fit
+// wait, in their order, behind "更多".
+TEST_F(NotesLibraryPageTest, EveryHeadActionShowsWholeOrWaitsBehindMore)
+{
+    open(1024);
+    state()->onSelectDoc(QStringLiteral("n1"), noteArticle, QStringLiteral("First note"));
+    const QStringList labels { QStringLiteral("切句"), QStringLiteral("批注"), QStringLiteral("翻译"),
+        QStringLiteral("深度分析") };
+    // The head of the column the layout of this width built.
+    const auto headAt = [this](int width) {
+        page->resize(width, 800);
+        for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        }
+        auto* column = page->findChild<NotesEditorColumn*>();
+        return column ? column->header() : nullptr;
+    };
+    for (const bool panelShown : { true, false }) {
+        state()->update([&] { state()->_showRightPanel = panelShown; });
+        for (int width = 1024; width <= 1920; width += 8) {
+            SCOPED_TRACE(testing::Message() << width << (panelShown ? "" : " without the right panel"));
+            NotesColumnHeader* header = headAt(width);
+            ASSERT_NE(header, nullptr);
+            const auto whole = [header](QWidget* control) {
+                const QRect area(control->mapTo(header, QPoint(0, 0)), control->size());
+                return control->visibleRegion() == QRegion(control->rect()) && header->rect().contains(area);
+            };
+            QStringList reachable;
+            for (int index = 0; index < 4; ++index) {
+                NotesAiButton* button = header->aiButton(index);
+                if (button->isVisibleTo(header)) {
+                    EXPECT_TRUE(whole(button)) << button->text().toStdString();
+                    reachable << button->text();
+                }
+            }
+            auto* more = header->findChild<QToolButton*>(QStringLiteral("notesAiMore"));
+            if (reachable.size() < 4) {
+                ASSERT_NE(more, nullptr);
+                ASSERT_TRUE(more->isVisibleTo(header));
+                EXPECT_TRUE(whole(more));
+                ASSERT_NE(more->menu(), nullptr);
+                for (QAction* entry : more->menu()->actions()) {
+                    if (entry->isVisible()) {
+                        reachable << entry->text();
+                    }
+                }
+            } else if (more) {
+                EXPECT_FALSE(more->isVisibleTo(header));
+            }
+            EXPECT_EQ(reachable, labels);
+            for (QWidget* control : { static_cast<QWidget*>(header->readButton()),
+                     static_cast<QWidget*>(header->shareButton()), static_cast<QWidget*>(header->chevron()) }) {
+                if (control->isVisibleTo(header)) {
+                    EXPECT_TRUE(whole(control)) << control->objectName().toStdString();
+                }
+            }
+        }
+    }
+    // Wide enough, all four show.
+    NotesColumnHeader* header = headAt(1920);
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(header->aiButton(3)->isVisibleTo(header));
 }
 
 TEST_F(NotesLibraryPageTest, AnOpenRequestForADeletedNoteWarnsAndChangesNothing)
@@ -554,6 +621,31 @@ TEST(NotesRowMenu, OnlyTheDestructiveLastEntryIsRed)
         menu->close();
         QCoreApplication::processEvents();
     }
+}
+
+// The row menus are the interface's menu: the corners rounded off inside an outline.
+TEST(NotesRowMenu, HasRoundedCornersAndAnOutline)
+{
+    QWidget parent;
+    parent.show();
+    QMenu* menu = popupNotesMenu(&parent,
+        { { QStringLiteral("rename"), QStringLiteral("重命名") },
+            { QStringLiteral("delete"), QStringLiteral("删除文件夹"), true } },
+        QPoint(0, 0), [](const QString&) {});
+    QCoreApplication::processEvents();
+    const QRect area = menu->rect();
+    const QRegion shape = menu->mask();
+    for (const QPoint corner : { area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight() }) {
+        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+    }
+    EXPECT_TRUE(shape.contains(QPoint(area.center().x(), area.top())));
+    EXPECT_TRUE(shape.contains(QPoint(area.left(), area.center().y())));
+    const QImage picture = menu->grab().toImage();
+    EXPECT_EQ(picture.pixelColor(area.center().x(), area.top()).rgb(),
+        AppColors::color(ColorScheme::light().outlineVariant).rgb());
+    EXPECT_EQ(picture.pixelColor(area.center().x(), area.top() + 3).rgb(), QColor(Qt::white).rgb());
+    menu->close();
+    QCoreApplication::processEvents();
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "plugins/qt_url_launcher.h"
 #include "plugins/unavailable_share_sheet.h"
 #include "support/test_environment.h"
+#include "support/wait.h"
 
 #include "core/errors/app_failure.h"
 
@@ -30,6 +31,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +188,54 @@ TEST(QtFileSelector, TheDialogCarriesTheTitleItWasAskedFor)
     options.title = QStringLiteral("选择备份保存位置");
     EXPECT_EQ(await(selector.pickFolder(options)), std::nullopt);
     EXPECT_EQ(seen, options.title);
+}
+
+// Qt's file model writes its dates in the process's locale (C.UTF-8 gives "15 Dec 2024"); the dialog
+// writes them in the application's, as its other texts.
+TEST(QtFileSelector, TheDialogWritesDatesInTheApplicationsLocale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("backup.zip"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QDateTime modified(QDate(2024, 12, 15), QTime(10, 30));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+
+    QString shown;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&shown] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (!dialog || !dialog->isVisible()) {
+                    continue;
+                }
+                auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                if (details) {
+                    kestrine::test::waitUntil([&] {
+                        const QModelIndex root = details->rootIndex();
+                        for (int row = 0; row < details->model()->rowCount(root); ++row) {
+                            if (details->model()->index(row, 0, root).data().toString()
+                                == QStringLiteral("backup.zip")) {
+                                shown = details->model()->index(row, 3, root).data().toString();
+                            }
+                        }
+                        return !shown.isEmpty();
+                    });
+                }
+                dialog->reject();
+            }
+        },
+        Qt::QueuedConnection);
+    QtFileSelector selector;
+    platform::FileDialogOptions options;
+    options.initialDirectory = folder.path();
+    EXPECT_EQ(await(selector.openFile(options)), std::nullopt);
+    EXPECT_EQ(shown, QLocale().toString(modified, QLocale::ShortFormat));
+    QLocale::setDefault(before);
 }
 
 QByteArray pngBytes()

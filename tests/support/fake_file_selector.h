@@ -8,16 +8,18 @@
 namespace kestrine::test {
 
 // Answers every open-file dialog with `next` (none: the learner cancels), counts the dialogs and
-// keeps what the folder dialogs were asked with; a folder dialog is always cancelled.
+// keeps what the open-file and folder dialogs were asked with; a folder dialog is always cancelled.
 class FakeFileSelector final : public platform::FileSelector {
 public:
     std::optional<QString> next;
     int opened = 0;
+    std::vector<platform::FileDialogOptions> filesAsked;
     std::vector<platform::FileDialogOptions> foldersAsked;
 
-    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions) override
+    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions options) override
     {
         ++opened;
+        filesAsked.push_back(std::move(options));
         co_return next;
     }
     QCoro::Task<QStringList> openFiles(platform::FileDialogOptions) override { co_return QStringList(); }

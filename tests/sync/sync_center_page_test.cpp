@@ -154,6 +154,18 @@ TEST(SyncCenterPageTest, TheBackupFolderDialogIsTitledAndCancellingItStillWrites
     EXPECT_TRUE(f.host->currentSnackBarText().contains(f.rootPath(QStringLiteral("backups"))));
 }
 
+TEST(SyncCenterPageTest, TheRestoreFileDialogNamesItsPurposeAndCancellingItAsksNothingMore)
+{
+    SyncPageFixture f;
+    f.page->restoreButton()->click();
+    ASSERT_TRUE(waitUntil([&f] { return f.files->filesAsked.size() == 1u; }));
+    EXPECT_EQ(f.files->filesAsked[0].title, syncPageText("选择备份文件"));
+    ASSERT_EQ(f.files->filesAsked[0].filters.size(), 1u);
+    EXPECT_EQ(f.files->filesAsked[0].filters[0].extensions, QStringList { QStringLiteral("zip") });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.host->modalCount(), 0);
+}
+
 TEST(SyncCenterPageTest, TheCompletionTimeShowsMillisecondsInLocalTime)
 {
     const QDateTime time = QDateTime(QDate(2026, 5, 1), QTime(16, 30, 5, 123), Qt::LocalTime);

@@ -3,6 +3,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
+#include "core/async/completion.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
@@ -10,6 +11,7 @@
 #include "features/tablet/presentation/capture_page.h"
 #include "features/tablet/presentation/crop_page.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
+#include "features/tablet/tablet_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
@@ -36,6 +38,20 @@
 namespace kestrine::test {
 namespace {
 
+// Lost camera photos as the platform hands them back: held until the test answers.
+class HeldPhotoGateway final : public PhotoGateway {
+public:
+    Completion<std::vector<QByteArray>> recovery;
+    int recoveries = 0;
+
+    QCoro::Task<std::optional<QByteArray>> pick(ImageSource) override { co_return std::nullopt; }
+    QCoro::Task<std::vector<QByteArray>> recover() override
+    {
+        ++recoveries;
+        co_return co_await recovery;
+    }
+};
+
 class CapturePageTest : public TabletTest {
 protected:
     // Stores a draft of `count` pages with the given transcripts before the page opens.
@@ -50,19 +66,26 @@ protected:
         await(repo->saveDraft(s("nb"), title, pages));
     }
     // Opens the page over the notebook's page, which sits over the page at `under` when one is given.
-    void open(QSize size = QSize(1280, 800), const QString& under = QString())
+    // With `untilIdle` false it returns as soon as the page is there.
+    void open(QSize size = QSize(1280, 800), const QString& under = QString(), bool untilIdle = true)
     {
-        harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
-                clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
-                studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
-                fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
-                fixedSession(signedInSession()) },
-            size);
+        std::vector<ProviderOverride> overrides { appDatabaseProvider.overrideWithValue(data.db),
+            data.storage.override(), clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
+            studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
+            fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+            fixedSession(signedInSession()) };
+        if (gateway) {
+            overrides.push_back(photoGatewayProvider.overrideWithValue(std::shared_ptr<PhotoGateway>(gateway)));
+        }
+        harness = std::make_unique<AppHarness>(std::move(overrides), size);
         harness->settle();
         showNotebookPage(*harness, under);
         harness->router().push(locations::notebook(s("nb")).capture());
-        ASSERT_TRUE(waitUntil([this] { return page() && page()->isReady() && !page()->isBusy(); }));
+        if (untilIdle) {
+            ASSERT_TRUE(waitUntil([this] { return page() && page()->isReady() && !page()->isBusy(); }));
+        } else {
+            ASSERT_TRUE(waitUntil([this] { return page() != nullptr; }));
+        }
         spy = std::make_unique<QSignalSpy>(page(), &CapturePage::draftSaveEnded);
     }
     CapturePage* page() { return harness->app().findChild<CapturePage*>(); }
@@ -78,6 +101,7 @@ protected:
     }
 
     std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>();
+    std::shared_ptr<HeldPhotoGateway> gateway;
     std::unique_ptr<AppHarness> harness;
     std::unique_ptr<QSignalSpy> spy;
 };
@@ -93,6 +117,81 @@ TEST_F(CapturePageTest, RestoresTheDraftAndRefusesAnEleventhPage)
     EXPECT_EQ(page()->message(), s("一次最多 10 页，请分批导入"));
     EXPECT_EQ(selector->opened, 0);
     EXPECT_EQ(page()->pages().size(), 10u);
+}
+
+TEST_F(CapturePageTest, LostCameraPhotosComeBackAsPagesOrTheDraftStaysAsItWas)
+{
+    const QString recovered = s("已恢复相机中断图片，请选择对应页面继续裁切和校对。");
+    const QString failed = s("未能恢复相机中断图片，已保存的草稿仍保留。");
+    const QByteArray photo = plainPicture(300, 400, Qt::darkGreen);
+    struct Case {
+        const char* name;
+        int draftPages;
+        std::function<void(Completion<std::vector<QByteArray>>&)> answer;
+        size_t pages;
+        QString message;
+    };
+    const Case cases[] {
+        { "two photos", 0,
+            [&](auto& answer) {
+                answer.complete(std::vector<QByteArray> { photo, photo });
+            },
+            2, recovered },
+        { "three photos beside nine pages: the eleventh and after are dropped", 9,
+            [&](auto& answer) {
+                answer.complete(std::vector<QByteArray> { photo, photo, photo });
+            },
+            10, recovered },
+        { "none", 1, [](auto& answer) { answer.complete(std::vector<QByteArray>()); }, 1, QString() },
+        { "the platform fails", 1,
+            [](auto& answer) { answer.fail(std::make_exception_ptr(std::runtime_error("camera gone"))); }, 1, failed },
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        if (each.draftPages > 0) {
+            seed(each.draftPages);
+        }
+        gateway = std::make_shared<HeldPhotoGateway>();
+        each.answer(gateway->recovery);
+        open();
+        EXPECT_EQ(gateway->recoveries, 1);
+        EXPECT_EQ(page()->pages().size(), each.pages);
+        EXPECT_EQ(page()->message(), each.message);
+        EXPECT_EQ(stored().pages.size(), each.pages);
+        for (size_t i = size_t(each.draftPages); i < each.pages; ++i) {
+            EXPECT_EQ(page()->pages()[i].original, photo);
+            EXPECT_TRUE(page()->pages()[i].text.isEmpty());
+        }
+        spy.reset();
+        harness.reset();
+        await(repo->saveDraft(s("nb"), QString(), std::make_shared<std::vector<CapturedPage>>()));
+    }
+}
+
+TEST_F(CapturePageTest, APlatformThatDoesNotAnswerIsGivenUpAfterFiveSeconds)
+{
+    seed(1);
+    gateway = std::make_shared<HeldPhotoGateway>();
+    open(QSize(1280, 800), QString(), false);
+    ASSERT_TRUE(waitUntil([this] { return gateway->recoveries == 1; }));
+    harness->settle();
+    EXPECT_TRUE(page()->isBusy());
+    data.clock->advance(std::chrono::milliseconds(4999));
+    harness->settle();
+    EXPECT_TRUE(page()->isBusy());
+    EXPECT_FALSE(page()->cameraButton()->isEnabled());
+    data.clock->advance(std::chrono::milliseconds(1));
+    ASSERT_TRUE(waitUntil([this] { return !page()->isBusy(); }));
+    EXPECT_EQ(page()->message(), s("未能恢复相机中断图片，已保存的草稿仍保留。"));
+    saveShot("capture-page-recovery-failed.png");
+    EXPECT_TRUE(page()->cameraButton()->isEnabled());
+    EXPECT_EQ(page()->pages().size(), 1u);
+    // A late answer adds nothing.
+    gateway->recovery.complete(std::vector<QByteArray> { plainPicture(300, 400) });
+    harness->settle();
+    EXPECT_EQ(page()->pages().size(), 1u);
+    EXPECT_EQ(stored().pages.size(), 1u);
+    EXPECT_EQ(spy->count(), 0);
 }
 
 TEST_F(CapturePageTest, OneSavePerTypingBurst)

@@ -14,7 +14,7 @@ namespace kestrine {
 
 namespace {
 
-std::exception_ptr closedError()
+std::exception_ptr closedWorkerError()
 {
     return std::make_exception_ptr(StateError(QStringLiteral("数据库已关闭")));
 }
@@ -83,7 +83,7 @@ void DatabaseWorker::post(Job job)
             return;
         }
     }
-    job.fail(closedError());
+    job.fail(closedWorkerError());
 }
 
 void DatabaseWorker::stop(std::function<void()> done)
@@ -167,7 +167,7 @@ Completion<> callOnWorker(
         });
     };
     if (!worker) {
-        finish(closedError());
+        finish(closedWorkerError());
         return done;
     }
     DatabaseWorker::Job job;

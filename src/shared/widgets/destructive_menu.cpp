@@ -25,10 +25,11 @@ bool DestructiveMenu::isDestructive(const QAction* action)
 
 void DestructiveMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const
 {
-    QMenu::initStyleOption(option, action);
+    AppMenu::initStyleOption(option, action);
     if (isDestructive(action)) {
         const QColor red = AppColors::color(ColorScheme::light().error);
-        for (const QPalette::ColorRole role : { QPalette::Text, QPalette::WindowText, QPalette::ButtonText }) {
+        for (const QPalette::ColorRole role :
+            { QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText }) {
             option->palette.setColor(role, red);
         }
     }

@@ -122,6 +122,9 @@ NotesEditorView::~NotesEditorView() = default;
 void NotesEditorView::setupContent()
 {
     _content = new QWidget(this);
+    // The buttons and the locked overlay follow the content area, which the save failure line above
+    // it resizes without resizing the view.
+    _content->installEventFilter(this);
     _modes = new QStackedLayout(_content);
     _previewView->setParent(_content);
     _previewView->setFontSize(_fontSize);
@@ -231,6 +234,14 @@ void NotesEditorView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     placeOverlays();
+}
+
+bool NotesEditorView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _content && event->type() == QEvent::Resize) {
+        placeOverlays();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotesEditorView::placeOverlays()

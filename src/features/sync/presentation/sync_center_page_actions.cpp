@@ -35,6 +35,7 @@ const QString kSyncActionRestored = QStringLiteral("恢复完成，本地数据�
 const QString kSyncActionRestoreFailed = QStringLiteral("恢复失败：");
 const QString kSyncActionBackingUp = QStringLiteral("正在生成备份");
 const QString kSyncActionPickFolder = QStringLiteral("选择备份保存位置");
+const QString kSyncActionPickArchive = QStringLiteral("选择备份文件");
 const QString kSyncActionRestoring = QStringLiteral("正在恢复备份");
 
 QString syncActionFailureText(QString text, const QString& failure)
@@ -199,6 +200,7 @@ QCoro::Task<> SyncCenterPage::restoreBackup()
         co_return;
     }
     platform::FileDialogOptions options;
+    options.title = kSyncActionPickArchive;
     options.filters = { { QStringLiteral("ZIP"), { QStringLiteral("zip") } } };
     std::optional<QString> file;
     try {

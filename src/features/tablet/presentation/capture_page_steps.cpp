@@ -5,6 +5,7 @@
 #include "core/async/async_providers.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/async/run_on_worker.h"
+#include "core/async/with_timeout.h"
 #include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
@@ -37,6 +38,9 @@ const QString kCaptureOriginalUnusable = QStringLiteral("原图无法处理，�
 const QString kCaptureRecropped = QStringLiteral("裁切已更新，原转录暂保留，请重新识别或校对。");
 const QString kCaptureRemoveQuestion = QStringLiteral("移除此页及本页转录内容？");
 const QString kCaptureDraftLane = QStringLiteral("draft");
+// How long the platform may take to hand back the photos of an interrupted camera session; a
+// camera that never answers must not keep the page busy.
+constexpr std::chrono::milliseconds kCaptureRecoveryLimit(5000);
 const QString kCaptureFilesMissing
     = QStringLiteral("第 %1 页的图片文件已丢失：选中该页后点“移除此页”即可丢弃，其余页面和转录仍在。");
 
@@ -88,8 +92,13 @@ QCoro::Task<> CapturePage::restore()
         int recovered = 0;
         try {
             std::shared_ptr<PhotoGateway> gateway = _context.container->read(photoGatewayProvider);
-            auto recovering = gateway->recover();
-            const std::vector<QByteArray> photos = co_await std::move(recovering);
+            auto recovering
+                = withTimeout(gateway->recover(), _context.container->read(clockProvider), kCaptureRecoveryLimit);
+            const std::optional<std::vector<QByteArray>> answer = co_await std::move(recovering);
+            if (!answer) {
+                recoveryFailed = true;
+            }
+            const std::vector<QByteArray> photos = answer.value_or(std::vector<QByteArray>());
             for (const QByteArray& photo : photos) {
                 if (!self || int(_pages.size()) >= kMaxPages) {
                     break;

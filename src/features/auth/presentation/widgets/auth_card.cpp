@@ -23,7 +23,9 @@ AuthCard::AuthCard(const QString& title, const QString& subtitle, QWidget* paren
                       .arg(AppColors::css(AppColors::kCardBackground), AppColors::css(auth_style::kCardBorder))
                       .arg(auth_style::kCardRadius));
     setMaximumWidth(auth_style::kCardMaxWidth);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);
+    // As tall as its rows at the width it gets: on a phone the line under the title wraps, and a
+    // height capped at the one-line size would squeeze the text fields and cut off their boxes.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(36);
     shadow->setOffset(0, 10);

@@ -20,6 +20,8 @@ public:
 
     void setBusy(bool busy);
     bool isBusy() const { return _busy; }
+    char16_t glyph() const { return _glyph; }
+    QRgb foreground() const { return _colors.foreground; }
     QSize sizeHint() const override;
 
 protected:

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "features/notes/presentation/column/notes_ai_actions.h"
 #include "features/notes/presentation/column/notes_ai_button.h"
+#include "features/notes/presentation/column/notes_ai_row.h"
 #include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/column/notes_column_widgets.h"
 #include "features/notes/presentation/column/notes_read_aloud.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -80,7 +80,9 @@ NotesColumnHeader::NotesColumnHeader(
         _title->setFixedHeight(_titleField->sizeHint().height());
         layout->addWidget(_title, 3);
     }
-    layout->addWidget(setupAiButtons(actions), compact ? 1 : 2);
+    // Two fifths of the free width beside the title's three; what does not fit waits behind "更多".
+    _ai = new NotesAiRow(actions, this);
+    layout->addWidget(_ai, compact ? 1 : 2);
     _read = new NotesReadButton(state, this);
     layout->addWidget(_read);
     _share = notesToolbarButton(style::glyph::kShare, kHeaderShare, this);
@@ -100,38 +102,9 @@ NotesColumnHeader::NotesColumnHeader(
     refresh();
 }
 
-QWidget* NotesColumnHeader::setupAiButtons(NotesAiActions* actions)
+NotesAiButton* NotesColumnHeader::aiButton(int index) const
 {
-    auto* row = new QWidget(this);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addStretch(1);
-    const struct {
-        char16_t glyph;
-        const char16_t* label;
-        const char16_t* busy;
-        style::AiButtonColors colors;
-        QCoro::Task<> (NotesAiActions::*run)();
-    } buttons[] = {
-        { icons::kBookmarkAdd, u"切句", u"切句中…", style::kVocabularyButton, &NotesAiActions::recognizeVocabulary },
-        { style::glyph::kAddComment, u"批注", u"", style::kAnnotationButton, &NotesAiActions::addAnnotation },
-        { icons::kAutoAwesome, u"翻译", u"翻译中…", style::kTranslateButton, &NotesAiActions::translate },
-        { style::glyph::kPsychology, u"深度分析", u"分析中…", style::kAnalysisButton, &NotesAiActions::deepAnalysis },
-    };
-    for (int index = 0; index < 4; ++index) {
-        const auto& kind = buttons[index];
-        auto* button = new NotesAiButton(
-            kind.glyph, QString::fromUtf16(kind.label), QString::fromUtf16(kind.busy), kind.colors, row);
-        button->setObjectName(QStringLiteral("notesAiButton%1").arg(index));
-        connect(button, &NotesAiButton::pressed, actions, &NotesAiActions::capturePreviewSelection);
-        connect(button, &NotesAiButton::clicked, actions, [actions, run = kind.run] { (actions->*run)(); });
-        _aiButtons[index] = button;
-        layout->addWidget(button);
-    }
-    QScrollArea* scroll = notesSideScroll(row, this);
-    scroll->setMinimumWidth(60);
-    return scroll;
+    return _ai->button(index);
 }
 
 void NotesColumnHeader::refresh()
@@ -148,9 +121,9 @@ void NotesColumnHeader::refresh()
             _titleField->setText(_state->_titleText);
         }
     }
-    _aiButtons[0]->setBusy(_state->_recognizingVocabulary);
-    _aiButtons[2]->setBusy(_state->_translating);
-    _aiButtons[3]->setBusy(_state->_deepAnalyzing);
+    _ai->setBusy(0, _state->_recognizingVocabulary);
+    _ai->setBusy(2, _state->_translating);
+    _ai->setBusy(3, _state->_deepAnalyzing);
     if (_chevron) {
         _chevron->setVisible(!_state->_showRightPanel);
     }

@@ -12,12 +12,14 @@ namespace kestrine {
 class ElidedLabel;
 class NotesAiActions;
 class NotesAiButton;
+class NotesAiRow;
 class NotesLibraryPageState;
 class NotesReadButton;
 
 // The head of the editor column. Full form: note icon, the title (double tap to edit), the four AI
 // buttons, read aloud, share and, while the right panel is hidden, the chevron that shows it.
-// Compact form: the AI buttons, read aloud and share, at the right end.
+// Compact form: the AI buttons, read aloud and share, at the right end. Every control shows whole:
+// AI buttons that do not fit wait behind "更多".
 class NotesColumnHeader final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesColumnHeader)
@@ -30,7 +32,8 @@ public:
 
     ElidedLabel* titleLabel() const { return _titleLabel; }
     QLineEdit* titleField() const { return _titleField; }
-    NotesAiButton* aiButton(int index) const { return _aiButtons[index]; }
+    NotesAiButton* aiButton(int index) const;
+    NotesAiRow* aiRow() const { return _ai; }
     NotesReadButton* readButton() const { return _read; }
     QToolButton* shareButton() const { return _share; }
     QToolButton* chevron() const { return _chevron; }
@@ -43,7 +46,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* setupAiButtons(NotesAiActions* actions);
     void startTitleEdit();
     void onTitleEdited();
 
@@ -51,7 +53,7 @@ private:
     QStackedWidget* _title = nullptr;
     ElidedLabel* _titleLabel = nullptr;
     QLineEdit* _titleField = nullptr;
-    NotesAiButton* _aiButtons[4] = {};
+    NotesAiRow* _ai = nullptr;
     NotesReadButton* _read = nullptr;
     QToolButton* _share = nullptr;
     QToolButton* _chevron = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
+#include "core/design_system/widgets/app_menu.h"
 #include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/column/notes_column_widgets.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
@@ -97,7 +98,7 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
         QToolButton* button = notesToolbarButton(item.glyph, item.tooltip, row);
         button->setObjectName(QStringLiteral("notesToolbar%1").arg(index));
         if (item.action == NotesToolbarAction::Heading) {
-            auto* menu = new QMenu(button);
+            auto* menu = new AppMenu(button);
             auto* group = new QActionGroup(menu);
             for (int level = 1; level <= 4; ++level) {
                 QAction* action = menu->addAction(kToolbarHeadingNames[level - 1]);
@@ -132,7 +133,8 @@ NotesColumnToolbar::NotesColumnToolbar(NotesLibraryPageState* state, QWidget* pa
     layout->addStretch(1);
     _more = notesToolbarButton(glyph::kMoreHoriz, kToolbarMore, row);
     _more->setObjectName(QStringLiteral("notesToolbarMore"));
-    _more->setMenu(new QMenu(_more));
+    _moreMenu = new AppMenu(_more);
+    _more->setMenu(_moreMenu);
     _more->setPopupMode(QToolButton::InstantPopup);
     _more->hide();
     layout->addWidget(_more);
@@ -151,25 +153,11 @@ void NotesColumnToolbar::fitItems()
     const auto widthOf = [](const QWidget* widget) {
         return widget ? std::max(widget->sizeHint().width(), widget->minimumWidth()) + kToolbarSpacing : 0;
     };
-    const int available = width() - 2 * kToolbarSideMargin;
-    int needed = 0;
+    std::vector<int> widths;
     for (size_t index = 0; index < _buttons.size(); ++index) {
-        needed += widthOf(_separators[index]) + widthOf(_buttons[index]);
+        widths.push_back(widthOf(_separators[index]) + widthOf(_buttons[index]));
     }
-    int shown = int(_buttons.size());
-    if (needed > available) {
-        // Room for the overflow button first, then as many items as fit, in order.
-        int used = widthOf(_more);
-        shown = 0;
-        while (shown < int(_buttons.size())) {
-            const int next = widthOf(_separators[size_t(shown)]) + widthOf(_buttons[size_t(shown)]);
-            if (used + next > available) {
-                break;
-            }
-            used += next;
-            ++shown;
-        }
-    }
+    const int shown = notesFittingCount(widths, widthOf(_more), width() - 2 * kToolbarSideMargin);
     if (shown == _shownCount) {
         return;
     }
@@ -180,7 +168,11 @@ void NotesColumnToolbar::fitItems()
             separator->setVisible(index < shown);
         }
     }
-    QMenu* menu = _more->menu();
+    AppMenu* menu = _moreMenu;
+    // A submenu outlives clear(), which deletes only the menu's own actions.
+    for (AppMenu* submenu : menu->findChildren<AppMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
+        submenu->deleteLater();
+    }
     menu->clear();
     const std::vector<NotesToolbarItem>& items = notesToolbarItems();
     for (int index = shown; index < int(items.size()); ++index) {
@@ -190,7 +182,7 @@ void NotesColumnToolbar::fitItems()
         }
         const QIcon icon = _buttons[size_t(index)]->icon();
         if (item.action == NotesToolbarAction::Heading) {
-            QMenu* levels = menu->addMenu(icon, item.tooltip);
+            AppMenu* levels = menu->addAppMenu(icon, item.tooltip);
             for (int level = 1; level <= 4; ++level) {
                 connect(levels->addAction(kToolbarHeadingNames[level - 1]), &QAction::triggered, this,
                     [this, index, level] { trigger(index, level); });

@@ -10,6 +10,7 @@ class QToolButton;
 
 namespace kestrine {
 
+class AppMenu;
 class NotesLibraryPageState;
 
 // What a toolbar item does to the open note.
@@ -76,6 +77,7 @@ private:
     // The separator standing before each item (none for most).
     std::vector<QWidget*> _separators;
     QToolButton* _more = nullptr;
+    AppMenu* _moreMenu = nullptr;
     int _shownCount = -1;
 };
 

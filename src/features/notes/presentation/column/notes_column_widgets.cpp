@@ -13,10 +13,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
-#include <QWheelEvent>
 
 namespace kestrine {
 
@@ -74,48 +71,23 @@ QPushButton* notesDialogButton(const QString& label, int variant, QWidget* paren
     return button;
 }
 
-namespace {
-
-// Turns the wheel over a sideways row into sideways movement.
-class NotesSideWheel final : public QObject {
-public:
-    explicit NotesSideWheel(QScrollArea* area)
-        : QObject(area)
-        , _area(area)
-    {
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Wheel) {
-            return false;
-        }
-        const QPoint delta = static_cast<QWheelEvent*>(event)->angleDelta();
-        QScrollBar* bar = _area->horizontalScrollBar();
-        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()) / 2);
-        return true;
-    }
-
-private:
-    QScrollArea* _area;
-};
-
-} // namespace
-
-QScrollArea* notesSideScroll(QWidget* row, QWidget* parent)
+int notesFittingCount(const std::vector<int>& widths, int moreWidth, int available)
 {
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    row->setAutoFillBackground(false);
-    scroll->setWidget(row);
-    scroll->setFixedHeight(row->sizeHint().height());
-    scroll->viewport()->installEventFilter(new NotesSideWheel(scroll));
-    return scroll;
+    int needed = 0;
+    for (const int width : widths) {
+        needed += width;
+    }
+    if (needed <= available) {
+        return int(widths.size());
+    }
+    // Room for the overflow button first, then as many items as fit, in order.
+    int used = moreWidth;
+    int shown = 0;
+    while (shown < int(widths.size()) && used + widths[size_t(shown)] <= available) {
+        used += widths[size_t(shown)];
+        ++shown;
+    }
+    return shown;
 }
 
 QSize notesDialogSize(const QWidget* dialog, int wanted)

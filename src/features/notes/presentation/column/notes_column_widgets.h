@@ -4,8 +4,9 @@
 #include <QSize>
 #include <QString>
 
+#include <vector>
+
 class QLabel;
-class QScrollArea;
 class QLayout;
 class QPushButton;
 class QToolButton;
@@ -24,9 +25,9 @@ QLabel* notesLabel(const QString& text, int pixelSize, QRgb color, int weight, Q
 QLabel* notesDialogTitle(const QString& text, QWidget* parent);
 QPushButton* notesDialogButton(const QString& label, int variant, QWidget* parent);
 
-// A row that scrolls sideways when it does not fit: no scroll bar takes its height; the wheel (either
-// direction) moves it. As tall as `row`.
-QScrollArea* notesSideScroll(QWidget* row, QWidget* parent);
+// How many items of `widths` (in order, each with its spacing) a row of `available` pixels shows: all
+// when they fit, else as many as fit beside the overflow button of `moreWidth`.
+int notesFittingCount(const std::vector<int>& widths, int moreWidth, int available);
 
 // The size a dialog of the column asks for: `wanted` pixels wide, less where its overlay host has
 // no room for them (`notesDialogWidth`), by its layout's height at that width.
