@@ -6,12 +6,15 @@ using namespace kestrine;
 
 TEST(EpubPackage, PathRoutines)
 {
-    EXPECT_EQ(EpubPackage::normalizePath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
-    EXPECT_EQ(EpubPackage::normalizePath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
-    EXPECT_EQ(EpubPackage::pathBasename(QStringLiteral("a/b/C%20d.html#x")), QStringLiteral("C d.html"));
-    EXPECT_EQ(EpubPackage::normalizeZipSegment(QStringLiteral("OEBPS/Text/../Images/./p 1.PNG")),
+    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
+    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
+    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("../a/C%20d.html#x")), QStringLiteral("../a/C d.html"));
+    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("a%2Fb.html")), std::nullopt);
+    EXPECT_EQ(EpubPackage::resolveHref(QStringLiteral("OEBPS/Text"), QStringLiteral("../Images/./p%201.PNG")),
         QStringLiteral("OEBPS/Images/p 1.PNG"));
-    EXPECT_EQ(EpubPackage::normalizeZipSegment(QStringLiteral("../../a//b")), QStringLiteral("a/b"));
+    EXPECT_EQ(EpubPackage::resolveHref(QString(), QStringLiteral("a//b")), QStringLiteral("a/b"));
+    // A path that climbs above the root of the book names nothing, not the file at the root.
+    EXPECT_EQ(EpubPackage::resolveHref(QString(), QStringLiteral("../../a//b")), std::nullopt);
     EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("content.opf")), QString());
     EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("OEBPS/x/content.opf")), QStringLiteral("OEBPS/x"));
     EXPECT_EQ(EpubPackage::extractTitleFromFileName(QStringLiteral("/b/1700_novel.part.epub")),
@@ -134,9 +137,17 @@ TEST(EpubPackage, TablePathsAreResolvedAgainstTheTablesFolder)
     };
     for (const Case& c : std::vector<Case> { { "OEBPS", "Text/a.xhtml#s1", "OEBPS/Text/a.xhtml" },
              { "OEBPS/nav", "../Text/c%20d.xhtml", "OEBPS/Text/c d.xhtml" }, { "", "./a.xhtml", "a.xhtml" },
-             { "OEBPS/toc", "/OEBPS/a.xhtml", "OEBPS/a.xhtml" }, { "OEBPS", "#part2", "" } }) {
-        EXPECT_EQ(EpubPackage::tocPath(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)),
-            QString::fromLatin1(c.path))
+             { "OEBPS/toc", "/OEBPS/a.xhtml", "OEBPS/a.xhtml" }, { "OEBPS", "#part2", "" },
+             // Each name is decoded once, as UTF-8; a name whose "%" starts no escape is kept as written.
+             { "OEBPS", "Text/%E7%AB%A0%20%C3%A9.xhtml", "OEBPS/Text/章 é.xhtml" },
+             { "OEBPS", "a%20b/100%.xhtml", "OEBPS/a b/100%.xhtml" }, { "", "a%2520b.xhtml", "a%20b.xhtml" },
+             { "", "%FF.xhtml", "%FF.xhtml" },
+             // Escaped dots are dots, but nothing climbs out of the book, and an escaped "/" is no
+             // folder: a name that holds one names no file of the book.
+             { "OEBPS/Text", "%2E%2E/Images/p.png", "OEBPS/Images/p.png" }, { "OEBPS", "%2e%2e/%2e%2e/x.xhtml", "" },
+             { "OEBPS", "../../x.xhtml", "" }, { "OEBPS", "..%2F..%2Fx.xhtml", "" }, { "OEBPS", "a%2Fb.xhtml", "" } }) {
+        EXPECT_EQ(EpubPackage::resolveHref(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)).value_or(""),
+            QString::fromUtf8(c.path))
             << c.folder << " " << c.href;
     }
     const EpubToc nav = EpubPackage::parseNavToc(

@@ -180,6 +180,49 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
 }
 
+TEST_F(EpubParserTest, HrefsAreEscapedUrlsOfTheirFiles)
+{
+    // Names with a space and Chinese characters, written in every href as EPUB writes them: escaped.
+    const QByteArray png("\x89PNG map");
+    EpubBuilder withNcx = test::oebpsBook(
+        { Item::item("ncx", "nav/toc%20file.ncx", "application/x-dtbncx+xml"), Item::item("c", "Text/c%20d.xhtml"),
+            Item::item("z", "Text/%E7%AB%A0%C3%A9.xhtml"), Item::item("p", "Images/%E5%9B%BE%201.png", "image/png") },
+        { "c", "z" },
+        { { "OEBPS/Text/c d.xhtml", page("own", "<p>see <img src=\"../Images/%E5%9B%BE%201.png\" alt=\"Map\"/></p>") },
+            { "OEBPS/Text/章é.xhtml", page("own", "<p>z</p>") },
+            { "OEBPS/nav/toc file.ncx",
+                EpubBuilder::ncx({ { "Chapter C D", "../Text/c%20d.xhtml#s1" },
+                    { "第一章", "../Text/%E7%AB%A0%C3%A9.xhtml" } }) } });
+    withNcx.add("OEBPS/Images/图 1.png", png);
+    const QString path = write(withNcx);
+    EXPECT_EQ(parse(path, 1), expectedChapters({ "Chapter C D", "第一章" }));
+    const QStringList images = imageFiles(1);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_TRUE(chapterText(1, 1).contains(
+        LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/1/images/") + images.first()))));
+    const std::optional<QString> cover = meta(path).coverPath;
+    ASSERT_TRUE(cover.has_value());
+    QFile saved(*cover);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), png);
+
+    // No spine: the manifest's pages, titled from the navigation document, their own title, or
+    // their file name; a page that cannot be read is named by its file.
+    EpubBuilder withNav
+        = test::oebpsBook({ Item::item("nav", "nav%20doc.xhtml", "application/xhtml+xml", " properties=\"nav\""),
+                              Item::item("a", "a%20b.xhtml"), Item::item("n", "%E7%AC%AC%E4%BA%8C.xhtml"),
+                              Item::item("u", "%E7%AC%AC%E4%B8%89.xhtml"), Item::item("w", "as%20written.xhtml") },
+            {},
+            { { "OEBPS/nav doc.xhtml", page("Contents", "<nav><a href=\"a%20b.xhtml\">A B</a></nav>") },
+                { "OEBPS/a b.xhtml", page("own", "<p>a</p>") }, { "OEBPS/第二.xhtml", page(QString(), "<p>n</p>") },
+                // A name put in as it is, "%" and all, is still found by it.
+                { "OEBPS/as%20written.xhtml", page("Written", "<p>w</p>") } });
+    withNav.add("OEBPS/第三.xhtml", "<html><body><p>caf\xE9</p></body></html>");
+    const EpubChapters result = parseAll(write(withNav, QStringLiteral("nav.epub")), 2);
+    EXPECT_EQ(result.chapters, expectedChapters({ "Contents", "A B", "第二", "Written" }));
+    EXPECT_EQ(result.unreadable, QStringList { "第三.xhtml" });
+}
+
 TEST_F(EpubParserTest, FailedImageStepKeepsTheChapterAsItWas)
 {
     EpubBuilder book = test::oebpsBook({ Item::item("c1", "c1.xhtml") }, { "c1" },

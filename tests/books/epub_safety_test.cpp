@@ -250,3 +250,28 @@ TEST_F(EpubSafetyTest, FileOverTheCapIsRefused)
     EXPECT_THROW(parse(path, 1, tiny), ArgumentError);
     EXPECT_TRUE(chapterFiles(1).isEmpty());
 }
+
+TEST_F(EpubSafetyTest, EscapesInHrefsNeitherClimbOutOfTheBookNorNameAnotherFolder)
+{
+    // Every file an escape could reach is there; only the escaped dots that stay in the book find one.
+    EpubBuilder book = test::oebpsBook({ Item::item("up", "%2e%2e/%2e%2e/%2e%2e/secret.xhtml"),
+                                           Item::item("alias", "a%2Fb.xhtml"), Item::item("ok", "Text/ok.xhtml") },
+        { "up", "alias", "ok" },
+        { { "secret.xhtml", page("Secret") }, { "OEBPS/a/b.xhtml", page("Aliased") },
+            { "OEBPS/Text/ok.xhtml",
+                EpubBuilder::xhtml("OK",
+                    "<img src=\"%2e%2e/%2e%2e/%2e%2e/x.png\"/><img src=\"..%2Fpic.png\"/>"
+                    "<img src=\"sub%2Fq.png\"/><img src=\"%2E%2E/pic.png\" alt=\"in\"/>") } });
+    book.add("x.png", "root");
+    book.add("OEBPS/pic.png", "pic");
+    book.add("OEBPS/Text/sub/q.png", "q");
+    EXPECT_EQ(parse(write(book), 1), (std::vector<EpubChapter> { { 1, QStringLiteral("OK") } }));
+    ASSERT_EQ(imageFiles(1).size(), 1);
+    QFile saved(root(QStringLiteral("epub/1/images/") + imageFiles(1).first()));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), "pic");
+    const QString markdown = chapterText(1, 1);
+    for (const char* kept : { "(%2e%2e/%2e%2e/%2e%2e/x.png)", "(..%2Fpic.png)", "(sub%2Fq.png)" }) {
+        EXPECT_TRUE(markdown.contains(QString::fromLatin1(kept))) << kept << "\n" << qPrintable(markdown);
+    }
+}

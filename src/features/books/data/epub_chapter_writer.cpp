@@ -3,7 +3,6 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
-#include "core/text/encoding.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
 #include "features/books/data/html_to_markdown_converter.h"
@@ -41,19 +40,15 @@ bool chapterIsRemoteSource(const QString& src)
         || lower.startsWith(QLatin1String("https://"));
 }
 
-// The image entry a chapter's src names: the src joined to the chapter's folder and cleaned of "."
-// and "..", then the usual candidates without and with that folder.
-std::optional<QString> chapterFindImage(const EpubArchive& archive, const QString& chapterFolder, const QString& path)
+// The image entry a chapter's src names: the src resolved against the chapter's folder, then the
+// usual candidates.
+std::optional<QString> chapterFindImage(const EpubArchive& archive, const QString& chapterFolder, const QString& src)
 {
-    const QString joined
-        = EpubPackage::normalizeZipSegment(chapterFolder.isEmpty() ? path : chapterFolder + QLatin1Char('/') + path);
-    if (archive.contains(joined)) {
-        return joined;
-    }
-    if (auto entry = EpubPackage::resolveFilePath(archive, QString(), path)) {
+    if (std::optional<QString> entry = EpubPackage::resolveHref(chapterFolder, src);
+        entry && archive.contains(*entry)) {
         return entry;
     }
-    return EpubPackage::resolveFilePath(archive, chapterFolder, path);
+    return EpubPackage::resolveFilePath(archive, chapterFolder, src);
 }
 
 // Saves the images a chapter shows and points their src at the copies. False after a failure, which
@@ -72,14 +67,13 @@ bool chapterSaveImages(HtmlDocument& document, EpubArchive& archive, const QStri
             if (path.isEmpty()) {
                 continue;
             }
-            const QString decoded = text::percentDecode(path).value_or(path);
-            const std::optional<QString> entry = chapterFindImage(archive, folder, decoded);
+            const std::optional<QString> entry = chapterFindImage(archive, folder, path);
             if (!entry) {
                 continue;
             }
             // Straight from the archive to the file: a picture never sits whole in memory.
             const QString saved = LocalChapterFileService::chapterImagePathIn(
-                epubFolder, materialId, LocalEpubParser::uniqueImageName(decoded));
+                epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
             archive.extractTo(*entry, saved);
             image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
         }
@@ -194,7 +188,7 @@ void EpubChapterWriter::finish(Prepared& prepared)
     const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *prepared.entry, _pageEntries);
     if (prepared.unreadable) {
         qCWarning(lcEpubChapters) << "chapter left out: its text is in no encoding that can be read";
-        unreadable.append(tocTitle.value_or(EpubPackage::cutAt(prepared.page.href, QLatin1Char('#'))));
+        unreadable.append(tocTitle.value_or(EpubPackage::hrefPath(prepared.page.href).value_or(prepared.page.href)));
         return;
     }
     const int position = int(chapters.size()) + 1;

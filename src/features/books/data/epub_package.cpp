@@ -64,11 +64,38 @@ qsizetype packageUnitBytes(QStringConverter::Encoding encoding)
 
 void packageAddTocEntry(EpubToc& toc, const QString& folder, const QString& href, const QString& label)
 {
-    const QString key = EpubPackage::tocPath(folder, href);
+    const std::optional<QString> key = EpubPackage::resolveHref(folder, href);
     const QString value = text::trim(EpubPackage::decodeEntities(label));
-    if (!key.isEmpty() && !value.isEmpty()) {
-        toc.add(key, value);
+    if (key && !value.isEmpty()) {
+        toc.add(*key, value);
     }
+}
+
+// A decoded path (hrefPath) joined to `folder` unless it starts at the root, cleaned of "." and "..";
+// none for no path ("#part2" names no file), when a ".." climbs above the root or nothing is left.
+std::optional<QString> packageJoin(const QString& folder, const QString& path)
+{
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    QStringList kept;
+    const auto take = [&kept](const QString& names) {
+        for (const QString& name : names.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            if (name == QLatin1String("..")) {
+                if (kept.isEmpty()) {
+                    return false;
+                }
+                kept.removeLast();
+            } else if (name != QLatin1String(".")) {
+                kept.append(name);
+            }
+        }
+        return true;
+    };
+    if ((!path.startsWith(QLatin1Char('/')) && !take(folder)) || !take(path) || kept.isEmpty()) {
+        return std::nullopt;
+    }
+    return kept.join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -255,65 +282,59 @@ EpubToc EpubPackage::parseNavToc(const QString& nav, const QString& folder)
     return toc;
 }
 
-QString EpubPackage::normalizePath(const QString& path)
+std::optional<QString> EpubPackage::hrefPath(const QString& href)
 {
-    const QString cut = cutAt(path, QLatin1Char('#'));
-    QString decoded = text::percentDecode(cut).value_or(cut);
-    decoded.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return decoded;
-}
-
-QString EpubPackage::pathBasename(const QString& path)
-{
-    return packageLastSegment(normalizePath(path));
-}
-
-QString EpubPackage::normalizeZipSegment(const QString& path)
-{
-    QStringList kept;
-    for (const QString& segment : path.split(QLatin1Char('/'))) {
-        if (segment.isEmpty() || segment == QLatin1String(".")) {
-            continue;
-        }
-        if (segment == QLatin1String("..")) {
-            if (!kept.isEmpty()) {
-                kept.removeLast();
-            }
-            continue;
-        }
-        kept.append(segment);
+    QString path = cutAt(href, QLatin1Char('#'));
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.contains(QLatin1Char('%'))) {
+        return path;
     }
-    return kept.join(QLatin1Char('/'));
+    // Name by name: an escaped "/" must not become a folder, and one name's stray "%" leaves the
+    // others decoded.
+    QStringList names = path.split(QLatin1Char('/'));
+    for (QString& name : names) {
+        std::optional<QString> decoded = text::percentDecode(name);
+        if (!decoded) {
+            continue;
+        }
+        if (decoded->contains(QLatin1Char('/'))) {
+            return std::nullopt;
+        }
+        name = *std::move(decoded);
+    }
+    return names.join(QLatin1Char('/'));
+}
+
+std::optional<QString> EpubPackage::resolveHref(const QString& folder, const QString& href)
+{
+    const std::optional<QString> path = hrefPath(href);
+    return path ? packageJoin(folder, *path) : std::nullopt;
 }
 
 std::optional<QString> EpubPackage::resolveFilePath(
     const EpubArchive& archive, const QString& base, const QString& href)
 {
-    const QString path = cutAt(href, QLatin1Char('#'));
-    QStringList candidates { path };
+    QStringList folders { QString() };
     if (!base.isEmpty()) {
-        candidates.append(base + QLatin1Char('/') + path);
+        folders.append(base);
     }
-    candidates.append(QStringLiteral("OEBPS/") + path);
-    candidates.append(QStringLiteral("OEBPS/text/") + path);
-    candidates.append(QStringLiteral("Text/") + path);
-    for (const QString& candidate : candidates) {
+    folders << QStringLiteral("OEBPS") << QStringLiteral("OEBPS/text") << QStringLiteral("Text");
+    if (const std::optional<QString> path = hrefPath(href)) {
+        for (const QString& folder : folders) {
+            if (std::optional<QString> candidate = packageJoin(folder, *path);
+                candidate && archive.contains(*candidate)) {
+                return candidate;
+            }
+        }
+    }
+    const QString written = cutAt(href, QLatin1Char('#'));
+    for (const QString& folder : folders) {
+        QString candidate = folder.isEmpty() ? written : folder + QLatin1Char('/') + written;
         if (archive.contains(candidate)) {
             return candidate;
         }
     }
     return std::nullopt;
-}
-
-QString EpubPackage::tocPath(const QString& folder, const QString& href)
-{
-    const QString path = normalizePath(href);
-    if (path.isEmpty()) {
-        return {};
-    }
-    // An href from the root of the book is no relative reference.
-    return normalizeZipSegment(
-        folder.isEmpty() || path.startsWith(QLatin1Char('/')) ? path : folder + QLatin1Char('/') + path);
 }
 
 std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& entry, const QSet<QString>& pages)

@@ -94,18 +94,25 @@ public:
     // cannot be read throws.
     static EpubToc extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf);
     // The entries of an NCX or a navigation document stored in `folder`: each entry's path resolved
-    // against that folder (tocPath) with its label.
+    // against that folder (resolveHref) with its label.
     static EpubToc parseNcxToc(const QString& ncx, const QString& folder = {});
     static EpubToc parseNavToc(const QString& nav, const QString& folder = {});
-    // Where a table-of-contents href in `folder` points: cut at "#", percent-decoded, joined to the
-    // folder and cleaned of "." and ".."; "" for an href that names no file ("#part2").
-    static QString tocPath(const QString& folder, const QString& href);
 
-    static QString normalizePath(const QString& path);
-    static QString pathBasename(const QString& path);
-    static QString normalizeZipSegment(const QString& path);
-    // The first of the candidate names that the archive holds: the path, base/path, "OEBPS/" path,
-    // "OEBPS/text/" path, "Text/" path (the path cut at "#" and otherwise taken as it is).
+    // The path an href of the book names (hrefs are URLs: "c%20d.xhtml" names "c d.xhtml"): cut at
+    // "#", "\" read as "/", and each name between the "/" percent-decoded once as UTF-8 (a name in
+    // which a "%" starts no escape, or whose bytes are no UTF-8, is kept as written). None when a
+    // name decodes to one holding a "/": no file of the book can have it, and read as a folder it
+    // would name another file.
+    static std::optional<QString> hrefPath(const QString& href);
+    // Where an href written in `folder` (a folder of the archive, "" at its root) points: its
+    // hrefPath joined to the folder (not when it starts at the root with "/") and cleaned of "."
+    // and "..", decoded ones included. None when it names no file inside the book: a ".." above the
+    // root, a name holding a "/", or nothing left ("#part2").
+    static std::optional<QString> resolveHref(const QString& folder, const QString& href);
+    // The first of the candidate names that the archive holds: the href resolved from the root, from
+    // `base`, from "OEBPS", "OEBPS/text" and "Text" (resolveHref); then, for a book that wrote a name
+    // as it is ("100%20.xhtml" for the file of that name), the same candidates with the href cut at
+    // "#" and otherwise taken as written.
     static std::optional<QString> resolveFilePath(const EpubArchive& archive, const QString& base, const QString& href);
     // The title of the page stored at `entry`: the table's entry for that path. A table written with
     // wrong folders names paths that no page of the book has (`pages` holds the pages' entries): the

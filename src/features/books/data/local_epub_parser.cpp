@@ -200,7 +200,8 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             pages.clear();
             for (const auto& [id, item] : manifest.entries()) {
                 if (epubIsHtmlHref(item.href)) {
-                    pages.push_back({ item.href, EpubPackage::baseNameWithoutExtension(item.href) });
+                    pages.push_back({ item.href,
+                        EpubPackage::baseNameWithoutExtension(EpubPackage::hrefPath(item.href).value_or(item.href)) });
                 }
             }
             writer->writeAll(pages, progress);
