@@ -2,6 +2,7 @@
 // 重试 / 不保存退出 / 取消), an end that asks nobody keeps the text in the recovery folder (a locked
 // note's under its own key), and the next run offers it back when the note opens. Real files under a
 // temporary storage root; the note's file is made unwritable by a folder in its place.
+#include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
 #include "core/storage/storage_providers.h"
@@ -41,9 +42,10 @@ const QString kTyped = QStringLiteral("# Title\nBefore Unsaved at quit.");
 // One run of the program over a storage root that outlives it (the next start is a new run).
 class CloseRun {
 public:
-    explicit CloseRun(const TemporaryStorage& storage)
+    explicit CloseRun(const TemporaryStorage& storage, QSize size = QSize(1280, 720))
         : harness(
-            { storage.override(), clockProvider.overrideWithValue(clock), fixedSession(SessionSnapshot::local()) })
+            { storage.override(), clockProvider.overrideWithValue(clock), fixedSession(SessionSnapshot::local()) },
+            size)
     {
     }
     ~CloseRun()
@@ -86,6 +88,8 @@ public:
         auto* output = harness.app().findChild<QWidget*>(QStringLiteral("routerOutput"));
         view = new NotesEditorView(&container(), nullptr, output);
         view->show();
+        // Beneath the page on screen: only its questions are looked at.
+        view->lower();
         view->setNote(kNote, std::nullopt);
         session = view->session();
         ASSERT_TRUE(waitUntil([this] { return !session->isLoading(); }));
@@ -136,6 +140,26 @@ public:
             }
         }
         FAIL() << "no button " << label.toStdString();
+    }
+    // Every button of the question shows whole inside the window.
+    bool dialogFits()
+    {
+        const QRect window = harness.app().window()->rect();
+        for (QPushButton* button : dialog()->findChildren<QPushButton*>()) {
+            const QRect shown(button->mapTo(harness.app().window(), QPoint(0, 0)), button->size());
+            if (!window.contains(shown) || button->width() < button->sizeHint().width()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void saveShot(const QString& name)
+    {
+        const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            harness.settle();
+            harness.app().window()->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name);
+        }
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
@@ -342,6 +366,41 @@ TEST_F(NotesBeforeCloseTest, SwitchingAwayFromANoteThatCannotBeWrittenWarns)
     }));
     EXPECT_TRUE(notesHoldUnwrittenText(run.container())) << "its text still counts at the close";
     QDir(run.notePath()).removeRecursively();
+}
+
+TEST_F(NotesBeforeCloseTest, BothQuestionsShowWholeOnTheDesktopAndOnAPhone)
+{
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        const QString suffix = QStringLiteral("-%1x%2.png").arg(size.width()).arg(size.height());
+        {
+            CloseRun run(storage, size);
+            run.harness.router().go("/notes");
+            run.harness.settle();
+            run.writeNote(QStringLiteral("# Title\nBefore"));
+            run.openSession();
+            run.breakNote();
+            run.typeAndFail(kTyped);
+            EXPECT_FALSE(run.close());
+            ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
+            EXPECT_TRUE(run.dialogFits());
+            run.saveShot(QStringLiteral("close-question") + suffix);
+            run.answer(notes_before_close::kCancel);
+            ASSERT_TRUE(waitUntil([&] { return run.dialog() == nullptr; }));
+            platform::markEndingWithoutAsking();
+            EXPECT_TRUE(run.close());
+        }
+        qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+        mendAfterTheRun(QStringLiteral("# Title\nBefore"));
+        CloseRun next(storage, size);
+        next.harness.router().go("/notes");
+        next.harness.settle();
+        next.openView();
+        ASSERT_TRUE(waitUntil([&] { return next.dialog() != nullptr; }));
+        EXPECT_TRUE(next.dialogFits());
+        next.saveShot(QStringLiteral("recovery-offer") + suffix);
+        next.answer(QStringLiteral("丢弃"));
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(next.recoveryPath()); }));
+    }
 }
 
 } // namespace
