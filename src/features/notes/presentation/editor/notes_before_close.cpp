@@ -172,7 +172,9 @@ QCoro::Task<bool> notesReadyToClose(QPointer<ProviderContainer> container, QPoin
     }
     while (gate->hasFailedSaves() || (!settled && notesHoldUnwrittenText(*container))) {
         if (!overlays) {
-            co_return false;
+            // Nobody can be asked: the texts wait in the recovery folder, and the window closes.
+            rescueUnwrittenNotes(*container);
+            co_return true;
         }
         auto asking = closeAsk(*overlays, closeFailedTitles(*gate));
         const CloseChoice choice = co_await std::move(asking);

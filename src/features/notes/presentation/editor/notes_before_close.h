@@ -33,7 +33,8 @@ bool notesHoldUnwrittenText(ProviderContainer& container);
 
 // Has every open editor write what it holds; then, while a note's text could not be written, asks
 // on `overlays` ("保存失败": 重试 / 不保存退出 / 取消). True when the window may close: everything was
-// written, or the learner chose to quit without it; false for 取消 (or when the run went away).
+// written, or the learner chose to quit without it (without `overlays` nobody can be asked, and the
+// texts go to the recovery folder first); false for 取消.
 QCoro::Task<bool> notesReadyToClose(QPointer<ProviderContainer> container, QPointer<OverlayHost> overlays);
 
 // Tries every failed save again: the open editors' and the texts kept after a switch. True when no
