@@ -13,11 +13,16 @@
 #include "core/navigation/app_scope.h"
 #include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
+#include "features/notes/presentation/editor/notes_before_close.h"
+#include "platform/ending_without_asking.h"
 #include "shared/widgets/offline_banner.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QSessionManager>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -67,6 +72,15 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
 
     StartupSignal::watch(*this);
 
+    // The desktop session ends: nobody will answer a question, so what the notes could not write
+    // waits in the recovery folder, and the closes that follow ask nothing.
+    connect(qGuiApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager&) {
+        platform::markEndingWithoutAsking();
+        keepUnwrittenNotes();
+    });
+    // Ended from elsewhere while the view still lives.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &VellumixApp::keepUnwrittenNotes);
+
     for (const QKeySequence& keys : { QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back) }) {
         auto* back = new QShortcut(keys, this);
         back->setContext(Qt::WindowShortcut);
@@ -104,13 +118,63 @@ void VellumixApp::showEvent(QShowEvent* event)
 
 bool VellumixApp::eventFilter(QObject* watched, QEvent* event)
 {
-    // Closing the window is a way of leaving the shown page: a page that must save first refuses,
-    // runs its leave routine, and the window stays open.
-    if (watched == _watchedWindow && event->type() == QEvent::Close && !LeaveGuards::of(*_router).leaveAllowed()) {
+    if (watched == _watchedWindow && event->type() == QEvent::Close && !closeAllowed()) {
         event->ignore();
         return true;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+bool VellumixApp::closeAllowed()
+{
+    const bool unanswered = platform::isEndingWithoutAsking();
+    if (unanswered) {
+        keepUnwrittenNotes();
+    }
+    // Closing the window is a way of leaving the shown page: a page that must save first refuses,
+    // runs its leave routine, and the window stays open.
+    if (!LeaveGuards::of(*_router).leaveAllowed()) {
+        return false;
+    }
+    if (_closeConfirmed || unanswered) {
+        return true;
+    }
+    // A second close while the notes are written, or while their question shows, changes nothing.
+    if (_closingAfterNotes) {
+        return false;
+    }
+    if (!notesHoldUnwrittenText(_container)) {
+        return true;
+    }
+    closeOnceNotesAreWritten();
+    return false;
+}
+
+QCoro::Task<> VellumixApp::closeOnceNotesAreWritten()
+{
+    const QPointer<VellumixApp> self = this;
+    _closingAfterNotes = true;
+    auto settling = notesReadyToClose(QPointer<ProviderContainer>(&_container), _overlays);
+    const bool ready = co_await std::move(settling);
+    if (!self) {
+        co_return;
+    }
+    _closingAfterNotes = false;
+    const QPointer<QWidget> window = _watchedWindow;
+    if (!ready || !window) {
+        co_return;
+    }
+    _closeConfirmed = true;
+    // Closing may end the run and this view with it.
+    window->close();
+    if (self) {
+        _closeConfirmed = false;
+    }
+}
+
+void VellumixApp::keepUnwrittenNotes()
+{
+    rescueUnwrittenNotes(_container);
 }
 
 VellumixApp::~VellumixApp()

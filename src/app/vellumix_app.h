@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <memory>
 
@@ -53,6 +55,12 @@ protected:
 private:
     // The desktop's system back (Alt+Left, the back key, the mouse's back button).
     void systemBack();
+    // Whether a close of the window may go through now; false when a page refused (it runs its own
+    // routine) or the notes must be written (or asked about) first, which closes it afterwards.
+    bool closeAllowed();
+    QCoro::Task<> closeOnceNotesAreWritten();
+    // An end nobody answers: the notes' unwritten texts go to the recovery folder.
+    void keepUnwrittenNotes();
 
     ProviderContainer& _container;
     std::shared_ptr<AppRouter> _router;
@@ -62,6 +70,10 @@ private:
     QPointer<LoginExpiredPrompt> _loginPrompt;
     QPointer<StartupUpdateCheck> _startupUpdateCheck;
     QPointer<QWidget> _watchedWindow;
+    // The notes are being written (or asked about) before the window closes.
+    bool _closingAfterNotes = false;
+    // The close that routine makes once the notes let it.
+    bool _closeConfirmed = false;
 };
 
 } // namespace kestrine

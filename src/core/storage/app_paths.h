@@ -40,6 +40,8 @@ public:
     QCoro::Task<QString> books() { return ensure(QStringLiteral("books")); }
     QCoro::Task<QString> downloads() { return ensure(QStringLiteral("downloads")); }
     QCoro::Task<QString> db() { return ensure(QStringLiteral("db")); }
+    // Texts the program could not write before it ended, kept apart from the files they belong to.
+    QCoro::Task<QString> recovery() { return ensure(QStringLiteral("recovery")); }
 
     // A name that came from outside (a note id, an asset key, an archive entry, a download): true
     // when it is one plain file name on every platform we ship to, so joining it to a folder stays

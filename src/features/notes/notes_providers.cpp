@@ -46,6 +46,12 @@ QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref)
     co_return co_await std::move(creating);
 }
 
+QCoro::Task<NoteRecoveryStore> buildNoteRecoveryStore(Ref& ref)
+{
+    auto creating = NoteRecoveryStore::create(ref.watch(appPathsProvider));
+    co_return co_await std::move(creating);
+}
+
 QCoro::Task<std::vector<LocalNoteMeta>> buildLocalNotes(Ref& ref)
 {
     auto creating = LocalNoteFileStore::create(ref.watch(appPathsProvider));

@@ -13,6 +13,7 @@
 #include "features/notes/data/library_remote_service.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/data/note_recovery_store.h"
 #include "features/notes/data/note_unlock_registry.h"
 #include "features/notes/data/note_write_gate.h"
 #include "features/notes/data/wechat_share_service.h"
@@ -104,6 +105,11 @@ inline const FutureProviderFamily<QString, std::optional<qint64>> lookupArticleI
 // when another learner signs in or out, or the session expires.
 std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref);
 inline const Provider<std::shared_ptr<NoteUnlockRegistry>> noteUnlockRegistryProvider(buildNoteUnlockRegistry);
+
+// The recovery folder, where what could not be written before the program ended waits for the next
+// run; made once.
+QCoro::Task<NoteRecoveryStore> buildNoteRecoveryStore(Ref& ref);
+inline const FutureProvider<NoteRecoveryStore> noteRecoveryStoreProvider(buildNoteRecoveryStore);
 
 // The order of the writes of each note file, and the revisions that outside writes raise; its
 // writers enter the run's restore pause.

@@ -1,5 +1,6 @@
 #include "features/notes/data/note_write_gate.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <vector>
@@ -236,6 +237,30 @@ QCoro::Task<> NoteWriteGate::runOutside(QString noteId, Writer writer, bool remo
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+std::vector<std::pair<QString, NoteUnsavedText>> NoteWriteGate::unwrittenTexts() const
+{
+    std::vector<std::pair<QString, NoteUnsavedText>> texts;
+    for (auto it = _unsaved.cbegin(); it != _unsaved.cend(); ++it) {
+        texts.emplace_back(it.key(), it.value());
+    }
+    for (const QPointer<NoteWriteHolder>& holder : _holders) {
+        if (!holder) {
+            continue;
+        }
+        const QString noteId = holder->heldNoteId();
+        if (std::optional<NoteUnsavedText> text = holder->unwrittenText(); text && !noteId.isEmpty()) {
+            texts.emplace_back(noteId, std::move(*text));
+        }
+    }
+    return texts;
+}
+
+bool NoteWriteGate::hasFailedSaves() const
+{
+    const auto texts = unwrittenTexts();
+    return std::any_of(texts.begin(), texts.end(), [](const auto& entry) { return !entry.second.error.isEmpty(); });
 }
 
 void NoteWriteGate::announceGone(const QString& noteId)

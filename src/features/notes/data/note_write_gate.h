@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestrine {
 
@@ -55,6 +57,11 @@ public:
     virtual QCoro::Task<> endOutsideWrite(QString noteId, std::optional<NoteKey> key) = 0;
     // The file of `noteId` was removed: the editor closes the note without saving anything.
     virtual void noteRemoved(const QString& noteId) = 0;
+    // What the editor holds that its file does not (a save still to come, or one that failed; a
+    // failed one carries its sentence in `error`); none when the file holds everything.
+    virtual std::optional<NoteUnsavedText> unwrittenText() const { return std::nullopt; }
+    // Writes what the editor holds now, and ends when that save has ended.
+    virtual QCoro::Task<> writeNow() { co_return; }
 };
 
 // Orders the writes of one note file. Every writer takes the note's lane, and takes it under a pass
@@ -152,6 +159,13 @@ public:
     void keepUnsaved(const QString& noteId, NoteUnsavedText unsaved) { _unsaved.insert(noteId, std::move(unsaved)); }
     std::optional<NoteUnsavedText> takeUnsaved(const QString& noteId);
     bool hasUnsaved(const QString& noteId) const { return _unsaved.contains(noteId); }
+    // Every text that is not in its note file: those kept after failed saves, then those the open
+    // editors hold (pending saves included).
+    std::vector<std::pair<QString, NoteUnsavedText>> unwrittenTexts() const;
+    // Whether a save failed and its text is still written nowhere (kept here, or held by an editor).
+    bool hasFailedSaves() const;
+    // The open editors, for whoever must have them write now (a close of the window).
+    QList<QPointer<NoteWriteHolder>> holders() const { return _holders; }
 
 Q_SIGNALS:
     void revised(const QString& noteId);

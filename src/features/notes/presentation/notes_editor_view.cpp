@@ -6,12 +6,14 @@
 #include "core/design_system/widgets/button_variant.h"
 #include "core/providers/providers.h"
 #include "features/notes/domain/note_markdown_dialect.h"
+#include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/editor/note_editor_style.h"
 #include "features/notes/presentation/editor/note_locked_overlay.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 #include "features/notes/presentation/widgets/note_preview_view.h"
+#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
@@ -39,6 +41,13 @@ const QString kEditorSignInToSync = QStringLiteral("登录后即可将笔记同�
 const QString kEditorQueued = QStringLiteral("已加入同步队列");
 const QString kEditorDecryptFailed = QStringLiteral("解密失败：");
 const QString kEditorSaveFailed = QStringLiteral("保存失败：");
+const QString kEditorLeftUnwritten
+    = QStringLiteral("刚才那篇笔记的修改没能写入文件，已暂时保留；再次打开它时会重新保存，退出程序前请先处理");
+const QString kEditorRecoveredTitle = QStringLiteral("恢复未保存的修改");
+const QString kEditorRecoveredMessage
+    = QStringLiteral("上次程序结束时，这篇笔记有修改没能写入文件，已暂存在恢复文件里。要把这些修改恢复到笔记中吗？");
+const QString kEditorRecoveredDiscard = QStringLiteral("丢弃");
+const QString kEditorRecoveredRestore = QStringLiteral("恢复");
 
 constexpr double kEditorMinFont = 12;
 constexpr double kEditorMaxFont = 24;
@@ -112,6 +121,9 @@ NotesEditorView::NotesEditorView(
     connect(_session, &NoteEditorSession::stateChanged, this, &NotesEditorView::refresh);
     connect(_session, &NoteEditorSession::contentReplaced, this, &NotesEditorView::onContentReplaced);
     connect(_session, &NoteEditorSession::contentAdopted, this, &NotesEditorView::onContentAdopted);
+    connect(_session, &NoteEditorSession::recoveredTextFound, this, [this] { offerRecovered(); });
+    connect(_session, &NoteEditorSession::leftUnwritten, this,
+        [this] { notes_messages::showWarning(this, kEditorLeftUnwritten); });
     connect(_session, &NoteEditorSession::stateChanged, failureText,
         [this, failureText] { failureText->setText(kEditorLoadFailed + _session->loadError().value_or(QString())); });
     refresh();
@@ -369,6 +381,29 @@ QCoro::Task<> NotesEditorView::handleDecrypt()
     const std::optional<QString> failure = co_await std::move(unlocking);
     if (self && failure) {
         self->showMessage(kEditorDecryptFailed + *failure, 4000);
+    }
+}
+
+QCoro::Task<> NotesEditorView::offerRecovered()
+{
+    const QPointer<NotesEditorView> self = this;
+    OverlayHost* host = OverlayHost::of(this);
+    if (!host || !_session->hasRecoveredText()) {
+        co_return;
+    }
+    const QString noteId = _session->noteId();
+    // Dismissed without an answer, the text stays in its file and is offered at the next opening.
+    auto asking = showAlertDialog(*host, kEditorRecoveredTitle, kEditorRecoveredMessage,
+        { AlertAction { kEditorRecoveredDiscard, ButtonVariant::Text, false },
+            AlertAction { kEditorRecoveredRestore, ButtonVariant::Filled, true } });
+    const std::optional<bool> restore = resultAs<bool>(co_await std::move(asking));
+    if (!self || !restore) {
+        co_return;
+    }
+    if (*restore) {
+        _session->acceptRecovered(noteId);
+    } else {
+        _session->discardRecovered(noteId);
     }
 }
 

@@ -114,6 +114,8 @@ private:
     void showMessage(const QString& text, int durationMs);
     QCoro::Task<> onManualSyncToCloud();
     QCoro::Task<> handleDecrypt();
+    // Asks whether a text the last run could not write goes back into the note.
+    QCoro::Task<> offerRecovered();
     QCoro::Task<QString> previewSelectedText();
 
     QPointer<ProviderContainer> _container;

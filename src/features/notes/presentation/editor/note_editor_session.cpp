@@ -71,6 +71,22 @@ QCoro::Task<std::optional<std::pair<QString, NoteKey>>> noteSessionOpenFromRegis
     co_return std::nullopt;
 }
 
+// Removes the note's recovery file; a failure only costs a question at the next open.
+QCoro::Task<> noteSessionDropRecovery(QPointer<ProviderContainer> container, QString noteId)
+{
+    if (!container) {
+        co_return;
+    }
+    try {
+        auto opening = container->future(noteRecoveryStoreProvider);
+        const NoteRecoveryStore store = co_await std::move(opening);
+        auto removing = store.remove(noteId);
+        co_await std::move(removing);
+    } catch (...) {
+        qCWarning(lcNoteSession).noquote() << "recovery file not removed:" << errorText(std::current_exception());
+    }
+}
+
 } // namespace
 
 NoteEditorSession::NoteEditorSession(ProviderContainer* container, QObject* parent)
@@ -128,9 +144,11 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
         _folderId = folderId;
         return;
     }
-    finishDetached(takeFinish());
+    finishDetached(takeFinish(), this);
     _noteId = noteId;
     _folderId = folderId;
+    _recovered.reset();
+    _recoveryToRemove = false;
     _content.clear();
     _base.clear();
     _locked = false;
@@ -169,20 +187,20 @@ NoteEditorSession::Finish NoteEditorSession::takeFinish()
     return finish;
 }
 
-void NoteEditorSession::finishDetached(Finish finish)
+void NoteEditorSession::finishDetached(Finish finish, QPointer<NoteEditorSession> warn)
 {
     if (!finish.save && !finish.push) {
         return;
     }
-    finishNote(_saveChain, _container, std::move(finish));
+    finishNote(_saveChain, _container, std::move(finish), std::move(warn));
 }
 
-QCoro::Task<> NoteEditorSession::finishNote(
-    std::shared_ptr<KeyedAsyncLock> chain, QPointer<ProviderContainer> container, Finish finish)
+QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chain,
+    QPointer<ProviderContainer> container, Finish finish, QPointer<NoteEditorSession> warn)
 {
     std::optional<QString> written;
     if (finish.save) {
-        auto saving = runSave(chain, container, *finish.save, nullptr);
+        auto saving = runSave(chain, container, *finish.save, warn);
         const NoteSaveOutcome outcome = co_await std::move(saving);
         if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
             // The note is not shown any more; its text waits with the gate for the next open.
@@ -248,6 +266,7 @@ QCoro::Task<> NoteEditorSession::load()
             emit contentReplaced(false);
             takeUpUnsaved();
             emit stateChanged();
+            checkRecovered();
             co_return;
         }
         lane.release();
@@ -315,6 +334,7 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
     emit contentReplaced(preview);
     takeUpUnsaved();
     emit stateChanged();
+    checkRecovered();
 }
 
 void NoteEditorSession::takeUpUnsaved()
@@ -420,6 +440,9 @@ QCoro::Task<NoteSaveOutcome> NoteEditorSession::runSave(std::shared_ptr<KeyedAsy
             container->read(noteWriteGateProvider)
                 ->keepUnsaved(
                     request.noteId, NoteUnsavedText { request.text, request.base, request.encryption, outcome.error });
+            if (session) {
+                emit session->leftUnwritten(request.noteId);
+            }
         }
     }
     co_return outcome;
@@ -429,6 +452,10 @@ void NoteEditorSession::onSaved(const NoteSaveRequest& request, const QString& w
 {
     if (request.noteId != _noteId || _gone) {
         return;
+    }
+    if (_recoveryToRemove) {
+        _recoveryToRemove = false;
+        noteSessionDropRecovery(_container, _noteId);
     }
     if (request.revision == _revision) {
         _base = request.text;
@@ -539,6 +566,7 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
     emit contentReplaced(true);
     takeUpUnsaved();
     emit stateChanged();
+    checkRecovered();
     co_return std::nullopt;
 }
 
@@ -672,6 +700,85 @@ void NoteEditorSession::applyAdopted(
         takeUpUnsaved();
     }
     emit stateChanged();
+}
+
+std::optional<NoteUnsavedText> NoteEditorSession::unwrittenText() const
+{
+    if (_noteId.isEmpty() || _loading || _loadError || _gone || _locked || (!_dirty && !_saveError)) {
+        return std::nullopt;
+    }
+    return NoteUnsavedText { _content, _base, _key, _saveError.value_or(QString()) };
+}
+
+QCoro::Task<> NoteEditorSession::writeNow()
+{
+    auto flushing = flushSave();
+    co_await std::move(flushing);
+}
+
+QCoro::Task<> NoteEditorSession::checkRecovered()
+{
+    const QPointer<NoteEditorSession> self = this;
+    const QPointer<ProviderContainer> container = _container;
+    const QString noteId = _noteId;
+    if (_locked || _gone || _recovered || noteId.isEmpty() || !container) {
+        co_return;
+    }
+    std::optional<NoteRecoveredText> found;
+    try {
+        auto opening = container->future(noteRecoveryStoreProvider);
+        const NoteRecoveryStore store = co_await std::move(opening);
+        auto reading = store.read(noteId);
+        found = co_await std::move(reading);
+    } catch (...) {
+        qCWarning(lcNoteSession).noquote() << "recovery file not read:" << errorText(std::current_exception());
+        co_return;
+    }
+    if (!self || !found || noteId != _noteId || _locked || _gone || _recovered) {
+        co_return;
+    }
+    if (found->encrypted) {
+        const auto text = noteSessionOpenWith(found->text, { _key });
+        const auto base = noteSessionOpenWith(found->base, { _key });
+        if (!text || !base) {
+            // Kept under a key this note no longer has: it stays in its file.
+            qCWarning(lcNoteSession) << "recovered text does not open with the note's key";
+            co_return;
+        }
+        found->text = text->first;
+        found->base = base->first;
+    }
+    if (noteMergeTexts(found->base, found->text, _content) == _content) {
+        // The note holds it already (its last save landed after all).
+        noteSessionDropRecovery(container, noteId);
+        co_return;
+    }
+    _recovered = std::move(found);
+    emit recoveredTextFound();
+}
+
+void NoteEditorSession::acceptRecovered(const QString& noteId)
+{
+    if (!_recovered || _recovered->noteId != noteId || noteId != _noteId || _locked || _gone) {
+        return;
+    }
+    const QString merged = noteMergeTexts(_recovered->base, _recovered->text, _content);
+    _recovered.reset();
+    _recoveryToRemove = true;
+    if (merged != _content) {
+        _content = merged;
+        emit contentAdopted(false);
+    }
+    scheduleSave();
+    emit stateChanged();
+}
+
+void NoteEditorSession::discardRecovered(const QString& noteId)
+{
+    if (_recovered && _recovered->noteId == noteId) {
+        _recovered.reset();
+    }
+    noteSessionDropRecovery(_container, noteId);
 }
 
 void NoteEditorSession::noteRemoved(const QString& noteId)

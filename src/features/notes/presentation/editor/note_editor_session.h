@@ -4,6 +4,7 @@
 #include "core/async/keyed_async_lock.h"
 #include "core/async/load_sequence.h"
 #include "core/storage/restore_pause.h"
+#include "features/notes/data/note_recovery_store.h"
 #include "features/notes/data/note_write_gate.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 
@@ -85,11 +86,22 @@ public:
     // Writes the open note from outside through the note write gate (see `writeNoteFromOutside`).
     QCoro::Task<> applyOutsideWrite(std::function<QCoro::Task<>()> writer);
 
+    // A text of this note that the last run could not write (kept in the recovery folder) waits for
+    // the learner's answer; `recoveredTextFound` announced it.
+    bool hasRecoveredText() const { return _recovered.has_value(); }
+    // Takes it into the note (merged with what the note holds now) and saves; the recovery file goes
+    // once that save is written. Nothing when `noteId` is no longer the open note.
+    void acceptRecovered(const QString& noteId);
+    // Throws it away with its recovery file.
+    void discardRecovered(const QString& noteId);
+
     // ---- the note write gate
     QString heldNoteId() const override;
     QCoro::Task<> beginOutsideWrite(bool flush) override;
     QCoro::Task<> endOutsideWrite(QString noteId, std::optional<NoteKey> key) override;
     void noteRemoved(const QString& noteId) override;
+    std::optional<NoteUnsavedText> unwrittenText() const override;
+    QCoro::Task<> writeNow() override;
 
 Q_SIGNALS:
     void stateChanged();
@@ -101,6 +113,11 @@ Q_SIGNALS:
     void contentAdopted(bool whole);
     // The note is gone: the session shows it no more.
     void noteClosed();
+    // The last run left a text of the open note that it could not write (see `hasRecoveredText`).
+    void recoveredTextFound();
+    // The note left by a switch could not be written: its text waits with the gate until it is
+    // opened again, and is lost if the program ends before.
+    void leftUnwritten(const QString& noteId);
 
 private:
     struct Finish {
@@ -119,6 +136,7 @@ private:
     // Merges a text the gate kept from a failed save into the open, unlocked note.
     void takeUpUnsaved();
     void closeGone();
+    QCoro::Task<> checkRecovered();
     QCoro::Task<> reloadAfterRestore();
     NoteSaveRequest saveRequest() const;
     void onSaveDue();
@@ -127,13 +145,14 @@ private:
     void onSaved(const NoteSaveRequest& request, const QString& written);
     void onSaveFailed(const NoteSaveRequest& request, const QString& error);
     Finish takeFinish();
-    void finishDetached(Finish finish);
+    // `warn`: the session to tell when the note's text cannot be written (none while it is destroyed).
+    void finishDetached(Finish finish, QPointer<NoteEditorSession> warn = nullptr);
     void setState(std::function<void()> change);
 
     static QCoro::Task<NoteSaveOutcome> runSave(std::shared_ptr<KeyedAsyncLock> chain,
         QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session);
-    static QCoro::Task<> finishNote(
-        std::shared_ptr<KeyedAsyncLock> chain, QPointer<ProviderContainer> container, Finish finish);
+    static QCoro::Task<> finishNote(std::shared_ptr<KeyedAsyncLock> chain, QPointer<ProviderContainer> container,
+        Finish finish, QPointer<NoteEditorSession> warn);
     static QCoro::Task<> prepareForRestore(QPointer<NoteEditorSession> session);
 
     QPointer<ProviderContainer> _container;
@@ -161,6 +180,10 @@ private:
     bool _gone = false;
     std::optional<NoteEditorKey> _key;
     QString _pushContent;
+    // The plain text and base the last run left for this note, while the learner has not answered.
+    std::optional<NoteRecoveredText> _recovered;
+    // A recovered text was taken in: its file goes with the next written save.
+    bool _recoveryToRemove = false;
 };
 
 } // namespace kestrine

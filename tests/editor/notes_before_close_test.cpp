@@ -1,0 +1,406 @@
+// Closing the program while a note's text cannot be written: the close asks first ("保存失败":
+// 重试 / 不保存退出 / 取消), an end that asks nobody keeps the text in the recovery folder (a locked
+// note's under its own key), and the next run offers it back when the note opens. Real files under a
+// temporary storage root; the note's file is made unwritable by a folder in its place.
+#include "app/app_router.h"
+#include "app/vellumix_app.h"
+#include "core/async/async_providers.h"
+#include "core/storage/storage_providers.h"
+#include "features/notes/data/note_crypto.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/editor/notes_before_close.h"
+#include "features/notes/presentation/notes_editor_view.h"
+#include "platform/ending_without_asking.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/overlay_host.h"
+
+#include "support/app_harness.h"
+#include "support/fake_clock.h"
+#include "support/test_environment.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNote = QStringLiteral("n");
+const QString kTyped = QStringLiteral("# Title\nBefore Unsaved at quit.");
+
+// One run of the program over a storage root that outlives it (the next start is a new run).
+class CloseRun {
+public:
+    explicit CloseRun(const TemporaryStorage& storage, QSize size = QSize(1280, 720))
+        : harness(
+            { storage.override(), clockProvider.overrideWithValue(clock), fixedSession(SessionSnapshot::local()) },
+            size)
+    {
+    }
+    ~CloseRun()
+    {
+        delete view.data();
+        delete session.data();
+        // The editor's last attempt on the way out ends with the run, before the next one starts.
+        for (int turn = 0; turn < 10; ++turn) {
+            QCoreApplication::processEvents();
+            QThreadPool::globalInstance()->waitForDone();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ProviderContainer& container() { return harness.container(); }
+    QString notesFolder() { return await(container().read(appPathsProvider)->notes()); }
+    QString notePath() { return notesFolder() + QStringLiteral("/n.md"); }
+    QString recoveryPath() { return await(container().read(appPathsProvider)->recovery()) + QStringLiteral("/n.json"); }
+    QString onDisk()
+    {
+        QFile file(notePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
+    }
+    void writeNote(const QString& text) { await(LocalNoteFileStore(notesFolder()).save(kNote, text)); }
+    // No file can be written where a folder stands in its place (root included).
+    void breakNote()
+    {
+        ASSERT_TRUE(QFile::remove(notePath()));
+        ASSERT_TRUE(QDir().mkpath(notePath()));
+    }
+    void mendNote(const QString& text)
+    {
+        ASSERT_TRUE(QDir(notePath()).removeRecursively());
+        writeNote(text);
+    }
+
+    // An editor view of the note inside the window, so its questions show on the window's overlays.
+    void openView()
+    {
+        auto* output = harness.app().findChild<QWidget*>(QStringLiteral("routerOutput"));
+        view = new NotesEditorView(&container(), nullptr, output);
+        view->show();
+        // Beneath the page on screen: only its questions are looked at.
+        view->lower();
+        view->setNote(kNote, std::nullopt);
+        session = view->session();
+        ASSERT_TRUE(waitUntil([this] { return !session->isLoading(); }));
+    }
+    void openSession()
+    {
+        session = new NoteEditorSession(&container());
+        session->open(kNote, std::nullopt);
+        ASSERT_TRUE(waitUntil([this] { return !session->isLoading(); }));
+    }
+    void typeAndFail(const QString& text)
+    {
+        ASSERT_TRUE(session->edit(text));
+        clock->advance(800ms);
+        ASSERT_TRUE(waitUntil([this] { return session->saveError().has_value(); }));
+    }
+
+    // Closes the window as its close button does; true when the close went through.
+    bool close()
+    {
+        QCloseEvent event;
+        QCoreApplication::sendEvent(harness.app().window(), &event);
+        return event.isAccepted();
+    }
+    // The question on screen, if any (a closed one may wait for its deletion).
+    AlertDialog* dialog()
+    {
+        for (AlertDialog* shown : harness.app().overlays()->findChildren<AlertDialog*>()) {
+            if (shown->isVisible()) {
+                return shown;
+            }
+        }
+        return nullptr;
+    }
+    QString dialogText(const char* name)
+    {
+        auto* label = dialog() ? dialog()->findChild<QLabel*>(QString::fromLatin1(name)) : nullptr;
+        return label ? label->text() : QString();
+    }
+    void answer(const QString& label)
+    {
+        AlertDialog* shown = dialog();
+        ASSERT_NE(shown, nullptr);
+        for (QPushButton* button : shown->findChildren<QPushButton*>()) {
+            if (button->text() == label) {
+                button->click();
+                return;
+            }
+        }
+        FAIL() << "no button " << label.toStdString();
+    }
+    // Every button of the question shows whole inside the window.
+    bool dialogFits()
+    {
+        const QRect window = harness.app().window()->rect();
+        for (QPushButton* button : dialog()->findChildren<QPushButton*>()) {
+            const QRect shown(button->mapTo(harness.app().window(), QPoint(0, 0)), button->size());
+            if (!window.contains(shown) || button->width() < button->sizeHint().width()) {
+                return false;
+            }
+        }
+        return true;
+    }
+    void saveShot(const QString& name)
+    {
+        const QByteArray folder = qgetenv("KESTRINE_SHOT_DIR");
+        if (!folder.isEmpty()) {
+            harness.settle();
+            harness.app().window()->grab().save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + name);
+        }
+    }
+
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    AppHarness harness;
+    QPointer<NotesEditorView> view;
+    QPointer<NoteEditorSession> session;
+};
+
+class NotesBeforeCloseTest : public ::testing::Test {
+protected:
+    void TearDown() override { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
+    // The file can be written again, once the run (and its last attempt on the way out) is over.
+    void mendAfterTheRun(const QString& text)
+    {
+        const QString path = storage.documents() + QStringLiteral("/kestrine/notes/n.md");
+        ASSERT_TRUE(QFileInfo(path).isDir()) << path.toStdString();
+        ASSERT_TRUE(QDir(path).removeRecursively());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    TemporaryStorage storage;
+};
+
+TEST_F(NotesBeforeCloseTest, AClosingWindowAsksWhileATextCannotBeWrittenAndEachAnswerDoesWhatItSays)
+{
+    struct Case {
+        const char* name;
+        // The learner's answers, in order; the file is mended before the last 重试 of `mendFirst`.
+        std::vector<QString> answers;
+        bool mendFirst = false;
+        bool closes = false;
+        QString onDiskAfter;
+    };
+    const std::vector<Case> cases {
+        { "取消 stays", { notes_before_close::kCancel }, false, false, QStringLiteral("<folder>") },
+        { "不保存退出 quits without the text", { notes_before_close::kQuitUnsaved }, false, true,
+            QStringLiteral("<folder>") },
+        { "重试 that fails asks again, then 取消", { notes_before_close::kRetry, notes_before_close::kCancel }, false,
+            false, QStringLiteral("<folder>") },
+        { "重试 once the file can be written saves and closes", { notes_before_close::kRetry }, true, true, kTyped },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseRun run(storage);
+        run.writeNote(QStringLiteral("# Title\nBefore"));
+        run.openSession();
+        run.breakNote();
+        run.typeAndFail(kTyped);
+
+        EXPECT_FALSE(run.close()) << "the window stays while the text is written nowhere";
+        ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
+        EXPECT_EQ(run.dialogText("alertTitle"), QStringLiteral("保存失败"));
+        EXPECT_TRUE(run.dialogText("alertMessage").contains(QStringLiteral("「Title」")))
+            << run.dialogText("alertMessage").toStdString();
+        EXPECT_FALSE(run.close()) << "a second close while the question shows changes nothing";
+        if (c.mendFirst) {
+            run.mendNote(QStringLiteral("# Title\nBefore"));
+        }
+        for (const QString& answer : c.answers) {
+            ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
+            run.answer(answer);
+            ASSERT_TRUE(waitUntil([&] { return run.dialog() == nullptr || !run.harness.app().isVisible(); }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        EXPECT_TRUE(waitUntil([&] { return run.harness.app().isVisible() != c.closes; }));
+        EXPECT_EQ(QFileInfo(run.notePath()).isDir() ? QStringLiteral("<folder>") : run.onDisk(), c.onDiskAfter);
+        EXPECT_FALSE(QFile::exists(run.recoveryPath())) << "a close that asked keeps no recovery file";
+        if (!c.closes) {
+            EXPECT_EQ(run.session->content(), kTyped) << "the text stays in the editor";
+        }
+        QDir(run.notePath()).removeRecursively();
+    }
+}
+
+TEST_F(NotesBeforeCloseTest, AClosingWindowWritesPendingSavesFirstAndClosesWithoutAsking)
+{
+    CloseRun run(storage);
+    run.writeNote(QStringLiteral("before"));
+    run.openSession();
+    ASSERT_TRUE(run.session->edit(QStringLiteral("before typed")));
+    EXPECT_FALSE(run.close()) << "held until the pending save is written";
+    EXPECT_TRUE(waitUntil([&] { return !run.harness.app().isVisible(); }));
+    EXPECT_EQ(run.onDisk(), QStringLiteral("before typed"));
+    EXPECT_EQ(run.dialog(), nullptr);
+}
+
+TEST_F(NotesBeforeCloseTest, AnEndThatAsksNobodyKeepsTheTextAndTheNextRunOffersItBack)
+{
+    {
+        CloseRun run(storage);
+        run.writeNote(QStringLiteral("# Title\nBefore"));
+        run.openSession();
+        run.breakNote();
+        run.typeAndFail(kTyped);
+        // What the runner does on SIGTERM: marks the end as unanswered, then closes the window.
+        platform::markEndingWithoutAsking();
+        EXPECT_TRUE(run.close());
+        EXPECT_EQ(run.dialog(), nullptr);
+        ASSERT_TRUE(QFile::exists(run.recoveryPath()));
+        QFile kept(run.recoveryPath());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(kept.readAll()).contains(QStringLiteral("Unsaved at quit.")));
+        EXPECT_FALSE(run.recoveryPath().startsWith(run.notesFolder())) << "kept apart from the notes";
+    }
+    mendAfterTheRun(QStringLiteral("# Title\nBefore"));
+    qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+
+    // The next start: the note opens and the editor asks whether the kept text goes back in.
+    CloseRun next(storage);
+    ASSERT_EQ(next.onDisk(), QStringLiteral("# Title\nBefore"));
+    next.openView();
+    ASSERT_TRUE(waitUntil([&] { return next.dialog() != nullptr; }));
+    EXPECT_EQ(next.dialogText("alertTitle"), QStringLiteral("恢复未保存的修改"));
+    next.answer(QStringLiteral("恢复"));
+    EXPECT_TRUE(waitUntil([&] { return next.session->content() == kTyped; }));
+    next.clock->advance(800ms);
+    EXPECT_TRUE(waitUntil([&] { return next.onDisk() == kTyped; })) << "restored through the editor's save";
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(next.recoveryPath()); }));
+}
+
+TEST_F(NotesBeforeCloseTest, ARecoveredTextIsDroppedWhenDiscardedOrAlreadyInTheNote)
+{
+    struct Case {
+        const char* name;
+        QString noteAtNextStart;
+        bool asked;
+    };
+    const std::vector<Case> cases {
+        { "discarded", QStringLiteral("# Title\nBefore"), true },
+        { "the note holds it already", kTyped, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            CloseRun run(storage);
+            run.writeNote(QStringLiteral("# Title\nBefore"));
+            run.openSession();
+            run.breakNote();
+            run.typeAndFail(kTyped);
+            EXPECT_EQ(rescueUnwrittenNotes(run.container()), 1);
+        }
+        mendAfterTheRun(c.noteAtNextStart);
+        CloseRun next(storage);
+        next.openView();
+        if (c.asked) {
+            ASSERT_TRUE(waitUntil([&] { return next.dialog() != nullptr; }));
+            next.answer(QStringLiteral("丢弃"));
+        }
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(next.recoveryPath()); }));
+        EXPECT_EQ(next.session->content(), c.noteAtNextStart);
+        EXPECT_EQ(next.dialog(), nullptr);
+    }
+}
+
+TEST_F(NotesBeforeCloseTest, ALockedNotesTextIsKeptUnderItsOwnKeyAndOfferedOnceUnlocked)
+{
+    const QString plain = QStringLiteral("# Secret\nhidden words");
+    const QString typed = plain + QStringLiteral(" typed later");
+    QString locked;
+    {
+        CloseRun run(storage);
+        locked = await(run.container().read(noteCryptoProvider)->encrypt(plain, QStringLiteral("pw")));
+        run.writeNote(locked);
+        run.openSession();
+        ASSERT_FALSE(await(run.session->unlock(QStringLiteral("pw"))).has_value());
+        run.breakNote();
+        run.typeAndFail(typed);
+        EXPECT_EQ(rescueUnwrittenNotes(run.container()), 1);
+        QFile kept(run.recoveryPath());
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QByteArray bytes = kept.readAll();
+        EXPECT_FALSE(bytes.contains("hidden")) << "never in clear";
+        EXPECT_FALSE(bytes.contains("typed later"));
+    }
+    mendAfterTheRun(locked);
+    CloseRun next(storage);
+    next.openView();
+    ASSERT_TRUE(next.session->isLocked());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(next.dialog(), nullptr) << "nothing is offered while the note is locked";
+    ASSERT_FALSE(await(next.session->unlock(QStringLiteral("pw"))).has_value());
+    ASSERT_TRUE(waitUntil([&] { return next.dialog() != nullptr; }));
+    next.answer(QStringLiteral("恢复"));
+    EXPECT_TRUE(waitUntil([&] { return next.session->content() == typed; }));
+    next.clock->advance(800ms);
+    ASSERT_TRUE(waitUntil([&] { return !QFile::exists(next.recoveryPath()); }));
+    const QString stored = next.onDisk();
+    EXPECT_TRUE(NoteCrypto::isEncrypted(stored)) << "written back under the lock";
+}
+
+TEST_F(NotesBeforeCloseTest, SwitchingAwayFromANoteThatCannotBeWrittenWarns)
+{
+    CloseRun run(storage);
+    run.writeNote(QStringLiteral("a"));
+    await(LocalNoteFileStore(run.notesFolder()).save(QStringLiteral("other"), QStringLiteral("b")));
+    run.openView();
+    run.breakNote();
+    run.typeAndFail(QStringLiteral("a typed"));
+    run.view->setNote(QStringLiteral("other"), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] {
+        return run.harness.app().overlays()->currentSnackBarText().startsWith(
+            QStringLiteral("刚才那篇笔记的修改没能写入文件"));
+    }));
+    EXPECT_TRUE(notesHoldUnwrittenText(run.container())) << "its text still counts at the close";
+    QDir(run.notePath()).removeRecursively();
+}
+
+TEST_F(NotesBeforeCloseTest, BothQuestionsShowWholeOnTheDesktopAndOnAPhone)
+{
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        const QString suffix = QStringLiteral("-%1x%2.png").arg(size.width()).arg(size.height());
+        {
+            CloseRun run(storage, size);
+            run.harness.router().go("/notes");
+            run.harness.settle();
+            run.writeNote(QStringLiteral("# Title\nBefore"));
+            run.openSession();
+            run.breakNote();
+            run.typeAndFail(kTyped);
+            EXPECT_FALSE(run.close());
+            ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
+            EXPECT_TRUE(run.dialogFits());
+            run.saveShot(QStringLiteral("close-question") + suffix);
+            run.answer(notes_before_close::kCancel);
+            ASSERT_TRUE(waitUntil([&] { return run.dialog() == nullptr; }));
+            platform::markEndingWithoutAsking();
+            EXPECT_TRUE(run.close());
+        }
+        qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+        mendAfterTheRun(QStringLiteral("# Title\nBefore"));
+        CloseRun next(storage, size);
+        next.harness.router().go("/notes");
+        next.harness.settle();
+        next.openView();
+        ASSERT_TRUE(waitUntil([&] { return next.dialog() != nullptr; }));
+        EXPECT_TRUE(next.dialogFits());
+        next.saveShot(QStringLiteral("recovery-offer") + suffix);
+        next.answer(QStringLiteral("丢弃"));
+        ASSERT_TRUE(waitUntil([&] { return !QFile::exists(next.recoveryPath()); }));
+    }
+}
+
+} // namespace
