@@ -10,9 +10,9 @@ namespace {
 
 // The major version the headers describe: another one may lay out what these functions take
 // differently.
-constexpr int kLibraryVersion = 3;
+constexpr int kCryptoLibraryVersion = 3;
 
-bool resolveAll(SharedLibrary& library, OpenSslCrypto& crypto)
+bool resolveCryptoFunctions(SharedLibrary& library, OpenSslCrypto& crypto)
 {
     return library.resolve("EVP_CIPHER_CTX_new", crypto.cipherContextNew)
         && library.resolve("EVP_CIPHER_CTX_free", crypto.cipherContextFree)
@@ -32,7 +32,7 @@ bool resolveAll(SharedLibrary& library, OpenSslCrypto& crypto)
 const OpenSslCrypto* openSslCrypto()
 {
     static const std::optional<OpenSslCrypto> crypto
-        = loadFunctions<OpenSslCrypto>(QStringLiteral("crypto"), kLibraryVersion, resolveAll);
+        = loadFunctions<OpenSslCrypto>(QStringLiteral("crypto"), kCryptoLibraryVersion, resolveCryptoFunctions);
     return crypto ? &*crypto : nullptr;
 }
 

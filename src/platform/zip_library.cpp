@@ -9,9 +9,9 @@ namespace kestrine::platform {
 namespace {
 
 // The major version the header describes.
-constexpr int kLibraryVersion = 4;
+constexpr int kZipLibraryVersion = 4;
 
-bool resolveAll(SharedLibrary& library, ZipLibrary& zip)
+bool resolveZipFunctions(SharedLibrary& library, ZipLibrary& zip)
 {
     return library.resolve("zip_close", zip.zip_close) && library.resolve("zip_discard", zip.zip_discard)
         && library.resolve("zip_error_fini", zip.zip_error_fini)
@@ -42,7 +42,7 @@ bool resolveAll(SharedLibrary& library, ZipLibrary& zip)
 const ZipLibrary* zipLibrary()
 {
     static const std::optional<ZipLibrary> zip
-        = loadFunctions<ZipLibrary>(QStringLiteral("zip"), kLibraryVersion, resolveAll);
+        = loadFunctions<ZipLibrary>(QStringLiteral("zip"), kZipLibraryVersion, resolveZipFunctions);
     return zip ? &*zip : nullptr;
 }
 

@@ -89,7 +89,7 @@ QCoro::Task<bool> closeRetryKept(QPointer<ProviderContainer> container, QString 
         }
         std::function<QCoro::Task<>()> writer
             = [container, noteId, kept, written]() { return closeWriteKept(container, noteId, kept, written); };
-        auto writing = gate->writeFromOutside(noteId, std::move(writer), false);
+        auto writing = gate->writeFromOutside(noteId, std::move(writer), pass);
         co_await std::move(writing);
     } catch (...) {
         kept.error = errorText(std::current_exception());
