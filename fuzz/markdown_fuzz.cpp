@@ -1,9 +1,10 @@
 // The markdown renderer: any text is built into a document and painted, at two widths, with math on
 // as the note preview and community posts have it, whole and a top-level block at a time as the
 // book reader builds it. The first byte picks the options: an image hook answering in each of its
-// ways, pieces composed after the caller's own content, code colours, math off. Formulas go to the
-// typesetter's worker; without the formula engine's library beside this program (none is), each
-// answer is the engine's failure text, which the next input takes in before it starts.
+// ways, pieces composed after the caller's own content, code colours, math off, slices. Formulas go
+// to the typesetter's worker (typeset where the formula engine's library was built beside the
+// library, else answered with the engine's failure text); each input waits for the answers of the
+// one before, so they never pile up.
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/math/math_typesetter.h"
