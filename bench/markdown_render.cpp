@@ -6,8 +6,9 @@
 // quotes against one as deep as the renderer builds (levels past it are built flat, so they should
 // cost little).
 //
-// The note's goal is a ratio to md4c's own reading of the same text into HTML, timed in turns with
-// it, so a slower or busier machine moves both sides: 100 is the 30 ms the goal was before, where
+// The goals are ratios of this thread's processor time (on a machine shared with other work, wall
+// time also counts waits), the note's to md4c's own reading of the same text into HTML, timed in
+// turns with it, so a slower machine moves both sides: 100 is the 30 ms the goal was before, where
 // md4c takes 0.3 ms. The highlighter's goal stays in milliseconds: nothing else in this run does its
 // work, so there is no honest floor to hold it against.
 #include "bench_stats.h"
@@ -103,21 +104,20 @@ double md4cToHtmlMs(const QByteArray& utf8, unsigned flags)
 {
     std::string html;
     html.reserve(size_t(utf8.size()) * 2);
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadCpuMs();
     md_html(
         utf8.constData(), MD_SIZE(utf8.size()),
         [](const MD_CHAR* text, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(text, size); }, &html,
         flags, 0);
-    const double ms = timer.nsecsElapsed() / 1e6;
+    const double ms = threadCpuMs() - start;
     if (html.empty()) {
         std::printf("md4c wrote nothing\n");
     }
     return ms;
 }
 
-// The median builds with layout of two texts, in milliseconds, timed in turns so that a change in
-// the machine's load meets both.
+// The median builds with layout of two texts, in milliseconds of this thread's processor time, timed
+// in turns so that a change in the machine's load meets both.
 std::pair<double, double> medianBuildsInTurns(
     const MarkdownRenderer& renderer, const QString& first, const QString& second, int runs)
 {
@@ -125,9 +125,11 @@ std::pair<double, double> medianBuildsInTurns(
     std::vector<double> secondTimes;
     for (int i = 0; i < runs; ++i) {
         QTextDocument firstDocument;
-        firstTimes.push_back(buildLaidOut(renderer, first, firstDocument));
+        buildLaidOut(renderer, first, firstDocument);
+        firstTimes.push_back(g_cpuMs);
         QTextDocument secondDocument;
-        secondTimes.push_back(buildLaidOut(renderer, second, secondDocument));
+        buildLaidOut(renderer, second, secondDocument);
+        secondTimes.push_back(g_cpuMs);
     }
     return { median(firstTimes), median(secondTimes) };
 }
@@ -258,7 +260,7 @@ int main(int argc, char** argv)
         longList / shortList, longList, shortList);
     std::printf("quotes 8 000 deep / %d deep = %.2f (goal: below 2); %.1f ms against %.1f ms\n", kMarkdownMaxNesting,
         deepQuotes / boundQuotes, deepQuotes, boundQuotes);
-    std::printf("render %lld KB / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms (medians)\n",
-        qlonglong(noteUtf8.size() / 1024), median(runs) / median(floors), median(runs), median(floors));
+    std::printf("render %lld KB / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms, %.1f ms wall\n",
+        qlonglong(noteUtf8.size() / 1024), median(cpu) / median(floors), median(cpu), median(floors), median(runs));
     return 0;
 }

@@ -189,39 +189,43 @@ void MarkdownBuilder::enterItem(const void* detail)
         const bool done = item->task_mark == 'x' || item->task_mark == 'X';
         format.setMarker(done ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
     }
+    // The block joins its list as it is made: joining later costs Qt a format change more.
+    const int joins = list ? listToJoin(*list) : -1;
+    if (joins >= 0) {
+        format.setObjectIndex(joins);
+    }
     if (list && list->markersAsText && !onParentLine) {
         // The later items of a list that began on its parent's line line up with its first marker.
         format.setIndent(list->sharesLine && !list->flat ? listDepth() - 1 : listDepth());
     }
     startBlock(format);
+    if (list && list->markersAsText) {
+        _cursor.insertText(listMarkerText(*list), _spans.last());
+    } else if (list && joins < 0) {
+        list->listObject = _cursor.createList(_formats.list(list->ordered, listDepth() - 1))->objectIndex();
+        list->listItems = 1;
+    }
     if (list) {
-        addToList(*list);
         ++list->items;
     }
     _containers.append({ .kind = Container::Kind::Item, .block = _cursor.block() });
     _reuseBlock = true;
 }
 
-void MarkdownBuilder::addToList(Container& list)
+int MarkdownBuilder::listToJoin(Container& list)
 {
     if (list.markersAsText) {
-        _cursor.insertText(listMarkerText(list), _spans.last());
-        return;
+        return -1;
     }
     auto* shown = list.listObject < 0 ? nullptr : qobject_cast<QTextList*>(_cursor.document()->object(list.listObject));
     if (shown && list.listItems < (list.ordered ? kMarkdownNumbersPerQtList : kMarkdownBulletsPerQtList)) {
-        shown->add(_cursor.block());
         ++list.listItems;
-    } else if (shown && list.ordered) {
-        writeListNumbers(list, *shown);
-        QTextBlockFormat indent;
-        indent.setIndent(listDepth());
-        _cursor.mergeBlockFormat(indent);
-        _cursor.insertText(listMarkerText(list), _spans.last());
-    } else {
-        list.listObject = _cursor.createList(_formats.list(list.ordered, listDepth() - 1))->objectIndex();
-        list.listItems = 1;
+        return list.listObject;
     }
+    if (shown && list.ordered) {
+        writeListNumbers(list, *shown);
+    }
+    return -1;
 }
 
 void MarkdownBuilder::writeListNumbers(Container& list, const QTextList& shown)

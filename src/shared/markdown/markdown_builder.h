@@ -73,8 +73,9 @@ private:
     void popFormat();
     void enterList(bool ordered, unsigned start);
     void enterItem(const void* detail);
-    // Puts the item's block (at the cursor) in the list, or writes its marker.
-    void addToList(Container& list);
+    // The object index of the QTextList the next item of the list joins: -1 when the item starts a
+    // new one or the list writes its markers as text.
+    int listToJoin(Container& list);
     // Writes the numbers of the items a list showed so far as text, and goes on so.
     void writeListNumbers(Container& list, const QTextList& shown);
     // The marker an item of a list that writes its markers takes next ("3. ", "◦ ").
