@@ -251,7 +251,7 @@ int main(int argc, char** argv)
     book.math = false;
     book.highlightCode = false;
     const MarkdownRenderer bookRenderer(book);
-    const auto [shortList, longList] = medianBuildsInTurns(bookRenderer, benchList(2000), benchList(16000), 7);
+    const auto [shortList, longList] = medianBuildsInTurns(bookRenderer, benchList(2000), benchList(16000), 9);
     const auto [boundQuotes, deepQuotes]
         = medianBuildsInTurns(bookRenderer, QStringLiteral("> ").repeated(kMarkdownMaxNesting) + QStringLiteral("deep"),
             QStringLiteral("> ").repeated(8000) + QStringLiteral("deep"), 9);
