@@ -1,6 +1,16 @@
 // How long the markdown renderer takes to turn a 50 KB note (tables, code in three languages, inline
 // and display math) into a laid-out document once its formulas and code colours are cached, and what
 // its parts cost on their own: one formula typeset by MathJax, one 200-line code block highlighted.
+// Then texts from outside that list long or nest deep: a list of 16 000 items against one of 2 000
+// (a linear build gives 8, and Qt's text storage adds a logarithm: about 9), and a nest of 8 000
+// quotes against one as deep as the renderer builds (levels past it are built flat, so they should
+// cost little).
+//
+// The goals are ratios of this thread's processor time (on a machine shared with other work, wall
+// time also counts waits), the note's to md4c's own reading of the same text into HTML, timed in
+// turns with it, so a slower machine moves both sides: 100 is the 30 ms the goal was before, where
+// md4c takes 0.3 ms. The highlighter's goal stays in milliseconds: nothing else in this run does its
+// work, so there is no honest floor to hold it against.
 #include "bench_stats.h"
 #include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_renderer.h"
@@ -14,9 +24,12 @@
 #include <QFile>
 #include <QTextDocument>
 
+#include <md4c-html.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 #include <vector>
 
 using namespace kestrine;
@@ -83,6 +96,51 @@ double buildLaidOut(const MarkdownRenderer& renderer, const QString& note, QText
     document.documentLayout()->documentSize();
     g_cpuMs = threadCpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
+}
+
+// md4c's own reading of the text into HTML, with the renderer's flags; what the renderer cannot go
+// below.
+double md4cToHtmlMs(const QByteArray& utf8, unsigned flags)
+{
+    std::string html;
+    html.reserve(size_t(utf8.size()) * 2);
+    const double start = threadCpuMs();
+    md_html(
+        utf8.constData(), MD_SIZE(utf8.size()),
+        [](const MD_CHAR* text, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(text, size); }, &html,
+        flags, 0);
+    const double ms = threadCpuMs() - start;
+    if (html.empty()) {
+        std::printf("md4c wrote nothing\n");
+    }
+    return ms;
+}
+
+// The median builds with layout of two texts, in milliseconds of this thread's processor time, timed
+// in turns so that a change in the machine's load meets both.
+std::pair<double, double> medianBuildsInTurns(
+    const MarkdownRenderer& renderer, const QString& first, const QString& second, int runs)
+{
+    std::vector<double> firstTimes;
+    std::vector<double> secondTimes;
+    for (int i = 0; i < runs; ++i) {
+        QTextDocument firstDocument;
+        buildLaidOut(renderer, first, firstDocument);
+        firstTimes.push_back(g_cpuMs);
+        QTextDocument secondDocument;
+        buildLaidOut(renderer, second, secondDocument);
+        secondTimes.push_back(g_cpuMs);
+    }
+    return { median(firstTimes), median(secondTimes) };
+}
+
+QString benchList(int items)
+{
+    QString list;
+    for (int i = 0; i < items; ++i) {
+        list += QStringLiteral("- **word %1**: what the word means, in a few words\n").arg(i);
+    }
+    return list;
 }
 
 QString benchCode(int lines)
@@ -166,10 +224,13 @@ int main(int argc, char** argv)
     std::vector<double> runs;
     std::vector<double> builds;
     std::vector<double> cpu;
+    std::vector<double> floors;
+    const QByteArray noteUtf8 = note.toUtf8();
     for (int i = 0; i < 15; ++i) {
         runs.push_back(buildLaidOut(renderer, note, document));
         builds.push_back(g_buildMs);
         cpu.push_back(g_cpuMs);
+        floors.push_back(md4cToHtmlMs(noteUtf8, markdownParserFlags(renderer.options())));
     }
     std::printf("processor time of this thread: median %.1f ms\n", median(cpu));
     std::printf("of which the build with its layout: median %.1f ms\n", median(builds));
@@ -183,7 +244,23 @@ int main(int argc, char** argv)
         }
         std::printf("plain (no math, no colours): median %.1f ms\n", median(plainRuns));
     }
-    std::printf("render %lld KB / median = %.1f ms (goal: under 30 ms)\n", qlonglong(note.toUtf8().size() / 1024),
-        median(runs));
+
+    // Long and deep texts, as a book chapter or a pasted page may hold, with the book reader's
+    // switches.
+    MarkdownOptions book;
+    book.math = false;
+    book.highlightCode = false;
+    const MarkdownRenderer bookRenderer(book);
+    const auto [shortList, longList] = medianBuildsInTurns(bookRenderer, benchList(2000), benchList(16000), 9);
+    const auto [boundQuotes, deepQuotes]
+        = medianBuildsInTurns(bookRenderer, QStringLiteral("> ").repeated(kMarkdownMaxNesting) + QStringLiteral("deep"),
+            QStringLiteral("> ").repeated(8000) + QStringLiteral("deep"), 9);
+
+    std::printf("list 16 000 items / 2 000 items = %.2f (goal: below 10); %.1f ms against %.1f ms\n",
+        longList / shortList, longList, shortList);
+    std::printf("quotes 8 000 deep / %d deep = %.2f (goal: below 2); %.1f ms against %.1f ms\n", kMarkdownMaxNesting,
+        deepQuotes / boundQuotes, deepQuotes, boundQuotes);
+    std::printf("render %lld KB / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms, %.1f ms wall\n",
+        qlonglong(noteUtf8.size() / 1024), median(cpu) / median(floors), median(cpu), median(floors), median(runs));
     return 0;
 }

@@ -1,9 +1,15 @@
-// The markdown renderer: any text is built into a document and painted, at two widths. The first
-// byte picks the options: an image hook answering in each of its ways, pieces composed after the
-// caller's own content, code colours. Formulas stay text: their typesetting runs on a script
-// worker, which these runs never start.
+// The markdown renderer: any text is built into a document and painted, at two widths, with math on
+// as the note preview and community posts have it, whole and a top-level block at a time as the
+// book reader builds it. The first byte picks the options: an image hook answering in each of its
+// ways, pieces composed after the caller's own content, code colours, math off, slices. Formulas go
+// to the typesetter's worker (typeset where the formula engine's library was built beside the
+// library, else answered with the engine's failure text); each input waits for the answers of the
+// one before, so they never pile up.
 #include "shared/markdown/markdown_renderer.h"
+#include "shared/markdown/markdown_sliced_render.h"
+#include "shared/markdown/math/math_typesetter.h"
 
+#include <QEventLoop>
 #include <QImage>
 #include <QPainter>
 #include <QTextCursor>
@@ -43,6 +49,17 @@ void paint(QTextDocument& document, int width)
     document.drawContents(&painter, QRectF(0, 0, width, height));
 }
 
+// The answers of the last input's formulas, so they never pile up.
+void takeFormulaAnswers()
+{
+    MathTypesetter& typesetter = MathTypesetter::instance();
+    if (typesetter.isBusy()) {
+        QEventLoop loop;
+        QObject::connect(&typesetter, &MathTypesetter::idle, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -50,10 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0) {
         return 0;
     }
+    takeFormulaAnswers();
     const uint8_t flags = data[0];
     const QString markdown = QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     MarkdownOptions options;
-    options.math = false;
+    options.math = (flags & 8) == 0;
     options.highlightCode = (flags & 4) != 0;
     if (flags & 1) {
         options.images = fuzzImage;
@@ -67,6 +85,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         cursor.insertFrame(QTextFrameFormat());
         renderer.render(cursor, markdown);
         renderer.render(cursor, markdown);
+    } else if (flags & 16) {
+        // A top-level block at a time, which must give the document one build gives.
+        MarkdownSlicedRender sliced(options, markdown);
+        sliced.begin(document);
+        while (sliced.renderNext(1)) { }
+        QTextDocument whole;
+        renderer.renderDocument(whole, markdown);
+        if (whole.toHtml() != document.toHtml()) {
+            __builtin_trap();
+        }
     } else {
         renderer.renderDocument(document, markdown);
     }

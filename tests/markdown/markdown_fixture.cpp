@@ -5,6 +5,8 @@
 #include "support/test_environment.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,16 @@ void renderSettled(const MarkdownRenderer& renderer, QTextDocument& document, co
             return;
         }
     }
+}
+
+void paintDocument(QTextDocument& document, int width)
+{
+    document.setTextWidth(width);
+    const int height = int(qBound(1.0, document.size().height(), 4000.0));
+    QImage page(width, height, QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    document.drawContents(&painter, QRectF(0, 0, width, height));
 }
 
 void forEachFragment(const QTextDocument& document, const std::function<void(const QTextFragment&)>& visit)

@@ -18,6 +18,9 @@ QString markdownFixture();
 // Renders and waits (on the typesetter's signals) until no formula placeholder is left.
 void renderSettled(const MarkdownRenderer& renderer, QTextDocument& document, const QString& markdown);
 
+// Lays the document out at the width and paints it, its first 4 000 pixels at the most.
+void paintDocument(QTextDocument& document, int width);
+
 // Calls `visit` for every fragment of the document, in order.
 void forEachFragment(const QTextDocument& document, const std::function<void(const QTextFragment&)>& visit);
 

@@ -72,6 +72,58 @@ TEST(MarkdownMathGuard, SlicedRenderReadsTheSameFormulas)
     }
 }
 
+// Link targets that hold an escape or an entity: md4c decodes them into a buffer of its own that
+// lives only for the span's callback, while the dollars of the label are paired when the span ends.
+struct LinkTargetCase {
+    const char* markdown;
+    const char* shown; // the whole text shown
+    const char* href; // the live link's address (nullptr: no live link)
+};
+
+const LinkTargetCase kLinkTargetCases[] = {
+    // An autolink's dollars belong to its address; none of them is escaped.
+    { "<http://e.test/a\\$b>", "http://e.test/a\\$b", "http://e.test/a\\$b" },
+    { "<http://e.test/a\\b$c$d>", "http://e.test/a\\b$c$d", "http://e.test/a\\b$c$d" },
+    { "www.e.test/?a=1&b=$2", "www.e.test/?a=1&b=$2", "http://www.e.test/?a=1&b=$2" },
+    // A label whose address ends as the label does is no autolink for that: its lone dollar is text.
+    { "[a](\\!) $", "a $", nullptr },
+    { "[$5 a](http://e.test/&amp;$5%20a) $", "$5 a $", "http://e.test/&$5%20a" },
+};
+
+QString firstLinkHref(const QTextDocument& document)
+{
+    QString href;
+    forEachFragment(document, [&](const QTextFragment& fragment) {
+        if (href.isEmpty() && fragment.charFormat().isAnchor()) {
+            href = fragment.charFormat().anchorHref();
+        }
+    });
+    return href;
+}
+
+TEST(MarkdownMathGuard, LinkTargetsWithEscapesOrEntitiesKeepTheirText)
+{
+    const MarkdownRenderer renderer;
+    for (const LinkTargetCase& c : kLinkTargetCases) {
+        SCOPED_TRACE(c.markdown);
+        QTextDocument document;
+        renderer.renderDocument(document, QString::fromUtf8(c.markdown));
+        EXPECT_EQ(document.toPlainText().toStdString(), c.shown);
+        EXPECT_EQ(firstLinkHref(document).toStdString(), c.href ? c.href : "");
+        EXPECT_TRUE(formulaSources(document).isEmpty());
+    }
+}
+
+TEST(MarkdownMathGuard, ALongLinkTargetWithAnEscapeIsReadWhole)
+{
+    // md4c's buffer for a target this long is a mapping of its own, given back when freed.
+    const QString target = QString(400 * 1024, QLatin1Char('x')) + QStringLiteral("\\!a");
+    const QString markdown = QStringLiteral("Costs $5. [a](") + target + QStringLiteral(")");
+    QTextDocument document;
+    MarkdownRenderer().renderDocument(document, markdown);
+    EXPECT_EQ(document.toPlainText(), QStringLiteral("Costs $5. a"));
+}
+
 TEST(MarkdownMathGuard, WithoutMathEveryDollarIsText)
 {
     MarkdownOptions options;

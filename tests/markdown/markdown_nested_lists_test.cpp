@@ -5,8 +5,6 @@
 
 #include "shared/markdown/markdown_text.h"
 
-#include <QImage>
-#include <QPainter>
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -87,16 +85,6 @@ QString itemWords(const QTextDocument& document)
     return wordsOf(text);
 }
 
-void paint(QTextDocument& document, int width)
-{
-    document.setTextWidth(width);
-    const QSizeF size = document.size();
-    QImage page(width, qMax(1, qCeil(size.height())), QImage::Format_ARGB32_Premultiplied);
-    page.fill(Qt::white);
-    QPainter painter(&page);
-    document.drawContents(&painter);
-}
-
 } // namespace
 
 TEST(MarkdownNestedLists, EveryShapeIsBuiltAndPaintedWithAllItsWords)
@@ -106,8 +94,8 @@ TEST(MarkdownNestedLists, EveryShapeIsBuiltAndPaintedWithAllItsWords)
         SCOPED_TRACE(shape.markdown);
         QTextDocument document;
         renderSettled(renderer, document, QString::fromUtf8(shape.markdown));
-        paint(document, 400);
-        paint(document, 120);
+        paintDocument(document, 400);
+        paintDocument(document, 120);
         EXPECT_EQ(itemWords(document).toStdString(), shape.words);
     }
 }
@@ -123,7 +111,7 @@ TEST(MarkdownNestedLists, ShapesRenderAlikeWhenAppendedOneAfterAnother)
         renderer.render(cursor, QString::fromUtf8(shape.markdown));
         words << QString::fromUtf8(shape.words);
     }
-    paint(document, 400);
+    paintDocument(document, 400);
     EXPECT_EQ(itemWords(document).toStdString(), words.join(QLatin1Char(' ')).toStdString());
 }
 

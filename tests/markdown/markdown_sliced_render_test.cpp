@@ -2,8 +2,17 @@
 #include "markdown/markdown_fixture.h"
 
 #include "shared/markdown/markdown_sliced_render.h"
+#include "shared/markdown/markdown_table_object.h"
+
+#include <QDebug>
+#include <QHash>
+#include <QImage>
+#include <QTextFrame>
+#include <QTextList>
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -36,6 +45,7 @@ std::vector<SlicedCase> slicedCases()
             slicedText("> first\n>\n> second\n\n| a | b |\n|:-|-:|\n| 1 | 2 |\n\n---\n\n## Head\n\n![alt](p.png)\n\n> "
                        "last") },
         { "prices stay text", slicedText("It costs $5 or $10.\n\n$$x$$\n\nDone.") },
+        { "an empty last item", slicedText("- a\n-\nx") },
     };
 }
 
@@ -67,6 +77,110 @@ TEST(MarkdownSlicedRenderTest, SlicesOfAnySizeBuildTheDocumentOneBuildGives)
             if (budget == 1 && example.markdown.size() > 100) {
                 EXPECT_GT(slices, 2);
             }
+        }
+    }
+}
+
+// What a document holds, in order, as text: every frame, block and fragment with all of its format's
+// properties; lists and other objects are named by the order in which they first appear.
+class DocumentDump final {
+public:
+    explicit DocumentDump(QTextDocument& document) { frame(document.rootFrame(), 0); }
+
+    QString text() const { return _lines.join(QLatin1Char('\n')); }
+
+private:
+    void frame(QTextFrame* frame, int depth)
+    {
+        const QString indent(depth * 2, QLatin1Char(' '));
+        _lines << indent + QStringLiteral("frame ") + format(frame->frameFormat());
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            if (QTextFrame* child = it.currentFrame()) {
+                this->frame(child, depth + 1);
+                continue;
+            }
+            const QTextBlock block = it.currentBlock();
+            _lines << indent + QStringLiteral(" block ") + format(block.blockFormat()) + QStringLiteral(" | ")
+                    + format(block.charFormat());
+            if (const QTextList* list = block.textList()) {
+                _lines << indent + QStringLiteral("  in ") + format(list->format());
+            }
+            for (auto piece = block.begin(); !piece.atEnd(); ++piece) {
+                const QTextFragment fragment = piece.fragment();
+                _lines << indent + QStringLiteral("  \"") + fragment.text() + QStringLiteral("\" ")
+                        + format(fragment.charFormat());
+            }
+        }
+    }
+
+    QString format(const QTextFormat& format)
+    {
+        QStringList parts { QString::number(format.type()) };
+        const QMap<int, QVariant> properties = format.properties();
+        for (auto it = properties.cbegin(); it != properties.cend(); ++it) {
+            QString value;
+            if (it.key() == QTextFormat::ObjectIndex) {
+                const int index = it.value().toInt();
+                value = QStringLiteral("object %1")
+                            .arg(_objects.contains(index) ? _objects.value(index) : _objects.size());
+                _objects.insert(index, _objects.value(index, int(_objects.size())));
+            } else if (it.key() == kMarkdownTableProperty) {
+                const MarkdownTablePointer table = MarkdownTableObject::tableOf(format);
+                value = table ? table->plainText() : QString();
+            } else {
+                QDebug(&value).nospace() << it.value();
+            }
+            parts << QString::number(it.key(), 16) + QLatin1Char('=') + value;
+        }
+        return parts.join(QLatin1Char(' '));
+    }
+
+    QStringList _lines;
+    QHash<int, int> _objects;
+};
+
+// Lines of every kind of block and inline piece, and the ones that end or continue them.
+const char* const kGeneratedLines[] = { "a", "some *em* and **strong** text", "- a", "-", "- ", "* b", "+ c", "1. one",
+    "2. two", "3) three", "- [ ] todo", "- [x] done", "  - nested", "    - deeper", "   more", "  1. inner", "> quote",
+    ">", "> - quoted item", "> > deeper", "# Head", "## Sub", "===", "---", "***", "```", "```cpp", "~~~",
+    "    indented", "int x = 1;", "| x | y |", "|---|:-:|", "| 1 | [l](http://e.test) |", "$$x^2$$", "costs $5 and $x$",
+    "\\$ sign", "[ref]: http://e.test/r", "see [ref] and <http://e.test/a>", "![pic](p.png \"t\")", "<div>", "hard  ",
+    "break\\", "www.e.test/p", "", "", "" };
+
+TEST(MarkdownSlicedRenderTest, GeneratedTextsBuildTheSameDocumentInSlicesAsWhole)
+{
+    std::mt19937 random(20240611);
+    const auto below = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    for (int round = 0; round < 400; ++round) {
+        QStringList lines;
+        for (int count = 1 + below(14); count > 0; --count) {
+            lines << QString::fromUtf8(kGeneratedLines[below(int(std::size(kGeneratedLines)))]);
+        }
+        const QString markdown = lines.join(QLatin1Char('\n'));
+        MarkdownOptions options;
+        options.math = below(2) == 0;
+        if (below(2) == 0) {
+            options.images = [](const MarkdownImageRequest& request) {
+                QImage picture(4, 3, QImage::Format_ARGB32);
+                picture.fill(Qt::blue);
+                return request.title.isEmpty() ? MarkdownImage::message(request.alt) : MarkdownImage::picture(picture);
+            };
+        }
+        SCOPED_TRACE(QStringLiteral("math %1, images %2, text:\n%3")
+                         .arg(options.math)
+                         .arg(bool(options.images))
+                         .arg(markdown)
+                         .toStdString());
+        QTextDocument whole;
+        MarkdownRenderer(options).renderDocument(whole, markdown);
+        const QString expected = DocumentDump(whole).text();
+        // Slices of one top-level block each, and of a few.
+        for (const qsizetype budget : { qsizetype(1), qsizetype(1 + below(64)) }) {
+            QTextDocument sliced;
+            MarkdownSlicedRender render(options, markdown);
+            render.begin(sliced);
+            while (render.renderNext(budget)) { }
+            ASSERT_EQ(DocumentDump(sliced).text().toStdString(), expected.toStdString()) << "budget " << budget;
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "shared/markdown/markdown_inserts.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_table_capture.h"
 #include "shared/markdown/markdown_table_object.h"
 #include "shared/markdown/math/math_typesetter.h"
@@ -59,6 +60,13 @@ qreal markdownFontPixels(const QFont& font)
 // do with MathJax, within reason.
 constexpr qreal kMarkdownTexXHeight = 0.442;
 
+// Qt marks every block of a list anew each time a block joins it (QTextList::add), so one QTextList
+// of n items costs n² block lookups. A bulleted list goes on in a new QTextList of the same look every
+// so many items; a numbered one cannot (Qt 6.4's lists count from 1 only), so a longer one writes all
+// its numbers as text.
+constexpr int kMarkdownBulletsPerQtList = 32;
+constexpr int kMarkdownNumbersPerQtList = 512;
+
 } // namespace
 
 MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options)
@@ -97,21 +105,6 @@ void MarkdownBuilder::popFormat()
     if (_spans.size() > 1) {
         _spans.removeLast();
     }
-}
-
-bool MarkdownBuilder::insideQuote() const
-{
-    return std::any_of(_containers.cbegin(), _containers.cend(),
-        [](const Container& container) { return container.kind == Container::Kind::Quote; });
-}
-
-int MarkdownBuilder::listDepth() const
-{
-    int depth = 0;
-    for (const Container& container : _containers) {
-        depth += container.kind == Container::Kind::List ? 1 : 0;
-    }
-    return depth;
 }
 
 void MarkdownBuilder::startBlock(const QTextBlockFormat& format)
@@ -166,11 +159,17 @@ void MarkdownBuilder::enterList(bool ordered, unsigned start)
     // A list that opens before its item holds any text ("- 1. a", "- - a") stands on that item's line,
     // in a block that already belongs to the item's list.
     const bool sharesLine = _reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item;
+    const bool flat = _nesting >= kMarkdownMaxNesting;
     _containers.append({ .kind = Container::Kind::List,
+        .flat = flat,
         .ordered = ordered,
         .nextNumber = int(std::min(start, 999999999u)),
-        .markersAsText = (ordered && start != 1) || sharesLine,
+        .markersAsText = (ordered && start != 1) || sharesLine || flat,
         .sharesLine = sharesLine });
+    if (!flat) {
+        ++_nesting;
+        ++_listLevels;
+    }
 }
 
 void MarkdownBuilder::enterItem(const void* detail)
@@ -190,27 +189,65 @@ void MarkdownBuilder::enterItem(const void* detail)
         const bool done = item->task_mark == 'x' || item->task_mark == 'X';
         format.setMarker(done ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
     }
+    // The block joins its list as it is made: joining later costs Qt a format change more.
+    const int joins = list ? listToJoin(*list) : -1;
+    if (joins >= 0) {
+        format.setObjectIndex(joins);
+    }
     if (list && list->markersAsText && !onParentLine) {
         // The later items of a list that began on its parent's line line up with its first marker.
-        format.setIndent(list->sharesLine ? listDepth() - 1 : listDepth());
+        format.setIndent(list->sharesLine && !list->flat ? listDepth() - 1 : listDepth());
     }
     startBlock(format);
     if (list && list->markersAsText) {
         _cursor.insertText(listMarkerText(*list), _spans.last());
-    } else if (list) {
-        auto* existing
-            = list->listObject < 0 ? nullptr : qobject_cast<QTextList*>(_cursor.document()->object(list->listObject));
-        if (existing) {
-            existing->add(_cursor.block());
-        } else {
-            list->listObject = _cursor.createList(_formats.list(list->ordered, listDepth() - 1))->objectIndex();
-        }
+    } else if (list && joins < 0) {
+        list->listObject = _cursor.createList(_formats.list(list->ordered, listDepth() - 1))->objectIndex();
+        list->listItems = 1;
     }
     if (list) {
         ++list->items;
     }
     _containers.append({ .kind = Container::Kind::Item, .block = _cursor.block() });
     _reuseBlock = true;
+}
+
+int MarkdownBuilder::listToJoin(Container& list)
+{
+    if (list.markersAsText) {
+        return -1;
+    }
+    auto* shown = list.listObject < 0 ? nullptr : qobject_cast<QTextList*>(_cursor.document()->object(list.listObject));
+    if (shown && list.listItems < (list.ordered ? kMarkdownNumbersPerQtList : kMarkdownBulletsPerQtList)) {
+        ++list.listItems;
+        return list.listObject;
+    }
+    if (shown && list.ordered) {
+        writeListNumbers(list, *shown);
+    }
+    return -1;
+}
+
+void MarkdownBuilder::writeListNumbers(Container& list, const QTextList& shown)
+{
+    QList<QTextBlock> items;
+    for (int i = 0; i < shown.count(); ++i) {
+        items.append(shown.item(i));
+    }
+    // Qt frees the list with its last block.
+    list.listObject = -1;
+    list.markersAsText = true;
+    list.nextNumber = int(items.size()) + 1;
+    QTextCursor cursor(_cursor.document());
+    // From the last: every block that leaves the list has Qt mark the ones still in it.
+    for (qsizetype i = items.size(); i-- > 0;) {
+        QTextBlockFormat format = items[i].blockFormat();
+        format.setObjectIndex(-1);
+        format.setIndent(listDepth());
+        cursor.setPosition(items[i].position());
+        cursor.setBlockFormat(format);
+        cursor.insertText(QStringLiteral("%1. ").arg(i + 1), items[i].charFormat());
+    }
 }
 
 QString MarkdownBuilder::listMarkerText(Container& list) const
@@ -221,7 +258,7 @@ QString MarkdownBuilder::listMarkerText(Container& list) const
     }
     // The glyphs of the bullet styles a list of that depth takes (disc, circle, square).
     static constexpr char16_t kBulletGlyphs[] = { u'\u2022', u'\u25E6', u'\u25AA' };
-    return QString(QChar(kBulletGlyphs[(listDepth() - 1) % 3])) + QLatin1Char(' ');
+    return QString(QChar(kBulletGlyphs[std::max(listDepth() - 1, 0) % 3])) + QLatin1Char(' ');
 }
 
 void MarkdownBuilder::leaveItem()
@@ -278,10 +315,16 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
     case MD_BLOCK_DOC:
         break;
     case MD_BLOCK_QUOTE: {
+        ++_quotes;
+        pushFormat(_formats.quote());
+        if (_nesting >= kMarkdownMaxNesting) {
+            _containers.append({ .kind = Container::Kind::Quote, .flat = true });
+            break;
+        }
+        ++_nesting;
         collapseFreeBlock();
         QTextFrame* frame = _cursor.insertFrame(_formats.quoteFrame());
         _containers.append({ .kind = Container::Kind::Quote, .frame = frame });
-        pushFormat(_formats.quote());
         _reuseBlock = true;
         break;
     }
@@ -361,18 +404,28 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
     switch (type) {
     case MD_BLOCK_QUOTE:
         if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Quote) {
+            --_quotes;
+            popFormat();
+            const Container quote = _containers.takeLast();
+            if (quote.flat) {
+                break;
+            }
+            --_nesting;
             // A QTextTable could end a quote; the block a table object leaves after it takes no room.
             if (_freeAfterTable && _reuseBlock && _cursor.block().length() <= 1) {
                 _cursor.setBlockFormat(_formats.collapsed());
             }
-            popFormat();
-            leaveFrame(_containers.takeLast().frame);
+            leaveFrame(quote.frame);
         }
         break;
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:
         if (!_containers.isEmpty()) {
-            _containers.removeLast();
+            const Container list = _containers.takeLast();
+            if (list.kind == Container::Kind::List && !list.flat) {
+                --_nesting;
+                --_listLevels;
+            }
         }
         break;
     case MD_BLOCK_LI:

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class QTextList;
 class QTextTable;
 
 namespace kestrine {
@@ -40,6 +41,11 @@ private:
         // A list's QTextList, by its object index: Qt frees a list once its last block leaves it, so
         // a pointer kept across a change of a block's format may dangle.
         int listObject = -1;
+        // Items in that QTextList.
+        int listItems = 0;
+        // A quote or list nested deeper than kMarkdownMaxNesting: it opens no frame and no level of
+        // indent, and a list writes its markers as text.
+        bool flat = false;
         bool ordered = false;
         int nextNumber = 1;
         // The list writes its markers as text ("3. ", "◦ "): Qt's lists count from 1 only, and hold a
@@ -60,12 +66,18 @@ private:
     void insertText(const QString& text);
     void collapseFreeBlock();
     void leaveFrame(QTextFrame* frame);
-    int listDepth() const;
-    bool insideQuote() const;
+    // The levels of lists open, the ones kept flat not counted.
+    int listDepth() const { return _listLevels; }
+    bool insideQuote() const { return _quotes > 0; }
     void pushFormat(const QTextCharFormat& change);
     void popFormat();
     void enterList(bool ordered, unsigned start);
     void enterItem(const void* detail);
+    // The object index of the QTextList the next item of the list joins: -1 when the item starts a
+    // new one or the list writes its markers as text.
+    int listToJoin(Container& list);
+    // Writes the numbers of the items a list showed so far as text, and goes on so.
+    void writeListNumbers(Container& list, const QTextList& shown);
     // The marker an item of a list that writes its markers takes next ("3. ", "◦ ").
     QString listMarkerText(Container& list) const;
     void leaveItem();
@@ -83,6 +95,10 @@ private:
     MarkdownFormats _formats;
     QList<QTextCharFormat> _spans;
     QList<Container> _containers;
+    // Quotes and lists open that nest (not flat), quotes open, lists open that indent.
+    int _nesting = 0;
+    int _quotes = 0;
+    int _listLevels = 0;
     QTextBlockFormat _leafFormat;
     // The cursor's block is empty and free for the next leaf block.
     bool _reuseBlock = false;

@@ -32,9 +32,11 @@ struct MarkdownDollar {
 // One run of text in which dollars pair: a leaf block, or a link's label.
 struct MarkdownDollarRun {
     std::vector<MarkdownDollar> dollars;
-    // A link whose label is its own address (an autolink): its dollars are part of the address.
-    const char* href = nullptr;
-    qsizetype hrefSize = 0;
+    // A link whose label is its own address (an autolink): its dollars are part of the address. The
+    // address is a copy: md4c builds one that holds an escape or an entity in a buffer it frees as
+    // soon as the span's callback returns.
+    bool link = false;
+    QByteArray href;
     QByteArray label;
 };
 
@@ -74,8 +76,8 @@ public:
         MarkdownDollarRun run;
         if (type == MD_SPAN_A) {
             const auto* link = static_cast<const MD_SPAN_A_DETAIL*>(detail);
-            run.href = link->href.text;
-            run.hrefSize = qsizetype(link->href.size);
+            run.link = true;
+            run.href = QByteArray(link->href.text, qsizetype(link->href.size));
         }
         _runs.push_back(std::move(run));
     }
@@ -86,8 +88,7 @@ public:
             return;
         }
         MarkdownDollarRun& run = _runs.back();
-        const QByteArrayView href(run.href, run.href ? run.hrefSize : 0);
-        if (run.label.isEmpty() || !href.endsWith(run.label)) {
+        if (run.label.isEmpty() || !run.href.endsWith(run.label)) {
             flush(run);
         }
         _runs.pop_back();
@@ -102,7 +103,7 @@ public:
         const qsizetype start = text - base;
         const qsizetype end = start + qsizetype(size);
         MarkdownDollarRun& run = _runs.back();
-        if (run.href) {
+        if (run.link) {
             run.label.append(text, qsizetype(size));
         }
         if (type == MD_TEXT_NORMAL && _inCode == 0) {

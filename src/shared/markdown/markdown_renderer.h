@@ -38,6 +38,11 @@ private:
     MarkdownOptions _options;
 };
 
+// How deep quotes and lists nest, together: the depth at which the HTML and JSON readers stop too.
+// Qt lays nested frames out recursively, so a deeper nest from outside would overflow the stack;
+// levels below this one are built at the deepest level, their text kept.
+inline constexpr int kMarkdownMaxNesting = 512;
+
 // md4c's flags for the options: the dialect every build of markdown reads.
 unsigned markdownParserFlags(const MarkdownOptions& options);
 

@@ -103,6 +103,8 @@ MarkdownSlicedRender::MarkdownSlicedRender(MarkdownOptions options, const QStrin
 {
 }
 
+MarkdownSlicedRender::~MarkdownSlicedRender() = default;
+
 void MarkdownSlicedRender::begin(QTextDocument& document)
 {
     // An empty build prepares the document exactly as a whole one does.
@@ -110,6 +112,7 @@ void MarkdownSlicedRender::begin(QTextDocument& document)
     _document = &document;
     _cursor = QTextCursor(&document);
     _cursor.movePosition(QTextCursor::End);
+    _builder = std::make_unique<MarkdownBuilder>(_cursor, _options);
     _nextBlock = 0;
     _bytesRead = 0;
     _done = false;
@@ -133,8 +136,7 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
         .syntax = nullptr,
     };
     _cursor.beginEditBlock();
-    MarkdownBuilder builder(_cursor, _options);
-    MarkdownSlicePass pass { .builder = builder,
+    MarkdownSlicePass pass { .builder = *_builder,
         .begin = _utf8.constData(),
         .end = _utf8.constData() + _utf8.size(),
         .firstBlock = _nextBlock,

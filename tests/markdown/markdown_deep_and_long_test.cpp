@@ -1,0 +1,132 @@
+// Texts from outside that nest deep or list long: a nest of quotes or lists a few kilobytes long is
+// built to a bounded depth and painted with all its text, and a list of any length keeps every item
+// in its list with its own marker.
+#include "markdown/markdown_fixture.h"
+
+#include <QRegularExpression>
+#include <QTextFrame>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+using namespace kestrine::test;
+
+namespace {
+
+struct NestCase {
+    const char* name;
+    QString markdown;
+};
+
+// How many frames hold the block, the document's own not counted.
+int frameDepth(const QTextBlock& block)
+{
+    QTextCursor cursor(block);
+    int depth = 0;
+    for (QTextFrame* frame = cursor.currentFrame(); frame && frame->parentFrame(); frame = frame->parentFrame()) {
+        ++depth;
+    }
+    return depth;
+}
+
+TEST(MarkdownDeepNests, ANestOfTwentyKilobytesIsBuiltToTheBoundAndPainted)
+{
+    const NestCase cases[] = {
+        { "quotes", QStringLiteral("> ").repeated(10000) + QStringLiteral("deep") },
+        { "lists in quotes", QStringLiteral("- > ").repeated(5000) + QStringLiteral("deep") },
+        { "quotes in lists", QStringLiteral("> 1. ").repeated(4000) + QStringLiteral("deep") },
+        { "lists", QStringLiteral("- ").repeated(10000) + QStringLiteral("deep") },
+    };
+    for (const NestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument document;
+        MarkdownRenderer().renderDocument(document, c.markdown);
+        int deepestFrame = 0;
+        int deepestIndent = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            deepestFrame = std::max(deepestFrame, frameDepth(block));
+            deepestIndent = std::max(deepestIndent, block.blockFormat().indent());
+            if (const QTextList* list = block.textList()) {
+                deepestIndent = std::max(deepestIndent, list->format().indent());
+            }
+        }
+        // Checked before any layout: Qt lays nested frames out recursively.
+        ASSERT_LE(deepestFrame, kMarkdownMaxNesting);
+        ASSERT_LE(deepestIndent, kMarkdownMaxNesting);
+        EXPECT_TRUE(document.toPlainText().trimmed().endsWith(QStringLiteral("deep")));
+        paintDocument(document, 400);
+        paintDocument(document, 90);
+    }
+}
+
+TEST(MarkdownDeepNests, LevelsBelowTheBoundKeepTheirTextAtTheDeepestLevel)
+{
+    const QString markdown = QStringLiteral("> ").repeated(kMarkdownMaxNesting + 3) + QStringLiteral("a\n")
+        + QStringLiteral("> ").repeated(kMarkdownMaxNesting + 3) + QStringLiteral("\n")
+        + QStringLiteral("> ").repeated(kMarkdownMaxNesting + 1) + QStringLiteral("b\n\nafter");
+    QTextDocument document;
+    MarkdownRenderer().renderDocument(document, markdown);
+    QStringList deepest;
+    int depthOfAfter = -1;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (frameDepth(block) == kMarkdownMaxNesting && !block.text().isEmpty()) {
+            deepest << block.text();
+        }
+        if (block.text() == QStringLiteral("after")) {
+            depthOfAfter = frameDepth(block);
+        }
+    }
+    EXPECT_EQ(deepest, QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
+    EXPECT_EQ(depthOfAfter, 0);
+}
+
+// The marker each item block shows: its list's, or the one the renderer wrote as text.
+QString shownMarker(const QTextBlock& block)
+{
+    if (const QTextList* list = block.textList()) {
+        return list->format().style() == QTextListFormat::ListDecimal ? list->itemText(block) : QStringLiteral("•");
+    }
+    static const QRegularExpression kWritten(QStringLiteral("^(\\d+\\.|\\x{2022})"));
+    return kWritten.match(block.text()).captured(1);
+}
+
+TEST(MarkdownLongLists, EveryItemOfALongListShowsItsOwnMarker)
+{
+    struct ListCase {
+        const char* name;
+        QString item; // %1: the item's number
+        QString marker;
+    };
+    const ListCase cases[] = {
+        { "bullets", QStringLiteral("- word %1\n"), QStringLiteral("•") },
+        { "numbers", QStringLiteral("%1. word %1\n"), QStringLiteral("%1.") },
+        { "tasks", QStringLiteral("- [x] word %1\n"), QStringLiteral("•") },
+    };
+    constexpr int kItems = 1500;
+    for (const ListCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString markdown;
+        for (int i = 1; i <= kItems; ++i) {
+            markdown += c.item.arg(i);
+        }
+        markdown += QStringLiteral("\nafter\n");
+        QTextDocument document;
+        MarkdownRenderer().renderDocument(document, markdown);
+        int item = 0;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+            if (block.text() == QStringLiteral("after")) {
+                EXPECT_EQ(block.textList(), nullptr);
+                break;
+            }
+            ++item;
+            ASSERT_TRUE(block.text().endsWith(QStringLiteral("word %1").arg(item))) << block.text().toStdString();
+            const QString expected = c.marker.contains(QStringLiteral("%1")) ? c.marker.arg(item) : c.marker;
+            ASSERT_EQ(shownMarker(block).toStdString(), expected.toStdString()) << "item " << item;
+        }
+        EXPECT_EQ(item, kItems);
+        paintDocument(document, 400);
+    }
+}
+
+} // namespace
