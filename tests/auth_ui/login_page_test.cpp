@@ -156,7 +156,7 @@ TEST(LoginPageTest, NarrowWindowsHaveTheBackArrowAndTheBrandHeader)
 TEST(LoginPageTest, EveryTextBoxShowsWhole)
 {
     for (const QSize size : { QSize(400, 800), QSize(1440, 900) }) {
-        for (const QString route : { QStringLiteral("/login"), QStringLiteral("/register") }) {
+        for (const QString& route : { QStringLiteral("/login"), QStringLiteral("/register") }) {
             SCOPED_TRACE(testing::Message() << route.toStdString() << " " << size.width());
             AuthPageFixture f(size);
             f.harness->router().go(route);

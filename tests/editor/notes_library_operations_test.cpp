@@ -133,7 +133,7 @@ TEST(NotesLibraryOperations, FolderDeleteAsksWithTheCountsDeletesAtTheServiceAnd
     f.settle();
 
     EXPECT_EQ(deleted.size(), 3u) << "every synced note is deleted at the service";
-    for (const QString id : { QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3") }) {
+    for (const QString& id : { QStringLiteral("n1"), QStringLiteral("n2"), QStringLiteral("n3") }) {
         EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/") + id + QStringLiteral(".md")));
         EXPECT_FALSE(QDir(f.notesFolder() + QStringLiteral("/attachments/") + id).exists());
     }

@@ -161,8 +161,8 @@ TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
     file.close();
 
     QtFileSelector selector;
-    platform::FileDialogOptions options { folder.path(), {},
-        { { QStringLiteral("EPUB"), { QStringLiteral("epub") } } } };
+    platform::FileDialogOptions options { folder.path(), {}, { { QStringLiteral("EPUB"), { QStringLiteral("epub") } } },
+        {} };
     answerDialog(path);
     EXPECT_EQ(await(selector.openFile(options)), path);
     answerDialog(QString());

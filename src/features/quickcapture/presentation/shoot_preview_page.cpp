@@ -74,7 +74,7 @@ void ShootPreviewPage::showSnackBar(const QString& text)
 {
     OverlayHost* overlays = _context.overlays ? _context.overlays : OverlayHost::of(this);
     if (overlays) {
-        overlays->showSnackBar(text, SnackBarOptions { std::chrono::milliseconds(4000), std::nullopt });
+        overlays->showSnackBar(text, SnackBarOptions { std::chrono::milliseconds(4000), std::nullopt, std::nullopt });
     }
 }
 

@@ -201,10 +201,10 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     const QString staging = QDir(root).filePath(QStringLiteral(".restore-%1").arg(nowMs));
     const QString aside = QDir(root).filePath(QStringLiteral(".restore-old-%1").arg(nowMs));
     const backuparchive::Progress report = syncCenterPostProgress(std::move(progress));
-    const int maxSchema = AppDatabase::schemaVersion;
+    constexpr int maxSchema = AppDatabase::schemaVersion;
     std::exception_ptr error;
     try {
-        auto extracting = runOnWorker([archivePath, staging, maxSchema, report] {
+        auto extracting = runOnWorker([archivePath, staging, report] {
             QDir(staging).removeRecursively();
             if (!QDir().mkpath(staging)) {
                 throw FileSystemError(QStringLiteral("Cannot create directory"), staging);

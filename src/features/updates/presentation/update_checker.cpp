@@ -157,7 +157,7 @@ QCoro::Task<> UpdateChecker::downloadAndPrompt(Scope scope, std::shared_ptr<AppU
         if (scope.isMounted()) {
             scope.overlays->showSnackBar(
                 kDownloadingPrefix + AppUpdateService::downloadingFileName() + kDownloadingSuffix,
-                SnackBarOptions { kDownloadingNoticeDuration, std::nullopt });
+                SnackBarOptions { kDownloadingNoticeDuration, std::nullopt, std::nullopt });
         }
         co_return;
     }
@@ -168,7 +168,7 @@ QCoro::Task<> UpdateChecker::downloadAndPrompt(Scope scope, std::shared_ptr<AppU
         const QString target = request.target;
         if (scope.isMounted()) {
             scope.overlays->showSnackBar(kDownloadingPrefix + request.fileName + kDownloadingSuffix,
-                SnackBarOptions { kDownloadingNoticeDuration, std::nullopt });
+                SnackBarOptions { kDownloadingNoticeDuration, std::nullopt, std::nullopt });
         }
         QCoro::Task<PackageDownload::Outcome> run = service->download(std::move(request));
         const PackageDownload::Outcome outcome = co_await std::move(run);

@@ -259,7 +259,7 @@ void NotesRowList::setDragOver(int row, NotesRowLook::DragOver kind)
 void NotesRowList::holdElapsed()
 {
     if (_pressRow >= 0) {
-        startDrag(_pressRow);
+        startRowDrag(_pressRow);
     }
 }
 
@@ -325,7 +325,7 @@ void NotesRowList::mouseDoubleClickEvent(QMouseEvent* event)
     mousePressEvent(event);
 }
 
-void NotesRowList::startDrag(int row)
+void NotesRowList::startRowDrag(int row)
 {
     const NotesRow source = _rows[size_t(row)];
     const QPoint grab = _pressPosition - rowRect(row).topLeft();

@@ -80,7 +80,7 @@ protected:
 private:
     friend class NotesRowListDelegate;
     NotesRowLook lookOf(int row) const;
-    void startDrag(int row);
+    void startRowDrag(int row);
     void setDragOver(int row, NotesRowLook::DragOver kind);
     void holdElapsed();
     void moveFocus(int step);
