@@ -368,6 +368,37 @@ TEST_F(NotesBeforeCloseTest, SwitchingAwayFromANoteThatCannotBeWrittenWarns)
     QDir(run.notePath()).removeRecursively();
 }
 
+// The save made on leaving a note fails only once the learner is back on it: the editor then shows
+// the file as it stands, so the typed text must wait with the gate, not with the editor.
+TEST_F(NotesBeforeCloseTest, ASaveOnLeavingThatFailsAfterTheLearnerCameBackKeepsItsText)
+{
+    CloseRun run(storage);
+    run.writeNote(QStringLiteral("a"));
+    await(LocalNoteFileStore(run.notesFolder()).save(QStringLiteral("other"), QStringLiteral("b")));
+    run.openView();
+    run.breakNote();
+    run.typeAndFail(QStringLiteral("a typed"));
+    const std::shared_ptr<NoteWriteGate> gate = run.container().read(noteWriteGateProvider);
+    std::optional<KeyedAsyncLock::Guard> lane;
+    {
+        RestorePause::Pass pass = await(run.container().read(restorePauseProvider)->enter());
+        lane = await(gate->acquire(kNote, pass));
+    }
+    run.view->setNote(QStringLiteral("other"), std::nullopt);
+    run.view->setNote(kNote, std::nullopt);
+    lane.reset();
+    const auto heldByTheGate = [&] {
+        for (const auto& [noteId, text] : gate->unwrittenTexts()) {
+            if (noteId == kNote && text.text == QStringLiteral("a typed")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(heldByTheGate));
+    QDir(run.notePath()).removeRecursively();
+}
+
 TEST_F(NotesBeforeCloseTest, BothQuestionsShowWholeOnTheDesktopAndOnAPhone)
 {
     for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {

@@ -179,6 +179,7 @@ NoteEditorSession::Finish NoteEditorSession::takeFinish()
         finish.save = saveRequest();
     }
     finish.noteId = _noteId;
+    finish.dropRecovery = _recoveryToRemove;
     finish.content = noteSaveText(_content, _key);
     finish.push = true;
     _dirty = false;
@@ -200,7 +201,7 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
 {
     std::optional<QString> written;
     if (finish.save) {
-        auto saving = runSave(chain, container, *finish.save, warn);
+        auto saving = runSave(chain, container, *finish.save, warn, true);
         const NoteSaveOutcome outcome = co_await std::move(saving);
         if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
             // The note is not shown any more; its text waits with the gate for the next open.
@@ -208,6 +209,9 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
         }
         if (outcome.kind == NoteSaveOutcome::Kind::Written) {
             written = outcome.written;
+            if (finish.dropRecovery) {
+                noteSessionDropRecovery(container, finish.noteId);
+            }
         }
     }
     if (finish.push) {
@@ -422,16 +426,19 @@ void NoteEditorSession::startSave(NoteSaveRequest request)
 }
 
 QCoro::Task<NoteSaveOutcome> NoteEditorSession::runSave(std::shared_ptr<KeyedAsyncLock> chain,
-    QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session)
+    QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session, bool leaving)
 {
     auto acquiring = chain->acquire(kNoteSessionChain);
     KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
     auto writing = writeNoteSave(container, request);
     NoteSaveOutcome outcome = co_await std::move(writing);
-    if (outcome.kind == NoteSaveOutcome::Kind::Written && session) {
+    if (outcome.kind == NoteSaveOutcome::Kind::Written && session && !leaving) {
         session->onSaved(request, outcome.written);
     } else if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
-        if (session && session->_noteId == request.noteId) {
+        // A save of a note being left belongs to the gate even when it fails at once (before the
+        // session has switched) or after the learner came back to the note (whose editor then
+        // holds the file's text, not this one).
+        if (!leaving && session && session->_noteId == request.noteId) {
             if (!session->_gone) {
                 session->onSaveFailed(request, outcome.error);
             }

@@ -125,6 +125,8 @@ private:
         QString noteId;
         QString content;
         bool push = false;
+        // The recovered text was taken up: the file it came from goes once the save is written.
+        bool dropRecovery = false;
     };
 
     QCoro::Task<> load();
@@ -150,7 +152,8 @@ private:
     void setState(std::function<void()> change);
 
     static QCoro::Task<NoteSaveOutcome> runSave(std::shared_ptr<KeyedAsyncLock> chain,
-        QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session);
+        QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session,
+        bool leaving = false);
     static QCoro::Task<> finishNote(std::shared_ptr<KeyedAsyncLock> chain, QPointer<ProviderContainer> container,
         Finish finish, QPointer<NoteEditorSession> warn);
     static QCoro::Task<> prepareForRestore(QPointer<NoteEditorSession> session);
