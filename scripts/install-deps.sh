@@ -18,7 +18,7 @@ packages=(
   # storage, crypto, formats
   libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev
-  # the pinned JavaScript of the markdown renderer (MathJax, highlight.js) comes through npm ci
+  # the pinned MathJax of the formula engine comes through npm ci (code is coloured by our own highlighter)
   npm
   # tests and benchmarks
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip zip

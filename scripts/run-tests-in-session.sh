@@ -15,6 +15,11 @@ if command -v gnome-keyring-daemon >/dev/null; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+# glibc fills every freed block with a byte pattern and keeps no per-thread cache of freed blocks,
+# so it hands them on at once: a test that reads an object after it is freed reads garbage (or
+# crashes) instead of the old values, which would let it pass by luck. docs/building.md has what it
+# costs the suite.
+export GLIBC_TUNABLES="${GLIBC_TUNABLES:-glibc.malloc.perturb=165:glibc.malloc.tcache_count=0}"
 # Most tests wait on their event loop more than they compute: four per core keep the cores busy.
 jobs="$(( $(nproc) * 4 ))"
 ctest --output-on-failure -j "$jobs" "$@"

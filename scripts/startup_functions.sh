@@ -27,8 +27,10 @@ if [ ! -f build-profile/build.ninja ]; then
 fi
 cmake --build build-profile --target vellumix_app app
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The recording (tens of megabytes of call data) stays in the build folder, out of the tree.
+work="$root/build-profile/startup-record"
+rm -rf "$work"
+mkdir -p "$work"
 export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen
 export XDG_CONFIG_HOME="$HOME/.config" XDG_DATA_HOME="$HOME/.local/share" XDG_CACHE_HOME="$HOME/.cache"
 # An address where nothing answers: the start must not depend on the service.
