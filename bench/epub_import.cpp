@@ -3,8 +3,11 @@
 // 100 pictures: in one each chapter is a file, in the other the chapters are sections of 100 files
 // and the spine points three times into each (as manuals do). Each is imported end to end (metadata
 // and cover, then every chapter converted to markdown and written with its pictures) into a fresh
-// storage root, and unpacked with `unzip -q` into a fresh folder. The goal: each import costs less
-// than three times the unpacking (the median ratio of runs made back to back).
+// storage root, and unpacked with `unzip -q` into a fresh folder. Unpacking is the floor: an import
+// inflates every file of the book and writes what it makes of them (the pictures as they are), as
+// unzip inflates and writes each file, and a slower machine or disk slows both. The goal:
+// each import costs less than three times the unpacking (the median ratio of runs made back to
+// back).
 //
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
 // six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
@@ -308,6 +311,12 @@ double benchBest(const std::vector<double>& values)
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
+double benchMedian(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
 // The median ratio of each pair, import and unpacking run back to back: steadier than a ratio of
 // bests on a busy machine.
 double benchMedianRatio(const BenchBook& book)
@@ -364,7 +373,9 @@ int main(int argc, char** argv)
         benchBest(g_sectioned.unzipMs));
     std::printf("\npeak memory above idle = %.0f MB (goal: below 256)\n", worst);
     std::printf("median of the paired ratios:\n");
-    std::printf("  sectioned epub import / unzip = %.2f (goal: below 3)\n", benchMedianRatio(g_sectioned));
-    std::printf("  epub import / unzip = %.2f (goal: below 3)\n", benchMedianRatio(g_book));
+    std::printf("  sectioned epub import / unzip = %.2f (goal: below 3); %.1f ms against %.1f ms\n",
+        benchMedianRatio(g_sectioned), benchMedian(g_sectioned.importMs), benchMedian(g_sectioned.unzipMs));
+    std::printf("  epub import / unzip = %.2f (goal: below 3); %.1f ms against %.1f ms\n", benchMedianRatio(g_book),
+        benchMedian(g_book.importMs), benchMedian(g_book.unzipMs));
     return 0;
 }
