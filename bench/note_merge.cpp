@@ -10,8 +10,9 @@
 // ever moved). The merge adds the naming of equal lines, the difference search and the merged text.
 // Each case is timed in turns with the floor on the same texts, in this thread's processor time, and
 // the goals are ratios of the medians, a little above what the machine that set them saw: the note
-// below 5 times its floor (3.4 to 3.6 there, about 0.37 ms against 0.10 ms), the hard case below
-// 40 (30 to 33 there, about 2.9 ms against 0.09 ms). Run the Release build:
+// below 5 times its floor (3.4 to 3.7 there, about 0.37 ms against 0.10 ms), the hard case below
+// 45 (30 to 37 there, about 2.9 ms against 0.09 ms; its larger tables suffer more when other work
+// crowds the caches). Run the Release build:
 // build-release/bench/bench_note_merge
 #include "bench_cpu_time.h"
 #include "bench_stats.h"
@@ -122,9 +123,9 @@ int main()
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("note: %lld lines, %lld characters\n", static_cast<long long>(base.size()),
         static_cast<long long>(typical.base.size()));
-    const NoteMergeBenchTurns hardTurns = noteMergeBenchInTurns(hard, 21);
+    const NoteMergeBenchTurns hardTurns = noteMergeBenchInTurns(hard, 41);
     std::printf(
-        "merge, other side reversed / lines cut and compared = %.1f (goal: below 40); %.2f ms against %.3f ms\n",
+        "merge, other side reversed / lines cut and compared = %.1f (goal: below 45); %.2f ms against %.3f ms\n",
         hardTurns.mergeMs / hardTurns.floorMs, hardTurns.mergeMs, hardTurns.floorMs);
     const NoteMergeBenchTurns typicalTurns = noteMergeBenchInTurns(typical, 201);
     std::printf("merge of a 2000-line note / lines cut and compared = %.1f (goal: below 5); %.2f ms against %.3f ms\n",
