@@ -7,12 +7,14 @@
 // each task its article row and its note file read, the very form the flush sent posted again to
 // the same service by a plain cpp-httplib client on one kept-alive connection, and the queue row
 // booked as sent in a transaction of its own (through the sqlite3 C API on a connection of its own,
-// with the database's own settings, so with the same wait for the disk). The service runs in a
-// process of its own, so that the ratio, of the medians of this process's processor time with flush
-// and floor in turns, counts the client side alone. Above its floor the flush hops for each task
-// from this thread to the database thread, the thread pool and the network thread and back, through
-// Qt's event loops and network stack. The goal, a little above what the machine that set it saw:
-// below 10 (7.1 to 8.4 there, about 1.4 ms against 0.18 ms a task).
+// with the database's own settings). The storage root lies in memory (/dev/shm, where there is
+// one): on a disk the floor is mostly the waits to write each booking, whose processor time moved
+// threefold with the other traffic of a shared machine. The service runs in a process of its own, so
+// that the ratio, of the medians of this process's processor time with flush and floor in turns,
+// counts the client side alone. Above its floor the flush hops for each task from this thread to
+// the database thread, the thread pool and the network thread and back, through Qt's event loops
+// and network stack. The goal, a little above what the machine that set it saw: below 15 (9.4 to
+// 12.4 there, about 1.4 ms against 0.13 ms a task; the wall-time ratio, 6 to 8, is printed too).
 #include "bench_cpu_time.h"
 #include "bench_stats.h"
 #include "core/async/async_providers.h"
@@ -329,7 +331,11 @@ int main(int argc, char** argv)
     ServiceProcess service = startService();
     const int port = service.port;
     QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
+    // The storage root in memory where the system has one: the disk's other traffic then moves
+    // neither side's waits for it (the floor is mostly those waits, the flush much less).
+    QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists()
+            ? QStringLiteral("/dev/shm/bench_sync_push-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/bench_sync_push-XXXXXX"));
     QDir(dir.path()).mkpath(QStringLiteral("Documents"));
     const std::shared_ptr<PlatformFolders> folders
         = std::make_shared<FixedPlatformFolders>(dir.filePath(QStringLiteral("Documents")), dir.path(), dir.path());
@@ -406,7 +412,8 @@ int main(int argc, char** argv)
                 "  flush                                          %6.1f ms, %6.1f ms\n"
                 "  the same reads, requests and bookings by hand  %6.1f ms, %6.1f ms\n",
         kRounds, kPerRound, median(flushCpu), median(flushWall), median(rawCpu), median(rawWall));
-    std::printf("flush of %d tasks / the same work by hand = %.2f (goal: below 10); %.1f ms against %.1f ms\n",
+    std::printf("wall-time ratio = %.2f\n", median(flushWall) / median(rawWall));
+    std::printf("flush of %d tasks / the same work by hand = %.2f (goal: below 15); %.1f ms against %.1f ms\n",
         kPerRound, median(flushCpu) / median(rawCpu), median(flushCpu), median(rawCpu));
     return 0;
 }
