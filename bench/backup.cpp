@@ -1,7 +1,10 @@
 // Backup and restore of a storage root of 2,000 notes (about 2 KB each, in 40 folders) and 50 MB of
 // attachments, against the command-line tools on the same tree in the same run: the archive is
 // written by our writer and by `zip -r -q`, extracted (and checked) by our reader and by
-// `unzip -q`. The goal: each within 1.5 times the tool's time.
+// `unzip -q`. The tools are the floor: Info-ZIP's zip and unzip do the same job on the same files,
+// into the same format, in one thread as ours does, and a slower machine or disk slows both. Each
+// round runs ours and then the tool, the best of 3 rounds of each is kept (the tool's time includes
+// starting its process, a few milliseconds). The goal: each within 1.5 times the tool's time.
 #include "core/persistence/app_database.h"
 #include "core/storage/backup_archive.h"
 
@@ -110,7 +113,8 @@ int main(int argc, char** argv)
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("backup: ours %.0f ms, zip -r -q %.0f ms; restore: ours %.0f ms, unzip -q %.0f ms (best of 3)\n", ours,
         tool, oursRestore, toolRestore);
-    std::printf("backup ratio = %.2f (goal: <= 1.5)\n", ours / tool);
-    std::printf("restore ratio = %.2f (goal: <= 1.5)\n", oursRestore / toolRestore);
+    std::printf("backup / zip -r -q = %.2f (goal: below 1.5); %.0f ms against %.0f ms\n", ours / tool, ours, tool);
+    std::printf("restore / unzip -q = %.2f (goal: below 1.5); %.0f ms against %.0f ms\n", oursRestore / toolRestore,
+        oursRestore, toolRestore);
     return 0;
 }

@@ -4,10 +4,20 @@
 // 80-node graph (240 edges) takes from its data to a settled layout, and for hubs and dense graphs
 // (stars of 150 and 500 leaves, 80 nodes with 240 edges, 30 nodes with all 435 links between them,
 // 500 nodes with 1 500 edges) the steps until the engine stops and how far its farthest node got.
-// The canvas steps once a frame, so 600 steps are ten seconds at 60 frames a second. Goals: one
-// step of 500 nodes under 4 ms, 80 nodes settled within 100 ms, 500 nodes at rest within 600 steps.
+// The canvas steps once a frame, so 600 steps are ten seconds at 60 frames a second.
+//
+// Goals. The steps until a graph of 500 nodes rests are a count of the engine's own making, the same
+// on any machine for the seeded graph: nothing measures them against a floor, and they stay below
+// 600. The time of one step has a floor: the pass over every pair of the same positions that any
+// all-pairs force layout makes, with only the distance and the push of each pair added up (the step
+// adds the springs, the stiffness bound and the move). Each step of the 500-node graph is followed by
+// the floor's pass over the positions it left, both in this thread's processor time, and the goal is
+// the ratio of the medians: below 2, where a step took 1.62 to 1.63 times the pass (about 0.75 ms
+// against 0.46 ms) on the machine that set it. The 80-node settling time and the steps per second are
+// printed for the reader: they are these two measures multiplied out.
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 
+#include "bench_cpu_time.h"
 #include "bench_stats.h"
 
 #include <QCoreApplication>
@@ -19,6 +29,7 @@
 #include <vector>
 
 using namespace kestrine;
+using kestrine::bench::threadCpuMs;
 
 namespace {
 
@@ -101,6 +112,37 @@ BenchRun benchUntilStopped(ForceGraphEngine& engine)
     return run;
 }
 
+struct BenchPoint {
+    double x = 0;
+    double y = 0;
+};
+
+// The floor of a step: every pair of the positions once, its distance and inverse-square push added
+// to both nodes' velocities. Returns a sum of the velocities, so that the pass is not left out.
+double benchAllPairsPass(const std::vector<BenchPoint>& positions, std::vector<BenchPoint>& velocities)
+{
+    const size_t count = positions.size();
+    velocities.assign(count, BenchPoint {});
+    for (size_t i = 0; i < count; ++i) {
+        const BenchPoint pi = positions[i];
+        for (size_t j = i + 1; j < count; ++j) {
+            const double dx = pi.x - positions[j].x;
+            const double dy = pi.y - positions[j].y;
+            const double dist = std::max(1.0, std::sqrt(dx * dx + dy * dy));
+            const double push = ForceGraphEngine::kRepulsion / (dist * dist * dist);
+            velocities[i].x += dx * push;
+            velocities[i].y += dy * push;
+            velocities[j].x -= dx * push;
+            velocities[j].y -= dy * push;
+        }
+    }
+    double sum = 0;
+    for (const BenchPoint& v : velocities) {
+        sum += v.x + v.y;
+    }
+    return sum;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -111,21 +153,34 @@ int main(int argc, char** argv)
     ForceGraphEngine large(benchRandom(generator));
     large.setData(benchGraph(500, 1500, generator));
     std::vector<double> stepMs;
-    QElapsedTimer total;
-    total.start();
+    std::vector<double> floorMs;
+    std::vector<BenchPoint> positions;
+    std::vector<BenchPoint> velocities;
+    double sink = 0;
+    double seconds = 0;
     int steps = 0;
     while (large.isRunning() && steps < kStepCap) {
         QElapsedTimer one;
         one.start();
+        double start = threadCpuMs();
         large.step();
-        stepMs.push_back(double(one.nsecsElapsed()) / 1e6);
+        stepMs.push_back(threadCpuMs() - start);
+        seconds += double(one.nsecsElapsed()) / 1e9;
         ++steps;
+        positions.resize(size_t(large.nodes().size()));
+        for (int i = 0; i < large.nodes().size(); ++i) {
+            const QPointF p = large.positionAt(i);
+            positions[size_t(i)] = { p.x(), p.y() };
+        }
+        start = threadCpuMs();
+        sink += benchAllPairsPass(positions, velocities);
+        floorMs.push_back(threadCpuMs() - start);
     }
-    const double seconds = double(total.nsecsElapsed()) / 1e9;
 
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
-    std::printf("500 nodes: %d steps (%s), median step %.3f ms\n", steps,
-        steps > ForceGraphEngine::kCoolingAfterSteps ? "stopped by the cooling" : "settled", bench::median(stepMs));
+    std::printf("500 nodes: %d steps (%s), median step %.3f ms%s\n", steps,
+        steps > ForceGraphEngine::kCoolingAfterSteps ? "stopped by the cooling" : "settled", bench::median(stepMs),
+        std::isfinite(sink) ? "" : ", forces no longer numbers");
     std::fflush(stdout);
 
     std::vector<double> settleMs;
@@ -175,8 +230,11 @@ int main(int argc, char** argv)
         }
     }
 
-    std::printf("steps per second (500 nodes, 1500 edges) = %.0f (goal: over 250, a step under 4 ms)\n",
-        double(steps) / seconds);
+    std::printf(
+        "steps per second (500 nodes, 1500 edges, wall time of the steps alone) = %.0f\n", double(steps) / seconds);
     std::printf("steps to settle, 500 nodes = %d (goal: below 600)\n", largestSettle);
+    std::printf("one step of 500 nodes / all-pairs pass = %.2f (goal: below 2); %.3f ms against %.3f ms (medians of "
+                "%d steps, processor time)\n",
+        bench::median(stepMs) / bench::median(floorMs), bench::median(stepMs), bench::median(floorMs), steps);
     return 0;
 }

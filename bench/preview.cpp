@@ -1,5 +1,14 @@
 // How long the note preview takes to turn a 50 KB note (20 cards, 10 image blocks, tables, code and
 // math) into a laid-out document once its formulas, code colours and pictures are at hand.
+//
+// The floor is md4c's own reading of the same text into HTML, with the flags the preview's renderer
+// passes: every preview parses the text at least that far, and a slower machine slows both. The two
+// are timed in turns, in this thread's processor time (on a machine shared with other work, wall
+// time also counts waits), and the goal is the ratio of their medians: below 100, where the preview
+// took 61 to 81 times md4c (30 to 50 ms against 0.37 to 0.7 ms, as the load moved) on the machine
+// that set it. 100 is the 30 ms the goal was in milliseconds before, where md4c takes 0.3 ms, and
+// the renderer's own goal in bench_markdown_render.
+#include "bench_cpu_time.h"
 #include "bench_stats.h"
 #include "core/providers/providers.h"
 #include "core/storage/storage_providers.h"
@@ -17,13 +26,16 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
+#include <md4c-html.h>
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
-#include <ctime>
+#include <string>
+#include <vector>
 
 using namespace kestrine;
 using kestrine::bench::median;
+using kestrine::bench::threadCpuMs;
 
 namespace {
 
@@ -78,12 +90,21 @@ QString previewBenchNote(const QString& imageFolder)
 double g_previewBuildMs = 0;
 double g_previewCpuMs = 0;
 
-// This thread's processor time: on a machine shared with other work, wall time also counts waits.
-double previewThreadCpuMs()
+// md4c's own reading of the text into HTML, with the given flags, in this thread's processor time.
+double previewMd4cToHtmlMs(const QByteArray& utf8, unsigned flags)
 {
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    std::string html;
+    html.reserve(size_t(utf8.size()) * 2);
+    const double start = threadCpuMs();
+    md_html(
+        utf8.constData(), MD_SIZE(utf8.size()),
+        [](const MD_CHAR* text, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(text, size); }, &html,
+        flags, 0);
+    const double ms = threadCpuMs() - start;
+    if (html.empty()) {
+        std::printf("md4c wrote nothing\n");
+    }
+    return ms;
 }
 
 double previewBuildLaidOut(NotePreviewImages& images, QTextDocument& document, const QString& note)
@@ -91,14 +112,14 @@ double previewBuildLaidOut(NotePreviewImages& images, QTextDocument& document, c
     document.setTextWidth(760);
     QElapsedTimer timer;
     timer.start();
-    const double cpuStart = previewThreadCpuMs();
+    const double cpuStart = threadCpuMs();
     NotePreviewBuilder::Input input;
     input.text = note;
     input.fontSize = 16;
     NotePreviewBuilder(&images).build(document, input);
     g_previewBuildMs = timer.nsecsElapsed() / 1e6;
     document.documentLayout()->documentSize();
-    g_previewCpuMs = previewThreadCpuMs() - cpuStart;
+    g_previewCpuMs = threadCpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -142,23 +163,27 @@ int main(int argc, char** argv)
         }
     }
     std::printf("first build until every formula and picture arrived: %.0f ms\n", first.nsecsElapsed() / 1e6);
+    MarkdownOptions options;
+    options.style = NotePreviewBuilder::bodyStyle(16, 0);
+    options.math = !qEnvironmentVariableIsSet("BENCH_NO_MATH");
+    options.highlightCode = !qEnvironmentVariableIsSet("BENCH_NO_CODE");
+    const QByteArray noteUtf8 = note.toUtf8();
+    constexpr int kRounds = 15;
     std::vector<double> runs;
     std::vector<double> builds;
     std::vector<double> cpu;
-    for (int i = 0; i < 15; ++i) {
+    std::vector<double> floors;
+    for (int i = 0; i < kRounds; ++i) {
         runs.push_back(previewBuildLaidOut(images, document, note));
         builds.push_back(g_previewBuildMs);
         cpu.push_back(g_previewCpuMs);
+        floors.push_back(previewMd4cToHtmlMs(noteUtf8, markdownParserFlags(options)));
     }
     std::printf("processor time of this thread: median %.1f ms\n", median(cpu));
-    std::printf("of which building the document before its layout: median %.1f ms\n", median(builds));
+    std::printf("of which building the document before its layout: median %.1f ms (wall)\n", median(builds));
     {
         // The same text through the markdown renderer alone, for comparison.
         std::vector<double> plain;
-        MarkdownOptions options;
-        options.style = NotePreviewBuilder::bodyStyle(16, 0);
-        options.math = !qEnvironmentVariableIsSet("BENCH_NO_MATH");
-        options.highlightCode = !qEnvironmentVariableIsSet("BENCH_NO_CODE");
         const MarkdownRenderer renderer(options);
         for (int i = 0; i < 15; ++i) {
             QTextDocument markdown;
@@ -171,7 +196,9 @@ int main(int argc, char** argv)
         }
         std::printf("the same text as plain markdown: median %.1f ms\n", median(plain));
     }
-    std::printf("preview %lld KB, 20 cards, 10 images / median = %.1f ms (goal: under 30 ms)\n",
-        qlonglong(note.toUtf8().size() / 1024), median(runs));
+    std::printf("preview %lld KB, 20 cards, 10 images / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms "
+                "(medians of %d turns, processor time), %.1f ms wall\n",
+        qlonglong(noteUtf8.size() / 1024), median(cpu) / median(floors), median(cpu), median(floors), kRounds,
+        median(runs));
     return 0;
 }
