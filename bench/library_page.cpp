@@ -7,10 +7,12 @@
 // Each step is held against the same window painted again with nothing changed, right after it (so
 // the two take turns and a busy moment of the machine meets both): a step cannot cost less than the
 // paint of the page it leads to. Both sides are wall times: the lists are read on the database's
-// worker, and the page goes on reading note files on workers after its paint, so the processor
-// time of the process (printed too) counts work the step does not wait for, some of it in the
-// floor's turn. The goal: each step below 12 times the repaint (the slower one was 7.0 to 8.8 while the goal was set),
-// so the closing line gives the slower of the two.
+// worker and the note files' heads on a pool of workers, beside the interface thread, so the
+// processor time of the process (printed too) adds up work spread over several cores. Each step
+// and each repaint starts once the workers have been quiet for a moment, so none of them shares
+// the machine with what the one before set going. The goal: each step below 5
+// times the repaint (the slower was 3.0 to 3.4 while the goal was set), so the closing line gives
+// the slower of the two.
 #include "bench_floor.h"
 #include "bench_stats.h"
 #include "bench_widgets.h"
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,7 +45,7 @@ constexpr int kLibraryBenchTopFolders = 20;
 constexpr int kLibraryBenchSubFolders = 9;
 constexpr int kLibraryBenchNotes = 10'000;
 constexpr int kLibraryBenchLargest = 1'000;
-constexpr int kLibraryBenchRounds = 15;
+constexpr int kLibraryBenchRounds = 40;
 
 QString g_libraryBenchNotes;
 
@@ -103,6 +106,26 @@ void libraryBenchWait(
     }
 }
 
+// Waits until the workers (the database's, the pool reading note files) have been quiet for 20 ms
+// and the interface has taken their answers, so that a step or the floor does not share the
+// machine with what the one before set going.
+void libraryBenchSettle()
+{
+    for (;;) {
+        QThreadPool::globalInstance()->waitForDone();
+        const double others = bench::processCpuMs() - bench::threadCpuMs();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 20) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (bench::processCpuMs() - bench::threadCpuMs() - others < 0.5
+            && QThreadPool::globalInstance()->activeThreadCount() == 0) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -127,8 +150,10 @@ int main(int argc, char** argv)
         QWidget window;
         window.resize(1440, 900);
         window.show();
-        // The floor: the whole window painted again, nothing changed.
+        // The floor: the whole window painted again, nothing changed, once the step's work on the
+        // workers (the note files' heads) has ended.
         const auto repaint = [&] {
+            libraryBenchSettle();
             const bench::Stopwatch watch(true);
             window.repaint();
             repaintMs.push_back(watch.wallMs());
@@ -136,7 +161,7 @@ int main(int argc, char** argv)
         };
         for (int round = 0; round < kLibraryBenchRounds; ++round) {
             container.notifier(notesRefreshCounter).bump();
-            QCoreApplication::processEvents();
+            libraryBenchSettle();
             bench::Stopwatch watch(true);
             auto* page = new NotesLibraryPage(PageContext { &container, nullptr, nullptr }, &window);
             page->resize(window.size());
@@ -149,6 +174,7 @@ int main(int argc, char** argv)
             paintedCpuMs.push_back(watch.cpuMs());
             repaint();
 
+            libraryBenchSettle();
             watch = bench::Stopwatch(true);
             page->state()->update([&] { page->state()->_expandedFolderIds.insert(largest); });
             libraryBenchWait(tree, paints, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Note; });
@@ -174,7 +200,7 @@ int main(int argc, char** argv)
     std::printf(
         "  plain repaint of the same window %.2f ms, %.2f ms processor time\n", floorMs, bench::median(repaintCpuMs));
     const bool paintedSlower = painted >= expanded;
-    std::printf("library page, slower step (%s) / plain repaint = %.1f (goal: below 12); %.1f ms against %.2f ms\n",
+    std::printf("library page, slower step (%s) / plain repaint = %.1f (goal: below 5); %.1f ms against %.2f ms\n",
         paintedSlower ? "tree painted" : "expanded", std::max(painted, expanded),
         bench::median(paintedSlower ? paintedMs : expandedMs), floorMs);
     return 0;
