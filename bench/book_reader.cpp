@@ -1,9 +1,9 @@
 // What opening a long chapter of a book imported here costs: a 200 KB chapter (paragraphs,
-// headings, quotes, lists, code) with 20 pictures from the book's own pictures folder, in a
-// 1280 x 800 window. It times from handing the chapter to the reader until its first screen is
-// painted with the pictures on it, and until the whole chapter is built, laid out with every
-// picture in place and painted. Pictures are decoded on worker threads; the reader builds the first
-// screens at once and the rest in slices from the event loop.
+// headings, quotes, lists, code) with 20 pictures from the book's own pictures folder, in a 1280 x
+// 800 window. It times from handing the chapter to the reader until its first screen is painted
+// with the pictures on it, and until the whole chapter is built, laid out with every picture in
+// place and painted. Pictures are decoded on worker threads; the reader builds the first screens at
+// once and the rest in slices from the event loop.
 //
 // The floor is Qt's own rich text given the least the first screen needs: a plain QTextDocument in
 // the reader's font, handed as markdown (Qt reads it with md4c too) the chapter's leading sections
@@ -13,12 +13,12 @@
 // picture and its first screen painted (printed without a goal). Each round opens the chapter in
 // the reader and then in the plain documents, so a busy moment of the machine meets both. The
 // figures are wall times: the reader waits for its decoding workers. The goal: the first screen
-// below 5 times the plain document's (it was 2.4 to 3.1 while the goal was set).
+// below 5 times the plain document's (it was 2.4 to 3.1 in the runs that set it).
 //
 // A QTextBrowser is no floor here: handed the whole chapter it reads and lays out all of it and
 // decodes every picture before its first paint (about a hundred times the reader's first screen),
-// and even handed the first screen's sections only it spends about five times the plain
-// document's time laying them out again as its viewport settles.
+// and even handed the first screen's sections only it spends about five times the plain document's
+// time laying them out again as its viewport settles.
 #include "bench_stats.h"
 #include "bench_widgets.h"
 

@@ -5,11 +5,11 @@
 //
 // The floor of a keystroke is Qt's own editor doing the least the same keystroke needs: a plain
 // QTextEdit (the field's own base) of the same size and font holding the same displayed text with
-// no styling, given the same key at the same place and laid out again, in turns with the field so
-// a busy moment of the machine meets both. Both sides are this thread's processor time (all of the
-// work is on it); the field's wall time stays beside the ratio. The goal: below 1.6 (it was 1.2 while the goal was
-// set). The saves are held the same way against a QSaveFile writing the same bytes beside them (both reach the disk
-// before they end); that line carries no goal.
+// no styling, given the same key at the same place and laid out again, in turns with the field so a
+// busy moment of the machine meets both. Both sides are this thread's processor time (all of the
+// work is on it); the field's wall time stays beside the ratio. The goal: below 1.6 (it was 1.17 to
+// 1.25 in the runs that set it). The saves are held the same way against a QSaveFile writing the
+// same bytes beside them (both reach the disk before they end); that line carries no goal.
 #include "bench_floor.h"
 #include "bench_stats.h"
 #include "core/providers/providers.h"

@@ -1,14 +1,15 @@
 // A 5,000-point stroke drawn on the ink editor by synthetic tablet events: the time each move event
-// takes (painting included), then the time a save spends before the repository: the preview
-// picture painted from the vectors and the vector file.
+// takes (painting included), then the time a save spends before the repository: the preview picture
+// painted from the vectors and the vector file.
 //
 // The floor of a move is what any Qt widget that draws under a pen must do for it: a bare QWidget
 // of the canvas's size receives the same synthetic tablet events, draws each new segment into a
 // kept picture (antialiased, round caps, the width following the pressure) and paints itself. The
 // two take turns event by event, so a busy moment of the machine meets both, and both sides are
 // this thread's processor time (all of the work is on it); the canvas's wall time stays beside the
-// ratio. The goal: below 1.6 (it was 1.16 to 1.25 while the goal was set). The save preparation has no such floor
-// (nothing else here paints a preview or writes the vector file) and is printed without a goal.
+// ratio. The goal: below 1.6 (it was 1.16 to 1.25 in the runs that set it). The save preparation
+// has no such floor (nothing else here paints a preview or writes the vector file) and is printed
+// without a goal.
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_painter.h"
 

@@ -8,11 +8,10 @@
 // the two take turns and a busy moment of the machine meets both): a step cannot cost less than the
 // paint of the page it leads to. Both sides are wall times: the lists are read on the database's
 // worker and the note files' heads on a pool of workers, beside the interface thread, so the
-// processor time of the process (printed too) adds up work spread over several cores. Each step
-// and each repaint starts once the workers have been quiet for a moment, so none of them shares
-// the machine with what the one before set going. The goal: each step below 5
-// times the repaint (the slower was 3.0 to 3.4 while the goal was set), so the closing line gives
-// the slower of the two.
+// processor time of the process (printed too) adds up work spread over several cores. Each step and
+// each repaint starts once the workers have been quiet for a moment, so none of them shares the
+// machine with what the one before set going. The goal: each step below 5 times the repaint (the
+// slower was 2.7 to 3.4 in the runs that set it), so the closing line gives the slower of the two.
 #include "bench_floor.h"
 #include "bench_stats.h"
 #include "bench_widgets.h"

@@ -2,8 +2,8 @@
 // the text is painted, and to build one block of the windowed pane. The document: 200 000
 // characters in numbered paragraphs, 2 000 annotations spread over it, every chapter analysed
 // (words and sentences), the stored position far in. Opening covers the providers, the database
-// reads on their worker, the restore, the split into blocks, the spans and layout of the block
-// and the first paint. The block figure builds a fresh pane for one block (split at up to 8 000
+// reads on their worker, the restore, the split into blocks, the spans and layout of the block and
+// the first paint. The block figure builds a fresh pane for one block (split at up to 8 000
 // characters) with its annotations and graded tokens and lays it out.
 //
 // Each figure is held against a floor measured in turns with it (so a busy moment of the machine
@@ -13,7 +13,7 @@
 // the opening against a fresh window of the same size showing the same block in a plain
 // QTextBrowser at the same place until it is painted, in wall time, as the opening also waits for
 // the database worker. The goals: the block below 8 times its floor, the opening below 10 times its
-// own (they were 5.2 to 5.6 and 5.1 to 7.0 while the goals were set).
+// own (they were 5.2 to 5.9 and 5.1 to 7.2 in the runs that set them).
 #include "core/async/async_providers.h"
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"

@@ -6,9 +6,9 @@
 //
 // The floor is the same window painted again with nothing changed, right after each change (so the
 // two take turns and a busy moment of the machine meets both): a change cannot cost less than the
-// paint of the page it leads to. Both sides are this thread's processor time (all of the work is
-// on it; a shared machine's waits would only blur wall time), and the wall time of a change stays
-// beside the ratio. The goal: below 6 (it was 4.4 to 4.6 while the goal was set).
+// paint of the page it leads to. Both sides are this thread's processor time (all of the work is on
+// it; a shared machine's waits would only blur wall time), and the wall time of a change stays
+// beside the ratio. The goal: below 6 (it was 4.4 to 4.7 in the runs that set it).
 #include "app/app_theme.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
