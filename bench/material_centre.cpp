@@ -8,7 +8,7 @@
 // cost less than the paint it leads to. Both sides are this thread's processor time: the list is
 // loaded before the rounds and the covers decode on workers the figure does not wait for, so all of
 // the measured work is on it, and a shared machine's waits would only blur wall time. The wall time
-// stays beside the ratio. The goal: below 10 (it was 6.2 to 7.7 in the runs that set it).
+// stays beside the ratio. The goal: below 10 (it was 6.6 to 7.1 in the runs that set it).
 #include "bench_floor.h"
 #include "bench_stats.h"
 #include "bench_widgets.h"
@@ -40,7 +40,7 @@ using namespace kestrine;
 namespace {
 
 constexpr int kMaterials = 500;
-constexpr int kRounds = 10;
+constexpr int kRounds = 20;
 
 void seed(AppDatabase& db, const QString& covers)
 {
