@@ -1,9 +1,24 @@
 // What opening a long chapter of a book imported here costs: a 200 KB chapter (paragraphs,
-// headings, quotes, lists, code) with 20 pictures from the book's own pictures folder, in a
-// 1280 x 800 window. It times from handing the chapter to the reader until its first screen is
-// painted with the pictures on it (the goal: under 100 ms), and until the whole chapter is built,
-// laid out with every picture in place and painted. Pictures are decoded on worker threads; the
-// reader builds the first screens at once and the rest in slices from the event loop.
+// headings, quotes, lists, code) with 20 pictures from the book's own pictures folder, in a 1280 x
+// 800 window. It times from handing the chapter to the reader until its first screen is painted
+// with the pictures on it, and until the whole chapter is built, laid out with every picture in
+// place and painted. Pictures are decoded on worker threads; the reader builds the first screens at
+// once and the rest in slices from the event loop.
+//
+// The floor is Qt's own rich text given the least the first screen needs: a plain QTextDocument in
+// the reader's font, handed as markdown (Qt reads it with md4c too) the chapter's leading sections
+// that fill the reader's text view, laid out at the reader's text width (loading any picture there
+// from the same file) and painted for one screen into a picture of the view's size. The whole
+// chapter is held the same way against the plain document of the whole chapter, laid out with every
+// picture and its first screen painted (printed without a goal). Each round opens the chapter in
+// the reader and then in the plain documents, so a busy moment of the machine meets both. The
+// figures are wall times: the reader waits for its decoding workers. The goal: the first screen
+// below 5 times the plain document's (it was 2.4 to 3.1 in the runs that set it).
+//
+// A QTextBrowser is no floor here: handed the whole chapter it reads and lays out all of it and
+// decodes every picture before its first paint (about a hundred times the reader's first screen),
+// and even handed the first screen's sections only it spends about five times the plain document's
+// time laying them out again as its viewport settles.
 #include "bench_stats.h"
 #include "bench_widgets.h"
 
@@ -24,9 +39,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -90,6 +107,46 @@ bool visiblePicturesSettled(BookChapterView* view, BookChapterImages* store)
     return true;
 }
 
+// The chapter's leading whole sections that fill a view of `viewport` in `font`: what the first
+// screen shows, and a little more.
+QString firstScreenPart(const QString& chapter, const QFont& font, qreal width, QSize viewport)
+{
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setTextWidth(width);
+    qsizetype end = 0;
+    while (end < chapter.size()) {
+        end = chapter.indexOf(QStringLiteral("## Section"), end + 1);
+        if (end < 0) {
+            end = chapter.size();
+        }
+        document.setMarkdown(chapter.left(end));
+        if (document.size().height() >= viewport.height()) {
+            break;
+        }
+    }
+    return chapter.left(end);
+}
+
+// A plain document of `markdown` in `font`, laid out at `width` and its first `screen` painted; the
+// time in milliseconds.
+double plainDocumentMs(const QString& markdown, const QFont& font, qreal width, QSize screen)
+{
+    QImage picture(screen, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::white);
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument document;
+    document.setDefaultFont(font);
+    document.setMarkdown(markdown);
+    document.setTextWidth(width);
+    document.documentLayout()->documentSize();
+    QPainter painter(&picture);
+    document.drawContents(&painter, QRectF(QPointF(0, 0), QSizeF(screen)));
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,53 +175,82 @@ int main(int argc, char** argv)
 
     std::vector<double> firstScreens;
     std::vector<double> opens;
+    std::vector<double> plainFirstScreens;
+    std::vector<double> plainOpens;
+    QFont font;
+    qreal width = 0;
+    QSize screen;
+    QString firstScreen;
     for (int round = 0; round < kRounds; ++round) {
-        QWidget window;
-        window.resize(1280, 800);
-        auto* layout = new QVBoxLayout(&window);
-        auto* store = new BookChapterImages(&container, kBookId, &window);
-        store->setLocalBook(true);
-        auto* view = new BookChapterView(&container, store, &window);
-        layout->addWidget(view);
-        window.show();
-        QCoreApplication::processEvents();
-        bench::PaintCounter counter;
-        view->text()->viewport()->installEventFilter(&counter);
-        QElapsedTimer timer;
-        timer.start();
-        view->showChapter(chapter, 0, 1);
-        // The first screen: painted after the pictures on it arrived.
-        for (int paintsWhenSettled = -1;;) {
-            if (!visiblePicturesSettled(view, store)) {
-                paintsWhenSettled = -1;
-            } else if (paintsWhenSettled < 0) {
-                paintsWhenSettled = counter.paints;
+        // The reader, its window gone before the floor's round.
+        {
+            QWidget window;
+            window.resize(1280, 800);
+            auto* layout = new QVBoxLayout(&window);
+            auto* store = new BookChapterImages(&container, kBookId, &window);
+            store->setLocalBook(true);
+            auto* view = new BookChapterView(&container, store, &window);
+            layout->addWidget(view);
+            window.show();
+            QCoreApplication::processEvents();
+            bench::PaintCounter counter;
+            view->text()->viewport()->installEventFilter(&counter);
+            QElapsedTimer timer;
+            timer.start();
+            view->showChapter(chapter, 0, 1);
+            // The first screen: painted after the pictures on it arrived.
+            for (int paintsWhenSettled = -1;;) {
+                if (!visiblePicturesSettled(view, store)) {
+                    paintsWhenSettled = -1;
+                } else if (paintsWhenSettled < 0) {
+                    paintsWhenSettled = counter.paints;
+                }
+                if (paintsWhenSettled >= 0 && counter.paints > paintsWhenSettled) {
+                    break;
+                }
+                QCoreApplication::processEvents();
             }
-            if (paintsWhenSettled >= 0 && counter.paints > paintsWhenSettled) {
-                break;
+            firstScreens.push_back(timer.nsecsElapsed() / 1e6);
+            // The whole chapter laid out with every picture: built, the pictures settled, the layout
+            // after them done, then painted.
+            while (view->builder()->isBuilding() || store->isPending()) {
+                QCoreApplication::processEvents();
             }
             QCoreApplication::processEvents();
-        }
-        firstScreens.push_back(timer.nsecsElapsed() / 1e6);
-        // The whole chapter laid out with every picture: built, the pictures settled, the layout
-        // after them done, then painted.
-        while (view->builder()->isBuilding() || store->isPending()) {
-            QCoreApplication::processEvents();
+            view->text()->document()->documentLayout()->documentSize();
+            const int before = counter.paints;
+            view->text()->viewport()->update();
+            while (counter.paints == before) {
+                QCoreApplication::processEvents();
+            }
+            opens.push_back(timer.nsecsElapsed() / 1e6);
+            if (firstScreen.isEmpty()) {
+                font = view->text()->document()->defaultFont();
+                width = view->text()->document()->textWidth();
+                screen = view->text()->viewport()->size();
+                firstScreen = firstScreenPart(chapter.content, font, width, screen);
+            }
         }
         QCoreApplication::processEvents();
-        view->text()->document()->documentLayout()->documentSize();
-        const int before = counter.paints;
-        view->text()->viewport()->update();
-        while (counter.paints == before) {
-            QCoreApplication::processEvents();
-        }
-        opens.push_back(timer.nsecsElapsed() / 1e6);
+
+        // The floor: a plain document of the chapter's first screen; then of the whole chapter.
+        plainFirstScreens.push_back(plainDocumentMs(firstScreen, font, width, screen));
+        plainOpens.push_back(plainDocumentMs(chapter.content, font, width, screen));
     }
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("chapter: %lld KB of markdown, %d pictures of 1200x800, view 1280x800, %d rounds\n",
         qlonglong(chapter.content.toUtf8().size() / 1024), kPictures, kRounds);
-    std::printf("whole chapter built and laid out with its pictures (median) = %.1f ms\n", bench::median(opens));
-    std::printf("first screen = %.1f ms (goal: below 100 ms)\n", bench::median(firstScreens));
+    std::printf("the floor's first screen: %lld KB of markdown, %lld pictures\n",
+        qlonglong(firstScreen.toUtf8().size() / 1024), qlonglong(firstScreen.count(QStringLiteral("!["))));
+    const double whole = bench::median(opens);
+    const double plainWhole = bench::median(plainOpens);
+    std::printf("whole chapter built and laid out with its pictures / a plain document's = %.2f; %.1f ms against %.1f "
+                "ms\n",
+        whole / plainWhole, whole, plainWhole);
+    const double first = bench::median(firstScreens);
+    const double plainFirst = bench::median(plainFirstScreens);
+    std::printf("first screen / a plain document's first screen = %.2f (goal: below 5); %.1f ms against %.1f ms\n",
+        first / plainFirst, first, plainFirst);
     container.flushDisposals();
     QCoro::waitFor(db->close());
     return 0;

@@ -2,6 +2,15 @@
 // marker blocks (the text changed, mapped and the changed part of the document rebuilt and laid
 // out), and how long the save path takes to write that note (a plain note, and one encrypted again
 // under its key). Run the Release build: build-release/bench/bench_editor
+//
+// The floor of a keystroke is Qt's own editor doing the least the same keystroke needs: a plain
+// QTextEdit (the field's own base) of the same size and font holding the same displayed text with
+// no styling, given the same key at the same place and laid out again, in turns with the field so a
+// busy moment of the machine meets both. Both sides are this thread's processor time (all of the
+// work is on it); the field's wall time stays beside the ratio. The goal: below 1.6 (it was 1.17 to
+// 1.25 in the runs that set it). The saves are held the same way against a QSaveFile writing the
+// same bytes beside them (both reach the disk before they end); that line carries no goal.
+#include "bench_floor.h"
 #include "bench_stats.h"
 #include "core/providers/providers.h"
 #include "core/storage/app_paths.h"
@@ -14,8 +23,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <qcoro/qcorotask.h>
 
@@ -70,22 +81,49 @@ int main(int argc, char** argv)
     field.show();
     field.setNoteText(note);
     field.grab();
+    // Qt's own editor with the same text as the field shows it, nothing styled.
+    QTextEdit plain;
+    plain.resize(field.size());
+    plain.document()->setDefaultFont(field.document()->defaultFont());
+    plain.setPlainText(field.displayMap().displayText());
+    plain.show();
+    plain.grab();
     std::vector<double> keystrokes;
+    std::vector<double> keystrokesCpu;
     std::vector<double> frames;
+    std::vector<double> plainKeystrokesCpu;
+    std::vector<double> plainFrames;
     const int middle = int(field.displayMap().displayText().size() / 2);
-    QTextCursor cursor = field.textCursor();
-    cursor.setPosition(middle);
-    field.setTextCursor(cursor);
-    for (int i = 0; i < 200; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+    for (QTextEdit* edit : { static_cast<QTextEdit*>(&field), &plain }) {
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(middle);
+        edit->setTextCursor(cursor);
+    }
+    // One keystroke to `edit`, laid out; then its paint. Processor time of the keystroke, wall time
+    // of it and of the keystroke with its paint.
+    struct Stroke {
+        double cpuMs;
+        double wallMs;
+        double frameMs;
+    };
+    const auto strike = [](QTextEdit* edit, int i) {
+        const bench::Stopwatch watch;
         QKeyEvent press(QEvent::KeyPress, i % 2 ? Qt::Key_Backspace : Qt::Key_A, Qt::NoModifier,
             i % 2 ? QString() : QStringLiteral("a"));
-        QCoreApplication::sendEvent(&field, &press);
-        field.document()->documentLayout()->documentSize();
-        keystrokes.push_back(double(timer.nsecsElapsed()) / 1e6);
-        field.viewport()->repaint();
-        frames.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QCoreApplication::sendEvent(edit, &press);
+        edit->document()->documentLayout()->documentSize();
+        const Stroke stroke { watch.cpuMs(), watch.wallMs(), 0 };
+        edit->viewport()->repaint();
+        return Stroke { stroke.cpuMs, stroke.wallMs, watch.wallMs() };
+    };
+    for (int i = 0; i < 200; ++i) {
+        const Stroke own = strike(&field, i);
+        keystrokes.push_back(own.wallMs);
+        keystrokesCpu.push_back(own.cpuMs);
+        frames.push_back(own.frameMs);
+        const Stroke bare = strike(&plain, i);
+        plainKeystrokesCpu.push_back(bare.cpuMs);
+        plainFrames.push_back(bare.frameMs);
     }
 
     ProviderContainer container(
@@ -93,8 +131,11 @@ int main(int argc, char** argv)
     QCoro::waitFor(container.future(sessionControllerProvider));
     std::vector<double> plainSaves;
     std::vector<double> lockedSaves;
+    std::vector<double> fileSaves;
     const QByteArray salt(16, 's');
     const NoteEditorKey key { QCoro::waitFor(NoteCrypto().deriveKey(QStringLiteral("pw"), salt)), salt };
+    const QByteArray bytes = note.toUtf8();
+    const QString floorPath = home.filePath(QStringLiteral("floor.md"));
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();
@@ -105,11 +146,23 @@ int main(int argc, char** argv)
         QCoro::waitFor(
             writeNoteSave(&container, NoteSaveRequest { QStringLiteral("locked"), std::nullopt, note, key }));
         lockedSaves.push_back(double(timer.nsecsElapsed()) / 1e6);
+        timer.restart();
+        QSaveFile file(floorPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            std::fprintf(stderr, "the floor's file was not written\n");
+            return 1;
+        }
+        fileSaves.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::printf("build type: %s; note %lld code units\n", KESTRINE_BENCH_BUILD_TYPE, qlonglong(note.size()));
-    std::printf("save, plain (median) = %.2f ms\n", median(plainSaves));
+    std::printf("save, plain (median) = %.2f ms; QSaveFile of the same bytes %.2f ms (%.2f times)\n",
+        median(plainSaves), median(fileSaves), median(plainSaves) / median(fileSaves));
     std::printf("save, encrypted under its key (median) = %.2f ms\n", median(lockedSaves));
-    std::printf("keystroke with its paint (median) = %.2f ms\n", median(frames));
-    std::printf("restyle after one keystroke (median) = %.2f ms (goal: 8 ms)\n", median(keystrokes));
+    std::printf(
+        "keystroke with its paint (median) = %.2f ms; plain QTextEdit %.2f ms\n", median(frames), median(plainFrames));
+    std::printf("restyle after one keystroke / plain QTextEdit keystroke = %.2f (goal: below 1.6); %.2f ms against "
+                "%.2f ms processor time, %.2f ms wall\n",
+        median(keystrokesCpu) / median(plainKeystrokesCpu), median(keystrokesCpu), median(plainKeystrokesCpu),
+        median(keystrokes));
     return 0;
 }

@@ -2,8 +2,17 @@
 // folders of 9 sub-folders each), 1 000 of the notes in the first top folder. One round raises the
 // refresh counter (so every list is read again), creates the page at 1440x900 and waits until its
 // folder tree has been painted with the folders; then it expands the largest folder and waits until
-// the tree has been painted with its notes. The goal: each below 100 ms, so the closing line gives
-// the slower of the two.
+// the tree has been painted with its notes.
+//
+// Each step is held against the same window painted again with nothing changed, right after it (so
+// the two take turns and a busy moment of the machine meets both): a step cannot cost less than the
+// paint of the page it leads to. Both sides are wall times: the lists are read on the database's
+// worker and the note files' heads on a pool of workers, beside the interface thread, so the
+// processor time of the process (printed too) adds up work spread over several cores. Each step and
+// each repaint starts once the workers have been quiet for a moment, so none of them shares the
+// machine with what the one before set going. The goal: each step below 5 times the repaint (the
+// slower was 2.7 to 3.4 in the runs that set it), so the closing line gives the slower of the two.
+#include "bench_floor.h"
 #include "bench_stats.h"
 #include "bench_widgets.h"
 #include "core/navigation/page_context.h"
@@ -20,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,7 +44,7 @@ constexpr int kLibraryBenchTopFolders = 20;
 constexpr int kLibraryBenchSubFolders = 9;
 constexpr int kLibraryBenchNotes = 10'000;
 constexpr int kLibraryBenchLargest = 1'000;
-constexpr int kLibraryBenchRounds = 15;
+constexpr int kLibraryBenchRounds = 40;
 
 QString g_libraryBenchNotes;
 
@@ -95,6 +105,26 @@ void libraryBenchWait(
     }
 }
 
+// Waits until the workers (the database's, the pool reading note files) have been quiet for 20 ms
+// and the interface has taken their answers, so that a step or the floor does not share the
+// machine with what the one before set going.
+void libraryBenchSettle()
+{
+    for (;;) {
+        QThreadPool::globalInstance()->waitForDone();
+        const double others = bench::processCpuMs() - bench::threadCpuMs();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 20) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        if (bench::processCpuMs() - bench::threadCpuMs() - others < 0.5
+            && QThreadPool::globalInstance()->activeThreadCount() == 0) {
+            return;
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,6 +138,10 @@ int main(int argc, char** argv)
 
     std::vector<double> paintedMs;
     std::vector<double> expandedMs;
+    std::vector<double> paintedCpuMs;
+    std::vector<double> expandedCpuMs;
+    std::vector<double> repaintMs;
+    std::vector<double> repaintCpuMs;
     {
         ProviderContainer container(
             { appDatabaseProvider.overrideWithValue(db), localNoteFileStoreInitProvider.overrideWith(libraryBenchStore),
@@ -115,11 +149,19 @@ int main(int argc, char** argv)
         QWidget window;
         window.resize(1440, 900);
         window.show();
+        // The floor: the whole window painted again, nothing changed, once the step's work on the
+        // workers (the note files' heads) has ended.
+        const auto repaint = [&] {
+            libraryBenchSettle();
+            const bench::Stopwatch watch(true);
+            window.repaint();
+            repaintMs.push_back(watch.wallMs());
+            repaintCpuMs.push_back(watch.cpuMs());
+        };
         for (int round = 0; round < kLibraryBenchRounds; ++round) {
             container.notifier(notesRefreshCounter).bump();
-            QCoreApplication::processEvents();
-            QElapsedTimer timer;
-            timer.start();
+            libraryBenchSettle();
+            bench::Stopwatch watch(true);
             auto* page = new NotesLibraryPage(PageContext { &container, nullptr, nullptr }, &window);
             page->resize(window.size());
             page->show();
@@ -127,12 +169,17 @@ int main(int argc, char** argv)
             bench::PaintCounter paints;
             tree->viewport()->installEventFilter(&paints);
             libraryBenchWait(tree, paints, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Folder; });
-            paintedMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            paintedMs.push_back(watch.wallMs());
+            paintedCpuMs.push_back(watch.cpuMs());
+            repaint();
 
-            timer.restart();
+            libraryBenchSettle();
+            watch = bench::Stopwatch(true);
             page->state()->update([&] { page->state()->_expandedFolderIds.insert(largest); });
             libraryBenchWait(tree, paints, [](const NotesRow& r) { return r.kind == NotesRow::Kind::Note; });
-            expandedMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            expandedMs.push_back(watch.wallMs());
+            expandedCpuMs.push_back(watch.cpuMs());
+            repaint();
             delete page;
             QCoreApplication::processEvents();
         }
@@ -142,9 +189,18 @@ int main(int argc, char** argv)
     std::printf("%d notes in %d folders, largest folder %d notes, %d rounds, build %s (medians):\n", kLibraryBenchNotes,
         kLibraryBenchTopFolders * (1 + kLibraryBenchSubFolders), kLibraryBenchLargest, kLibraryBenchRounds,
         KESTRINE_BENCH_BUILD_TYPE);
-    const double painted = bench::median(paintedMs);
-    const double expanded = bench::median(expandedMs);
-    std::printf("  tree painted %.1f ms\n  expanded largest folder %.1f ms\n", painted, expanded);
-    std::printf("library page, slower step = %.1f ms (goal: below 100 ms)\n", std::max(painted, expanded));
+    const double floorMs = bench::median(repaintMs);
+    const double painted = bench::median(paintedMs) / floorMs;
+    const double expanded = bench::median(expandedMs) / floorMs;
+    std::printf("  tree painted %.1f ms (%.1f times the repaint), %.1f ms processor time\n", bench::median(paintedMs),
+        painted, bench::median(paintedCpuMs));
+    std::printf("  expanded largest folder %.1f ms (%.1f times the repaint), %.1f ms processor time\n",
+        bench::median(expandedMs), expanded, bench::median(expandedCpuMs));
+    std::printf(
+        "  plain repaint of the same window %.2f ms, %.2f ms processor time\n", floorMs, bench::median(repaintCpuMs));
+    const bool paintedSlower = painted >= expanded;
+    std::printf("library page, slower step (%s) / plain repaint = %.1f (goal: below 5); %.1f ms against %.2f ms\n",
+        paintedSlower ? "tree painted" : "expanded", std::max(painted, expanded),
+        bench::median(paintedSlower ? paintedMs : expandedMs), floorMs);
     return 0;
 }

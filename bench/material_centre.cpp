@@ -2,7 +2,14 @@
 // with a cover file in the covers folder. It times the first paint of the grid (from building the
 // tab until the grid has painted its first cards) and scrolling to the end one screen at a time,
 // each screen painted. Covers are decoded on worker threads, so neither figure waits for a decode.
-// The goal: the first paint below 150 ms.
+//
+// The first paint is held against the same window painted again with nothing changed, right after
+// it (so the two take turns and a busy moment of the machine meets both): building the tab cannot
+// cost less than the paint it leads to. Both sides are this thread's processor time: the list is
+// loaded before the rounds and the covers decode on workers the figure does not wait for, so all of
+// the measured work is on it, and a shared machine's waits would only blur wall time. The wall time
+// stays beside the ratio. The goal: below 10 (it was 6.6 to 7.1 in the runs that set it).
+#include "bench_floor.h"
 #include "bench_stats.h"
 #include "bench_widgets.h"
 
@@ -33,7 +40,7 @@ using namespace kestrine;
 namespace {
 
 constexpr int kMaterials = 500;
-constexpr int kRounds = 10;
+constexpr int kRounds = 20;
 
 void seed(AppDatabase& db, const QString& covers)
 {
@@ -87,13 +94,15 @@ int main(int argc, char** argv)
     QCoro::waitFor(container.future(localMaterialsProvider));
 
     std::vector<double> firstPaints;
+    std::vector<double> firstPaintsCpu;
+    std::vector<double> repaints;
+    std::vector<double> repaintsCpu;
     std::vector<double> scrolls;
     for (int round = 0; round < kRounds; ++round) {
         QWidget window;
         window.resize(1440, 900);
         auto* layout = new QVBoxLayout(&window);
-        QElapsedTimer timer;
-        timer.start();
+        const bench::Stopwatch watch;
         auto* view = new MaterialListView(MaterialListView::Kind::Own, PageContext { &container, nullptr, nullptr });
         bench::PaintCounter counter;
         view->grid()->installEventFilter(&counter);
@@ -102,10 +111,17 @@ int main(int argc, char** argv)
         while (counter.paints == 0 || view->state() != QStringLiteral("grid")) {
             QCoreApplication::processEvents();
         }
-        firstPaints.push_back(timer.nsecsElapsed() / 1e6);
+        firstPaints.push_back(watch.wallMs());
+        firstPaintsCpu.push_back(watch.cpuMs());
+        // The floor: the same window painted again, nothing changed.
+        const bench::Stopwatch plain;
+        window.repaint();
+        repaints.push_back(plain.wallMs());
+        repaintsCpu.push_back(plain.cpuMs());
 
         QScrollBar* bar = view->gridScrollArea()->verticalScrollBar();
-        timer.restart();
+        QElapsedTimer timer;
+        timer.start();
         while (bar->value() < bar->maximum()) {
             bar->setValue(std::min(bar->maximum(), bar->value() + view->gridScrollArea()->viewport()->height()));
             const int before = counter.paints;
@@ -119,7 +135,11 @@ int main(int argc, char** argv)
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("materials: %d with covers, window 1440x900, %d rounds\n", kMaterials, kRounds);
     std::printf("scroll to the end, one painted screen at a time (median) = %.1f ms\n", bench::median(scrolls));
-    std::printf("first paint of the grid (median) = %.1f ms (goal: < 150 ms)\n", bench::median(firstPaints));
+    std::printf("plain repaint of the same window (median) = %.1f ms\n", bench::median(repaints));
+    std::printf("first paint of the grid / plain repaint = %.1f (goal: below 10); %.1f ms against %.1f ms processor "
+                "time, %.1f ms wall\n",
+        bench::median(firstPaintsCpu) / bench::median(repaintsCpu), bench::median(firstPaintsCpu),
+        bench::median(repaintsCpu), bench::median(firstPaints));
     container.flushDisposals();
     QCoro::waitFor(db->close());
     return 0;

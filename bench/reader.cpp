@@ -2,9 +2,18 @@
 // the text is painted, and to build one block of the windowed pane. The document: 200 000
 // characters in numbered paragraphs, 2 000 annotations spread over it, every chapter analysed
 // (words and sentences), the stored position far in. Opening covers the providers, the database
-// reads on their worker, the restore, the split into blocks, the spans and layout of the block
-// and the first paint. The block figure builds a fresh pane for one 8 000-character block with its
-// annotations and graded tokens and lays it out.
+// reads on their worker, the restore, the split into blocks, the spans and layout of the block and
+// the first paint. The block figure builds a fresh pane for one block (split at up to 8 000
+// characters) with its annotations and graded tokens and lays it out.
+//
+// Each figure is held against a floor measured in turns with it (so a busy moment of the machine
+// meets both): the block against a plain QTextDocument of the same characters in the pane's font,
+// laid out at the same column width (the least any view of that text must do; the pane adds its
+// widget, spans and colours), in this thread's processor time, as all of the block's work is on it;
+// the opening against a fresh window of the same size showing the same block in a plain
+// QTextBrowser at the same place until it is painted, in wall time, as the opening also waits for
+// the database worker. The goals: the block below 8 times its floor, the opening below 10 times its
+// own (they were 5.2 to 5.9 and 5.1 to 7.2 in the runs that set them).
 #include "core/async/async_providers.h"
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
@@ -17,11 +26,15 @@
 #include "features/reader/presentation/windowed_reading_pane.h"
 #include "features/study/domain/study_rules.h"
 
+#include "bench_floor.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTextDocument>
 
 #include <qcoro/qcorotask.h>
@@ -176,6 +189,36 @@ double openOnce(std::shared_ptr<AppDatabase> db)
     return elapsed;
 }
 
+// The floor of an opening: a fresh window of the same size showing `block` in a plain QTextBrowser
+// at `offset`, until it is painted; the time in milliseconds.
+double plainOpenOnce(const QString& block, int offset, const QFont& font)
+{
+    QWidget window;
+    window.resize(1440, 900);
+    window.show();
+    QApplication::processEvents();
+    PaintWatch watch;
+    QElapsedTimer timer;
+    timer.start();
+    auto* browser = new QTextBrowser(&window);
+    browser->setFont(font);
+    browser->setPlainText(block);
+    browser->resize(window.size());
+    QTextCursor cursor = browser->textCursor();
+    cursor.setPosition(offset);
+    browser->setTextCursor(cursor);
+    browser->ensureCursorVisible();
+    browser->viewport()->installEventFilter(&watch);
+    browser->show();
+    while (!watch.painted && timer.elapsed() < 10'000) {
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    const double elapsed = watch.painted ? timer.nsecsElapsed() / 1e6 : -1;
+    delete browser;
+    QApplication::processEvents();
+    return elapsed;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -209,28 +252,53 @@ int main(int argc, char** argv)
             tokens.push_back(std::move(token));
         }
     }
+    const QString blockText = text.mid(found->start, found->end - found->start);
     std::vector<double> builds;
+    std::vector<double> buildsCpu;
+    std::vector<double> plainBuildsCpu;
+    QFont readingFont;
     QWidget host;
     host.resize(1440, 900);
     host.show();
     for (int i = 0; i < 25; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const bench::Stopwatch watch;
         ReaderDecorations decorations { WindowedReadingPane::blockAnnotations(text, all, *found), tokens, 3 };
-        ReadingPane pane(text.mid(found->start, found->end - found->start), std::move(decorations), 0, &host);
+        ReadingPane pane(blockText, std::move(decorations), 0, &host);
         pane.resize(926, 844);
         pane.document()->setTextWidth(ReadingPane::columnWidthFor(926));
         pane.document()->documentLayout()->documentSize();
-        builds.push_back(timer.nsecsElapsed() / 1e6);
+        builds.push_back(watch.wallMs());
+        buildsCpu.push_back(watch.cpuMs());
+        readingFont = pane.font();
+
+        const bench::Stopwatch plainWatch;
+        QTextDocument plain;
+        plain.setDefaultFont(readingFont);
+        plain.setPlainText(blockText);
+        plain.setTextWidth(ReadingPane::columnWidthFor(926));
+        plain.documentLayout()->documentSize();
+        plainBuildsCpu.push_back(plainWatch.cpuMs());
     }
 
     std::vector<double> opens;
+    std::vector<double> plainOpens;
     for (int i = 0; i < 15; ++i) {
         opens.push_back(openOnce(db));
+        plainOpens.push_back(plainOpenOnce(blockText, int(kStoredOffset - found->start), readingFont));
     }
     QCoro::waitFor(db->close());
-    std::printf("one block rebuild (8000 characters, spans and layout, median of 25) = %.1f ms (goal: under 16 ms)\n",
-        median(builds));
-    std::printf("open at a stored offset until painted (median of 15) = %.0f ms (goal: under 150 ms)\n", median(opens));
+    if (std::find(opens.begin(), opens.end(), -1.0) != opens.end()
+        || std::find(plainOpens.begin(), plainOpens.end(), -1.0) != plainOpens.end()) {
+        std::printf("an opening never painted\n");
+        return 1;
+    }
+    std::printf("one block rebuild, wall time (median of 25) = %.1f ms\n", median(builds));
+    std::printf("one block rebuild / plain QTextDocument of the same %lld characters = %.1f (goal: below 8); "
+                "%.2f ms against %.2f ms processor time\n",
+        qlonglong(blockText.size()), median(buildsCpu) / median(plainBuildsCpu), median(buildsCpu),
+        median(plainBuildsCpu));
+    std::printf("open at a stored offset until painted / plain QTextBrowser of its block = %.1f (goal: below "
+                "10); %.0f ms against %.1f ms\n",
+        median(opens) / median(plainOpens), median(opens), median(plainOpens));
     return 0;
 }

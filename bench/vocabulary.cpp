@@ -2,7 +2,13 @@
 // 1440 x 900 offscreen. One round changes the filter as the learner does (a category from the
 // list, a status tile, a search, the review-first chip, "清除") and ends when the window has painted
 // the new page of words. The figure is the median round (a shared machine adds its own delays to
-// single rounds; the 90th percentile and the worst are printed too). The goal: under 50 ms.
+// single rounds; the 90th percentile and the worst are printed too).
+//
+// The floor is the same window painted again with nothing changed, right after each change (so the
+// two take turns and a busy moment of the machine meets both): a change cannot cost less than the
+// paint of the page it leads to. Both sides are this thread's processor time (all of the work is on
+// it; a shared machine's waits would only blur wall time), and the wall time of a change stays
+// beside the ratio. The goal: below 6 (it was 4.4 to 4.7 in the runs that set it).
 #include "app/app_theme.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
@@ -12,6 +18,7 @@
 #include "features/vocabulary/presentation/vocabulary_counts_bar.h"
 #include "features/vocabulary/presentation/vocabulary_toolbar.h"
 
+#include "bench_floor.h"
 #include "bench_stats.h"
 
 #include <QApplication>
@@ -77,6 +84,9 @@ int main(int argc, char** argv)
     std::vector<double> roundMs;
     std::vector<double> changeMs;
     std::vector<double> eventsMs;
+    std::vector<double> roundCpuMs;
+    std::vector<double> floorMs;
+    std::vector<double> floorCpuMs;
     {
         ProviderContainer container({ appDatabaseProvider.overrideWithValue(db),
             sessionControllerProvider.overrideWith([] { return std::make_unique<BenchLocalSession>(); }) });
@@ -104,17 +114,22 @@ int main(int argc, char** argv)
 
         for (int round = 0; round < kRounds; ++round) {
             for (const auto& [name, change] : changes) {
-                QElapsedTimer timer;
-                timer.start();
+                const bench::Stopwatch watch;
                 change();
-                const qint64 changed = timer.nsecsElapsed();
+                const double changed = watch.wallMs();
                 // Anything the change queued, then the paint of the whole window.
                 QCoreApplication::processEvents();
-                const qint64 settled = timer.nsecsElapsed();
+                const double settled = watch.wallMs();
                 page.repaint();
-                roundMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-                changeMs.push_back(double(changed) / 1e6);
-                eventsMs.push_back(double(settled - changed) / 1e6);
+                roundMs.push_back(watch.wallMs());
+                roundCpuMs.push_back(watch.cpuMs());
+                changeMs.push_back(changed);
+                eventsMs.push_back(settled - changed);
+                // The floor: the same window painted again, nothing changed.
+                const bench::Stopwatch plain;
+                page.repaint();
+                floorMs.push_back(plain.wallMs());
+                floorCpuMs.push_back(plain.cpuMs());
                 if (page.bodyState() != QLatin1String("words")) {
                     std::fprintf(stderr, "no words after %s\n", name);
                     return 1;
@@ -132,6 +147,11 @@ int main(int argc, char** argv)
         KESTRINE_BENCH_BUILD_TYPE, kWords, roundMs.size(), bench::median(roundMs), p90, sorted.back());
     std::printf("  of which the change itself %.2f ms and queued events %.2f ms (medians)\n", bench::median(changeMs),
         bench::median(eventsMs));
-    std::printf("filter change to repaint = %.2f ms (goal: under 50 ms)\n", bench::median(roundMs));
+    std::printf("  plain repaint of the same window (median) %.2f ms\n", bench::median(floorMs));
+    const double cpu = bench::median(roundCpuMs);
+    const double floorCpu = bench::median(floorCpuMs);
+    std::printf("filter change to repaint / plain repaint = %.2f (goal: below 6); %.2f ms against %.2f ms "
+                "processor time, %.2f ms wall\n",
+        cpu / floorCpu, cpu, floorCpu, bench::median(roundMs));
     return 0;
 }
