@@ -1,28 +1,10 @@
 #pragma once
 
+#include "bench_cpu_time.h"
+
 #include <QElapsedTimer>
 
-#include <ctime>
-
 namespace kestrine::bench {
-
-// This thread's processor time in milliseconds: on a machine shared with other work, wall time also
-// counts the waits for a core.
-inline double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-// The processor time of every thread of this process, in milliseconds: for work that worker threads
-// share with the interface thread.
-inline double processCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // One timed stretch: wall time and processor time from the same start.
 class Stopwatch {
