@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -40,6 +41,10 @@ public:
     QString columnName(int index) const;
     SqlValue value(int index) const;
 
+    // How many rows the statement's last run gave, for a result to make room for them at once.
+    int rowsLastRun() const { return _rowsLastRun; }
+    void setRowsLastRun(int rows) { _rowsLastRun = rows; }
+
     bool isNull(int index) const override;
     qint64 int64(int index) const override;
     double real(int index) const override;
@@ -52,6 +57,9 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _statement;
     bool _inUse = false;
+    int _rowsLastRun = 0;
+    // The text each column read last in this run (see text()).
+    mutable std::vector<QString> _lastTexts;
 };
 
 // The one SQLite connection of a database file, owned by the worker thread. It keeps prepared

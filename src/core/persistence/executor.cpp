@@ -46,13 +46,17 @@ QString quotedList(const TableInfo& table, quint64 present, const QString& patte
 } // namespace
 
 void forEachRow(Connection& connection, const QString& sql, const SqlArgs& args,
-    const std::function<void(const ValueSource&)>& onRow)
+    const std::function<void(int)>& expectRows, const std::function<void(const ValueSource&)>& onRow)
 {
     Connection::Lease statement = connection.prepare(sql);
     statement->bind(args);
+    expectRows(statement->rowsLastRun());
+    int rows = 0;
     while (statement->step()) {
         onRow(*statement);
+        ++rows;
     }
+    statement->setRowsLastRun(rows);
 }
 
 const int* identityIndices()
