@@ -3,9 +3,9 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
-#include <vector>
 
 namespace kestrine {
 
@@ -137,10 +137,20 @@ Span makeSpan(qint64 seconds, qint64 lowest, qint64 highest)
     return span;
 }
 
+// Plain data, so that a thread's own copy needs no construction or destruction of its own.
 struct SpanCache {
-    std::vector<Span> spans; // by start, disjoint
+    std::array<Span, kMaxSpans> spans {}; // the first `count` of them, by start, disjoint
+    size_t count = 0;
     size_t recent = 0;
-    std::chrono::steady_clock::time_point madeAt;
+    std::chrono::steady_clock::time_point madeAt {};
+
+    Span* begin() { return spans.data(); }
+    Span* end() { return spans.data() + count; }
+    void clear()
+    {
+        count = 0;
+        recent = 0;
+    }
 };
 
 thread_local SpanCache t_cache;
@@ -150,30 +160,33 @@ Span spanAt(qint64 seconds)
 {
     SpanCache& cache = t_cache;
     const auto now = std::chrono::steady_clock::now();
-    if (!cache.spans.empty() && now - cache.madeAt >= kSpanLifetime) {
-        cache.spans.clear();
+    if (cache.count > 0 && now - cache.madeAt >= kSpanLifetime) {
+        cache.clear();
     }
-    if (cache.recent < cache.spans.size() && cache.spans[cache.recent].contains(seconds)) {
+    if (cache.recent < cache.count && cache.spans[cache.recent].contains(seconds)) {
         return cache.spans[cache.recent];
     }
     const auto startsAfter = [](qint64 at, const Span& span) { return at < span.start; };
-    auto after = std::upper_bound(cache.spans.begin(), cache.spans.end(), seconds, startsAfter);
-    if (after != cache.spans.begin() && std::prev(after)->contains(seconds)) {
-        cache.recent = size_t(std::prev(after) - cache.spans.begin());
+    Span* after = std::upper_bound(cache.begin(), cache.end(), seconds, startsAfter);
+    if (after != cache.begin() && (after - 1)->contains(seconds)) {
+        cache.recent = size_t(after - 1 - cache.begin());
         return cache.spans[cache.recent];
     }
-    if (cache.spans.size() >= kMaxSpans) {
-        cache.spans.clear();
-        after = cache.spans.end();
+    if (cache.count == kMaxSpans) {
+        cache.clear();
+        after = cache.begin();
     }
-    if (cache.spans.empty()) {
+    if (cache.count == 0) {
         cache.madeAt = now;
     }
-    const qint64 lowest = after == cache.spans.begin() ? kFirstCovered : std::prev(after)->end;
-    const qint64 highest = after == cache.spans.end() ? kEndCovered : after->start;
-    const auto made = cache.spans.insert(after, makeSpan(seconds, lowest, highest));
-    cache.recent = size_t(made - cache.spans.begin());
-    return *made;
+    const qint64 lowest = after == cache.begin() ? kFirstCovered : (after - 1)->end;
+    const qint64 highest = after == cache.end() ? kEndCovered : after->start;
+    const Span span = makeSpan(seconds, lowest, highest);
+    std::copy_backward(after, cache.end(), cache.end() + 1);
+    *after = span;
+    ++cache.count;
+    cache.recent = size_t(after - cache.begin());
+    return span;
 }
 
 bool isCoveredYear(qint64 seconds)
@@ -207,7 +220,7 @@ qint64 LocalTimes::toSecsSinceEpoch(const QDateTime& time)
     // The offset of the span last used is the first guess; the span that guess lands in gives the
     // second, which must land in that same span.
     const SpanCache& cache = t_cache;
-    int offset = cache.recent < cache.spans.size() ? cache.spans[cache.recent].offset : 0;
+    int offset = cache.recent < cache.count ? cache.spans[cache.recent].offset : 0;
     for (int attempt = 0; attempt < 2; ++attempt) {
         const qint64 instant = local - offset;
         if (!isCoveredYear(instant)) {
@@ -229,8 +242,7 @@ qint64 LocalTimes::toSecsSinceEpoch(const QDateTime& time)
 
 void LocalTimes::forgetSpans()
 {
-    t_cache.spans.clear();
-    t_cache.recent = 0;
+    t_cache.clear();
 }
 
 bool LocalTimes::isCovered(qint64 seconds)
