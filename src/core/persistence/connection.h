@@ -41,10 +41,6 @@ public:
     QString columnName(int index) const;
     SqlValue value(int index) const;
 
-    // How many rows the statement's last run gave, for a result to make room for them at once.
-    int rowsLastRun() const { return _rowsLastRun; }
-    void setRowsLastRun(int rows) { _rowsLastRun = rows; }
-
     bool isNull(int index) const override;
     qint64 int64(int index) const override;
     double real(int index) const override;
@@ -57,7 +53,6 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _statement;
     bool _inUse = false;
-    int _rowsLastRun = 0;
     // The text each column read last in this run (see text()).
     mutable std::vector<QString> _lastTexts;
 };

@@ -18,7 +18,7 @@ enum class InsertMode { Insert, InsertOrIgnore };
 namespace detail {
 
 // Runs a select and hands each row to `onRow`, on the worker. First `expectRows` hears how many rows
-// the same statement gave the last time it ran on this connection (0 the first time).
+// the same select gave the last time it ran in this process (0 the first time).
 void forEachRow(Connection& connection, const QString& sql, const SqlArgs& args,
     const std::function<void(int)>& expectRows, const std::function<void(const ValueSource&)>& onRow);
 // {0, 1, 2, ...}: a typed select reads the columns in declaration order.
@@ -43,8 +43,8 @@ int executeChanges(Connection& connection, const QString& sql, const SqlArgs& ar
 template <class T>
 std::vector<typename T::RowType> readRows(Connection& connection, const QString& sql, const SqlArgs& args)
 {
-    // Each record is read in its place in the result; queries that run again (watched ones) find the
-    // room for their rows made at once.
+    // Each record is read in its place in the result; a select that ran before finds the room for its
+    // rows made at once.
     std::vector<typename T::RowType> rows;
     forEachRow(
         connection, sql, args, [&rows](int expected) { rows.reserve(size_t(expected)); },
