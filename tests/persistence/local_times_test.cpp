@@ -19,7 +19,7 @@ using namespace kestrine::test;
 namespace {
 
 // Runs the test in the zone `id` (through TZ, as the C library reads it), and puts back the zone
-// the process had.
+// the process had. The layer's conversions follow at once, as Qt's do.
 class ZoneScope final {
 public:
     explicit ZoneScope(const char* id)
@@ -28,7 +28,6 @@ public:
     {
         qputenv("TZ", id);
         tzset();
-        LocalTimes::forgetSpans();
     }
     ~ZoneScope()
     {
@@ -38,7 +37,6 @@ public:
             qunsetenv("TZ");
         }
         tzset();
-        LocalTimes::forgetSpans();
     }
     Q_DISABLE_COPY_MOVE(ZoneScope)
 

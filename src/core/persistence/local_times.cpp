@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 namespace kestrine {
@@ -137,12 +138,38 @@ Span makeSpan(qint64 seconds, qint64 lowest, qint64 highest)
     return span;
 }
 
+// The TZ variable the spans were made under; one longer than this is never kept.
+constexpr size_t kMaxZoneVariable = 64;
+
 // Plain data, so that a thread's own copy needs no construction or destruction of its own.
 struct SpanCache {
     std::array<Span, kMaxSpans> spans {}; // the first `count` of them, by start, disjoint
     size_t count = 0;
     size_t recent = 0;
     std::chrono::steady_clock::time_point madeAt {};
+    bool zoneSet = false;
+    std::array<char, kMaxZoneVariable> zone {};
+
+    // True when TZ is what the spans were made under; otherwise forgets them and keeps TZ's value.
+    bool sameZone()
+    {
+        // The C library reads TZ at each conversion too, so a change shows at once, as in Qt's.
+        const char* now = std::getenv("TZ");
+        if (now ? zoneSet && std::strncmp(now, zone.data(), zone.size()) == 0 : !zoneSet) {
+            return true;
+        }
+        clear();
+        zoneSet = now != nullptr;
+        zone.fill('\0');
+        if (now && std::strlen(now) < zone.size()) {
+            std::strcpy(zone.data(), now);
+        } else if (now) {
+            zone.fill('\1'); // never equal to a value of TZ
+        }
+        return false;
+    }
+    // A TZ too long to keep: Qt converts every instant.
+    bool zoneTooLong() const { return zone.front() == '\1'; }
 
     Span* begin() { return spans.data(); }
     Span* end() { return spans.data() + count; }
@@ -160,8 +187,11 @@ Span spanAt(qint64 seconds)
 {
     SpanCache& cache = t_cache;
     const auto now = std::chrono::steady_clock::now();
-    if (cache.count > 0 && now - cache.madeAt >= kSpanLifetime) {
+    if (!cache.sameZone() || now - cache.madeAt >= kSpanLifetime) {
         cache.clear();
+    }
+    if (cache.zoneTooLong()) {
+        return {};
     }
     if (cache.recent < cache.count && cache.spans[cache.recent].contains(seconds)) {
         return cache.spans[cache.recent];
@@ -238,11 +268,6 @@ qint64 LocalTimes::toSecsSinceEpoch(const QDateTime& time)
         break;
     }
     return time.toSecsSinceEpoch();
-}
-
-void LocalTimes::forgetSpans()
-{
-    t_cache.clear();
 }
 
 bool LocalTimes::isCovered(qint64 seconds)

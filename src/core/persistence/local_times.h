@@ -13,8 +13,8 @@ namespace kestrine {
 // daylight-saving state (at most 60 days each side of the instant that made one, cut at the zone's
 // transitions). A span is checked against QDateTime when it is made: at both ends and every week in
 // between; where Qt disagrees anywhere in it, Qt converts every instant of it itself. A thread
-// forgets its spans a second after making the first of them, so a change of the system's zone shows
-// within a second.
+// forgets its spans when TZ changes (at once, as Qt's conversions follow it at once) and a second
+// after making the first of them, so a change of the system's zone file shows within a second.
 class LocalTimes final {
 public:
     // QDateTime::fromSecsSinceEpoch(seconds): a local time, with Qt's own time spec and daylight state.
@@ -23,8 +23,6 @@ public:
     // by their daylight state.
     static qint64 toSecsSinceEpoch(const QDateTime& time);
 
-    // Forgets this thread's spans (a test that changes the zone in the middle of a second).
-    static void forgetSpans();
     // True when this thread converts `seconds` from a span it keeps rather than through Qt (tests).
     static bool isCovered(qint64 seconds);
 };
