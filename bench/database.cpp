@@ -1,8 +1,13 @@
 // How much the typed database layer costs over raw SQLite: 10 000 notes-library rows inserted in one
 // batch and read back as records, once through AppDatabase (worker thread, insert records, typed
 // select) and once through the sqlite3 C API by hand into the same records, on a connection opened
-// the way the layer opens its own (multi-thread mode, the same pragmas). The goal: the layer costs
-// less than 1.3 times the raw way. Run it from an optimised build; it says which build it ran in.
+// the way the layer opens its own (multi-thread mode, the same pragmas). Both ways store Unix
+// seconds and read back local times: the raw way through QDateTime, which asks the C library, which
+// (without TZ in the environment) looks at the zone file for every conversion; the layer through
+// its spans of one offset each (LocalTimes), which give the same values. The goal: the layer costs
+// less than 1.3 times the raw way. Latest, on the 8-core machine without TZ set: 0.79-0.80 (layer
+// 90 ms, raw 115 ms); with TZ=Europe/Berlin, where the raw way's conversions cost little too,
+// 0.97-1.01. Run it from an optimised build; it says which build it ran in.
 #include "bench_stats.h"
 #include "core/persistence/app_database.h"
 

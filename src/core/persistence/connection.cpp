@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+
 #include <sqlite3.h>
 
 namespace kestrine {
@@ -95,6 +98,7 @@ void Statement::reset()
 {
     sqlite3_reset(_statement);
     sqlite3_clear_bindings(_statement);
+    std::fill(_lastTexts.begin(), _lastTexts.end(), QString());
 }
 
 int Statement::columnCount() const
@@ -141,8 +145,26 @@ double Statement::real(int index) const
 QString Statement::text(int index) const
 {
     const auto* data = static_cast<const QChar*>(sqlite3_column_text16(_statement, index));
-    const int bytes = sqlite3_column_bytes16(_statement, index);
-    return data ? QString(data, bytes / 2) : QString();
+    if (!data) {
+        return {};
+    }
+    const qsizetype length = sqlite3_column_bytes16(_statement, index) / 2;
+    if (length == 0) {
+        return QString(data, 0);
+    }
+    // A status, a kind or an owner holds the same few texts row after row: a text equal to the one
+    // its column read last shares that one's memory instead of taking its own.
+    if (_lastTexts.empty()) {
+        _lastTexts.resize(size_t(columnCount()));
+    }
+    if (size_t(index) >= _lastTexts.size()) {
+        return QString(data, length);
+    }
+    QString& last = _lastTexts[size_t(index)];
+    if (last.size() != length || std::memcmp(last.constData(), data, size_t(length) * sizeof(QChar)) != 0) {
+        last = QString(data, length);
+    }
+    return last;
 }
 
 QByteArray Statement::blob(int index) const

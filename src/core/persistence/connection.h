@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -52,6 +53,8 @@ private:
     sqlite3* _db;
     sqlite3_stmt* _statement;
     bool _inUse = false;
+    // The text each column read last in this run (see text()).
+    mutable std::vector<QString> _lastTexts;
 };
 
 // The one SQLite connection of a database file, owned by the worker thread. It keeps prepared

@@ -2,6 +2,9 @@
 
 #include "core/persistence/connection.h"
 
+#include <QHash>
+
+#include <mutex>
 #include <numeric>
 
 namespace kestrine {
@@ -43,16 +46,53 @@ QString quotedList(const TableInfo& table, quint64 present, const QString& patte
     return parts.join(QStringLiteral(", "));
 }
 
+// How many rows each select gave the last time it ran in this process, on any connection. Watched
+// queries run again after every write, and a database opened again (a restore) runs the same ones.
+// Making room for the rows at once matters beyond the copies saved: memory a worker thread took in
+// doubling steps and the caller freed goes back to the kernel and is faulted in again next time.
+class RowCounts final {
+public:
+    int expected(const QString& sql)
+    {
+        const std::lock_guard lock(_mutex);
+        return _counts.value(sql);
+    }
+    void remember(const QString& sql, int rows)
+    {
+        const std::lock_guard lock(_mutex);
+        if (_counts.size() >= kMaxRemembered && !_counts.contains(sql)) {
+            _counts.clear();
+        }
+        _counts.insert(sql, rows);
+    }
+
+private:
+    static constexpr qsizetype kMaxRemembered = 512;
+    std::mutex _mutex;
+    QHash<QString, int> _counts;
+};
+
+RowCounts& rowCounts()
+{
+    // Never destroyed: a worker may still finish a select while the process ends.
+    static auto* counts = new RowCounts;
+    return *counts;
+}
+
 } // namespace
 
 void forEachRow(Connection& connection, const QString& sql, const SqlArgs& args,
-    const std::function<void(const ValueSource&)>& onRow)
+    const std::function<void(int)>& expectRows, const std::function<void(const ValueSource&)>& onRow)
 {
     Connection::Lease statement = connection.prepare(sql);
     statement->bind(args);
+    expectRows(rowCounts().expected(sql));
+    int rows = 0;
     while (statement->step()) {
         onRow(*statement);
+        ++rows;
     }
+    rowCounts().remember(sql, rows);
 }
 
 const int* identityIndices()

@@ -17,9 +17,10 @@ enum class InsertMode { Insert, InsertOrIgnore };
 
 namespace detail {
 
-// Runs a select and hands each row to `onRow`, on the worker.
+// Runs a select and hands each row to `onRow`, on the worker. First `expectRows` hears how many rows
+// the same select gave the last time it ran in this process (0 the first time).
 void forEachRow(Connection& connection, const QString& sql, const SqlArgs& args,
-    const std::function<void(const ValueSource&)>& onRow);
+    const std::function<void(int)>& expectRows, const std::function<void(const ValueSource&)>& onRow);
 // {0, 1, 2, ...}: a typed select reads the columns in declaration order.
 const int* identityIndices();
 
@@ -42,9 +43,15 @@ int executeChanges(Connection& connection, const QString& sql, const SqlArgs& ar
 template <class T>
 std::vector<typename T::RowType> readRows(Connection& connection, const QString& sql, const SqlArgs& args)
 {
+    // Each record is read in its place in the result; a select that ran before finds the room for its
+    // rows made at once.
     std::vector<typename T::RowType> rows;
-    forEachRow(connection, sql, args,
-        [&rows](const ValueSource& source) { rows.push_back(T::read(source, identityIndices())); });
+    forEachRow(
+        connection, sql, args, [&rows](int expected) { rows.reserve(size_t(expected)); },
+        [&rows](const ValueSource& source) { T::read(source, identityIndices(), rows.emplace_back()); });
+    if (rows.capacity() > 2 * rows.size()) {
+        rows.shrink_to_fit(); // far fewer rows than last time: the result does not keep the room
+    }
     return rows;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/persistence/local_times.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
@@ -46,7 +48,7 @@ public:
     {
     }
     SqlValue(const QDateTime& value)
-        : _value(qint64(value.toSecsSinceEpoch()))
+        : _value(qint64(LocalTimes::toSecsSinceEpoch(value)))
     {
     }
     template <class T> SqlValue(const std::optional<T>& value)
@@ -66,7 +68,7 @@ public:
     QByteArray toBlob() const;
     bool toBool() const { return toInt() != 0; }
     // The local date-time of the stored Unix seconds.
-    QDateTime toDateTime() const { return QDateTime::fromSecsSinceEpoch(toInt()); }
+    QDateTime toDateTime() const { return LocalTimes::fromSecsSinceEpoch(toInt()); }
 
     // Direct access without conversion; the type must match.
     qint64 integer() const { return std::get<qint64>(_value); }

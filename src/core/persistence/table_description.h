@@ -181,6 +181,8 @@ template <class T> std::vector<typename T::RowType> mapRows(const SqlResult& res
         Table createAlias(const QString& alias) const { return Table(database(), alias); }                             \
         /* Reads a record; indices[i] is the source column of column i, or -1. */                                      \
         static Row read(const ::kestrine::ValueSource& source, const int* indices);                                    \
+        /* The same into a record already in place (a row of a result being built). */                                 \
+        static void read(const ::kestrine::ValueSource& source, const int* indices, Row& row);                         \
         /* A record from a raw result row keyed by column name ("<prefix>.<column>" with a prefix). */                 \
         static Row map(const ::kestrine::SqlRow& row, const QString& prefix = {})                                      \
         {                                                                                                              \
@@ -264,12 +266,16 @@ template <class T> std::vector<typename T::RowType> mapRows(const SqlResult& res
             sqlName, #Row, { COLUMNS(KESTRINE_COLUMN_INFO) }, { __VA_ARGS__ });                                        \
         return instance;                                                                                               \
     }                                                                                                                  \
-    Row Table::read(const ::kestrine::ValueSource& source, const int* indices)                                         \
+    void Table::read(const ::kestrine::ValueSource& source, const int* indices, Row& row)                              \
     {                                                                                                                  \
         const auto& columns = info().columns();                                                                        \
-        Row row;                                                                                                       \
         int i = 0;                                                                                                     \
         COLUMNS(KESTRINE_READ_FIELD)                                                                                   \
+    }                                                                                                                  \
+    Row Table::read(const ::kestrine::ValueSource& source, const int* indices)                                         \
+    {                                                                                                                  \
+        Row row;                                                                                                       \
+        read(source, indices, row);                                                                                    \
         return row;                                                                                                    \
     }                                                                                                                  \
     QString Row::toString() const                                                                                      \

@@ -22,7 +22,7 @@ namespace {
 
 const QString kEpubBook = QStringLiteral("EPUB_BOOK");
 const QString kEpubChapter = QStringLiteral("EPUB_CHAPTER");
-const QString kNoteSuffix = QStringLiteral(".md");
+const QString kNoteFileSuffix = QStringLiteral(".md");
 // Lists shorter than this are mapped on one thread.
 constexpr size_t kLibraryParallelFrom = 64;
 
@@ -213,7 +213,7 @@ QCoro::Task<QSet<qint64>> NotesLibraryQueries::addedBookIds(std::shared_ptr<AppD
 QCoro::Task<std::optional<qint64>> NotesLibraryQueries::lookupArticleId(std::shared_ptr<AppDatabase> db, QString noteId)
 {
     auto looking = selectSingle<ArticlesTable>(
-        *db, { .where = ArticlesTable::fileName == noteId + kNoteSuffix && libraryLive() });
+        *db, { .where = ArticlesTable::fileName == noteId + kNoteFileSuffix && libraryLive() });
     const std::optional<Article> row = co_await std::move(looking);
     co_return row ? std::optional<qint64>(row->id) : std::nullopt;
 }
@@ -264,8 +264,8 @@ LibraryItem NotesLibraryQueries::toLibraryItem(const NoteListRow& row, bool encr
     LibraryItem item;
     item.id = row.fileName ? *row.fileName : QString::number(row.id);
     // Only the final ".md": a note id may hold one itself ("a.mdx" is stored as "a.mdx.md").
-    if (row.fileName && item.id.endsWith(kNoteSuffix)) {
-        item.id.chop(kNoteSuffix.size());
+    if (row.fileName && item.id.endsWith(kNoteFileSuffix)) {
+        item.id.chop(kNoteFileSuffix.size());
     }
     item.name = row.title.value_or(QString());
     item.updatedAt = row.updatedTime ? libraryLocalIso(*row.updatedTime) : QString();
