@@ -5,9 +5,10 @@
 // seconds and read back local times: the raw way through QDateTime, which asks the C library, which
 // (without TZ in the environment) looks at the zone file for every conversion; the layer through
 // its spans of one offset each (LocalTimes), which give the same values. The goal: the layer costs
-// less than 1.3 times the raw way. Latest, on the 8-core machine without TZ set: 0.79-0.80 (layer
-// 90 ms, raw 115 ms); with TZ=Europe/Berlin, where the raw way's conversions cost little too,
-// 0.97-1.01. Run it from an optimised build; it says which build it ran in.
+// less than 1.3 times the raw way. Latest, on the 8-core machine while other builds ran (load 5-8),
+// without TZ set: 0.47, 0.48, 0.48 (layer 78 ms, raw 165 ms); with TZ=Europe/Berlin, where the raw
+// way's conversions cost little too: 1.05, 1.06 (layer 48 ms, raw 45 ms). Run it from an optimised
+// build; it says which build it ran in.
 #include "bench_stats.h"
 #include "core/persistence/app_database.h"
 
