@@ -29,10 +29,10 @@ constexpr size_t kMaxSpans = 64;
 constexpr auto kSpanLifetime = std::chrono::seconds(1);
 
 // Qt 6 keeps a local time that fits in one machine word: the local milliseconds since 1970 above
-// one status byte (spec, validity, daylight state). It offers no way to make one without asking the
-// C library, so within a span where every value Qt made had that form with the same status byte,
-// the values are written in that form here. Where Qt's values look any other way (another Qt, a
-// 32-bit machine), nothing is written by hand and Qt converts every instant.
+// one status byte (the kind of time, validity, daylight state). It offers no way to make one
+// without asking the C library, so within a span where every value Qt made had that form with the
+// same status byte, the values are written in that form here. Where Qt's values look any other way
+// (another Qt, a 32-bit machine), nothing is written by hand and Qt converts every instant.
 constexpr bool kWordSized = sizeof(QDateTime) == sizeof(quint64) && Q_BYTE_ORDER == Q_LITTLE_ENDIAN;
 
 quint8 shortFormStatus(const QDateTime& time, qint64 localMsecs)

@@ -17,7 +17,7 @@ namespace kestrine {
 // after making the first of them, so a change of the system's zone file shows within a second.
 class LocalTimes final {
 public:
-    // QDateTime::fromSecsSinceEpoch(seconds): a local time, with Qt's own time spec and daylight state.
+    // QDateTime::fromSecsSinceEpoch(seconds): a local time, of Qt's own kind and daylight state.
     static QDateTime fromSecsSinceEpoch(qint64 seconds);
     // time.toSecsSinceEpoch(); local times in the hour a clock goes back are taken as Qt takes them,
     // by their daylight state.
