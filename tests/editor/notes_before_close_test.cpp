@@ -30,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace kestrine;
 using namespace kestrine::test;
 using namespace std::chrono_literals;
@@ -313,6 +315,41 @@ TEST_F(NotesBeforeCloseTest, ARecoveredTextIsDroppedWhenDiscardedOrAlreadyInTheN
         EXPECT_EQ(next.session->content(), c.noteAtNextStart);
         EXPECT_EQ(next.dialog(), nullptr);
     }
+}
+
+// The editor or the whole window may go while their question waits for its answer: the answer then
+// changes nothing, and what waited is kept.
+TEST_F(NotesBeforeCloseTest, AnEditorOrAWindowThatGoesWhileItsQuestionWaitsLeavesTheTextKept)
+{
+    {
+        CloseRun run(storage);
+        run.writeNote(QStringLiteral("# Title\nBefore"));
+        run.openSession();
+        run.breakNote();
+        run.typeAndFail(kTyped);
+        EXPECT_EQ(rescueUnwrittenNotes(run.container()), 1);
+    }
+    mendAfterTheRun(QStringLiteral("# Title\nBefore"));
+    {
+        CloseRun next(storage);
+        next.openView();
+        ASSERT_TRUE(waitUntil([&] { return next.dialog() != nullptr; }));
+        delete next.view.data();
+        next.answer(QStringLiteral("恢复"));
+        next.harness.settle();
+        EXPECT_TRUE(QFile::exists(next.recoveryPath())) << "offered again at the next opening";
+        EXPECT_EQ(next.onDisk(), QStringLiteral("# Title\nBefore"));
+    }
+
+    std::optional<CloseRun> closing(std::in_place, storage);
+    closing->openSession();
+    closing->breakNote();
+    closing->typeAndFail(kTyped);
+    EXPECT_FALSE(closing->close());
+    ASSERT_TRUE(waitUntil([&] { return closing->dialog() != nullptr; }));
+    closing.reset();
+    QCoreApplication::processEvents();
+    mendAfterTheRun(QStringLiteral("# Title\nBefore"));
 }
 
 TEST_F(NotesBeforeCloseTest, ALockedNotesTextIsKeptUnderItsOwnKeyAndOfferedOnceUnlocked)

@@ -194,6 +194,19 @@ TEST_F(CapturePageTest, APlatformThatDoesNotAnswerIsGivenUpAfterFiveSeconds)
     EXPECT_EQ(spy->count(), 0);
 }
 
+TEST_F(CapturePageTest, APageClosedWhileThePlatformRecoversTakesNothingIn)
+{
+    seed(1);
+    gateway = std::make_shared<HeldPhotoGateway>();
+    open(QSize(1280, 800), QString(), false);
+    ASSERT_TRUE(waitUntil([this] { return gateway->recoveries == 1; }));
+    spy.reset();
+    harness.reset();
+    gateway->recovery.complete(std::vector<QByteArray> { plainPicture(300, 400) });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stored().pages.size(), 1u);
+}
+
 TEST_F(CapturePageTest, OneSavePerTypingBurst)
 {
     seed(1, QString());
