@@ -13,6 +13,7 @@
 // md4c takes 0.3 ms. The long list stays below 12: it gave 9.2 to 11.2 on a machine shared with
 // builds (the larger list meets the caches' limits sooner when other work crowds them). The highlighter's goal stays in
 // milliseconds: nothing else in this run does its work, so there is no honest floor to hold it against.
+#include "bench_md4c_floor.h"
 #include "bench_stats.h"
 #include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_renderer.h"
@@ -26,16 +27,15 @@
 #include <QFile>
 #include <QTextDocument>
 
-#include <md4c-html.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <utility>
 #include <vector>
 
 using namespace kestrine;
+using kestrine::bench::md4cToHtmlMs;
 using kestrine::bench::median;
+using kestrine::bench::threadCpuMs;
 
 namespace {
 
@@ -78,14 +78,6 @@ QString benchNote()
 double g_buildMs = 0;
 double g_cpuMs = 0;
 
-// This thread's processor time: on a machine shared with other builds, wall time also counts waits.
-double threadCpuMs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
-}
-
 double buildLaidOut(const MarkdownRenderer& renderer, const QString& note, QTextDocument& document)
 {
     // A view keeps its width; the document is laid out for it as the build ends.
@@ -98,24 +90,6 @@ double buildLaidOut(const MarkdownRenderer& renderer, const QString& note, QText
     document.documentLayout()->documentSize();
     g_cpuMs = threadCpuMs() - cpuStart;
     return timer.nsecsElapsed() / 1e6;
-}
-
-// md4c's own reading of the text into HTML, with the renderer's flags; what the renderer cannot go
-// below.
-double md4cToHtmlMs(const QByteArray& utf8, unsigned flags)
-{
-    std::string html;
-    html.reserve(size_t(utf8.size()) * 2);
-    const double start = threadCpuMs();
-    md_html(
-        utf8.constData(), MD_SIZE(utf8.size()),
-        [](const MD_CHAR* text, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(text, size); }, &html,
-        flags, 0);
-    const double ms = threadCpuMs() - start;
-    if (html.empty()) {
-        std::printf("md4c wrote nothing\n");
-    }
-    return ms;
 }
 
 // The median builds with layout of two texts, in milliseconds of this thread's processor time, timed

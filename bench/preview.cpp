@@ -8,7 +8,7 @@
 // took 61 to 81 times md4c (30 to 50 ms against 0.37 to 0.7 ms, as the load moved) on the machine
 // that set it. 100 is the 30 ms the goal was in milliseconds before, where md4c takes 0.3 ms, and
 // the renderer's own goal in bench_markdown_render.
-#include "bench_cpu_time.h"
+#include "bench_md4c_floor.h"
 #include "bench_stats.h"
 #include "core/providers/providers.h"
 #include "core/storage/storage_providers.h"
@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 
-#include <md4c-html.h>
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
@@ -34,6 +33,7 @@
 #include <vector>
 
 using namespace kestrine;
+using kestrine::bench::md4cToHtmlMs;
 using kestrine::bench::median;
 using kestrine::bench::threadCpuMs;
 
@@ -89,23 +89,6 @@ QString previewBenchNote(const QString& imageFolder)
 
 double g_previewBuildMs = 0;
 double g_previewCpuMs = 0;
-
-// md4c's own reading of the text into HTML, with the given flags, in this thread's processor time.
-double previewMd4cToHtmlMs(const QByteArray& utf8, unsigned flags)
-{
-    std::string html;
-    html.reserve(size_t(utf8.size()) * 2);
-    const double start = threadCpuMs();
-    md_html(
-        utf8.constData(), MD_SIZE(utf8.size()),
-        [](const MD_CHAR* text, MD_SIZE size, void* out) { static_cast<std::string*>(out)->append(text, size); }, &html,
-        flags, 0);
-    const double ms = threadCpuMs() - start;
-    if (html.empty()) {
-        std::printf("md4c wrote nothing\n");
-    }
-    return ms;
-}
 
 double previewBuildLaidOut(NotePreviewImages& images, QTextDocument& document, const QString& note)
 {
@@ -177,7 +160,7 @@ int main(int argc, char** argv)
         runs.push_back(previewBuildLaidOut(images, document, note));
         builds.push_back(g_previewBuildMs);
         cpu.push_back(g_previewCpuMs);
-        floors.push_back(previewMd4cToHtmlMs(noteUtf8, markdownParserFlags(options)));
+        floors.push_back(md4cToHtmlMs(noteUtf8, markdownParserFlags(options)));
     }
     std::printf("processor time of this thread: median %.1f ms\n", median(cpu));
     std::printf("of which building the document before its layout: median %.1f ms (wall)\n", median(builds));
