@@ -109,6 +109,16 @@ public:
         ASSERT_TRUE(waitUntil([this] { return session->saveError().has_value(); }));
     }
 
+    // The note in a view, with another note ("other") to switch to, and a typed text it cannot write.
+    void openBesideAnotherAndFail(const QString& typed)
+    {
+        writeNote(QStringLiteral("a"));
+        await(LocalNoteFileStore(notesFolder()).save(QStringLiteral("other"), QStringLiteral("b")));
+        openView();
+        breakNote();
+        typeAndFail(typed);
+    }
+
     // Closes the window as its close button does; true when the close went through.
     bool close()
     {
@@ -391,11 +401,7 @@ TEST_F(NotesBeforeCloseTest, ALockedNotesTextIsKeptUnderItsOwnKeyAndOfferedOnceU
 TEST_F(NotesBeforeCloseTest, SwitchingAwayFromANoteThatCannotBeWrittenWarns)
 {
     CloseRun run(storage);
-    run.writeNote(QStringLiteral("a"));
-    await(LocalNoteFileStore(run.notesFolder()).save(QStringLiteral("other"), QStringLiteral("b")));
-    run.openView();
-    run.breakNote();
-    run.typeAndFail(QStringLiteral("a typed"));
+    run.openBesideAnotherAndFail(QStringLiteral("a typed"));
     run.view->setNote(QStringLiteral("other"), std::nullopt);
     EXPECT_TRUE(waitUntil([&] {
         return run.harness.app().overlays()->currentSnackBarText().startsWith(
@@ -410,11 +416,7 @@ TEST_F(NotesBeforeCloseTest, SwitchingAwayFromANoteThatCannotBeWrittenWarns)
 TEST_F(NotesBeforeCloseTest, ASaveOnLeavingThatFailsAfterTheLearnerCameBackKeepsItsText)
 {
     CloseRun run(storage);
-    run.writeNote(QStringLiteral("a"));
-    await(LocalNoteFileStore(run.notesFolder()).save(QStringLiteral("other"), QStringLiteral("b")));
-    run.openView();
-    run.breakNote();
-    run.typeAndFail(QStringLiteral("a typed"));
+    run.openBesideAnotherAndFail(QStringLiteral("a typed"));
     const std::shared_ptr<NoteWriteGate> gate = run.container().read(noteWriteGateProvider);
     std::optional<KeyedAsyncLock::Guard> lane;
     {
