@@ -6,15 +6,14 @@
 // 500 nodes with 1 500 edges) the steps until the engine stops and how far its farthest node got.
 // The canvas steps once a frame, so 600 steps are ten seconds at 60 frames a second.
 //
-// Goals. The steps until a graph of 500 nodes rests are a count of the engine's own making, the same
-// on any machine for the seeded graph: nothing measures them against a floor, and they stay below
-// 600. The time of one step has a floor: the pass over every pair of the same positions that any
-// all-pairs force layout makes, with only the distance and the push of each pair added up (the step
-// adds the springs, the stiffness bound and the move). Each step of the 500-node graph is followed by
-// the floor's pass over the positions it left, both in this thread's processor time, and the goal is
-// the ratio of the medians: below 2, where a step took 1.62 to 1.63 times the pass (about 0.75 ms
-// against 0.46 ms) on the machine that set it. The 80-node settling time and the steps per second are
-// printed for the reader: they are these two measures multiplied out.
+// Goal. The steps until a graph of 500 nodes rests are printed for the reader, with no goal: the
+// engine's cooling stops every layout by its last cooling step (ForceGraphEngine::kMaxSteps), so a
+// bound on them could never fail. The time of one step has a floor: the pass over every pair of the same positions that
+// any all-pairs force layout makes, with only the distance and the push of each pair added up (the step adds the
+// springs, the stiffness bound and the move). Each step of the 500-node graph is followed by the floor's pass over the
+// positions it left, both in this thread's processor time, and the goal is the ratio of the medians: below 2, where a
+// step took 1.62 to 1.63 times the pass (about 0.75 ms against 0.46 ms) on the machine that set it. The 80-node
+// settling time and the steps per second are printed for the reader: they are these two measures multiplied out.
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 
 #include "bench_cpu_time.h"
@@ -232,7 +231,8 @@ int main(int argc, char** argv)
 
     std::printf(
         "steps per second (500 nodes, 1500 edges, wall time of the steps alone) = %.0f\n", double(steps) / seconds);
-    std::printf("steps to settle, 500 nodes = %d (goal: below 600)\n", largestSettle);
+    std::printf("steps to settle, 500 nodes = %d (the cooling stops any layout by step %d)\n", largestSettle,
+        ForceGraphEngine::kMaxSteps);
     std::printf("one step of 500 nodes / all-pairs pass = %.2f (goal: below 2); %.3f ms against %.3f ms (medians of "
                 "%d steps, processor time)\n",
         bench::median(stepMs) / bench::median(floorMs), bench::median(stepMs), bench::median(floorMs), steps);

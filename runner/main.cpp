@@ -8,6 +8,7 @@
 #include "linux_console_system.h"
 #include "platform/ending_without_asking.h"
 #include "platform/startup_marks.h"
+#include "platform/system_time_zone.h"
 #include "program_icon.h"
 #include "qt_view_controller.h"
 #include "qt_window_system.h"
@@ -37,6 +38,8 @@ std::vector<std::u16string> processArguments(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace kestrine::runner;
+    // Before any thread starts: the fonts are loaded on one from the next lines on.
+    kestrine::platform::readSystemTimeZoneOnce();
     const double startupOrigin = kestrine::platform::steadyClockMs();
     kestrine::platform::markStartup("program entered", startupOrigin);
     FontConfiguration::loadInBackground();

@@ -1,7 +1,6 @@
 #include "core/persistence/record_support.h"
 
 #include "core/errors/app_failure.h"
-#include "core/persistence/local_times.h"
 
 #include <charconv>
 #include <cmath>
@@ -56,7 +55,7 @@ void readField(const ValueSource& source, int index, const ColumnInfo& column, b
 void readField(const ValueSource& source, int index, const ColumnInfo& column, QDateTime& out)
 {
     requirePresent(source, index, column);
-    out = LocalTimes::fromSecsSinceEpoch(source.int64(index));
+    out = QDateTime::fromSecsSinceEpoch(source.int64(index));
 }
 
 QString fieldText(const QString& value)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "core/persistence/local_times.h"
-
 #include <QByteArray>
 #include <QDateTime>
 #include <QSet>
@@ -48,7 +46,7 @@ public:
     {
     }
     SqlValue(const QDateTime& value)
-        : _value(qint64(LocalTimes::toSecsSinceEpoch(value)))
+        : _value(qint64(value.toSecsSinceEpoch()))
     {
     }
     template <class T> SqlValue(const std::optional<T>& value)
@@ -68,7 +66,7 @@ public:
     QByteArray toBlob() const;
     bool toBool() const { return toInt() != 0; }
     // The local date-time of the stored Unix seconds.
-    QDateTime toDateTime() const { return LocalTimes::fromSecsSinceEpoch(toInt()); }
+    QDateTime toDateTime() const { return QDateTime::fromSecsSinceEpoch(toInt()); }
 
     // Direct access without conversion; the type must match.
     qint64 integer() const { return std::get<qint64>(_value); }

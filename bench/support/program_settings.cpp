@@ -1,0 +1,14 @@
+// Every benchmark runs under the process settings the program makes before its first thread
+// (runner/main.cpp), so what it measures is what the program does: the local time zone read from
+// its file once (platform/system_time_zone.h). Made before main, as the program makes it first
+// thing in its own.
+#include "platform/system_time_zone.h"
+
+namespace {
+
+const bool g_programSettings = [] {
+    kestrine::platform::readSystemTimeZoneOnce();
+    return true;
+}();
+
+} // namespace
