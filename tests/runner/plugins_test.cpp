@@ -162,7 +162,7 @@ TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
 
     QtFileSelector selector;
     platform::FileDialogOptions options { folder.path(), {}, { { QStringLiteral("EPUB"), { QStringLiteral("epub") } } },
-        {} };
+        {}, {} };
     answerDialog(path);
     EXPECT_EQ(await(selector.openFile(options)), path);
     answerDialog(QString());

@@ -123,6 +123,7 @@ QCoro::Task<> SyncCenterPage::writeBackup()
         const std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
         if (selector) {
             platform::FileDialogOptions options;
+            options.purpose = FileDialogPurpose::kBackupFolder;
             options.title = kSyncActionPickFolder;
             auto picking = selector->pickFolder(std::move(options));
             folder = co_await std::move(picking);
@@ -212,6 +213,7 @@ QCoro::Task<> SyncCenterPage::restoreBackup()
         co_return;
     }
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kBackupRestore;
     options.title = kSyncActionPickArchive;
     options.filters = { { QStringLiteral("ZIP"), { QStringLiteral("zip") } } };
     std::optional<QString> file;
