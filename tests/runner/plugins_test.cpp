@@ -68,7 +68,10 @@ TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
     const ProviderOverride registered = platformServicesProvider.overrideWithValue(services);
     {
         ProviderContainer container({ registered });
-        EXPECT_EQ(container.read(fileSelectorProvider), services.fileSelector);
+        // The runner's dialogs, opened where the application decides.
+        const auto dialogs = std::dynamic_pointer_cast<RememberingFileSelector>(container.read(fileSelectorProvider));
+        ASSERT_NE(dialogs, nullptr);
+        EXPECT_EQ(dialogs->dialogs(), services.fileSelector);
         EXPECT_EQ(container.read(textToSpeechProvider), services.textToSpeech);
         EXPECT_EQ(container.read(gallerySaverProvider), services.gallerySaver);
         EXPECT_EQ(container.read(geolocationProvider), services.geolocation);

@@ -41,6 +41,8 @@ public:
 
     // Where a dialog of `purpose` opens now.
     QString startingFolder(const QString& purpose) const;
+    // The platform's dialogs it opens.
+    const std::shared_ptr<platform::FileSelector>& dialogs() const { return _dialogs; }
 
 private:
     platform::FileDialogOptions withStartingFolder(platform::FileDialogOptions options) const;
