@@ -101,6 +101,12 @@ private:
     QMap<QString, QString> _values;
 };
 
+// A picture never opens a window of another program: the file explorer shows nothing.
+class NoFileExplorer final : public platform::FileExplorer {
+public:
+    bool reveal(const QString&) override { return false; }
+};
+
 std::optional<std::optional<SessionSnapshot>> sessionNamed(const QString& name)
 {
     UserSession member;
@@ -301,6 +307,8 @@ int main(int argc, char** argv)
             base.filePath(QStringLiteral("Support")), base.filePath(QStringLiteral("Temp"))))));
     context.overrides.push_back(secureStorageProvider.overrideWithValue(
         std::shared_ptr<platform::SecureStorage>(std::make_shared<MemorySecureStorage>())));
+    context.overrides.push_back(fileExplorerProvider.overrideWithValue(
+        std::shared_ptr<platform::FileExplorer>(std::make_shared<NoFileExplorer>())));
     bootstrap(context);
     host.show();
 

@@ -9,6 +9,7 @@
 #include "app/startup_signal.h"
 #include "app/startup_update_check.h"
 #include "core/async/async_providers.h"
+#include "core/async/with_timeout.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/app_scope.h"
 #include "core/navigation/leave_guards.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QSessionManager>
 #include <QShortcut>
@@ -28,6 +30,10 @@
 #include <QVBoxLayout>
 
 namespace kestrine {
+
+namespace {
+Q_LOGGING_CATEGORY(lcApp, "kestrine.app", QtWarningMsg)
+}
 
 const QString VellumixApp::kTitle = QStringLiteral("Kestrine 澄笺");
 
@@ -127,16 +133,24 @@ bool VellumixApp::eventFilter(QObject* watched, QEvent* event)
 
 bool VellumixApp::closeAllowed()
 {
-    const bool unanswered = platform::isEndingWithoutAsking();
-    if (unanswered) {
+    if (platform::isEndingWithoutAsking()) {
         keepUnwrittenNotes();
+        // Nobody will answer a leave routine's question, and the end must go on: the pages keep
+        // what they hold without asking, then the window closes.
+        if (_closeConfirmed || !LeaveGuards::of(*_router).anyKeeps()) {
+            return true;
+        }
+        if (!_keepingBeforeEnd) {
+            closeOnceKept();
+        }
+        return false;
     }
     // Closing the window is a way of leaving the shown page: a page that must save first refuses,
     // runs its leave routine, and the window stays open.
     if (!LeaveGuards::of(*_router).leaveAllowed()) {
         return false;
     }
-    if (_closeConfirmed || unanswered) {
+    if (_closeConfirmed) {
         return true;
     }
     // A second close while the notes are written, or while their question shows, changes nothing.
@@ -162,6 +176,32 @@ QCoro::Task<> VellumixApp::closeOnceNotesAreWritten()
     _closingAfterNotes = false;
     const QPointer<QWidget> window = _watchedWindow;
     if (!ready || !window) {
+        co_return;
+    }
+    _closeConfirmed = true;
+    // Closing may end the run and this view with it.
+    window->close();
+    if (self) {
+        _closeConfirmed = false;
+    }
+}
+
+QCoro::Task<> VellumixApp::closeOnceKept()
+{
+    const QPointer<VellumixApp> self = this;
+    _keepingBeforeEnd = true;
+    auto keeping = withTimeout(
+        LeaveGuards::of(*_router).keepWithoutAsking(), _container.read(clockProvider), kKeepBeforeEndLimit);
+    const std::optional<bool> kept = co_await std::move(keeping);
+    if (!self) {
+        co_return;
+    }
+    _keepingBeforeEnd = false;
+    if (!kept.value_or(false)) {
+        qCWarning(lcApp) << "the program ends with what a page could not keep";
+    }
+    const QPointer<QWidget> window = _watchedWindow;
+    if (!window) {
         co_return;
     }
     _closeConfirmed = true;

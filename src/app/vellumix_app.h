@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -27,6 +28,9 @@ class VellumixApp final : public QWidget {
     Q_OBJECT
 public:
     static const QString kTitle;
+    // How long an end nobody answers waits for the pages to keep what they hold: a store that never
+    // answers must not keep the program from ending.
+    static constexpr std::chrono::seconds kKeepBeforeEndLimit { 10 };
 
     explicit VellumixApp(ProviderContainer& container, QWidget* parent = nullptr);
     ~VellumixApp() override;
@@ -59,6 +63,8 @@ private:
     // routine) or the notes must be written (or asked about) first, which closes it afterwards.
     bool closeAllowed();
     QCoro::Task<> closeOnceNotesAreWritten();
+    // An end nobody answers: the guarded pages keep what they hold, then the window closes.
+    QCoro::Task<> closeOnceKept();
     // An end nobody answers: the notes' unwritten texts go to the recovery folder.
     void keepUnwrittenNotes();
 
@@ -74,6 +80,8 @@ private:
     bool _closingAfterNotes = false;
     // The close that routine makes once the notes let it.
     bool _closeConfirmed = false;
+    // The pages keep what they hold before an end nobody answers; a close meanwhile waits for it.
+    bool _keepingBeforeEnd = false;
 };
 
 } // namespace kestrine

@@ -8,7 +8,8 @@ namespace kestrine::platform {
 class FileExplorer {
 public:
     virtual ~FileExplorer() = default;
-    // A folder opens as itself, a file as the folder that holds it; false when nothing could be shown.
+    // A folder opens as itself, a file as the folder that holds it, with the file selected where the
+    // desktop can; false when nothing could be shown.
     virtual bool reveal(const QString& path) = 0;
 };
 

@@ -17,6 +17,8 @@ struct FileTypeFilter {
 };
 
 struct FileDialogOptions {
+    // Where the dialog opens; empty lets the application choose (the folder the same purpose last
+    // ended in, else the documents folder).
     QString initialDirectory;
     // Save dialogs only: the file name offered at first.
     QString suggestedName;
@@ -24,6 +26,9 @@ struct FileDialogOptions {
     std::vector<FileTypeFilter> filters;
     // The dialog's window title; empty keeps the platform's own.
     QString title;
+    // What the dialog is for, a fixed name of the caller's ("backupFolder"); dialogs of one purpose
+    // open where the last one ended. Empty: the documents folder every time.
+    QString purpose;
 };
 
 // The platform's open, save and folder dialogs. Every call answers with local paths, or with none

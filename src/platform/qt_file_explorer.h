@@ -4,7 +4,9 @@
 
 namespace kestrine::platform {
 
-// Opens the folder with the desktop's handler for local folders.
+// Shows a folder with the desktop's handler for local folders. A file is shown selected in its
+// folder by the desktop's file manager where it offers that (the freedesktop file manager
+// interface on the session bus); elsewhere its folder opens.
 class QtFileExplorer final : public FileExplorer {
 public:
     bool reveal(const QString& path) override;

@@ -12,6 +12,9 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QFileSystemModel>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -19,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
 #include <QTemporaryDir>
@@ -247,6 +251,39 @@ TEST(InitSystemProxy, KeepsOnlyANonEmptyAnswerAndAsksOnce)
     auto proxy = std::make_shared<SystemProxyText>();
     test::await(initSystemProxy(proxy, nullptr)); // nothing answers: no failure
     EXPECT_EQ(proxy->text(), std::nullopt);
+}
+
+// Screens take their colours from the design tokens or their feature's style header, where each
+// colour has a name; a screen's own code writes none as a number.
+TEST(AppTheme, ScreensWriteNoColourAsANumber)
+{
+    static const QRegularExpression colour(QStringLiteral("\\b0[xX][0-9A-Fa-f]{8}\\b"));
+    QStringList found;
+    int files = 0;
+    const QString root = test::sourceFile(QStringLiteral("src"));
+    QDirIterator it(root, { QStringLiteral("*.cpp") }, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = QDir(root).relativeFilePath(path);
+        const bool screen = relative.startsWith(QLatin1String("app/")) || relative.startsWith(QLatin1String("shared/"))
+            || relative.contains(QLatin1String("/presentation/"));
+        if (!screen) {
+            continue;
+        }
+        ++files;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        int number = 0;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            ++number;
+            const QString code = QString::fromUtf8(line).section(QStringLiteral("//"), 0, 0);
+            if (colour.match(code).hasMatch()) {
+                found << relative + QLatin1Char(':') + QString::number(number);
+            }
+        }
+    }
+    EXPECT_GT(files, 100);
+    EXPECT_TRUE(found.isEmpty()) << found.join(QLatin1Char(' ')).toStdString();
 }
 
 } // namespace

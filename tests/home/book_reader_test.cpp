@@ -11,6 +11,10 @@
 #include "features/books/presentation/book_reader_drawer.h"
 #include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/book_reader_toc.h"
+#include "features/notes/notes_providers.h"
+#include "features/notes/presentation/library/notes_left_panel.h"
+#include "features/notes/presentation/library/notes_row.h"
+#include "features/notes/presentation/library/notes_row_list.h"
 #include "features/reader/reader_providers.h"
 #include "shared/markdown/markdown_view.h"
 #include "shared/widgets/alert_dialog.h"
@@ -245,6 +249,38 @@ TEST_F(BookReaderTest, ARouteWithoutItsMaterialAddsTheBookUnderTheNameReading)
     ASSERT_TRUE(waitUntil([this] { return dialog() == nullptr; }));
     EXPECT_NE(page(), nullptr);
     EXPECT_TRUE(page()->addButton()->isEnabled());
+}
+
+// The notes page was shown before the copy, so its lists were loaded without the book: the copy
+// has them load again, and "查看笔记库" shows the book's folder as the dialog promises.
+TEST_F(BookReaderTest, AddingTheBookReloadsTheNotesListsSoTheNotesPageShowsItsFolder)
+{
+    start();
+    const qint64 id = addLocalBook({ { s("A"), s("alpha") }, { s("B"), s("beta") } });
+    const auto folderRows = [this] {
+        QStringList shown;
+        const auto* panel = harness->app().findChild<NotesLeftPanel*>();
+        for (const NotesRow& row : panel ? panel->list()->rows() : std::vector<NotesRow>()) {
+            if (row.kind == NotesRow::Kind::Folder || row.kind == NotesRow::Kind::Message) {
+                shown << row.text;
+            }
+        }
+        return shown;
+    };
+    harness->router().go(s("/notes"));
+    ASSERT_TRUE(waitUntil([&] { return folderRows() == QStringList { s("暂无文件夹") }; }))
+        << folderRows().join(u',').toStdString();
+    const int refreshes = container().read(notesRefreshCounter);
+
+    openReader(id, LearningMaterial { .id = id, .name = s("Local Book") });
+    page()->addButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    EXPECT_GT(container().read(notesRefreshCounter), refreshes);
+    EXPECT_TRUE(await(container().future(addedBookIdsProvider)).contains(id));
+    dialog()->button(1)->click();
+    ASSERT_TRUE(waitUntil([this] { return harness->router().location() == s("/notes"); }));
+    EXPECT_TRUE(waitUntil([&] { return folderRows() == QStringList { s("书籍阅读") }; }))
+        << folderRows().join(u',').toStdString();
 }
 
 TEST_F(BookReaderTest, SpeechReadsTheStrippedChapterAndAnEmptyOneSpeaksNothing)

@@ -68,7 +68,10 @@ TEST(PlatformProviders, GiveWhatTheRunnerRegisteredUnlessReplaced)
     const ProviderOverride registered = platformServicesProvider.overrideWithValue(services);
     {
         ProviderContainer container({ registered });
-        EXPECT_EQ(container.read(fileSelectorProvider), services.fileSelector);
+        // The runner's dialogs, opened where the application decides.
+        const auto dialogs = std::dynamic_pointer_cast<RememberingFileSelector>(container.read(fileSelectorProvider));
+        ASSERT_NE(dialogs, nullptr);
+        EXPECT_EQ(dialogs->dialogs(), services.fileSelector);
         EXPECT_EQ(container.read(textToSpeechProvider), services.textToSpeech);
         EXPECT_EQ(container.read(gallerySaverProvider), services.gallerySaver);
         EXPECT_EQ(container.read(geolocationProvider), services.geolocation);
@@ -162,7 +165,7 @@ TEST(QtFileSelector, AnswersThePathOrNoneWhenCancelled)
 
     QtFileSelector selector;
     platform::FileDialogOptions options { folder.path(), {}, { { QStringLiteral("EPUB"), { QStringLiteral("epub") } } },
-        {} };
+        {}, {} };
     answerDialog(path);
     EXPECT_EQ(await(selector.openFile(options)), path);
     answerDialog(QString());

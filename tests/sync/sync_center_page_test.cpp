@@ -3,8 +3,11 @@
 #include "core/platform/platform_providers.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/fake_file_explorer.h"
 #include "support/fake_file_selector.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -20,13 +23,31 @@ QString syncPageText(const char* text)
     return QString::fromUtf8(text);
 }
 
+// A share sheet that answers as the test says; by default as this platform's does: there is none.
+class AnsweringShareSheet final : public platform::ShareSheet {
+public:
+    platform::ShareStatus answer = platform::ShareStatus::unavailable;
+    std::vector<platform::ShareRequest> asked;
+    QCoro::Task<platform::ShareStatus> share(platform::ShareRequest request) override
+    {
+        asked.push_back(std::move(request));
+        co_return answer;
+    }
+};
+
 // The page in a window with its overlay host, over the centre fixture.
 struct SyncPageFixture : SyncCenterFixture {
     explicit SyncPageFixture(std::optional<SessionSnapshot> session = signedInSession(),
-        std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>())
+        std::shared_ptr<FakeFileSelector> selector = std::make_shared<FakeFileSelector>(),
+        std::shared_ptr<AnsweringShareSheet> shareSheet = std::make_shared<AnsweringShareSheet>(),
+        std::shared_ptr<FakeFileExplorer> fileExplorer = std::make_shared<FakeFileExplorer>())
         : SyncCenterFixture(std::move(session),
-            { fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)) })
+            { fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+                shareSheetProvider.overrideWithValue(std::shared_ptr<platform::ShareSheet>(shareSheet)),
+                fileExplorerProvider.overrideWithValue(std::shared_ptr<platform::FileExplorer>(fileExplorer)) })
         , files(std::move(selector))
+        , sheet(std::move(shareSheet))
+        , explorer(std::move(fileExplorer))
     {
         window.resize(900, 720);
         page = new SyncCenterPage(PageContext { container.get(), nullptr, host }, &window);
@@ -63,6 +84,8 @@ struct SyncPageFixture : SyncCenterFixture {
     }
 
     std::shared_ptr<FakeFileSelector> files;
+    std::shared_ptr<AnsweringShareSheet> sheet;
+    std::shared_ptr<FakeFileExplorer> explorer;
     QWidget window;
     OverlayHost* host = new OverlayHost(clock, &window);
     SyncCenterPage* page = nullptr;
@@ -152,6 +175,59 @@ TEST(SyncCenterPageTest, TheBackupFolderDialogIsTitledAndCancellingItStillWrites
     ASSERT_EQ(f.files->foldersAsked.size(), 1u);
     EXPECT_EQ(f.files->foldersAsked[0].title, syncPageText("选择备份保存位置"));
     EXPECT_TRUE(f.host->currentSnackBarText().contains(f.rootPath(QStringLiteral("backups"))));
+}
+
+// Where the platform has no share sheet, 复制备份 shows the archive in the file manager and says
+// where it lies; an archive that cannot be written still says the failure sentence.
+TEST(SyncCenterPageTest, WithoutAShareSheetTheCopiedBackupIsShownInTheFileManagerAndItsPathSaid)
+{
+    const QString saved = syncPageText("备份已保存到：");
+    const QString restoreHint = syncPageText("可在另一台设备用「从备份恢复」导入");
+    struct Case {
+        const char* name;
+        platform::ShareStatus answer;
+        bool backupsFolderBlocked;
+        // "saved", "failed" or "" (the sheet took it; nothing to say).
+        const char* said;
+    };
+    const Case cases[] {
+        { "no share sheet here", platform::ShareStatus::unavailable, false, "saved" },
+        { "the archive cannot be written", platform::ShareStatus::unavailable, true, "failed" },
+        { "a share sheet that opens", platform::ShareStatus::success, false, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto sheet = std::make_shared<AnsweringShareSheet>();
+        sheet->answer = c.answer;
+        SyncPageFixture f(signedInSession(), std::make_shared<FakeFileSelector>(), sheet);
+        if (c.backupsFolderBlocked) {
+            ASSERT_TRUE(QDir(f.rootPath(QStringLiteral("backups"))).removeRecursively());
+            f.write(QStringLiteral("backups"), "a file where the folder goes");
+        }
+        QSignalSpy settled(f.page, &SyncCenterPage::settled);
+        f.page->shareButton()->click();
+        ASSERT_TRUE(waitUntil([&settled] { return settled.count() > 0; }, 15000));
+        const QString text = f.host->currentSnackBarText();
+        const QStringList archives = QDir(f.rootPath(QStringLiteral("backups")))
+                                         .entryList({ QStringLiteral("vellumix-backup-*.zip") }, QDir::Files);
+        if (QLatin1String(c.said) == QLatin1String("failed")) {
+            EXPECT_EQ(text.toStdString(), "分享备份失败，请稍后重试");
+            EXPECT_TRUE(f.explorer->revealed.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(archives.size(), 1) << archives.join(u',').toStdString();
+        const QString archive = QDir(f.rootPath(QStringLiteral("backups"))).filePath(archives.first());
+        ASSERT_EQ(sheet->asked.size(), 1u);
+        EXPECT_EQ(sheet->asked[0].files, QStringList { archive });
+        if (QLatin1String(c.said) == QLatin1String("saved")) {
+            EXPECT_EQ(text.toStdString(), (saved + archive + QLatin1Char('\n') + restoreHint).toStdString());
+            EXPECT_EQ(f.explorer->revealed.join(u',').toStdString(), archive.toStdString());
+            f.shot("backup-copied");
+        } else {
+            EXPECT_EQ(text.toStdString(), "");
+            EXPECT_TRUE(f.explorer->revealed.isEmpty());
+        }
+    }
 }
 
 TEST(SyncCenterPageTest, TheRestoreFileDialogNamesItsPurposeAndCancellingItAsksNothingMore)

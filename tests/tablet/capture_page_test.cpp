@@ -12,6 +12,7 @@
 #include "features/tablet/presentation/crop_page.h"
 #include "features/tablet/presentation/pan_zoom_image_view.h"
 #include "features/tablet/tablet_providers.h"
+#include "platform/ending_without_asking.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
@@ -306,6 +307,34 @@ TEST_F(CapturePageTest, EveryWayOfLeavingSavesOnceThroughTheLeaveRoutine)
         spy.reset();
         harness.reset();
     }
+}
+
+// The session ends the program (SIGTERM, a log-out) while the page shows: nobody will answer, so
+// the page stores its draft as on leaving, asks nothing, and the window closes, which ends the run.
+// The next start finds the draft as it was typed.
+TEST_F(CapturePageTest, AnEndingWithoutAskingStoresTheDraftAndClosesTheWindow)
+{
+    struct EndingMark {
+        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
+    } mark;
+    seed(1, QString());
+    open();
+    page()->titleField()->setText(s("Kept title"));
+    type(s("typed before the end"));
+    // What the runner does on SIGTERM: marks the end as unanswered, then closes the window.
+    platform::markEndingWithoutAsking();
+    harness->app().window()->close();
+    ASSERT_TRUE(waitUntil([this] { return !harness->app().window()->isVisible(); }));
+    EXPECT_EQ(harness->app().findChild<AlertDialog*>(), nullptr);
+    EXPECT_EQ(stored().pages.at(0).text, s("typed before the end"));
+    EXPECT_EQ(spy->count(), 1);
+
+    qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+    spy.reset();
+    harness.reset();
+    open();
+    EXPECT_EQ(page()->titleField()->text(), s("Kept title"));
+    EXPECT_EQ(page()->transcriptField()->toPlainText(), s("typed before the end"));
 }
 
 TEST_F(CapturePageTest, ABackBeforeTheLeaveRoutinesOwnPopPopsOnlyThisPage)

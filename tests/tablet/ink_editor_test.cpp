@@ -9,6 +9,7 @@
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_painter.h"
 #include "features/tablet/tablet_providers.h"
+#include "platform/ending_without_asking.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
@@ -291,6 +292,24 @@ TEST_F(InkEditorTest, LeavingWithUnsavedStrokesAsksFirst)
     const std::optional<std::any> answer = await(std::move(*pushed));
     EXPECT_FALSE(answer.has_value());
     EXPECT_TRUE(inkRows().empty());
+}
+
+// The session ends the program with unsaved strokes: nobody will answer the question, so the
+// strokes are saved as the save button would, and the window closes.
+TEST_F(InkEditorTest, AnEndingWithoutAskingSavesTheStrokesAndClosesTheWindow)
+{
+    struct EndingMark {
+        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
+    } mark;
+    open();
+    drag({ { 0.2, 0.2 }, { 0.5, 0.4 }, { 0.7, 0.3 } });
+    platform::markEndingWithoutAsking();
+    harness->app().window()->close();
+    ASSERT_TRUE(waitUntil([this] { return !harness->app().window()->isVisible(); }));
+    EXPECT_EQ(harness->app().findChild<OverlayHost*>()->modalCount(), 0);
+    const std::vector<InkNote> notes = inkRows();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(InkDrawing::decode(await(repo->readAsset(notes[0].vectorKey))).strokes.size(), 1u);
 }
 
 TEST_F(InkEditorTest, ABackBeforeTheSavesOwnPopPopsOnlyTheEditor)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/connectivity.h"
-#include "platform/file_explorer.h"
+#include "support/fake_file_explorer.h"
 
 #include <QStringList>
 
@@ -38,18 +38,6 @@ public:
 
 Q_SIGNALS:
     void answered(const QList<platform::ConnectivityResult>& results);
-};
-
-// Records the folders it was asked to show.
-class FakeFileExplorer final : public platform::FileExplorer {
-public:
-    QStringList revealed;
-    bool succeeds = true;
-    bool reveal(const QString& path) override
-    {
-        revealed << path;
-        return succeeds;
-    }
 };
 
 } // namespace kestrine::test

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace kestrine {
 
 LeaveGuards& LeaveGuards::of(Navigator& navigator)
@@ -17,25 +19,62 @@ LeaveGuards& LeaveGuards::of(Navigator& navigator)
     return *guards;
 }
 
-void LeaveGuards::add(QObject* page, std::function<bool()> guard)
+namespace {
+
+// The routines run from a copy, so neither the guards object nor a page may go while they wait.
+QCoro::Task<bool> leaveGuardsKeep(std::vector<std::pair<QPointer<QObject>, LeaveGuards::Keep>> keeps)
 {
-    _guards.emplace_back(page, std::move(guard));
+    bool kept = true;
+    for (const auto& [page, keep] : keeps) {
+        if (!page) {
+            continue;
+        }
+        auto keeping = keep();
+        if (!co_await std::move(keeping)) {
+            kept = false;
+        }
+    }
+    co_return kept;
+}
+
+} // namespace
+
+void LeaveGuards::add(QObject* page, std::function<bool()> guard, Keep keep)
+{
+    _guards.push_back(Entry { page, std::move(guard), std::move(keep) });
 }
 
 bool LeaveGuards::leaveAllowed()
 {
-    std::erase_if(_guards, [](const auto& entry) { return entry.first.isNull(); });
+    std::erase_if(_guards, [](const Entry& entry) { return entry.page.isNull(); });
     // A copy: a guard may add pages or make them go while it runs.
-    const auto guards = _guards;
+    const std::vector<Entry> guards = _guards;
     bool allowed = true;
-    for (const auto& [page, guard] : guards) {
-        const auto* widget = qobject_cast<const QWidget*>(page.data());
+    for (const Entry& entry : guards) {
+        const auto* widget = qobject_cast<const QWidget*>(entry.page.data());
         // Only a page the learner sees is being left; one covered by another page stays.
-        if (widget && widget->isVisible() && !guard()) {
+        if (widget && widget->isVisible() && !entry.guard()) {
             allowed = false;
         }
     }
     return allowed;
+}
+
+bool LeaveGuards::anyKeeps()
+{
+    std::erase_if(_guards, [](const Entry& entry) { return entry.page.isNull(); });
+    return std::any_of(_guards.begin(), _guards.end(), [](const Entry& entry) { return bool(entry.keep); });
+}
+
+QCoro::Task<bool> LeaveGuards::keepWithoutAsking()
+{
+    std::vector<std::pair<QPointer<QObject>, Keep>> keeps;
+    for (const Entry& entry : _guards) {
+        if (entry.page && entry.keep) {
+            keeps.emplace_back(entry.page, entry.keep);
+        }
+    }
+    return leaveGuardsKeep(std::move(keeps));
 }
 
 bool maybePop(Navigator& navigator)

@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <qcoro/qcorotask.h>
+
 #include <any>
 #include <functional>
 #include <optional>
@@ -19,21 +21,37 @@ class Navigator;
 // guard for its life. While the page is shown, every leave the learner asks for (the app bar's
 // back button, the system back, the shell's tabs, closing the window) asks the guard first: false
 // means it refused and has started that routine, which pops the page itself once it may go.
+//
+// An end of the program that nobody answers cannot wait for a routine that may ask: there each
+// page keeps what it holds without asking (its keep routine, true when all was kept), and the end
+// goes on.
 class LeaveGuards final : public QObject {
     Q_OBJECT
 public:
+    using Keep = std::function<QCoro::Task<bool>()>;
+
     using QObject::QObject;
     Q_DISABLE_COPY_MOVE(LeaveGuards)
 
     // The guards of `navigator`'s pages, made on first use and owned by the navigator.
     static LeaveGuards& of(Navigator& navigator);
 
-    void add(QObject* page, std::function<bool()> guard);
+    void add(QObject* page, std::function<bool()> guard, Keep keep = {});
     // Whether the shown pages let the learner leave now; each refusing guard starts its routine.
     bool leaveAllowed();
+    // Whether a living page has something to keep before an end that nobody answers.
+    bool anyKeeps();
+    // Runs the keep routine of every living page, shown or covered, one after the other, asking
+    // nothing; true when each kept all it held. A page that goes meanwhile is passed over.
+    QCoro::Task<bool> keepWithoutAsking();
 
 private:
-    std::vector<std::pair<QPointer<QObject>, std::function<bool()>>> _guards;
+    struct Entry {
+        QPointer<QObject> page;
+        std::function<bool()> guard;
+        Keep keep;
+    };
+    std::vector<Entry> _guards;
 };
 
 // The pop the learner asks for: nothing while a shown page refuses; true when it popped.

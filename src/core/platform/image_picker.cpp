@@ -1,6 +1,7 @@
 #include "core/platform/image_picker.h"
 
 #include "core/async/run_on_worker.h"
+#include "core/platform/remembering_file_selector.h"
 #include "core/storage/durable_file.h"
 
 #include <QFileInfo>
@@ -36,6 +37,7 @@ QCoro::Task<std::optional<PickedImage>> ImagePicker::pickImage(ImageSource sourc
     }
     // A picture file is handed over as it is stored; the quality applies to the camera only.
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kPictures;
     options.filters.push_back(platform::FileTypeFilter { kImagePickerFilter,
         { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
             QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("heic") } });

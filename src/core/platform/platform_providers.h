@@ -4,7 +4,9 @@
 // tests can hand in fakes.
 
 #include "core/platform/image_picker.h"
+#include "core/platform/remembering_file_selector.h"
 #include "core/providers/providers.h"
+#include "core/storage/storage_providers.h"
 #include "platform/camera.h"
 #include "platform/connectivity.h"
 #include "platform/file_explorer.h"
@@ -34,9 +36,17 @@ inline const Provider<std::shared_ptr<platform::SecureStorage>> secureStoragePro
 inline const Provider<std::shared_ptr<platform::Connectivity>> connectivityProvider(
     [](Ref& ref) { return ref.watch(platformServicesProvider).connectivity; });
 
-// The open and save dialogs for files (null when the runner registered none).
+// The open and save dialogs for files (null when the runner registered none), each opened where
+// the last one of its purpose ended, else in the documents folder.
 inline const Provider<std::shared_ptr<platform::FileSelector>> fileSelectorProvider(
-    [](Ref& ref) { return ref.watch(platformServicesProvider).fileSelector; });
+    [](Ref& ref) -> std::shared_ptr<platform::FileSelector> {
+        std::shared_ptr<platform::FileSelector> dialogs = ref.watch(platformServicesProvider).fileSelector;
+        if (!dialogs) {
+            return nullptr;
+        }
+        return std::make_shared<RememberingFileSelector>(
+            std::move(dialogs), ref.watch(platformFoldersProvider), ref.watch(preferencesProvider));
+    });
 
 // The platform's speech engine (null when the runner registered none).
 inline const Provider<std::shared_ptr<platform::TextToSpeech>> textToSpeechProvider(

@@ -5,13 +5,24 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace kestrine {
 
 namespace {
 const QString kFileName = QStringLiteral("preferences.ini");
+
+// A purpose names a key of its own inside the group, never another group or key.
+std::optional<QString> fileDialogFolderKey(const QString& purpose)
+{
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,63}$"));
+    if (!name.match(purpose).hasMatch()) {
+        return std::nullopt;
+    }
+    return QLatin1String(Preferences::kFileDialogFolders) + QLatin1Char('/') + purpose;
 }
+} // namespace
 
 Preferences::Preferences(const QString& filePath)
 {
@@ -42,18 +53,18 @@ std::optional<qint64> Preferences::readInt(const char* key) const
     return number;
 }
 
-std::optional<QString> Preferences::readText(const char* key) const
+std::optional<QString> Preferences::readText(const QString& key) const
 {
-    const QVariant value = _settings->value(QLatin1String(key));
+    const QVariant value = _settings->value(key);
     if (!value.isValid() || value.typeId() != QMetaType::QString) {
         return std::nullopt;
     }
     return value.toString();
 }
 
-void Preferences::write(const char* key, const QVariant& value)
+void Preferences::write(const QString& key, const QVariant& value)
 {
-    _settings->setValue(QLatin1String(key), value);
+    _settings->setValue(key, value);
     flush();
 }
 
@@ -114,6 +125,19 @@ std::optional<QString> Preferences::lastLoginAccount() const
 void Preferences::setLastLoginAccount(const QString& account)
 {
     write(kLoginLastAccount, account);
+}
+
+std::optional<QString> Preferences::fileDialogFolder(const QString& purpose) const
+{
+    const std::optional<QString> key = fileDialogFolderKey(purpose);
+    return key ? readText(*key) : std::nullopt;
+}
+
+void Preferences::setFileDialogFolder(const QString& purpose, const QString& folder)
+{
+    if (const std::optional<QString> key = fileDialogFolderKey(purpose)) {
+        write(*key, folder);
+    }
 }
 
 } // namespace kestrine

@@ -21,6 +21,8 @@ public:
     static constexpr const char* kLegacySessionToken = "session.token";
     static constexpr const char* kUpdateIgnoredCode = "update.ignoredCode";
     static constexpr const char* kLoginLastAccount = "login.lastAccount";
+    // The group of the folders the file dialogs last ended in, one key per dialog purpose.
+    static constexpr const char* kFileDialogFolders = "fileDialogFolders";
 
     // Preferences kept in the INI file at `filePath`.
     explicit Preferences(const QString& filePath);
@@ -44,12 +46,17 @@ public:
     std::optional<QString> lastLoginAccount() const;
     void setLastLoginAccount(const QString& account);
 
+    // The folder the file dialog of `purpose` (letters and digits, e.g. "backupFolder") last ended
+    // in; none for any other purpose.
+    std::optional<QString> fileDialogFolder(const QString& purpose) const;
+    void setFileDialogFolder(const QString& purpose, const QString& folder);
+
     QString filePath() const;
 
 private:
     std::optional<qint64> readInt(const char* key) const;
-    std::optional<QString> readText(const char* key) const;
-    void write(const char* key, const QVariant& value);
+    std::optional<QString> readText(const QString& key) const;
+    void write(const QString& key, const QVariant& value);
     void remove(const char* key);
     void flush();
 

@@ -29,6 +29,8 @@ struct AppColors final {
 
     // What covers the pages beneath a modal dialog or sheet.
     static constexpr QRgb kBarrier = 0x8A000000;
+    // Text and icons on that dark ground where it lies over a picture (a label over a cover).
+    static constexpr QRgb kOnBarrier = 0xFFFFFFFF;
 
     static QColor color(QRgb rgba) { return QColor::fromRgba(rgba); }
     // `rgb` with its alpha replaced by `opacity` (0 to 1).

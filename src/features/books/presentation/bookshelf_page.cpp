@@ -257,6 +257,7 @@ QCoro::Task<> BookshelfPage::importBook()
         co_return;
     }
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kMaterialImport;
     options.filters = { { kShelfFileTypes, { QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt") } } };
     std::optional<QString> path;
     try {

@@ -354,6 +354,7 @@ QCoro::Task<> ImportMaterialDialog::pickFile()
             throw StateError(kImportPickFailed);
         }
         platform::FileDialogOptions options;
+        options.purpose = FileDialogPurpose::kMaterialImport;
         options.filters
             = { { kImportFileTypes, { QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt") } } };
         auto picking = selector->openFile(std::move(options));
@@ -385,6 +386,7 @@ QCoro::Task<> ImportMaterialDialog::pickCover()
             throw StateError(kImportPickCoverFailed);
         }
         platform::FileDialogOptions options;
+        options.purpose = FileDialogPurpose::kPictures;
         options.filters = { { kImportImageTypes,
             { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
                 QStringLiteral("gif") } } };

@@ -249,6 +249,7 @@ QCoro::Task<> NotePublishPage::runPickCover()
     }
     QPointer<NotePublishPage> self = this;
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kPictures;
     options.filters.push_back({ kPublishImages,
         { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("gif"),
             QStringLiteral("webp"), QStringLiteral("bmp") } });

@@ -2,6 +2,7 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
+#include "core/platform/remembering_file_selector.h"
 #include "platform/file_selector.h"
 #include "shared/images/image_decoding.h"
 
@@ -42,6 +43,7 @@ AvatarPick readAvatarFile(const QString& path, qint64 maxBytes)
 QCoro::Task<AvatarPick> pickAvatarFile(std::shared_ptr<platform::FileSelector> selector, qint64 maxBytes)
 {
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kAvatar;
     options.filters.push_back(platform::FileTypeFilter { kAvatarPickFilter,
         { QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"), QStringLiteral("webp"),
             QStringLiteral("gif"), QStringLiteral("bmp") } });

@@ -310,6 +310,7 @@ QCoro::Task<> ImportPage::pickFile()
     if (selector) {
         try {
             platform::FileDialogOptions options;
+            options.purpose = FileDialogPurpose::kStudyImport;
             options.filters = { { kImportFileTypes,
                 { QStringLiteral("pdf"), QStringLiteral("docx"), QStringLiteral("txt"), QStringLiteral("md") } } };
             QCoro::Task<std::optional<QString>> asking = selector->openFile(std::move(options));

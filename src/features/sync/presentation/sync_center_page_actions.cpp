@@ -7,6 +7,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QDir>
 #include <QPushButton>
 
 namespace kestrine {
@@ -26,6 +27,7 @@ const QString kSyncActionBackupFailed = QStringLiteral("备份生成失败，请
 const QString kSyncActionShareText = QStringLiteral("Vellumix 本地备份，可在另一台设备用「从备份恢复」导入");
 const QString kSyncActionShareSubject = QStringLiteral("Vellumix 备份");
 const QString kSyncActionShareFailed = QStringLiteral("分享备份失败，请稍后重试");
+const QString kSyncActionShareSaved = QStringLiteral("备份已保存到：%1\n可在另一台设备用「从备份恢复」导入");
 const QString kSyncActionConfirmTitle = QStringLiteral("恢复本地备份？");
 const QString kSyncActionConfirmText = QStringLiteral(
     "将用所选备份的完整数据（笔记、数据库、附件等）覆盖当前本地所有数据。恢复后应用会重新加载，是否继续？");
@@ -121,6 +123,7 @@ QCoro::Task<> SyncCenterPage::writeBackup()
         const std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
         if (selector) {
             platform::FileDialogOptions options;
+            options.purpose = FileDialogPurpose::kBackupFolder;
             options.title = kSyncActionPickFolder;
             auto picking = selector->pickFolder(std::move(options));
             folder = co_await std::move(picking);
@@ -159,7 +162,9 @@ QCoro::Task<> SyncCenterPage::shareBackup()
     if (!current) {
         co_return;
     }
-    bool shared = false;
+    QString archive;
+    bool failed = false;
+    platform::ShareStatus status = platform::ShareStatus::unavailable;
     try {
         showProgress(kSyncActionBackingUp, 0, 0);
         auto writing = current->writeBackup(std::nullopt, [self](int done, int total) {
@@ -167,7 +172,7 @@ QCoro::Task<> SyncCenterPage::shareBackup()
                 self->showProgress(kSyncActionBackingUp, done, total);
             }
         });
-        const QString archive = co_await std::move(writing);
+        archive = co_await std::move(writing);
         if (!self) {
             co_return;
         }
@@ -175,17 +180,25 @@ QCoro::Task<> SyncCenterPage::shareBackup()
         const std::shared_ptr<platform::ShareSheet> sheet = _context.container->read(shareSheetProvider);
         if (sheet) {
             auto sharing = sheet->share({ kSyncActionShareText, kSyncActionShareSubject, { archive } });
-            shared = co_await std::move(sharing) != platform::ShareStatus::unavailable;
+            status = co_await std::move(sharing);
         }
     } catch (...) {
-        shared = false;
+        failed = true;
     }
     if (!self) {
         co_return;
     }
     hideProgress();
-    if (!shared) {
+    if (failed) {
         snack(kSyncActionShareFailed);
+    } else if (status == platform::ShareStatus::unavailable) {
+        // Without a share sheet the archive is already where the learner can take it: show it in
+        // the file manager and say where it lies.
+        const std::shared_ptr<platform::FileExplorer> explorer = _context.container->read(fileExplorerProvider);
+        if (explorer) {
+            explorer->reveal(archive);
+        }
+        snack(kSyncActionShareSaved.arg(QDir::toNativeSeparators(archive)));
     }
     emit settled();
 }
@@ -200,6 +213,7 @@ QCoro::Task<> SyncCenterPage::restoreBackup()
         co_return;
     }
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kBackupRestore;
     options.title = kSyncActionPickArchive;
     options.filters = { { QStringLiteral("ZIP"), { QStringLiteral("zip") } } };
     std::optional<QString> file;

@@ -88,9 +88,10 @@ CapturePage::CapturePage(PageContext context, QString notebookId, QWidget* paren
     column->setSpacing(0);
     _bar = new PageAppBar(kCaptureTitle, _context.navigator, this);
     // Every way of leaving (the back button, the system back, closing) runs the leave routine,
-    // which saves the draft before the page goes.
+    // which saves the draft before the page goes; an end nobody answers stores it as well.
     if (_context.navigator) {
-        LeaveGuards::of(*_context.navigator).add(this, [this] { return allowLeave(); });
+        const std::function<bool()> guard = [this] { return allowLeave(); };
+        LeaveGuards::of(*_context.navigator).add(this, guard, [this] { return keepWithoutAsking(); });
     }
     column->addWidget(_bar);
     setupBody();

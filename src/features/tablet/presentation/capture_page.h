@@ -63,6 +63,9 @@ public:
     QCoro::Task<> leave();
     // Asked before the page is left: true once leaving is allowed, else it starts leave().
     bool allowLeave();
+    // The end of the program that nobody answers: the draft is stored as on leaving, without a
+    // message or a question; true when it was (or there was nothing to store).
+    QCoro::Task<bool> keepWithoutAsking();
     QCoro::Task<> save();
 
 Q_SIGNALS:
@@ -97,6 +100,8 @@ private:
     bool _ready = false;
     bool _leavingAllowed = false;
     bool _leaving = false;
+    // An import runs: it stored the draft before it began, and clears it once it has succeeded.
+    bool _importing = false;
     bool _filling = false;
     quint64 _debounceGeneration = 0;
     bool _debouncePending = false;

@@ -411,6 +411,16 @@ QCoro::Task<> CapturePage::leave()
     }
 }
 
+QCoro::Task<bool> CapturePage::keepWithoutAsking()
+{
+    // A draft stored again behind a running import could bring back the draft the import clears;
+    // the import stored it before it began.
+    if (_importing) {
+        co_return true;
+    }
+    co_return co_await saveDraft();
+}
+
 QCoro::Task<> CapturePage::save()
 {
     if (_busy) {
@@ -418,6 +428,7 @@ QCoro::Task<> CapturePage::save()
     }
     QPointer<CapturePage> self(this);
     setBusy(true);
+    _importing = true;
     std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
     std::optional<QString> documentId;
     if (co_await saveDraft() && self) {
@@ -431,6 +442,7 @@ QCoro::Task<> CapturePage::save()
     if (!self) {
         co_return;
     }
+    _importing = false;
     if (documentId && _context.navigator) {
         _leavingAllowed = true;
         Q_EMIT stepEnded();

@@ -75,9 +75,11 @@ InkEditor::InkEditor(PageContext context, QString documentId, QString quote, qin
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     _bar = new PageAppBar(kInkEditorTitle, _context.navigator, this);
-    // Every way of leaving (the back button, the system back, closing) asks about unsaved strokes.
+    // Every way of leaving (the back button, the system back, closing) asks about unsaved strokes;
+    // an end nobody answers saves them instead.
     if (_context.navigator) {
-        LeaveGuards::of(*_context.navigator).add(this, [this] { return allowLeave(); });
+        const std::function<bool()> guard = [this] { return allowLeave(); };
+        LeaveGuards::of(*_context.navigator).add(this, guard, [this] { return keepWithoutAsking(); });
     }
     _save = new QPushButton(kInkEditorSave, _bar);
     _save->setFlat(true);
@@ -291,6 +293,8 @@ QCoro::Task<> InkEditor::save()
     }
     QPointer<InkEditor> self(this);
     _saving = true;
+    Completion<bool> done;
+    _saveDone = done;
     sync();
     bool saved = false;
     try {
@@ -307,6 +311,7 @@ QCoro::Task<> InkEditor::save()
         saved = false;
     }
     if (!self) {
+        done.complete(saved);
         co_return;
     }
     _saving = false;
@@ -318,6 +323,23 @@ QCoro::Task<> InkEditor::save()
     }
     sync();
     Q_EMIT saveEnded(saved);
+    done.complete(saved);
+}
+
+QCoro::Task<bool> InkEditor::keepWithoutAsking()
+{
+    QPointer<InkEditor> self(this);
+    if (_saving) {
+        const Completion<bool> running = _saveDone;
+        co_await running;
+    }
+    // An editor that is gone, loading or could not load holds nothing of its own; one whose
+    // strokes were all erased leaves the stored note as it is.
+    if (!self || !_dirty || _loading || _loadErrorText || _state.strokes().empty()) {
+        co_return true;
+    }
+    co_await save();
+    co_return !self || !_dirty;
 }
 
 bool InkEditor::allowLeave()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/navigation/page_context.h"
 #include "core/persistence/tables/capture_tables.h"
 #include "features/tablet/presentation/ink_canvas.h"
@@ -63,6 +64,9 @@ public:
     QCoro::Task<> leave();
     // Asked before the page is left: true while nothing is unsaved or saving, else it starts leave().
     bool allowLeave();
+    // The end of the program that nobody answers: unsaved strokes are saved as the save button
+    // would, after a save already running; true when nothing unsaved is left.
+    QCoro::Task<bool> keepWithoutAsking();
 
 Q_SIGNALS:
     // The opening read ended (with or without a drawing).
@@ -97,6 +101,8 @@ private:
     bool _loading = true;
     bool _dirty = false;
     bool _askingToLeave = false;
+    // The end of the save that runs (with whether it saved).
+    Completion<bool> _saveDone;
     std::optional<QString> _loadErrorText;
 
     PageAppBar* _bar = nullptr;

@@ -123,8 +123,8 @@ QWidget* NoteDetailSections::cover(QWidget* parent) const
             auto* row = new QHBoxLayout(label);
             row->setContentsMargins(8, 4, 10, 4);
             row->setSpacing(4);
-            row->addWidget(w::icon(w::kIconEdit, 14, 0xFFFFFFFF, label));
-            row->addWidget(w::label(kSectionsEditCover, AppTypography::Role::LabelSmall, 0xFFFFFFFF, label));
+            row->addWidget(w::icon(w::kIconEdit, 14, AppColors::kOnBarrier, label));
+            row->addWidget(w::label(kSectionsEditCover, AppTypography::Role::LabelSmall, AppColors::kOnBarrier, label));
             auto* corner = new QVBoxLayout(view);
             corner->setContentsMargins(12, 12, 12, 12);
             corner->addWidget(label, 0, Qt::AlignTop | Qt::AlignRight);

@@ -157,7 +157,9 @@ QCoro::Task<> NotesAttachmentsDialog::chooseFiles()
     if (_uploading || !selector) {
         co_return;
     }
-    auto picking = selector->openFiles({});
+    platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kNoteAttachments;
+    auto picking = selector->openFiles(std::move(options));
     const QStringList paths = co_await std::move(picking);
     if (self && !paths.isEmpty()) {
         self->addFiles(paths);

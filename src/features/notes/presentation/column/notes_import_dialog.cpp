@@ -208,6 +208,7 @@ QCoro::Task<> NotesImportDialog::chooseFile()
         co_return;
     }
     platform::FileDialogOptions options;
+    options.purpose = FileDialogPurpose::kNoteImport;
     options.filters = { { kImportKinds,
         { QStringLiteral("docx"), QStringLiteral("pdf"), QStringLiteral("txt"), QStringLiteral("md"),
             QStringLiteral("markdown") } } };
