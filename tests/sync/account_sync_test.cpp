@@ -255,6 +255,60 @@ TEST_F(AccountSyncTest, ARunStopsSendingOnceItsAccountIsNoLongerSignedIn)
     }
 }
 
+TEST_F(AccountSyncTest, ARejectionElsewhereDuringARunSendsNothingOfTheAccountWithoutItsToken)
+{
+    // Anna's run waits on a push when the service refuses another request of her session, and the
+    // keyring answers the clear of her token late: once her token is gone her session is over, and
+    // what her run had not sent goes out later, with her token, never with the device's.
+    signIn(kAnna);
+    acceptFolderCreations(stub, folderIds);
+    acceptArticlePushes(stub);
+    const std::vector<std::string> ids { "probe-1", "probe-2", "probe-3", "probe-4" };
+    for (const std::string& id : ids) {
+        makeNote(id.c_str(), std::nullopt, ("anna-text " + id).c_str());
+    }
+    const std::shared_ptr<StubHold> held = stub.hold("POST", "/api/api/article/sync-push", 1);
+    const size_t before = stub.requests().size();
+    auto running = flushPendingSyncs(*container);
+    ASSERT_TRUE(waitUntil([&held] { return held->waiting() == 1; }));
+
+    secure->removalsAnswerLate = true;
+    stub.onJson("GET", "/api/folders", Json { { "code", 401 }, { "message", "expired" } });
+    auto pulling = syncRemoteToLocal(*container);
+    const QString tokenEntry = QString::fromLatin1(PrefsSessionStore::kTokenEntry);
+    ASSERT_TRUE(waitUntil([this, &tokenEntry] { return !secure->values.contains(tokenEntry); }));
+    EXPECT_NE(signedInAccount(), kAnna.id) << "her token is gone while her session goes on";
+
+    held->release();
+    const SyncFlushResult result = await(std::move(running));
+    secure->release();
+    await(std::move(pulling));
+    EXPECT_FALSE(result.completed);
+    for (const StubRequest& request : requestsSince(before)) {
+        if (carries(request, "anna-text")) {
+            EXPECT_EQ(request.header("satoken"), kAnna.token) << SyncFixture::metaOf(request).dump();
+        }
+    }
+    EXPECT_EQ(pushedSyncIds(requestsSince(before)), std::vector<std::string> { ids.front() });
+    for (size_t i = 1; i < ids.size(); ++i) {
+        const std::optional<SyncQueueData> task = await(selectSingle<SyncQueueTable>(
+            *db(), { .where = SyncQueueTable::resourceUuid == QString::fromStdString(ids[i]) }));
+        ASSERT_TRUE(task) << ids[i];
+        EXPECT_EQ(task->syncStatus, QStringLiteral("pending")) << ids[i];
+        EXPECT_EQ(task->retryCount, 0) << ids[i];
+        EXPECT_EQ(task->ownerId, kAnna.id) << ids[i];
+    }
+
+    // Her next session sends the rest with her token.
+    signIn(kAnna);
+    const size_t again = stub.requests().size();
+    flush();
+    EXPECT_EQ(pushedSyncIds(requestsSince(again)), std::vector<std::string>(ids.begin() + 1, ids.end()));
+    for (const StubRequest& request : requestsSince(again)) {
+        EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+    }
+}
+
 TEST_F(AccountSyncTest, ANoteDeletedWhileNobodyIsSignedInStaysDeleted)
 {
     const std::string key = "7f3a2c1e-0d4b-4e8f-9a6b-5c2d1e0f3a4b";
