@@ -53,6 +53,8 @@ public:
     // A request for one account while the session holds another's token (or none): not sent.
     static HttpException accountChanged(const QUrl& url);
     bool isAccountChanged() const { return _cause == Cause::accountChanged; }
+    // The service answered HTTP 404: it has no such thing.
+    bool isNotFound() const { return _response && _response->statusCode == 404; }
 
 private:
     // Causes within a kind that the learner is told apart.
