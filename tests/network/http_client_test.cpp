@@ -125,6 +125,57 @@ TEST_F(HttpClientTest, RejectedOlderTokenLeavesTheNewSessionAlone)
     EXPECT_EQ(prompts, 1);
 }
 
+// A request sent for an account goes out only with that account's token; with another's stored,
+// or none, it fails unsent and asks for no anonymous token. The device's own account (-1) has the
+// anonymous token, fetched when nothing is stored.
+TEST_F(HttpClientTest, ARequestForAnAccountGoesOutOnlyWithItsToken)
+{
+    struct Stored {
+        const char* token;
+        qint64 userId;
+    };
+    struct Case {
+        const char* name;
+        std::optional<Stored> stored;
+        qint64 account;
+        std::optional<std::string> sent;
+    };
+    const std::vector<Case> cases = {
+        { "its own token", Stored { "token-5", 5 }, 5, "token-5" },
+        { "another account's token", Stored { "token-6", 6 }, 5, std::nullopt },
+        { "the device's anonymous token", Stored { "stored-anon", -1 }, 5, std::nullopt },
+        { "nothing stored", std::nullopt, 5, std::nullopt },
+        { "the device's own, nothing stored", std::nullopt, -1, "anon-token" },
+        { "the device's own, an account's token stored", Stored { "token-5", 5 }, -1, std::nullopt },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServiceStub stub;
+        stub.onJson("POST", "/api/auth/anonymous-token", ok({ { "token", "anon-token" } }));
+        stub.onJson("GET", "/api/notes", ok(Json::array()));
+        makeContainer(stub.origin() + "/api");
+        await(store()->clear());
+        if (c.stored) {
+            await(store()->save(QString::fromUtf8(c.stored->token), c.stored->userId));
+        }
+
+        const std::shared_ptr<HttpClient> forAccount = client()->forAccount(c.account);
+        if (c.sent) {
+            await(forAccount->get("/notes"));
+            ASSERT_EQ(stub.requestsTo("/api/notes").size(), 1u);
+            EXPECT_EQ(stub.requestsTo("/api/notes").front().header("satoken"), c.sent);
+            continue;
+        }
+        const HttpException error = expectHttpError(forAccount->get("/notes"));
+        EXPECT_TRUE(error.isAccountChanged());
+        EXPECT_EQ(error.toString(), QStringLiteral("登录的账号已切换，请求未发送"));
+        EXPECT_TRUE(stub.requests().empty());
+        // The view leaves the client itself as it was.
+        await(client()->get("/notes"));
+        EXPECT_EQ(stub.requestsTo("/api/notes").size(), 1u);
+    }
+}
+
 TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
 {
     ServiceStub stub;

@@ -48,6 +48,42 @@ TEST_F(SessionStoreTest, SavesReadsAndClears)
     EXPECT_FALSE(secure->values.contains("session.token"));
 }
 
+// A user's token is read only while the store is settled on that user: a clear or a save of
+// another user's token under way (the token removed or written, the user id not yet), or one that
+// begins while the token is read, gives none.
+TEST_F(SessionStoreTest, AUsersTokenIsReadOnlyWhileTheStoreHoldsThatUser)
+{
+    auto store = reopen();
+    await(store->save(QStringLiteral("tok-5"), 5));
+    EXPECT_EQ(await(store->readTokenOf(5)), QStringLiteral("tok-5"));
+    EXPECT_EQ(await(store->readTokenOf(6)), std::nullopt);
+
+    secure->removalsAnswerLate = true;
+    auto clearing = store->clear();
+    ASSERT_FALSE(secure->values.contains("session.token"));
+    EXPECT_EQ(await(store->readUserId()), 5);
+    EXPECT_EQ(await(store->readTokenOf(5)), std::nullopt);
+    secure->release();
+    await(std::move(clearing));
+
+    await(store->save(QStringLiteral("tok-5"), 5));
+    secure->writesAnswerLate = true;
+    auto saving = store->save(QStringLiteral("tok-6"), 6);
+    ASSERT_EQ(secure->values.value("session.token"), "tok-6");
+    EXPECT_EQ(await(store->readUserId()), 5);
+    EXPECT_EQ(await(store->readTokenOf(5)), std::nullopt);
+    secure->release();
+    await(std::move(saving));
+    EXPECT_EQ(await(store->readTokenOf(6)), QStringLiteral("tok-6"));
+
+    secure->stalled = true;
+    auto reading = store->readTokenOf(6);
+    auto clearingMeanwhile = store->clear();
+    secure->release();
+    EXPECT_EQ(await(std::move(reading)), std::nullopt);
+    await(std::move(clearingMeanwhile));
+}
+
 TEST_F(SessionStoreTest, MovesALegacyPreferenceTokenOnFirstRead)
 {
     {

@@ -319,6 +319,34 @@ TEST(Migration, NoteAnnotationsHaveTheColumnsOfAnnotationsWithoutTheReference)
 
 namespace {
 
+// Opens a file written by `sql` through the database provider of a run whose preferences keep the
+// session of `storedUser` (or none), and gives the owner of each queued change, by id.
+QStringList queueOwnersAfterOpening(const QString& sql, std::optional<qint64> storedUser)
+{
+    TemporaryStorage storage;
+    // The file the database provider opens in this storage root.
+    const RawFile raw(storage.documents() + s("/kestrine/db/vellumix.sqlite"));
+    raw.exec(sql);
+    const size_t queued = raw.rows(s("SELECT id FROM sync_queue")).size();
+    auto preferences = std::make_shared<Preferences>(storage.path(s("Support/prefs.ini")));
+    if (storedUser) {
+        preferences->setSessionUserId(*storedUser);
+    }
+    {
+        ProviderContainer container({ storage.override(), preferencesProvider.overrideWithValue(preferences),
+            secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()) });
+        const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+        EXPECT_EQ(await(db->select<SyncQueueTable>()).size(), queued);
+        await(db->close());
+    }
+    EXPECT_EQ(raw.userVersion(), AppDatabase::schemaVersion);
+    QStringList owners;
+    for (const QStringList& row : raw.rows(s("SELECT owner_id FROM sync_queue ORDER BY id"))) {
+        owners << row.front();
+    }
+    return owners;
+}
+
 // Queued changes of a version-23 file, which name no account, opened through the database provider
 // of a run whose preferences keep (or do not keep) a session.
 TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrWait)
@@ -335,9 +363,6 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrW
              Case { "no session kept", std::nullopt, false, { s("NULL"), s("NULL") } },
              Case { "the step ran before", 5, true, { s("9"), s("NULL") } } }) {
         SCOPED_TRACE(c.name);
-        TemporaryStorage storage;
-        // The file the database provider opens in this storage root.
-        const RawFile raw(storage.documents() + s("/kestrine/db/vellumix.sqlite"));
         QString schema = legacySchema(23);
         if (c.stepRanBefore) {
             schema += s("ALTER TABLE sync_queue ADD COLUMN owner_id INTEGER;");
@@ -347,24 +372,39 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrW
         if (c.stepRanBefore) {
             schema += s("UPDATE sync_queue SET owner_id = 9 WHERE id = 1;");
         }
-        raw.exec(schema);
-        auto preferences = std::make_shared<Preferences>(storage.path(s("Support/prefs.ini")));
-        if (c.storedUser) {
-            preferences->setSessionUserId(*c.storedUser);
-        }
-        {
-            ProviderContainer container({ storage.override(), preferencesProvider.overrideWithValue(preferences),
-                secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()) });
-            const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
-            EXPECT_EQ(await(db->select<SyncQueueTable>()).size(), 2u);
-            await(db->close());
-        }
-        EXPECT_EQ(raw.userVersion(), AppDatabase::schemaVersion);
+        EXPECT_EQ(queueOwnersAfterOpening(schema, c.storedUser), c.owners);
+    }
+}
+
+// A version-23 file's queued changes go to the account their note or folder names (a pulled note
+// names none itself: its folder does); only those that name none take the account whose session is
+// kept, or wait for nobody when none is.
+TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountTheirNoteOrFolderNames)
+{
+    const QString rows = s("INSERT INTO folders (id, name, user_id, sync_id) VALUES "
+                           "(1, 'Anna', '11', 'f-anna'), (2, 'Nobody', NULL, 'f-none');"
+                           "INSERT INTO articles (id, user_id, source_type, folder_id, sync_id) VALUES "
+                           "(1, '11', 'NOTE', NULL, 'n-anna'), (2, NULL, 'NOTE', 1, 'n-pulled'),"
+                           "(3, NULL, 'NOTE', NULL, 'n-none'), (4, '-1', 'NOTE', NULL, 'n-learner'),"
+                           "(5, '33', 'NOTE', 2, 'n-carl');"
+                           "INSERT INTO sync_queue (id, resource_type, resource_uuid, op_type) VALUES "
+                           "(1, 'folder', 'f-anna', 'add'), (2, 'folder', 'f-none', 'add'),"
+                           "(3, 'article', 'n-anna', 'add'), (4, 'article', 'n-pulled', 'update'),"
+                           "(5, 'article', 'n-none', 'add'), (6, 'article', 'n-learner', 'add'),"
+                           "(7, 'article', 'n-gone', 'delete'), (8, 'article', 'n-carl', 'add');");
+    struct Case {
+        const char* name;
+        std::optional<qint64> storedUser;
         QStringList owners;
-        for (const QStringList& row : raw.rows(s("SELECT owner_id FROM sync_queue ORDER BY id"))) {
-            owners << row.front();
-        }
-        EXPECT_EQ(owners, c.owners);
+    };
+    for (const Case& c : {
+             Case {
+                 "Ben's session kept", 22, { s("11"), s("22"), s("11"), s("11"), s("22"), s("22"), s("22"), s("33") } },
+             Case { "no session kept", std::nullopt,
+                 { s("11"), s("NULL"), s("11"), s("11"), s("NULL"), s("NULL"), s("NULL"), s("33") } },
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(queueOwnersAfterOpening(legacySchema(23) + rows, c.storedUser), c.owners);
     }
 }
 

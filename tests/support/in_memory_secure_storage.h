@@ -11,7 +11,9 @@ namespace kestrine::test {
 
 // The secure credential store held in memory; `failing` makes every operation throw, as a store
 // without its service does, and `stalled` makes every operation wait until `release()`, as a store
-// waiting on a locked keyring does.
+// waiting on a locked keyring does. `writesAnswerLate` and `removalsAnswerLate` make a write or a
+// removal take effect at once but answer only at `release()`, as a keyring whose reply comes after
+// the entry has changed.
 class InMemorySecureStorage final : public platform::SecureStorage {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
@@ -32,6 +34,10 @@ public:
         }
         throwIfFailing();
         values.insert(key, value);
+        if (writesAnswerLate) {
+            Completion<> released = _released;
+            co_await released;
+        }
         co_return;
     }
     QCoro::Task<> remove(QString key) override
@@ -42,6 +48,10 @@ public:
         }
         throwIfFailing();
         values.remove(key);
+        if (removalsAnswerLate) {
+            Completion<> released = _released;
+            co_await released;
+        }
         co_return;
     }
 
@@ -49,12 +59,16 @@ public:
     void release()
     {
         stalled = false;
+        writesAnswerLate = false;
+        removalsAnswerLate = false;
         std::exchange(_released, {}).complete();
     }
 
     QMap<QString, QString> values;
     bool failing = false;
     bool stalled = false;
+    bool writesAnswerLate = false;
+    bool removalsAnswerLate = false;
 
 private:
     // Finishes when a stalled store is released; a fresh one waits for the next stall.

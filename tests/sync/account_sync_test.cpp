@@ -3,6 +3,7 @@
 // real session (its store, its controller and the shared client that puts the token on every
 // request) against the loopback stub, which records each request with the token it carried.
 #include "network/network_fixture.h"
+#include "persistence/database_fixture.h"
 #include "sync/sync_fixture.h"
 
 #include "core/navigation/page_context.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace kestrine::test {
 namespace {
@@ -44,9 +47,12 @@ protected:
             return StubResponse::json(envelopeOf(Json { { "token", who.token }, { "userId", who.id },
                 { "username", who.email }, { "onboardingComplete", true } }));
         });
+        seedFiles();
         makeContainer(stub.origin() + QStringLiteral("/api"));
         ASSERT_TRUE(waitUntil([this] { return container->read(sessionControllerProvider).hasValue(); }));
     }
+    // What the machine holds before the application starts.
+    virtual void seedFiles() { }
 
     std::shared_ptr<AppDatabase> db() { return container->read(appDatabaseProvider); }
     qint64 signedInAccount() { return container->read(sessionOwnerProvider); }
@@ -123,6 +129,13 @@ protected:
     {
         const std::vector<StubRequest> all = stub.requests();
         return std::vector<StubRequest>(all.begin() + qsizetype(std::min(mark, all.size())), all.end());
+    }
+    // Whether the request's body, or one of its parts, holds `text`.
+    static bool carries(const StubRequest& request, const std::string& text)
+    {
+        return request.body.find(text) != std::string::npos
+            || std::any_of(request.parts.begin(), request.parts.end(),
+                [&text](const StubPart& part) { return part.content.find(text) != std::string::npos; });
     }
     static std::vector<std::string> pushedSyncIds(const std::vector<StubRequest>& requests)
     {
@@ -242,6 +255,60 @@ TEST_F(AccountSyncTest, ARunStopsSendingOnceItsAccountIsNoLongerSignedIn)
     }
 }
 
+TEST_F(AccountSyncTest, ARejectionElsewhereDuringARunSendsNothingOfTheAccountWithoutItsToken)
+{
+    // Anna's run waits on a push when the service refuses another request of her session, and the
+    // keyring answers the clear of her token late: once her token is gone her session is over, and
+    // what her run had not sent goes out later, with her token, never with the device's.
+    signIn(kAnna);
+    acceptFolderCreations(stub, folderIds);
+    acceptArticlePushes(stub);
+    const std::vector<std::string> ids { "probe-1", "probe-2", "probe-3", "probe-4" };
+    for (const std::string& id : ids) {
+        makeNote(id.c_str(), std::nullopt, ("anna-text " + id).c_str());
+    }
+    const std::shared_ptr<StubHold> held = stub.hold("POST", "/api/api/article/sync-push", 1);
+    const size_t before = stub.requests().size();
+    auto running = flushPendingSyncs(*container);
+    ASSERT_TRUE(waitUntil([&held] { return held->waiting() == 1; }));
+
+    secure->removalsAnswerLate = true;
+    stub.onJson("GET", "/api/folders", Json { { "code", 401 }, { "message", "expired" } });
+    auto pulling = syncRemoteToLocal(*container);
+    const QString tokenEntry = QString::fromLatin1(PrefsSessionStore::kTokenEntry);
+    ASSERT_TRUE(waitUntil([this, &tokenEntry] { return !secure->values.contains(tokenEntry); }));
+    EXPECT_NE(signedInAccount(), kAnna.id) << "her token is gone while her session goes on";
+
+    held->release();
+    const SyncFlushResult result = await(std::move(running));
+    secure->release();
+    await(std::move(pulling));
+    EXPECT_FALSE(result.completed);
+    for (const StubRequest& request : requestsSince(before)) {
+        if (carries(request, "anna-text")) {
+            EXPECT_EQ(request.header("satoken"), kAnna.token) << SyncFixture::metaOf(request).dump();
+        }
+    }
+    EXPECT_EQ(pushedSyncIds(requestsSince(before)), std::vector<std::string> { ids.front() });
+    for (size_t i = 1; i < ids.size(); ++i) {
+        const std::optional<SyncQueueData> task = await(selectSingle<SyncQueueTable>(
+            *db(), { .where = SyncQueueTable::resourceUuid == QString::fromStdString(ids[i]) }));
+        ASSERT_TRUE(task) << ids[i];
+        EXPECT_EQ(task->syncStatus, QStringLiteral("pending")) << ids[i];
+        EXPECT_EQ(task->retryCount, 0) << ids[i];
+        EXPECT_EQ(task->ownerId, kAnna.id) << ids[i];
+    }
+
+    // Her next session sends the rest with her token.
+    signIn(kAnna);
+    const size_t again = stub.requests().size();
+    flush();
+    EXPECT_EQ(pushedSyncIds(requestsSince(again)), std::vector<std::string>(ids.begin() + 1, ids.end()));
+    for (const StubRequest& request : requestsSince(again)) {
+        EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+    }
+}
+
 TEST_F(AccountSyncTest, ANoteDeletedWhileNobodyIsSignedInStaysDeleted)
 {
     const std::string key = "7f3a2c1e-0d4b-4e8f-9a6b-5c2d1e0f3a4b";
@@ -303,6 +370,49 @@ TEST_F(AccountSyncTest, ANoteDeletedWhileNobodyIsSignedInStaysDeleted)
     ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
     EXPECT_FALSE(liveNote(noteId));
     EXPECT_FALSE(noteFileExists(noteId));
+}
+
+// A file written before queued changes named their account, opened while Ben's session is kept:
+// Anna's note waits in it with its task.
+class UpgradedAccountSyncTest : public AccountSyncTest {
+protected:
+    void seedFiles() override
+    {
+        const RawFile raw(storage.documents() + QStringLiteral("/kestrine/db/vellumix.sqlite"));
+        raw.exec(legacySchema(23)
+            + QStringLiteral("INSERT INTO local_users (id, username, onboarding_complete) VALUES (22, '%1', 1);"
+                             "INSERT INTO articles (user_id, title, source_type, file_name, sync_id) VALUES "
+                             "('11', 'Diary', 'NOTE', 'anna-diary.md', 'anna-diary');"
+                             "INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES "
+                             "('article', 'anna-diary', 'add');")
+                  .arg(QString::fromUtf8(kBen.email)));
+        preferences->setSessionUserId(kBen.id);
+        secure->values.insert(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(kBen.token));
+    }
+};
+
+TEST_F(UpgradedAccountSyncTest, AQueuedNoteOfAnOlderFileGoesOutForTheAccountThatWroteIt)
+{
+    ASSERT_EQ(signedInAccount(), kBen.id);
+    await(
+        LocalNoteFileStore(notesFolder()).save(QStringLiteral("anna-diary"), QStringLiteral("anna-text of her diary")));
+    acceptFolderCreations(stub, folderIds);
+    acceptArticlePushes(stub);
+
+    const size_t beforeBen = stub.requests().size();
+    flush();
+    for (const StubRequest& request : requestsSince(beforeBen)) {
+        EXPECT_FALSE(carries(request, "anna-text")) << "Ben's run sent her diary: " << request.path;
+    }
+    EXPECT_TRUE(pushedSyncIds(requestsSince(beforeBen)).empty());
+
+    signIn(kAnna);
+    const size_t beforeAnna = stub.requests().size();
+    flush();
+    EXPECT_EQ(pushedSyncIds(requestsSince(beforeAnna)), std::vector<std::string> { "anna-diary" });
+    for (const StubRequest& request : requestsSince(beforeAnna)) {
+        EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+    }
 }
 
 TEST(AccountSync, ATaskOfNoAccountIsNeverSent)

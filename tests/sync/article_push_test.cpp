@@ -6,6 +6,7 @@
 #include "core/storage/storage_providers.h"
 #include "features/sync/data/article_file_store.h"
 #include "features/sync/data/article_sync_gateway.h"
+#include "features/sync/data/sync_queue_store.h"
 #include "support/test_environment.h"
 
 #include <QCryptographicHash>
@@ -274,6 +275,38 @@ TEST(ArticlePush, FolderTasksCreateUpdateAndDelete)
         SyncQueueTable::resourceUuid == uuid));
     EXPECT_EQ(f.flush().retried, 1);
     EXPECT_EQ(f.task(QStringLiteral("folder"), uuid).errorMsg, optionalText("folder not found"));
+}
+
+// A note deleted on this machine while its account was signed out is deleted at the service under
+// its own id (only its ".md" suffix taken off), and a service that no longer has it counts as done.
+TEST(ArticlePush, ANoteDeletedWhileSignedOutGoesUnderItsIdAndOneTheServiceLacksIsDone)
+{
+    struct Case {
+        const char* name;
+        int status;
+    };
+    for (const Case& c : { Case { "the service deletes it", 200 }, Case { "the service has it no more", 404 } }) {
+        SCOPED_TRACE(c.name);
+        SyncFixture f;
+        const qint64 row = f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+            { .userId = optionalText("7"),
+                .fileName = optionalText("notes.md-2024.md"),
+                .syncId = optionalText("sid-d") }));
+        f.stub.onJson(
+            "DELETE", "/api/library/notes.md-2024", Json { { "code", c.status }, { "message", "m" } }, c.status);
+        const SyncQueueStore queue(f.db, f.clock);
+        ASSERT_EQ(await(queue.queueSignedOutDelete(QStringLiteral("notes.md-2024"))), std::optional<qint64>(7));
+
+        const SyncFlushResult result = f.flush();
+        EXPECT_EQ(result.done, 1);
+        const std::vector<StubRequest> requests = f.stub.requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests.front().method, "DELETE");
+        EXPECT_EQ(requests.front().path, "/api/library/notes.md-2024");
+        EXPECT_EQ(f.task(QStringLiteral("article"), QStringLiteral("sid-d")).syncStatus, QStringLiteral("success"));
+        EXPECT_TRUE(await(f.db->select<ArticlesTable>({ .where = ArticlesTable::id == row })).empty());
+        EXPECT_EQ(await(queue.unsentCount(7)), 0);
+    }
 }
 
 TEST(ArticleSyncGatewayContent, MissingTextIsNoneAndOtherFailuresPass)

@@ -276,12 +276,27 @@ QCoro::Task<HttpResponse> HttpClient::download(
     co_return co_await std::move(sending);
 }
 
+std::shared_ptr<HttpClient> HttpClient::forAccount(qint64 account)
+{
+    std::shared_ptr<HttpClient> view(new HttpClient(_options));
+    view->_through = shared_from_this();
+    view->_account = account;
+    return view;
+}
+
 QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     // The client stays alive until this call has finished, even when its provider goes away.
     auto self = shared_from_this();
     if (_closed) {
         throw HttpException(HttpErrorKind::cancel, QStringLiteral("The HTTP client has been closed."));
+    }
+    if (_through) {
+        if (!request.account) {
+            request.account = _account;
+        }
+        auto sending = _through->send(std::move(request));
+        co_return co_await std::move(sending);
     }
     request.url = http_url::join(_options.baseUrl, request.path, request.query);
     if (!request.limits.connect) {

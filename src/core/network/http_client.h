@@ -63,9 +63,13 @@ public:
         QString pathOrUrl, QString filePath, ProgressCallback onProgress = {}, Json query = Json::object());
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
+    // A client that sends through this one and states `account` on each of its requests that names
+    // none. Closing it closes this view only.
+    std::shared_ptr<HttpClient> forAccount(qint64 account);
+
     // Later calls fail with a "request cancelled" error; calls under way finish.
     void close();
-    bool isClosed() const { return _closed; }
+    bool isClosed() const { return _closed || (_through && _through->isClosed()); }
 
 private:
     explicit HttpClient(HttpClientOptions options);
@@ -78,6 +82,9 @@ private:
     std::vector<std::shared_ptr<HttpInterceptor>> _interceptors;
     std::unique_ptr<QNetworkAccessManager> _manager;
     bool _closed = false;
+    // Set on a view made by forAccount: its requests go through this client, for that account.
+    std::shared_ptr<HttpClient> _through;
+    std::optional<qint64> _account;
 };
 
 // A client without token, interceptors or fallback resolution, for the callers that talk to the

@@ -44,6 +44,8 @@ QString HttpException::sentence() const
         return QStringLiteral("服务器返回的数据格式不正确");
     case Cause::localFile:
         return QStringLiteral("本地文件读写失败，请检查文件是否还在、磁盘空间是否充足");
+    case Cause::accountChanged:
+        return QStringLiteral("登录的账号已切换，请求未发送");
     case Cause::other:
         break;
     }
@@ -118,6 +120,16 @@ HttpException HttpException::notJson(const QUrl& url)
     HttpException error(
         HttpErrorKind::unknown, QStringLiteral("The answer of %1 is not valid JSON.").arg(url.host()), url);
     error._cause = Cause::notJson;
+    return error;
+}
+
+HttpException HttpException::accountChanged(const QUrl& url)
+{
+    HttpException error(HttpErrorKind::cancel,
+        QStringLiteral("The request to %1 is for an account whose session is no longer stored; it was not sent.")
+            .arg(url.host()),
+        url);
+    error._cause = Cause::accountChanged;
     return error;
 }
 

@@ -50,10 +50,15 @@ public:
     static HttpException notJson(const QUrl& url);
     // A local file that an upload reads or a download writes could not be used.
     static HttpException localFile(QString detail, const QUrl& url = {});
+    // A request for one account while the session holds another's token (or none): not sent.
+    static HttpException accountChanged(const QUrl& url);
+    bool isAccountChanged() const { return _cause == Cause::accountChanged; }
+    // The service answered HTTP 404: it has no such thing.
+    bool isNotFound() const { return _response && _response->statusCode == 404; }
 
 private:
     // Causes within a kind that the learner is told apart.
-    enum class Cause { other, sessionRejected, bodyTooLarge, notJson, localFile };
+    enum class Cause { other, sessionRejected, bodyTooLarge, notJson, localFile, accountChanged };
 
     HttpErrorKind _kind;
     QUrl _url;

@@ -91,6 +91,9 @@ struct HttpRequest {
     // When set, the response body is written to this file instead of being kept in memory.
     QString saveToFile;
     ProgressCallback onReceiveProgress;
+    // The account the request is sent for: the session interceptor then puts only that account's
+    // token on it, and fails it unsent when the session store holds another's (or none).
+    std::optional<qint64> account;
 };
 
 // An answer of the service: status, headers and the body, decoded when it is JSON.

@@ -37,6 +37,15 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     if (!http_url::sameOrigin(request.url, _apiBaseUrl)) {
         co_return;
     }
+    if (request.account) {
+        auto reading = tokenOf(*request.account);
+        const std::optional<QString> owned = co_await std::move(reading);
+        if (!owned) {
+            throw HttpException::accountChanged(request.url);
+        }
+        request.headers.set(kTokenHeader, owned->toUtf8());
+        co_return;
+    }
     const quint64 storeChanges = _store->changes();
     std::optional<QString> token = co_await _store->readToken();
     if (!token || token->isEmpty()) {
@@ -51,6 +60,27 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     if (token && !token->isEmpty()) {
         request.headers.set(kTokenHeader, token->toUtf8());
     }
+}
+
+QCoro::Task<std::optional<QString>> SessionInterceptor::tokenOf(qint64 account)
+{
+    const quint64 storeChanges = _store->changes();
+    auto reading = _store->readTokenOf(account);
+    std::optional<QString> token = co_await std::move(reading);
+    if (token || account != SessionStore::kDeviceUserId) {
+        co_return token;
+    }
+    auto readingUser = _store->readUserId();
+    const std::optional<qint64> storedUser = co_await std::move(readingUser);
+    if (storedUser) {
+        co_return std::nullopt;
+    }
+    token = co_await ensureAnonymousToken();
+    if (token) {
+        auto saving = _store->saveAnonymousToken(*token, storeChanges);
+        co_await std::move(saving);
+    }
+    co_return token;
 }
 
 QCoro::Task<std::optional<QString>> SessionInterceptor::ensureAnonymousToken()
@@ -102,10 +132,12 @@ QCoro::Task<> SessionInterceptor::expire(const HttpRequest& request)
         if (sent) {
             const std::optional<QString> stored = co_await _store->readToken();
             // Only the token that is still stored is cleared: a rejection of an older token (one
-            // replaced by a sign-in since) leaves the new session alone.
+            // replaced by a sign-in since) leaves the new session alone. The session ends before
+            // its token goes, so a run of the account that asks between the two finds it over
+            // instead of an empty store that the next request would fill with the device's token.
             if (stored && stored->toUtf8() == *sent) {
-                co_await _store->clear();
                 _expired->raise();
+                co_await _store->clear();
             }
         }
     } catch (const std::exception&) {

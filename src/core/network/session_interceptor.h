@@ -17,7 +17,9 @@ class SessionStore;
 
 // Puts the session token on every request to the service ("satoken"), fetching an anonymous token
 // for the device when none is stored, and turns a body with `code` "401" into a failed call that
-// expires the stored session and asks for the login prompt.
+// expires the stored session and asks for the login prompt. A request that states its account goes
+// out only with that account's token; when the store holds another's, or none, it fails unsent
+// (HttpException::accountChanged).
 class SessionInterceptor final : public HttpInterceptor {
 public:
     static constexpr const char* kTokenHeader = "satoken";
@@ -35,6 +37,9 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> ensureAnonymousToken();
+    // The token of `account`, or none. The device's own account (the anonymous user) gets a fresh
+    // anonymous token when nothing is stored, as a request of nobody's would.
+    QCoro::Task<std::optional<QString>> tokenOf(qint64 account);
     QCoro::Task<> expire(const HttpRequest& request);
 
     std::shared_ptr<SessionStore> _store;

@@ -1,6 +1,7 @@
 #include "core/persistence/migration_strategy.h"
 
 #include "core/persistence/connection.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/schema.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/persistence/tables/capture_tables.h"
@@ -42,6 +43,40 @@ void addColumnIfMissing(Connection& connection, const QString& table, const QStr
     if (!MigrationStrategy::columnExists(connection, table, column)) {
         connection.execute(statement);
     }
+}
+
+// The account a text user id of the first row of `sql` names, or none (no row, or none named).
+std::optional<qint64> accountOfFirstRow(Connection& connection, const QString& sql, const SqlArgs& args)
+{
+    const SqlResult rows = connection.query(sql, args);
+    return rows.isEmpty() ? std::nullopt
+                          : accountNamedBy(rows.front().read<std::optional<QString>>(QStringLiteral("user_id")));
+}
+
+// The account the resource of a queued change names: a folder's user id; a note's own, else (a
+// pulled note names nobody) its folder's. None when the row is gone or names no account.
+std::optional<qint64> queuedChangeAccount(Connection& connection, const QString& type, const QString& uuid)
+{
+    if (type == QLatin1String("folder")) {
+        return accountOfFirstRow(connection,
+            QStringLiteral("SELECT user_id FROM folders WHERE sync_id = ? ORDER BY id LIMIT 1"), { SqlValue(uuid) });
+    }
+    if (type != QLatin1String("article")) {
+        return std::nullopt;
+    }
+    const SqlResult articles = connection.query(
+        QStringLiteral("SELECT user_id, folder_id FROM articles WHERE sync_id = ? ORDER BY id LIMIT 1"),
+        { SqlValue(uuid) });
+    if (articles.isEmpty()) {
+        return std::nullopt;
+    }
+    const std::optional<QString> userId = articles.front().read<std::optional<QString>>(QStringLiteral("user_id"));
+    const std::optional<qint64> folderId = articles.front().read<std::optional<qint64>>(QStringLiteral("folder_id"));
+    if (userId || !folderId) {
+        return accountNamedBy(userId);
+    }
+    return accountOfFirstRow(
+        connection, QStringLiteral("SELECT user_id FROM folders WHERE id = ?"), { SqlValue(*folderId) });
 }
 
 bool indexExists(Connection& connection, const QString& name)
@@ -190,15 +225,26 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to, cons
         create(connection, NoteAnnotationsTable::info());
     }
     if (from < 24) {
-        // Each queued change names its account. Those queued before become the account's whose
-        // session is kept now; with none kept they are held, sent for nobody. Only when the column
-        // is new: a run cut short after this step has given them their owner already.
+        // Each queued change names its account. Those queued before become the account's that
+        // their note or folder names; those that name none become the account's whose session is
+        // kept now, and with none kept they are held, sent for nobody. Only when the column is
+        // new: a run cut short after this step has given them their owner already.
         const TableInfo& queue = SyncQueueTable::info();
         if (!columnExists(connection, queue.name(), QStringLiteral("owner_id"))) {
             addColumn(connection, queue, "owner_id");
-            if (inputs.storedAccount) {
-                connection.execute(
-                    QStringLiteral("UPDATE sync_queue SET owner_id = ?"), { SqlValue(*inputs.storedAccount) });
+            const SqlResult changes
+                = connection.query(QStringLiteral("SELECT id, resource_type, resource_uuid FROM sync_queue"));
+            for (const SqlRow& change : changes) {
+                std::optional<qint64> owner
+                    = queuedChangeAccount(connection, change.read<QString>(QStringLiteral("resource_type")),
+                        change.read<QString>(QStringLiteral("resource_uuid")));
+                if (!owner) {
+                    owner = inputs.storedAccount;
+                }
+                if (owner) {
+                    connection.execute(QStringLiteral("UPDATE sync_queue SET owner_id = ? WHERE id = ?"),
+                        { SqlValue(*owner), SqlValue(change.read<qint64>(QStringLiteral("id"))) });
+                }
             }
         }
     }

@@ -53,16 +53,36 @@ QCoro::Task<std::optional<qint64>> PrefsSessionStore::readUserId()
 
 QCoro::Task<bool> SessionStore::saveAnonymousToken(QString token, quint64 changesBefore)
 {
-    if (_changes != changesBefore) {
+    if (changes() != changesBefore) {
         co_return false;
     }
-    co_await save(std::move(token), -1);
+    co_await save(std::move(token), kDeviceUserId);
     co_return true;
+}
+
+QCoro::Task<std::optional<QString>> SessionStore::readTokenOf(qint64 userId)
+{
+    const std::shared_ptr<ChangeCounts> counts = _counts;
+    if (counts->underWay > 0) {
+        co_return std::nullopt;
+    }
+    const quint64 begun = counts->begun;
+    auto readingUser = readUserId();
+    const std::optional<qint64> storedUser = co_await std::move(readingUser);
+    if (storedUser != userId) {
+        co_return std::nullopt;
+    }
+    auto readingToken = readToken();
+    std::optional<QString> token = co_await std::move(readingToken);
+    if (counts->begun != begun || !token || token->isEmpty()) {
+        co_return std::nullopt;
+    }
+    co_return token;
 }
 
 QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
 {
-    noteChange();
+    const Change change = beginChange();
     const QString entry = tokenEntry();
     auto writing = secure().write(entry, token);
     co_await std::move(writing);
@@ -71,7 +91,7 @@ QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
 
 QCoro::Task<> PrefsSessionStore::clear()
 {
-    noteChange();
+    const Change change = beginChange();
     const QString entry = tokenEntry();
     auto removing = secure().remove(entry);
     co_await std::move(removing);

@@ -16,6 +16,9 @@ namespace kestrine {
 // user's token with the user's id, or the device's anonymous token with the user id -1.
 class SessionStore {
 public:
+    // The user id stored with the device's anonymous token.
+    static constexpr qint64 kDeviceUserId = -1;
+
     virtual ~SessionStore() = default;
     // The token, or none. An empty token is returned as it was stored; readers treat it as none.
     virtual QCoro::Task<std::optional<QString>> readToken() = 0;
@@ -24,18 +27,42 @@ public:
     virtual QCoro::Task<> clear() = 0;
 
     // Saves and clears begun so far.
-    quint64 changes() const { return _changes; }
+    quint64 changes() const { return _counts->begun; }
     // Stores the device's anonymous token (user -1) unless a save or a clear has begun since
     // `changesBefore` was read, before the token was asked for: an anonymous token whose answer
     // comes after a sign-in or a sign-out must not replace what that stored. True when stored.
     QCoro::Task<bool> saveAnonymousToken(QString token, quint64 changesBefore);
+    // The token stored for the user `userId`, with token and user id read as one: none when the
+    // store holds another user's session or none, or when a save or a clear is under way or begins
+    // meanwhile (the token read might then belong to the other user id).
+    QCoro::Task<std::optional<QString>> readTokenOf(qint64 userId);
 
 protected:
-    // Every save and clear calls this before it waits on anything.
-    void noteChange() { ++_changes; }
+    struct ChangeCounts {
+        quint64 begun = 0;
+        int underWay = 0;
+    };
+    // Marks a save or a clear from its start, before it waits on anything, to its end.
+    class Change final {
+    public:
+        explicit Change(std::shared_ptr<ChangeCounts> counts)
+            : _counts(std::move(counts))
+        {
+            ++_counts->begun;
+            ++_counts->underWay;
+        }
+        ~Change() { --_counts->underWay; }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        std::shared_ptr<ChangeCounts> _counts;
+    };
+    // Every save and clear holds one of these while it runs.
+    Change beginChange() { return Change(_counts); }
 
 private:
-    quint64 _changes = 0;
+    std::shared_ptr<ChangeCounts> _counts = std::make_shared<ChangeCounts>();
 };
 
 // The token lives in the secure credential store, the user id in the preferences. Failures of

@@ -52,13 +52,19 @@ QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(QPointer<Provide
     co_return std::optional<RestorePause::Pass>(std::move(pass));
 }
 
-// The services of a run, from the providers as they are now.
-QCoro::Task<SyncServices> coordinatorServices(QPointer<ProviderContainer> container)
+// The services of a run, from the providers as they are now. With an account, every request of the
+// run is sent for that account: the shared client puts on its token or sends nothing.
+QCoro::Task<SyncServices> coordinatorServices(
+    QPointer<ProviderContainer> container, std::optional<qint64> account = std::nullopt)
 {
     SyncServices services;
     services.db = container->read(appDatabaseProvider);
     services.library = container->read(libraryRemoteServiceProvider);
     services.http = container->read(dioProvider);
+    if (account) {
+        services.library = services.library->forAccount(*account);
+        services.http = services.http->forAccount(*account);
+    }
     services.clock = container->read(clockProvider);
     services.paths = container->read(appPathsProvider);
     auto locating = services.paths->notes();
@@ -78,6 +84,21 @@ std::vector<SyncQueueData> coordinatorInSendingOrder(std::vector<SyncQueueData> 
     std::stable_sort(
         due.begin(), due.end(), [&rank](const SyncQueueData& a, const SyncQueueData& b) { return rank(a) < rank(b); });
     return due;
+}
+
+// Whether a send stopped because its account no longer holds the session: found before a request,
+// or by the shared client when it came to put the token on.
+bool coordinatorAccountGone(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SyncAccountSignedOut&) {
+        return true;
+    } catch (const HttpException& error) {
+        return error.isAccountChanged();
+    } catch (...) {
+        return false;
+    }
 }
 
 QCoro::Task<SyncSendOutcome> coordinatorSend(SyncSendContext context, SyncQueueData task)
@@ -106,20 +127,22 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
     result->due = int(due.size());
     for (const SyncQueueData& task : due) {
         SyncSendOutcome outcome = SyncSendOutcome::done;
-        QString failure;
+        std::exception_ptr failed;
         try {
             if (!context.accountSignedIn()) {
                 throw SyncAccountSignedOut();
             }
             auto sending = coordinatorSend(context, task);
             outcome = co_await std::move(sending);
-        } catch (const SyncAccountSignedOut&) {
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        if (failed && coordinatorAccountGone(failed)) {
             result->failure = kCoordinatorAccountGone;
             co_return;
-        } catch (...) {
-            failure = errorText(std::current_exception());
         }
-        if (!failure.isNull()) {
+        if (failed) {
+            const QString failure = errorText(failed);
             qCDebug(lcSyncQueue).noquote() << "[flushPendingSyncs] 任务失败 type=" + task.resourceType
                     + " uuid=" + task.resourceUuid + " err=" + failure;
             auto booking = context.queue->markRetry(task, failure);
@@ -165,7 +188,7 @@ QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderCo
     }
     result.ran = true;
     try {
-        auto reading = coordinatorServices(container);
+        auto reading = coordinatorServices(container, account);
         SyncSendContext context;
         static_cast<SyncServices&>(context) = co_await std::move(reading);
         context.queue = std::make_shared<SyncQueueStore>(context.db, context.clock);

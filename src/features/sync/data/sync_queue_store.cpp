@@ -1,6 +1,7 @@
 #include "features/sync/data/sync_queue_store.h"
 
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "core/text/text_util.h"
 
@@ -75,15 +76,6 @@ QCoro::Task<bool> syncQueueEnqueueIn(Executor& tx, qint64 rowId, QString type, Q
     co_return true;
 }
 
-// The account a user id column names: the local learner's id (-1), or text that is no number,
-// names none.
-std::optional<qint64> syncQueueAccountOf(const std::optional<QString>& userId)
-{
-    bool number = false;
-    const qint64 id = userId ? userId->toLongLong(&number) : 0;
-    return number && id != -1 ? std::optional<qint64>(id) : std::nullopt;
-}
-
 // The account a note came from: the one a task of it was queued for (the newest), else the account
 // that made it, else, for a pulled note (which names nobody), the account its folder was pulled for.
 QCoro::Task<std::optional<qint64>> syncQueueNoteAccountIn(Executor& tx, Article row, QString syncId)
@@ -97,14 +89,14 @@ QCoro::Task<std::optional<qint64>> syncQueueNoteAccountIn(Executor& tx, Article 
         co_return task->ownerId;
     }
     if (row.userId) {
-        co_return syncQueueAccountOf(row.userId);
+        co_return accountNamedBy(row.userId);
     }
     if (!row.folderId) {
         co_return std::nullopt;
     }
     auto reading = tx.selectFirst<FoldersTable>({ .where = FoldersTable::id == *row.folderId });
     const std::optional<Folder> folder = co_await std::move(reading);
-    co_return folder ? syncQueueAccountOf(folder->userId) : std::nullopt;
+    co_return folder ? accountNamedBy(folder->userId) : std::nullopt;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "features/sync/data/sync_task_senders.h"
 
 #include "core/errors/error_text.h"
+#include "core/network/http_exception.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
 #include "features/sync/data/article_file_store.h"
@@ -29,6 +30,15 @@ bool syncIsNoteType(const QString& sourceType)
 bool syncHasText(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
+}
+
+// A note's id: its file name without one trailing ".md" ("notes.md-2024.md" is "notes.md-2024").
+QString syncNoteIdOf(QString fileName)
+{
+    if (fileName.endsWith(kSyncNoteSuffix)) {
+        fileName.chop(kSyncNoteSuffix.size());
+    }
+    return fileName;
 }
 
 // Before each request: only the run's own account may send.
@@ -78,13 +88,20 @@ QCoro::Task<std::optional<qint64>> syncUploadOne(SyncSendContext context, qint64
 }
 
 // A note deleted here while its account was signed out: deleted at the service under the id the
-// library lists it by, then its rows, kept marked deleted until now, go.
+// library lists it by, then its rows, kept marked deleted until now, go. A service that has it no
+// more (404) has what the task asked for.
 QCoro::Task<SyncSendOutcome> syncDeleteNote(SyncSendContext context, Article row, SyncQueueData task)
 {
-    const QString noteId = row.fileName ? QString(*row.fileName).remove(kSyncNoteSuffix) : QString::number(row.id);
+    const QString noteId = row.fileName ? syncNoteIdOf(*row.fileName) : QString();
     syncRequireAccount(context);
-    auto deleting = context.library->deleteDoc(noteId);
-    co_await std::move(deleting);
+    try {
+        auto deleting = context.library->deleteDoc(noteId.isEmpty() ? QString::number(row.id) : noteId);
+        co_await std::move(deleting);
+    } catch (const HttpException& error) {
+        if (!error.isNotFound()) {
+            throw;
+        }
+    }
     const Expr rows = row.fileName ? ArticlesTable::fileName == *row.fileName && ArticlesTable::deletedAt.isNotNull()
                                    : ArticlesTable::id == row.id;
     auto removing = context.db->deleteWhere<ArticlesTable>(rows);
@@ -196,10 +213,7 @@ QCoro::Task<std::optional<QString>> readArticleContent(
         co_return std::nullopt;
     }
     if (syncIsNoteType(row.sourceType) && row.fileName) {
-        QString noteId = *row.fileName;
-        if (noteId.endsWith(kSyncNoteSuffix)) {
-            noteId.chop(kSyncNoteSuffix.size());
-        }
+        const QString noteId = syncNoteIdOf(*row.fileName);
         if (!noteId.isEmpty()) {
             const LocalNoteFileStore notes(notesFolder);
             auto reading = notes.read(noteId);

@@ -26,8 +26,9 @@ struct SyncSendContext : SyncServices {
     std::shared_ptr<SyncQueueStore> queue;
     // The account whose tasks the run sends.
     qint64 account = -1;
-    // Whether that account is still the one signed in. Asked before every request: the shared
-    // client sends with the token it holds at that moment, whoever it belongs to.
+    // Whether that account is still the one signed in, asked before every request so that a run
+    // stops as soon as its account's session ends. The run's clients send for the account too:
+    // a request that reaches the shared client once the store holds another token fails unsent.
     std::function<bool()> accountSignedIn;
 };
 
