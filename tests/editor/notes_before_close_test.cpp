@@ -438,6 +438,37 @@ TEST_F(NotesBeforeCloseTest, ASaveOnLeavingThatFailsAfterTheLearnerCameBackKeeps
     QDir(run.notePath()).removeRecursively();
 }
 
+// Every note that can be saved can be kept in the recovery folder, ids of the longest names included;
+// a file kept under the former name is still read.
+TEST_F(NotesBeforeCloseTest, EveryNoteThatCanBeSavedCanBeKeptForRecovery)
+{
+    CloseRun run(storage);
+    const NoteRecoveryStore store = await(run.container().future(noteRecoveryStoreProvider));
+    const LocalNoteFileStore notes(run.notesFolder());
+    for (const int length : { 1, 36, 250, 251, 252 }) {
+        const QString noteId(length, QLatin1Char('x'));
+        SCOPED_TRACE(length);
+        await(notes.save(noteId, QStringLiteral("saved")));
+        ASSERT_NO_THROW(store.writeNow(NoteRecoveredText { noteId, QStringLiteral("kept"), QStringLiteral("saved") }));
+        const std::optional<NoteRecoveredText> read = await(store.read(noteId));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->text, QStringLiteral("kept"));
+        await(store.remove(noteId));
+        EXPECT_FALSE(await(store.read(noteId)).has_value());
+    }
+    // Written under the former name ("<safe id>.json") by an earlier version.
+    QFile former(store.folder() + QStringLiteral("/old-note.json"));
+    ASSERT_TRUE(QDir().mkpath(store.folder()));
+    ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+    former.write(R"({"noteId":"old-note","encrypted":false,"text":"kept before","base":"base"})");
+    former.close();
+    const std::optional<NoteRecoveredText> old = await(store.read(QStringLiteral("old-note")));
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->text, QStringLiteral("kept before"));
+    await(store.remove(QStringLiteral("old-note")));
+    EXPECT_FALSE(QFile::exists(former.fileName()));
+}
+
 TEST_F(NotesBeforeCloseTest, BothQuestionsShowWholeOnTheDesktopAndOnAPhone)
 {
     for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
