@@ -575,6 +575,7 @@ TEST_F(NotesBeforeCloseTest, TheCloseQuestionNamesANoteAsTheNotesListDoes)
     ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
     EXPECT_TRUE(run.dialogText("alertMessage").contains(QStringLiteral("「读书笔记」")))
         << run.dialogText("alertMessage").toStdString();
+    run.saveShot(QStringLiteral("close-question-row-title.png"));
     run.answer(notes_before_close::kCancel);
     ASSERT_TRUE(waitUntil([&] { return run.dialog() == nullptr; }));
     QDir(run.notePath()).removeRecursively();
