@@ -232,6 +232,10 @@ TEST(NoteEditOperationsTest, MergeKeepsEveryLineOfBothSides)
         // A lock whose key the editor was handed: the file opens to the text it locked.
         { "typing kept through a lock", QStringLiteral("plain\n"), QStringLiteral("plain\nmore\n"),
             QStringLiteral("plain\n"), QStringLiteral("plain\nmore\n") },
+        // The blank line that ends the merge came from a side whose text goes on past it: written with
+        // a "\n" after it, or it would read as the end of the text.
+        { "a blank line left last by the other side's removals", QStringLiteral("\nb\n}\na\na\n}"),
+            QStringLiteral("\nb\n}\n\na\n}"), QStringLiteral("b\n}\na"), QStringLiteral("b\n}\n\n") },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(noteMergeTexts(c.base, c.local, c.remote), c.expected) << c.name;
@@ -322,9 +326,12 @@ TEST(NoteEditOperationsTest, MergeOfChangesOnDifferentLinesIsExact)
         enum Owner { Kept, Local, Remote };
         std::vector<int> lineOwner(static_cast<size_t>(size));
         std::vector<bool> removed(static_cast<size_t>(size));
+        // A changed line may become blank, as paragraphs are split.
+        std::vector<bool> blanked(static_cast<size_t>(size));
         for (int i = 0; i < size; ++i) {
             lineOwner[size_t(i)] = pick(3);
             removed[size_t(i)] = pick(3) == 0;
+            blanked[size_t(i)] = pick(4) == 0;
         }
         QStringList sides[2];
         QStringList expected;
@@ -344,21 +351,27 @@ TEST(NoteEditOperationsTest, MergeOfChangesOnDifferentLinesIsExact)
                 break;
             }
             const QString line = base[place];
+            const QString changed = blanked[size_t(place)] ? QString() : line + QStringLiteral(" changed");
             const int changer = lineOwner[size_t(place)];
             for (int side = 0; side < 2; ++side) {
                 if (changer != side + 1) {
                     sides[side].append(line);
                 } else if (!removed[size_t(place)]) {
-                    sides[side].append(line + QStringLiteral(" changed"));
+                    sides[side].append(changed);
                 }
             }
             if (changer == Kept) {
                 expected.append(line);
             } else if (!removed[size_t(place)]) {
-                expected.append(line + QStringLiteral(" changed"));
+                expected.append(changed);
             }
         }
-        const auto textOf = [](const QStringList& lines) { return lines.join(QLatin1Char('\n')); };
+        // A text whose last line is blank ends with a "\n" after it: without one, that "\n" would
+        // be the end of the text and the blank line gone.
+        const auto textOf = [](const QStringList& lines) {
+            const QString joined = lines.join(QLatin1Char('\n'));
+            return !lines.isEmpty() && lines.last().isEmpty() ? joined + QLatin1Char('\n') : joined;
+        };
         const QString merged = noteMergeTexts(textOf(base), textOf(sides[0]), textOf(sides[1]));
         ASSERT_EQ(merged, textOf(expected))
             << "base [" << textOf(base).toStdString() << "] local [" << textOf(sides[0]).toStdString() << "] remote ["

@@ -46,6 +46,30 @@ void sessionSpin()
     }
 }
 
+// Opens note "a" (its file `file`), holds its lane as a writer would, types `first` and lets its save
+// start (it waits in the lane), types `second` and opens note "b": the save made on leaving waits
+// behind the first. The lane is held until the guard goes.
+KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(
+    NotesFixture& fixture, NoteEditorSession& session, const QString& file, const QString& first, const QString& second)
+{
+    fixture.writeNoteFile(QStringLiteral("a"), file);
+    fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B0\n"));
+    session.open(QStringLiteral("a"), std::nullopt);
+    sessionLoaded(session);
+    KeyedAsyncLock::Guard lane;
+    {
+        const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
+        lane = await(fixture.container->read(noteWriteGateProvider)->acquire(QStringLiteral("a"), pass));
+    }
+    EXPECT_TRUE(session.edit(first));
+    fixture.clock->advance(800ms);
+    sessionSpin();
+    EXPECT_FALSE(session.isSavePending()) << "the first save started and waits in the lane";
+    EXPECT_TRUE(session.edit(second));
+    session.open(QStringLiteral("b"), std::nullopt);
+    return lane;
+}
+
 class NoteEditorSessionTest : public ::testing::Test {
 protected:
     NotesFixture fixture;
@@ -417,6 +441,89 @@ TEST_F(NoteEditorSessionTest, TypingWaitingWhenTheNoteComesLockedIsMergedInAfter
     const QString written = sessionFileText(fixture, QStringLiteral("k"));
     ASSERT_TRUE(NoteCrypto::isEnvelope(written)) << "saved locked, under the note's own key";
     EXPECT_EQ(await(crypto->decrypt(written, QStringLiteral("pw"))), merged);
+}
+
+// Leaving a note while its saves are still on their way: the note's newest text belongs to the
+// gate from that moment, so opening the note again shows it (the first save held in its lane, so the
+// reopened load comes before the save made on leaving), and the next keystroke never writes an older
+// text over it.
+TEST_F(NoteEditorSessionTest, ANoteOpenedAgainBeforeItsLeavingSaveShowsAndKeepsEveryLine)
+{
+    NoteEditorSession session(fixture.container.get());
+    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
+        fixture, session, QStringLiteral("A0\n"), QStringLiteral("A0\nA1\n"), QStringLiteral("A0\nA1\nA2\n"));
+    session.open(QStringLiteral("a"), std::nullopt);
+    lane.release();
+    ASSERT_TRUE(waitUntil([&] { return !session.isLoading(); }));
+    EXPECT_EQ(session.content(), QStringLiteral("A0\nA1\nA2\n"));
+    ASSERT_TRUE(session.edit(session.content() + QStringLiteral("A3\n")));
+    fixture.clock->advance(800ms);
+    EXPECT_TRUE(waitUntil([&] {
+        return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A0\nA1\nA2\nA3\n");
+    })) << sessionFileText(fixture, QStringLiteral("a")).toStdString();
+    fixture.clock->advance(5s);
+    sessionSpin();
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), QStringLiteral("A0\nA1\nA2\nA3\n"));
+    EXPECT_EQ(session.content(), QStringLiteral("A0\nA1\nA2\nA3\n"));
+}
+
+// Quick switches between two notes with a line typed on each visit, some saves started and some
+// still pending when the note is left: every line ends in its note, on screen and on disk.
+TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
+{
+    const QString notes[2] = { QStringLiteral("a"), QStringLiteral("b") };
+    QString expected[2] = { QStringLiteral("A0\n"), QStringLiteral("B0\n") };
+    fixture.writeNoteFile(notes[0], expected[0]);
+    fixture.writeNoteFile(notes[1], expected[1]);
+    NoteEditorSession session(fixture.container.get());
+    for (int visit = 0; visit < 12; ++visit) {
+        const int which = visit % 2;
+        session.open(notes[which], std::nullopt);
+        sessionLoaded(session);
+        ASSERT_EQ(session.content(), expected[which]) << "visit " << visit;
+        expected[which] += QStringLiteral("line %1\n").arg(visit);
+        ASSERT_TRUE(session.edit(expected[which]));
+        if (visit % 3 != 2) {
+            // The save starts; the next line goes on while it is on its way.
+            fixture.clock->advance(800ms);
+            expected[which] += QStringLiteral("more %1\n").arg(visit);
+            ASSERT_TRUE(session.edit(expected[which]));
+        }
+    }
+    session.open(notes[0], std::nullopt);
+    sessionLoaded(session);
+    EXPECT_EQ(session.content(), expected[0]);
+    for (int which = 0; which < 2; ++which) {
+        EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, notes[which]) == expected[which]; }))
+            << sessionFileText(fixture, notes[which]).toStdString();
+    }
+}
+
+// A save made on leaving that meets a write from outside (here the title renamed from the library)
+// merges with it as an open editor does: the file keeps the new title and every typed line.
+TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
+{
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    NoteEditorSession session(fixture.container.get());
+    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(fixture, session, QStringLiteral("# Old\nbody\n"),
+        QStringLiteral("# Old\nbody\nline 1\n"), QStringLiteral("# Old\nbody\nline 1\nline 2\n"));
+    sessionLoaded(session);
+    const QString folder = fixture.notesFolder();
+    QCoro::Task<> renaming
+        = writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"), [folder]() -> QCoro::Task<> {
+              const LocalNoteFileStore store(folder);
+              QString text = (co_await store.read(QStringLiteral("a"))).value_or(QString());
+              text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
+              co_await store.save(QStringLiteral("a"), text);
+          });
+    sessionSpin();
+    lane.release();
+    await(std::move(renaming));
+    EXPECT_TRUE(waitUntil([&] {
+        return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("# New\nbody\nline 1\nline 2\n");
+    })) << sessionFileText(fixture, QStringLiteral("a")).toStdString();
+    sessionSpin();
+    EXPECT_TRUE(gate->unwrittenTexts().empty()) << "nothing is left waiting";
 }
 
 // A session controller whose every build takes the next snapshot of a shared list.

@@ -5,11 +5,14 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/editor/notes_before_close.h"
+#include "features/notes/presentation/library/note_lock_work.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "platform/ending_without_asking.h"
 #include "shared/widgets/alert_dialog.h"
@@ -21,6 +24,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -435,6 +439,145 @@ TEST_F(NotesBeforeCloseTest, ASaveOnLeavingThatFailsAfterTheLearnerCameBackKeeps
         return false;
     };
     EXPECT_TRUE(waitUntil(heldByTheGate));
+    QDir(run.notePath()).removeRecursively();
+}
+
+// The files under a storage root that hold `words` in clear.
+QStringList closeFilesHolding(const TemporaryStorage& root, const QString& words)
+{
+    QStringList found;
+    QDirIterator files(
+        root.path(QStringLiteral(".")), QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(words.toUtf8())) {
+            found << file.fileName();
+        }
+    }
+    return found;
+}
+
+// A note whose file is locked, or whose text the learner chose to drop, never leaves the typed words
+// in clear under the storage root, whatever ends the program.
+TEST_F(NotesBeforeCloseTest, TypedWordsOfALockedOrDroppedNoteAreNeverLeftInClear)
+{
+    const QString words = QStringLiteral("words typed late");
+    enum class Ending { Signal, QuitUnsaved };
+    struct Case {
+        const char* name;
+        Ending ending;
+        // The typed words are in the note, locked under "pw", at the end.
+        bool lockedIntoTheNote;
+    };
+    const Case cases[] = {
+        { "a failed save left behind, the note locked from the library, then SIGTERM", Ending::Signal, true },
+        { "a note locked from outside while its typing waited, then SIGTERM", Ending::Signal, false },
+        { "a failed save, then 不保存退出 and the end of the program", Ending::QuitUnsaved, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TemporaryStorage root;
+        {
+            CloseRun run(root);
+            const std::shared_ptr<NoteWriteGate> gate = run.container().read(noteWriteGateProvider);
+            const std::shared_ptr<NoteCrypto> crypto = run.container().read(noteCryptoProvider);
+            if (c.lockedIntoTheNote) {
+                run.openBesideAnotherAndFail(QStringLiteral("a\n") + words);
+                run.view->setNote(QStringLiteral("other"), std::nullopt);
+                ASSERT_TRUE(waitUntil([&] { return gate->hasFailedSaves() && !gate->unwrittenTexts().empty(); }));
+                run.mendNote(QStringLiteral("a"));
+                await(lockNoteWithPassword(&run.container(), kNote, QStringLiteral("pw")));
+                const QString stored = run.onDisk();
+                ASSERT_TRUE(NoteCrypto::isEnvelope(stored));
+                EXPECT_EQ(await(crypto->decrypt(stored, QStringLiteral("pw"))), QStringLiteral("a\n") + words)
+                    << "the kept text went into the note before the lock";
+            } else if (c.ending == Ending::Signal) {
+                run.writeNote(QStringLiteral("plain\n"));
+                run.openSession();
+                ASSERT_TRUE(run.session->edit(QStringLiteral("plain\n") + words));
+                const QString envelope = await(crypto->encrypt(QStringLiteral("locked\n"), QStringLiteral("pw")));
+                const QString folder = run.notesFolder();
+                // Written as the pull writes, holding its own pass: the editor takes the file up after.
+                const RestorePause::Pass pass = await(run.container().read(restorePauseProvider)->enter());
+                await(gate->writeFromOutside(
+                    kNote, [folder, envelope]() { return LocalNoteFileStore(folder).save(kNote, envelope); }, pass));
+                ASSERT_TRUE(waitUntil([&] { return run.session->isLocked(); }));
+            } else {
+                run.writeNote(QStringLiteral("# Title\nBefore"));
+                run.openSession();
+                run.breakNote();
+                run.typeAndFail(QStringLiteral("# Title\nBefore\n") + words);
+            }
+            if (c.ending == Ending::Signal) {
+                platform::markEndingWithoutAsking();
+                EXPECT_TRUE(run.close());
+            } else {
+                EXPECT_FALSE(run.close());
+                ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
+                run.answer(notes_before_close::kQuitUnsaved);
+                ASSERT_TRUE(waitUntil([&] { return !run.harness.app().isVisible(); }));
+                // What the end of the program does once the window closed.
+                EXPECT_EQ(rescueUnwrittenNotes(run.container()), 0) << "the words said the changes are dropped";
+            }
+        }
+        qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+        EXPECT_EQ(closeFilesHolding(root, words), QStringList());
+        QDir(root.documents() + QStringLiteral("/kestrine/notes/n.md")).removeRecursively();
+    }
+}
+
+// Every note that can be saved can be kept in the recovery folder, ids of the longest names included;
+// a file kept under the former name is still read.
+TEST_F(NotesBeforeCloseTest, EveryNoteThatCanBeSavedCanBeKeptForRecovery)
+{
+    CloseRun run(storage);
+    const NoteRecoveryStore store = await(run.container().future(noteRecoveryStoreProvider));
+    const LocalNoteFileStore notes(run.notesFolder());
+    for (const int length : { 1, 36, 250, 251, 252 }) {
+        const QString noteId(length, QLatin1Char('x'));
+        SCOPED_TRACE(length);
+        await(notes.save(noteId, QStringLiteral("saved")));
+        ASSERT_NO_THROW(store.writeNow(NoteRecoveredText { noteId, QStringLiteral("kept"), QStringLiteral("saved") }));
+        const std::optional<NoteRecoveredText> read = await(store.read(noteId));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(read->text, QStringLiteral("kept"));
+        await(store.remove(noteId));
+        EXPECT_FALSE(await(store.read(noteId)).has_value());
+    }
+    // Written under the former name ("<safe id>.json") by an earlier version.
+    QFile former(store.folder() + QStringLiteral("/old-note.json"));
+    ASSERT_TRUE(QDir().mkpath(store.folder()));
+    ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+    former.write(R"({"noteId":"old-note","encrypted":false,"text":"kept before","base":"base"})");
+    former.close();
+    const std::optional<NoteRecoveredText> old = await(store.read(QStringLiteral("old-note")));
+    ASSERT_TRUE(old.has_value());
+    EXPECT_EQ(old->text, QStringLiteral("kept before"));
+    await(store.remove(QStringLiteral("old-note")));
+    EXPECT_FALSE(QFile::exists(former.fileName()));
+}
+
+// The close question names a note as the notes list does (its row's title), not by its id when the
+// text starts without a "# " heading.
+TEST_F(NotesBeforeCloseTest, TheCloseQuestionNamesANoteAsTheNotesListDoes)
+{
+    CloseRun run(storage);
+    await(run.container()
+              .read(appDatabaseProvider)
+              ->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+                  { .title = std::optional<QString>(QStringLiteral("读书笔记")),
+                      .fileName = std::optional<QString>(kNote + QStringLiteral(".md")) })));
+    run.writeNote(QStringLiteral("no heading here"));
+    run.openSession();
+    run.breakNote();
+    run.typeAndFail(QStringLiteral("no heading here, typed"));
+    EXPECT_FALSE(run.close());
+    ASSERT_TRUE(waitUntil([&] { return run.dialog() != nullptr; }));
+    EXPECT_TRUE(run.dialogText("alertMessage").contains(QStringLiteral("「读书笔记」")))
+        << run.dialogText("alertMessage").toStdString();
+    run.saveShot(QStringLiteral("close-question-row-title.png"));
+    run.answer(notes_before_close::kCancel);
+    ASSERT_TRUE(waitUntil([&] { return run.dialog() == nullptr; }));
     QDir(run.notePath()).removeRecursively();
 }
 

@@ -356,6 +356,7 @@ public:
     }
     int count() const { return _count; }
     MergeSource last() const { return _last; }
+    bool lastIsBlank() const { return _count > 0 && (_text.isEmpty() || _text.endsWith(QLatin1Char('\n'))); }
     QString& text() { return _text; }
 
 private:
@@ -460,7 +461,9 @@ QString mergeLines(const QString& base, const QString& ours, const QString& thei
                                                                        : sides[1].endsWithNewline;
         break;
     }
-    if (newline) {
+    // A blank last line needs the "\n" after it even when its side had none there (it was not last
+    // on that side): the "\n" before it would otherwise read as the end of the text and the line go.
+    if (newline || writer.lastIsBlank()) {
         writer.text().append(QLatin1Char('\n'));
     }
     return std::move(writer.text());

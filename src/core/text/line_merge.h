@@ -15,7 +15,7 @@ namespace kestrine::text {
 // kept one after the other, `ours` first, the lines they begin and end with in common written once.
 // So no line that either side added or changed is lost, and no two lines are ever joined into one.
 // The text ends with "\n" when the side that wrote its last line ends so (for a last line both
-// sides kept, the side that changed the ending decides).
+// sides kept, the side that changed the ending decides); a blank last line always has its "\n".
 QString mergeLines(const QString& base, const QString& ours, const QString& theirs);
 
 } // namespace kestrine::text

@@ -7,6 +7,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/durable_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -16,6 +17,8 @@ namespace {
 
 const QString kRecoverySuffix = QStringLiteral(".json");
 const QString kRecoveryDamaged = QStringLiteral("恢复文件已损坏，无法读取");
+// The longest file name the file systems take, in bytes.
+constexpr qsizetype kRecoveryMaxNameBytes = 255;
 
 NoteRecoveredText recoveryParse(const QByteArray& bytes)
 {
@@ -41,7 +44,14 @@ QCoro::Task<NoteRecoveryStore> NoteRecoveryStore::create(std::shared_ptr<AppPath
 
 QString NoteRecoveryStore::pathOf(const QString& noteId) const
 {
-    return AppPaths::safeJoin(_folder, AppPaths::toSafeName(noteId) + kRecoverySuffix);
+    const QString named = AppPaths::toSafeName(noteId) + kRecoverySuffix;
+    if (named.toUtf8().size() <= kRecoveryMaxNameBytes) {
+        return AppPaths::safeJoin(_folder, named);
+    }
+    // ".json" is longer than the notes' ".md": an id whose note file name just fits is named by its
+    // digest instead (the file carries the id all the same).
+    const QByteArray digest = QCryptographicHash::hash(noteId.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return AppPaths::safeJoin(_folder, QString::fromLatin1(digest) + kRecoverySuffix);
 }
 
 void NoteRecoveryStore::writeNow(const NoteRecoveredText& recovered) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrine {
@@ -243,7 +244,7 @@ std::vector<std::pair<QString, NoteUnsavedText>> NoteWriteGate::unwrittenTexts()
 {
     std::vector<std::pair<QString, NoteUnsavedText>> texts;
     for (auto it = _unsaved.cbegin(); it != _unsaved.cend(); ++it) {
-        texts.emplace_back(it.key(), it.value());
+        texts.emplace_back(it.key(), it.value().text);
     }
     for (const QPointer<NoteWriteHolder>& holder : _holders) {
         if (!holder) {
@@ -279,7 +280,94 @@ std::optional<NoteUnsavedText> NoteWriteGate::takeUnsaved(const QString& noteId)
     if (!_unsaved.contains(noteId)) {
         return std::nullopt;
     }
-    return _unsaved.take(noteId);
+    return _unsaved.take(noteId).text;
+}
+
+void NoteWriteGate::keepUnsaved(const QString& noteId, NoteUnsavedText unsaved)
+{
+    _unsaved.insert(noteId, Kept { std::move(unsaved), ++_lastSerial });
+}
+
+std::optional<NoteWriteGate::Kept> NoteWriteGate::kept(const QString& noteId) const
+{
+    const auto found = _unsaved.constFind(noteId);
+    return found == _unsaved.cend() ? std::nullopt : std::optional(*found);
+}
+
+void NoteWriteGate::dropKept(const QString& noteId, quint64 serial)
+{
+    const auto found = _unsaved.constFind(noteId);
+    if (found != _unsaved.cend() && found->serial == serial) {
+        _unsaved.erase(found);
+    }
+}
+
+std::shared_ptr<NoteWriteGate::HandOver> NoteWriteGate::handOver(const QString& noteId, NoteUnsavedText text)
+{
+    keepUnsaved(noteId, std::move(text));
+    ++_onTheWay[noteId];
+    return std::make_shared<HandOver>(this, noteId, _lastSerial);
+}
+
+bool NoteWriteGate::HandOver::isKept() const
+{
+    if (!_gate) {
+        return false;
+    }
+    const auto found = _gate->_unsaved.constFind(_noteId);
+    return found != _gate->_unsaved.cend() && found->serial == _serial;
+}
+
+void NoteWriteGate::HandOver::settle(const std::optional<QString>& error, bool written)
+{
+    if (std::exchange(_settled, true) || !_gate) {
+        return;
+    }
+    NoteWriteGate& gate = *_gate;
+    if (isKept()) {
+        if (written) {
+            gate._unsaved.remove(_noteId);
+        } else if (error) {
+            gate._unsaved[_noteId].text.error = *error;
+        }
+    }
+    if (--gate._onTheWay[_noteId] > 0) {
+        return;
+    }
+    gate._onTheWay.remove(_noteId);
+    // Resumed from the event loop, never inside the save that settles.
+    for (Completion<>& waiter : gate._settledWaiters.take(_noteId)) {
+        waiter.completeFrom(&gate, [](Completion<>& done) { done.complete(); });
+    }
+}
+
+QCoro::Task<> NoteWriteGate::handedOverSettled(QString noteId)
+{
+    if (!_onTheWay.contains(noteId)) {
+        co_return;
+    }
+    Completion<> settled;
+    _settledWaiters[noteId].push_back(settled);
+    co_await settled;
+}
+
+QCoro::Task<> NoteWriteGate::allHandedOverSettled()
+{
+    const QPointer<NoteWriteGate> self = this;
+    while (self && !_onTheWay.isEmpty()) {
+        auto waiting = handedOverSettled(_onTheWay.begin().key());
+        co_await std::move(waiting);
+    }
+}
+
+void NoteWriteGate::dropUnwritten()
+{
+    _unsaved.clear();
+    for (const QPointer<NoteWriteHolder>& holder : std::as_const(_holders)) {
+        if (holder) {
+            holder->dropUnwritten();
+        }
+    }
 }
 
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/async/keyed_async_lock.h"
 #include "core/storage/restore_pause.h"
 
@@ -62,6 +63,8 @@ public:
     virtual std::optional<NoteUnsavedText> unwrittenText() const { return std::nullopt; }
     // Writes what the editor holds now, and ends when that save has ended.
     virtual QCoro::Task<> writeNow() { co_return; }
+    // The learner chose to go without what the editor holds: it has nothing left to write.
+    virtual void dropUnwritten() { }
 };
 
 // Orders the writes of one note file. Every writer takes the note's lane, and takes it under a pass
@@ -113,6 +116,45 @@ public:
         bool _open = false;
     };
 
+    // A text of a note that its editor left before the text was in the file. From the moment it is
+    // handed over the gate keeps it (among `unwrittenTexts`), and a load of the note waits until the
+    // save that carries it has ended; whoever takes it up first (that save, a reopened editor, a lock
+    // that merges it in) writes it, and nobody after. Left unsettled, it stays kept.
+    class HandOver final {
+    public:
+        HandOver(QPointer<NoteWriteGate> gate, QString noteId, quint64 serial)
+            : _gate(std::move(gate))
+            , _noteId(std::move(noteId))
+            , _serial(serial)
+        {
+        }
+        ~HandOver() { settle(std::nullopt, false); }
+        Q_DISABLE_COPY_MOVE(HandOver)
+
+        // Whether the gate still keeps this text for the note (nobody took it up, nothing newer came).
+        bool isKept() const;
+        // It is in the file now: the gate lets go of it.
+        void written() { settle(std::nullopt, true); }
+        // It could not be written: it stays kept, with the failure's sentence.
+        void failed(const QString& error) { settle(error, false); }
+        // It could not be written for now (the note came locked under another key): it stays kept.
+        void keep() { settle(std::nullopt, false); }
+
+    private:
+        void settle(const std::optional<QString>& error, bool written);
+
+        QPointer<NoteWriteGate> _gate;
+        QString _noteId;
+        quint64 _serial;
+        bool _settled = false;
+    };
+
+    // A kept text and the serial that names it.
+    struct Kept {
+        NoteUnsavedText text;
+        quint64 serial = 0;
+    };
+
     // `pause` is the restore pause its writers enter.
     explicit NoteWriteGate(std::shared_ptr<RestorePause> pause, QObject* parent = nullptr);
     ~NoteWriteGate() override;
@@ -156,9 +198,22 @@ public:
     void announceGone(const QString& noteId);
 
     // The text of a failed save, kept until the note is opened again (the latest one per note).
-    void keepUnsaved(const QString& noteId, NoteUnsavedText unsaved) { _unsaved.insert(noteId, std::move(unsaved)); }
+    void keepUnsaved(const QString& noteId, NoteUnsavedText unsaved);
     std::optional<NoteUnsavedText> takeUnsaved(const QString& noteId);
     bool hasUnsaved(const QString& noteId) const { return _unsaved.contains(noteId); }
+    // The note's kept text, for a writer that merges it into the file under the note's lane and then
+    // lets go of it (`dropKept`, only when it is still that one).
+    std::optional<Kept> kept(const QString& noteId) const;
+    void dropKept(const QString& noteId, quint64 serial);
+    // The editor leaves the note with `text` not yet in its file: the gate keeps it from now on (the
+    // newest text of the note), until the save that carries it settles the hand-over.
+    std::shared_ptr<HandOver> handOver(const QString& noteId, NoteUnsavedText text);
+    // Ends once no handed-over text of the note (of any note, for the second) is on its way.
+    QCoro::Task<> handedOverSettled(QString noteId);
+    QCoro::Task<> allHandedOverSettled();
+    // The learner chose to go without every text that is not in its file: the kept ones and what the
+    // open editors hold.
+    void dropUnwritten();
     // Every text that is not in its note file: those kept after failed saves, then those the open
     // editors hold (pending saves included).
     std::vector<std::pair<QString, NoteUnsavedText>> unwrittenTexts() const;
@@ -184,7 +239,11 @@ private:
     QHash<QString, qint64> _revisions;
     QList<QPointer<NoteWriteHolder>> _holders;
     QHash<QString, NoteKey> _handedKeys;
-    QHash<QString, NoteUnsavedText> _unsaved;
+    QHash<QString, Kept> _unsaved;
+    quint64 _lastSerial = 0;
+    // Per note, the handed-over texts whose saves have not settled, and who waits for none to be left.
+    QHash<QString, int> _onTheWay;
+    QHash<QString, std::vector<Completion<>>> _settledWaiters;
 };
 
 } // namespace kestrine

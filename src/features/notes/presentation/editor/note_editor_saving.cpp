@@ -7,6 +7,7 @@
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/sync_providers.h"
@@ -112,20 +113,64 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
     auto acquiring = gate->acquire(request.noteId, pass);
     KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
-    if (!container || gate->revision(request.noteId) != request.revision) {
-        // Written over from outside since the editor loaded it: this text must not come back.
+    if (!container) {
+        co_return NoteSaveOutcome {};
+    }
+    const std::shared_ptr<NoteWriteGate::HandOver> handedOver = request.handedOver;
+    if (handedOver && !handedOver->isKept()) {
+        // Taken up first by the editor that opened the note again, a lock that merged it in, or gone
+        // with the note: whoever took it writes it.
+        co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Taken, QString(), QString() };
+    }
+    const bool revised = gate->revision(request.noteId) != request.revision;
+    if (revised && !handedOver) {
+        // Written over from outside since the editor loaded it: this text must not come back (the
+        // open editor merges what it holds into the new file).
         co_return NoteSaveOutcome {};
     }
     QString written;
     try {
-        written = noteSaveText(request.text, request.encryption);
         auto loading = container->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore store = co_await std::move(loading);
+        QString text = request.text;
+        std::optional<NoteEditorKey> encryption = request.encryption;
+        if (revised) {
+            // Nobody shows the note any more to merge it: the text left behind merges with the write
+            // that came first, against the text it was opened from, as the open editor would.
+            auto reading = store.read(request.noteId);
+            const std::optional<QString> current = co_await std::move(reading);
+            if (current && NoteCrypto::isEncrypted(*current)) {
+                const std::optional<QString> opened = encryption && NoteCrypto::isEnvelope(*current)
+                        && NoteCrypto::extractSalt(*current) == encryption->salt
+                    ? NoteCrypto::decryptWithKey(*current, encryption->key)
+                    : std::nullopt;
+                if (!opened) {
+                    // Locked under a key this text was not written with: it waits with the gate
+                    // until the note is unlocked in an editor.
+                    handedOver->keep();
+                    co_return NoteSaveOutcome {};
+                }
+                text = noteMergeTexts(request.base, request.text, *opened);
+            } else {
+                // The note is plain now (or was unlocked for good): so is what is written.
+                encryption.reset();
+                text = current ? noteMergeTexts(request.base, request.text, *current) : request.text;
+            }
+        }
+        written = noteSaveText(text, encryption);
         auto saving = store.save(request.noteId, written);
         co_await std::move(saving);
     } catch (...) {
         qCWarning(lcNoteSaving).noquote() << "note file not written:" << errorText(std::current_exception());
+        if (handedOver) {
+            handedOver->failed(kNoteSavingFailed);
+        }
         co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Failed, QString(), kNoteSavingFailed };
+    }
+    if (handedOver) {
+        // In the same turn as the write ends, under the lane: a load never sees the file without it
+        // while the gate no longer holds it.
+        handedOver->written();
     }
     lane.release();
     const NoteSaveOutcome outcome { NoteSaveOutcome::Kind::Written, written, QString() };

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kestrine {
@@ -32,6 +33,10 @@ struct NoteSaveRequest {
     qint64 revision = 0;
     // The plain text the file held at that revision (what a text kept after a failure merges against).
     QString base;
+    // Set for the save made when the editor leaves the note: the gate holds the text meanwhile. Such
+    // a save writes only while the gate still holds it, and merges with a write from outside that
+    // came first instead of being dropped.
+    std::shared_ptr<NoteWriteGate::HandOver> handedOver;
 };
 
 // How a save ended.
@@ -43,6 +48,8 @@ struct NoteSaveOutcome {
         Stale,
         // The file could not be written; `error` says why.
         Failed,
+        // A text handed over to the gate was taken up by another writer first: not written here.
+        Taken,
     };
     Kind kind = Kind::Stale;
     QString written;

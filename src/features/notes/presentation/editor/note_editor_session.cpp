@@ -145,6 +145,7 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
         return;
     }
     finishDetached(takeFinish(), this);
+    ++_visit;
     _noteId = noteId;
     _folderId = folderId;
     _recovered.reset();
@@ -175,8 +176,11 @@ NoteEditorSession::Finish NoteEditorSession::takeFinish()
         _pushDeadline.cancel();
         return finish;
     }
-    if (_dirty) {
+    // A text the file may not hold yet (a save pending, failed, or still on its way) goes to the gate
+    // now, in this turn: whoever opens the note next gets it, and so does the recovery folder.
+    if (_dirty || _saveError || (!_locked && _content != _base)) {
         finish.save = saveRequest();
+        finish.save->handedOver = _gate->handOver(_noteId, NoteUnsavedText { _content, _base, _key, QString() });
     }
     finish.noteId = _noteId;
     finish.dropRecovery = _recoveryToRemove;
@@ -205,6 +209,9 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
         const NoteSaveOutcome outcome = co_await std::move(saving);
         if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
             // The note is not shown any more; its text waits with the gate for the next open.
+            if (warn) {
+                emit warn->leftUnwritten(finish.noteId);
+            }
             co_return;
         }
         if (outcome.kind == NoteSaveOutcome::Kind::Written) {
@@ -234,6 +241,13 @@ QCoro::Task<> NoteEditorSession::load()
             co_return;
         }
         const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
+        // A text this note was left with may still be on its way: the file is read once it is there
+        // (or stayed with the gate, which the loaded note takes up), never before.
+        auto settling = gate->handedOverSettled(noteId);
+        co_await std::move(settling);
+        if (!self || !ticket.isCurrent() || !container) {
+            co_return;
+        }
         auto acquiring = gate->acquireToRead(noteId);
         KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
         const qint64 revision = gate->revision(noteId);
@@ -428,29 +442,18 @@ void NoteEditorSession::startSave(NoteSaveRequest request)
 QCoro::Task<NoteSaveOutcome> NoteEditorSession::runSave(std::shared_ptr<KeyedAsyncLock> chain,
     QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session, bool leaving)
 {
+    // The visit of the note this save was made in: once the session left it, the save made on
+    // leaving (handed over to the gate) carries the newest text, so this one's end concerns nobody.
+    const quint64 visit = session ? session->_visit : 0;
     auto acquiring = chain->acquire(kNoteSessionChain);
     KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
     auto writing = writeNoteSave(container, request);
     NoteSaveOutcome outcome = co_await std::move(writing);
-    if (outcome.kind == NoteSaveOutcome::Kind::Written && session && !leaving) {
+    const bool current = !leaving && session && session->_visit == visit && session->_noteId == request.noteId;
+    if (outcome.kind == NoteSaveOutcome::Kind::Written && current) {
         session->onSaved(request, outcome.written);
-    } else if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
-        // A save of a note being left belongs to the gate even when it fails at once (before the
-        // session has switched) or after the learner came back to the note (whose editor then
-        // holds the file's text, not this one).
-        if (!leaving && session && session->_noteId == request.noteId) {
-            if (!session->_gone) {
-                session->onSaveFailed(request, outcome.error);
-            }
-        } else if (container) {
-            // Nobody shows the note any more: its text waits for the next open.
-            container->read(noteWriteGateProvider)
-                ->keepUnsaved(
-                    request.noteId, NoteUnsavedText { request.text, request.base, request.encryption, outcome.error });
-            if (session) {
-                emit session->leftUnwritten(request.noteId);
-            }
-        }
+    } else if (outcome.kind == NoteSaveOutcome::Kind::Failed && current && !session->_gone) {
+        session->onSaveFailed(request, outcome.error);
     }
     co_return outcome;
 }
@@ -711,10 +714,23 @@ void NoteEditorSession::applyAdopted(
 
 std::optional<NoteUnsavedText> NoteEditorSession::unwrittenText() const
 {
-    if (_noteId.isEmpty() || _loading || _loadError || _gone || _locked || (!_dirty && !_saveError)) {
+    // A save still on its way counts too: the program may end before it lands.
+    if (_noteId.isEmpty() || _loading || _loadError || _gone || _locked
+        || (!_dirty && !_saveError && _content == _base)) {
         return std::nullopt;
     }
     return NoteUnsavedText { _content, _base, _key, _saveError.value_or(QString()) };
+}
+
+void NoteEditorSession::dropUnwritten()
+{
+    // What the field shows stays on screen, but nothing of it is written on the way out any more.
+    setState([this] {
+        _dirty = false;
+        _saveError.reset();
+        _saveDeadline.cancel();
+        _base = _content;
+    });
 }
 
 QCoro::Task<> NoteEditorSession::writeNow()

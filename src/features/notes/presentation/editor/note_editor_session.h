@@ -102,6 +102,7 @@ public:
     void noteRemoved(const QString& noteId) override;
     std::optional<NoteUnsavedText> unwrittenText() const override;
     QCoro::Task<> writeNow() override;
+    void dropUnwritten() override;
 
 Q_SIGNALS:
     void stateChanged();
@@ -166,6 +167,8 @@ private:
     ClockDebounce _pushDeadline;
     RestorePause::Watch _restoreWatch;
     QString _noteId;
+    // Raised by every open of a note: a save made in an earlier visit no longer speaks for the editor.
+    quint64 _visit = 0;
     std::optional<qint64> _folderId;
     QString _content;
     // The plain text the file holds at `_revision`, as far as this session knows: what an outside

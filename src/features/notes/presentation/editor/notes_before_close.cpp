@@ -4,12 +4,17 @@
 #include "core/async/with_timeout.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
+#include "features/notes/data/notes_library_store.h"
 #include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
+#include "features/notes/presentation/library/notes_row.h"
+#include "features/notes/presentation/library/notes_row_painter.h"
 #include "shared/widgets/alert_dialog.h"
 
 #include <QLoggingCategory>
@@ -29,15 +34,18 @@ const QString kCloseKeyChanged = QStringLiteral("笔记已用别的密码重新�
 
 enum class CloseChoice { retry, quit, stay };
 
-// Has the open editors write what they hold, one after another.
-QCoro::Task<bool> closeWriteHolders(QList<QPointer<NoteWriteHolder>> holders)
+// Has the open editors write what they hold, one after another, and waits for the saves of the
+// notes they left.
+QCoro::Task<bool> closeWriteHolders(std::shared_ptr<NoteWriteGate> gate)
 {
-    for (const QPointer<NoteWriteHolder>& holder : holders) {
+    for (const QPointer<NoteWriteHolder>& holder : gate->holders()) {
         if (holder && holder->unwrittenText()) {
             auto writing = holder->writeNow();
             co_await std::move(writing);
         }
     }
+    auto settling = gate->allHandedOverSettled();
+    co_await std::move(settling);
     co_return true;
 }
 
@@ -101,18 +109,45 @@ QCoro::Task<bool> closeRetryKept(QPointer<ProviderContainer> container, QString 
     co_return *written;
 }
 
-QString closeFailedTitles(const NoteWriteGate& gate)
+// The note's name as the notes list shows it: its row's title, or the list's word for a note
+// without one. A note whose row is not made yet is named by its heading, as its row will be.
+QCoro::Task<QString> closeNoteTitle(QPointer<ProviderContainer> container, QString noteId, QString text)
 {
-    const auto texts = gate.unwrittenTexts();
-    const bool anyFailed = gate.hasFailedSaves();
+    NotesRow row;
+    row.kind = NotesRow::Kind::Note;
+    row.text = noteTitleOf(text, QString());
+    try {
+        const NotesLibraryStore store(container->read(appDatabaseProvider));
+        auto looking = store.firstRowOfNote(noteId);
+        const std::optional<Article> found = co_await std::move(looking);
+        if (found) {
+            row.text = found->title.value_or(QString());
+        }
+    } catch (...) {
+        qCWarning(lcNotesClose).noquote() << "note title not read:" << errorText(std::current_exception());
+    }
+    co_return NotesRowPainter::shownTitle(row);
+}
+
+QCoro::Task<QString> closeFailedTitles(QPointer<ProviderContainer> container)
+{
+    const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
+    const auto texts = gate->unwrittenTexts();
+    const bool anyFailed = gate->hasFailedSaves();
     QStringList titles;
     for (const auto& [noteId, text] : texts) {
-        if (!anyFailed || !text.error.isEmpty()) {
-            titles << QStringLiteral("「%1」").arg(noteTitleOf(text.text, noteId));
+        if (anyFailed && text.error.isEmpty()) {
+            continue;
         }
+        auto naming = closeNoteTitle(container, noteId, text.text);
+        const QString title = co_await std::move(naming);
+        if (!container) {
+            break;
+        }
+        titles << QStringLiteral("「%1」").arg(title);
     }
     titles.removeDuplicates();
-    return titles.join(QLatin1Char('\n'));
+    co_return titles.join(QLatin1Char('\n'));
 }
 
 QCoro::Task<CloseChoice> closeAsk(OverlayHost& overlays, QString titles)
@@ -149,7 +184,7 @@ QCoro::Task<bool> retryFailedNoteSaves(QPointer<ProviderContainer> container)
             co_return false;
         }
     }
-    auto writing = closeWriteHolders(gate->holders());
+    auto writing = closeWriteHolders(gate);
     co_await std::move(writing);
     co_return !gate->hasFailedSaves();
 }
@@ -160,8 +195,8 @@ QCoro::Task<bool> notesReadyToClose(QPointer<ProviderContainer> container, QPoin
         co_return true;
     }
     const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
-    auto writing = withTimeout(
-        closeWriteHolders(gate->holders()), container->read(clockProvider), notes_before_close::kWriteLimit);
+    auto writing
+        = withTimeout(closeWriteHolders(gate), container->read(clockProvider), notes_before_close::kWriteLimit);
     bool settled = (co_await std::move(writing)).has_value();
     if (!container) {
         co_return true;
@@ -176,12 +211,22 @@ QCoro::Task<bool> notesReadyToClose(QPointer<ProviderContainer> container, QPoin
             rescueUnwrittenNotes(*container);
             co_return true;
         }
-        auto asking = closeAsk(*overlays, closeFailedTitles(*gate));
+        auto naming = closeFailedTitles(container);
+        const QString titles = co_await std::move(naming);
+        if (!container) {
+            co_return true;
+        }
+        if (!overlays) {
+            continue;
+        }
+        auto asking = closeAsk(*overlays, titles);
         const CloseChoice choice = co_await std::move(asking);
         if (!container) {
             co_return true;
         }
         if (choice == CloseChoice::quit) {
+            // As the question says: the changes go, and nothing keeps them on the way out either.
+            gate->dropUnwritten();
             co_return true;
         }
         if (choice == CloseChoice::stay) {
@@ -208,8 +253,15 @@ int rescueUnwrittenNotes(ProviderContainer& container)
         qCWarning(lcNotesClose) << "no recovery folder: unwritten note texts are lost";
         return 0;
     }
+    const std::optional<LocalNoteFileStore> notes = container.read(localNoteFileStoreInitProvider).valueOrNull();
     int rescued = 0;
     for (const auto& [noteId, text] : texts) {
+        if (!text.key && (!notes || notes->isEncryptedSync(noteId))) {
+            // The note is locked (or cannot be looked at) and no key is at hand: its text is never
+            // written in clear, so it stays in memory only and ends with this run.
+            qCWarning(lcNotesClose) << "a locked note's unwritten text has no key here and is not kept";
+            continue;
+        }
         // A note the editor had unlocked is kept under its own key, never in clear.
         const NoteRecoveredText recovered { noteId, noteSaveText(text.text, text.key),
             noteSaveText(text.base, text.key), text.key.has_value() };

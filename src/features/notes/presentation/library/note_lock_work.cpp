@@ -6,6 +6,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
+#include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
@@ -54,8 +55,21 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
     }
     // The gate runs this inside the restore pause and the note's lane.
     auto reading = noteLockReadText(container, noteId);
-    const QString text = co_await std::move(reading);
+    QString text = co_await std::move(reading);
+    if (!container) {
+        co_return;
+    }
     const QString prefix = kind == NoteLockKind::Lock ? kLockFailed : kUnlockFailed;
+    const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
+    // A text the gate keeps for the plain note (a save that failed, or one still on its way) goes
+    // into the note before the lock: kept beside a locked note it could only be kept in clear.
+    std::optional<NoteWriteGate::Kept> kept;
+    if (kind == NoteLockKind::Lock && !NoteCrypto::isEncrypted(text)) {
+        kept = gate->kept(noteId);
+        if (kept) {
+            text = noteMergeTexts(kept->text.base, kept->text.text, text);
+        }
+    }
     try {
         QString result;
         if (kind == NoteLockKind::Lock) {
@@ -89,6 +103,9 @@ QCoro::Task<> noteLockWrite(QPointer<ProviderContainer> container, QString noteI
         auto saving = store.save(noteId, result);
         co_await std::move(saving);
         outcome->written = result;
+        if (kept) {
+            gate->dropKept(noteId, kept->serial);
+        }
     } catch (...) {
         throw StateError(prefix + notePasswordFailureText(std::current_exception()));
     }

@@ -17,7 +17,8 @@ class ProviderContainer;
 // dialog shows.
 
 // Locks the note with `password` exactly as typed, under a fresh salt. A note already locked is saved
-// unchanged; a plain note whose first line is the marker is refused.
+// unchanged; a plain note whose first line is the marker is refused. A text the gate keeps for the
+// note is merged in first and locked with it; when the lock fails it stays kept.
 QCoro::Task<> lockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password);
 // Unlocks the note for good: the password as typed, then trimmed. An empty result is refused.
 QCoro::Task<> unlockNoteWithPassword(QPointer<ProviderContainer> container, QString noteId, QString password);
