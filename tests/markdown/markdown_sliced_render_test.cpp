@@ -256,7 +256,7 @@ TEST(MarkdownSlicedRenderTest, ALongBlockIsSlicedBetweenItsInnerBlocksAndBuildsA
                     ++slices;
                     // Once a block is known to be long, a slice reads its budget and one inner block more.
                     if (example.slices > 1 && read > MarkdownSlicedRender::kLongBlockBytes) {
-                        EXPECT_LT(render.bytesRead() - read, budget + 2048);
+                        EXPECT_LT(render.bytesRead() - read, MarkdownSlicedRender::sliceBudget(budget, read) + 2048);
                     }
                     read = render.bytesRead();
                 }

@@ -324,7 +324,7 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
         _done = true;
         return false;
     }
-    const qsizetype budgetEnd = _bytesRead + std::max<qsizetype>(budgetBytes, 1);
+    const qsizetype budgetEnd = _bytesRead + sliceBudget(budgetBytes, _bytesRead);
     bool stopped = false;
     _cursor.beginEditBlock();
     while (const MarkdownEvent* event = nextEvent()) {

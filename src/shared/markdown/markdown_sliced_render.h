@@ -7,6 +7,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrine {
@@ -34,9 +35,9 @@ public:
     // the text read anew.
     void begin(QTextDocument& document);
 
-    // Appends the next blocks: at least one, and more until about `budgetBytes` of the text (UTF-8)
-    // are read. Waits for the reading thread when it has not got that far. Returns whether blocks
-    // are left.
+    // Appends the next blocks: at least one, and more until about `sliceBudget(budgetBytes,
+    // bytesRead())` bytes of the text (UTF-8) are read. Waits for the reading thread when it has not
+    // got that far. Returns whether blocks are left.
     bool renderNext(qsizetype budgetBytes);
     // Appends everything that is left.
     void renderRest();
@@ -51,6 +52,15 @@ public:
 
     // Where a slice may end inside a top-level block: once that block has read this many bytes.
     static constexpr qsizetype kLongBlockBytes = 64 * 1024;
+    // A slice reads at least this share of what the slices read before it: at the end of every edit
+    // that inserted a frame (a quote, a code block) Qt looks over each fragment of the document, so
+    // slices of one size would cost in all the square of the text's length.
+    static constexpr qsizetype kGrowthDivisor = 64;
+    // What a slice asked for `budgetBytes` reads, after `bytesRead` bytes.
+    static qsizetype sliceBudget(qsizetype budgetBytes, qsizetype bytesRead)
+    {
+        return std::max({ budgetBytes, bytesRead / kGrowthDivisor, qsizetype(1) });
+    }
 
 private:
     // The next event md4c read, waiting for it; nullptr after the last.
