@@ -15,6 +15,12 @@
 // figures are wall times: the reader waits for its decoding workers. The goal: the first screen
 // below 5 times the plain document's (it was 2.4 to 3.1 in the runs that set it).
 //
+// A chapter that holds a whole novel (4 MB) is built in the reader's slices from the event loop.
+// Its floor is one build of the same text by the same renderer into a plain document: one reading
+// of the text by md4c, every block built once. The sliced build reads the text once too and plays
+// it in slices; the goal: its time below 3 times the one build's. The longest slice is printed too
+// (the interface waits that long at most between two turns of its event loop).
+//
 // A QTextBrowser is no floor here: handed the whole chapter it reads and lays out all of it and
 // decodes every picture before its first paint (about a hundred times the reader's first screen),
 // and even handed the first screen's sections only it spends about five times the plain document's
@@ -32,6 +38,8 @@
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "features/books/presentation/book_image_object.h"
+#include "shared/markdown/markdown_renderer.h"
+#include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/markdown_view.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -46,6 +54,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace kestrine;
@@ -81,6 +90,58 @@ QString bookChapter(const QString& images)
         }
     }
     return text;
+}
+
+// About `bytes` of a plain chapter: sections of paragraphs, a quote, a list and code.
+QString novelChapter(qsizetype bytes)
+{
+    QString text;
+    for (int section = 1; text.size() < bytes; ++section) {
+        text += QStringLiteral("## Section %1\n\n").arg(section);
+        for (int i = 0; i < 6; ++i) {
+            text += QStringLiteral("She walked along the *quiet* river and thought about **words**, their weight "
+                                   "and their `sound`, and about [the book](https://example.com/%1) left at home. ")
+                        .arg(i)
+                        .repeated(2)
+                + QStringLiteral("\n\n");
+        }
+        text += QStringLiteral("> A quote that the chapter keeps.\n\n- one item\n- another item\n\n");
+        text += QStringLiteral("```\nlet total = $5 + $10;\n```\n\n");
+    }
+    return text;
+}
+
+struct SlicedBuild {
+    double ms = 0;
+    double longestSliceMs = 0;
+};
+
+// The reader's way: the first slice, then one slice a turn of the event loop.
+SlicedBuild slicedBuildMs(const QString& chapter, const MarkdownOptions& options)
+{
+    SlicedBuild build;
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument document;
+    MarkdownSlicedRender render(options, chapter);
+    render.begin(document);
+    for (bool more = true; more;) {
+        QElapsedTimer slice;
+        slice.start();
+        more = render.renderNext(BookChapterBuilder::kSliceBytes);
+        build.longestSliceMs = std::max(build.longestSliceMs, slice.nsecsElapsed() / 1e6);
+    }
+    build.ms = timer.nsecsElapsed() / 1e6;
+    return build;
+}
+
+double wholeBuildMs(const QString& chapter, const MarkdownOptions& options)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QTextDocument document;
+    MarkdownRenderer(options).renderDocument(document, chapter);
+    return timer.nsecsElapsed() / 1e6;
 }
 
 // Whether every picture in the visible part of the view has arrived (or failed).
@@ -247,6 +308,28 @@ int main(int argc, char** argv)
     std::printf("whole chapter built and laid out with its pictures / a plain document's = %.2f; %.1f ms against %.1f "
                 "ms\n",
         whole / plainWhole, whole, plainWhole);
+
+    // The novel in one chapter: the reader's plain markdown, sliced and in one build, taking turns.
+    const QString novel = novelChapter(4 * 1024 * 1024);
+    MarkdownOptions plain;
+    plain.math = false;
+    plain.highlightCode = false;
+    std::vector<double> slicedNovel;
+    std::vector<double> wholeNovel;
+    double longestSlice = 0;
+    for (int round = 0; round < 3; ++round) {
+        const SlicedBuild sliced = slicedBuildMs(novel, plain);
+        slicedNovel.push_back(sliced.ms);
+        longestSlice = std::max(longestSlice, sliced.longestSliceMs);
+        wholeNovel.push_back(wholeBuildMs(novel, plain));
+    }
+    const double slicedMs = bench::median(slicedNovel);
+    const double wholeMs = bench::median(wholeNovel);
+    std::printf("novel chapter: %lld KB of markdown, 3 rounds; longest slice %.1f ms\n",
+        qlonglong(novel.toUtf8().size() / 1024), longestSlice);
+    std::printf("novel chapter built in slices / in one build = %.2f (goal: below 3); %.0f ms against %.0f ms\n",
+        slicedMs / wholeMs, slicedMs, wholeMs);
+
     const double first = bench::median(firstScreens);
     const double plainFirst = bench::median(plainFirstScreens);
     std::printf("first screen / a plain document's first screen = %.2f (goal: below 5); %.1f ms against %.1f ms\n",

@@ -185,6 +185,113 @@ TEST(MarkdownSlicedRenderTest, GeneratedTextsBuildTheSameDocumentInSlicesAsWhole
     }
 }
 
+// Top-level blocks that hold a whole chapter: each is sliced between its inner blocks, and what
+// the slices build is what one build gives.
+struct LongBlockCase {
+    const char* name;
+    QString markdown;
+    // Slices a budget of 4 KB makes at least (one for the block when it is not sliced inside). Each
+    // text is about 200 KB: the first 64 KB of a long block go in one slice.
+    int slices;
+};
+
+std::vector<LongBlockCase> longBlockCases()
+{
+    const auto repeated = [](const QString& line, int count) {
+        QString text;
+        for (int i = 0; i < count; ++i) {
+            text += line.arg(i);
+        }
+        return text;
+    };
+    const QString sentence = QStringLiteral("words and *more* words about the river, the **book** and the window ");
+    return {
+        { "a bulleted list",
+            QStringLiteral("Before.\n\n")
+                + repeated(QStringLiteral("- item %1 ") + sentence + QStringLiteral("\n"), 2400)
+                + QStringLiteral("\nAfter."),
+            20 },
+        // Past 512 items its numbers are written out, in front of the items built before.
+        { "a numbered list", repeated(QStringLiteral("1. item %1 ") + sentence + QStringLiteral("\n"), 2400), 20 },
+        { "a loose list of paragraphs and code",
+            repeated(QStringLiteral("- item %1\n\n  ") + sentence
+                    + QStringLiteral("\n\n  ```\n  code %1\n\n  more\n  ```\n\n"),
+                1600),
+            20 },
+        { "a quote",
+            repeated(
+                QStringLiteral("> paragraph %1 ") + sentence + QStringLiteral("\n>\n> - a\n>   - b %1\n>\n"), 1800),
+            20 },
+        { "a list in a quote",
+            repeated(QStringLiteral("> - item %1 ") + sentence + QStringLiteral("\n>   > inner %1\n"), 2000), 20 },
+        { "a table",
+            QStringLiteral("| a | b |\n|---|:-:|\n")
+                + repeated(QStringLiteral("| %1 | ") + sentence + QStringLiteral("|\n"), 2400),
+            20 },
+        { "fenced code",
+            QStringLiteral("```\n") + repeated(QStringLiteral("line %1 ") + sentence + QStringLiteral("\n\n"), 2400)
+                + QStringLiteral("```\nafter"),
+            1 },
+    };
+}
+
+TEST(MarkdownSlicedRenderTest, ALongBlockIsSlicedBetweenItsInnerBlocksAndBuildsAsOneBuild)
+{
+    for (const LongBlockCase& example : longBlockCases()) {
+        for (const bool math : { false, true }) {
+            MarkdownOptions options = slicedOptions();
+            options.math = math;
+            QTextDocument whole;
+            MarkdownRenderer(options).renderDocument(whole, example.markdown);
+            const QString expected = DocumentDump(whole).text();
+            // Math reads the text once more before md4c; one budget tells whether it changes a slice.
+            for (const qsizetype budget : math ? std::vector<qsizetype> { 4096 } : std::vector<qsizetype> { 1, 4096 }) {
+                SCOPED_TRACE(std::string(example.name) + (math ? ", math" : "") + ", budget " + std::to_string(budget));
+                QTextDocument sliced;
+                MarkdownSlicedRender render(options, example.markdown);
+                render.begin(sliced);
+                int slices = 0;
+                qsizetype read = 0;
+                while (render.renderNext(budget)) {
+                    ++slices;
+                    // Once a block is known to be long, a slice reads its budget and one inner block more.
+                    if (example.slices > 1 && read > MarkdownSlicedRender::kLongBlockBytes) {
+                        EXPECT_LT(render.bytesRead() - read, MarkdownSlicedRender::sliceBudget(budget, read) + 2048);
+                    }
+                    read = render.bytesRead();
+                }
+                EXPECT_EQ(DocumentDump(sliced).text().toStdString(), expected.toStdString());
+                if (budget > 1) {
+                    EXPECT_GE(slices, example.slices);
+                }
+            }
+        }
+    }
+}
+
+TEST(MarkdownSlicedRenderTest, BeginningAnewOrEndingMidwayLeavesTheReadingBehind)
+{
+    QString markdown;
+    for (int i = 0; i < 20000; ++i) {
+        markdown += QStringLiteral("Paragraph %1 of a long chapter.\n\n").arg(i);
+    }
+    QTextDocument whole;
+    MarkdownRenderer(slicedOptions()).renderDocument(whole, markdown);
+    QTextDocument document;
+    {
+        // Ended while md4c may still be reading.
+        MarkdownSlicedRender abandoned(slicedOptions(), markdown);
+        abandoned.begin(document);
+        abandoned.renderNext(1);
+    }
+    MarkdownSlicedRender render(slicedOptions(), markdown);
+    render.begin(document);
+    render.renderNext(4096);
+    render.begin(document);
+    render.renderRest();
+    EXPECT_EQ(document.toPlainText(), whole.toPlainText());
+}
+
 TEST(MarkdownSlicedRenderTest, TheRestIsBuiltInOneGoAndProgressIsCountedInBytes)
 {
     const QString markdown = slicedText("# 标题\n\nFirst.\n\nSecond.\n\nThird.");

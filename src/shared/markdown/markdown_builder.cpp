@@ -75,6 +75,7 @@ MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& opt
     , _formats(options.style)
 {
     _spans.append(_formats.text());
+    _spanTypes.append(-1);
     _leafFormat = _formats.paragraph();
     _reuseBlock = _cursor.block().length() <= 1;
     if (_reuseBlock) {
@@ -93,17 +94,19 @@ MarkdownLiveUpdates& MarkdownBuilder::updates()
     return *_updates;
 }
 
-void MarkdownBuilder::pushFormat(const QTextCharFormat& change)
+void MarkdownBuilder::pushFormat(const QTextCharFormat& change, int span)
 {
     QTextCharFormat format = _spans.last();
     format.merge(change);
     _spans.append(format);
+    _spanTypes.append(span);
 }
 
 void MarkdownBuilder::popFormat()
 {
     if (_spans.size() > 1) {
         _spans.removeLast();
+        _spanTypes.removeLast();
     }
 }
 
@@ -479,10 +482,15 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
     case MD_SPAN_STRONG:
     case MD_SPAN_DEL:
     case MD_SPAN_CODE:
-        pushFormat(spanFormat(type, QString()));
+        pushFormat(spanFormat(type, QString()), type);
         break;
     case MD_SPAN_A:
-        pushFormat(spanFormat(type, markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href)));
+        // Links do not nest: with math on md4c finds an address in a link's label ("[http://a](b)"),
+        // which must not take the text to another address.
+        pushFormat(_spanTypes.contains(MD_SPAN_A)
+                ? QTextCharFormat()
+                : spanFormat(type, markdownAttribute(static_cast<const MD_SPAN_A_DETAIL*>(detail)->href)),
+            type);
         break;
     case MD_SPAN_IMG: {
         const auto* image = static_cast<const MD_SPAN_IMG_DETAIL*>(detail);
@@ -499,7 +507,7 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
         _captured.clear();
         break;
     default:
-        pushFormat(QTextCharFormat());
+        pushFormat(QTextCharFormat(), type);
         break;
     }
 }
@@ -522,7 +530,11 @@ void MarkdownBuilder::leaveSpan(int type, const void*)
         finishMath(_capture == Capture::DisplayMath);
         return;
     }
-    popFormat();
+    // md4c can leave a span it never entered (a formula whose opening "$" stood in an address): that
+    // leave ends nothing.
+    if (_spanTypes.last() == type) {
+        popFormat();
+    }
 }
 
 void MarkdownBuilder::text(int type, QString text)

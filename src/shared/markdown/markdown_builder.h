@@ -69,7 +69,8 @@ private:
     // The levels of lists open, the ones kept flat not counted.
     int listDepth() const { return _listLevels; }
     bool insideQuote() const { return _quotes > 0; }
-    void pushFormat(const QTextCharFormat& change);
+    // `span`: the md4c span type that pushes the format, -1 for a block.
+    void pushFormat(const QTextCharFormat& change, int span = -1);
     void popFormat();
     void enterList(bool ordered, unsigned start);
     void enterItem(const void* detail);
@@ -94,6 +95,8 @@ private:
     const MarkdownOptions& _options;
     MarkdownFormats _formats;
     QList<QTextCharFormat> _spans;
+    // Which span pushed each of `_spans` (-1: a block or the base), so a leave ends only its own.
+    QList<int> _spanTypes;
     QList<Container> _containers;
     // Quotes and lists open that nest (not flat), quotes open, lists open that indent.
     int _nesting = 0;

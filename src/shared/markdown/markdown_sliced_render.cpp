@@ -3,96 +3,275 @@
 #include "shared/markdown/markdown_builder.h"
 #include "shared/markdown/markdown_renderer.h"
 
+#include <QThreadPool>
+
 #include <md4c.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <vector>
 
 namespace kestrine {
 
-namespace {
+// An attribute of md4c's detail structures, copied: md4c may build it in a buffer of its own that
+// lives only for the callback.
+struct MarkdownHeldAttribute {
+    QByteArray text;
+    std::vector<MD_TEXTTYPE> types;
+    std::vector<MD_OFFSET> offsets;
 
-// One pass of md4c over the whole text that hands the builder only the top-level blocks of this
-// slice and stops after the block that read past the budget.
-struct MarkdownSlicePass {
-    MarkdownBuilder& builder;
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    int firstBlock = 0;
-    qsizetype budgetEnd = 0;
-    qsizetype furthest = 0;
-    int depth = 0;
-    int block = -1;
-    bool stopped = false;
+    MarkdownHeldAttribute() = default;
+    explicit MarkdownHeldAttribute(const MD_ATTRIBUTE& attribute)
+        : text(attribute.text, qsizetype(attribute.size))
+    {
+        // md4c leaves an attribute without offsets where there is none (an indented code block's
+        // language); the last offset is the size.
+        if (!attribute.substr_offsets) {
+            return;
+        }
+        for (unsigned i = 0;; ++i) {
+            offsets.push_back(attribute.substr_offsets[i]);
+            if (attribute.substr_offsets[i] >= attribute.size) {
+                break;
+            }
+            types.push_back(attribute.substr_types[i]);
+        }
+    }
 
-    bool forwarding() const { return block >= firstBlock; }
+    MD_ATTRIBUTE attribute() const
+    {
+        return { text.constData(), MD_SIZE(text.size()), types.empty() ? nullptr : types.data(),
+            offsets.empty() ? nullptr : offsets.data() };
+    }
 };
 
-MarkdownSlicePass& markdownSlicePassOf(void* userdata)
+// md4c's details of blocks and spans, one of them as md4c gave it.
+union MarkdownRawDetail {
+    MD_BLOCK_UL_DETAIL ul;
+    MD_BLOCK_OL_DETAIL ol;
+    MD_BLOCK_LI_DETAIL li;
+    MD_BLOCK_H_DETAIL h;
+    MD_BLOCK_CODE_DETAIL code;
+    MD_BLOCK_TABLE_DETAIL table;
+    MD_BLOCK_TD_DETAIL td;
+    MD_SPAN_A_DETAIL a;
+    MD_SPAN_IMG_DETAIL img;
+};
+
+// A detail of a block or span, copied with its attributes.
+struct MarkdownHeldDetail {
+    MarkdownRawDetail raw {};
+    // A code block's info and language, a link's address and title, a picture's source and title.
+    MarkdownHeldAttribute first;
+    MarkdownHeldAttribute second;
+};
+
+struct MarkdownEvent {
+    enum class Kind : quint8 { EnterBlock, LeaveBlock, EnterSpan, LeaveSpan, Text };
+    Kind kind = Kind::Text;
+    int type = 0;
+    // The event's detail in its batch (-1: none); for text that is not a piece of the input (md4c's
+    // own line breaks and the like), its copy in the batch.
+    int held = -1;
+    MD_SIZE size = 0;
+    // Text: where it stands in the input.
+    qsizetype offset = 0;
+};
+
+// Events in the order md4c gave them, with what they hold.
+struct MarkdownEventBatch {
+    std::vector<MarkdownEvent> events;
+    std::vector<MarkdownHeldDetail> details;
+    std::vector<QByteArray> texts;
+};
+
+// The reading of one text, shared by the thread that reads it and the slices that play it.
+struct MarkdownSliceReading {
+    QByteArray utf8;
+    unsigned flags = 0;
+    std::atomic<bool> cancelled = false;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::deque<MarkdownEventBatch> ready;
+    bool finished = false;
+};
+
+namespace {
+
+// The first batch is small, so the first slice waits little; later ones grow to this many events.
+constexpr size_t kMarkdownFirstBatchEvents = 128;
+constexpr size_t kMarkdownBatchEvents = 8192;
+
+// md4c reads on threads of their own: the shared pool also decodes pictures, and a chapter's first
+// screen must not wait behind them. Two: the text being read and one left behind by a quick change.
+class MarkdownReadingPool final : public QThreadPool {
+public:
+    MarkdownReadingPool() { setMaxThreadCount(2); }
+};
+
+QThreadPool& markdownReadingPool()
 {
-    return *static_cast<MarkdownSlicePass*>(userdata);
+    static MarkdownReadingPool pool;
+    return pool;
 }
 
-int markdownSliceEnterBlock(MD_BLOCKTYPE type, void* detail, void* userdata)
+class MarkdownEventRecorder final {
+public:
+    explicit MarkdownEventRecorder(MarkdownSliceReading& reading)
+        : _reading(reading)
+    {
+    }
+
+    int enterBlock(MD_BLOCKTYPE type, const void* detail)
+    {
+        return add(MarkdownEvent::Kind::EnterBlock, type, hold(MarkdownEvent::Kind::EnterBlock, type, detail));
+    }
+
+    int leaveBlock(MD_BLOCKTYPE type) { return add(MarkdownEvent::Kind::LeaveBlock, type, -1); }
+
+    int enterSpan(MD_SPANTYPE type, const void* detail)
+    {
+        return add(MarkdownEvent::Kind::EnterSpan, type, hold(MarkdownEvent::Kind::EnterSpan, type, detail));
+    }
+
+    int leaveSpan(MD_SPANTYPE type) { return add(MarkdownEvent::Kind::LeaveSpan, type, -1); }
+
+    int text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size)
+    {
+        MarkdownEvent event { .kind = MarkdownEvent::Kind::Text, .type = type, .size = size };
+        const char* begin = _reading.utf8.constData();
+        if (text >= begin && text + size <= begin + _reading.utf8.size()) {
+            event.offset = text - begin;
+        } else {
+            event.held = int(_batch.texts.size());
+            _batch.texts.emplace_back(text, qsizetype(size));
+        }
+        _batch.events.push_back(event);
+        return published();
+    }
+
+    void finish()
+    {
+        {
+            const std::lock_guard lock(_reading.mutex);
+            if (!_batch.events.empty()) {
+                _reading.ready.push_back(std::move(_batch));
+            }
+            _reading.finished = true;
+        }
+        _reading.arrived.notify_all();
+    }
+
+private:
+    int hold(MarkdownEvent::Kind kind, int type, const void* detail)
+    {
+        if (!detail) {
+            return -1;
+        }
+        MarkdownHeldDetail held;
+        const auto copy = [&](auto& field) { std::memcpy(&field, detail, sizeof(field)); };
+        if (kind == MarkdownEvent::Kind::EnterBlock) {
+            switch (type) {
+            case MD_BLOCK_UL:
+                copy(held.raw.ul);
+                break;
+            case MD_BLOCK_OL:
+                copy(held.raw.ol);
+                break;
+            case MD_BLOCK_LI:
+                copy(held.raw.li);
+                break;
+            case MD_BLOCK_H:
+                copy(held.raw.h);
+                break;
+            case MD_BLOCK_CODE:
+                copy(held.raw.code);
+                held.first = MarkdownHeldAttribute(held.raw.code.info);
+                held.second = MarkdownHeldAttribute(held.raw.code.lang);
+                break;
+            case MD_BLOCK_TABLE:
+                copy(held.raw.table);
+                break;
+            case MD_BLOCK_TH:
+            case MD_BLOCK_TD:
+                copy(held.raw.td);
+                break;
+            default:
+                return -1;
+            }
+        } else if (type == MD_SPAN_A) {
+            copy(held.raw.a);
+            held.first = MarkdownHeldAttribute(held.raw.a.href);
+            held.second = MarkdownHeldAttribute(held.raw.a.title);
+        } else if (type == MD_SPAN_IMG) {
+            copy(held.raw.img);
+            held.first = MarkdownHeldAttribute(held.raw.img.src);
+            held.second = MarkdownHeldAttribute(held.raw.img.title);
+        } else {
+            return -1;
+        }
+        _batch.details.push_back(std::move(held));
+        return int(_batch.details.size()) - 1;
+    }
+
+    int add(MarkdownEvent::Kind kind, int type, int held)
+    {
+        _batch.events.push_back({ .kind = kind, .type = type, .held = held });
+        return published();
+    }
+
+    // Hands a full batch over; negative once the reading is no longer wanted, which stops md4c.
+    int published()
+    {
+        if (_batch.events.size() >= _limit) {
+            {
+                const std::lock_guard lock(_reading.mutex);
+                _reading.ready.push_back(std::move(_batch));
+            }
+            _reading.arrived.notify_all();
+            _batch = {};
+            _limit = std::min(_limit * 2, kMarkdownBatchEvents);
+        }
+        return _reading.cancelled.load(std::memory_order_relaxed) ? -1 : 0;
+    }
+
+    MarkdownSliceReading& _reading;
+    MarkdownEventBatch _batch;
+    size_t _limit = kMarkdownFirstBatchEvents;
+};
+
+MarkdownEventRecorder& markdownRecorderOf(void* userdata)
 {
-    MarkdownSlicePass& pass = markdownSlicePassOf(userdata);
-    if (type != MD_BLOCK_DOC && ++pass.depth == 1) {
-        ++pass.block;
-    }
-    if (type == MD_BLOCK_DOC || pass.forwarding()) {
-        pass.builder.enterBlock(type, detail);
-    }
-    return 0;
+    return *static_cast<MarkdownEventRecorder*>(userdata);
 }
 
-int markdownSliceLeaveBlock(MD_BLOCKTYPE type, void* detail, void* userdata)
+void markdownReadAll(MarkdownSliceReading& reading)
 {
-    MarkdownSlicePass& pass = markdownSlicePassOf(userdata);
-    if (type == MD_BLOCK_DOC) {
-        pass.builder.leaveBlock(type, detail);
-        return 0;
+    MarkdownEventRecorder recorder(reading);
+    if (!reading.cancelled) {
+        const MD_PARSER parser {
+            .abi_version = 0,
+            .flags = reading.flags,
+            .enter_block = [](MD_BLOCKTYPE type, void* detail,
+                               void* userdata) { return markdownRecorderOf(userdata).enterBlock(type, detail); },
+            .leave_block
+            = [](MD_BLOCKTYPE type, void*, void* userdata) { return markdownRecorderOf(userdata).leaveBlock(type); },
+            .enter_span = [](MD_SPANTYPE type, void* detail,
+                              void* userdata) { return markdownRecorderOf(userdata).enterSpan(type, detail); },
+            .leave_span
+            = [](MD_SPANTYPE type, void*, void* userdata) { return markdownRecorderOf(userdata).leaveSpan(type); },
+            .text = [](MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size,
+                        void* userdata) { return markdownRecorderOf(userdata).text(type, text, size); },
+            .debug_log = nullptr,
+            .syntax = nullptr,
+        };
+        md_parse(reading.utf8.constData(), MD_SIZE(reading.utf8.size()), &parser, &recorder);
     }
-    const bool forwarding = pass.forwarding();
-    if (forwarding) {
-        pass.builder.leaveBlock(type, detail);
-    }
-    if (--pass.depth == 0 && forwarding && pass.furthest >= pass.budgetEnd) {
-        pass.stopped = true;
-        // Negative: md4c passes a positive answer from a leaf block's callbacks over and goes on.
-        return -1;
-    }
-    return 0;
-}
-
-int markdownSliceEnterSpan(MD_SPANTYPE type, void* detail, void* userdata)
-{
-    MarkdownSlicePass& pass = markdownSlicePassOf(userdata);
-    if (pass.forwarding()) {
-        pass.builder.enterSpan(type, detail);
-    }
-    return 0;
-}
-
-int markdownSliceLeaveSpan(MD_SPANTYPE type, void* detail, void* userdata)
-{
-    MarkdownSlicePass& pass = markdownSlicePassOf(userdata);
-    if (pass.forwarding()) {
-        pass.builder.leaveSpan(type, detail);
-    }
-    return 0;
-}
-
-int markdownSliceText(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size, void* userdata)
-{
-    MarkdownSlicePass& pass = markdownSlicePassOf(userdata);
-    if (!pass.forwarding()) {
-        return 0;
-    }
-    // Line breaks and the like come from md4c's own strings; only pieces of the text mark progress.
-    if (text >= pass.begin && text <= pass.end) {
-        pass.furthest = std::max(pass.furthest, qsizetype(text - pass.begin) + qsizetype(size));
-    }
-    pass.builder.text(type, QString::fromUtf8(text, qsizetype(size)));
-    return 0;
+    recorder.finish();
 }
 
 } // namespace
@@ -103,19 +282,40 @@ MarkdownSlicedRender::MarkdownSlicedRender(MarkdownOptions options, const QStrin
 {
 }
 
-MarkdownSlicedRender::~MarkdownSlicedRender() = default;
+MarkdownSlicedRender::~MarkdownSlicedRender()
+{
+    stopReading();
+}
+
+void MarkdownSlicedRender::stopReading()
+{
+    if (_reading) {
+        // The thread ends at md4c's next callback and lets go of what it read.
+        _reading->cancelled = true;
+        _reading.reset();
+    }
+    _batch.reset();
+    _nextEvent = 0;
+}
 
 void MarkdownSlicedRender::begin(QTextDocument& document)
 {
+    stopReading();
     // An empty build prepares the document exactly as a whole one does.
     MarkdownRenderer(_options).renderDocument(document, QString());
     _document = &document;
     _cursor = QTextCursor(&document);
     _cursor.movePosition(QTextCursor::End);
     _builder = std::make_unique<MarkdownBuilder>(_cursor, _options);
-    _nextBlock = 0;
+    _depth = 0;
+    _topLevelStart = 0;
     _bytesRead = 0;
     _done = false;
+
+    _reading = std::make_shared<MarkdownSliceReading>();
+    _reading->utf8 = _utf8;
+    _reading->flags = markdownParserFlags(_options);
+    markdownReadingPool().start([reading = _reading] { markdownReadAll(*reading); });
 }
 
 bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
@@ -124,35 +324,95 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
         _done = true;
         return false;
     }
-    const MD_PARSER parser {
-        .abi_version = 0,
-        .flags = markdownParserFlags(_options),
-        .enter_block = markdownSliceEnterBlock,
-        .leave_block = markdownSliceLeaveBlock,
-        .enter_span = markdownSliceEnterSpan,
-        .leave_span = markdownSliceLeaveSpan,
-        .text = markdownSliceText,
-        .debug_log = nullptr,
-        .syntax = nullptr,
-    };
+    const qsizetype budgetEnd = _bytesRead + sliceBudget(budgetBytes, _bytesRead);
+    bool stopped = false;
     _cursor.beginEditBlock();
-    MarkdownSlicePass pass { .builder = *_builder,
-        .begin = _utf8.constData(),
-        .end = _utf8.constData() + _utf8.size(),
-        .firstBlock = _nextBlock,
-        .budgetEnd = _bytesRead + std::max<qsizetype>(budgetBytes, 1),
-        .furthest = _bytesRead };
-    md_parse(_utf8.constData(), MD_SIZE(_utf8.size()), &parser, &pass);
+    while (const MarkdownEvent* event = nextEvent()) {
+        play(*event);
+        if (event->kind == MarkdownEvent::Kind::LeaveBlock && event->type != MD_BLOCK_DOC && _bytesRead >= budgetEnd
+            && (_depth == 0 || _bytesRead - _topLevelStart >= kLongBlockBytes)) {
+            stopped = true;
+            break;
+        }
+    }
     _cursor.endEditBlock();
-    _nextBlock = pass.block + 1;
-    _bytesRead = pass.furthest;
-    _done = !pass.stopped;
-    return !_done;
+    _done = !stopped;
+    if (_done) {
+        stopReading();
+    }
+    return stopped;
 }
 
 void MarkdownSlicedRender::renderRest()
 {
     while (renderNext(_utf8.size() + 1)) { }
+}
+
+const MarkdownEvent* MarkdownSlicedRender::nextEvent()
+{
+    while (!_batch || _nextEvent >= _batch->events.size()) {
+        if (!_reading) {
+            return nullptr;
+        }
+        std::unique_lock lock(_reading->mutex);
+        _reading->arrived.wait(lock, [this] { return !_reading->ready.empty() || _reading->finished; });
+        if (_reading->ready.empty()) {
+            return nullptr;
+        }
+        _batch = std::make_unique<MarkdownEventBatch>(std::move(_reading->ready.front()));
+        _reading->ready.pop_front();
+        _nextEvent = 0;
+    }
+    return &_batch->events[_nextEvent++];
+}
+
+void MarkdownSlicedRender::play(const MarkdownEvent& event)
+{
+    // The detail as md4c gave it, its attributes pointing at the batch's copies of them.
+    MarkdownRawDetail raw {};
+    const void* detail = nullptr;
+    if (event.held >= 0 && event.kind != MarkdownEvent::Kind::Text) {
+        const MarkdownHeldDetail& held = _batch->details[size_t(event.held)];
+        raw = held.raw;
+        if (event.kind == MarkdownEvent::Kind::EnterBlock && event.type == MD_BLOCK_CODE) {
+            raw.code.info = held.first.attribute();
+            raw.code.lang = held.second.attribute();
+        } else if (event.kind == MarkdownEvent::Kind::EnterSpan && event.type == MD_SPAN_A) {
+            raw.a.href = held.first.attribute();
+            raw.a.title = held.second.attribute();
+        } else if (event.kind == MarkdownEvent::Kind::EnterSpan && event.type == MD_SPAN_IMG) {
+            raw.img.src = held.first.attribute();
+            raw.img.title = held.second.attribute();
+        }
+        detail = &raw;
+    }
+    switch (event.kind) {
+    case MarkdownEvent::Kind::EnterBlock:
+        _builder->enterBlock(event.type, detail);
+        if (event.type != MD_BLOCK_DOC && ++_depth == 1) {
+            _topLevelStart = _bytesRead;
+        }
+        break;
+    case MarkdownEvent::Kind::LeaveBlock:
+        _builder->leaveBlock(event.type, nullptr);
+        _depth -= event.type != MD_BLOCK_DOC ? 1 : 0;
+        break;
+    case MarkdownEvent::Kind::EnterSpan:
+        _builder->enterSpan(event.type, detail);
+        break;
+    case MarkdownEvent::Kind::LeaveSpan:
+        _builder->leaveSpan(event.type, nullptr);
+        break;
+    case MarkdownEvent::Kind::Text:
+        if (event.held >= 0) {
+            _builder->text(event.type, QString::fromUtf8(_batch->texts[size_t(event.held)]));
+        } else {
+            // Only pieces of the text mark progress.
+            _bytesRead = std::max(_bytesRead, event.offset + qsizetype(event.size));
+            _builder->text(event.type, QString::fromUtf8(_utf8.constData() + event.offset, qsizetype(event.size)));
+        }
+        break;
+    }
 }
 
 } // namespace kestrine

@@ -7,29 +7,37 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrine {
 
 class MarkdownBuilder;
+struct MarkdownEvent;
+struct MarkdownEventBatch;
+struct MarkdownSliceReading;
 
-// Builds one markdown text into a document a few top-level blocks at a time, so a long text can be
-// shown before all of it is built. Slices end only between top-level blocks (never inside a list,
-// quote, table or fenced block), and every slice reads the whole text, so link references defined
-// further down resolve as in one build. One builder reads all slices, so what a block leaves for
-// the next (an empty item's block is its own) carries over: the finished document is the one
-// MarkdownRenderer::renderDocument makes.
+// Builds one markdown text into a document a few blocks at a time, so a long text can be shown
+// before all of it is built. md4c reads the whole text once, on a thread of its own, so link
+// references defined further down resolve as in one build; the slices play what it read into one
+// builder, which carries what a block leaves for the next (an empty item's block is its own): the
+// finished document is the one MarkdownRenderer::renderDocument makes. Slices end between blocks,
+// never inside one, and between top-level blocks unless one of them runs long (a list or quote that
+// holds a whole chapter), which is then ended between its inner blocks: a slice is bounded by its
+// budget and the longest leaf block.
 class MarkdownSlicedRender final {
 public:
     MarkdownSlicedRender(MarkdownOptions options, const QString& markdown);
     ~MarkdownSlicedRender();
     Q_DISABLE_COPY_MOVE(MarkdownSlicedRender)
 
-    // Clears the document, as MarkdownRenderer::renderDocument does, for the slices to come.
+    // Clears the document, as MarkdownRenderer::renderDocument does, for the slices to come, and has
+    // the text read anew.
     void begin(QTextDocument& document);
 
-    // Appends the next top-level blocks: at least one, and more until about `budgetBytes` of the
-    // text (UTF-8) are read. Returns whether blocks are left.
+    // Appends the next blocks: at least one, and more until about `sliceBudget(budgetBytes,
+    // bytesRead())` bytes of the text (UTF-8) are read. Waits for the reading thread when it has not
+    // got that far. Returns whether blocks are left.
     bool renderNext(qsizetype budgetBytes);
     // Appends everything that is left.
     void renderRest();
@@ -38,14 +46,39 @@ public:
     // How far the slices have read, in UTF-8 bytes of the text.
     qsizetype bytesRead() const { return _bytesRead; }
     qsizetype bytesTotal() const { return _utf8.size(); }
+    // Where the next slice starts in the document: what a slice adds lies between this position
+    // before it and this position after it (the slice may end inside a quote's frame).
+    int position() const { return _cursor.position(); }
+
+    // Where a slice may end inside a top-level block: once that block has read this many bytes.
+    static constexpr qsizetype kLongBlockBytes = 64 * 1024;
+    // A slice reads at least this share of what the slices read before it: at the end of every edit
+    // that inserted a frame (a quote, a code block) Qt looks over each fragment of the document, so
+    // slices of one size would cost in all the square of the text's length.
+    static constexpr qsizetype kGrowthDivisor = 64;
+    // What a slice asked for `budgetBytes` reads, after `bytesRead` bytes.
+    static qsizetype sliceBudget(qsizetype budgetBytes, qsizetype bytesRead)
+    {
+        return std::max({ budgetBytes, bytesRead / kGrowthDivisor, qsizetype(1) });
+    }
 
 private:
+    // The next event md4c read, waiting for it; nullptr after the last.
+    const MarkdownEvent* nextEvent();
+    void play(const MarkdownEvent& event);
+    void stopReading();
+
     MarkdownOptions _options;
     QByteArray _utf8;
     QPointer<QTextDocument> _document;
     QTextCursor _cursor;
     std::unique_ptr<MarkdownBuilder> _builder;
-    int _nextBlock = 0;
+    std::shared_ptr<MarkdownSliceReading> _reading;
+    std::unique_ptr<MarkdownEventBatch> _batch;
+    size_t _nextEvent = 0;
+    // Blocks open, and how far the text was read when the top-level one open began.
+    int _depth = 0;
+    qsizetype _topLevelStart = 0;
     qsizetype _bytesRead = 0;
     bool _done = true;
 };

@@ -119,6 +119,8 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
     table->border = border;
     table->padding = padding;
     QList<QTextCharFormat> formats;
+    // The span that opened each of `formats` (-1: the cell's own), so a leave ends only its own.
+    QList<int> opened;
     MarkdownTableModel::Cell* cell = nullptr;
     for (const Event& event : _events) {
         switch (event.kind) {
@@ -132,6 +134,7 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
                     format.merge(header);
                 }
                 formats = { format };
+                opened = { -1 };
                 MarkdownTableModel::Cell added;
                 added.format = format;
                 added.alignment = markdownCellAlignment(event.align);
@@ -149,11 +152,13 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
                 QTextCharFormat format = formats.last();
                 format.merge(spanFormat(event.type, event.first));
                 formats.append(format);
+                opened.append(event.type);
             }
             break;
         case Kind::LeaveSpan:
-            if (formats.size() > 1) {
+            if (formats.size() > 1 && opened.last() == event.type) {
                 formats.removeLast();
+                opened.removeLast();
             }
             break;
         case Kind::Text: {

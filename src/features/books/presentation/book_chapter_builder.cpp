@@ -79,10 +79,9 @@ bool BookChapterBuilder::buildSlice(qsizetype budget)
     if (!isBuilding()) {
         return false;
     }
-    QTextDocument* document = _view->document();
-    const int from = document->characterCount() - 1;
+    const int from = _render->position();
     const bool more = _render->renderNext(budget);
-    const int to = document->characterCount() - 1;
+    const int to = _render->position();
     if (to > from) {
         emit built(from, to);
     }

@@ -19,10 +19,12 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 
 namespace kestrine {
@@ -179,7 +181,8 @@ void BookChapterView::notePictures(int from, int to)
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const QTextCharFormat format = fragment.charFormat();
-            if (format.objectType() == BookImageObject::kObjectType) {
+            // The block a slice goes on in holds what earlier slices noted.
+            if (fragment.position() >= from && format.objectType() == BookImageObject::kObjectType) {
                 _picturePositions[format.stringProperty(BookImageObject::kAddressProperty)].append(fragment.position());
             }
         }
@@ -197,6 +200,25 @@ void BookChapterView::pictureChanged(const QString& address)
 void BookChapterView::relayoutImages()
 {
     QTextDocument* document = _text->document();
+    const auto holdsPicture = [document](int position, const QString& address) {
+        QTextCursor at(document);
+        at.setPosition(position);
+        at.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        const QTextCharFormat format = at.charFormat();
+        return format.objectType() == BookImageObject::kObjectType
+            && format.stringProperty(BookImageObject::kAddressProperty) == address;
+    };
+    // A long numbered list writes its numbers out once it runs past Qt's lists, in front of the
+    // items built before: when a picture is no longer where it was noted, all are looked for anew.
+    const bool moved = std::any_of(_arrivedPictures.cbegin(), _arrivedPictures.cend(), [&](const QString& address) {
+        const QList<int> positions = _picturePositions.value(address);
+        return std::any_of(
+            positions.cbegin(), positions.cend(), [&](int position) { return !holdsPicture(position, address); });
+    });
+    if (moved) {
+        _picturePositions.clear();
+        notePictures(0, document->characterCount());
+    }
     for (const QString& address : std::as_const(_arrivedPictures)) {
         for (const int position : _picturePositions.value(address)) {
             document->markContentsDirty(position, 1);
