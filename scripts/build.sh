@@ -28,7 +28,7 @@ if command -v clang++ >/dev/null 2>&1; then
 fi
 while [ $# -gt 0 ]; do
   case "$1" in
-    --release) dir=build-release; build_type=Release; options=(-DKESTRINE_BUILD_TESTS=OFF); shift ;;
+    --release) dir=build-release; build_type=Release; options+=(-DKESTRINE_BUILD_TESTS=OFF); shift ;;
     --fuzz) dir=build-fuzz; build_type=Debug
       options=(-DKESTRINE_BUILD_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++); shift ;;
     --dir) dir="$2"; shift 2 ;;

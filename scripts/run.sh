@@ -5,6 +5,15 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 bash scripts/install-deps.sh
+
+# A first build compiles the whole program, which takes minutes: say so, so the wait does not look
+# like a hang. Later builds compile only what changed. (docs/building.md has the measured figure.)
+if [ ! -f build-release/build.ninja ]; then
+  cores="$(nproc)"
+  echo "Building the optimised program in build-release/ for the first time: about $(( (40 + cores - 1) / cores )) minutes on this machine's $cores cores."
+else
+  echo "Building the optimised program in build-release/ (only what changed)."
+fi
 bash scripts/build.sh --release --target vellumix_app app
 
 program="$root/build-release/bin/vellumix_app"

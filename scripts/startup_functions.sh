@@ -21,9 +21,14 @@ fi
 bash scripts/install-deps.sh --profile
 # Recorded on an optimised build without that placement: valgrind names only the functions in a
 # library's ".text" section.
+# The same compiler as the optimised build (scripts/build.sh): the sections carry its names.
+compiler=()
+if command -v clang++ >/dev/null 2>&1; then
+  compiler=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+fi
 if [ ! -f build-profile/build.ninja ]; then
   cmake -S . -B build-profile -G Ninja -DCMAKE_BUILD_TYPE=Release -DKESTRINE_BUILD_TESTS=OFF \
-    -DKESTRINE_BUILD_BENCH=OFF -DKESTRINE_STARTUP_ORDER=OFF
+    -DKESTRINE_BUILD_BENCH=OFF -DKESTRINE_STARTUP_ORDER=OFF "${compiler[@]}"
 fi
 cmake --build build-profile --target vellumix_app app
 
