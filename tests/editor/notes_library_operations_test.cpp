@@ -183,6 +183,42 @@ TEST(NotesLibraryOperations, FolderDeleteReportsServiceFailuresAfterItsOwnMessag
     EXPECT_GT(failure.size(), QStringLiteral("1 篇文档未能在云端删除：").size()) << "followed by the failure";
 }
 
+// A note id may hold ".md" itself: only the file name's last ".md" comes off, for the service's
+// delete and for the files, so no other document's id goes out and nothing of the note stays.
+TEST(NotesLibraryOperations, FolderDeleteNamesANoteWhoseIdHoldsTheSuffixByItsWholeId)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    const QString noteId = QStringLiteral("notes.md-2024");
+    f.stub.onJson("DELETE", "/api/library/notes.md-2024", envelopeOf(nullptr));
+    const qint64 folder = f.addFolder(QStringLiteral("top"));
+    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
+            .folderId = std::optional<qint64>(folder),
+            .syncId = std::optional<QString>(QStringLiteral("sid-2024")) }));
+    f.writeNoteFile(noteId, QStringLiteral("text"));
+    f.writeAttachmentFile(noteId, QStringLiteral("a.png"), "png");
+    OperationsHost h(f.container.get(), f.clock);
+
+    QCoro::Task<> deleting = h.ops().onDeleteFolder(folder);
+    AlertDialog* dialog = h.dialog<AlertDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->button(1)->click();
+    await(std::move(deleting));
+    f.settle();
+
+    std::vector<std::string> deletes;
+    for (const StubRequest& request : f.stub.requests()) {
+        if (request.method == "DELETE" && request.path.rfind("/api/library/", 0) == 0) {
+            deletes.push_back(request.path);
+        }
+    }
+    EXPECT_EQ(deletes, std::vector<std::string> { "/api/library/notes.md-2024" });
+    EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/notes.md-2024.md")));
+    EXPECT_FALSE(QDir(f.notesFolder() + QStringLiteral("/attachments/notes.md-2024")).exists());
+    EXPECT_EQ(h.overlays->currentSnackBarText(), QStringLiteral("已删除文件夹及 1 篇文档"));
+}
+
 TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
 {
     NotesFixture f;

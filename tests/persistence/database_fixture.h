@@ -33,7 +33,7 @@ private:
 // The schema of a file: sqlite_master (type, name, table, SQL) and the columns of every table.
 std::map<QString, QStringList> schemaSnapshot(const RawFile& file);
 
-// The CREATE statements of the schema as it stood at `version` (2..24): the tables that existed then,
+// The CREATE statements of the schema as it stood at `version` (2..25): the tables that existed then,
 // without the columns later steps added; at version 20 local_vocabularies still has document_id,
 // start_offset and end_offset.
 QString legacySchema(int version);

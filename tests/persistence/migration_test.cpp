@@ -408,4 +408,64 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountTheirNoteOr
     }
 }
 
+// A version-24 file whose queued changes the earlier form of step 24 gave, every one, to the account
+// whose session was kept then (or to nobody when none was), and to which Anna (11) queued her own
+// tasks since. Each row whose note or folder names an account goes to it; where that account queued
+// the same resource since, its newest task stays, alone. Rows that name none keep their owner.
+TEST(Migration, FromVersionTwentyFourQueuedChangesGoBackToTheAccountTheirNoteOrFolderNames)
+{
+    struct Case {
+        const char* name;
+        // The owner the earlier step gave every row.
+        const char* givenTo;
+        std::vector<std::string> rows;
+    };
+    // Each queued change as the text of `columns`, by id.
+    const auto queue = [](const RawFile& raw, const char* columns = "id, owner_id, op_type") {
+        std::vector<std::string> rows;
+        for (const QStringList& row :
+            raw.rows(s("SELECT %1 FROM sync_queue ORDER BY id").arg(QString::fromUtf8(columns)))) {
+            rows.push_back(row.join(QLatin1Char(' ')).toStdString());
+        }
+        return rows;
+    };
+    for (const Case& c : {
+             Case { "Ben's session kept then", "22",
+                 { "1 11 add", "2 22 add", "3 11 add", "4 11 update", "5 22 add", "6 22 add", "7 22 delete", "8 33 add",
+                     "10 11 update", "11 11 delete" } },
+             Case { "no session kept then", "NULL",
+                 { "1 11 add", "2 NULL add", "3 11 add", "4 11 update", "5 NULL add", "6 NULL add", "7 NULL delete",
+                     "8 33 add", "10 11 update", "11 11 delete" } },
+         }) {
+        SCOPED_TRACE(c.name);
+        DatabaseFixture fixture;
+        fixture.raw.exec(legacySchema(24)
+            + s("INSERT INTO folders (id, name, user_id, sync_id) VALUES "
+                "(1, 'Anna', '11', 'f-anna'), (2, 'Nobody', NULL, 'f-none');"
+                "INSERT INTO articles (id, user_id, source_type, folder_id, sync_id) VALUES "
+                "(1, '11', 'NOTE', NULL, 'n-anna'), (2, NULL, 'NOTE', 1, 'n-pulled'),"
+                "(3, NULL, 'NOTE', NULL, 'n-none'), (4, '-1', 'NOTE', NULL, 'n-learner'),"
+                "(5, '33', 'NOTE', 2, 'n-carl'), (6, '11', 'NOTE', NULL, 'n-edited'),"
+                "(7, '11', 'NOTE', NULL, 'n-late');"
+                "INSERT INTO sync_queue (id, resource_type, resource_uuid, op_type, last_modify_at, owner_id) VALUES "
+                "(1, 'folder', 'f-anna', 'add', 1, %1), (2, 'folder', 'f-none', 'add', 1, %1),"
+                "(3, 'article', 'n-anna', 'add', 1, %1), (4, 'article', 'n-pulled', 'update', 1, %1),"
+                "(5, 'article', 'n-none', 'add', 1, %1), (6, 'article', 'n-learner', 'add', 1, %1),"
+                "(7, 'article', 'n-gone', 'delete', 1, %1), (8, 'article', 'n-carl', 'add', 1, %1),"
+                "(9, 'article', 'n-edited', 'add', 100, %1), (10, 'article', 'n-edited', 'update', 200, 11),"
+                "(11, 'article', 'n-late', 'delete', 300, %1), (12, 'article', 'n-late', 'update', 200, 11);")
+                  .arg(s(c.givenTo)));
+        openAndClose(fixture);
+        EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
+        EXPECT_EQ(queue(fixture.raw), c.rows);
+
+        // The step again, over the file it mended: nothing changes.
+        const std::vector<std::string> mended = queue(fixture.raw, "*");
+        fixture.raw.exec(s("PRAGMA user_version = 24;"));
+        openAndClose(fixture);
+        EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
+        EXPECT_EQ(queue(fixture.raw, "*"), mended);
+    }
+}
+
 } // namespace

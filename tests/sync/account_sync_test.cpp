@@ -379,40 +379,68 @@ protected:
     void seedFiles() override
     {
         const RawFile raw(storage.documents() + QStringLiteral("/kestrine/db/vellumix.sqlite"));
-        raw.exec(legacySchema(23)
+        raw.exec(olderFile()
             + QStringLiteral("INSERT INTO local_users (id, username, onboarding_complete) VALUES (22, '%1', 1);"
                              "INSERT INTO articles (user_id, title, source_type, file_name, sync_id) VALUES "
-                             "('11', 'Diary', 'NOTE', 'anna-diary.md', 'anna-diary');"
-                             "INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES "
-                             "('article', 'anna-diary', 'add');")
+                             "('11', 'Diary', 'NOTE', 'anna-diary.md', 'anna-diary');")
                   .arg(QString::fromUtf8(kBen.email)));
         preferences->setSessionUserId(kBen.id);
         secure->values.insert(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(kBen.token));
+    }
+    // The schema and the queue as the older version left them.
+    virtual QString olderFile() const
+    {
+        return legacySchema(23)
+            + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES "
+                             "('article', 'anna-diary', 'add');");
+    }
+
+    // Ben's run sends nothing of her diary; hers sends it, with her token only.
+    void expectHerDiaryGoesOutForHerOnly()
+    {
+        ASSERT_EQ(signedInAccount(), kBen.id);
+        await(LocalNoteFileStore(notesFolder())
+                  .save(QStringLiteral("anna-diary"), QStringLiteral("anna-text of her diary")));
+        acceptFolderCreations(stub, folderIds);
+        acceptArticlePushes(stub);
+
+        const size_t beforeBen = stub.requests().size();
+        flush();
+        for (const StubRequest& request : requestsSince(beforeBen)) {
+            EXPECT_FALSE(carries(request, "anna-text")) << "Ben's run sent her diary: " << request.path;
+        }
+        EXPECT_TRUE(pushedSyncIds(requestsSince(beforeBen)).empty());
+
+        signIn(kAnna);
+        const size_t beforeAnna = stub.requests().size();
+        flush();
+        EXPECT_EQ(pushedSyncIds(requestsSince(beforeAnna)), std::vector<std::string> { "anna-diary" });
+        for (const StubRequest& request : requestsSince(beforeAnna)) {
+            EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+        }
     }
 };
 
 TEST_F(UpgradedAccountSyncTest, AQueuedNoteOfAnOlderFileGoesOutForTheAccountThatWroteIt)
 {
-    ASSERT_EQ(signedInAccount(), kBen.id);
-    await(
-        LocalNoteFileStore(notesFolder()).save(QStringLiteral("anna-diary"), QStringLiteral("anna-text of her diary")));
-    acceptFolderCreations(stub, folderIds);
-    acceptArticlePushes(stub);
+    expectHerDiaryGoesOutForHerOnly();
+}
 
-    const size_t beforeBen = stub.requests().size();
-    flush();
-    for (const StubRequest& request : requestsSince(beforeBen)) {
-        EXPECT_FALSE(carries(request, "anna-text")) << "Ben's run sent her diary: " << request.path;
+// A file the earlier form of upgrade step 24 wrote while Ben's session was kept: it gave her
+// diary's task to him.
+class EarlierStepAccountSyncTest : public UpgradedAccountSyncTest {
+protected:
+    QString olderFile() const override
+    {
+        return legacySchema(24)
+            + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type, owner_id) VALUES "
+                             "('article', 'anna-diary', 'add', 22);");
     }
-    EXPECT_TRUE(pushedSyncIds(requestsSince(beforeBen)).empty());
+};
 
-    signIn(kAnna);
-    const size_t beforeAnna = stub.requests().size();
-    flush();
-    EXPECT_EQ(pushedSyncIds(requestsSince(beforeAnna)), std::vector<std::string> { "anna-diary" });
-    for (const StubRequest& request : requestsSince(beforeAnna)) {
-        EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
-    }
+TEST_F(EarlierStepAccountSyncTest, ANoteTheEarlierUpgradeGaveToAnotherAccountGoesOutForItsOwn)
+{
+    expectHerDiaryGoesOutForHerOnly();
 }
 
 TEST(AccountSync, ATaskOfNoAccountIsNeverSent)

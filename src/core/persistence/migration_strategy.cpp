@@ -15,6 +15,8 @@
 
 #include <QLoggingCategory>
 
+#include <utility>
+
 namespace kestrine {
 
 Q_LOGGING_CATEGORY(lcMigration, "kestrine.database.migration", QtWarningMsg)
@@ -77,6 +79,40 @@ std::optional<qint64> queuedChangeAccount(Connection& connection, const QString&
     }
     return accountOfFirstRow(
         connection, QStringLiteral("SELECT user_id FROM folders WHERE id = ?"), { SqlValue(*folderId) });
+}
+
+// Gives each queued change whose note or folder names an account other than its owner (or names one
+// where it has none) to that account. One row per account and resource: where the account has a
+// row of the resource already, the newer of the two stays. Rows that name no account keep theirs.
+void giveQueuedChangesToTheAccountTheyName(Connection& connection)
+{
+    const SqlResult changes = connection.query(QStringLiteral(
+        "SELECT id, resource_type, resource_uuid, owner_id, last_modify_at FROM sync_queue ORDER BY id"));
+    for (const SqlRow& change : changes) {
+        const qint64 id = change.read<qint64>(QStringLiteral("id"));
+        const QString type = change.read<QString>(QStringLiteral("resource_type"));
+        const QString uuid = change.read<QString>(QStringLiteral("resource_uuid"));
+        const std::optional<qint64> named = queuedChangeAccount(connection, type, uuid);
+        if (!named || change.read<std::optional<qint64>>(QStringLiteral("owner_id")) == named) {
+            continue;
+        }
+        const SqlResult own = connection.query(
+            QStringLiteral("SELECT id, last_modify_at FROM sync_queue "
+                           "WHERE owner_id = ? AND resource_type = ? AND resource_uuid = ? AND id != ?"),
+            { SqlValue(*named), SqlValue(type), SqlValue(uuid), SqlValue(id) });
+        if (!own.isEmpty()) {
+            const std::pair<qint64, qint64> ownVersion { own.front().read<qint64>(QStringLiteral("last_modify_at")),
+                own.front().read<qint64>(QStringLiteral("id")) };
+            const std::pair<qint64, qint64> version { change.read<qint64>(QStringLiteral("last_modify_at")), id };
+            const qint64 older = ownVersion > version ? id : ownVersion.second;
+            connection.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), { SqlValue(older) });
+            if (older == id) {
+                continue;
+            }
+        }
+        connection.execute(
+            QStringLiteral("UPDATE sync_queue SET owner_id = ? WHERE id = ?"), { SqlValue(*named), SqlValue(id) });
+    }
 }
 
 bool indexExists(Connection& connection, const QString& name)
@@ -247,6 +283,13 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to, cons
                 }
             }
         }
+    }
+    if (from < 25) {
+        // The earlier form of step 24 gave every queued change to the account whose session was
+        // kept at the upgrade (or to nobody), whatever its note or folder named, and later tasks of
+        // a note took that owner on. Those rows go back to the account they name; running this
+        // again over a mended file changes nothing.
+        giveQueuedChangesToTheAccountTheyName(connection);
     }
 }
 

@@ -21,13 +21,13 @@ struct MigrationInputs {
 // succeeded. Runs on the worker's connection.
 class MigrationStrategy final {
 public:
-    static constexpr int kSchemaVersion = 24;
+    static constexpr int kSchemaVersion = 25;
 
     static const MigrationStrategy& instance();
 
     // A new file (stored version 0): every schema entity in order.
     void onCreate(Connection& connection) const;
-    // Steps from + 1 .. 24; a stored version of 24 or above runs none. `to` is always 24.
+    // Steps from + 1 .. 25; a stored version of 25 or above runs none. `to` is always 25.
     void onUpgrade(Connection& connection, int from, int to, const MigrationInputs& inputs = {}) const;
     // Every open, after create or upgrade.
     void beforeOpen(Connection& connection) const;

@@ -5,6 +5,7 @@
 #include "core/persistence/connection.h"
 #include "core/persistence/single_row.h"
 #include "core/text/text_util.h"
+#include "features/notes/domain/note_file_name.h"
 
 #include <QThread>
 
@@ -262,11 +263,7 @@ QCoro::Task<std::vector<LibraryItem>> NotesLibraryQueries::toLibraryItems(
 LibraryItem NotesLibraryQueries::toLibraryItem(const NoteListRow& row, bool encrypted)
 {
     LibraryItem item;
-    item.id = row.fileName ? *row.fileName : QString::number(row.id);
-    // Only the final ".md": a note id may hold one itself ("a.mdx" is stored as "a.mdx.md").
-    if (row.fileName && item.id.endsWith(kNoteFileSuffix)) {
-        item.id.chop(kNoteFileSuffix.size());
-    }
+    item.id = row.fileName ? noteIdOfFileName(*row.fileName) : QString::number(row.id);
     item.name = row.title.value_or(QString());
     item.updatedAt = row.updatedTime ? libraryLocalIso(*row.updatedTime) : QString();
     item.articleId = row.id;

@@ -1,6 +1,7 @@
 #include "features/notes/data/notes_library_store.h"
 
 #include "core/text/text_util.h"
+#include "features/notes/domain/note_file_name.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -60,8 +61,7 @@ QString NotesLibraryStore::noteIdOf(const Article& row)
     if (!row.fileName) {
         return QString::number(row.id);
     }
-    QString id = *row.fileName;
-    return id.remove(kLibraryStoreSuffix);
+    return noteIdOfFileName(*row.fileName);
 }
 
 QCoro::Task<std::optional<qint64>> NotesLibraryStore::findSiblingFolder(
@@ -225,8 +225,7 @@ QCoro::Task<> NotesLibraryStore::ensureArticleSyncIdentity(qint64 rowId) const
     QString syncId;
     if (hasName) {
         fileName = *row->fileName;
-        const QString candidate
-            = fileName.endsWith(kLibraryStoreSuffix) ? fileName.chopped(kLibraryStoreSuffix.size()) : fileName;
+        const QString candidate = noteIdOfFileName(fileName);
         syncId = libraryStoreIsUuid(candidate) ? candidate : text::uuidV4();
     } else {
         syncId = text::uuidV4();

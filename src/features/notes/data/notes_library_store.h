@@ -63,7 +63,7 @@ public:
     QCoro::Task<qint64> insertQuickNote(QString noteId, QString title, std::optional<qint64> folderId,
         std::optional<QString> userId, QDateTime now) const;
 
-    // The note id a row names: its file name without any ".md", else its row id in decimal.
+    // The note id a row names: its file name without its trailing ".md", else its row id in decimal.
     static QString noteIdOf(const Article& row);
 
 private:

@@ -113,7 +113,7 @@ QCoro::Task<std::optional<QString>> ArticleSyncGateway::getContentMd(QString syn
         const HttpResponse response = co_await std::move(sending);
         co_return QString::fromUtf8(response.body);
     } catch (const HttpException& error) {
-        if (error.response() && error.response()->statusCode == 404) {
+        if (error.isNotFound()) {
             co_return std::nullopt;
         }
         throw;

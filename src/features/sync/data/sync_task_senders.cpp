@@ -4,6 +4,7 @@
 #include "core/network/http_exception.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
+#include "features/notes/domain/note_file_name.h"
 #include "features/sync/data/article_file_store.h"
 #include "features/sync/data/article_sync_gateway.h"
 
@@ -30,15 +31,6 @@ bool syncIsNoteType(const QString& sourceType)
 bool syncHasText(const std::optional<QString>& text)
 {
     return text && !text->isEmpty();
-}
-
-// A note's id: its file name without one trailing ".md" ("notes.md-2024.md" is "notes.md-2024").
-QString syncNoteIdOf(QString fileName)
-{
-    if (fileName.endsWith(kSyncNoteSuffix)) {
-        fileName.chop(kSyncNoteSuffix.size());
-    }
-    return fileName;
 }
 
 // Before each request: only the run's own account may send.
@@ -92,7 +84,7 @@ QCoro::Task<std::optional<qint64>> syncUploadOne(SyncSendContext context, qint64
 // more (404) has what the task asked for.
 QCoro::Task<SyncSendOutcome> syncDeleteNote(SyncSendContext context, Article row, SyncQueueData task)
 {
-    const QString noteId = row.fileName ? syncNoteIdOf(*row.fileName) : QString();
+    const QString noteId = row.fileName ? noteIdOfFileName(*row.fileName) : QString();
     syncRequireAccount(context);
     try {
         auto deleting = context.library->deleteDoc(noteId.isEmpty() ? QString::number(row.id) : noteId);
@@ -213,7 +205,7 @@ QCoro::Task<std::optional<QString>> readArticleContent(
         co_return std::nullopt;
     }
     if (syncIsNoteType(row.sourceType) && row.fileName) {
-        const QString noteId = syncNoteIdOf(*row.fileName);
+        const QString noteId = noteIdOfFileName(*row.fileName);
         if (!noteId.isEmpty()) {
             const LocalNoteFileStore notes(notesFolder);
             auto reading = notes.read(noteId);
