@@ -185,7 +185,7 @@ void EpubChapterWriter::finish(Prepared& prepared)
     if (!prepared.entry) {
         return;
     }
-    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *prepared.entry, _pageEntries);
+    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *prepared.entry, _pages);
     if (prepared.unreadable) {
         qCWarning(lcEpubChapters) << "chapter left out: its text is in no encoding that can be read";
         unreadable.append(tocTitle.value_or(EpubPackage::hrefPath(prepared.page.href).value_or(prepared.page.href)));
@@ -232,13 +232,13 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
     // A few pages are read ahead so that their parses run side by side while one page is written.
     constexpr size_t kReadAhead = 3;
     const size_t total = pages.size();
-    _pageEntries.clear();
+    _pages = {};
     for (const Page& page : pages) {
         if (page.href.isEmpty()) {
             continue;
         }
         if (auto entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href)) {
-            _pageEntries.insert(*entry);
+            _pages.add(*entry, page.linear);
         }
     }
     std::deque<Prepared> ahead;

@@ -35,6 +35,8 @@ public:
         QString href;
         // The title when neither the table of contents nor the page gives one; none gives "第 n 章".
         std::optional<QString> fallbackTitle;
+        // In the linear reading order of the spine (a translation or a note out of it is not).
+        bool linear = true;
     };
 
     EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
@@ -66,8 +68,8 @@ private:
     qint64 _inHand = 0;
     // The entries of the pages taken so far.
     QSet<QString> _taken;
-    // The entries of the pages being written: a table-of-contents entry for none of them has wrong folders.
-    QSet<QString> _pageEntries;
+    // The pages being written: a table-of-contents entry for none of them has wrong folders.
+    EpubPages _pages;
 };
 
 } // namespace kestrine

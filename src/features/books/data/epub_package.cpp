@@ -193,18 +193,29 @@ EpubManifest EpubPackage::extractManifest(const QString& opf)
 QStringList EpubPackage::extractSpine(const QString& opf)
 {
     QStringList ids;
+    for (EpubSpineItem& item : extractSpineItems(opf)) {
+        ids.append(std::move(item.idref));
+    }
+    return ids;
+}
+
+std::vector<EpubSpineItem> EpubPackage::extractSpineItems(const QString& opf)
+{
+    std::vector<EpubSpineItem> items;
     const std::optional<QString> spine
         = packageFirstGroup(opf, packageRegex(R"re(<spine[^>]*>([\s\S]*?)</spine>)re", true));
     if (!spine) {
-        return ids;
+        return items;
     }
     const QRegularExpression& idrefRe = packageRegex(R"re(idref="([^"]+)")re", false);
+    const QRegularExpression& notLinear = packageRegex(R"re(\slinear\s*=\s*["']\s*no\s*["'])re", true);
     for (auto it = packageRegex(R"re(<itemref[^>]+>)re", true).globalMatch(*spine); it.hasNext();) {
-        if (auto id = packageFirstGroup(it.next().captured(0), idrefRe)) {
-            ids.append(*id);
+        const QString tag = it.next().captured(0);
+        if (auto id = packageFirstGroup(tag, idrefRe)) {
+            items.push_back({ *id, !notLinear.match(tag).hasMatch() });
         }
     }
-    return ids;
+    return items;
 }
 
 std::optional<EpubManifestItem> EpubPackage::chooseCoverItem(const QString& opf)
@@ -337,10 +348,43 @@ std::optional<QString> EpubPackage::resolveFilePath(
     return std::nullopt;
 }
 
-std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& entry, const QSet<QString>& pages)
+EpubPages::EpubPages(std::initializer_list<QString> entries)
+{
+    for (const QString& entry : entries) {
+        add(entry, true);
+    }
+}
+
+void EpubPages::add(const QString& entry, bool linear)
+{
+    const QString name = packageLastSegment(entry);
+    const auto found = _linear.find(entry);
+    if (found == _linear.end()) {
+        _linear.insert(entry, linear);
+        ++_named[name];
+        _namedLinear[name] += linear ? 1 : 0;
+    } else if (linear && !*found) {
+        *found = true;
+        ++_namedLinear[name];
+    }
+}
+
+bool EpubPages::ownsFileName(const QString& entry) const
+{
+    const QString name = packageLastSegment(entry);
+    if (_named.value(name) <= 1) {
+        return true;
+    }
+    return _linear.value(entry) && _namedLinear.value(name) == 1;
+}
+
+std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& entry, const EpubPages& pages)
 {
     if (const QString* title = toc.find(entry)) {
         return *title;
+    }
+    if (!pages.ownsFileName(entry)) {
+        return std::nullopt;
     }
     const QString name = packageLastSegment(entry);
     for (const auto& [key, title] : toc.entries()) {

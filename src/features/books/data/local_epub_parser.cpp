@@ -179,7 +179,7 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
         const QString opf = EpubPackage::readText(*archive, *opfPath);
         const QString folder = EpubPackage::folderOf(*opfPath);
         const EpubManifest manifest = EpubPackage::extractManifest(opf);
-        const QStringList spine = EpubPackage::extractSpine(opf);
+        const std::vector<EpubSpineItem> spine = EpubPackage::extractSpineItems(opf);
         const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf);
         // The pages have what the package texts kept for the whole import leaves of the budget.
         qint64 kept = opf.size();
@@ -190,9 +190,9 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             limits.workingBytes - EpubWorkingMemory::kTextCostPerByte * kept);
 
         std::vector<EpubChapterWriter::Page> pages;
-        for (const QString& id : spine) {
-            const EpubManifestItem* item = manifest.find(id);
-            pages.push_back({ item ? item->href : QString(), std::nullopt });
+        for (const EpubSpineItem& ref : spine) {
+            const EpubManifestItem* item = manifest.find(ref.idref);
+            pages.push_back({ item ? item->href : QString(), std::nullopt, ref.linear });
         }
         writer->writeAll(pages, progress);
         if (writer->chapters.empty()) {
