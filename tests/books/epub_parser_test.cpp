@@ -480,15 +480,17 @@ TEST_F(EpubParserTest, ACodeSampleKeepsItsLinesAndSpaces)
                        "  Applying patch 01-fix.diff\n  Now at patch 01-fix.diff\n```"));
 }
 
-TEST_F(EpubParserTest, UndecodableNcxGivesNoChapters)
+TEST_F(EpubParserTest, UndecodableNcxGivesNoTitles)
 {
     EpubBuilder book
         = test::oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml") },
             { "a" }, { { "OEBPS/a.xhtml", page("A", "<p>a</p>") } });
     book.add("OEBPS/toc.ncx", "<ncx><text>\xFF</text></ncx>");
     const QString path = write(book);
-    EXPECT_TRUE(parse(path).empty());
-    EXPECT_TRUE(chapterFiles(1).isEmpty());
+    const EpubChapters result = parseAll(path);
+    EXPECT_EQ(result.chapters, expectedChapters({ "A" }));
+    EXPECT_EQ(result.unreadableToc, std::optional<QString>(QStringLiteral("OEBPS/toc.ncx")));
+    EXPECT_EQ(chapterFiles(1), QStringList { "chapter_001.md" });
     EXPECT_EQ(meta(path).title, QStringLiteral("Book"));
 }
 

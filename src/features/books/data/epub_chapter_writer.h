@@ -16,8 +16,9 @@ class EpubArchive;
 
 // Writes a book's chapters one after another: each page's HTML is read in the encoding it declares
 // (EpubPackage::decodeDeclared), its pictures are saved beside the chapters, it is converted to
-// markdown and written as the next chapter file. A page whose text cannot be read is left out and
-// named in `unreadable`; the pages after it go on. A file that several pages point into (at its
+// markdown and written as the next chapter file. A page whose text cannot be read (its entry cannot
+// be inflated, or its text is in no encoding that can be read) is left out and named in
+// `unreadable`; the pages after it go on. A file that several pages point into (at its
 // sections, "about.xhtml#o8") is written once, as the chapter of the first of them.
 //
 // A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its

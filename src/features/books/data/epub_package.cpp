@@ -250,19 +250,33 @@ std::optional<EpubManifestItem> EpubPackage::chooseCoverItem(const QString& opf)
     return chosen;
 }
 
-EpubToc EpubPackage::extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf)
+EpubToc EpubPackage::extractToc(
+    EpubArchive& archive, const QString& opfPath, const QString& opf, std::optional<QString>* unreadable)
 {
     const QString folder = folderOf(opfPath);
+    const auto read = [&](const QString& entry, EpubToc (*parse)(const QString&, const QString&)) -> EpubToc {
+        QString text;
+        try {
+            text = readText(archive, entry);
+        } catch (const std::runtime_error&) {
+            if (!unreadable) {
+                throw;
+            }
+            *unreadable = entry;
+            return {};
+        }
+        return parse(text, folderOf(entry));
+    };
     const QRegularExpression& ncxItem
         = packageRegex(R"re(<item[^>]+(?:ncx|application/x-dtbncx\+xml)[^>]+href="([^"]+)")re", true);
     if (auto href = packageFirstGroup(opf, ncxItem)) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNcxToc(readText(archive, *entry), folderOf(*entry));
+            return read(*entry, &parseNcxToc);
         }
     }
     if (auto href = packageFirstGroup(opf, packageRegex(R"re(<item[^>]+(?:nav)[^>]+href="([^"]+)")re", true))) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNavToc(readText(archive, *entry), folderOf(*entry));
+            return read(*entry, &parseNavToc);
         }
     }
     return {};
@@ -484,6 +498,17 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
     }
     if (starts({ 0xFE, 0xFF }) || starts({ 0x00, 0x3C, 0x00, 0x3F })) {
         return decodeAs(bytes, QStringConverter::Utf16BE, {});
+    }
+    // A page begins with markup or white space, which UTF-16 writes with one zero byte; no text in an
+    // ASCII-based encoding holds a zero byte.
+    if (bytes.size() >= 2) {
+        const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+        if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
+            return decodeAs(bytes, QStringConverter::Utf16LE, {});
+        }
+        if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
+            return decodeAs(bytes, QStringConverter::Utf16BE, {});
+        }
     }
     // The XML declaration comes first and is short; its encoding name is ASCII.
     constexpr qsizetype kDeclarationBytes = 512;

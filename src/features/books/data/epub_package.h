@@ -124,8 +124,10 @@ public:
     static std::optional<EpubManifestItem> chooseCoverItem(const QString& opf);
 
     // The table of contents from the NCX, else the navigation document. An NCX or nav file whose text
-    // cannot be read throws.
-    static EpubToc extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf);
+    // cannot be read (not inflated, or in no encoding that can be read) throws; with `unreadable`,
+    // it gives an empty table and its entry's name goes there.
+    static EpubToc extractToc(
+        EpubArchive& archive, const QString& opfPath, const QString& opf, std::optional<QString>* unreadable = nullptr);
     // The entries of an NCX or a navigation document stored in `folder`: each entry's path resolved
     // against that folder (resolveHref) with its label.
     static EpubToc parseNcxToc(const QString& ncx, const QString& folder = {});
@@ -160,8 +162,8 @@ public:
     static QString decodeEntities(const QString& text);
 
     // A text of the book by the encoding it declares: a byte order mark (UTF-8, UTF-16, UTF-32), else
-    // the encoding its XML declaration names (UTF-16 without a mark is known by its first bytes),
-    // else UTF-8. Read strictly: none when the bytes are not text in that
+    // UTF-16 known by the zero byte of its first character (markup and white space are ASCII), else
+    // the encoding its XML declaration names, else UTF-8. Read strictly: none when the bytes are not text in that
     // encoding or the encoding is unknown. `utf8` tells whether the bytes were UTF-8 (then they can be parsed as they
     // are).
     static std::optional<QString> decodeDeclared(const QByteArray& bytes, bool* utf8 = nullptr);
