@@ -102,17 +102,6 @@ QString mdCollapseBlankLines(const QString& input, const std::vector<std::pair<q
     return out;
 }
 
-QString mdLink(const QString& text, const QString& href)
-{
-    return QLatin1Char('[') + markdown_pieces::escapeText(text, false) + QLatin1String("](") + href + QLatin1Char(')');
-}
-
-QString mdImage(const HtmlNode& image, const QString& src)
-{
-    return QLatin1String("![") + markdown_pieces::escapeText(image.attributeOr(u"alt"), false) + QLatin1String("](")
-        + src + QLatin1Char(')');
-}
-
 // The pieces of an element's inline content, the source's white space between them kept as spaces.
 void mdInlineInto(const HtmlNode& element, markdown_pieces::SpacedText& run)
 {
@@ -134,7 +123,7 @@ void mdInlineInto(const HtmlNode& element, markdown_pieces::SpacedText& run)
             const QString src = child.attributeOr(u"src");
             if (!src.isEmpty()) {
                 // A picture stands apart from the words beside it.
-                run.piece(mdImage(child, src), true, true);
+                run.piece(markdown_pieces::picture(child.attributeOr(u"alt"), src), true, true);
             }
         } else {
             // White space at the ends of a marked text lies between it and its neighbours.
@@ -151,7 +140,7 @@ void mdInlineInto(const HtmlNode& element, markdown_pieces::SpacedText& run)
                 if (href.isEmpty() || t.isEmpty()) {
                     run.words(t, before, after);
                 } else {
-                    run.piece(mdLink(t, href), before, after);
+                    run.piece(markdown_pieces::link(t, href), before, after);
                 }
             } else if (name == u"code") {
                 run.piece(markdown_pieces::codeSpan(t), before, after);
@@ -287,12 +276,12 @@ private:
             if (href.isEmpty() || label.isEmpty()) {
                 _run.elementText(e);
             } else {
-                inlinePiece(e, mdLink(label, href));
+                inlinePiece(e, markdown_pieces::link(label, href));
             }
         } else if (name == u"img") {
             const QString src = e.attributeOr(u"src");
             if (!src.isEmpty()) {
-                _run.piece(mdImage(e, src), false, false);
+                _run.piece(markdown_pieces::picture(e.attributeOr(u"alt"), src), false, false);
                 _run.endLine();
             }
         } else if (name == u"ul" || name == u"ol") {

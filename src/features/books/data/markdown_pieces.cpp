@@ -190,6 +190,40 @@ qsizetype piecesTrailingPunct(QStringView text)
     return start;
 }
 
+// The address as a link destination that markdown reads whole.
+QString piecesDestination(const QString& address)
+{
+    int open = 0;
+    bool bare = !address.isEmpty();
+    for (qsizetype i = 0; bare && i < address.size(); ++i) {
+        const QChar c = address.at(i);
+        if (c.unicode() <= 0x20 || c == u'<' || c == u'>') {
+            bare = false;
+        } else if (c == u'\\' && i + 1 < address.size()) {
+            ++i;
+        } else if (c == u'(') {
+            ++open;
+        } else if (c == u')') {
+            bare = --open >= 0;
+        }
+    }
+    if (bare && open == 0) {
+        return address;
+    }
+    QString out(u'<');
+    for (const QChar c : address) {
+        if (c == u'\n' || c == u'\r') {
+            out.append(c == u'\n' ? QLatin1String("%0A") : QLatin1String("%0D"));
+            continue;
+        }
+        if (c == u'<' || c == u'>' || c == u'\\') {
+            out.append(u'\\');
+        }
+        out.append(c);
+    }
+    return out.append(u'>');
+}
+
 QString piecesRightTrimmed(const QString& line)
 {
     qsizetype end = line.size();
@@ -280,6 +314,16 @@ QString escapeText(QStringView text, bool atLineStart)
         }
     }
     return out;
+}
+
+QString link(const QString& text, const QString& address)
+{
+    return u'[' + escapeText(text, false) + QLatin1String("](") + piecesDestination(address) + u')';
+}
+
+QString picture(const QString& alt, const QString& address)
+{
+    return QLatin1String("![") + escapeText(alt, false) + QLatin1String("](") + piecesDestination(address) + u')';
 }
 
 QString headingText(const QString& text)

@@ -33,6 +33,10 @@ QString oneLine(const QString& text);
 // line break inside the text, and at its start when `atLineStart`). An underscore inside a word
 // stays as it is: markdown never reads it as a mark.
 QString escapeText(QStringView text, bool atLineStart);
+// A link and a picture: their words escaped, the address read whole (as it is when markdown reads it
+// so, else in angle brackets: one with a space, a line break or a parenthesis left open).
+QString link(const QString& text, const QString& address);
+QString picture(const QString& alt, const QString& address);
 // A heading's text on one line, escaped; a "#" at its end stays text.
 QString headingText(const QString& text);
 // Code as an inline code span, its line breaks as spaces; the fence is longer than any run of

@@ -57,8 +57,8 @@ void webWriterLink(markdown_pieces::SpacedText& run, const HtmlNode& element, co
         return;
     }
     const QString content = element.textContent();
-    run.piece(u'[' + markdown_pieces::escapeText(label, false) + QLatin1String("](") + *href + u')',
-        markdown_pieces::startsWithSpace(content), markdown_pieces::endsWithSpace(content));
+    run.piece(markdown_pieces::link(label, *href), markdown_pieces::startsWithSpace(content),
+        markdown_pieces::endsWithSpace(content));
 }
 
 int webWriterHeadingLevel(const QString& name)
@@ -110,8 +110,7 @@ QString WebMarkdownWriter::image(const HtmlNode& element) const
     if (!webWriterHasScheme(resolved, { QLatin1StringView("http://"), QLatin1StringView("https://") })) {
         return {};
     }
-    return QLatin1String("![") + markdown_pieces::escapeText(element.attributeOr(u"alt"), false) + QLatin1String("](")
-        + resolved + QLatin1Char(')');
+    return markdown_pieces::picture(element.attributeOr(u"alt"), resolved);
 }
 
 void WebMarkdownWriter::startBlock(bool afterEmptyLine)
