@@ -133,7 +133,8 @@ inline void seedReaderDocument(AppDatabase& db)
 }
 
 // A book imported on this machine ("/books/1/read" when it is the only seed): two chapters made by
-// the import's own conversion from the HTML of a packaging guide, the first with a shell session.
+// the import's own conversion from the HTML of a packaging guide, the first with a shell session
+// (in a <pre>, and as a paragraph with <br> between its lines).
 inline void seedImportedBook(AppDatabase& db, const QString& documents)
 {
     const qint64 id = QCoro::waitFor(db.insert(UserMaterialsCompanion::insert({ .userId = -1,
@@ -150,7 +151,9 @@ inline void seedImportedBook(AppDatabase& db, const QString& documents)
             "<pre class=\"screen\">$ export QUILT_PATCHES=debian/patches\n$ export QUILT_REFRESH_ARGS=\"-p ab "
             "--no-timestamps --no-index\"\n$ quilt push -a\nApplying patch 01-fix-build.diff\n"
             "patching file src/main.c\n    Hunk #1 succeeded at 12 (offset 2 lines).\n\n"
-            "Now at patch 01-fix-build.diff</pre>\n<p>Then build the package again.</p>" },
+            "Now at patch 01-fix-build.diff</pre>\n<p>Then build the package again.</p>\n"
+            "<p>To try it on a stick, as root:</p><p class=\"code\"># mkfs.ext4 ${PARTITION}<br/># mount "
+            "${PARTITION} /mnt<br/><br/># cp image.iso /mnt</p><p><b>Note:</b>the stick loses its data.</p>" },
         { "Testing", "<h1>Testing</h1><p>Run <code>autopkgtest</code> on the result.</p>" },
     };
     const QString epub = documents + QStringLiteral("/kestrine/epub");

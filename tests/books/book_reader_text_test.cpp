@@ -40,6 +40,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BookSpeechText,
         SpeechCase { "a linked image keeps the link's text", "[![x](/a.png)](http://u)", "" },
         SpeechCase { "emphasis marks go", "**bold** _it_ ~~gone~~ snake_case", "bold it gone snakecase" },
         SpeechCase { "blank runs shrink", "a\n\n\n\nb\n\n\nc", "a\n\nb\n\nc" },
+        // A chapter made from a page escapes its text and writes its breaks with backslashes.
+        SpeechCase { "escapes and hard breaks", "\\$ cp a \\${B}\\\n\\\\ end \\*x\\* a\\_b \\`c\\` `d\\`",
+            "$ cp a ${B}\n\\ end x ab c" },
         SpeechCase { "ECMAScript whitespace after a mark", "-\u00a0item\n#\u3000title", "item\ntitle" },
         SpeechCase { "trimmed", "\n\n  text \u00a0\n", "text" }, SpeechCase { "empty", "", "" }),
     [](const auto& info) { return std::to_string(info.index); });

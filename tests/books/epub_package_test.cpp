@@ -101,7 +101,7 @@ TEST(EpubPackage, TitleLookupRules)
     toc.set(QStringLiteral("other/ch2.xhtml"), QStringLiteral("By name"));
     toc.set(QStringLiteral("OEBPS/Text/installation.xhtml"), QStringLiteral("3. Installation"));
     toc.set(QStringLiteral("OEBPS/guide/x.xhtml"), QStringLiteral("English"));
-    const QSet<QString> pages { QStringLiteral("OEBPS/Text/ch1.xhtml"), QStringLiteral("OEBPS/Text/ch2.xhtml"),
+    const EpubPages pages { QStringLiteral("OEBPS/Text/ch1.xhtml"), QStringLiteral("OEBPS/Text/ch2.xhtml"),
         QStringLiteral("OEBPS/Text/installation.xhtml"), QStringLiteral("OEBPS/Text/customizing-installation.xhtml"),
         QStringLiteral("OEBPS/guide/x.xhtml"), QStringLiteral("OEBPS/de/guide/x.xhtml"),
         QStringLiteral("OEBPS/ch14.xhtml") };

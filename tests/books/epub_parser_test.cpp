@@ -402,6 +402,70 @@ TEST_F(EpubParserTest, TranslatedPagesOutOfTheReadingOrderKeepTheirOwnTitles)
             { "autopkgtest: Automatic testing for packages", "autopkgtest: Automatisches Testen", "第 3 章" }));
 }
 
+// The table names a file at the book's root that is no page; several pages in other folders share
+// its name. Only the one in the linear reading order takes the table's title, and only when it is
+// the one; the others keep their own <title>, first heading or number.
+TEST_F(EpubParserTest, ATableEntryForAFileNameSeveralPagesShareTitlesOneOfThemAtMost)
+{
+    struct Page {
+        const char* href;
+        bool linear;
+        QString title;
+        QString body;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Page> pages;
+        QStringList titles;
+    };
+    const std::vector<Case> cases {
+        { "one page in the reading order",
+            { { "guide/getting-set-up.xhtml", true, QString(), "<p>en</p>" },
+                { "de/guide/getting-set-up.xhtml", false, "Einrichtung", "<p>de</p>" },
+                { "fr/guide/getting-set-up.xhtml", false, QString(), "<h1>Mise en place</h1>" },
+                { "ja/guide/getting-set-up.xhtml", false, QString(), "<p>ja</p>" },
+                { "guide/next.xhtml", true, "Next", "<p>n</p>" } },
+            { "Getting set up", "Einrichtung", "Mise en place", "第 4 章", "Next" } },
+        { "two pages in the reading order",
+            { { "guide/getting-set-up.xhtml", true, "Own", "<p>en</p>" },
+                { "old/getting-set-up.xhtml", true, QString(), "<p>old</p>" },
+                { "de/guide/getting-set-up.xhtml", false, "Einrichtung", "<p>de</p>" } },
+            { "Own", "第 2 章", "Einrichtung" } },
+        { "no page in the reading order",
+            { { "de/getting-set-up.xhtml", false, "Einrichtung", "<p>de</p>" },
+                { "fr/getting-set-up.xhtml", false, QString(), "<p>fr</p>" } },
+            { "Einrichtung", "第 2 章" } },
+    };
+    qint64 material = 0;
+    for (const Case& c : cases) {
+        QStringList manifest { Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml") };
+        QStringList spine;
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            const QString id = QStringLiteral("p%1").arg(i);
+            manifest.append(Item::item(id, QString::fromLatin1(c.pages[i].href)));
+            spine.append(id);
+        }
+        QString opf = EpubBuilder::opf("<dc:title>Guide</dc:title>", manifest, spine);
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            if (!c.pages[i].linear) {
+                opf.replace(QStringLiteral("<itemref idref=\"p%1\"/>").arg(i),
+                    QStringLiteral("<itemref idref=\"p%1\" linear=\"no\"/>").arg(i));
+            }
+        }
+        EpubBuilder book;
+        book.withContainer("content.opf");
+        book.addText("content.opf", opf);
+        book.addText("toc.ncx",
+            EpubBuilder::ncx({ { "Getting set up", "getting-set-up.xhtml" }, { "Next", "guide/next.xhtml" } }));
+        for (const Page& p : c.pages) {
+            book.addText(QString::fromLatin1(p.href), page(p.title, p.body));
+        }
+        ++material;
+        EXPECT_EQ(parse(write(book, QStringLiteral("%1.epub").arg(material)), material), expectedChapters(c.titles))
+            << c.name;
+    }
+}
+
 TEST_F(EpubParserTest, ACodeSampleKeepsItsLinesAndSpaces)
 {
     EpubBuilder book = test::oebpsBook({ Item::item("a", "a.xhtml") }, { "a" },
@@ -416,15 +480,17 @@ TEST_F(EpubParserTest, ACodeSampleKeepsItsLinesAndSpaces)
                        "  Applying patch 01-fix.diff\n  Now at patch 01-fix.diff\n```"));
 }
 
-TEST_F(EpubParserTest, UndecodableNcxGivesNoChapters)
+TEST_F(EpubParserTest, UndecodableNcxGivesNoTitles)
 {
     EpubBuilder book
         = test::oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml") },
             { "a" }, { { "OEBPS/a.xhtml", page("A", "<p>a</p>") } });
     book.add("OEBPS/toc.ncx", "<ncx><text>\xFF</text></ncx>");
     const QString path = write(book);
-    EXPECT_TRUE(parse(path).empty());
-    EXPECT_TRUE(chapterFiles(1).isEmpty());
+    const EpubChapters result = parseAll(path);
+    EXPECT_EQ(result.chapters, expectedChapters({ "A" }));
+    EXPECT_EQ(result.unreadableToc, std::optional<QString>(QStringLiteral("OEBPS/toc.ncx")));
+    EXPECT_EQ(chapterFiles(1), QStringList { "chapter_001.md" });
     EXPECT_EQ(meta(path).title, QStringLiteral("Book"));
 }
 

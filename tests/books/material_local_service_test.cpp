@@ -95,6 +95,33 @@ TEST_F(MaterialLocalServiceTest, EpubUploadStoresTheCopyCoverChaptersAndFiles)
     }()));
 }
 
+// What of a book could not be read reaches the caller with the chapters stored: an unreadable table
+// of contents leaves each chapter its own title.
+TEST_F(MaterialLocalServiceTest, AnUnreadableTableOfContentsIsReportedAndTheChaptersStored)
+{
+    EpubBuilder book
+        = oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("c1", "Text/c1.xhtml"),
+                        Item::item("c2", "Text/c2.xhtml"), Item::item("c3", "Text/c3.xhtml") },
+            { "c1", "c2", "c3" },
+            { { "OEBPS/Text/c1.xhtml", EpubBuilder::xhtml("One", "<p>a</p>") },
+                { "OEBPS/Text/c2.xhtml", EpubBuilder::xhtml("Two", "<p>b</p>") },
+                { "OEBPS/Text/c3.xhtml", EpubBuilder::xhtml("Three", "<p>c</p>") } });
+    book.add(QStringLiteral("OEBPS/toc.ncx"), "<ncx><navPoint><text>Caf\xE9</text><content src=\"Text/c1.xhtml\"/>");
+    std::optional<EpubChapters> skipped;
+    const LearningMaterial material = await(service()->uploadBook(write(book, QStringLiteral("toc.epub")),
+        QStringLiteral("toc"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL"), std::nullopt,
+        std::nullopt, std::nullopt, {}, [&skipped](const EpubChapters& book) { skipped = book; }));
+    ASSERT_TRUE(skipped.has_value());
+    EXPECT_EQ(skipped->unreadableToc, std::optional<QString>(QStringLiteral("OEBPS/toc.ncx")));
+    EXPECT_TRUE(skipped->unreadable.isEmpty());
+    const auto chapters = await(service()->getChapters(material.id));
+    QStringList titles;
+    for (const auto& chapter : chapters) {
+        titles.append(chapter.title);
+    }
+    EXPECT_EQ(titles, (QStringList { "One", "Two", "Three" }));
+}
+
 TEST_F(MaterialLocalServiceTest, BookOverACapFailsAndLeavesNothingBehind)
 {
     // Caps small enough for a test: the cover passes the entry cap in the metadata step, a chapter

@@ -136,7 +136,8 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
             "Read [more](https://news.example/world/more.html)" },
         { "headings, h5 as text", "<h2> Two </h2><h5>Five</h5>", "## Two\n\nFive" },
         { "empty link writes a space", "<div>a<a href=\"x\"></a>b</div>", "a b" },
-        { "empty strong in a paragraph", "<p>x<strong></strong>y</p>", "x****y" },
+        // A mark with nothing in it would show its characters: the page had none.
+        { "empty strong in a paragraph", "<p>x<strong></strong>y</p>", "xy" },
         { "picture resolved", "<img src=\"/i/p.png\" alt=\"A\">", "![A](https://news.example/i/p.png)" },
         { "picture without src", "<img alt=\"A\"><p>t</p>", "t" },
         { "inline marks and code", "<p><b> bold </b> <i>it</i> <code> c </code></p>", "**bold** *it* ` c `" },

@@ -101,4 +101,8 @@ TEST(ImportMaterialDialogRules, UnreadableChaptersAreNamedUpToThree)
     EXPECT_EQ(ImportMaterialDialog::unreadableNote({ s("Zwei") }), s("1 个章节的文字无法识别，已跳过：「Zwei」"));
     EXPECT_EQ(ImportMaterialDialog::unreadableNote({ s("a"), s("b"), s("c"), s("d") }),
         s("4 个章节的文字无法识别，已跳过：「a」「b」「c」等"));
+    EXPECT_EQ(ImportMaterialDialog::unreadableNote({}, s("OEBPS/toc.ncx")),
+        s("目录「OEBPS/toc.ncx」的文字无法识别，各章标题取自章节本身"));
+    EXPECT_EQ(ImportMaterialDialog::unreadableNote({ s("Zwei") }, s("toc.ncx")),
+        s("目录「toc.ncx」的文字无法识别，各章标题取自章节本身；1 个章节的文字无法识别，已跳过：「Zwei」"));
 }

@@ -71,4 +71,27 @@ int declareEntrySize(QByteArray& zip, const QByteArray& name, quint32 size)
     return patched;
 }
 
+bool damageEntryData(QByteArray& zip, const QByteArray& name)
+{
+    const auto u16 = [&zip](qsizetype at) { return quint16(uchar(zip[at])) | quint16(uchar(zip[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return quint32(u16(at)) | quint32(u16(at + 2)) << 16; };
+    // The central directory's sizes and offsets are the ones a reader trusts.
+    for (qsizetype at = zip.lastIndexOf(QByteArray("PK\x01\x02", 4)); at >= 0;
+         at = at == 0 ? -1 : zip.lastIndexOf(QByteArray("PK\x01\x02", 4), at - 1)) {
+        if (at + 46 > zip.size() || zip.mid(at + 46, u16(at + 28)) != name) {
+            continue;
+        }
+        const qsizetype stored = qsizetype(u32(at + 20));
+        const qsizetype local = qsizetype(u32(at + 42));
+        const qsizetype data = local + 30 + u16(local + 26) + u16(local + 28);
+        if (stored <= 0 || data + stored > zip.size()) {
+            return false;
+        }
+        // A deflate block of the reserved type: no inflater reads past its first byte.
+        zip.replace(data, stored, QByteArray(stored, '\xFF'));
+        return true;
+    }
+    return false;
+}
+
 } // namespace kestrine::test

@@ -234,6 +234,9 @@ template <class Sink> bool EpubArchive::inflate(const QString& name, qint64 cap,
     while (true) {
         const zip_int64_t got = zipFunctions().zip_fread(file.get(), chunk, sizeof chunk);
         if (got < 0) {
+            // A damaged entry ends only itself: what it inflated still counts, so that many of them
+            // cannot do more work than the caps allow.
+            _inflated += filled;
             throw std::runtime_error("cannot inflate entry");
         }
         if (got == 0) {

@@ -137,8 +137,17 @@ std::optional<EpubChapterWriter::Prepared> EpubChapterWriter::prepare(const Page
         if (!alone && EpubWorkingMemory::kPageCostPerByte * declared > room) {
             return std::nullopt;
         }
-        std::optional<QByteArray> bytes
-            = _archive.readAtMost(*entry, std::max<qint64>(room, 0) / EpubWorkingMemory::kPageCostPerByte);
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = _archive.readAtMost(*entry, std::max<qint64>(room, 0) / EpubWorkingMemory::kPageCostPerByte);
+        } catch (const std::runtime_error& e) {
+            // A damaged entry: this page is lost, the others are not.
+            qCWarning(lcEpubChapters) << "chapter not inflated:" << e.what();
+            _taken.insert(*entry);
+            prepared.entry = entry;
+            prepared.unreadable = true;
+            return prepared;
+        }
         if (!bytes) {
             if (!alone) {
                 return std::nullopt;
@@ -185,9 +194,9 @@ void EpubChapterWriter::finish(Prepared& prepared)
     if (!prepared.entry) {
         return;
     }
-    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *prepared.entry, _pageEntries);
+    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *prepared.entry, _pages);
     if (prepared.unreadable) {
-        qCWarning(lcEpubChapters) << "chapter left out: its text is in no encoding that can be read";
+        qCWarning(lcEpubChapters) << "chapter left out: its text cannot be read";
         unreadable.append(tocTitle.value_or(EpubPackage::hrefPath(prepared.page.href).value_or(prepared.page.href)));
         return;
     }
@@ -232,13 +241,13 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
     // A few pages are read ahead so that their parses run side by side while one page is written.
     constexpr size_t kReadAhead = 3;
     const size_t total = pages.size();
-    _pageEntries.clear();
+    _pages = {};
     for (const Page& page : pages) {
         if (page.href.isEmpty()) {
             continue;
         }
         if (auto entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href)) {
-            _pageEntries.insert(*entry);
+            _pages.add(*entry, page.linear);
         }
     }
     std::deque<Prepared> ahead;

@@ -16,8 +16,9 @@ class EpubArchive;
 
 // Writes a book's chapters one after another: each page's HTML is read in the encoding it declares
 // (EpubPackage::decodeDeclared), its pictures are saved beside the chapters, it is converted to
-// markdown and written as the next chapter file. A page whose text cannot be read is left out and
-// named in `unreadable`; the pages after it go on. A file that several pages point into (at its
+// markdown and written as the next chapter file. A page whose text cannot be read (its entry cannot
+// be inflated, or its text is in no encoding that can be read) is left out and named in
+// `unreadable`; the pages after it go on. A file that several pages point into (at its
 // sections, "about.xhtml#o8") is written once, as the chapter of the first of them.
 //
 // A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
@@ -35,6 +36,8 @@ public:
         QString href;
         // The title when neither the table of contents nor the page gives one; none gives "第 n 章".
         std::optional<QString> fallbackTitle;
+        // In the linear reading order of the spine (a translation or a note out of it is not).
+        bool linear = true;
     };
 
     EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
@@ -66,8 +69,8 @@ private:
     qint64 _inHand = 0;
     // The entries of the pages taken so far.
     QSet<QString> _taken;
-    // The entries of the pages being written: a table-of-contents entry for none of them has wrong folders.
-    QSet<QString> _pageEntries;
+    // The pages being written: a table-of-contents entry for none of them has wrong folders.
+    EpubPages _pages;
 };
 
 } // namespace kestrine

@@ -193,18 +193,29 @@ EpubManifest EpubPackage::extractManifest(const QString& opf)
 QStringList EpubPackage::extractSpine(const QString& opf)
 {
     QStringList ids;
+    for (EpubSpineItem& item : extractSpineItems(opf)) {
+        ids.append(std::move(item.idref));
+    }
+    return ids;
+}
+
+std::vector<EpubSpineItem> EpubPackage::extractSpineItems(const QString& opf)
+{
+    std::vector<EpubSpineItem> items;
     const std::optional<QString> spine
         = packageFirstGroup(opf, packageRegex(R"re(<spine[^>]*>([\s\S]*?)</spine>)re", true));
     if (!spine) {
-        return ids;
+        return items;
     }
     const QRegularExpression& idrefRe = packageRegex(R"re(idref="([^"]+)")re", false);
+    const QRegularExpression& notLinear = packageRegex(R"re(\slinear\s*=\s*["']\s*no\s*["'])re", true);
     for (auto it = packageRegex(R"re(<itemref[^>]+>)re", true).globalMatch(*spine); it.hasNext();) {
-        if (auto id = packageFirstGroup(it.next().captured(0), idrefRe)) {
-            ids.append(*id);
+        const QString tag = it.next().captured(0);
+        if (auto id = packageFirstGroup(tag, idrefRe)) {
+            items.push_back({ *id, !notLinear.match(tag).hasMatch() });
         }
     }
-    return ids;
+    return items;
 }
 
 std::optional<EpubManifestItem> EpubPackage::chooseCoverItem(const QString& opf)
@@ -239,19 +250,33 @@ std::optional<EpubManifestItem> EpubPackage::chooseCoverItem(const QString& opf)
     return chosen;
 }
 
-EpubToc EpubPackage::extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf)
+EpubToc EpubPackage::extractToc(
+    EpubArchive& archive, const QString& opfPath, const QString& opf, std::optional<QString>* unreadable)
 {
     const QString folder = folderOf(opfPath);
+    const auto read = [&](const QString& entry, EpubToc (*parse)(const QString&, const QString&)) -> EpubToc {
+        QString text;
+        try {
+            text = readText(archive, entry);
+        } catch (const std::runtime_error&) {
+            if (!unreadable) {
+                throw;
+            }
+            *unreadable = entry;
+            return {};
+        }
+        return parse(text, folderOf(entry));
+    };
     const QRegularExpression& ncxItem
         = packageRegex(R"re(<item[^>]+(?:ncx|application/x-dtbncx\+xml)[^>]+href="([^"]+)")re", true);
     if (auto href = packageFirstGroup(opf, ncxItem)) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNcxToc(readText(archive, *entry), folderOf(*entry));
+            return read(*entry, &parseNcxToc);
         }
     }
     if (auto href = packageFirstGroup(opf, packageRegex(R"re(<item[^>]+(?:nav)[^>]+href="([^"]+)")re", true))) {
         if (auto entry = resolveFilePath(archive, QString(), packagePrefixed(folder, *href))) {
-            return parseNavToc(readText(archive, *entry), folderOf(*entry));
+            return read(*entry, &parseNavToc);
         }
     }
     return {};
@@ -337,10 +362,43 @@ std::optional<QString> EpubPackage::resolveFilePath(
     return std::nullopt;
 }
 
-std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& entry, const QSet<QString>& pages)
+EpubPages::EpubPages(std::initializer_list<QString> entries)
+{
+    for (const QString& entry : entries) {
+        add(entry, true);
+    }
+}
+
+void EpubPages::add(const QString& entry, bool linear)
+{
+    const QString name = packageLastSegment(entry);
+    const auto found = _linear.find(entry);
+    if (found == _linear.end()) {
+        _linear.insert(entry, linear);
+        ++_named[name];
+        _namedLinear[name] += linear ? 1 : 0;
+    } else if (linear && !*found) {
+        *found = true;
+        ++_namedLinear[name];
+    }
+}
+
+bool EpubPages::ownsFileName(const QString& entry) const
+{
+    const QString name = packageLastSegment(entry);
+    if (_named.value(name) <= 1) {
+        return true;
+    }
+    return _linear.value(entry) && _namedLinear.value(name) == 1;
+}
+
+std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QString& entry, const EpubPages& pages)
 {
     if (const QString* title = toc.find(entry)) {
         return *title;
+    }
+    if (!pages.ownsFileName(entry)) {
+        return std::nullopt;
     }
     const QString name = packageLastSegment(entry);
     for (const auto& [key, title] : toc.entries()) {
@@ -440,6 +498,17 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
     }
     if (starts({ 0xFE, 0xFF }) || starts({ 0x00, 0x3C, 0x00, 0x3F })) {
         return decodeAs(bytes, QStringConverter::Utf16BE, {});
+    }
+    // A page begins with markup or white space, which UTF-16 writes with one zero byte; no text in an
+    // ASCII-based encoding holds a zero byte.
+    if (bytes.size() >= 2) {
+        const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+        if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
+            return decodeAs(bytes, QStringConverter::Utf16LE, {});
+        }
+        if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
+            return decodeAs(bytes, QStringConverter::Utf16BE, {});
+        }
     }
     // The XML declaration comes first and is short; its encoding name is ASCII.
     constexpr qsizetype kDeclarationBytes = 512;

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QHash>
-#include <QSet>
 #include <QString>
+#include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -58,6 +59,37 @@ private:
 using EpubManifest = EpubOrderedMap<EpubManifestItem>;
 using EpubToc = EpubOrderedMap<QString>;
 
+// One entry of the spine: the manifest item's id, and whether it is in the linear reading order
+// (`linear="no"` takes it out, as a book does with translations and notes).
+struct EpubSpineItem {
+    QString idref;
+    bool linear = true;
+
+    bool operator==(const EpubSpineItem&) const = default;
+};
+
+// The pages of a book being written, by their entries in the archive: what the title lookup needs
+// to know of them.
+class EpubPages final {
+public:
+    EpubPages() = default;
+    // Pages all in the linear reading order.
+    EpubPages(std::initializer_list<QString> entries);
+
+    // A page; an entry added twice (sections of one file) is in the reading order when either is.
+    void add(const QString& entry, bool linear);
+    bool contains(const QString& entry) const { return _linear.contains(entry); }
+    // Whether a table entry that names only the page's file name may title it: the name is the
+    // page's alone, or of the pages sharing it the page is the one in the linear reading order.
+    bool ownsFileName(const QString& entry) const;
+
+private:
+    QHash<QString, bool> _linear;
+    // By file name: how many pages have it, and how many of them are in the reading order.
+    QHash<QString, int> _named;
+    QHash<QString, int> _namedLinear;
+};
+
 // The package document (OPF), its table of contents and the paths inside an EPUB, read the way the
 // import has always read them: not as XML but with fixed regular expressions over the text, so that
 // the sloppy files found in the wild still give their chapters.
@@ -86,13 +118,16 @@ public:
     static std::vector<EpubManifestItem> manifestItems(const QString& opf, bool requireMediaType);
     static EpubManifest extractManifest(const QString& opf);
     static QStringList extractSpine(const QString& opf);
+    static std::vector<EpubSpineItem> extractSpineItems(const QString& opf);
     // The item the cover comes from: by the cover meta id, the "cover-image" property, an id holding
     // "cover", then the first image that is no SVG.
     static std::optional<EpubManifestItem> chooseCoverItem(const QString& opf);
 
     // The table of contents from the NCX, else the navigation document. An NCX or nav file whose text
-    // cannot be read throws.
-    static EpubToc extractToc(EpubArchive& archive, const QString& opfPath, const QString& opf);
+    // cannot be read (not inflated, or in no encoding that can be read) throws; with `unreadable`,
+    // it gives an empty table and its entry's name goes there.
+    static EpubToc extractToc(
+        EpubArchive& archive, const QString& opfPath, const QString& opf, std::optional<QString>* unreadable = nullptr);
     // The entries of an NCX or a navigation document stored in `folder`: each entry's path resolved
     // against that folder (resolveHref) with its label.
     static EpubToc parseNcxToc(const QString& ncx, const QString& folder = {});
@@ -115,9 +150,10 @@ public:
     // "#" and otherwise taken as written.
     static std::optional<QString> resolveFilePath(const EpubArchive& archive, const QString& base, const QString& href);
     // The title of the page stored at `entry`: the table's entry for that path. A table written with
-    // wrong folders names paths that no page of the book has (`pages` holds the pages' entries): the
-    // first such entry with the page's own file name stands in. Never a title of another page.
-    static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& entry, const QSet<QString>& pages);
+    // wrong folders names paths that no page of the book has: the first such entry with the page's
+    // own file name stands in, when that name is the page's (EpubPages::ownsFileName). Never a title
+    // of another page.
+    static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& entry, const EpubPages& pages);
     static QString extractTitleFromHtml(const QString& html);
     // Everything between "<" and ">" removed, then trimmed.
     static QString stripHtmlTags(const QString& html);
@@ -126,9 +162,10 @@ public:
     static QString decodeEntities(const QString& text);
 
     // A text of the book by the encoding it declares: a byte order mark (UTF-8, UTF-16, UTF-32), else
-    // the encoding its XML declaration names (UTF-16 without a mark is known by its first bytes),
-    // else UTF-8. Read strictly: none when the bytes are not text in that encoding or the encoding is
-    // unknown. `utf8` tells whether the bytes were UTF-8 (then they can be parsed as they are).
+    // UTF-16 known by the zero byte of its first character (markup and white space are ASCII), else
+    // the encoding its XML declaration names, else UTF-8. Read strictly: none when the bytes are not text in that
+    // encoding or the encoding is unknown. `utf8` tells whether the bytes were UTF-8 (then they can be parsed as they
+    // are).
     static std::optional<QString> decodeDeclared(const QByteArray& bytes, bool* utf8 = nullptr);
     // The text before the first `at`, or all of it.
     static QString cutAt(const QString& text, QChar at);

@@ -123,9 +123,7 @@ void mdInlineInto(const HtmlNode& element, markdown_pieces::SpacedText& run)
             const QString src = child.attributeOr(u"src");
             if (!src.isEmpty()) {
                 // A picture stands apart from the words beside it.
-                run.piece(
-                    QLatin1String("![") + child.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1Char(')'),
-                    true, true);
+                run.piece(markdown_pieces::picture(child.attributeOr(u"alt"), src), true, true);
             }
         } else {
             // White space at the ends of a marked text lies between it and its neighbours.
@@ -133,24 +131,22 @@ void mdInlineInto(const HtmlNode& element, markdown_pieces::SpacedText& run)
             const bool before = markdown_pieces::startsWithSpace(content);
             const bool after = markdown_pieces::endsWithSpace(content);
             const QString t = text::trim(content);
-            if (t.isEmpty()) {
-                run.piece({}, before, after);
-                continue;
-            }
-            QString marked;
             if (name == u"b" || name == u"strong") {
-                marked = QLatin1String("**") + t + QLatin1String("**");
+                run.marked(u"**", t, before, after);
             } else if (name == u"i" || name == u"em") {
-                marked = QLatin1Char('*') + t + QLatin1Char('*');
+                run.marked(u"*", t, before, after);
             } else if (name == u"a") {
                 const QString href = child.attributeOr(u"href");
-                marked = href.isEmpty() ? t : QLatin1Char('[') + t + QLatin1String("](") + href + QLatin1Char(')');
+                if (href.isEmpty() || t.isEmpty()) {
+                    run.words(t, before, after);
+                } else {
+                    run.piece(markdown_pieces::link(t, href), before, after);
+                }
             } else if (name == u"code") {
-                marked = QLatin1Char('`') + t + QLatin1Char('`');
+                run.piece(markdown_pieces::codeSpan(t), before, after);
             } else {
-                marked = t;
+                run.words(t, before, after);
             }
-            run.piece(marked, before, after);
         }
     }
 }
@@ -208,11 +204,11 @@ private:
         }
     }
 
-    // An inline element among blocks: its marked text, with the white space at its ends outside.
-    void inlinePiece(const HtmlNode& e, const QString& marked)
+    // An inline element among blocks: its markdown, with the white space at the ends of its text outside.
+    void inlinePiece(const HtmlNode& e, const QString& markdown)
     {
         const QString content = e.textContent();
-        _run.piece(marked, markdown_pieces::startsWithSpace(content), markdown_pieces::endsWithSpace(content));
+        _run.piece(markdown, markdown_pieces::startsWithSpace(content), markdown_pieces::endsWithSpace(content));
     }
 
     void list(const HtmlNode& e, bool ordered)
@@ -260,7 +256,7 @@ private:
             _out.append(QLatin1Char('\n'))
                 .append(QString(level, u'#'))
                 .append(QLatin1Char(' '))
-                .append(markdown_pieces::oneLine(e.textContent()))
+                .append(markdown_pieces::headingText(e.textContent()))
                 .append(QLatin1String("\n\n"));
             _run.clearSpace();
         } else if (name == u"p") {
@@ -271,31 +267,30 @@ private:
             startBlock();
             _out.append(QLatin1String("\n---\n\n"));
         } else if (name == u"b" || name == u"strong") {
-            inlinePiece(e, QLatin1String("**") + mdText(e) + QLatin1String("**"));
+            _run.elementText(e, u"**");
         } else if (name == u"i" || name == u"em") {
-            inlinePiece(e, QLatin1Char('*') + mdText(e) + QLatin1Char('*'));
+            _run.elementText(e, u"*");
         } else if (name == u"a") {
             const QString href = e.attributeOr(u"href");
-            inlinePiece(e,
-                href.isEmpty() ? mdText(e)
-                               : QLatin1Char('[') + mdText(e) + QLatin1String("](") + href + QLatin1Char(')'));
+            const QString label = mdText(e);
+            if (href.isEmpty() || label.isEmpty()) {
+                _run.elementText(e);
+            } else {
+                inlinePiece(e, markdown_pieces::link(label, href));
+            }
         } else if (name == u"img") {
             const QString src = e.attributeOr(u"src");
             if (!src.isEmpty()) {
-                _run.piece(QLatin1String("![") + e.attributeOr(u"alt") + QLatin1String("](") + src + QLatin1Char(')'),
-                    false, false);
-                _run.lineBreak();
+                _run.piece(markdown_pieces::picture(e.attributeOr(u"alt"), src), false, false);
+                _run.endLine();
             }
         } else if (name == u"ul" || name == u"ol") {
             list(e, name == u"ol");
         } else if (name == u"blockquote") {
             startBlock();
-            for (const QString& line : mdText(e).split(QLatin1Char('\n'))) {
-                if (!text::isBlank(line)) {
-                    _out.append(QLatin1String("> ")).append(line).append(QLatin1Char('\n'));
-                }
+            if (const QString lines = markdown_pieces::quoteLines(e); !lines.isEmpty()) {
+                _out.append(lines).append(QLatin1Char('\n'));
             }
-            _out.append(QLatin1Char('\n'));
         } else if (name == u"div" || name == u"section" || name == u"article") {
             if (mdHasBlockChildren(e)) {
                 children(e);
@@ -307,7 +302,7 @@ private:
         } else if (name == u"pre") {
             preformatted(e);
         } else if (mdIsPlainInlineTag(name)) {
-            inlinePiece(e, mdText(e));
+            _run.elementText(e);
         } else {
             // body, html, header, footer, main, nav, aside and every other element: its content.
             children(e);

@@ -15,8 +15,9 @@ class HtmlDocument;
 // Lossy, but never with the words themselves: white space in the source between two pieces of text
 // (text nodes, marked words, links) gives one space, and pieces written together stay together, so
 // words neither run together nor split. Whitespace is ECMAScript's (core/text): inside a paragraph
-// every run of two or more whitespace characters becomes one space, so a line break from <br>
-// survives only when nothing else blank stands beside it.
+// every run of two or more whitespace characters becomes one space. The words show as written: a
+// <br> is a hard break (lines of code and addresses stay lines, two breaks leave an empty line),
+// and text that markdown would read as syntax is escaped (markdown_pieces).
 class HtmlToMarkdownConverter final {
 public:
     HtmlToMarkdownConverter() = delete;

@@ -179,8 +179,13 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
         const QString opf = EpubPackage::readText(*archive, *opfPath);
         const QString folder = EpubPackage::folderOf(*opfPath);
         const EpubManifest manifest = EpubPackage::extractManifest(opf);
-        const QStringList spine = EpubPackage::extractSpine(opf);
-        const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf);
+        const std::vector<EpubSpineItem> spine = EpubPackage::extractSpineItems(opf);
+        // A table that cannot be read leaves the chapters their own titles.
+        std::optional<QString> unreadableToc;
+        const EpubToc toc = EpubPackage::extractToc(*archive, *opfPath, opf, &unreadableToc);
+        if (unreadableToc) {
+            qCWarning(lcEpub) << "table of contents not read: its text cannot be read";
+        }
         // The pages have what the package texts kept for the whole import leaves of the budget.
         qint64 kept = opf.size();
         for (const auto& [key, title] : toc.entries()) {
@@ -190,9 +195,9 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             limits.workingBytes - EpubWorkingMemory::kTextCostPerByte * kept);
 
         std::vector<EpubChapterWriter::Page> pages;
-        for (const QString& id : spine) {
-            const EpubManifestItem* item = manifest.find(id);
-            pages.push_back({ item ? item->href : QString(), std::nullopt });
+        for (const EpubSpineItem& ref : spine) {
+            const EpubManifestItem* item = manifest.find(ref.idref);
+            pages.push_back({ item ? item->href : QString(), std::nullopt, ref.linear });
         }
         writer->writeAll(pages, progress);
         if (writer->chapters.empty()) {
@@ -206,13 +211,14 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             }
             writer->writeAll(pages, progress);
         }
-        return { std::move(writer->chapters), std::move(writer->unreadable) };
+        return { std::move(writer->chapters), std::move(writer->unreadable), unreadableToc };
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::exception& e) {
         // The chapters written so far stay; the rest of the book is left out.
         qCWarning(lcEpub) << "chapter parse ended:" << e.what();
-        return writer ? EpubChapters { std::move(writer->chapters), std::move(writer->unreadable) } : EpubChapters {};
+        return writer ? EpubChapters { std::move(writer->chapters), std::move(writer->unreadable), std::nullopt }
+                      : EpubChapters {};
     }
 }
 

@@ -35,12 +35,17 @@ struct EpubChapter {
     bool operator==(const EpubChapter&) const = default;
 };
 
-// What the chapter step gives: the chapters written, and the pages left out because their text could
-// not be read (in no encoding they declare that can be read), each named by its title in the table of
-// contents or else its path in the book.
+// What the chapter step gives: the chapters written, the pages left out because their text could not
+// be read (damaged in the archive, or in no encoding they declare that can be read), each named by its
+// title in the table of contents or else its path in the book, and the table of contents when its
+// text could not be read (the chapters then have their own titles).
 struct EpubChapters {
     std::vector<EpubChapter> chapters;
     QStringList unreadable;
+    // The table of contents' path in the book.
+    std::optional<QString> unreadableToc;
+
+    bool skippedAny() const { return !unreadable.isEmpty() || unreadableToc.has_value(); }
 };
 
 // Reads an EPUB book: its metadata, and its chapters as markdown chapter files with their images
@@ -49,8 +54,9 @@ struct EpubChapters {
 // their files a piece at a time), and all the work runs on a worker thread.
 //
 // Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and package
-// texts that cannot be read give the fallback metadata or the chapters parsed so far; a chapter whose
-// text cannot be read is left out, and the chapters after it are read. The one exception is an
+// texts that cannot be read give the fallback metadata or the chapters parsed so far; a table of
+// contents that cannot be read gives no titles, and a chapter whose text cannot be read is left out,
+// and the chapters after it are read. The one exception is an
 // archive that passes a safety cap (EpubLimits): then the call fails with an ArgumentError whose
 // message is the sentence to show, and nothing of the entry over the cap is written.
 class LocalEpubParser final {

@@ -140,8 +140,7 @@ QCoro::Task<QString> MaterialLocalService::uploadCover(QString filePath)
 
 QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath, QString name, QString description,
     QString type, QString scope, std::optional<QString> coverFilePath, std::optional<QString> category,
-    std::optional<QString> author, LocalEpubParser::Progress progress,
-    std::function<void(const QStringList&)> unreadable)
+    std::optional<QString> author, LocalEpubParser::Progress progress, std::function<void(const EpubChapters&)> skipped)
 {
     // Everything read from the container is read before the first wait.
     const std::shared_ptr<AppDatabase> database = db();
@@ -209,8 +208,8 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
         try {
             auto importing = importChapters(database, appPaths, copyPath, material.id, std::move(progress), _limits);
             const EpubChapters imported = co_await std::move(importing);
-            if (unreadable && !imported.unreadable.isEmpty()) {
-                unreadable(imported.unreadable);
+            if (skipped && imported.skippedAny()) {
+                skipped(imported);
             }
         } catch (const ArgumentError&) {
             refused = std::current_exception();

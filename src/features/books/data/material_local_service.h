@@ -45,12 +45,12 @@ public:
     // before any row is written; other metadata and chapter failures never fail the call. A book
     // that passes a safety cap of the import (EpubLimits) is refused: the call fails with that
     // ArgumentError, and everything written for the book (files and rows) is removed again.
-    // `unreadable` gets, once the chapters are stored, the pages left out because their text could
-    // not be read (EpubChapters), when there are any.
+    // `skipped` gets, once the chapters are stored, what of the book could not be read (the pages
+    // left out, an unreadable table of contents: EpubChapters), when there is any.
     QCoro::Task<LearningMaterial> uploadBook(QString filePath, QString name, QString description, QString type,
         QString scope, std::optional<QString> coverFilePath = std::nullopt,
         std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
-        LocalEpubParser::Progress progress = {}, std::function<void(const QStringList&)> unreadable = {});
+        LocalEpubParser::Progress progress = {}, std::function<void(const EpubChapters&)> skipped = {});
     // Copies a picked image into the covers folder and answers the copy's full path.
     QCoro::Task<QString> uploadCover(QString filePath);
     // An absent category, cover or author keeps the stored value. A missing row fails with a StateError.

@@ -48,11 +48,17 @@ QString webWriterText(const HtmlNode& node)
     return text::trim(node.textContent());
 }
 
-// An inline element's marked text, with the white space at the ends of its text outside the marks.
-void webWriterMarked(markdown_pieces::SpacedText& run, const HtmlNode& element, const QString& marked)
+// A link: its words, and the address when it is one that may enter a note.
+void webWriterLink(markdown_pieces::SpacedText& run, const HtmlNode& element, const std::optional<QString>& href)
 {
+    const QString label = webWriterText(element);
+    if (label.isEmpty() || !href) {
+        run.elementText(element);
+        return;
+    }
     const QString content = element.textContent();
-    run.piece(marked, markdown_pieces::startsWithSpace(content), markdown_pieces::endsWithSpace(content));
+    run.piece(markdown_pieces::link(label, *href), markdown_pieces::startsWithSpace(content),
+        markdown_pieces::endsWithSpace(content));
 }
 
 int webWriterHeadingLevel(const QString& name)
@@ -104,14 +110,25 @@ QString WebMarkdownWriter::image(const HtmlNode& element) const
     if (!webWriterHasScheme(resolved, { QLatin1StringView("http://"), QLatin1StringView("https://") })) {
         return {};
     }
-    return QLatin1String("![") + element.attributeOr(u"alt") + QLatin1String("](") + resolved + QLatin1Char(')');
+    return markdown_pieces::picture(element.attributeOr(u"alt"), resolved);
+}
+
+void WebMarkdownWriter::startBlock(bool afterEmptyLine)
+{
+    // A block never runs on from the text before it, and one that is no list item stands apart from
+    // an item before it (which would take it in).
+    const QLatin1StringView end = afterEmptyLine ? QLatin1StringView("\n\n") : QLatin1StringView("\n");
+    while (!_out.isEmpty() && !_out.endsWith(end)) {
+        _out.append(u'\n');
+    }
+    _run.clearSpace();
 }
 
 void WebMarkdownWriter::walkNode(const HtmlNode& node)
 {
     if (node.isText()) {
         // The page's own white space stays as it is.
-        _run.piece(node.text(), false, false);
+        _run.rawText(node.text());
         return;
     }
     if (!node.isElement()) {
@@ -120,49 +137,60 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
     const QString& name = node.name();
     if (const int level = webWriterHeadingLevel(name)) {
         // A heading is one line: a line break inside it would end it there.
+        startBlock();
         _out.append(QString(level, u'#'))
             .append(u' ')
-            .append(markdown_pieces::oneLine(node.textContent()))
+            .append(markdown_pieces::headingText(node.textContent()))
             .append(QLatin1String("\n\n"));
         _run.clearSpace();
     } else if (name == u"p") {
+        startBlock();
         _out.append(extractInline(node)).append(QLatin1String("\n\n"));
         _run.clearSpace();
     } else if (name == u"li") {
+        startBlock(false);
         _out.append(QLatin1String("- ")).append(extractInline(node)).append(u'\n');
         _run.clearSpace();
     } else if (name == u"img") {
         if (const QString picture = image(node); !picture.isEmpty()) {
+            startBlock();
             _out.append(picture).append(QLatin1String("\n\n"));
             _run.clearSpace();
         }
     } else if (name == u"a") {
-        const QString label = webWriterText(node);
-        const std::optional<QString> href = label.isEmpty() ? std::nullopt : link(node);
-        webWriterMarked(_run, node, href ? u'[' + label + QLatin1String("](") + *href + u')' : label);
-        _run.piece(QStringLiteral(" "), false, false);
+        webWriterLink(_run, node, webWriterText(node).isEmpty() ? std::nullopt : link(node));
+        _run.space();
     } else if (name == u"br") {
         _run.lineBreak();
     } else if (name == u"hr") {
+        startBlock();
         _out.append(QLatin1String("\n---\n\n"));
         _run.clearSpace();
     } else if (name == u"blockquote") {
-        _out.append(QLatin1String("> ")).append(webWriterText(node)).append(QLatin1String("\n\n"));
+        startBlock();
+        _out.append(markdown_pieces::quoteLines(node)).append(u'\n');
         _run.clearSpace();
     } else if (name == u"strong" || name == u"b") {
-        webWriterMarked(_run, node, QLatin1String("**") + webWriterText(node) + QLatin1String("**"));
+        _run.elementText(node, u"**");
     } else if (name == u"em" || name == u"i") {
-        webWriterMarked(_run, node, u'*' + webWriterText(node) + u'*');
+        _run.elementText(node, u"*");
     } else if (name == u"code") {
-        _run.piece(u'`' + node.textContent() + u'`', false, false);
+        _run.piece(markdown_pieces::codeSpan(node.textContent()), false, false);
     } else if (name == u"pre") {
         if (const QString code = markdown_pieces::fencedCode(markdown_pieces::preformattedText(node));
             !code.isEmpty()) {
+            startBlock();
             _out.append(code).append(QLatin1String("\n\n"));
             _run.clearSpace();
         }
     } else if (name == u"script" || name == u"style" || name == u"nav" || name == u"noscript") {
         return;
+    } else if (name == u"ul" || name == u"ol") {
+        for (const auto& child : node.children()) {
+            walkNode(*child);
+        }
+        // What follows a list is no part of its last item.
+        startBlock();
     } else {
         for (const auto& child : node.children()) {
             walkNode(*child);
@@ -177,7 +205,7 @@ QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
     for (const auto& childPtr : element.children()) {
         const HtmlNode& child = *childPtr;
         if (child.isText()) {
-            run.piece(child.text(), false, false);
+            run.rawText(child.text());
             continue;
         }
         if (!child.isElement()) {
@@ -185,15 +213,13 @@ QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
         }
         const QString& name = child.name();
         if (name == u"a") {
-            const QString label = webWriterText(child);
-            const std::optional<QString> href = label.isEmpty() ? std::nullopt : link(child);
-            webWriterMarked(run, child, href ? u'[' + label + QLatin1String("](") + *href + u')' : label);
+            webWriterLink(run, child, webWriterText(child).isEmpty() ? std::nullopt : link(child));
         } else if (name == u"strong" || name == u"b") {
-            webWriterMarked(run, child, QLatin1String("**") + webWriterText(child) + QLatin1String("**"));
+            run.elementText(child, u"**");
         } else if (name == u"em" || name == u"i") {
-            webWriterMarked(run, child, u'*' + webWriterText(child) + u'*');
+            run.elementText(child, u"*");
         } else if (name == u"code") {
-            run.piece(u'`' + child.textContent() + u'`', false, false);
+            run.piece(markdown_pieces::codeSpan(child.textContent()), false, false);
         } else if (name == u"img") {
             run.piece(image(child), false, false);
         } else if (name == u"br") {
@@ -201,7 +227,7 @@ QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
         } else {
             // A span or any other element gives its text; its white space still parts it from its
             // neighbours.
-            webWriterMarked(run, child, webWriterText(child));
+            run.elementText(child);
         }
     }
     return text::trim(out);

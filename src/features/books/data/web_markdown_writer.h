@@ -12,10 +12,12 @@ namespace kestrine {
 class HtmlNode;
 
 // Writes the nodes of a web article as markdown: headings h1 to h4, paragraphs and list items with
-// their inline marks, pictures, links, quotations, code and rules; every other element gives its
-// children. Text is taken as it stands (the page's own white space included), and white space at
-// the ends of a marked or nested text stays between it and its neighbours; preformatted text
-// becomes fenced code with its lines as they are. Links and pictures
+// their inline marks, pictures, links, quotations, code and rules, each block on lines of its own;
+// every other element gives its children. Text is taken as it stands (the page's own white space
+// included, but for line breaks and the start of a line: SpacedText::rawText), escaped so that it
+// shows as written, a <br> is a hard break, and white space at the ends of a marked or nested text
+// stays between it and its neighbours; preformatted text becomes fenced code with its lines as they
+// are. Links and pictures
 // are resolved against the page's address; only web and mail links and web pictures are written
 // (a link to anything else gives its text, such a picture nothing).
 class WebMarkdownWriter final {
@@ -40,6 +42,9 @@ public:
     static QString resolveReference(const QUrl& base, const QString& reference);
 
 private:
+    // What a block needs before it: a line break after the text before it, and with
+    // `afterEmptyLine` an empty line.
+    void startBlock(bool afterEmptyLine = true);
     QString resolve(const QString& reference) const { return resolveReference(_base, reference); }
     // The element's href resolved, when it is a web or mail address (none otherwise: a script or a
     // local file never enters a note).

@@ -35,7 +35,8 @@ QString bookReaderScheme(const QString& address)
 QString speechText(const QString& markdown)
 {
     static const QRegularExpression fences(QStringLiteral("```[\\s\\S]*?```"));
-    static const QRegularExpression inlineCode(QStringLiteral("`[^`]*`"));
+    // A backtick escaped with a backslash opens no code.
+    static const QRegularExpression inlineCode(QStringLiteral("(?<!\\\\)`[^`]*`"));
     static const QRegularExpression headings = bookReaderPattern(QStringLiteral(BOOK_READER_LINE_START "#{1,6}%1+"));
     static const QRegularExpression bullets = bookReaderPattern(QStringLiteral(BOOK_READER_LINE_START "%1*[\\-*+]%1+"));
     static const QRegularExpression numbers
@@ -44,10 +45,27 @@ QString speechText(const QString& markdown)
     static const QRegularExpression links(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)"));
     static const QRegularExpression emphasis(QStringLiteral("[*_~]"));
     static const QRegularExpression blankRuns(QStringLiteral("\\n{3,}"));
+    // An escaped character and a hard break (a backslash before the line's end), as a chapter made
+    // from a page writes its text.
+    static const QRegularExpression escapes(QStringLiteral("\\\\([!-/:-@\\[-`{-~\\n])"));
 
-    QString out = markdown;
-    out.replace(fences, QStringLiteral(" "));
-    out.replace(inlineCode, QStringLiteral(" "));
+    QString code = markdown;
+    code.replace(fences, QStringLiteral(" "));
+    code.replace(inlineCode, QStringLiteral(" "));
+    QString out;
+    out.reserve(code.size());
+    qsizetype from = 0;
+    for (auto it = escapes.globalMatch(code); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += QStringView(code).mid(from, match.capturedStart() - from);
+        // Marks and backticks, escaped or not, are not spoken.
+        const QChar escaped = code.at(match.capturedStart(1));
+        if (escaped != u'*' && escaped != u'_' && escaped != u'~' && escaped != u'`') {
+            out += escaped;
+        }
+        from = match.capturedEnd();
+    }
+    out += QStringView(code).mid(from);
     out.replace(headings, QString());
     out.replace(bullets, QString());
     out.replace(numbers, QString());

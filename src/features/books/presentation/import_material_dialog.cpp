@@ -54,6 +54,8 @@ const QString kImportAddFailed = QStringLiteral("导入失败: ");
 const QString kImportSaveFailed = QStringLiteral("保存失败: ");
 const QString kImportFileTypes = QStringLiteral("素材文件");
 const QString kImportUnreadable = QStringLiteral("%1 个章节的文字无法识别，已跳过：");
+const QString kImportUnreadableToc = QStringLiteral("目录「%1」的文字无法识别，各章标题取自章节本身");
+const QString kImportNoteSeparator = QStringLiteral("；");
 const QString kImportMoreChapters = QStringLiteral("等");
 const QString kImportImageTypes = QStringLiteral("图片");
 
@@ -98,21 +100,25 @@ QCoro::Task<std::optional<QString>> ImportMaterialDialog::show(
     co_return saved;
 }
 
-QString ImportMaterialDialog::unreadableNote(const QStringList& chapters)
+QString ImportMaterialDialog::unreadableNote(const QStringList& chapters, const std::optional<QString>& toc)
 {
-    if (chapters.isEmpty()) {
-        return {};
+    QStringList notes;
+    if (toc) {
+        notes.append(kImportUnreadableToc.arg(*toc));
     }
-    // A few names tell which; a book with many such pages is named by its first ones.
-    constexpr qsizetype kNamed = 3;
-    QString names;
-    for (const QString& chapter : chapters.mid(0, kNamed)) {
-        names += QStringLiteral("「%1」").arg(chapter);
+    if (!chapters.isEmpty()) {
+        // A few names tell which; a book with many such pages is named by its first ones.
+        constexpr qsizetype kNamed = 3;
+        QString names;
+        for (const QString& chapter : chapters.mid(0, kNamed)) {
+            names += QStringLiteral("「%1」").arg(chapter);
+        }
+        if (chapters.size() > kNamed) {
+            names += kImportMoreChapters;
+        }
+        notes.append(kImportUnreadable.arg(chapters.size()) + names);
     }
-    if (chapters.size() > kNamed) {
-        names += kImportMoreChapters;
-    }
-    return kImportUnreadable.arg(chapters.size()) + names;
+    return notes.join(kImportNoteSeparator);
 }
 
 QString ImportMaterialDialog::normalizedUrl(const QString& text)
@@ -482,7 +488,9 @@ QCoro::Task<> ImportMaterialDialog::save()
                 }
             };
             auto uploading = store->uploadBook(*file, name, description, type, scope, coverFile, category, author,
-                std::move(progress), [&note](const QStringList& chapters) { note = unreadableNote(chapters); });
+                std::move(progress), [&note](const EpubChapters& skipped) {
+                    note = unreadableNote(skipped.unreadable, skipped.unreadableToc);
+                });
             co_await std::move(uploading);
         } else {
             const QString type = book ? QStringLiteral("BOOK") : QStringLiteral("ARTICLE");

@@ -41,12 +41,13 @@ public:
     static constexpr int kMaxHeight = 720;
 
     // Shows the dialog modally (a tap outside does not close it). After a save: what the learner
-    // should read beside the confirmation ("" when nothing; the chapters of a book that could not be
-    // read); none when it closed any other way.
+    // should read beside the confirmation ("" when nothing; the chapters or the table of contents of
+    // a book that could not be read); none when it closed any other way.
     static QCoro::Task<std::optional<QString>> show(
         PageContext context, std::optional<LearningMaterial> material = std::nullopt);
-    // The note on the chapters of a book left out because their text could not be read.
-    static QString unreadableNote(const QStringList& chapters);
+    // The note on what of a book could not be read: its table of contents (by its path in the book),
+    // and the chapters left out.
+    static QString unreadableNote(const QStringList& chapters, const std::optional<QString>& toc = std::nullopt);
 
     // "https://" before a trimmed address that has no scheme; empty stays empty.
     static QString normalizedUrl(const QString& text);
