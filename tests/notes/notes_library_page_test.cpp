@@ -339,6 +339,7 @@ TEST_F(NotesLibraryPageTest, AnOpenRequestForADeletedNoteWarnsAndChangesNothing)
 TEST_F(NotesLibraryPageTest, ADroppedNoteOnAFolderRowAsksForTheMove)
 {
     open(1440);
+    const int refreshed = fixture.container->read(notesRefreshCounter);
     NotesRowList* tree = page->leftPanel()->list();
     QSignalSpy moves(page->leftPanel(), &NotesLeftPanel::moveRequested);
     QSignalSpy reorders(page->leftPanel(), &NotesLeftPanel::reorderRequested);
@@ -366,6 +367,9 @@ TEST_F(NotesLibraryPageTest, ADroppedNoteOnAFolderRowAsksForTheMove)
     // Nowhere else takes a drop: not the header.
     EXPECT_FALSE(dragTo(onPage(tree, 0), note.get(), true));
     EXPECT_EQ(moves.count(), 1);
+    // The move and the reorder each end by raising the notes' refresh counter: the test ends (and
+    // its container goes) only after both.
+    EXPECT_TRUE(waitUntil([&] { return fixture.container->read(notesRefreshCounter) == refreshed + 2; }));
 }
 
 TEST_F(NotesLibraryPageTest, ReTappingTheTabClearsTheSelection)
