@@ -7,6 +7,7 @@
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/note_lock_work.h"
 #include "features/quickcapture/domain/shoot_text.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "support/app_harness.h"
@@ -46,6 +47,20 @@ void sessionSpin()
     }
 }
 
+// Waits until `count` writers or readers wait for the note's lane.
+bool sessionLaneWaiters(NotesFixture& fixture, const QString& noteId, size_t count)
+{
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    return waitUntil([&] { return gate->laneWaiters(noteId) == count; });
+}
+
+// The note's lane as a writer holds it (under a pass let go at once, as the writers do).
+KeyedAsyncLock::Guard sessionHoldLane(NotesFixture& fixture, const QString& noteId)
+{
+    const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
+    return await(fixture.container->read(noteWriteGateProvider)->acquire(noteId, pass));
+}
+
 // Opens note "a" (its file `file`), holds its lane as a writer would, types `first` and lets its save
 // start (it waits in the lane), types `second` and opens note "b": the save made on leaving waits
 // behind the first. The lane is held until the guard goes.
@@ -56,15 +71,10 @@ KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(
     fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B0\n"));
     session.open(QStringLiteral("a"), std::nullopt);
     sessionLoaded(session);
-    KeyedAsyncLock::Guard lane;
-    {
-        const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
-        lane = await(fixture.container->read(noteWriteGateProvider)->acquire(QStringLiteral("a"), pass));
-    }
+    KeyedAsyncLock::Guard lane = sessionHoldLane(fixture, QStringLiteral("a"));
     EXPECT_TRUE(session.edit(first));
     fixture.clock->advance(800ms);
-    sessionSpin();
-    EXPECT_FALSE(session.isSavePending()) << "the first save started and waits in the lane";
+    EXPECT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 1)) << "the first save started and waits in the lane";
     EXPECT_TRUE(session.edit(second));
     session.open(QStringLiteral("b"), std::nullopt);
     return lane;
@@ -499,31 +509,65 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
     }
 }
 
-// A save made on leaving that meets a write from outside (here the title renamed from the library)
-// merges with it as an open editor does: the file keeps the new title and every typed line.
+// A save made on leaving that meets a write from outside (the title renamed from the library, or the
+// note locked there) merges with it as an open editor does, against the text the note held once the
+// visit's earlier save landed: the file keeps the outside change and every typed line, none twice.
 TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
 {
+    enum class Outside { Rename, Lock };
+    struct Case {
+        const char* name;
+        Outside outside;
+        // The file, the text of the first save, the text left with.
+        QString file;
+        QString first;
+        QString left;
+        // The file at the end (unlocked with "pw" for a lock).
+        QString merged;
+    };
+    const Case cases[] = {
+        { "a rename after whole lines typed", Outside::Rename, QStringLiteral("# Old\nbody\n"),
+            QStringLiteral("# Old\nbody\nline 1\n"), QStringLiteral("# Old\nbody\nline 1\nline 2\n"),
+            QStringLiteral("# New\nbody\nline 1\nline 2\n") },
+        { "a rename after the first save changed a line", Outside::Rename, QStringLiteral("# Old\nx"),
+            QStringLiteral("# Old\nx1"), QStringLiteral("# Old\nx1\nx2"), QStringLiteral("# New\nx1\nx2") },
+        { "a lock after the first save changed a line typed on since", Outside::Lock, QStringLiteral("# Old\nx"),
+            QStringLiteral("# Old\nx1"), QStringLiteral("# Old\nx12"), QStringLiteral("# Old\nx12") },
+    };
     const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
-    NoteEditorSession session(fixture.container.get());
-    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(fixture, session, QStringLiteral("# Old\nbody\n"),
-        QStringLiteral("# Old\nbody\nline 1\n"), QStringLiteral("# Old\nbody\nline 1\nline 2\n"));
-    sessionLoaded(session);
+    const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
     const QString folder = fixture.notesFolder();
-    QCoro::Task<> renaming
-        = writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"), [folder]() -> QCoro::Task<> {
-              const LocalNoteFileStore store(folder);
-              QString text = (co_await store.read(QStringLiteral("a"))).value_or(QString());
-              text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
-              co_await store.save(QStringLiteral("a"), text);
-          });
-    sessionSpin();
-    lane.release();
-    await(std::move(renaming));
-    EXPECT_TRUE(waitUntil([&] {
-        return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("# New\nbody\nline 1\nline 2\n");
-    })) << sessionFileText(fixture, QStringLiteral("a")).toStdString();
-    sessionSpin();
-    EXPECT_TRUE(gate->unwrittenTexts().empty()) << "nothing is left waiting";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteEditorSession session(fixture.container.get());
+        KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(fixture, session, c.file, c.first, c.left);
+        sessionLoaded(session);
+        std::optional<QCoro::Task<>> writing;
+        if (c.outside == Outside::Rename) {
+            writing.emplace(
+                writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"), [folder]() -> QCoro::Task<> {
+                    const LocalNoteFileStore store(folder);
+                    QString text = (co_await store.read(QStringLiteral("a"))).value_or(QString());
+                    text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
+                    co_await store.save(QStringLiteral("a"), text);
+                }));
+        } else {
+            writing.emplace(lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw")));
+        }
+        // The outside write waits in the lane behind the first save; the save made on leaving waits
+        // behind the first save in the session's chain, so it comes after the outside write.
+        ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
+        lane.release();
+        await(std::move(*writing));
+        await(gate->handedOverSettled(QStringLiteral("a")));
+        QString onDisk = sessionFileText(fixture, QStringLiteral("a"));
+        if (c.outside == Outside::Lock) {
+            ASSERT_TRUE(NoteCrypto::isEnvelope(onDisk)) << onDisk.toStdString();
+            onDisk = await(crypto->decrypt(onDisk, QStringLiteral("pw")));
+        }
+        EXPECT_EQ(onDisk, c.merged);
+        EXPECT_TRUE(gate->unwrittenTexts().empty()) << "nothing is left waiting";
+    }
 }
 
 // A session controller whose every build takes the next snapshot of a shared list.

@@ -136,9 +136,14 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
         std::optional<NoteEditorKey> encryption = request.encryption;
         if (revised) {
             // Nobody shows the note any more to merge it: the text left behind merges with the write
-            // that came first, against the text it was opened from, as the open editor would.
+            // that came first, as the open editor would, against the text the file held when it was
+            // left (the base the gate keeps for it, moved on by the visit's saves that landed since).
             auto reading = store.read(request.noteId);
             const std::optional<QString> current = co_await std::move(reading);
+            const std::optional<NoteUnsavedText> kept = handedOver->keptText();
+            if (!kept) {
+                co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Taken, QString(), QString() };
+            }
             if (current && NoteCrypto::isEncrypted(*current)) {
                 const std::optional<QString> opened = encryption && NoteCrypto::isEnvelope(*current)
                         && NoteCrypto::extractSalt(*current) == encryption->salt
@@ -150,11 +155,11 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
                     handedOver->keep();
                     co_return NoteSaveOutcome {};
                 }
-                text = noteMergeTexts(request.base, request.text, *opened);
+                text = noteMergeTexts(kept->base, request.text, *opened);
             } else {
                 // The note is plain now (or was unlocked for good): so is what is written.
                 encryption.reset();
-                text = current ? noteMergeTexts(request.base, request.text, *current) : request.text;
+                text = current ? noteMergeTexts(kept->base, request.text, *current) : request.text;
             }
         }
         written = noteSaveText(text, encryption);
@@ -167,10 +172,13 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
         }
         co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Failed, QString(), kNoteSavingFailed };
     }
+    // In the same turn as the write ends, under the lane: a load never sees the file without it
+    // while the gate no longer holds it, and a writer after this one merges a text the visit left
+    // against what the file now holds.
     if (handedOver) {
-        // In the same turn as the write ends, under the lane: a load never sees the file without it
-        // while the gate no longer holds it.
         handedOver->written();
+    } else {
+        gate->advanceKeptBase(request.noteId, request.visit, request.text);
     }
     lane.release();
     const NoteSaveOutcome outcome { NoteSaveOutcome::Kind::Written, written, QString() };

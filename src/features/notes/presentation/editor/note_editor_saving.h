@@ -37,6 +37,8 @@ struct NoteSaveRequest {
     // a save writes only while the gate still holds it, and merges with a write from outside that
     // came first instead of being dropped.
     std::shared_ptr<NoteWriteGate::HandOver> handedOver;
+    // The editor's visit to the note the text was typed in (`NoteWriteGate::newVisit`; 0: none).
+    quint64 visit = 0;
 };
 
 // How a save ended.
