@@ -634,6 +634,33 @@ TEST_F(NoteEditorPushTest, MissingFileComesFromTheServiceAfterAFailedLoadAndARet
     EXPECT_EQ(rows.front().folderId, 3);
 }
 
+// A note left while its save waited, then locked from the library (the lock takes the text left
+// with in): opening it again does not wait for the push that follows, nor does a close.
+TEST_F(NoteEditorPushTest, ANoteLeftAndLockedOpensAgainWhileItsPushIsHeld)
+{
+    fixture.acceptFolders();
+    fixture.acceptPushes(41);
+    const std::shared_ptr<StubHold> held = fixture.stub.hold("POST", "/api/api/article/sync-push");
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    NoteEditorSession session(fixture.container.get());
+    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
+        fixture, session, QStringLiteral("# A\nx\n"), QStringLiteral("# A\nx1\n"), QStringLiteral("# A\nx1\nx2\n"));
+    sessionLoaded(session);
+    QCoro::Task<> locking = lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw"));
+    ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
+    lane.release();
+    await(std::move(locking));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.pushes().empty(); })) << "the service holds the push";
+    session.open(QStringLiteral("a"), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !session.isLoading(); }));
+    EXPECT_TRUE(session.isLocked());
+    bool settled = false;
+    QCoro::connect(gate->allHandedOverSettled(), &session, [&settled] { settled = true; });
+    EXPECT_TRUE(waitUntil([&] { return settled; })) << "a close would not wait for the push either";
+    held->release();
+    fixture.settle();
+}
+
 TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)
 {
     fixture.acceptFolders();

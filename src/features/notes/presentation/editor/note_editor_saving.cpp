@@ -13,6 +13,7 @@
 #include "features/sync/sync_providers.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 namespace kestrine {
 
@@ -102,6 +103,14 @@ QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& en
 
 QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request)
 {
+    // A handed-over text settles here on every way out that does not settle it otherwise (it stays
+    // kept), never only once the last copy of the request goes: a reopened note waits for it.
+    const std::shared_ptr<NoteWriteGate::HandOver> handedOver = std::move(request.handedOver);
+    const auto settleHandedOver = qScopeGuard([&handedOver] {
+        if (handedOver) {
+            handedOver->keep();
+        }
+    });
     if (!container) {
         co_return NoteSaveOutcome {};
     }
@@ -116,7 +125,6 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     if (!container) {
         co_return NoteSaveOutcome {};
     }
-    const std::shared_ptr<NoteWriteGate::HandOver> handedOver = request.handedOver;
     if (handedOver && !handedOver->isKept()) {
         // Taken up first by the editor that opened the note again, a lock that merged it in, or gone
         // with the note: whoever took it writes it.

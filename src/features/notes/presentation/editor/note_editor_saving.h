@@ -35,7 +35,7 @@ struct NoteSaveRequest {
     QString base;
     // Set for the save made when the editor leaves the note: the gate holds the text meanwhile. Such
     // a save writes only while the gate still holds it, and merges with a write from outside that
-    // came first instead of being dropped.
+    // came first instead of being dropped. `writeNoteSave` settles it on every way out.
     std::shared_ptr<NoteWriteGate::HandOver> handedOver;
     // The editor's visit to the note the text was typed in (`NoteWriteGate::newVisit`; 0: none).
     quint64 visit = 0;

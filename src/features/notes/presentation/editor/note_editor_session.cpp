@@ -206,8 +206,15 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
 {
     std::optional<QString> written;
     if (finish.save) {
-        auto saving = runSave(chain, container, *finish.save, warn, true);
-        const NoteSaveOutcome outcome = co_await std::move(saving);
+        // The request goes with the save: the push below may wait on the network for long, and
+        // nothing of the hand-over may wait with it.
+        NoteSaveRequest request = std::move(*finish.save);
+        finish.save.reset();
+        NoteSaveOutcome outcome;
+        {
+            auto saving = runSave(chain, container, std::move(request), warn, true);
+            outcome = co_await std::move(saving);
+        }
         if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
             // The note is not shown any more; its text waits with the gate for the next open.
             if (warn) {
