@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -568,6 +569,35 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
         EXPECT_EQ(onDisk, c.merged);
         EXPECT_TRUE(gate->unwrittenTexts().empty()) << "nothing is left waiting";
     }
+}
+
+// A save made on leaving that finds the note locked meanwhile under a key it lacks (here by a write
+// from elsewhere) cannot write: it fails as a save does, so the learner is told at once and the close
+// asks about it, and the text waits with the gate until the note is unlocked in an editor.
+TEST_F(NoteEditorSessionTest, ALeavingSaveThatFindsTheNoteLockedElsewhereFailsAndSaysSo)
+{
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    NoteEditorSession session(fixture.container.get());
+    QSignalSpy warned(&session, &NoteEditorSession::leftUnwritten);
+    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
+        fixture, session, QStringLiteral("A0\n"), QStringLiteral("A0\nA1\n"), QStringLiteral("A0\nA1\nA2\n"));
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("locked\n"), QStringLiteral("pw")));
+    const QString folder = fixture.notesFolder();
+    QCoro::Task<> locking = writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"),
+        [folder, envelope]() { return LocalNoteFileStore(folder).save(QStringLiteral("a"), envelope); });
+    ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
+    lane.release();
+    await(std::move(locking));
+    ASSERT_TRUE(waitUntil([&] { return warned.count() == 1; }));
+    EXPECT_EQ(warned.front().front().toString(), QStringLiteral("a"));
+    EXPECT_TRUE(gate->hasFailedSaves()) << "the close asks about it";
+    const auto texts = gate->unwrittenTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts.front().first, QStringLiteral("a"));
+    EXPECT_EQ(texts.front().second.text, QStringLiteral("A0\nA1\nA2\n"));
+    EXPECT_EQ(texts.front().second.error, QStringLiteral("笔记已在别处加密，修改已保留，解锁后合并"));
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), envelope);
 }
 
 // A session controller whose every build takes the next snapshot of a shared list.

@@ -23,6 +23,7 @@ Q_LOGGING_CATEGORY(lcNoteSaving, "kestrine.notes.editor", QtWarningMsg)
 
 const QString kNoteSavingSuffix = QStringLiteral(".md");
 const QString kNoteSavingFailed = QStringLiteral("笔记文件未能写入，修改已保留，将在下次保存时重试");
+const QString kNoteSavingLockedElsewhere = QStringLiteral("笔记已在别处加密，修改已保留，解锁后合并");
 
 Expr noteSavingRowOf(const QString& noteId)
 {
@@ -158,10 +159,11 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
                     ? NoteCrypto::decryptWithKey(*current, encryption->key)
                     : std::nullopt;
                 if (!opened) {
-                    // Locked under a key this text was not written with: it waits with the gate
-                    // until the note is unlocked in an editor.
-                    handedOver->keep();
-                    co_return NoteSaveOutcome {};
+                    // Locked under a key this text was not written with: it waits with the gate until
+                    // the note is unlocked in an editor, and fails as a save does so the learner hears
+                    // of it (and the close asks about it).
+                    handedOver->failed(kNoteSavingLockedElsewhere);
+                    co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Failed, QString(), kNoteSavingLockedElsewhere };
                 }
                 text = noteMergeTexts(kept->base, request.text, *opened);
             } else {

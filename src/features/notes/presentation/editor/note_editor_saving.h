@@ -48,7 +48,8 @@ struct NoteSaveOutcome {
         Written,
         // An outside write came after the editor loaded: this text was not written.
         Stale,
-        // The file could not be written; `error` says why.
+        // The file could not be written (or a text left behind found the note locked under a key it
+        // lacks); `error` says why.
         Failed,
         // A text handed over to the gate was taken up by another writer first: not written here.
         Taken,
