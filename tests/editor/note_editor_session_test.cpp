@@ -55,6 +55,13 @@ bool sessionLaneWaiters(NotesFixture& fixture, const QString& noteId, size_t cou
     return waitUntil([&] { return gate->laneWaiters(noteId) == count; });
 }
 
+// Every save the session started has ended, and so has every save of a note it left.
+void sessionSavesEnded(NotesFixture& fixture, NoteEditorSession& session)
+{
+    await(session.flushSave());
+    await(fixture.container->read(noteWriteGateProvider)->allHandedOverSettled());
+}
+
 // The note's lane as a writer holds it (under a pass let go at once, as the writers do).
 KeyedAsyncLock::Guard sessionHoldLane(NotesFixture& fixture, const QString& noteId)
 {
@@ -472,14 +479,17 @@ TEST_F(NoteEditorSessionTest, ANoteOpenedAgainBeforeItsLeavingSaveShowsAndKeepsE
     EXPECT_TRUE(waitUntil([&] {
         return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A0\nA1\nA2\nA3\n");
     })) << sessionFileText(fixture, QStringLiteral("a")).toStdString();
+    // Any save still due comes due, and every save started has ended: none wrote an older text.
     fixture.clock->advance(5s);
-    sessionSpin();
+    sessionSavesEnded(fixture, session);
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), QStringLiteral("A0\nA1\nA2\nA3\n"));
     EXPECT_EQ(session.content(), QStringLiteral("A0\nA1\nA2\nA3\n"));
 }
 
 // Quick switches between two notes with a line typed on each visit, some saves started and some
-// still pending when the note is left: every line ends in its note, on screen and on disk.
+// still pending when the note is left, and on some visits the note's lane held by another writer, so
+// the note is left while its save waits and opened again before that save could land: every line
+// ends in its note, on screen and on disk.
 TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
 {
     const QString notes[2] = { QStringLiteral("a"), QStringLiteral("b") };
@@ -487,11 +497,22 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
     fixture.writeNoteFile(notes[0], expected[0]);
     fixture.writeNoteFile(notes[1], expected[1]);
     NoteEditorSession session(fixture.container.get());
+    // The lane of one note, held from a visit to it until it is opened again.
+    std::optional<KeyedAsyncLock::Guard> held;
+    int heldNote = -1;
     for (int visit = 0; visit < 12; ++visit) {
         const int which = visit % 2;
         session.open(notes[which], std::nullopt);
+        if (held && heldNote == which) {
+            // Opened again while the saves of its last visit still wait: the lane goes only now.
+            held.reset();
+        }
         sessionLoaded(session);
         ASSERT_EQ(session.content(), expected[which]) << "visit " << visit;
+        if (visit % 4 == 0) {
+            held.emplace(sessionHoldLane(fixture, notes[which]));
+            heldNote = which;
+        }
         expected[which] += QStringLiteral("line %1\n").arg(visit);
         ASSERT_TRUE(session.edit(expected[which]));
         if (visit % 3 != 2) {
@@ -500,13 +521,16 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
             expected[which] += QStringLiteral("more %1\n").arg(visit);
             ASSERT_TRUE(session.edit(expected[which]));
         }
+        if (held && heldNote == which) {
+            ASSERT_NE(sessionFileText(fixture, notes[which]), expected[which]) << "nothing of this visit landed";
+        }
     }
     session.open(notes[0], std::nullopt);
     sessionLoaded(session);
     EXPECT_EQ(session.content(), expected[0]);
+    sessionSavesEnded(fixture, session);
     for (int which = 0; which < 2; ++which) {
-        EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, notes[which]) == expected[which]; }))
-            << sessionFileText(fixture, notes[which]).toStdString();
+        EXPECT_EQ(sessionFileText(fixture, notes[which]), expected[which]);
     }
 }
 
