@@ -546,6 +546,9 @@ TEST_F(NotesBeforeCloseTest, EveryNoteThatCanBeSavedCanBeKeptForRecovery)
         await(store.remove(noteId));
         EXPECT_FALSE(await(store.read(noteId)).has_value());
     }
+    // Named by the id's digest, as the files kept since were.
+    EXPECT_EQ(store.pathOf(QString(251, QLatin1Char('x'))),
+        store.folder() + QStringLiteral("/90d738c31c5ee1241cbcd2ff3d4aa1257ba5b7d717c545c397d37dc060ecf7ff.json"));
     // Written by an earlier version under "<safe id>.json": an id that its safe form changes, and the
     // longest that fits.
     const QString longest = QStringLiteral("y:") + QString(248, QLatin1Char('y'));
