@@ -199,6 +199,27 @@ TEST(AppPathsNames, OutsideNamesCannotLeaveTheirFolder)
     }
 }
 
+// Stored files (note files of look-alike ids, article copies, recovery files) are found under these
+// names: they stay what they are.
+TEST(AppPathsNames, DigestNamesAreTheHexSha256OfTheUtf8)
+{
+    struct Case {
+        QString name;
+        int digits;
+        QString digest;
+    };
+    for (const Case& c : std::vector<Case> {
+             { QStringLiteral("a:b"), 8, QStringLiteral("6783a31e") },
+             { QStringLiteral("a:b"), 64,
+                 QStringLiteral("6783a31eabf68ccc0660f935c0826282bdd2241f3a80a9f2d10d59aea9ebb5d8") },
+             { QStringLiteral("笔记"), 64,
+                 QStringLiteral("b778e307964fb978f7deb01a76dcfb63f3c97b8ee695d9804e278dfc1dd4f016") },
+         }) {
+        EXPECT_EQ(AppPaths::digestName(c.name, c.digits), c.digest) << qPrintable(c.name);
+    }
+    EXPECT_EQ(AppPaths::digestName(QStringLiteral("a:b")), AppPaths::digestName(QStringLiteral("a:b"), 64));
+}
+
 TEST(AppPathsInsideFolderTest, FollowsLinksAndDots)
 {
     QTemporaryDir dir;

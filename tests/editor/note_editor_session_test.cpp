@@ -7,12 +7,14 @@
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/note_lock_work.h"
 #include "features/quickcapture/domain/shoot_text.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "support/app_harness.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,27 @@ void sessionSpin()
     }
 }
 
+// Waits until `count` writers or readers wait for the note's lane.
+bool sessionLaneWaiters(NotesFixture& fixture, const QString& noteId, size_t count)
+{
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    return waitUntil([&] { return gate->laneWaiters(noteId) == count; });
+}
+
+// Every save the session started has ended, and so has every save of a note it left.
+void sessionSavesEnded(NotesFixture& fixture, NoteEditorSession& session)
+{
+    await(session.flushSave());
+    await(fixture.container->read(noteWriteGateProvider)->allHandedOverSettled());
+}
+
+// The note's lane as a writer holds it (under a pass let go at once, as the writers do).
+KeyedAsyncLock::Guard sessionHoldLane(NotesFixture& fixture, const QString& noteId)
+{
+    const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
+    return await(fixture.container->read(noteWriteGateProvider)->acquire(noteId, pass));
+}
+
 // Opens note "a" (its file `file`), holds its lane as a writer would, types `first` and lets its save
 // start (it waits in the lane), types `second` and opens note "b": the save made on leaving waits
 // behind the first. The lane is held until the guard goes.
@@ -56,15 +79,10 @@ KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(
     fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B0\n"));
     session.open(QStringLiteral("a"), std::nullopt);
     sessionLoaded(session);
-    KeyedAsyncLock::Guard lane;
-    {
-        const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
-        lane = await(fixture.container->read(noteWriteGateProvider)->acquire(QStringLiteral("a"), pass));
-    }
+    KeyedAsyncLock::Guard lane = sessionHoldLane(fixture, QStringLiteral("a"));
     EXPECT_TRUE(session.edit(first));
     fixture.clock->advance(800ms);
-    sessionSpin();
-    EXPECT_FALSE(session.isSavePending()) << "the first save started and waits in the lane";
+    EXPECT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 1)) << "the first save started and waits in the lane";
     EXPECT_TRUE(session.edit(second));
     session.open(QStringLiteral("b"), std::nullopt);
     return lane;
@@ -461,14 +479,17 @@ TEST_F(NoteEditorSessionTest, ANoteOpenedAgainBeforeItsLeavingSaveShowsAndKeepsE
     EXPECT_TRUE(waitUntil([&] {
         return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A0\nA1\nA2\nA3\n");
     })) << sessionFileText(fixture, QStringLiteral("a")).toStdString();
+    // Any save still due comes due, and every save started has ended: none wrote an older text.
     fixture.clock->advance(5s);
-    sessionSpin();
+    sessionSavesEnded(fixture, session);
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), QStringLiteral("A0\nA1\nA2\nA3\n"));
     EXPECT_EQ(session.content(), QStringLiteral("A0\nA1\nA2\nA3\n"));
 }
 
 // Quick switches between two notes with a line typed on each visit, some saves started and some
-// still pending when the note is left: every line ends in its note, on screen and on disk.
+// still pending when the note is left, and on some visits the note's lane held by another writer, so
+// the note is left while its save waits and opened again before that save could land: every line
+// ends in its note, on screen and on disk.
 TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
 {
     const QString notes[2] = { QStringLiteral("a"), QStringLiteral("b") };
@@ -476,11 +497,22 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
     fixture.writeNoteFile(notes[0], expected[0]);
     fixture.writeNoteFile(notes[1], expected[1]);
     NoteEditorSession session(fixture.container.get());
+    // The lane of one note, held from a visit to it until it is opened again.
+    std::optional<KeyedAsyncLock::Guard> held;
+    int heldNote = -1;
     for (int visit = 0; visit < 12; ++visit) {
         const int which = visit % 2;
         session.open(notes[which], std::nullopt);
+        if (held && heldNote == which) {
+            // Opened again while the saves of its last visit still wait: the lane goes only now.
+            held.reset();
+        }
         sessionLoaded(session);
         ASSERT_EQ(session.content(), expected[which]) << "visit " << visit;
+        if (visit % 4 == 0) {
+            held.emplace(sessionHoldLane(fixture, notes[which]));
+            heldNote = which;
+        }
         expected[which] += QStringLiteral("line %1\n").arg(visit);
         ASSERT_TRUE(session.edit(expected[which]));
         if (visit % 3 != 2) {
@@ -489,41 +521,107 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
             expected[which] += QStringLiteral("more %1\n").arg(visit);
             ASSERT_TRUE(session.edit(expected[which]));
         }
+        if (held && heldNote == which) {
+            ASSERT_NE(sessionFileText(fixture, notes[which]), expected[which]) << "nothing of this visit landed";
+        }
     }
     session.open(notes[0], std::nullopt);
     sessionLoaded(session);
     EXPECT_EQ(session.content(), expected[0]);
+    sessionSavesEnded(fixture, session);
     for (int which = 0; which < 2; ++which) {
-        EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, notes[which]) == expected[which]; }))
-            << sessionFileText(fixture, notes[which]).toStdString();
+        EXPECT_EQ(sessionFileText(fixture, notes[which]), expected[which]);
     }
 }
 
-// A save made on leaving that meets a write from outside (here the title renamed from the library)
-// merges with it as an open editor does: the file keeps the new title and every typed line.
+// A save made on leaving that meets a write from outside (the title renamed from the library, or the
+// note locked there) merges with it as an open editor does, against the text the note held once the
+// visit's earlier save landed: the file keeps the outside change and every typed line, none twice.
 TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
+{
+    enum class Outside { Rename, Lock };
+    struct Case {
+        const char* name;
+        Outside outside;
+        // The file, the text of the first save, the text left with.
+        QString file;
+        QString first;
+        QString left;
+        // The file at the end (unlocked with "pw" for a lock).
+        QString merged;
+    };
+    const Case cases[] = {
+        { "a rename after whole lines typed", Outside::Rename, QStringLiteral("# Old\nbody\n"),
+            QStringLiteral("# Old\nbody\nline 1\n"), QStringLiteral("# Old\nbody\nline 1\nline 2\n"),
+            QStringLiteral("# New\nbody\nline 1\nline 2\n") },
+        { "a rename after the first save changed a line", Outside::Rename, QStringLiteral("# Old\nx"),
+            QStringLiteral("# Old\nx1"), QStringLiteral("# Old\nx1\nx2"), QStringLiteral("# New\nx1\nx2") },
+        { "a lock after the first save changed a line typed on since", Outside::Lock, QStringLiteral("# Old\nx"),
+            QStringLiteral("# Old\nx1"), QStringLiteral("# Old\nx12"), QStringLiteral("# Old\nx12") },
+    };
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
+    const QString folder = fixture.notesFolder();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NoteEditorSession session(fixture.container.get());
+        KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(fixture, session, c.file, c.first, c.left);
+        sessionLoaded(session);
+        std::optional<QCoro::Task<>> writing;
+        if (c.outside == Outside::Rename) {
+            writing.emplace(
+                writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"), [folder]() -> QCoro::Task<> {
+                    const LocalNoteFileStore store(folder);
+                    QString text = (co_await store.read(QStringLiteral("a"))).value_or(QString());
+                    text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
+                    co_await store.save(QStringLiteral("a"), text);
+                }));
+        } else {
+            writing.emplace(lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw")));
+        }
+        // The outside write waits in the lane behind the first save; the save made on leaving waits
+        // behind the first save in the session's chain, so it comes after the outside write.
+        ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
+        lane.release();
+        await(std::move(*writing));
+        await(gate->handedOverSettled(QStringLiteral("a")));
+        QString onDisk = sessionFileText(fixture, QStringLiteral("a"));
+        if (c.outside == Outside::Lock) {
+            ASSERT_TRUE(NoteCrypto::isEnvelope(onDisk)) << onDisk.toStdString();
+            onDisk = await(crypto->decrypt(onDisk, QStringLiteral("pw")));
+        }
+        EXPECT_EQ(onDisk, c.merged);
+        EXPECT_TRUE(gate->unwrittenTexts().empty()) << "nothing is left waiting";
+    }
+}
+
+// A save made on leaving that finds the note locked meanwhile under a key it lacks (here by a write
+// from elsewhere) cannot write: it fails as a save does, so the learner is told at once and the close
+// asks about it, and the text waits with the gate until the note is unlocked in an editor.
+TEST_F(NoteEditorSessionTest, ALeavingSaveThatFindsTheNoteLockedElsewhereFailsAndSaysSo)
 {
     const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
     NoteEditorSession session(fixture.container.get());
-    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(fixture, session, QStringLiteral("# Old\nbody\n"),
-        QStringLiteral("# Old\nbody\nline 1\n"), QStringLiteral("# Old\nbody\nline 1\nline 2\n"));
-    sessionLoaded(session);
+    QSignalSpy warned(&session, &NoteEditorSession::leftUnwritten);
+    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
+        fixture, session, QStringLiteral("A0\n"), QStringLiteral("A0\nA1\n"), QStringLiteral("A0\nA1\nA2\n"));
+    const QString envelope
+        = await(fixture.container->read(noteCryptoProvider)->encrypt(QStringLiteral("locked\n"), QStringLiteral("pw")));
     const QString folder = fixture.notesFolder();
-    QCoro::Task<> renaming
-        = writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"), [folder]() -> QCoro::Task<> {
-              const LocalNoteFileStore store(folder);
-              QString text = (co_await store.read(QStringLiteral("a"))).value_or(QString());
-              text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
-              co_await store.save(QStringLiteral("a"), text);
-          });
-    sessionSpin();
+    QCoro::Task<> locking = writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"),
+        [folder, envelope]() { return LocalNoteFileStore(folder).save(QStringLiteral("a"), envelope); });
+    ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
     lane.release();
-    await(std::move(renaming));
-    EXPECT_TRUE(waitUntil([&] {
-        return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("# New\nbody\nline 1\nline 2\n");
-    })) << sessionFileText(fixture, QStringLiteral("a")).toStdString();
-    sessionSpin();
-    EXPECT_TRUE(gate->unwrittenTexts().empty()) << "nothing is left waiting";
+    await(std::move(locking));
+    ASSERT_TRUE(waitUntil([&] { return warned.count() == 1; }));
+    EXPECT_EQ(warned.front().front().toString(), QStringLiteral("a"));
+    EXPECT_TRUE(gate->hasFailedSaves()) << "the close asks about it";
+    const auto texts = gate->unwrittenTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts.front().first, QStringLiteral("a"));
+    EXPECT_EQ(texts.front().second.text, QStringLiteral("A0\nA1\nA2\n"));
+    EXPECT_EQ(texts.front().second.error, QStringLiteral("笔记已在别处加密，修改已保留，解锁后合并"));
+    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), envelope);
 }
 
 // A session controller whose every build takes the next snapshot of a shared list.
@@ -588,6 +686,33 @@ TEST_F(NoteEditorPushTest, MissingFileComesFromTheServiceAfterAFailedLoadAndARet
     EXPECT_EQ(rows.front().title, QStringLiteral("Remote"));
     EXPECT_EQ(rows.front().syncStatus, QStringLiteral("synced"));
     EXPECT_EQ(rows.front().folderId, 3);
+}
+
+// A note left while its save waited, then locked from the library (the lock takes the text left
+// with in): opening it again does not wait for the push that follows, nor does a close.
+TEST_F(NoteEditorPushTest, ANoteLeftAndLockedOpensAgainWhileItsPushIsHeld)
+{
+    fixture.acceptFolders();
+    fixture.acceptPushes(41);
+    const std::shared_ptr<StubHold> held = fixture.stub.hold("POST", "/api/api/article/sync-push");
+    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
+    NoteEditorSession session(fixture.container.get());
+    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
+        fixture, session, QStringLiteral("# A\nx\n"), QStringLiteral("# A\nx1\n"), QStringLiteral("# A\nx1\nx2\n"));
+    sessionLoaded(session);
+    QCoro::Task<> locking = lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw"));
+    ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
+    lane.release();
+    await(std::move(locking));
+    ASSERT_TRUE(waitUntil([&] { return !fixture.pushes().empty(); })) << "the service holds the push";
+    session.open(QStringLiteral("a"), std::nullopt);
+    EXPECT_TRUE(waitUntil([&] { return !session.isLoading(); }));
+    EXPECT_TRUE(session.isLocked());
+    bool settled = false;
+    QCoro::connect(gate->allHandedOverSettled(), &session, [&settled] { settled = true; });
+    EXPECT_TRUE(waitUntil([&] { return settled; })) << "a close would not wait for the push either";
+    held->release();
+    fixture.settle();
 }
 
 TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)

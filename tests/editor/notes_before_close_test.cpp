@@ -5,6 +5,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
+#include "core/json/json.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/storage_providers.h"
@@ -526,8 +527,9 @@ TEST_F(NotesBeforeCloseTest, TypedWordsOfALockedOrDroppedNoteAreNeverLeftInClear
     }
 }
 
-// Every note that can be saved can be kept in the recovery folder, ids of the longest names included;
-// a file kept under the former name is still read.
+// Every note that can be saved can be kept in the recovery folder, ids of the longest names included.
+// An id whose "<safe id>.json" fits a file name keeps that name, as earlier versions wrote it (no id
+// whose name did not fit could have had a file then): such a file is read, and removed, under it.
 TEST_F(NotesBeforeCloseTest, EveryNoteThatCanBeSavedCanBeKeptForRecovery)
 {
     CloseRun run(storage);
@@ -544,17 +546,35 @@ TEST_F(NotesBeforeCloseTest, EveryNoteThatCanBeSavedCanBeKeptForRecovery)
         await(store.remove(noteId));
         EXPECT_FALSE(await(store.read(noteId)).has_value());
     }
-    // Written under the former name ("<safe id>.json") by an earlier version.
-    QFile former(store.folder() + QStringLiteral("/old-note.json"));
+    // Named by the id's digest, as the files kept since were.
+    EXPECT_EQ(store.pathOf(QString(251, QLatin1Char('x'))),
+        store.folder() + QStringLiteral("/90d738c31c5ee1241cbcd2ff3d4aa1257ba5b7d717c545c397d37dc060ecf7ff.json"));
+    // Written by an earlier version under "<safe id>.json": an id that its safe form changes, and the
+    // longest that fits.
+    const QString longest = QStringLiteral("y:") + QString(248, QLatin1Char('y'));
+    const std::pair<QString, QString> earlier[] = {
+        { QStringLiteral("old:note"), QStringLiteral("old_note.json") },
+        { longest, QStringLiteral("y_") + QString(248, QLatin1Char('y')) + QStringLiteral(".json") },
+    };
     ASSERT_TRUE(QDir().mkpath(store.folder()));
-    ASSERT_TRUE(former.open(QIODevice::WriteOnly));
-    former.write(R"({"noteId":"old-note","encrypted":false,"text":"kept before","base":"base"})");
-    former.close();
-    const std::optional<NoteRecoveredText> old = await(store.read(QStringLiteral("old-note")));
-    ASSERT_TRUE(old.has_value());
-    EXPECT_EQ(old->text, QStringLiteral("kept before"));
-    await(store.remove(QStringLiteral("old-note")));
-    EXPECT_FALSE(QFile::exists(former.fileName()));
+    for (const auto& [noteId, name] : earlier) {
+        SCOPED_TRACE(name.left(12).toStdString());
+        QFile former(store.folder() + QLatin1Char('/') + name);
+        ASSERT_TRUE(former.open(QIODevice::WriteOnly));
+        Json kept = Json::object();
+        kept["noteId"] = json::str(noteId);
+        kept["encrypted"] = false;
+        kept["text"] = "kept before";
+        kept["base"] = "base";
+        former.write(json::dump(kept));
+        former.close();
+        EXPECT_EQ(store.pathOf(noteId), former.fileName());
+        const std::optional<NoteRecoveredText> old = await(store.read(noteId));
+        ASSERT_TRUE(old.has_value());
+        EXPECT_EQ(old->text, QStringLiteral("kept before"));
+        await(store.remove(noteId));
+        EXPECT_FALSE(QFile::exists(former.fileName()));
+    }
 }
 
 // The close question names a note as the notes list does (its row's title), not by its id when the

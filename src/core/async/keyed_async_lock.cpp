@@ -56,4 +56,10 @@ bool KeyedAsyncLock::isHeld(const QString& key) const
     return it != _lanes->end() && it->second.held;
 }
 
+size_t KeyedAsyncLock::waiting(const QString& key) const
+{
+    auto it = _lanes->find(key);
+    return it == _lanes->end() ? 0 : it->second.waiters.size();
+}
+
 } // namespace kestrine

@@ -51,8 +51,9 @@ public:
 
     // Waits until `key` is free, then holds it.
     QCoro::Task<Guard> acquire(QString key);
-    // Whether someone holds `key` (tests).
+    // Whether someone holds `key`, and how many wait for it (tests).
     bool isHeld(const QString& key) const;
+    size_t waiting(const QString& key) const;
 
 private:
     std::shared_ptr<Lanes> _lanes = std::make_shared<Lanes>();

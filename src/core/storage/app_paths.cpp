@@ -3,6 +3,7 @@
 #include "core/storage/platform_folders.h"
 #include "core/text/text_util.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -279,6 +280,12 @@ bool AppPaths::isSafeName(const QString& name)
         return false;
     }
     return !isDeviceName(name);
+}
+
+QString AppPaths::digestName(const QString& name, int digits)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(digits));
 }
 
 QString AppPaths::toSafeName(const QString& name)

@@ -54,6 +54,10 @@ public:
     // becomes "_". Everything else, case and dots included, stays. The result always designates
     // one entry directly inside its folder, and the form of a safe name is that name.
     static QString toSafeName(const QString& name);
+    // The hex SHA-256 of the name's UTF-8, its first `digits` digits (all 64 by default): an entry
+    // name for an id that its safe form cannot name alone (too long, or alike to another once safe).
+    // Stored files are found by it, so it never changes.
+    static QString digestName(const QString& name, int digits = 64);
     // `folder`/`relative` when `relative` cannot leave `folder` (no "..", no absolute path), else empty.
     static QString safeJoin(const QString& folder, const QString& relative);
     // Whether `path` names an existing entry strictly inside `folder` once both are resolved to

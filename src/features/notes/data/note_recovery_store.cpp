@@ -7,7 +7,6 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/durable_file.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -50,8 +49,7 @@ QString NoteRecoveryStore::pathOf(const QString& noteId) const
     }
     // ".json" is longer than the notes' ".md": an id whose note file name just fits is named by its
     // digest instead (the file carries the id all the same).
-    const QByteArray digest = QCryptographicHash::hash(noteId.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return AppPaths::safeJoin(_folder, QString::fromLatin1(digest) + kRecoverySuffix);
+    return AppPaths::safeJoin(_folder, AppPaths::digestName(noteId) + kRecoverySuffix);
 }
 
 void NoteRecoveryStore::writeNow(const NoteRecoveredText& recovered) const

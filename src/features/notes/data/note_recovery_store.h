@@ -25,7 +25,7 @@ struct NoteRecoveredText {
 // notes folder so nothing there is ever taken for a note. The file name is the note id's safe form
 // (`AppPaths::toSafeName`), so no id can name a file outside the folder; an id whose name would be
 // too long for a file (the longest ids a note file takes) is named by its SHA-256 digest in hex
-// instead. The file also carries the id, and a file whose id is another is not that note's.
+// instead (`AppPaths::digestName`). The file also carries the id, and a file whose id is another is not that note's.
 class NoteRecoveryStore final {
 public:
     // A recovery file is at most this large; a larger one is not read.

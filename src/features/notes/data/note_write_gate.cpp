@@ -302,11 +302,20 @@ void NoteWriteGate::dropKept(const QString& noteId, quint64 serial)
     }
 }
 
-std::shared_ptr<NoteWriteGate::HandOver> NoteWriteGate::handOver(const QString& noteId, NoteUnsavedText text)
+std::shared_ptr<NoteWriteGate::HandOver> NoteWriteGate::handOver(
+    const QString& noteId, NoteUnsavedText text, quint64 visit)
 {
-    keepUnsaved(noteId, std::move(text));
+    _unsaved.insert(noteId, Kept { std::move(text), ++_lastSerial, visit });
     ++_onTheWay[noteId];
     return std::make_shared<HandOver>(this, noteId, _lastSerial);
+}
+
+void NoteWriteGate::advanceKeptBase(const QString& noteId, quint64 visit, const QString& written)
+{
+    const auto found = _unsaved.find(noteId);
+    if (visit != 0 && found != _unsaved.end() && found->visit == visit) {
+        found->text.base = written;
+    }
 }
 
 bool NoteWriteGate::HandOver::isKept() const
@@ -316,6 +325,11 @@ bool NoteWriteGate::HandOver::isKept() const
     }
     const auto found = _gate->_unsaved.constFind(_noteId);
     return found != _gate->_unsaved.cend() && found->serial == _serial;
+}
+
+std::optional<NoteUnsavedText> NoteWriteGate::HandOver::keptText() const
+{
+    return isKept() ? std::optional(_gate->_unsaved.value(_noteId).text) : std::nullopt;
 }
 
 void NoteWriteGate::HandOver::settle(const std::optional<QString>& error, bool written)

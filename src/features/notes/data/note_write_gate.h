@@ -131,8 +131,10 @@ public:
         ~HandOver() { settle(std::nullopt, false); }
         Q_DISABLE_COPY_MOVE(HandOver)
 
-        // Whether the gate still keeps this text for the note (nobody took it up, nothing newer came).
+        // Whether the gate still keeps this text for the note (nobody took it up, nothing newer came),
+        // and the text as it keeps it (its base moved on by the saves of its visit that landed).
         bool isKept() const;
+        std::optional<NoteUnsavedText> keptText() const;
         // It is in the file now: the gate lets go of it.
         void written() { settle(std::nullopt, true); }
         // It could not be written: it stays kept, with the failure's sentence.
@@ -149,10 +151,11 @@ public:
         bool _settled = false;
     };
 
-    // A kept text and the serial that names it.
+    // A kept text, the serial that names it, and the editor visit it was left by (0: none).
     struct Kept {
         NoteUnsavedText text;
         quint64 serial = 0;
+        quint64 visit = 0;
     };
 
     // `pause` is the restore pause its writers enter.
@@ -166,6 +169,8 @@ public:
     // The note's lane for a reader that only looks at the file and its revision while it holds it
     // (it waits for nothing else meanwhile, so it needs no pass).
     QCoro::Task<KeyedAsyncLock::Guard> acquireToRead(QString noteId) { return _lanes.acquire(std::move(noteId)); }
+    // How many writers and readers wait for the note's lane (tests).
+    size_t laneWaiters(const QString& noteId) const { return _lanes.waiting(noteId); }
 
     void attach(NoteWriteHolder* holder);
     void detach(NoteWriteHolder* holder);
@@ -205,9 +210,17 @@ public:
     // lets go of it (`dropKept`, only when it is still that one).
     std::optional<Kept> kept(const QString& noteId) const;
     void dropKept(const QString& noteId, quint64 serial);
+    // Names one visit of an editor to a note, for its saves and its hand-over.
+    quint64 newVisit() { return ++_lastVisit; }
     // The editor leaves the note with `text` not yet in its file: the gate keeps it from now on (the
-    // newest text of the note), until the save that carries it settles the hand-over.
-    std::shared_ptr<HandOver> handOver(const QString& noteId, NoteUnsavedText text);
+    // newest text of the note), until the save that carries it settles the hand-over. `visit` is the
+    // visit it was typed in.
+    std::shared_ptr<HandOver> handOver(const QString& noteId, NoteUnsavedText text, quint64 visit);
+    // A save of `visit` wrote `written` (plain) at the revision it was made for, under the note's
+    // lane: the text that visit left with the gate came from it, so its base is now that text. A
+    // merge of the kept text (with a write from outside, by a lock, or when the note opens again)
+    // then sees only what was typed after it.
+    void advanceKeptBase(const QString& noteId, quint64 visit, const QString& written);
     // Ends once no handed-over text of the note (of any note, for the second) is on its way.
     QCoro::Task<> handedOverSettled(QString noteId);
     QCoro::Task<> allHandedOverSettled();
@@ -241,6 +254,7 @@ private:
     QHash<QString, NoteKey> _handedKeys;
     QHash<QString, Kept> _unsaved;
     quint64 _lastSerial = 0;
+    quint64 _lastVisit = 0;
     // Per note, the handed-over texts whose saves have not settled, and who waits for none to be left.
     QHash<QString, int> _onTheWay;
     QHash<QString, std::vector<Completion<>>> _settledWaiters;

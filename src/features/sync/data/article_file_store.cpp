@@ -7,7 +7,6 @@
 #include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -62,8 +61,7 @@ std::optional<QString> articleStoreRead(const QString& path)
 
 QString syncIdSuffixedName(const QString& id, int digestDigits)
 {
-    const QByteArray digest = QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return AppPaths::toSafeName(id) + QLatin1Char('-') + QString::fromLatin1(digest.left(digestDigits));
+    return AppPaths::toSafeName(id) + QLatin1Char('-') + AppPaths::digestName(id, digestDigits);
 }
 
 QString ArticleFileStore::folderName(const QString& syncId)

@@ -12,7 +12,8 @@ namespace kestrine {
 class AppPaths;
 
 // A name for an id from the service, one entry inside a folder: the id's safe form
-// (`AppPaths::toSafeName`), "-", and the first `digestDigits` hex digits of the SHA-256 of its UTF-8.
+// (`AppPaths::toSafeName`), "-", and the first `digestDigits` hex digits of the SHA-256 of its UTF-8
+// (`AppPaths::digestName`).
 // The note files and the article content store both keep ids that are alike once made safe ("a:b",
 // "a_b") apart with it.
 QString syncIdSuffixedName(const QString& id, int digestDigits);

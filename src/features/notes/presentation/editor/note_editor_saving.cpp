@@ -13,6 +13,7 @@
 #include "features/sync/sync_providers.h"
 
 #include <QLoggingCategory>
+#include <QScopeGuard>
 
 namespace kestrine {
 
@@ -22,6 +23,7 @@ Q_LOGGING_CATEGORY(lcNoteSaving, "kestrine.notes.editor", QtWarningMsg)
 
 const QString kNoteSavingSuffix = QStringLiteral(".md");
 const QString kNoteSavingFailed = QStringLiteral("笔记文件未能写入，修改已保留，将在下次保存时重试");
+const QString kNoteSavingLockedElsewhere = QStringLiteral("笔记已在别处加密，修改已保留，解锁后合并");
 
 Expr noteSavingRowOf(const QString& noteId)
 {
@@ -102,6 +104,14 @@ QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& en
 
 QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container, NoteSaveRequest request)
 {
+    // A handed-over text settles here on every way out that does not settle it otherwise (it stays
+    // kept), never only once the last copy of the request goes: a reopened note waits for it.
+    const std::shared_ptr<NoteWriteGate::HandOver> handedOver = std::move(request.handedOver);
+    const auto settleHandedOver = qScopeGuard([&handedOver] {
+        if (handedOver) {
+            handedOver->keep();
+        }
+    });
     if (!container) {
         co_return NoteSaveOutcome {};
     }
@@ -116,7 +126,6 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     if (!container) {
         co_return NoteSaveOutcome {};
     }
-    const std::shared_ptr<NoteWriteGate::HandOver> handedOver = request.handedOver;
     if (handedOver && !handedOver->isKept()) {
         // Taken up first by the editor that opened the note again, a lock that merged it in, or gone
         // with the note: whoever took it writes it.
@@ -136,25 +145,31 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
         std::optional<NoteEditorKey> encryption = request.encryption;
         if (revised) {
             // Nobody shows the note any more to merge it: the text left behind merges with the write
-            // that came first, against the text it was opened from, as the open editor would.
+            // that came first, as the open editor would, against the text the file held when it was
+            // left (the base the gate keeps for it, moved on by the visit's saves that landed since).
             auto reading = store.read(request.noteId);
             const std::optional<QString> current = co_await std::move(reading);
+            const std::optional<NoteUnsavedText> kept = handedOver->keptText();
+            if (!kept) {
+                co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Taken, QString(), QString() };
+            }
             if (current && NoteCrypto::isEncrypted(*current)) {
                 const std::optional<QString> opened = encryption && NoteCrypto::isEnvelope(*current)
                         && NoteCrypto::extractSalt(*current) == encryption->salt
                     ? NoteCrypto::decryptWithKey(*current, encryption->key)
                     : std::nullopt;
                 if (!opened) {
-                    // Locked under a key this text was not written with: it waits with the gate
-                    // until the note is unlocked in an editor.
-                    handedOver->keep();
-                    co_return NoteSaveOutcome {};
+                    // Locked under a key this text was not written with: it waits with the gate until
+                    // the note is unlocked in an editor, and fails as a save does so the learner hears
+                    // of it (and the close asks about it).
+                    handedOver->failed(kNoteSavingLockedElsewhere);
+                    co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Failed, QString(), kNoteSavingLockedElsewhere };
                 }
-                text = noteMergeTexts(request.base, request.text, *opened);
+                text = noteMergeTexts(kept->base, request.text, *opened);
             } else {
                 // The note is plain now (or was unlocked for good): so is what is written.
                 encryption.reset();
-                text = current ? noteMergeTexts(request.base, request.text, *current) : request.text;
+                text = current ? noteMergeTexts(kept->base, request.text, *current) : request.text;
             }
         }
         written = noteSaveText(text, encryption);
@@ -167,10 +182,13 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
         }
         co_return NoteSaveOutcome { NoteSaveOutcome::Kind::Failed, QString(), kNoteSavingFailed };
     }
+    // In the same turn as the write ends, under the lane: a load never sees the file without it
+    // while the gate no longer holds it, and a writer after this one merges a text the visit left
+    // against what the file now holds.
     if (handedOver) {
-        // In the same turn as the write ends, under the lane: a load never sees the file without it
-        // while the gate no longer holds it.
         handedOver->written();
+    } else {
+        gate->advanceKeptBase(request.noteId, request.visit, request.text);
     }
     lane.release();
     const NoteSaveOutcome outcome { NoteSaveOutcome::Kind::Written, written, QString() };

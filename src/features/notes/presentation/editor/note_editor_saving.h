@@ -35,8 +35,10 @@ struct NoteSaveRequest {
     QString base;
     // Set for the save made when the editor leaves the note: the gate holds the text meanwhile. Such
     // a save writes only while the gate still holds it, and merges with a write from outside that
-    // came first instead of being dropped.
+    // came first instead of being dropped. `writeNoteSave` settles it on every way out.
     std::shared_ptr<NoteWriteGate::HandOver> handedOver;
+    // The editor's visit to the note the text was typed in (`NoteWriteGate::newVisit`; 0: none).
+    quint64 visit = 0;
 };
 
 // How a save ended.
@@ -46,7 +48,8 @@ struct NoteSaveOutcome {
         Written,
         // An outside write came after the editor loaded: this text was not written.
         Stale,
-        // The file could not be written; `error` says why.
+        // The file could not be written (or a text left behind found the note locked under a key it
+        // lacks); `error` says why.
         Failed,
         // A text handed over to the gate was taken up by another writer first: not written here.
         Taken,

@@ -145,7 +145,7 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
         return;
     }
     finishDetached(takeFinish(), this);
-    ++_visit;
+    _visit = _gate->newVisit();
     _noteId = noteId;
     _folderId = folderId;
     _recovered.reset();
@@ -180,7 +180,8 @@ NoteEditorSession::Finish NoteEditorSession::takeFinish()
     // now, in this turn: whoever opens the note next gets it, and so does the recovery folder.
     if (_dirty || _saveError || (!_locked && _content != _base)) {
         finish.save = saveRequest();
-        finish.save->handedOver = _gate->handOver(_noteId, NoteUnsavedText { _content, _base, _key, QString() });
+        finish.save->handedOver
+            = _gate->handOver(_noteId, NoteUnsavedText { _content, _base, _key, QString() }, _visit);
     }
     finish.noteId = _noteId;
     finish.dropRecovery = _recoveryToRemove;
@@ -205,8 +206,15 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
 {
     std::optional<QString> written;
     if (finish.save) {
-        auto saving = runSave(chain, container, *finish.save, warn, true);
-        const NoteSaveOutcome outcome = co_await std::move(saving);
+        // The request goes with the save: the push below may wait on the network for long, and
+        // nothing of the hand-over may wait with it.
+        NoteSaveRequest request = std::move(*finish.save);
+        finish.save.reset();
+        NoteSaveOutcome outcome;
+        {
+            auto saving = runSave(chain, container, std::move(request), warn, true);
+            outcome = co_await std::move(saving);
+        }
         if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
             // The note is not shown any more; its text waits with the gate for the next open.
             if (warn) {
@@ -422,7 +430,9 @@ void NoteEditorSession::scheduleSave()
 
 NoteSaveRequest NoteEditorSession::saveRequest() const
 {
-    return NoteSaveRequest { _noteId, _folderId, _content, _key, _revision, _base };
+    NoteSaveRequest request { _noteId, _folderId, _content, _key, _revision, _base };
+    request.visit = _visit;
+    return request;
 }
 
 void NoteEditorSession::onSaveDue()
@@ -442,14 +452,13 @@ void NoteEditorSession::startSave(NoteSaveRequest request)
 QCoro::Task<NoteSaveOutcome> NoteEditorSession::runSave(std::shared_ptr<KeyedAsyncLock> chain,
     QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session, bool leaving)
 {
-    // The visit of the note this save was made in: once the session left it, the save made on
-    // leaving (handed over to the gate) carries the newest text, so this one's end concerns nobody.
-    const quint64 visit = session ? session->_visit : 0;
     auto acquiring = chain->acquire(kNoteSessionChain);
     KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
     auto writing = writeNoteSave(container, request);
     NoteSaveOutcome outcome = co_await std::move(writing);
-    const bool current = !leaving && session && session->_visit == visit && session->_noteId == request.noteId;
+    // Once the session left the visit this save was made in, the save made on leaving (handed over
+    // to the gate) carries the newest text, so this one's end concerns nobody.
+    const bool current = !leaving && session && session->_visit == request.visit && session->_noteId == request.noteId;
     if (outcome.kind == NoteSaveOutcome::Kind::Written && current) {
         session->onSaved(request, outcome.written);
     } else if (outcome.kind == NoteSaveOutcome::Kind::Failed && current && !session->_gone) {

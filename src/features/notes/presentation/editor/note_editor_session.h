@@ -167,7 +167,8 @@ private:
     ClockDebounce _pushDeadline;
     RestorePause::Watch _restoreWatch;
     QString _noteId;
-    // Raised by every open of a note: a save made in an earlier visit no longer speaks for the editor.
+    // Named anew by every open of a note (`NoteWriteGate::newVisit`): a save made in an earlier visit
+    // no longer speaks for the editor, and the saves of a visit move on the base of what it left.
     quint64 _visit = 0;
     std::optional<qint64> _folderId;
     QString _content;
