@@ -2,13 +2,12 @@
 // batch and read back as records, once through AppDatabase (worker thread, insert records, typed
 // select) and once through the sqlite3 C API by hand into the same records, on a connection opened
 // the way the layer opens its own (multi-thread mode, the same pragmas). Both ways store Unix
-// seconds and read back local times: the raw way through QDateTime, which asks the C library, which
-// (without TZ in the environment) looks at the zone file for every conversion; the layer through
-// its spans of one offset each (LocalTimes), which give the same values. The goal: the layer costs
-// less than 1.3 times the raw way. Latest, on the 8-core machine while other builds ran (load 5-8),
-// without TZ set: 0.47, 0.48, 0.48 (layer 78 ms, raw 165 ms); with TZ=Europe/Berlin, where the raw
-// way's conversions cost little too: 1.05, 1.06 (layer 48 ms, raw 45 ms). Run it from an optimised
-// build; it says which build it ran in.
+// seconds and read back local times through QDateTime, which converts through the C library; like
+// the program, the benchmark names the system's zone file in TZ before anything runs
+// (platform/system_time_zone.h), so neither way looks at the zone file for every conversion. The
+// goal: the layer costs less than 1.3 times the raw way, which the layer meets through Qt's public
+// conversions alone. Latest figures in docs/benchmarks.md. Run it from an optimised build; it says
+// which build it ran in.
 #include "bench_stats.h"
 #include "core/persistence/app_database.h"
 

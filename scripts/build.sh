@@ -19,9 +19,9 @@ export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
 
 dir=build
 build_type=Debug
-# The unoptimised build (the tests') compiles with clang: at -O0 it builds a test file in about
-# two thirds of the time GCC takes, the assembler pass included. The optimised build, which users
-# run and the benchmarks measure, stays with GCC.
+# Both builds compile with clang where it is installed: at -O0 it builds a test file in about two
+# thirds of the time GCC takes, and it loads the precompiled headers lazily, so the optimised build
+# (in unity batches) takes about half the time GCC took file by file (docs/building.md).
 options=()
 if command -v clang++ >/dev/null 2>&1; then
   options=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)

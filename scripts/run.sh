@@ -6,11 +6,11 @@ cd "$root"
 
 bash scripts/install-deps.sh
 
-# A first build compiles the whole program, which takes minutes: say so, so the wait does not look
-# like a hang. Later builds compile only what changed. (docs/building.md has the measured figure.)
+# A first build compiles the whole program, about 36 minutes of one core (docs/building.md): say so,
+# so the wait does not look like a hang. Later builds compile only what changed.
 if [ ! -f build-release/build.ninja ]; then
   cores="$(nproc)"
-  echo "Building the optimised program in build-release/ for the first time: about $(( (40 + cores - 1) / cores )) minutes on this machine's $cores cores."
+  echo "Building the optimised program in build-release/ for the first time: about $(( (36 + cores - 1) / cores )) minutes on this machine's $cores cores."
 else
   echo "Building the optimised program in build-release/ (only what changed)."
 fi
