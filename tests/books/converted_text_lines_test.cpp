@@ -71,6 +71,10 @@ const LinesCase kLineCases[] = {
 const LinesCase kQuoteCases[] = {
     { "lines in a quotation", "<blockquote><p>&gt; a<br/># b</p></blockquote>", { "> a", "# b" } },
     { "syntax in a quotation", "<blockquote>- x *y*</blockquote>", { "- x *y*" } },
+    { "paragraphs in a quotation", "<blockquote><p>each he</p><p>time</p></blockquote>", { "each he", "time" } },
+    { "a list and text in a quotation", "<blockquote><ul><li>a</li><li>b</li></ul>after</blockquote>",
+        { "a", "b", "after" } },
+    { "a break at a paragraph's end in a quotation", "<blockquote><p>a<br/></p><p>b</p></blockquote>", { "a", "b" } },
 };
 
 const LinesCase kBookQuoteCases[] = {
@@ -92,6 +96,9 @@ const LinesCase kWebBlockCases[] = {
     { "a paragraph after a list", "<ul><li>a</li></ul><p>b</p>", { "a", "b" } },
     { "a heading after text", "<div>text<h2>T</h2></div>", { "text", "T" } },
     { "code after text", "<div>run<pre>make</pre></div>", { "run", "make" } },
+    { "a table",
+        "<table><tr><th>Word</th><th>Meaning</th></tr><tr><td>two</td><td>so little</td></tr></table><p>end</p>",
+        { "Word Meaning", "two so little", "end" } },
 };
 
 // The page's text as the renderer shows it, one entry per line; with formulas or without (the book

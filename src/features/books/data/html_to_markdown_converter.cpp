@@ -22,14 +22,6 @@ bool mdIsOneOf(const QString& name, std::initializer_list<QStringView> names)
     return false;
 }
 
-bool mdIsBlockTag(const QString& name)
-{
-    return mdIsOneOf(name,
-        { u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"ul", u"ol", u"li", u"blockquote", u"table", u"tr", u"td",
-            u"th", u"div", u"section", u"article", u"header", u"footer", u"main", u"nav", u"aside", u"hr", u"pre",
-            u"figure", u"figcaption", u"dl", u"dt", u"dd", u"form", u"fieldset", u"address" });
-}
-
 // The inline tags that have no rule of their own: they give their text.
 bool mdIsPlainInlineTag(const QString& name)
 {
@@ -41,7 +33,7 @@ bool mdIsPlainInlineTag(const QString& name)
 bool mdHasBlockChildren(const HtmlNode& element)
 {
     for (const auto& child : element.children()) {
-        if (child->isElement() && mdIsBlockTag(child->name())) {
+        if (child->isElement() && markdown_pieces::isBlockTag(child->name())) {
             return true;
         }
     }

@@ -359,16 +359,51 @@ QString codeSpan(QStringView code)
     return fence + pad + body + pad + fence;
 }
 
+bool isBlockTag(QStringView name)
+{
+    static const std::initializer_list<QStringView> kBlocks { u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"ul",
+        u"ol", u"li", u"blockquote", u"table", u"tr", u"td", u"th", u"div", u"section", u"article", u"header",
+        u"footer", u"main", u"nav", u"aside", u"hr", u"pre", u"figure", u"figcaption", u"dl", u"dt", u"dd", u"form",
+        u"fieldset", u"address" };
+    return std::find(kBlocks.begin(), kBlocks.end(), name) != kBlocks.end();
+}
+
 QString quoteLines(const HtmlNode& element)
 {
+    // Segments of the text between breaks. A block inside the quotation ends its segment too, or
+    // the last word of one paragraph would run into the first of the next where the page has no
+    // white space between them; a block right after a break or another block adds no empty line.
     QStringList segments { QString() };
-    element.forEachDescendant([&segments](const HtmlNode& node) {
+    const auto blockEdge = [&segments] {
+        if (!text::isBlank(segments.last())) {
+            segments.append(QString());
+        }
+    };
+    // An explicit stack, as the parser's own walks: deep pages stay off the call stack.
+    std::vector<std::pair<const HtmlNode*, size_t>> stack { { &element, 0 } };
+    while (!stack.empty()) {
+        const HtmlNode* parent = stack.back().first;
+        const size_t next = stack.back().second;
+        if (next == parent->children().size()) {
+            if (parent != &element && isBlockTag(parent->name())) {
+                blockEdge();
+            }
+            stack.pop_back();
+            continue;
+        }
+        ++stack.back().second;
+        const HtmlNode& node = *parent->children()[next];
         if (node.isText()) {
             segments.last().append(node.text());
         } else if (node.is(u"br")) {
             segments.append(QString());
+        } else if (node.isElement()) {
+            if (isBlockTag(node.name())) {
+                blockEdge();
+            }
+            stack.emplace_back(&node, 0);
         }
-    });
+    }
     struct Line {
         QString text;
         bool hardBreak = false;

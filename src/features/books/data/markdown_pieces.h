@@ -42,9 +42,14 @@ QString headingText(const QString& text);
 // Code as an inline code span, its line breaks as spaces; the fence is longer than any run of
 // backticks inside. Empty for empty code.
 QString codeSpan(QStringView code);
-// The text of a quotation as quote lines ("> "): each line of its text with its indentation, a <br>
-// a hard break and an empty line between two breaks kept; its blank lines dropped. Every line ends
-// with a line feed; empty when the quotation holds no text.
+// Whether an element of this name stands apart from the text around it (a paragraph, an item, a
+// cell, a division...).
+bool isBlockTag(QStringView name);
+
+// The text of a quotation as quote lines ("> "): each line of its text with its indentation, each
+// block inside it (a paragraph, an item) on lines of its own, a <br> a hard break and an empty line
+// between two breaks kept; its blank lines dropped. Every line ends with a line feed; empty when the
+// quotation holds no text.
 QString quoteLines(const HtmlNode& element);
 
 // Appends pieces to a text so that the source's white space between them comes out as one space.

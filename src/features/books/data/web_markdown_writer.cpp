@@ -185,6 +185,16 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
         }
     } else if (name == u"script" || name == u"style" || name == u"nav" || name == u"noscript") {
         return;
+    } else if (name == u"tr" || name == u"td" || name == u"th") {
+        // A table keeps no marks of its own, but its cells stay words apart and each row a line.
+        _run.space();
+        for (const auto& child : node.children()) {
+            walkNode(*child);
+        }
+        _run.space();
+        if (name == u"tr") {
+            _run.lineBreak();
+        }
     } else if (name == u"ul" || name == u"ol") {
         for (const auto& child : node.children()) {
             walkNode(*child);
