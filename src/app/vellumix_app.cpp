@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QSessionManager>
 #include <QShortcut>
@@ -174,15 +175,8 @@ QCoro::Task<> VellumixApp::closeOnceNotesAreWritten()
         co_return;
     }
     _closingAfterNotes = false;
-    const QPointer<QWidget> window = _watchedWindow;
-    if (!ready || !window) {
-        co_return;
-    }
-    _closeConfirmed = true;
-    // Closing may end the run and this view with it.
-    window->close();
-    if (self) {
-        _closeConfirmed = false;
+    if (ready) {
+        closeConfirmed();
     }
 }
 
@@ -200,16 +194,29 @@ QCoro::Task<> VellumixApp::closeOnceKept()
     if (!kept.value_or(false)) {
         qCWarning(lcApp) << "the program ends with what a page could not keep";
     }
-    const QPointer<QWidget> window = _watchedWindow;
-    if (!window) {
-        co_return;
-    }
-    _closeConfirmed = true;
-    // Closing may end the run and this view with it.
-    window->close();
-    if (self) {
-        _closeConfirmed = false;
-    }
+    closeConfirmed();
+}
+
+void VellumixApp::closeConfirmed()
+{
+    // On the next turn: when what came before ended at once, this runs inside the window's own close,
+    // and a window ignores a close asked for while it is closing, so the program would never end.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const QPointer<VellumixApp> self = this;
+            const QPointer<QWidget> window = _watchedWindow;
+            if (!window) {
+                return;
+            }
+            _closeConfirmed = true;
+            // Closing may end the run and this view with it.
+            window->close();
+            if (self) {
+                _closeConfirmed = false;
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void VellumixApp::keepUnwrittenNotes()

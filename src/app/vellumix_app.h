@@ -65,6 +65,8 @@ private:
     QCoro::Task<> closeOnceNotesAreWritten();
     // An end nobody answers: the guarded pages keep what they hold, then the window closes.
     QCoro::Task<> closeOnceKept();
+    // Closes the window past the checks above, once they are settled.
+    void closeConfirmed();
     // An end nobody answers: the notes' unwritten texts go to the recovery folder.
     void keepUnwrittenNotes();
 

@@ -261,10 +261,14 @@ TEST(AppView, LeaveGuardsAskOnlyTheShownPageAndKeepItWhileItRefuses)
     auto first = harness.router().pushView([guarded](const PageContext& context) -> QWidget* {
         auto* page = new QWidget();
         guarded->widget = page;
-        LeaveGuards::of(*context.navigator).add(page, [guarded] {
-            ++guarded->asked;
-            return guarded->allow;
-        });
+        LeaveGuards::of(*context.navigator)
+            .add(
+                page,
+                [guarded] {
+                    ++guarded->asked;
+                    return guarded->allow;
+                },
+                []() -> QCoro::Task<bool> { co_return true; });
         return page;
     });
     harness.settle();

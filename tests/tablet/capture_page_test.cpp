@@ -337,6 +337,44 @@ TEST_F(CapturePageTest, AnEndingWithoutAskingStoresTheDraftAndClosesTheWindow)
     EXPECT_EQ(page()->transcriptField()->toPlainText(), s("typed before the end"));
 }
 
+// The end comes while 导入 stores the draft it is about to import: the end waits for that save,
+// so the typed text is either in the draft or in the imported document, never in neither.
+TEST_F(CapturePageTest, AnEndingWhileTheImportStoresTheDraftWaitsForThatSave)
+{
+    struct EndingMark {
+        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
+    } mark;
+    seed(1, QString());
+    open();
+    type(s("typed before the import"));
+    // The database is held, so the import's draft save waits.
+    Completion<> release;
+    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+    auto held = data.db->transaction(holding);
+    page()->importButton()->click();
+    ASSERT_TRUE(page()->isBusy());
+    platform::markEndingWithoutAsking();
+    harness->app().window()->close();
+    harness->settle();
+    EXPECT_TRUE(harness->app().window()->isVisible());
+    EXPECT_EQ(spy->count(), 0);
+
+    release.complete();
+    int savesWhenClosed = -1;
+    ASSERT_TRUE(waitUntil([&] {
+        if (harness->app().window()->isVisible()) {
+            return false;
+        }
+        savesWhenClosed = spy->count();
+        return true;
+    }));
+    EXPECT_EQ(savesWhenClosed, 1);
+    await(std::move(held));
+    qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+    spy.reset();
+    harness.reset();
+}
+
 TEST_F(CapturePageTest, ABackBeforeTheLeaveRoutinesOwnPopPopsOnlyThisPage)
 {
     seed(1, QString());

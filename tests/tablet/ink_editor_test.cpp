@@ -312,6 +312,20 @@ TEST_F(InkEditorTest, AnEndingWithoutAskingSavesTheStrokesAndClosesTheWindow)
     EXPECT_EQ(InkDrawing::decode(await(repo->readAsset(notes[0].vectorKey))).strokes.size(), 1u);
 }
 
+// With nothing to keep, the keep routine ends at once, inside the window's close: the window
+// still closes.
+TEST_F(InkEditorTest, AnEndingWithoutAskingClosesTheWindowWhenNothingIsToBeKept)
+{
+    struct EndingMark {
+        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
+    } mark;
+    open();
+    platform::markEndingWithoutAsking();
+    harness->app().window()->close();
+    ASSERT_TRUE(waitUntil([this] { return !harness->app().window()->isVisible(); }));
+    EXPECT_TRUE(inkRows().empty());
+}
+
 TEST_F(InkEditorTest, ABackBeforeTheSavesOwnPopPopsOnlyTheEditor)
 {
     open(std::nullopt, QSize(1280, 800), locations::home());

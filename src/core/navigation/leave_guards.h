@@ -36,7 +36,8 @@ public:
     // The guards of `navigator`'s pages, made on first use and owned by the navigator.
     static LeaveGuards& of(Navigator& navigator);
 
-    void add(QObject* page, std::function<bool()> guard, Keep keep = {});
+    // Every guarded page has a keep routine: an end nobody answers must never wait on a question.
+    void add(QObject* page, std::function<bool()> guard, Keep keep);
     // Whether the shown pages let the learner leave now; each refusing guard starts its routine.
     bool leaveAllowed();
     // Whether a living page has something to keep before an end that nobody answers.

@@ -413,9 +413,13 @@ QCoro::Task<> CapturePage::leave()
 
 QCoro::Task<bool> CapturePage::keepWithoutAsking()
 {
-    // A draft stored again behind a running import could bring back the draft the import clears;
-    // the import stored it before it began.
+    // A draft stored again behind a running import could bring back the draft the import clears.
+    // The import stores the draft before it begins: the end waits for that save's turn to pass,
+    // so what was typed is in the draft or in the imported document.
     if (_importing) {
+        const std::shared_ptr<KeyedAsyncLock> chain = _saveChain;
+        auto waiting = chain->acquire(kCaptureDraftLane);
+        const KeyedAsyncLock::Guard turn = co_await std::move(waiting);
         co_return true;
     }
     co_return co_await saveDraft();
