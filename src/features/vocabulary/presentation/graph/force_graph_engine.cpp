@@ -122,16 +122,17 @@ void ForceGraphEngine::step()
                 dy = 1;
                 dist = 1.414;
             }
-            const double push = kRepulsion / (dist * dist);
-            const double ux = dx / dist;
-            const double uy = dy / dist;
-            vi.x += ux * push;
-            vi.y += uy * push;
-            _velocities[j].x -= ux * push;
-            _velocities[j].y -= uy * push;
+            // The push, kRepulsion / dist², along the unit vector (dx, dy) / dist: one division
+            // per pair, as this loop runs for every pair on every frame.
+            const double inverse = 1.0 / dist;
+            const double perDistance = kRepulsion * inverse * inverse * inverse;
+            vi.x += dx * perDistance;
+            vi.y += dy * perDistance;
+            _velocities[j].x -= dx * perDistance;
+            _velocities[j].y -= dy * perDistance;
             // How fast the push grows as the two close in, counted for both (a bound on what the
-            // pair adds to each one's stiffness).
-            const double stiffness = 4 * kRepulsion / (dist * dist * dist);
+            // pair adds to each one's stiffness): 4 kRepulsion / dist³.
+            const double stiffness = 4 * perDistance;
             _stiffness[i] += stiffness;
             _stiffness[j] += stiffness;
         }
