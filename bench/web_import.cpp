@@ -1,0 +1,247 @@
+// How long the local web-page import takes once the page is downloaded: the page parsed, its title
+// read, its article found and written as markdown, the very calls the import hands its worker
+// (importWebPageLocally; the fetch before and the saved note after are left out). Three generated
+// pages, each an article among what real pages carry around one: inline scripts and styles, a
+// navigation bar with a search form, a sidebar of link widgets, share buttons, comments full of
+// links and a footer. A typical page of about 100 KB and a long one of about 2 MB (6 000 blocks)
+// hold the article in an <article> element, which the selector pass finds; the same long page with
+// the article in a plain <div> makes the import strip the noise and score every block. The article
+// holds what the converter must escape or mend: lines after a <br/> that start with "#", ">", "-",
+// "1." or "```", bold before punctuation, markdown's own characters in the text, links (relative,
+// with queries, with parentheses), pictures, lists, quotations, <pre> code and tables.
+//
+// The floor is the same page parsed into an HtmlDocument and nothing more: the import parses it
+// too, so the ratio tells what finding the article and writing it add, and a slower machine slows
+// both. Both in turns on the same page, this thread's processor time (all the work is on the
+// calling thread), medians. A linear import keeps the same small multiple of the parse at every
+// size; the long pages are twenty times the typical one, so a cost growing with the square of the
+// page would grow twenty times faster than the parse between them. The goal: each page below 3
+// times its parse (on the machine that set it, 8 cores shared with builds: the typical page 1.15 to
+// 1.17, 7 to 11 ms; the long one 1.22 to 1.26 and scored 1.34 to 1.46, 140 to 255 ms against 112
+// to 191 ms). Run the Release build: build-release/bench/bench_web_import
+#include "bench_cpu_time.h"
+#include "bench_stats.h"
+#include "core/html/html_document.h"
+#include "features/books/data/web_article_extractor.h"
+
+#include <QRandomGenerator>
+#include <QStringList>
+#include <QUrl>
+
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+using namespace kestrine;
+using kestrine::bench::median;
+using kestrine::bench::threadCpuMs;
+
+namespace {
+
+constexpr double kWebBenchGoal = 3;
+const QString kWebBenchAddress = QStringLiteral("https://www.example.com/blog/2024/reading-well.html");
+const QString kWebBenchTitle = QStringLiteral("Reading well in a second language");
+const QString kWebBenchLastWords = QStringLiteral("Thanks for reading to the end.");
+
+QString webBenchWords(QRandomGenerator& random, int count)
+{
+    static const QStringList vocabulary = QStringLiteral(
+        "the of and to a in that it was he for on are as with his they at be this from I have or by one had not "
+        "but what all were when we there can an your which their said if do will each about how up out them then "
+        "she many some so these would other into has more her two like him see time could no make than first "
+        "been its who now people my made over did down only way find use may water long little very after words "
+        "reading learner sentence meaning grammar vocabulary listen practice chapter lesson story question answer")
+                                              .split(QLatin1Char(' '));
+    QString text;
+    for (int i = 0; i < count; ++i) {
+        text += (i > 0 ? QStringLiteral(" ") : QString()) + vocabulary.at(int(random.bounded(vocabulary.size())));
+    }
+    return text;
+}
+
+// One block of the article; eight kinds in turn, each with something the converter must get right.
+QString webBenchBlock(QRandomGenerator& random, int i)
+{
+    const auto words = [&random](int count) { return webBenchWords(random, count); };
+    switch (i % 8) {
+    case 0: // bold that markdown could not close before its colon, bold before a full stop
+        return QStringLiteral("<p><strong>Note:</strong>%1 <b>%2</b>. See <a href=\"/wiki/Reading?topic=%3&amp;"
+                              "page=2\">the guide</a>, %4.</p>\n")
+            .arg(words(20), words(2), QString::number(i), words(25));
+    case 1: // lines that would read as blocks of markdown after each break
+        return QStringLiteral("<p>%1<br/># not a heading %2<br/>&gt; not a quotation<br/>- not an item<br/>1. not "
+                              "a list<br/>```not a fence<br/>%3</p>\n")
+            .arg(words(18), words(4), words(18));
+    case 2: // markdown's characters as text
+        return QStringLiteral("<p>%1 <em>%2</em> costs $5 * 2_000 [sic] | <code>a[i] * b_c</code> &amp;copy; "
+                              "&lt;https://example.org&gt; snake_case _edge_ %3</p>\n")
+            .arg(words(22), words(3), words(22));
+    case 3:
+        return QStringLiteral("<%1><li><a href=\"https://en.wiktionary.org/wiki/%2\">%2</a> %3</li><li><b>%4</b>: %5"
+                              "</li><li>1. %6</li></%1>\n")
+            .arg(i % 16 == 3 ? QStringLiteral("ul") : QStringLiteral("ol"), words(1), words(12), words(2), words(12),
+                words(10));
+    case 4:
+        return QStringLiteral("<blockquote><p>%1</p><p>%2<br/>- %3<br/># %4</p></blockquote>\n")
+            .arg(words(25), words(10), words(6), words(6));
+    case 5: // a picture beside the text and a link whose address holds parentheses
+        return QStringLiteral("<p><img src=\"../images/figure%1.jpg\" alt=\"Figure %1 [map]\"/> %2 <a href=\"https://"
+                              "en.wikipedia.org/wiki/Reading_(process)\">reading</a> %3.</p>\n")
+            .arg(QString::number(i), words(20), words(20));
+    case 6:
+        return QStringLiteral("<pre><code>```\nint main() {\n    return a &lt; b &amp;&amp; c; // %1\n}\n# %2\n```"
+                              "</code></pre>\n")
+            .arg(words(6), words(4));
+    default:
+        return QStringLiteral("<table><thead><tr><th>Word</th><th>Meaning</th></tr></thead><tbody><tr><td>%1</td>"
+                              "<td>%2</td></tr><tr><td>%3</td><td>*%4*</td></tr></tbody></table>\n")
+            .arg(words(1), words(8), words(1), words(8));
+    }
+}
+
+QString webBenchLinks(const QString& path, int count)
+{
+    QString list = QStringLiteral("<ul>");
+    for (int i = 0; i < count; ++i) {
+        list += QStringLiteral("<li><a href=\"/%1/%2\">%1 %2</a></li>").arg(path).arg(i);
+    }
+    return list + QStringLiteral("</ul>");
+}
+
+QString webBenchComment(QRandomGenerator& random, int i)
+{
+    return QStringLiteral("<div class=\"comment\" id=\"comment-%1\"><img class=\"avatar\" src=\"/avatars/%1.png\" "
+                          "alt=\"\"/><a class=\"author\" href=\"/users/%1\">reader %1</a> <a href=\"#comment-%1\">3 "
+                          "days ago</a><p>%2 <a href=\"https://example.org/%1\">this</a> and <a href=\"/wiki/%1\">"
+                          "that</a> %3</p><div class=\"comment-tools\"><button>Reply</button><a href=\"/report/%1\">"
+                          "Report</a></div></div>\n")
+        .arg(QString::number(i), webBenchWords(random, 12), webBenchWords(random, 8));
+}
+
+// The page: the noise of a blog around an article of `blocks` blocks, with `comments` comments.
+QString webBenchPage(int blocks, int comments, bool articleElement)
+{
+    QRandomGenerator random(2024);
+    QString page = QStringLiteral("<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><title>%1</title>"
+                                  "<meta property=\"og:title\" content=\"%1\"><style>")
+                       .arg(kWebBenchTitle);
+    for (int i = 0; i < 150; ++i) {
+        page += QStringLiteral(".block-%1 > a:hover { color: #%1a; margin: 0 %1px; }\n").arg(i);
+    }
+    page += QStringLiteral("</style><script>window.__STATE__ = [");
+    for (int i = 0; i < 300; ++i) {
+        page += QStringLiteral("{\"id\":%1,\"slug\":\"<p>post-%1</p>\",\"tags\":[\"a\",\"b\"]},").arg(i);
+    }
+    page
+        += QStringLiteral("];</script></head>\n<body class=\"blog\"><header class=\"site-header\"><nav class=\"menu\">")
+        + webBenchLinks(QStringLiteral("section"), 40)
+        + QStringLiteral("</nav><form class=\"search\"><input type=\"search\" name=\"q\"/><button>Search</button>"
+                         "</form></header>\n<div class=\"layout\"><aside class=\"sidebar\">");
+    for (int w = 0; w < 6; ++w) {
+        page += QStringLiteral("<div class=\"widget\"><h4>Popular %1</h4>").arg(w)
+            + webBenchLinks(QStringLiteral("popular%1").arg(w), 15) + QStringLiteral("</div>");
+    }
+    page += articleElement ? QStringLiteral("</aside>\n<article class=\"post\">")
+                           : QStringLiteral("</aside>\n<div class=\"post-content\" id=\"main-text\">");
+    page += QStringLiteral("<h1>%1</h1>\n").arg(kWebBenchTitle);
+    for (int i = 0; i < blocks; ++i) {
+        if (i % 40 == 0) {
+            page += QStringLiteral("<h2>Lesson %1: reading C#</h2><div class=\"share-tools\"><button>Share</button>"
+                                   "<a href=\"https://twitter.com/share?u=%2\">Tweet</a><svg viewBox=\"0 0 24 24\">"
+                                   "<path d=\"M12 2L2 22h20z\"/></svg></div>\n")
+                        .arg(QString::number(i / 40 + 1), kWebBenchAddress);
+        }
+        page += webBenchBlock(random, i);
+    }
+    page += QStringLiteral("<p>%1</p>").arg(kWebBenchLastWords)
+        + (articleElement ? QStringLiteral("</article>\n") : QStringLiteral("</div>\n"));
+    page += QStringLiteral("<div class=\"comment-list\" id=\"comments\"><h3>%1 comments</h3>\n").arg(comments);
+    for (int i = 0; i < comments; ++i) {
+        page += webBenchComment(random, i);
+    }
+    page += QStringLiteral("</div></div>\n<footer>") + webBenchLinks(QStringLiteral("about"), 30)
+        + QStringLiteral("<p>&copy; 2024 Example</p></footer><script>(function(){var t=[];for(var i=0;i<9;i++)"
+                         "{t.push(i)}})();</script></body></html>\n");
+    return page;
+}
+
+// What importWebPageLocally hands its worker once the page is fetched.
+struct WebBenchImport {
+    std::optional<QString> title;
+    QString markdown;
+};
+
+WebBenchImport webBenchImport(const QString& html)
+{
+    HtmlDocument document = HtmlDocument::parse(html);
+    WebBenchImport extraction;
+    extraction.title = WebArticleExtractor::extractTitle(document);
+    extraction.markdown = WebArticleExtractor::htmlToMarkdown(document.body(), QUrl(kWebBenchAddress));
+    return extraction;
+}
+
+qsizetype webBenchParse(const QString& html)
+{
+    const HtmlDocument document = HtmlDocument::parse(html);
+    return qsizetype(document.root().children().size());
+}
+
+struct WebBenchCase {
+    const char* name;
+    QString html;
+    int runs;
+    double importMs = 0;
+    double parseMs = 0;
+};
+
+// The import and its floor on the same page, in turns; false when the import missed the article.
+bool webBenchInTurns(WebBenchCase& page)
+{
+    const WebBenchImport once = webBenchImport(page.html);
+    const QString& markdown = once.markdown;
+    if (once.title != kWebBenchTitle || !markdown.contains(kWebBenchLastWords)
+        || !markdown.contains(QLatin1String("\\# not a heading")) || markdown.contains(QLatin1String("reader 1"))) {
+        std::printf("%s: the import missed the article\n", page.name);
+        return false;
+    }
+    std::vector<double> imports;
+    std::vector<double> parses;
+    qsizetype sink = 0;
+    for (int i = 0; i < page.runs; ++i) {
+        double start = threadCpuMs();
+        sink += webBenchImport(page.html).markdown.size();
+        imports.push_back(threadCpuMs() - start);
+        start = threadCpuMs();
+        sink += webBenchParse(page.html);
+        parses.push_back(threadCpuMs() - start);
+    }
+    if (sink < 0) {
+        std::printf("%lld\n", static_cast<long long>(sink));
+    }
+    page.importMs = median(imports);
+    page.parseMs = median(parses);
+    std::printf("%s: %lld KB of HTML, %lld KB of markdown\n", page.name,
+        static_cast<long long>(page.html.toUtf8().size() / 1024), static_cast<long long>(markdown.size() / 1024));
+    return true;
+}
+
+} // namespace
+
+int main()
+{
+    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
+    WebBenchCase pages[] = {
+        { "typical page, <article>", webBenchPage(180, 30, true), 101 },
+        { "long page, <article>", webBenchPage(6000, 600, true), 15 },
+        { "long page, scored <div>", webBenchPage(6000, 600, false), 15 },
+    };
+    bool found = true;
+    for (WebBenchCase& page : pages) {
+        found = webBenchInTurns(page) && found;
+    }
+    for (const WebBenchCase& page : pages) {
+        std::printf("%s: import / parse = %.2f (goal: below %.0f); %.2f ms against %.2f ms\n", page.name,
+            page.parseMs > 0 ? page.importMs / page.parseMs : 0, kWebBenchGoal, page.importMs, page.parseMs);
+    }
+    return found ? 0 : 1;
+}
