@@ -250,7 +250,8 @@ TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
         NoteSaveOutcome::Kind::Stale);
     session.scheduleSave();
     fixture.clock->advance(5s);
-    sessionSpin();
+    // Every save the timers started has ended once the session's saves are flushed.
+    await(session.flushSave());
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("n")), onDisk);
 }
 
