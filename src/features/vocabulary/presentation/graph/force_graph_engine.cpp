@@ -109,9 +109,13 @@ void ForceGraphEngine::step()
     _stiffness.assign(count, 0.0);
 
     // Every force of a tick reads the positions from its start; only the last phase moves them.
+    // What node i gets from the pairs after it is summed apart and added once: written into the
+    // vectors pair by pair, it would be stored and loaded again for every pair, since a write to
+    // the other node's entry might, for all the compiler knows, be the same memory.
     for (size_t i = 0; i < count; ++i) {
         const Vec pi = _positions[i];
-        Vec& vi = _velocities[i];
+        Vec pushOnI { 0, 0 };
+        double stiffnessOfI = 0;
         for (size_t j = i + 1; j < count; ++j) {
             double dx = pi.x - _positions[j].x;
             double dy = pi.y - _positions[j].y;
@@ -126,16 +130,19 @@ void ForceGraphEngine::step()
             // per pair, as this loop runs for every pair on every frame.
             const double inverse = 1.0 / dist;
             const double perDistance = kRepulsion * inverse * inverse * inverse;
-            vi.x += dx * perDistance;
-            vi.y += dy * perDistance;
+            pushOnI.x += dx * perDistance;
+            pushOnI.y += dy * perDistance;
             _velocities[j].x -= dx * perDistance;
             _velocities[j].y -= dy * perDistance;
             // How fast the push grows as the two close in, counted for both (a bound on what the
             // pair adds to each one's stiffness): 4 kRepulsion / dist³.
             const double stiffness = 4 * perDistance;
-            _stiffness[i] += stiffness;
+            stiffnessOfI += stiffness;
             _stiffness[j] += stiffness;
         }
+        _velocities[i].x += pushOnI.x;
+        _velocities[i].y += pushOnI.y;
+        _stiffness[i] += stiffnessOfI;
     }
 
     for (const auto& [source, target] : _edgeEnds) {
