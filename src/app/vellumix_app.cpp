@@ -174,9 +174,10 @@ QCoro::Task<> VellumixApp::closeOnceNotesAreWritten()
     if (!self) {
         co_return;
     }
-    _closingAfterNotes = false;
     if (ready) {
         closeConfirmed();
+    } else {
+        _closingAfterNotes = false;
     }
 }
 
@@ -190,7 +191,6 @@ QCoro::Task<> VellumixApp::closeOnceKept()
     if (!self) {
         co_return;
     }
-    _keepingBeforeEnd = false;
     if (!kept.value_or(false)) {
         qCWarning(lcApp) << "the program ends with what a page could not keep";
     }
@@ -204,6 +204,9 @@ void VellumixApp::closeConfirmed()
     QMetaObject::invokeMethod(
         this,
         [this] {
+            // Until now a close meanwhile waits for this one rather than starting the checks anew.
+            _keepingBeforeEnd = false;
+            _closingAfterNotes = false;
             const QPointer<VellumixApp> self = this;
             const QPointer<QWidget> window = _watchedWindow;
             if (!window) {

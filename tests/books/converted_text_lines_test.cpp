@@ -75,6 +75,7 @@ const LinesCase kQuoteCases[] = {
     { "a list and text in a quotation", "<blockquote><ul><li>a</li><li>b</li></ul>after</blockquote>",
         { "a", "b", "after" } },
     { "a break at a paragraph's end in a quotation", "<blockquote><p>a<br/></p><p>b</p></blockquote>", { "a", "b" } },
+    { "a script in a quotation", "<blockquote>a <script>x=1</script><style>p{}</style>b</blockquote>", { "a b" } },
 };
 
 const LinesCase kBookQuoteCases[] = {
@@ -99,6 +100,9 @@ const LinesCase kWebBlockCases[] = {
     { "a table",
         "<table><tr><th>Word</th><th>Meaning</th></tr><tr><td>two</td><td>so little</td></tr></table><p>end</p>",
         { "Word Meaning", "two so little", "end" } },
+    { "a table after text, with an empty row",
+        "<div>Intro:<table><tr><td>a</td><td>b</td></tr><tr><td></td></tr><tr><td>c</td></tr></table>after</div>",
+        { "Intro:", "a b", "c", "after" } },
 };
 
 // The page's text as the renderer shows it, one entry per line; with formulas or without (the book

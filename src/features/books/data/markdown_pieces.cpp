@@ -368,6 +368,11 @@ bool isBlockTag(QStringView name)
     return std::find(kBlocks.begin(), kBlocks.end(), name) != kBlocks.end();
 }
 
+bool isUnshownTag(QStringView name)
+{
+    return name == u"script" || name == u"style" || name == u"noscript" || name == u"template";
+}
+
 QString quoteLines(const HtmlNode& element)
 {
     // Segments of the text between breaks. A block inside the quotation ends its segment too, or
@@ -397,7 +402,7 @@ QString quoteLines(const HtmlNode& element)
             segments.last().append(node.text());
         } else if (node.is(u"br")) {
             segments.append(QString());
-        } else if (node.isElement()) {
+        } else if (node.isElement() && !isUnshownTag(node.name())) {
             if (isBlockTag(node.name())) {
                 blockEdge();
             }

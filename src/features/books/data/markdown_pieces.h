@@ -46,10 +46,13 @@ QString codeSpan(QStringView code);
 // cell, a division...).
 bool isBlockTag(QStringView name);
 
+// Whether an element of this name holds no text a page shows (scripts, styles...).
+bool isUnshownTag(QStringView name);
+
 // The text of a quotation as quote lines ("> "): each line of its text with its indentation, each
-// block inside it (a paragraph, an item) on lines of its own, a <br> a hard break and an empty line
-// between two breaks kept; its blank lines dropped. Every line ends with a line feed; empty when the
-// quotation holds no text.
+// block inside it (a paragraph, an item) on lines of its own, scripts and styles left out, a <br> a
+// hard break and an empty line between two breaks kept; its blank lines dropped. Every line ends
+// with a line feed; empty when the quotation holds no text.
 QString quoteLines(const HtmlNode& element);
 
 // Appends pieces to a text so that the source's white space between them comes out as one space.

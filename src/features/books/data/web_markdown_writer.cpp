@@ -185,14 +185,18 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
         }
     } else if (name == u"script" || name == u"style" || name == u"nav" || name == u"noscript") {
         return;
-    } else if (name == u"tr" || name == u"td" || name == u"th") {
-        // A table keeps no marks of its own, but its cells stay words apart and each row a line.
+    } else if (name == u"table" || name == u"tr" || name == u"td" || name == u"th") {
+        // A table keeps no marks of its own, but its cells stay words apart and each row that shows
+        // text starts a line; what follows the table starts one too.
+        if (name == u"tr" && !text::isBlank(node.textContent())) {
+            _run.lineBreak();
+        }
         _run.space();
         for (const auto& child : node.children()) {
             walkNode(*child);
         }
         _run.space();
-        if (name == u"tr") {
+        if (name == u"table") {
             _run.lineBreak();
         }
     } else if (name == u"ul" || name == u"ol") {

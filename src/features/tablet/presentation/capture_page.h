@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/navigation/page_context.h"
 #include "core/platform/image_picker.h"
 #include "features/tablet/domain/tablet_models.h"
@@ -102,6 +103,8 @@ private:
     bool _leaving = false;
     // An import runs: it stored the draft before it began, and clears it once it has succeeded.
     bool _importing = false;
+    // Ends with whether the draft save that an import makes before it begins stored the draft.
+    Completion<bool> _importDraftSaved;
     bool _filling = false;
     quint64 _debounceGeneration = 0;
     bool _debouncePending = false;

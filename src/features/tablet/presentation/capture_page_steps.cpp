@@ -414,13 +414,16 @@ QCoro::Task<> CapturePage::leave()
 QCoro::Task<bool> CapturePage::keepWithoutAsking()
 {
     // A draft stored again behind a running import could bring back the draft the import clears.
-    // The import stores the draft before it begins: the end waits for that save's turn to pass,
-    // so what was typed is in the draft or in the imported document.
+    // The import stores the draft before it begins: the end waits for that save, and stores the
+    // draft itself only when that save failed (the import then never began), so what was typed is
+    // in the draft or in the imported document.
     if (_importing) {
-        const std::shared_ptr<KeyedAsyncLock> chain = _saveChain;
-        auto waiting = chain->acquire(kCaptureDraftLane);
-        const KeyedAsyncLock::Guard turn = co_await std::move(waiting);
-        co_return true;
+        QPointer<CapturePage> self(this);
+        const Completion<bool> importDraftSaved = _importDraftSaved;
+        const bool saved = co_await importDraftSaved;
+        if (saved || !self) {
+            co_return saved;
+        }
     }
     co_return co_await saveDraft();
 }
@@ -433,9 +436,13 @@ QCoro::Task<> CapturePage::save()
     QPointer<CapturePage> self(this);
     setBusy(true);
     _importing = true;
+    _importDraftSaved = Completion<bool>();
+    Completion<bool> importDraftSaved = _importDraftSaved;
     std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
     std::optional<QString> documentId;
-    if (co_await saveDraft() && self) {
+    const bool draftSaved = co_await saveDraft();
+    importDraftSaved.complete(draftSaved);
+    if (draftSaved && self) {
         try {
             auto importing = repository->importPages(_notebookId, _title->text(), _pages);
             documentId = co_await std::move(importing);
