@@ -16,6 +16,7 @@
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
 // six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
 // once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
+#include "bench_prose.h"
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
@@ -39,6 +40,7 @@
 #include <sys/resource.h>
 
 using namespace kestrine;
+using kestrine::bench::benchProse;
 
 namespace {
 
@@ -73,27 +75,6 @@ struct BenchTimes {
 
 BenchBook g_book;
 BenchBook g_sectioned;
-
-// Prose from a small vocabulary, so that chapters compress about as well as real text.
-QString benchProse(QRandomGenerator& random, int words)
-{
-    static const QStringList vocabulary = QStringLiteral(
-        "the of and to a in that it was he for on are as with his they at be this from I have or by one had not "
-        "but what all were when we there can an your which their said if do will each about how up out them then "
-        "she many some so these would other into has more her two like him see time could no make than first "
-        "been its who now people my made over did down only way find use may water long little very after words "
-        "called just where most know get through back much before go good new write our used me man too any day "
-        "same right look think also around another came come work three word must because does part even place")
-                                              .split(QLatin1Char(' '));
-    QString text;
-    for (int i = 0; i < words; ++i) {
-        if (i > 0) {
-            text += QLatin1Char(' ');
-        }
-        text += vocabulary.at(int(random.bounded(vocabulary.size())));
-    }
-    return text;
-}
 
 // One paragraph of prose around a word or two set apart by `inlineTag` ("em", "code").
 QString benchParagraph(QRandomGenerator& random, const QString& inlineTag, const QString& attributes = QString())

@@ -20,6 +20,7 @@
 // 1.17, 7 to 11 ms; the long one 1.22 to 1.26 and scored 1.34 to 1.46, 140 to 255 ms against 112
 // to 191 ms). Run the Release build: build-release/bench/bench_web_import
 #include "bench_cpu_time.h"
+#include "bench_prose.h"
 #include "bench_stats.h"
 #include "core/html/html_document.h"
 #include "features/books/data/web_article_extractor.h"
@@ -43,26 +44,10 @@ const QString kWebBenchAddress = QStringLiteral("https://www.example.com/blog/20
 const QString kWebBenchTitle = QStringLiteral("Reading well in a second language");
 const QString kWebBenchLastWords = QStringLiteral("Thanks for reading to the end.");
 
-QString webBenchWords(QRandomGenerator& random, int count)
-{
-    static const QStringList vocabulary = QStringLiteral(
-        "the of and to a in that it was he for on are as with his they at be this from I have or by one had not "
-        "but what all were when we there can an your which their said if do will each about how up out them then "
-        "she many some so these would other into has more her two like him see time could no make than first "
-        "been its who now people my made over did down only way find use may water long little very after words "
-        "reading learner sentence meaning grammar vocabulary listen practice chapter lesson story question answer")
-                                              .split(QLatin1Char(' '));
-    QString text;
-    for (int i = 0; i < count; ++i) {
-        text += (i > 0 ? QStringLiteral(" ") : QString()) + vocabulary.at(int(random.bounded(vocabulary.size())));
-    }
-    return text;
-}
-
 // One block of the article; eight kinds in turn, each with something the converter must get right.
 QString webBenchBlock(QRandomGenerator& random, int i)
 {
-    const auto words = [&random](int count) { return webBenchWords(random, count); };
+    const auto words = [&random](int count) { return bench::benchProse(random, count); };
     switch (i % 8) {
     case 0: // bold that markdown could not close before its colon, bold before a full stop
         return QStringLiteral("<p><strong>Note:</strong>%1 <b>%2</b>. See <a href=\"/wiki/Reading?topic=%3&amp;"
@@ -115,7 +100,7 @@ QString webBenchComment(QRandomGenerator& random, int i)
                           "days ago</a><p>%2 <a href=\"https://example.org/%1\">this</a> and <a href=\"/wiki/%1\">"
                           "that</a> %3</p><div class=\"comment-tools\"><button>Reply</button><a href=\"/report/%1\">"
                           "Report</a></div></div>\n")
-        .arg(QString::number(i), webBenchWords(random, 12), webBenchWords(random, 8));
+        .arg(QString::number(i), bench::benchProse(random, 12), bench::benchProse(random, 8));
 }
 
 // The page: the noise of a blog around an article of `blocks` blocks, with `comments` comments.

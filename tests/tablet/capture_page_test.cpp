@@ -17,6 +17,7 @@
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 #include "support/fake_file_selector.h"
+#include "support/ending_mark.h"
 #include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
@@ -314,9 +315,7 @@ TEST_F(CapturePageTest, EveryWayOfLeavingSavesOnceThroughTheLeaveRoutine)
 // The next start finds the draft as it was typed.
 TEST_F(CapturePageTest, AnEndingWithoutAskingStoresTheDraftAndClosesTheWindow)
 {
-    struct EndingMark {
-        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
-    } mark;
+    const EndingMarkCleared mark;
     seed(1, QString());
     open();
     page()->titleField()->setText(s("Kept title"));
@@ -329,7 +328,7 @@ TEST_F(CapturePageTest, AnEndingWithoutAskingStoresTheDraftAndClosesTheWindow)
     EXPECT_EQ(stored().pages.at(0).text, s("typed before the end"));
     EXPECT_EQ(spy->count(), 1);
 
-    qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+    EndingMarkCleared::clear();
     spy.reset();
     harness.reset();
     open();
@@ -341,9 +340,7 @@ TEST_F(CapturePageTest, AnEndingWithoutAskingStoresTheDraftAndClosesTheWindow)
 // so the typed text is either in the draft or in the imported document, never in neither.
 TEST_F(CapturePageTest, AnEndingWhileTheImportStoresTheDraftWaitsForThatSave)
 {
-    struct EndingMark {
-        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
-    } mark;
+    const EndingMarkCleared mark;
     seed(1, QString());
     open();
     type(s("typed before the import"));
@@ -370,9 +367,33 @@ TEST_F(CapturePageTest, AnEndingWhileTheImportStoresTheDraftWaitsForThatSave)
     }));
     EXPECT_EQ(savesWhenClosed, 1);
     await(std::move(held));
-    qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant());
+    EndingMarkCleared::clear();
     spy.reset();
     harness.reset();
+}
+
+// The window, and the page with it, go while the end waits for the import's draft save: the save
+// still stores what was typed, and nothing of the page is touched once it has gone.
+TEST_F(CapturePageTest, AWindowThatGoesWhileTheEndWaitsForTheImportsDraftSaveKeepsTheDraft)
+{
+    const EndingMarkCleared mark;
+    seed(1, QString());
+    open();
+    type(s("typed before the import"));
+    Completion<> release;
+    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+    auto held = data.db->transaction(holding);
+    page()->importButton()->click();
+    platform::markEndingWithoutAsking();
+    harness->app().window()->close();
+    harness->settle();
+    spy.reset();
+    harness.reset();
+
+    release.complete();
+    await(std::move(held));
+    EXPECT_EQ(stored().pages.at(0).text, s("typed before the import"));
+    EXPECT_TRUE(documentRows().empty());
 }
 
 TEST_F(CapturePageTest, ABackBeforeTheLeaveRoutinesOwnPopPopsOnlyThisPage)

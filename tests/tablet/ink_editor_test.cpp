@@ -3,6 +3,7 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
+#include "core/async/completion.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
 #include "features/study/study_providers.h"
@@ -13,6 +14,7 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
+#include "support/ending_mark.h"
 #include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
@@ -298,9 +300,7 @@ TEST_F(InkEditorTest, LeavingWithUnsavedStrokesAsksFirst)
 // strokes are saved as the save button would, and the window closes.
 TEST_F(InkEditorTest, AnEndingWithoutAskingSavesTheStrokesAndClosesTheWindow)
 {
-    struct EndingMark {
-        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
-    } mark;
+    const EndingMarkCleared mark;
     open();
     drag({ { 0.2, 0.2 }, { 0.5, 0.4 }, { 0.7, 0.3 } });
     platform::markEndingWithoutAsking();
@@ -312,13 +312,31 @@ TEST_F(InkEditorTest, AnEndingWithoutAskingSavesTheStrokesAndClosesTheWindow)
     EXPECT_EQ(InkDrawing::decode(await(repo->readAsset(notes[0].vectorKey))).strokes.size(), 1u);
 }
 
+// The window, and the editor with it, go while the end waits for the strokes' save: the save still
+// stores them, and nothing of the editor is touched once it has gone.
+TEST_F(InkEditorTest, AWindowThatGoesWhileTheEndWaitsForTheSaveKeepsTheStrokes)
+{
+    const EndingMarkCleared mark;
+    open();
+    drag({ { 0.2, 0.2 }, { 0.5, 0.4 } });
+    Completion<> release;
+    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+    auto held = data.db->transaction(holding);
+    platform::markEndingWithoutAsking();
+    harness->app().window()->close();
+    harness->settle();
+    harness.reset();
+
+    release.complete();
+    await(std::move(held));
+    ASSERT_TRUE(waitUntil([this] { return inkRows().size() == 1u; }));
+}
+
 // With nothing to keep, the keep routine ends at once, inside the window's close: the window
 // still closes.
 TEST_F(InkEditorTest, AnEndingWithoutAskingClosesTheWindowWhenNothingIsToBeKept)
 {
-    struct EndingMark {
-        ~EndingMark() { qApp->setProperty(platform::kEndingWithoutAskingProperty, QVariant()); }
-    } mark;
+    const EndingMarkCleared mark;
     open();
     platform::markEndingWithoutAsking();
     harness->app().window()->close();

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 namespace kestrine {
@@ -173,7 +173,9 @@ private:
             return -1;
         }
         MarkdownHeldDetail held;
-        const auto copy = [&](auto& field) { std::memcpy(&field, detail, sizeof(field)); };
+        // md4c's detail structs are its public, plain C types: a typed copy of the one it passed.
+        const auto copy
+            = [detail](auto& field) { field = *static_cast<const std::remove_cvref_t<decltype(field)>*>(detail); };
         if (kind == MarkdownEvent::Kind::EnterBlock) {
             switch (type) {
             case MD_BLOCK_UL:
