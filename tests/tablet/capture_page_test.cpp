@@ -16,8 +16,8 @@
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
-#include "support/fake_file_selector.h"
 #include "support/ending_mark.h"
+#include "support/fake_file_selector.h"
 #include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
 
@@ -91,6 +91,22 @@ protected:
         spy = std::make_unique<QSignalSpy>(page(), &CapturePage::draftSaveEnded);
     }
     CapturePage* page() { return harness->app().findChild<CapturePage*>(); }
+    // Opens the page over a one-page draft, types, holds the database (until `release` completes,
+    // the transaction returned), clicks 导入, whose draft save then waits, and ends the program as
+    // the runner does on SIGTERM.
+    QCoro::Task<> endWhileTheImportsDraftSaveIsHeld(Completion<>& release)
+    {
+        seed(1, QString());
+        open();
+        type(s("typed before the import"));
+        auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+        QCoro::Task<> held = data.db->transaction(holding);
+        page()->importButton()->click();
+        platform::markEndingWithoutAsking();
+        harness->app().window()->close();
+        harness->settle();
+        return held;
+    }
     CaptureDraft stored() { return await(repo->loadDraft(s("nb"))); }
     void type(const QString& text) { page()->transcriptField()->insertPlainText(text); }
     void saveShot(const char* name)
@@ -341,18 +357,9 @@ TEST_F(CapturePageTest, AnEndingWithoutAskingStoresTheDraftAndClosesTheWindow)
 TEST_F(CapturePageTest, AnEndingWhileTheImportStoresTheDraftWaitsForThatSave)
 {
     const EndingMarkCleared mark;
-    seed(1, QString());
-    open();
-    type(s("typed before the import"));
-    // The database is held, so the import's draft save waits.
     Completion<> release;
-    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
-    auto held = data.db->transaction(holding);
-    page()->importButton()->click();
+    QCoro::Task<> held = endWhileTheImportsDraftSaveIsHeld(release);
     ASSERT_TRUE(page()->isBusy());
-    platform::markEndingWithoutAsking();
-    harness->app().window()->close();
-    harness->settle();
     EXPECT_TRUE(harness->app().window()->isVisible());
     EXPECT_EQ(spy->count(), 0);
 
@@ -377,16 +384,8 @@ TEST_F(CapturePageTest, AnEndingWhileTheImportStoresTheDraftWaitsForThatSave)
 TEST_F(CapturePageTest, AWindowThatGoesWhileTheEndWaitsForTheImportsDraftSaveKeepsTheDraft)
 {
     const EndingMarkCleared mark;
-    seed(1, QString());
-    open();
-    type(s("typed before the import"));
     Completion<> release;
-    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
-    auto held = data.db->transaction(holding);
-    page()->importButton()->click();
-    platform::markEndingWithoutAsking();
-    harness->app().window()->close();
-    harness->settle();
+    QCoro::Task<> held = endWhileTheImportsDraftSaveIsHeld(release);
     spy.reset();
     harness.reset();
 
