@@ -1,5 +1,6 @@
 #include "sync/sync_center_fixture.h"
 
+#include "core/async/completion.h"
 #include "core/platform/platform_providers.h"
 #include "features/sync/presentation/sync_center_page.h"
 #include "shared/widgets/overlay_host.h"
@@ -28,9 +29,15 @@ class AnsweringShareSheet final : public platform::ShareSheet {
 public:
     platform::ShareStatus answer = platform::ShareStatus::unavailable;
     std::vector<platform::ShareRequest> asked;
+    // Set: the sheet answers only when the test completes it.
+    std::optional<Completion<platform::ShareStatus>> held;
     QCoro::Task<platform::ShareStatus> share(platform::ShareRequest request) override
     {
         asked.push_back(std::move(request));
+        if (held) {
+            const Completion<platform::ShareStatus> waiting = *held;
+            co_return co_await waiting;
+        }
         co_return answer;
     }
 };
@@ -228,6 +235,25 @@ TEST(SyncCenterPageTest, WithoutAShareSheetTheCopiedBackupIsShownInTheFileManage
             EXPECT_TRUE(f.explorer->revealed.isEmpty());
         }
     }
+}
+
+// The page goes while the share sheet is open: its answer touches nothing of the page.
+TEST(SyncCenterPageTest, APageThatGoesWhileTheShareSheetIsOpenIsLeftAlone)
+{
+    auto sheet = std::make_shared<AnsweringShareSheet>();
+    Completion<platform::ShareStatus> answer;
+    sheet->held = answer;
+    SyncPageFixture f(signedInSession(), std::make_shared<FakeFileSelector>(), sheet);
+    f.page->shareButton()->click();
+    ASSERT_TRUE(waitUntil([&sheet] { return sheet->asked.size() == 1u; }, 15000));
+    delete f.page;
+    f.page = nullptr;
+    // Resumes the share inside complete().
+    answer.complete(platform::ShareStatus::unavailable);
+    EXPECT_TRUE(f.explorer->revealed.isEmpty());
+    EXPECT_TRUE(f.host->currentSnackBarText().isEmpty());
+    EXPECT_EQ(
+        QDir(f.rootPath(QStringLiteral("backups"))).entryList({ QStringLiteral("vellumix-backup-*.zip") }).size(), 1);
 }
 
 TEST(SyncCenterPageTest, TheRestoreFileDialogNamesItsPurposeAndCancellingItAsksNothingMore)
