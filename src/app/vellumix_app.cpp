@@ -135,7 +135,11 @@ bool VellumixApp::eventFilter(QObject* watched, QEvent* event)
 bool VellumixApp::closeAllowed()
 {
     if (platform::isEndingWithoutAsking()) {
-        keepUnwrittenNotes();
+        // Once per end: the closes that come while the pages keep, or that close at last, find the
+        // notes' texts kept already.
+        if (!_keepingBeforeEnd && !_closeConfirmed) {
+            keepUnwrittenNotes();
+        }
         // Nobody will answer a leave routine's question, and the end must go on: the pages keep
         // what they hold without asking, then the window closes.
         if (_closeConfirmed || !LeaveGuards::of(*_router).anyKeeps()) {

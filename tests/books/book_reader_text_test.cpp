@@ -43,6 +43,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BookSpeechText,
         // A chapter made from a page escapes its text and writes its breaks with backslashes.
         SpeechCase { "escapes and hard breaks", "\\$ cp a \\${B}\\\n\\\\ end \\*x\\* a\\_b \\`c\\` `d\\`",
             "$ cp a ${B}\n\\ end x ab c" },
+        SpeechCase { "escaped line starts are the page's text", "1984\\. That year\n\\# 1\n\\- dash",
+            "1984. That year\n# 1\n- dash" },
         SpeechCase { "ECMAScript whitespace after a mark", "-\u00a0item\n#\u3000title", "item\ntitle" },
         SpeechCase { "trimmed", "\n\n  text \u00a0\n", "text" }, SpeechCase { "empty", "", "" }),
     [](const auto& info) { return std::to_string(info.index); });

@@ -336,6 +336,16 @@ TEST_F(NotesLibraryPageTest, AnOpenRequestForADeletedNoteWarnsAndChangesNothing)
     EXPECT_FALSE(fixture.container->read(noteOpenRequestProvider));
 }
 
+// A note whose id holds ".md" itself opens under its whole id, not one with every ".md" removed.
+TEST_F(NotesLibraryPageTest, AnOpenRequestOpensANoteWhoseIdHoldsTheSuffixUnderItsWholeId)
+{
+    const qint64 article = fixture.addNote(QStringLiteral("notes.md-2024"), folder, QStringLiteral("Kept"));
+    open(1440);
+    fixture.container->notifier(noteOpenRequestProvider).request(article, QStringLiteral("kept"));
+    ASSERT_TRUE(waitUntil([&] { return state()->_locateWord == QStringLiteral("kept"); }));
+    EXPECT_EQ(state()->_selectedDocId, QStringLiteral("notes.md-2024"));
+}
+
 TEST_F(NotesLibraryPageTest, ADroppedNoteOnAFolderRowAsksForTheMove)
 {
     open(1440);

@@ -63,7 +63,7 @@ bool LeaveGuards::leaveAllowed()
 bool LeaveGuards::anyKeeps()
 {
     std::erase_if(_guards, [](const Entry& entry) { return entry.page.isNull(); });
-    return std::any_of(_guards.begin(), _guards.end(), [](const Entry& entry) { return bool(entry.keep); });
+    return !_guards.empty();
 }
 
 QCoro::Task<bool> LeaveGuards::keepWithoutAsking()

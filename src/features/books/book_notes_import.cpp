@@ -160,6 +160,10 @@ QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::ve
         co_await std::move(removing);
         std::rethrow_exception(failure);
     }
+    // Every screen that copies a book promises it in the notes library at once: the notes lists
+    // load again, and the added books are read anew so that no screen offers the copy again.
+    container.invalidate(addedBookIdsProvider);
+    container.notifier(notesRefreshCounter).bump();
 }
 
 } // namespace kestrine

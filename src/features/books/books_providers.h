@@ -47,7 +47,8 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // Copies a book into the notes library: the "书籍阅读" system folder (made once), a read record, the
 // book's article (sync id "book_<material id>") and one note and article per chapter with text.
 // All or nothing: the note files are written first and the rows in one transaction; on any failure
-// the rows are rolled back, the files written are removed again, and the failure passes on.
+// the rows are rolled back, the files written are removed again, and the failure passes on. On
+// success the notes lists load again and the added books are read anew.
 // Called at most once per learner and material (callers check the added books first).
 QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress = {});

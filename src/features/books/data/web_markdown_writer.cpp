@@ -183,7 +183,7 @@ void WebMarkdownWriter::walkNode(const HtmlNode& node)
             _out.append(code).append(QLatin1String("\n\n"));
             _run.clearSpace();
         }
-    } else if (name == u"script" || name == u"style" || name == u"nav" || name == u"noscript") {
+    } else if (markdown_pieces::isUnshownTag(name) || name == u"nav") {
         return;
     } else if (name == u"table" || name == u"tr" || name == u"td" || name == u"th") {
         // A table keeps no marks of its own, but its cells stay words apart and each row that shows

@@ -52,6 +52,11 @@ QString speechText(const QString& markdown)
     QString code = markdown;
     code.replace(fences, QStringLiteral(" "));
     code.replace(inlineCode, QStringLiteral(" "));
+    // Line starts that are markdown go before the escapes are read: an escaped one (a year that
+    // starts a paragraph, a "#" the page wrote) is the page's own text and is spoken.
+    code.replace(headings, QString());
+    code.replace(bullets, QString());
+    code.replace(numbers, QString());
     QString out;
     out.reserve(code.size());
     qsizetype from = 0;
@@ -66,9 +71,6 @@ QString speechText(const QString& markdown)
         from = match.capturedEnd();
     }
     out += QStringView(code).mid(from);
-    out.replace(headings, QString());
-    out.replace(bullets, QString());
-    out.replace(numbers, QString());
     out.replace(images, QStringLiteral(" "));
     out.replace(links, QStringLiteral("\\1"));
     out.replace(emphasis, QString());

@@ -362,10 +362,6 @@ QCoro::Task<> BookReaderPage::importToNotebook()
         if (!added) {
             auto importing = importBookToNotebook(materialId, title, std::move(chapters), container);
             co_await std::move(importing);
-            // The notes lists load again, so "查看笔记库" shows the book as the dialog promises, and
-            // the material centre's added marks follow at once, so it never offers the copy again.
-            container.invalidate(addedBookIdsProvider);
-            container.notifier(notesRefreshCounter).bump();
         }
     } catch (...) {
         if (self) {

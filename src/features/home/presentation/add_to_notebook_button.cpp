@@ -121,8 +121,6 @@ QCoro::Task<> AddToNotebookButton::importToNotebook()
         co_return;
     }
     _importing = false;
-    container.invalidate(addedBookIdsProvider);
-    container.notifier(notesRefreshCounter).bump();
     refresh();
     auto showing = showSuccessDialog();
     co_await std::move(showing);

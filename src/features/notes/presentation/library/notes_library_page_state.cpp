@@ -6,6 +6,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
 #include "core/providers/provider_container.h"
+#include "features/notes/domain/note_file_name.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
@@ -171,8 +172,7 @@ QCoro::Task<> NotesLibraryPageState::consumeOpenRequest(NoteOpenRequest request)
         showWarning(kNotesStateMissingArticle);
         co_return;
     }
-    const QString noteId
-        = row->fileName ? QString(*row->fileName).remove(kNotesStateNoteSuffix) : QString::number(row->id);
+    const QString noteId = row->fileName ? noteIdOfFileName(*row->fileName) : QString::number(row->id);
     onSelectDoc(noteId, row->id, row->title.value_or(QString()));
     const QString word = request.word.trimmed();
     if (!word.isEmpty()) {
