@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
+#include "features/auth/auth_providers.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
@@ -244,14 +245,17 @@ QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vec
 {
     const auto self = shared_from_this();
     ProviderContainer* scope = container();
-    if (!noteEditorSignedIn(*scope)) {
+    // For the account signed in when the delete began, with its token only. A note of another
+    // account is not this account's to delete at the service.
+    const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
+    if (!guard) {
         co_return QString();
     }
-    const std::shared_ptr<LibraryRemoteService> service = scope->read(libraryRemoteServiceProvider);
+    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
     int failed = 0;
     QString firstFailure;
     for (const Article& row : rows) {
-        if (!row.fileName || !row.syncId) {
+        if (!row.fileName || !row.syncId || noteChangeAccount(row, guard->account()) != guard->account()) {
             continue;
         }
         try {
