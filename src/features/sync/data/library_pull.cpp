@@ -60,7 +60,8 @@ std::vector<FolderDTO> pullStorableFolders(std::vector<FolderDTO> remotes, int* 
 }
 
 // The local folder bound to a service folder, binding it on the way: by sync id, then by remote
-// id, then by name without regard to case (an unbound folder first).
+// id, then by name without regard to case (an unbound folder first) among the folders of the pull's
+// account and of none.
 QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext context, FolderDTO remote)
 {
     const std::optional<QString> syncId = pullFolderSyncId(remote);
@@ -93,7 +94,9 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
     std::optional<Folder> unbound;
     std::optional<Folder> first;
     for (const Folder& folder : folders) {
-        if (folder.name.toLower() != wanted) {
+        // Another account's folder is not this account's to take over, whatever its name.
+        const std::optional<qint64> owner = accountNamedBy(folder.userId);
+        if (folder.name.toLower() != wanted || (owner && owner != context.ownerId)) {
             continue;
         }
         if (!first) {

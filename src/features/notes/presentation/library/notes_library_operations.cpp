@@ -50,6 +50,17 @@ QString folderDeleteMessage(int subFolders, int documents)
     return message + kFolderDeleteWarning;
 }
 
+// Queues a folder's change for the account signed in when the operation began (none: nothing is
+// queued), whoever is signed in by the time it is queued.
+QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> account)
+{
+    if (!account) {
+        co_return;
+    }
+    auto queueing = enqueueFolderChange(scope, folderId, std::move(op), account);
+    co_await std::move(queueing);
+}
+
 } // namespace
 
 NotesLibraryOperations::NotesLibraryOperations(NotesLibraryPageState& state)
@@ -105,6 +116,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
     }
     const QString name = entry->value(0).trimmed();
     ProviderContainer* scope = container();
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -119,7 +131,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
             folderId = co_await std::move(inserting);
         }
         pass.release();
-        auto queueing = enqueueFolderChange(*scope, folderId, QStringLiteral("add"));
+        auto queueing = libraryQueueFolder(*scope, folderId, QStringLiteral("add"), account);
         co_await std::move(queueing);
         bumpRefresh(*scope);
         if (alive && existing) {
@@ -153,13 +165,14 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
     }
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
         auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now(*scope));
         co_await std::move(renaming);
         pass.release();
-        auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate);
+        auto queueing = libraryQueueFolder(*scope, folderId, kFolderUpdate, account);
         co_await std::move(queueing);
         bumpRefresh(*scope);
     } catch (...) {
@@ -192,6 +205,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     if (!alive || !confirmed) {
         co_return;
     }
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         auto listing = store.articlesInFolders(ids);
         const std::vector<Article> rows = co_await std::move(listing);
@@ -214,7 +228,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         const QList<qint64> marked = co_await std::move(marking);
         pass.release();
         for (const qint64 id : marked) {
-            auto queueing = enqueueFolderChange(*scope, id, QStringLiteral("delete"));
+            auto queueing = libraryQueueFolder(*scope, id, QStringLiteral("delete"), account);
             co_await std::move(queueing);
         }
         bumpRefresh(*scope);
@@ -281,6 +295,7 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
     }
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -291,9 +306,9 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
         if (!swapped) {
             co_return;
         }
-        auto queueingDragged = enqueueFolderChange(*scope, draggedId, kFolderUpdate);
+        auto queueingDragged = libraryQueueFolder(*scope, draggedId, kFolderUpdate, account);
         co_await std::move(queueingDragged);
-        auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate);
+        auto queueingTarget = libraryQueueFolder(*scope, targetId, kFolderUpdate, account);
         co_await std::move(queueingTarget);
         bumpRefresh(*scope);
     } catch (...) {
