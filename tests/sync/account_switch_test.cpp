@@ -264,8 +264,8 @@ protected:
             = SyncQueueTable::resourceType == QStringLiteral("article") && SyncQueueTable::resourceUuid == syncId }));
     }
 
-    // Rows and files that hold anything marked `mark`, or name `account` as their owner.
-    QStringList traces(const QString& mark, qint64 account)
+    // Rows and files that hold anything marked `mark`, or name `account` as their owner, one a line.
+    std::string traces(const QString& mark, qint64 account)
     {
         const QString owner = QString::number(account);
         QStringList found;
@@ -290,7 +290,7 @@ protected:
                 found << file.fileName();
             }
         }
-        return found;
+        return found.join(QLatin1Char('\n')).toStdString();
     }
     // The requests since `mark` that carry another token than `who`'s (the sign-in's own aside).
     std::vector<std::string> requestsNotFor(size_t mark, const Account& who)
@@ -448,7 +448,7 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     }
     settle();
     EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>()) << "Anna's work went out for another";
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), QStringList()) << "Ben's data landed for Anna";
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
 
     // Ben's own run sends nothing of Anna's; her next session finishes her work with her token.
     const size_t beforeBen = stub.requests().size();
@@ -460,7 +460,7 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     const size_t beforeAnna = stub.requests().size();
     flush();
     EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), QStringList());
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
     editor.reset();
     screen.reset();
     settle();
@@ -506,7 +506,7 @@ TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
     const SyncPullResult annas = await(std::move(pulling));
     EXPECT_FALSE(annas.allDone());
     EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>());
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), QStringList());
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
     EXPECT_FALSE(QFile::exists(notesFolder() + QStringLiteral("/anna-note.md")))
         << "her list came after her session: nothing of it is stored";
 
@@ -532,7 +532,9 @@ TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
     EXPECT_EQ(
         await(db()->select<LocalVocabulariesTable>({ .where = LocalVocabulariesTable::ownerId == kBen.id })).size(),
         1u);
-    EXPECT_EQ(traces(QStringLiteral("anna"), kAnna.id).filter(QStringLiteral("BEN")), QStringList());
+    for (const QString& trace : QString::fromStdString(traces(QStringLiteral("anna"), kAnna.id)).split('\n')) {
+        EXPECT_FALSE(trace.contains(QStringLiteral("BEN"))) << trace.toStdString();
+    }
 }
 
 // How the session changes before a note's change goes out, and when.
