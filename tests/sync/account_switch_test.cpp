@@ -532,8 +532,20 @@ TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
     EXPECT_EQ(
         await(db()->select<LocalVocabulariesTable>({ .where = LocalVocabulariesTable::ownerId == kBen.id })).size(),
         1u);
+
+    // Anna's next pull brings hers, and asks for nothing of Ben's notes with her token.
+    signIn(kAnna);
+    const size_t beforeAnna = stub.requests().size();
+    const SyncPullResult annasAgain = await(syncRemoteToLocal(*container));
+    EXPECT_TRUE(annasAgain.allDone()) << annasAgain.failure.toStdString();
+    EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
+    EXPECT_TRUE(stub.requestsTo("/api/annotations/article/901").size() == 1u) << "asked once, by Ben's pull";
+    EXPECT_EQ(noteText(QStringLiteral("anna-note")), QStringLiteral("anna text"));
     for (const QString& trace : QString::fromStdString(traces(QStringLiteral("anna"), kAnna.id)).split('\n')) {
         EXPECT_FALSE(trace.contains(QStringLiteral("BEN"))) << trace.toStdString();
+    }
+    for (const QString& trace : QString::fromStdString(traces(QStringLiteral("BEN"), kBen.id)).split('\n')) {
+        EXPECT_FALSE(trace.contains(QStringLiteral("anna"))) << trace.toStdString();
     }
 }
 

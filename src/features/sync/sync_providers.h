@@ -3,8 +3,9 @@
 // The sync of the notes library: the persistent queue that sends local changes of folders and notes
 // to the service, and the pull that brings the library back. Every routine takes the caller's
 // provider container and reads the session, the database and the services from it when called.
-// For a learner who is not signed in (the session still loading, or the local learner) the
-// routines return at once and touch nothing.
+// Runs and pulls work for the account signed in when they start (see AccountGuard); while nobody is
+// signed in (the session still loading, or the local learner) they return at once and touch
+// nothing, and only a change given its account is queued.
 
 #include "core/persistence/tables/library_tables.h"
 #include "core/providers/providers.h"

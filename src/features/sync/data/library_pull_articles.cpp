@@ -2,6 +2,7 @@
 
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 
 #include <QLoggingCategory>
@@ -160,7 +161,10 @@ QCoro::Task<> pullArticlePhase(LibraryPullContext context, SyncPullResult* resul
     const std::vector<Article> rows = co_await std::move(selecting);
     for (const Article& row : rows) {
         const std::optional<qint64> serverId = ArticleSideDataStore::articleServerId(row);
-        if (!serverId) {
+        // Another account's note is that account's to fetch: its side data never comes with this
+        // account's token.
+        const std::optional<qint64> owner = accountNamedBy(row.userId);
+        if (!serverId || (owner && owner != context.ownerId)) {
             continue;
         }
         for (PullStep step : { &pullAnnotations, &pullVocabulary, &pullSentences }) {
