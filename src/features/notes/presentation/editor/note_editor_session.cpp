@@ -275,7 +275,7 @@ QCoro::Task<> NoteEditorSession::load()
             }
             auto applying = applyLoaded(text, revision, ticket);
             co_await std::move(applying);
-            if (!self || !ticket.isCurrent()) {
+            if (!self || !ticket.isCurrent() || !container) {
                 co_return;
             }
             auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), noteEditorUserId(*container));
