@@ -21,16 +21,19 @@
 #include "features/vocabulary/presentation/vocabulary_word_card.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 #include "support/utf8.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -354,6 +357,59 @@ TEST_F(PageTest, SearchTilesAndClear)
     EXPECT_EQ(page()->filter().category, QStringLiteral("academic"));
     ASSERT_TRUE(showing(1));
     EXPECT_TRUE(toolbar->clearButton()->isVisible());
+}
+
+// A list opens under its box (over it only when the screen has no room below) with every entry in
+// view and nothing to scroll: "状态" down to "易错词", "类别" down to "其他".
+TEST_F(PageTest, TheListsOpenUnderTheirBoxWithEveryEntryShown)
+{
+    const auto expectWhole = [](QComboBox* box) {
+        QAbstractItemView* view = box->view();
+        QWidget* popup = view->window();
+        ASSERT_TRUE(waitUntil([popup] { return popup->isVisible(); }));
+        ASSERT_GT(box->count(), 0);
+        EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
+        for (int row = 0; row < box->count(); ++row) {
+            const QRect item = view->visualRect(box->model()->index(row, box->modelColumn()));
+            EXPECT_TRUE(!item.isEmpty() && view->viewport()->rect().contains(item))
+                << box->itemText(row).toStdString() << " at " << item.y() << " of " << view->viewport()->height();
+        }
+        EXPECT_EQ(popup->geometry().left(), box->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_GE(popup->width(), box->width());
+    };
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        harness.reset();
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+        VocabularyToolbar* toolbar = page()->toolbar();
+        for (QComboBox* box : { toolbar->categoryBox(), toolbar->frequencyBox(), toolbar->statusBox() }) {
+            SCOPED_TRACE(box->objectName().toStdString() + " at " + std::to_string(size.width()));
+            box->showPopup();
+            expectWhole(box);
+            // From the box's last row of pixels down, as Qt places a list under its box.
+            const int boxBottom = box->mapToGlobal(box->rect().bottomLeft()).y();
+            EXPECT_GE(box->view()->window()->geometry().top(), boxBottom) << "the list opens under the box";
+            box->hidePopup();
+        }
+    }
+    harness.reset();
+
+    // A box at the foot of the screen opens its list over itself.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    window.setGeometry(screen.left(), screen.bottom() - 80, 300, 60);
+    auto* box = new DropDownBox(&window);
+    box->setGeometry(10, 10, 200, 36);
+    for (const QString& entry : { s("新词"), s("待复习"), s("已掌握"), s("易错词") }) {
+        box->addItem(entry);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    expectWhole(box);
+    EXPECT_LE(box->view()->window()->geometry().bottom(), box->mapToGlobal(QPoint(0, 0)).y())
+        << "the list opens over the box";
+    box->hidePopup();
 }
 
 TEST_F(PageTest, GridColumnsAndTheTableAtTheScreenSizes)

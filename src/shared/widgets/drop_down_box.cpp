@@ -20,8 +20,11 @@ DropDownBox::DropDownBox(QWidget* parent)
 {
     const ColorScheme& scheme = ColorScheme::light();
     setCursor(Qt::PointingHandCursor);
+    // "combobox-popup: 0" opens the list under the box (over it only when the screen has no room
+    // below), as tall as its entries: the style's own popup lays the list over the box around the
+    // current entry and cut the last entry of a short list off behind a scroll arrow.
     setStyleSheet(QStringLiteral("QComboBox { background: %1; color: %2; border: none; border-radius: %3px;"
-                                 " padding: 8px 40px 8px 12px; }"
+                                 " padding: 8px 40px 8px 12px; combobox-popup: 0; }"
                                  "QComboBox:focus { border: 2px solid %4; padding: 6px 38px 6px 10px; }"
                                  "QComboBox::drop-down { border: none; width: 36px; }"
                                  "QComboBox::down-arrow { image: none; }")
