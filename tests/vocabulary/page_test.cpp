@@ -359,6 +359,37 @@ TEST_F(PageTest, SearchTilesAndClear)
     EXPECT_TRUE(toolbar->clearButton()->isVisible());
 }
 
+// "清除" keeps its place while it is hidden: the view toggle and "待复习优先" stay under the pointer
+// when a filter makes it come and go, at the desktop and at the phone width.
+TEST_F(PageTest, ClearComingAndGoingMovesNoOtherButton)
+{
+    f.add({ .word = "abandon", .category = QStringLiteral("academic"), .createdAt = 1 });
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        SCOPED_TRACE(size.width());
+        harness.reset();
+        open(size);
+        ASSERT_TRUE(showing(1));
+        VocabularyToolbar* toolbar = page()->toolbar();
+        const auto places = [toolbar] {
+            QList<QRect> rects;
+            for (QWidget* widget : std::initializer_list<QWidget*> {
+                     toolbar->gridButton(), toolbar->listButton(), toolbar->reviewFirstChip() }) {
+                rects << QRect(widget->mapTo(toolbar, QPoint(0, 0)), widget->size());
+            }
+            return rects;
+        };
+        const QList<QRect> before = places();
+        ASSERT_FALSE(toolbar->clearButton()->isVisible());
+        toolbar->categoryBox()->activated(0);
+        harness->settle();
+        ASSERT_TRUE(toolbar->clearButton()->isVisible());
+        EXPECT_EQ(places(), before);
+        click(toolbar->clearButton());
+        ASSERT_FALSE(toolbar->clearButton()->isVisible());
+        EXPECT_EQ(places(), before);
+    }
+}
+
 // A list opens under its box (over it only when the screen has no room below) with every entry in
 // view and nothing to scroll: "状态" down to "易错词", "类别" down to "其他".
 TEST_F(PageTest, TheListsOpenUnderTheirBoxWithEveryEntryShown)
