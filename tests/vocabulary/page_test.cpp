@@ -1,5 +1,6 @@
 // The vocabulary book page on the real root view offscreen, over a real database file: paging and
-// its clamp, the status cycle, the five actions, the filters and the tab's re-tap.
+// its clamp, the status cycle, the five actions, the filters, the toolbar's lists and "清除", and
+// the tab's re-tap.
 #include "vocabulary/vocabulary_fixture.h"
 
 #include "app/app_router.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -110,6 +112,21 @@ struct PageTest : ::testing::Test {
         auto* dialog = qobject_cast<AlertDialog*>(overlays().topModalContent());
         ASSERT_NE(dialog, nullptr);
         click(dialog->button(button));
+    }
+    // The window with the open list of `box` drawn over it (the list is a window of its own).
+    void shootOpenList(QComboBox* box, const QString& name)
+    {
+        const QByteArray dir = qgetenv("KESTRINE_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            return;
+        }
+        QWidget& window = harness->app();
+        QPixmap picture = window.grab();
+        QWidget* popup = box->view()->window();
+        QPainter painter(&picture);
+        painter.drawPixmap(popup->geometry().topLeft() - window.mapToGlobal(QPoint(0, 0)), popup->grab());
+        painter.end();
+        picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
     }
     void shoot(const QString& name)
     {
@@ -397,14 +414,23 @@ TEST_F(PageTest, TheListsOpenUnderTheirBoxWithEveryEntryShown)
     const auto expectWhole = [](QComboBox* box) {
         QAbstractItemView* view = box->view();
         QWidget* popup = view->window();
-        ASSERT_TRUE(waitUntil([popup] { return popup->isVisible(); }));
         ASSERT_GT(box->count(), 0);
-        EXPECT_EQ(view->verticalScrollBar()->maximum(), 0);
-        for (int row = 0; row < box->count(); ++row) {
-            const QRect item = view->visualRect(box->model()->index(row, box->modelColumn()));
-            EXPECT_TRUE(!item.isEmpty() && view->viewport()->rect().contains(item))
-                << box->itemText(row).toStdString() << " at " << item.y() << " of " << view->viewport()->height();
-        }
+        // The entries that lie outside the list's view, once the list has been laid out.
+        const auto hidden = [box, view] {
+            QStringList entries;
+            for (int row = 0; row < box->count(); ++row) {
+                const QRect item = view->visualRect(box->model()->index(row, box->modelColumn()));
+                if (item.isEmpty() || !view->viewport()->rect().contains(item)) {
+                    entries << box->itemText(row);
+                }
+            }
+            return entries;
+        };
+        const bool whole = waitUntil(
+            [&] { return popup->isVisible() && view->verticalScrollBar()->maximum() == 0 && hidden().isEmpty(); },
+            5000);
+        EXPECT_TRUE(whole) << "scrolls by " << view->verticalScrollBar()->maximum()
+                           << ", entries out of view: " << hidden().join(QStringLiteral(", ")).toStdString();
         EXPECT_EQ(popup->geometry().left(), box->mapToGlobal(QPoint(0, 0)).x());
         EXPECT_GE(popup->width(), box->width());
     };
@@ -417,27 +443,27 @@ TEST_F(PageTest, TheListsOpenUnderTheirBoxWithEveryEntryShown)
             SCOPED_TRACE(box->objectName().toStdString() + " at " + std::to_string(size.width()));
             box->showPopup();
             expectWhole(box);
+            shootOpenList(box, box->objectName() + QLatin1Char('-') + QString::number(size.width()));
             // From the box's last row of pixels down, as Qt places a list under its box.
             const int boxBottom = box->mapToGlobal(box->rect().bottomLeft()).y();
             EXPECT_GE(box->view()->window()->geometry().top(), boxBottom) << "the list opens under the box";
             box->hidePopup();
         }
     }
-    harness.reset();
 
     // A box at the foot of the screen opens its list over itself.
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    QWidget window;
-    window.setGeometry(screen.left(), screen.bottom() - 80, 300, 60);
+    QWidget& window = harness->app();
     auto* box = new DropDownBox(&window);
-    box->setGeometry(10, 10, 200, 36);
+    box->setGeometry(QRect(window.mapFromGlobal(QPoint(screen.left() + 10, screen.bottom() - 50)), QSize(200, 36)));
     for (const QString& entry : { s("新词"), s("待复习"), s("已掌握"), s("易错词") }) {
         box->addItem(entry);
     }
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->show();
+    box->raise();
     box->showPopup();
     expectWhole(box);
+    shootOpenList(box, QStringLiteral("dropDownAbove"));
     EXPECT_LE(box->view()->window()->geometry().bottom(), box->mapToGlobal(QPoint(0, 0)).y())
         << "the list opens over the box";
     box->hidePopup();
