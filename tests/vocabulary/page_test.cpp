@@ -401,6 +401,7 @@ TEST_F(PageTest, ClearComingAndGoingMovesNoOtherButton)
         harness->settle();
         ASSERT_TRUE(toolbar->clearButton()->isVisible());
         EXPECT_EQ(places(), before);
+        shoot(QStringLiteral("vocabularyClear-") + QString::number(size.width()));
         click(toolbar->clearButton());
         ASSERT_FALSE(toolbar->clearButton()->isVisible());
         EXPECT_EQ(places(), before);
