@@ -6,7 +6,6 @@
 #include "entry_arguments.h"
 #include "font_configuration.h"
 #include "linux_console_system.h"
-#include "platform/ending_without_asking.h"
 #include "platform/startup_marks.h"
 #include "platform/system_time_zone.h"
 #include "program_icon.h"
@@ -16,8 +15,7 @@
 #include "termination_requests.h"
 
 #include <QApplication>
-#include <QPointer>
-#include <QWidget>
+#include <QIcon>
 
 #include <string_view>
 #include <vector>
@@ -60,23 +58,7 @@ int main(int argc, char** argv)
     kestrine::platform::markStartup("application object created");
 
     QtWindowSystem windows;
-    // A request to end from outside closes the main window as the user would, except that nobody is
-    // there to answer a question: the library keeps what it could not save for the next run. Before
-    // the window shows there is nothing to close, and the program just ends.
-    QPointer<QWidget> mainWindow;
-    QObject::connect(&windows, &QtWindowSystem::windowShown, &windows, [&mainWindow](QWidget* window) {
-        if (!mainWindow) {
-            mainWindow = window;
-        }
-    });
     TerminationRequests termination;
-    QObject::connect(&termination, &TerminationRequests::requested, &windows, [&mainWindow]() {
-        if (mainWindow) {
-            kestrine::platform::markEndingWithoutAsking();
-            mainWindow->close();
-        } else {
-            QCoreApplication::exit(0);
-        }
-    });
+    closeMainWindowOnRequest(termination, windows);
     return runMainWindow(windows, project, QtViewController::factory(windows));
 }

@@ -1,10 +1,17 @@
 #include "termination_requests.h"
 
+#include "platform/ending_without_asking.h"
+#include "qt_window_system.h"
+
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSocketNotifier>
+#include <QWidget>
 
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <memory>
 #include <unistd.h>
 
 namespace kestrine::runner {
@@ -68,6 +75,24 @@ void TerminationRequests::readRequests()
     if (any) {
         Q_EMIT requested();
     }
+}
+
+void closeMainWindowOnRequest(TerminationRequests& requests, QtWindowSystem& windows)
+{
+    auto mainWindow = std::make_shared<QPointer<QWidget>>();
+    QObject::connect(&windows, &QtWindowSystem::windowShown, &requests, [mainWindow](QWidget* window) {
+        if (!*mainWindow) {
+            *mainWindow = window;
+        }
+    });
+    QObject::connect(&requests, &TerminationRequests::requested, &windows, [mainWindow]() {
+        if (*mainWindow) {
+            platform::markEndingWithoutAsking();
+            (*mainWindow)->close();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
 }
 
 } // namespace kestrine::runner

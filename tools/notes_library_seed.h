@@ -1,10 +1,12 @@
 #pragma once
 
 // A small notes library for the screenshots of the notes screens: folders with a sub-folder, a
-// book with chapters, notes in folders and outside them, each with its note file.
+// book with chapters, notes in folders and outside them, each with its note file, and two words of
+// the first note.
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
+#include "core/persistence/tables/vocabulary_tables.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/data/local_note_file_store.h"
@@ -42,6 +44,12 @@ inline qint64 seedNotesLibrary(ProviderContainer& container)
     const qint64 books = folder(QStringLiteral("书籍阅读"), std::nullopt, 3);
     const qint64 first = note(QStringLiteral("seed-1"), QStringLiteral("The Art of Slow Reading"), reading,
         QStringLiteral("# The Art of Slow Reading\n\nReading slowly lets a learner notice how sentences are built."));
+    // Words of the first note, for its "生词" tab.
+    for (const auto& [word, meaning] : { std::pair { QStringLiteral("deliberate"), QStringLiteral("从容的") },
+             std::pair { QStringLiteral("notice"), QStringLiteral("注意到") } }) {
+        QCoro::waitFor(db->insert(LocalVocabulariesCompanion::insert(
+            { .ownerId = 0, .articleId = first, .word = word }, { .meaningCn = std::optional<QString>(meaning) })));
+    }
     note(QStringLiteral("seed-2"), QStringLiteral("Idioms from the news"), reading,
         QStringLiteral("# Idioms from the news\n\n- to move the needle\n- a level playing field"));
     note(QStringLiteral("seed-3"), QStringLiteral("Inflation explained"), economist,

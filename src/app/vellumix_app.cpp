@@ -189,13 +189,22 @@ QCoro::Task<> VellumixApp::closeOnceKept()
 {
     const QPointer<VellumixApp> self = this;
     _keepingBeforeEnd = true;
-    auto keeping = withTimeout(
-        LeaveGuards::of(*_router).keepWithoutAsking(), _container.read(clockProvider), kKeepBeforeEndLimit);
-    const std::optional<bool> kept = co_await std::move(keeping);
+    // Whatever the pages do (fail, throw, never end), the end goes on: nobody is there to end it
+    // otherwise, and every later close would wait for this one.
+    std::optional<bool> kept;
+    try {
+        auto keeping = withTimeout(
+            LeaveGuards::of(*_router).keepWithoutAsking(), _container.read(clockProvider), kKeepBeforeEndLimit);
+        kept = co_await std::move(keeping);
+    } catch (...) {
+        kept = false;
+    }
     if (!self) {
         co_return;
     }
-    if (!kept.value_or(false)) {
+    if (!kept) {
+        qCWarning(lcApp) << "the program ends while a page still keeps what it holds";
+    } else if (!*kept) {
         qCWarning(lcApp) << "the program ends with what a page could not keep";
     }
     closeConfirmed();

@@ -18,12 +18,15 @@
 
 namespace kestrine::platform {
 
+// The system's zone file as TZ names it.
 inline constexpr char kSystemZoneFile[] = ":/etc/localtime";
 
-inline void readSystemTimeZoneOnce()
+// `zoneFile` stands for the system's zone file, named as TZ names a file; tests give one of a zone
+// they choose, as a machine whose own zone is UTC cannot tell the file read from glibc's fallback.
+inline void readSystemTimeZoneOnce(const char* zoneFile = kSystemZoneFile)
 {
     if (std::getenv("TZ") == nullptr) {
-        ::setenv("TZ", kSystemZoneFile, 0);
+        ::setenv("TZ", zoneFile, 0);
     }
 }
 

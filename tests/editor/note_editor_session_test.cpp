@@ -69,16 +69,22 @@ KeyedAsyncLock::Guard sessionHoldLane(NotesFixture& fixture, const QString& note
     return await(fixture.container->read(noteWriteGateProvider)->acquire(noteId, pass));
 }
 
-// Opens note "a" (its file `file`), holds its lane as a writer would, types `first` and lets its save
-// start (it waits in the lane), types `second` and opens note "b": the save made on leaving waits
-// behind the first. The lane is held until the guard goes.
-KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(
-    NotesFixture& fixture, NoteEditorSession& session, const QString& file, const QString& first, const QString& second)
+// Opens note "a" (its file `file`, locked with `password` when one is given and unlocked in the
+// session), holds its lane as a writer would, types `first` and lets its save start (it waits in the
+// lane), types `second` and opens note "b": the save made on leaving waits behind the first. The
+// lane is held until the guard goes.
+KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(NotesFixture& fixture, NoteEditorSession& session,
+    const QString& file, const QString& first, const QString& second, const QString& password = QString())
 {
-    fixture.writeNoteFile(QStringLiteral("a"), file);
+    fixture.writeNoteFile(QStringLiteral("a"),
+        password.isEmpty() ? file : await(fixture.container->read(noteCryptoProvider)->encrypt(file, password)));
     fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B0\n"));
     session.open(QStringLiteral("a"), std::nullopt);
     sessionLoaded(session);
+    if (!password.isEmpty() && session.isLocked()) {
+        EXPECT_EQ(await(session.unlock(password)), std::nullopt);
+    }
+    EXPECT_EQ(session.isDecryptedHere(), !password.isEmpty());
     KeyedAsyncLock::Guard lane = sessionHoldLane(fixture, QStringLiteral("a"));
     EXPECT_TRUE(session.edit(first));
     fixture.clock->advance(800ms);
@@ -535,12 +541,13 @@ TEST_F(NoteEditorSessionTest, QuickSwitchesWithTypingLoseNoLine)
     }
 }
 
-// A save made on leaving that meets a write from outside (the title renamed from the library, or the
-// note locked there) merges with it as an open editor does, against the text the note held once the
-// visit's earlier save landed: the file keeps the outside change and every typed line, none twice.
+// A save made on leaving that meets a write from outside (the title renamed from the library, the
+// note locked there, or a locked note the session had unlocked written again under its key) merges
+// with it as an open editor does, against the text the note held once the visit's earlier save
+// landed: the file keeps the outside change and every typed line, none twice.
 TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
 {
-    enum class Outside { Rename, Lock };
+    enum class Outside { Rename, Lock, RenameLocked };
     struct Case {
         const char* name;
         Outside outside;
@@ -548,7 +555,7 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
         QString file;
         QString first;
         QString left;
-        // The file at the end (unlocked with "pw" for a lock).
+        // The file at the end (unlocked with "pw" for a lock and a locked note).
         QString merged;
     };
     const Case cases[] = {
@@ -559,6 +566,9 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
             QStringLiteral("# Old\nx1"), QStringLiteral("# Old\nx1\nx2"), QStringLiteral("# New\nx1\nx2") },
         { "a lock after the first save changed a line typed on since", Outside::Lock, QStringLiteral("# Old\nx"),
             QStringLiteral("# Old\nx1"), QStringLiteral("# Old\nx12"), QStringLiteral("# Old\nx12") },
+        { "a locked note renamed under its key after whole lines typed", Outside::RenameLocked,
+            QStringLiteral("# Old\nbody\n"), QStringLiteral("# Old\nbody\nline 1\n"),
+            QStringLiteral("# Old\nbody\nline 1\nline 2\n"), QStringLiteral("# New\nbody\nline 1\nline 2\n") },
     };
     const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
     const std::shared_ptr<NoteCrypto> crypto = fixture.container->read(noteCryptoProvider);
@@ -566,19 +576,26 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NoteEditorSession session(fixture.container.get());
-        KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(fixture, session, c.file, c.first, c.left);
+        const bool lockedFirst = c.outside == Outside::RenameLocked;
+        KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
+            fixture, session, c.file, c.first, c.left, lockedFirst ? QStringLiteral("pw") : QString());
         sessionLoaded(session);
         std::optional<QCoro::Task<>> writing;
-        if (c.outside == Outside::Rename) {
-            writing.emplace(
-                writeNoteFromOutside(fixture.container.get(), QStringLiteral("a"), [folder]() -> QCoro::Task<> {
+        if (c.outside == Outside::Lock) {
+            writing.emplace(lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw")));
+        } else {
+            // The title renamed in the file; a locked one is written again under its own key.
+            writing.emplace(writeNoteFromOutside(
+                fixture.container.get(), QStringLiteral("a"), [folder, crypto, lockedFirst]() -> QCoro::Task<> {
                     const LocalNoteFileStore store(folder);
-                    QString text = (co_await store.read(QStringLiteral("a"))).value_or(QString());
+                    const QString file = (co_await store.read(QStringLiteral("a"))).value_or(QString());
+                    QString text = lockedFirst ? co_await crypto->decrypt(file, QStringLiteral("pw")) : file;
                     text.replace(0, text.indexOf(QLatin1Char('\n')), QStringLiteral("# New"));
+                    if (lockedFirst) {
+                        text = co_await crypto->encrypt(text, QStringLiteral("pw"), NoteCrypto::extractSalt(file));
+                    }
                     co_await store.save(QStringLiteral("a"), text);
                 }));
-        } else {
-            writing.emplace(lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw")));
         }
         // The outside write waits in the lane behind the first save; the save made on leaving waits
         // behind the first save in the session's chain, so it comes after the outside write.
@@ -587,7 +604,7 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatMeetsAnOutsideWriteMergesWithIt)
         await(std::move(*writing));
         await(gate->handedOverSettled(QStringLiteral("a")));
         QString onDisk = sessionFileText(fixture, QStringLiteral("a"));
-        if (c.outside == Outside::Lock) {
+        if (c.outside != Outside::Rename) {
             ASSERT_TRUE(NoteCrypto::isEnvelope(onDisk)) << onDisk.toStdString();
             onDisk = await(crypto->decrypt(onDisk, QStringLiteral("pw")));
         }

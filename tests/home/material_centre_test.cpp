@@ -10,6 +10,7 @@
 #include "features/home/domain/material_cover.h"
 #include "features/home/presentation/add_to_notebook_button.h"
 #include "features/home/presentation/home_page.h"
+#include "features/home/presentation/home_style.h"
 #include "features/home/presentation/material_card.h"
 #include "features/home/presentation/material_center_tab.h"
 #include "features/home/presentation/material_cover_view.h"
@@ -165,13 +166,13 @@ TEST_F(MaterialCentreTest, CardsTagsCoversAndCategories)
     ASSERT_TRUE(waitUntil([this] { return own()->state() == s("grid"); }));
     std::vector<MaterialCard*> cards = madeCards(own());
     ASSERT_EQ(cards.size(), 4u);
-    EXPECT_EQ(cards[0]->tags(), (QStringList { s("文章"), s("EPUB") }));
+    EXPECT_EQ(cards[0]->tags(), (QStringList { s("书籍"), s("EPUB") }));
     ASSERT_TRUE(waitUntil([&] { return cards[0]->cover()->hasImage(); }));
-    // "book" in small letters: the article tag and placeholder, but the book's button and route.
-    EXPECT_EQ(cards[1]->tags(), (QStringList { s("文章"), s("URL") }));
-    EXPECT_EQ(cards[1]->cover()->placeholderLabel(), s("文章"));
+    // "book" in small letters, and an article whose file is an EPUB: books by every sign.
+    EXPECT_EQ(cards[1]->tags(), (QStringList { s("书籍"), s("URL") }));
+    EXPECT_EQ(cards[1]->cover()->placeholderLabel(), s("书籍"));
     EXPECT_TRUE(qobject_cast<AddToNotebookButton*>(cards[1]->actionButton()));
-    EXPECT_EQ(cards[2]->tags(), (QStringList { s("文章"), s("EPUB") }));
+    EXPECT_EQ(cards[2]->tags(), (QStringList { s("书籍"), s("EPUB") }));
     EXPECT_TRUE(qobject_cast<AddToNotebookButton*>(cards[2]->actionButton()));
     EXPECT_EQ(cards[3]->cover()->placeholderLabel(), s("书籍"));
     harness->settle(10);
@@ -203,6 +204,46 @@ TEST_F(MaterialCentreTest, CardsTagsCoversAndCategories)
     own()->chips()[0]->click();
     EXPECT_EQ(own()->state(), s("grid"));
     EXPECT_EQ(own()->grid()->materials().size(), 4u);
+}
+
+// A card is labelled a book exactly when it acts as one: an imported EPUB (its type is its
+// extension) shows "书籍" and the book placeholder, as it carries the add-to-notes button.
+TEST_F(MaterialCentreTest, TheKindTagAndPlaceholderSayBookWhenTheCardActsAsABook)
+{
+    const struct {
+        const char* name;
+        const char* type;
+        const char* suffix;
+        const char* source;
+        const char* kind;
+    } cases[] = {
+        { "Imported EPUB", "EPUB", "epub", "upload_file", "书籍" },
+        { "Address book", "BOOK", "url", "remote_url", "书籍" },
+        { "Imported PDF", "PDF", "pdf", "upload_file", "文章" },
+        { "Address article", "ARTICLE", "url", "remote_url", "文章" },
+    };
+    start();
+    for (const auto& c : cases) {
+        insertMaterial(s(c.name), s(c.type), s(c.suffix), s(c.source));
+    }
+    openHome();
+    centre()->setCurrentTab(1);
+    ASSERT_TRUE(waitUntil([this] { return own()->state() == s("grid"); }));
+    harness->settle();
+    const std::vector<MaterialCard*> cards = madeCards(own());
+    ASSERT_EQ(cards.size(), std::size(cases));
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const bool book = s(c.kind) == s("书籍");
+        EXPECT_EQ(cards[i]->tags(), (QStringList { s(c.kind), s(c.suffix).toUpper() }));
+        EXPECT_EQ(cards[i]->cover()->placeholderLabel(), s(c.kind));
+        // The placeholder's tint, away from its icon, label and rounded corners.
+        const QImage cover = cards[i]->cover()->grab().toImage();
+        EXPECT_EQ(cover.pixelColor(6, cover.height() - 6),
+            AppColors::color(book ? HomeStyle::kBookCoverTint : HomeStyle::kArticleCoverTint));
+        EXPECT_EQ(qobject_cast<AddToNotebookButton*>(cards[i]->actionButton()) != nullptr, book);
+    }
 }
 
 TEST_F(MaterialCentreTest, EmptyAndFailedLists)

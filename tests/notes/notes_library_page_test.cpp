@@ -1,6 +1,6 @@
 // The notes library page on a seeded library: layouts at the width thresholds, the right panel's
-// bounds, opening notes, note-open requests, drops on folder rows, the tab re-tap and the phone
-// screens with their bottom sheet.
+// bounds, opening notes, note-open requests, drops on folder rows, saves that leave a note in its
+// folder, the tab re-tap and the phone screens with their bottom sheet.
 #include "notes/notes_fixture.h"
 
 #include "core/design_system/tokens/app_colors.h"
@@ -10,6 +10,7 @@
 #include "features/notes/presentation/column/notes_column_header.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/column/notes_read_aloud.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_drag_auto_scroll.h"
@@ -54,6 +55,10 @@ using View = NotesLibraryPageState::MobileView;
 
 class NotesLibraryPageTest : public ::testing::Test {
 protected:
+    explicit NotesLibraryPageTest(std::optional<SessionSnapshot> session = SessionSnapshot::local())
+        : fixture(std::move(session))
+    {
+    }
     void SetUp() override
     {
         folder = fixture.addFolder(QStringLiteral("Reading"), std::nullopt, 1);
@@ -380,6 +385,68 @@ TEST_F(NotesLibraryPageTest, ADroppedNoteOnAFolderRowAsksForTheMove)
     // The move and the reorder each end by raising the notes' refresh counter: the test ends (and
     // its container goes) only after both.
     EXPECT_TRUE(waitUntil([&] { return fixture.container->read(notesRefreshCounter) == refreshed + 2; }));
+}
+
+// Signed in, where every save also looks after the note's row.
+class NotesLibraryPageSignedInTest : public NotesLibraryPageTest {
+protected:
+    NotesLibraryPageSignedInTest()
+        : NotesLibraryPageTest(signedInSession())
+    {
+    }
+};
+
+// A save keeps the note in the folder it is in: neither the folder tapped since it was opened nor
+// the one it was opened in after a drag moved it takes it.
+TEST_F(NotesLibraryPageSignedInTest, SavingAnOpenNoteLeavesItInItsFolder)
+{
+    enum class Then { TapAnotherFolder, DragIntoAnotherFolder };
+    struct Case {
+        const char* name;
+        Then then;
+        // Where the note is once it was saved.
+        bool inOther;
+    };
+    const Case cases[] = {
+        { "another folder tapped", Then::TapAnotherFolder, false },
+        { "dragged into another folder", Then::DragIntoAnotherFolder, true },
+    };
+    const auto folderOfNote = [&] {
+        return await(fixture.db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == noteArticle }))->folderId;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        await(fixture.db->update(
+            ArticlesCompanion { .folderId = std::optional<qint64>(folder) }, ArticlesTable::id == noteArticle));
+        open(1440);
+        NotesRowList* tree = page->leftPanel()->list();
+        tapRow(tree, folderRow(tree, folder));
+        tapRow(tree, noteRow(tree, QStringLiteral("n1")));
+        NotesEditorView* editor = state()->editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitUntil(
+            [&] { return editor->session()->noteId() == QStringLiteral("n1") && !editor->session()->isLoading(); }));
+        if (c.then == Then::TapAnotherFolder) {
+            tapRow(tree, folderRow(tree, other));
+            ASSERT_EQ(state()->_selectedFolderId, other);
+        } else {
+            std::unique_ptr<QMimeData> note(
+                NotesRowList::noteMimeData(QStringLiteral("n1"), QStringLiteral("First note")));
+            ASSERT_TRUE(dragTo(onPage(tree, folderRow(tree, other)), note.get(), true));
+            ASSERT_TRUE(waitUntil([&] { return folderOfNote() == other; }));
+            ASSERT_EQ(state()->_selectedFolderId, folder);
+        }
+        editor->setPreview(false);
+        editor->editField()->setNoteCursor(NoteCursor::collapsed(int(editor->session()->content().size())));
+        QTest::keyClicks(editor->editField(), QStringLiteral("x"));
+        fixture.clock->advance(NoteEditorSession::kSaveDelay);
+        await(editor->session()->flushSave());
+        ASSERT_TRUE(editor->session()->content().contains(QLatin1Char('x')));
+        EXPECT_EQ(folderOfNote(), c.inOther ? other : folder);
+        delete page;
+        page = nullptr;
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(NotesLibraryPageTest, ReTappingTheTabClearsTheSelection)

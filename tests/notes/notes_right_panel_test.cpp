@@ -4,6 +4,7 @@
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_panel_list_view.h"
 #include "features/notes/presentation/library/notes_right_panel_cards.h"
+#include "features/vocabulary/vocabulary_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "support/app_harness.h"
 
@@ -228,6 +229,31 @@ TEST(NotesRightPanelVocabulary, ATapLocatesTheTrimmedWord)
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_EQ(located.count(), 1);
     EXPECT_EQ(located.front().front().toString(), s("serendipity"));
+}
+
+// The vocabulary book and the open note's panel share the words: a word deleted in the book leaves
+// the panel and its count at once, and a change the panel does not show (a status) reads nothing again.
+TEST(NotesRightPanelVocabulary, FollowsTheWordsTheBookDeletes)
+{
+    RightPanelFixture t;
+    const qint64 article = t.notes.addNote(s("n1"), std::nullopt);
+    addWord(t.notes, article, s("serendipity"), "机缘");
+    addWord(t.notes, article, s("ephemeral"), "短暂的");
+    NotesRightPanel* panel = t.openPanel(s("n1"), article, Tab::Vocabulary);
+    ASSERT_TRUE(waitUntil([panel] { return panel->tabButton(Tab::Vocabulary)->text() == s("生词 2"); }));
+    int builds = 0;
+    const ProviderSubscription counting = t.notes.container->listen(
+        articleVocabulariesProvider(article), [&builds](const auto&, const auto&) { ++builds; });
+    const std::vector<LocalVocabulary> rows
+        = await(t.notes.db->select<LocalVocabulariesTable>({ .orderBy = { LocalVocabulariesTable::id.asc() } }));
+    ASSERT_EQ(rows.size(), 2u);
+    ProviderContainer& container = *t.notes.container;
+    await(runVocabularyEdit(container, updateVocabularyStatusProvider({ rows[1].id, QStringLiteral("mastered") })));
+    await(runVocabularyEdit(container, deleteVocabularyProvider(rows[0].id)));
+    ASSERT_TRUE(waitUntil([panel] { return panel->tabButton(Tab::Vocabulary)->text() == s("生词 1"); }));
+    ASSERT_TRUE(waitUntil([panel] { return panel->listView(Tab::Vocabulary)->items().size() == 1u; }));
+    EXPECT_EQ(t.notes.container->read(articleVocabulariesProvider(article)).value().front().word, s("ephemeral"));
+    EXPECT_EQ(builds, 1) << "the status change built the list again";
 }
 
 TEST(NotesRightPanelSentences, TagsSplitAtAsciiCommasOnly)

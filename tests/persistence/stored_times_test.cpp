@@ -152,28 +152,40 @@ TEST(StoredTimes, FollowAChangeOfZoneWhileTheProgramRuns)
 
 TEST(SystemTimeZone, NamesTheSystemZoneFileOnlyWhenNoZoneIsSet)
 {
+    // A zone file that is not UTC stands for the system's: on a machine whose own zone is UTC, and
+    // with glibc's fallback for a file it cannot read being UTC too, only such a file shows that the
+    // file named is the one the conversions read.
+    const char* sydney = ":/usr/share/zoneinfo/Australia/Sydney";
     const struct {
         const char* before;
+        const char* systemFile; // nullptr: the machine's own
         const char* after;
+        const char* zone; // the zone the conversions use afterwards; nullptr: the one they used before
     } cases[] {
-        { nullptr, ":/etc/localtime" }, { "/usr/share/zoneinfo/Europe/Berlin", "/usr/share/zoneinfo/Europe/Berlin" },
-        { "Asia/Shanghai", "Asia/Shanghai" }, { "", "" }, // the C library's UTC
+        { nullptr, nullptr, ":/etc/localtime", nullptr }, { nullptr, sydney, sydney, "Australia/Sydney" },
+        { "/usr/share/zoneinfo/Europe/Berlin", sydney, "/usr/share/zoneinfo/Europe/Berlin", nullptr },
+        { "Asia/Shanghai", sydney, "Asia/Shanghai", nullptr }, { "", sydney, "", nullptr }, // the C library's UTC
     };
-    for (const auto& [before, after] : cases) {
+    for (const auto& [before, systemFile, after, zoneId] : cases) {
         SCOPED_TRACE(before ? before : "(unset)");
+        SCOPED_TRACE(systemFile ? systemFile : "(the machine's zone file)");
         const ZoneScope zone(before);
         std::vector<int> offsets;
         for (const qint64 instant : instants()) {
-            offsets.push_back(QDateTime::fromSecsSinceEpoch(instant).offsetFromUtc());
+            offsets.push_back(zoneId ? QTimeZone(zoneId).offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC))
+                                     : QDateTime::fromSecsSinceEpoch(instant).offsetFromUtc());
         }
-        platform::readSystemTimeZoneOnce();
+        if (systemFile) {
+            platform::readSystemTimeZoneOnce(systemFile);
+        } else {
+            platform::readSystemTimeZoneOnce();
+        }
         tzset();
         EXPECT_EQ(qgetenv("TZ"), QByteArray(after));
-        // The zone the conversions use is the one they used before.
         for (size_t i = 0; i < instants().size(); ++i) {
-            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(instants()[i]).offsetFromUtc(), offsets[i]);
+            EXPECT_EQ(QDateTime::fromSecsSinceEpoch(instants()[i]).offsetFromUtc(), offsets[i]) << i;
         }
-        if (!before) {
+        if (!before && !systemFile) {
             // Qt too reads the file as the system's zone.
             EXPECT_TRUE(QTimeZone::systemTimeZone().isValid());
             EXPECT_NE(QTimeZone::systemTimeZoneId(), QByteArray(":/etc/localtime"));

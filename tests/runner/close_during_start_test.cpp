@@ -2,6 +2,7 @@
 #include "platform/startup_marks.h"
 #include "qt_view_controller.h"
 #include "qt_window_system.h"
+#include "runner/watched_run.h"
 #include "runner_entry.h"
 
 #include <QApplication>
@@ -88,18 +89,12 @@ TEST(CloseDuringStart, ACloseAtEveryStartMilestoneEndsTheProgram)
             g_closeAt.reached = false;
         }
         QtWindowSystem windows;
-        // A close that is lost leaves the loop running: this ends it after a generous wait.
-        bool lost = false;
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, &windows, [&]() {
-            lost = true;
-            windows.postQuit(2);
-        });
-        watchdog.start(60000);
         EngineProject project;
         project.dataFolder = closeTestDataFolder();
-        const int exitCode = runMainWindow(windows, project, QtViewController::factory(windows));
+        const test::WatchedRun run
+            = test::runMainWindowWatched(windows, project, QtViewController::factory(windows), 60000);
+        const bool lost = run.lost;
+        const int exitCode = run.exitCode;
         bool reached = false;
         {
             std::lock_guard lock(g_closeAt.mutex);

@@ -4,6 +4,7 @@
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
 #include "core/async/completion.h"
+#include "core/async/keyed_async_lock.h"
 #include "core/navigation/locations.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
@@ -36,6 +37,8 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace kestrine::test {
 namespace {
@@ -260,6 +263,67 @@ TEST_F(CapturePageTest, GoingToTheBackgroundSavesAtOnce)
     ASSERT_TRUE(waitUntil([this] { return spy->count() == 1; }));
     EXPECT_EQ(stored().pages.at(0).text, s("half typed"));
     Q_EMIT static_cast<QGuiApplication*>(QCoreApplication::instance())->applicationStateChanged(Qt::ApplicationActive);
+}
+
+// The program goes to the background while 导入 runs: right after the import's own draft save,
+// while the import waits on the database, or as it ends, before the page goes. The import clears the
+// draft once it has the document; no save behind it may store the draft again (it would come back
+// on the next open, and a second 导入 would make the document twice).
+TEST_F(CapturePageTest, GoingToTheBackgroundDuringTheImportLeavesNoDraft)
+{
+    enum class Moment { AfterTheImportsDraftSave, WhileTheImportWaitsOnTheDatabase, AsTheImportEnds };
+    const struct {
+        const char* name;
+        Moment moment;
+    } moments[] = { { "right after the import's own draft save", Moment::AfterTheImportsDraftSave },
+        { "while the import waits on the database", Moment::WhileTheImportWaitsOnTheDatabase },
+        { "as the import ends, before the page goes", Moment::AsTheImportEnds } };
+    const auto background = [](Qt::ApplicationState state) {
+        Q_EMIT static_cast<QGuiApplication*>(QCoreApplication::instance())->applicationStateChanged(state);
+    };
+    for (const auto& m : moments) {
+        SCOPED_TRACE(m.name);
+        seed(1);
+        open();
+        const size_t documentsBefore = documentRows().size();
+        const std::shared_ptr<const KeyedAsyncLock> chain = page()->saveChain();
+        Completion<> release;
+        auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+        std::optional<QCoro::Task<>> held;
+        bool importsDraftSaved = false;
+        // Inside the import's own draft save, before the import goes on.
+        QObject::connect(page(), &CapturePage::draftSaveEnded, page(), [&](bool saved) {
+            if (importsDraftSaved || !saved) {
+                return;
+            }
+            importsDraftSaved = true;
+            if (m.moment == Moment::AfterTheImportsDraftSave) {
+                background(Qt::ApplicationInactive);
+            } else if (m.moment == Moment::WhileTheImportWaitsOnTheDatabase) {
+                // The import's transaction queues behind this one.
+                held = data.db->transaction(holding);
+            }
+        });
+        if (m.moment == Moment::AsTheImportEnds) {
+            QObject::connect(page(), &CapturePage::stepEnded, page(), [&] { background(Qt::ApplicationInactive); });
+        }
+        page()->importButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return importsDraftSaved; }));
+        if (m.moment == Moment::WhileTheImportWaitsOnTheDatabase) {
+            background(Qt::ApplicationInactive);
+            release.complete();
+        }
+        // The import has replaced the page, and no draft save runs or waits any more.
+        ASSERT_TRUE(waitUntil([&] { return page() == nullptr && chain->isIdle(); }));
+        if (held) {
+            await(std::move(*held));
+        }
+        background(Qt::ApplicationActive);
+        EXPECT_EQ(documentRows().size(), documentsBefore + 1);
+        EXPECT_TRUE(stored().pages.empty());
+        spy.reset();
+        harness.reset();
+    }
 }
 
 TEST_F(CapturePageTest, LeavingWithinTheDelaySavesOnceAtOnce)

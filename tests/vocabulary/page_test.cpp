@@ -1,5 +1,6 @@
 // The vocabulary book page on the real root view offscreen, over a real database file: paging and
-// its clamp, the status cycle, the five actions, the filters and the tab's re-tap.
+// its clamp, the status cycle, the five actions, the filters, the toolbar's lists and "清除", and
+// the tab's re-tap.
 #include "vocabulary/vocabulary_fixture.h"
 
 #include "app/app_router.h"
@@ -21,16 +22,20 @@
 #include "features/vocabulary/presentation/vocabulary_word_card.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 #include "support/utf8.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -107,6 +112,21 @@ struct PageTest : ::testing::Test {
         auto* dialog = qobject_cast<AlertDialog*>(overlays().topModalContent());
         ASSERT_NE(dialog, nullptr);
         click(dialog->button(button));
+    }
+    // The window with the open list of `box` drawn over it (the list is a window of its own).
+    void shootOpenList(QComboBox* box, const QString& name)
+    {
+        const QByteArray dir = qgetenv("KESTRINE_SCREENSHOT_DIR");
+        if (dir.isEmpty()) {
+            return;
+        }
+        QWidget& window = harness->app();
+        QPixmap picture = window.grab();
+        QWidget* popup = box->view()->window();
+        QPainter painter(&picture);
+        painter.drawPixmap(popup->geometry().topLeft() - window.mapToGlobal(QPoint(0, 0)), popup->grab());
+        painter.end();
+        picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(name + QStringLiteral(".png")));
     }
     void shoot(const QString& name)
     {
@@ -354,6 +374,100 @@ TEST_F(PageTest, SearchTilesAndClear)
     EXPECT_EQ(page()->filter().category, QStringLiteral("academic"));
     ASSERT_TRUE(showing(1));
     EXPECT_TRUE(toolbar->clearButton()->isVisible());
+}
+
+// "清除" keeps its place while it is hidden: the view toggle and "待复习优先" stay under the pointer
+// when a filter makes it come and go, at the desktop and at the phone width.
+TEST_F(PageTest, ClearComingAndGoingMovesNoOtherButton)
+{
+    f.add({ .word = "abandon", .category = QStringLiteral("academic"), .createdAt = 1 });
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        SCOPED_TRACE(size.width());
+        harness.reset();
+        open(size);
+        ASSERT_TRUE(showing(1));
+        VocabularyToolbar* toolbar = page()->toolbar();
+        const auto places = [toolbar] {
+            QList<QRect> rects;
+            for (QWidget* widget : std::initializer_list<QWidget*> {
+                     toolbar->gridButton(), toolbar->listButton(), toolbar->reviewFirstChip() }) {
+                rects << QRect(widget->mapTo(toolbar, QPoint(0, 0)), widget->size());
+            }
+            return rects;
+        };
+        const QList<QRect> before = places();
+        ASSERT_FALSE(toolbar->clearButton()->isVisible());
+        toolbar->categoryBox()->activated(0);
+        harness->settle();
+        ASSERT_TRUE(toolbar->clearButton()->isVisible());
+        EXPECT_EQ(places(), before);
+        shoot(QStringLiteral("vocabularyClear-") + QString::number(size.width()));
+        click(toolbar->clearButton());
+        ASSERT_FALSE(toolbar->clearButton()->isVisible());
+        EXPECT_EQ(places(), before);
+    }
+}
+
+// A list opens under its box (over it only when the screen has no room below) with every entry in
+// view and nothing to scroll: "状态" down to "易错词", "类别" down to "其他".
+TEST_F(PageTest, TheListsOpenUnderTheirBoxWithEveryEntryShown)
+{
+    const auto expectWhole = [](QComboBox* box) {
+        QAbstractItemView* view = box->view();
+        QWidget* popup = view->window();
+        ASSERT_GT(box->count(), 0);
+        // The entries that lie outside the list's view, once the list has been laid out.
+        const auto hidden = [box, view] {
+            QStringList entries;
+            for (int row = 0; row < box->count(); ++row) {
+                const QRect item = view->visualRect(box->model()->index(row, box->modelColumn()));
+                if (item.isEmpty() || !view->viewport()->rect().contains(item)) {
+                    entries << box->itemText(row);
+                }
+            }
+            return entries;
+        };
+        const bool whole = waitUntil(
+            [&] { return popup->isVisible() && view->verticalScrollBar()->maximum() == 0 && hidden().isEmpty(); },
+            5000);
+        EXPECT_TRUE(whole) << "scrolls by " << view->verticalScrollBar()->maximum()
+                           << ", entries out of view: " << hidden().join(QStringLiteral(", ")).toStdString();
+        EXPECT_EQ(popup->geometry().left(), box->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_GE(popup->width(), box->width());
+    };
+    for (const QSize size : { QSize(1440, 900), QSize(400, 800) }) {
+        harness.reset();
+        open(size);
+        ASSERT_TRUE(waitUntil([&] { return page() != nullptr; }));
+        VocabularyToolbar* toolbar = page()->toolbar();
+        for (QComboBox* box : { toolbar->categoryBox(), toolbar->frequencyBox(), toolbar->statusBox() }) {
+            SCOPED_TRACE(box->objectName().toStdString() + " at " + std::to_string(size.width()));
+            box->showPopup();
+            expectWhole(box);
+            shootOpenList(box, box->objectName() + QLatin1Char('-') + QString::number(size.width()));
+            // From the box's last row of pixels down, as Qt places a list under its box.
+            const int boxBottom = box->mapToGlobal(box->rect().bottomLeft()).y();
+            EXPECT_GE(box->view()->window()->geometry().top(), boxBottom) << "the list opens under the box";
+            box->hidePopup();
+        }
+    }
+
+    // A box at the foot of the screen opens its list over itself.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget& window = harness->app();
+    auto* box = new DropDownBox(&window);
+    box->setGeometry(QRect(window.mapFromGlobal(QPoint(screen.left() + 10, screen.bottom() - 50)), QSize(200, 36)));
+    for (const QString& entry : { s("新词"), s("待复习"), s("已掌握"), s("易错词") }) {
+        box->addItem(entry);
+    }
+    box->show();
+    box->raise();
+    box->showPopup();
+    expectWhole(box);
+    shootOpenList(box, QStringLiteral("dropDownAbove"));
+    EXPECT_LE(box->view()->window()->geometry().bottom(), box->mapToGlobal(QPoint(0, 0)).y())
+        << "the list opens over the box";
+    box->hidePopup();
 }
 
 TEST_F(PageTest, GridColumnsAndTheTableAtTheScreenSizes)

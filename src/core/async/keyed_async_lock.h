@@ -54,6 +54,8 @@ public:
     // Whether someone holds `key`, and how many wait for it (tests).
     bool isHeld(const QString& key) const;
     size_t waiting(const QString& key) const;
+    // Whether no key is held and nobody waits (tests).
+    bool isIdle() const { return _lanes->empty(); }
 
 private:
     std::shared_ptr<Lanes> _lanes = std::make_shared<Lanes>();

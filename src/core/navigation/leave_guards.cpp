@@ -1,12 +1,15 @@
 #include "core/navigation/leave_guards.h"
 
+#include "core/async/completion.h"
 #include "core/navigation/navigator.h"
 
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 
 namespace kestrine {
 
@@ -21,20 +24,52 @@ LeaveGuards& LeaveGuards::of(Navigator& navigator)
 
 namespace {
 
-// The routines run from a copy, so neither the guards object nor a page may go while they wait.
+Q_LOGGING_CATEGORY(lcLeaveGuards, "kestrine.navigation.leave", QtWarningMsg)
+
+// The keep routines of one end: how many still run, and whether all so far kept what they held.
+struct KeepRound {
+    size_t running = 0;
+    bool allKept = true;
+    Completion<bool> ended;
+};
+
+// One page's routine. One that throws counts as done, without having kept everything: the end must
+// go on. Only the page's class is logged; what it failed on may name the learner's text.
+QCoro::Task<> leaveGuardsKeepOne(QPointer<QObject> page, LeaveGuards::Keep keep, std::shared_ptr<KeepRound> round)
+{
+    const QByteArray kind = page->metaObject()->className();
+    bool kept = false;
+    try {
+        auto keeping = keep();
+        kept = co_await std::move(keeping);
+    } catch (...) {
+        qCWarning(lcLeaveGuards) << kind.constData() << "failed while keeping what it holds before the end";
+    }
+    if (!kept) {
+        round->allKept = false;
+    }
+    if (--round->running == 0) {
+        round->ended.complete(round->allKept);
+    }
+}
+
+// All at once: a routine that never ends holds up no other, and the end's one limit bounds them all.
 QCoro::Task<bool> leaveGuardsKeep(std::vector<std::pair<QPointer<QObject>, LeaveGuards::Keep>> keeps)
 {
-    bool kept = true;
-    for (const auto& [page, keep] : keeps) {
-        if (!page) {
-            continue;
-        }
-        auto keeping = keep();
-        if (!co_await std::move(keeping)) {
-            kept = false;
+    auto round = std::make_shared<KeepRound>();
+    round->running = keeps.size();
+    const Completion<bool> ended = round->ended;
+    if (keeps.empty()) {
+        co_return true;
+    }
+    for (auto& [page, keep] : keeps) {
+        if (page) {
+            leaveGuardsKeepOne(page, std::move(keep), round);
+        } else if (--round->running == 0) {
+            round->ended.complete(round->allKept);
         }
     }
-    co_return kept;
+    co_return co_await ended;
 }
 
 } // namespace
@@ -68,6 +103,7 @@ bool LeaveGuards::anyKeeps()
 
 QCoro::Task<bool> LeaveGuards::keepWithoutAsking()
 {
+    // From a copy, so neither the guards object nor a page may go while the routines wait.
     std::vector<std::pair<QPointer<QObject>, Keep>> keeps;
     for (const Entry& entry : _guards) {
         if (entry.page && entry.keep) {

@@ -42,8 +42,9 @@ public:
     bool leaveAllowed();
     // Whether a living page has something to keep before an end that nobody answers.
     bool anyKeeps();
-    // Runs the keep routine of every living page, shown or covered, one after the other, asking
-    // nothing; true when each kept all it held. A page that goes meanwhile is passed over.
+    // Runs the keep routine of every living page, shown or covered, all at once, asking nothing;
+    // true when each kept all it held. A routine that throws counts as done (logged) without having
+    // kept all; one that never ends holds up no other. A page that goes meanwhile is passed over.
     QCoro::Task<bool> keepWithoutAsking();
 
 private:

@@ -6,6 +6,7 @@
 #include "core/errors/file_system_error.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
+#include "core/persistence/watch_stream.h"
 #include "features/auth/auth_providers.h"
 
 #include <QHash>
@@ -143,13 +144,27 @@ QCoro::Task<std::vector<NoteAnnotation>> buildArticleAnnotations(Ref& ref, qint6
     co_return co_await std::move(reading);
 }
 
+void watchArticleLocalVocabularies(Ref& ref, const qint64& articleId, StreamSink<std::vector<SentenceWordInfo>> sink)
+{
+    const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
+    watchInto(ref, std::move(sink), [&](auto onData, auto onError) {
+        return store->watchLocalVocabularies(articleId, std::move(onData), std::move(onError));
+    });
+}
+
 QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId)
 {
     const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
     const NotesBuildGuard guard(ref);
-    auto reading = store->localVocabularies(articleId);
-    std::vector<SentenceWordInfo> local = co_await std::move(reading);
+    // The local words follow the table: when they change (a word deleted in the vocabulary book,
+    // words added by the AI actions or a pull) the list is built again, so the note's panel and its
+    // count follow. Writes that leave them as they were build nothing again.
+    // The member outlives the wait, which refers to it.
+    const auto localWords = articleLocalVocabulariesProvider(articleId);
+    auto reading = ref.container().future(localWords);
+    co_await std::move(reading);
     guard.check();
+    std::vector<SentenceWordInfo> local = ref.watch(localWords).value();
     if (!isNotesSignedIn(ref.watch(sessionControllerProvider))) {
         co_return local;
     }

@@ -131,7 +131,13 @@ QCoro::Task<std::vector<NoteAnnotation>> buildArticleAnnotations(Ref& ref, qint6
 inline const FutureProviderFamily<qint64, std::vector<NoteAnnotation>> articleAnnotationsProvider(
     buildArticleAnnotations);
 
-// The vocabulary of a note: the local words, merged (when signed in) with the service's list.
+// The local words of a note, by its article row id, as the table holds them now.
+void watchArticleLocalVocabularies(Ref& ref, const qint64& articleId, StreamSink<std::vector<SentenceWordInfo>> sink);
+inline const StreamProviderFamily<qint64, std::vector<SentenceWordInfo>> articleLocalVocabulariesProvider(
+    watchArticleLocalVocabularies, Lifetime::AutoDispose);
+
+// The vocabulary of a note: the local words, merged (when signed in) with the service's list; built
+// again when the local words change.
 QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId);
 inline const FutureProviderFamily<qint64, std::vector<SentenceWordInfo>> articleVocabulariesProvider(
     buildArticleVocabularies);

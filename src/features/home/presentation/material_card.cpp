@@ -69,7 +69,9 @@ MaterialCard::MaterialCard(LearningMaterial material, bool withMenu, PageContext
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
-    _cover = new MaterialCoverView(_material.type == QLatin1String("BOOK"), this);
+    // The placeholder, the kind tag, the action button and the tap all follow `isBook`: an imported
+    // EPUB carries its extension as its type and is a book all the same.
+    _cover = new MaterialCoverView(_material.isBook(), this);
     column->addWidget(_cover, 1);
     column->addWidget(setupBody());
     if (_context.container) {
@@ -84,7 +86,7 @@ MaterialCard::MaterialCard(LearningMaterial material, bool withMenu, PageContext
 
 QStringList MaterialCard::tags() const
 {
-    QStringList tags { _material.type == QLatin1String("BOOK") ? kCardBookTag : kCardArticleTag };
+    QStringList tags { _material.isBook() ? kCardBookTag : kCardArticleTag };
     if (!_material.fileSuffix.isEmpty()) {
         tags << _material.fileSuffix.toUpper();
     }
@@ -143,7 +145,7 @@ QWidget* MaterialCard::setupTags(QWidget* parent)
     auto* row = new QHBoxLayout(tags);
     row->setContentsMargins(0, 2, 0, 2);
     row->setSpacing(6);
-    const bool book = _material.type == QLatin1String("BOOK");
+    const bool book = _material.isBook();
     row->addWidget(cardTag(book ? kCardBookTag : kCardArticleTag,
         AppColors::color(book ? HomeStyle::kBookTagText : HomeStyle::kArticleTagText),
         AppColors::color(book ? HomeStyle::kBookTagGround : HomeStyle::kArticleTagGround), tags));

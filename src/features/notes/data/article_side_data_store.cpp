@@ -108,11 +108,20 @@ QCoro::Task<std::vector<NoteAnnotation>> ArticleSideDataStore::annotations(qint6
         &annotationFromRow);
 }
 
-QCoro::Task<std::vector<SentenceWordInfo>> ArticleSideDataStore::localVocabularies(qint64 articleId)
+WatchSubscription ArticleSideDataStore::watchLocalVocabularies(qint64 articleId,
+    std::function<void(std::vector<SentenceWordInfo>)> onWords, std::function<void(std::exception_ptr)> onError)
 {
-    return sideDataSelectMapped<LocalVocabulariesTable>(_db,
+    return _db->watch<LocalVocabulariesTable>(
         { .where = LocalVocabulariesTable::articleId == articleId, .orderBy = { LocalVocabulariesTable::id.asc() } },
-        &wordFromRow);
+        [onWords = std::move(onWords)](std::vector<LocalVocabulary> rows) {
+            std::vector<SentenceWordInfo> words;
+            words.reserve(rows.size());
+            for (const LocalVocabulary& row : rows) {
+                words.push_back(wordFromRow(row));
+            }
+            onWords(std::move(words));
+        },
+        std::move(onError));
 }
 
 QCoro::Task<std::vector<SentenceItem>> ArticleSideDataStore::localSentences(qint64 articleId)

@@ -6,12 +6,15 @@
 #include "core/persistence/tables/note_annotation_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
+#include "core/persistence/watch_subscription.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"
 
 #include <qcoro/qcorotask.h>
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,7 +43,10 @@ public:
 
     // Live annotations of the note whose article row is `articleId`, of any owner.
     QCoro::Task<std::vector<NoteAnnotation>> annotations(qint64 articleId);
-    QCoro::Task<std::vector<SentenceWordInfo>> localVocabularies(qint64 articleId);
+    // Follows the article's words in `local_vocabularies` (of any owner): delivers them at once and
+    // again after every committed write to the table, also when they did not change.
+    WatchSubscription watchLocalVocabularies(qint64 articleId,
+        std::function<void(std::vector<SentenceWordInfo>)> onWords, std::function<void(std::exception_ptr)> onError);
     QCoro::Task<std::vector<SentenceItem>> localSentences(qint64 articleId);
     QCoro::Task<std::vector<AttachmentInfo>> articleAttachments(qint64 articleId);
     // The attachment rows of a note by its id (`doc_id`).

@@ -45,7 +45,8 @@ public:
         ProviderContainer* container, std::shared_ptr<platform::UrlLauncher> launcher, QWidget* parent = nullptr);
     ~NotesEditorView() override;
 
-    // Shows a note (another id loads it; the same id takes the folder and the word to locate).
+    // Shows a note (another id loads it; the same id takes only the word to locate). The folder is
+    // where a row made for a note without one goes; the editor never moves a note.
     void setNote(const QString& noteId, std::optional<qint64> folderId, const QString& wordToLocate = QString());
 
     // ---- for the library page

@@ -54,6 +54,8 @@ public:
     QPushButton* retryButton() const { return _retry; }
     PageAppBar* appBar() const { return _bar; }
     PanZoomImageView* imageView() const { return _image; }
+    // Where the draft saves run one at a time; it outlives the page while a save still runs.
+    std::shared_ptr<const KeyedAsyncLock> saveChain() const { return _saveChain; }
 
     QCoro::Task<> restore();
     QCoro::Task<> add(ImageSource source);
@@ -90,6 +92,9 @@ private:
     // The one way a draft is stored; false when it failed (or throws nothing).
     QCoro::Task<bool> saveDraft();
     QCoro::Task<> persistQuietly();
+    // Leaving the foreground, or an end nobody answers: the draft is stored, unless an import runs
+    // whose own draft save stored it (the import clears it once it has succeeded).
+    QCoro::Task<bool> saveDraftUnlessImported();
     QCoro::Task<> saveInBackground();
     QCoro::Task<QByteArray> commonForm(QByteArray photo);
 
@@ -101,7 +106,8 @@ private:
     bool _ready = false;
     bool _leavingAllowed = false;
     bool _leaving = false;
-    // An import runs: it stored the draft before it began, and clears it once it has succeeded.
+    // An import runs, or has succeeded and the page goes: it stored the draft before it began, and
+    // cleared it once it had succeeded.
     bool _importing = false;
     // Ends with whether the draft save that an import makes before it begins stored the draft.
     Completion<bool> _importDraftSaved;

@@ -228,7 +228,7 @@ void CapturePage::applicationStateChanged(Qt::ApplicationState state)
 QCoro::Task<> CapturePage::saveInBackground()
 {
     QPointer<CapturePage> self(this);
-    const bool saved = co_await saveDraft();
+    const bool saved = co_await saveDraftUnlessImported();
     if (self && !saved) {
         setMessage(kCaptureBackgroundSaveFailed);
     }
@@ -413,10 +413,15 @@ QCoro::Task<> CapturePage::leave()
 
 QCoro::Task<bool> CapturePage::keepWithoutAsking()
 {
+    co_return co_await saveDraftUnlessImported();
+}
+
+QCoro::Task<bool> CapturePage::saveDraftUnlessImported()
+{
     // A draft stored again behind a running import could bring back the draft the import clears.
-    // The import stores the draft before it begins: the end waits for that save, and stores the
-    // draft itself only when that save failed (the import then never began), so what was typed is
-    // in the draft or in the imported document.
+    // The import stores the draft before it begins, and nothing can be edited while it runs: wait
+    // for that save, and store the draft here only when it failed (the import then never began),
+    // so what was typed is in the draft or in the imported document.
     if (_importing) {
         QPointer<CapturePage> self(this);
         const Completion<bool> importDraftSaved = _importDraftSaved;
@@ -453,13 +458,15 @@ QCoro::Task<> CapturePage::save()
     if (!self) {
         co_return;
     }
-    _importing = false;
     if (documentId && _context.navigator) {
+        // Still importing as far as later saves go: the page goes, and its pages are the document
+        // now, never a draft again.
         _leavingAllowed = true;
         Q_EMIT stepEnded();
         _context.navigator->replace(locations::document(*documentId).study());
         co_return;
     }
+    _importing = false;
     setMessage(kCaptureImportFailed);
     setBusy(false);
     Q_EMIT stepEnded();

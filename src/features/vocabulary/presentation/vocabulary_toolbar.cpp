@@ -94,6 +94,11 @@ VocabularyToolbar::VocabularyToolbar(QWidget* parent)
     _clear->setIcon(MaterialIcons::icon({ kToolbarClearIcon, IconStyle::Filled }, VocabularyStyle::primary()));
     _clear->setStyleSheet(QStringLiteral("QPushButton { min-height: %1px; }").arg(kToolbarHeight));
     _clear->setCursor(Qt::PointingHandCursor);
+    // Its place stays while it is hidden: the buttons after it never move under the pointer when a
+    // filter makes it come or go.
+    QSizePolicy keepPlace = _clear->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    _clear->setSizePolicy(keepPlace);
     _clear->setVisible(false);
     connect(_clear, &QPushButton::clicked, this, &VocabularyToolbar::clearPressed);
     flow->addWidget(_clear);

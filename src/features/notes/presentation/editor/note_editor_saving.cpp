@@ -36,7 +36,9 @@ QCoro::Task<std::optional<Article>> noteSavingLookup(std::shared_ptr<AppDatabase
     co_return co_await std::move(selecting);
 }
 
-// Gives a signed-in learner's note its row, or moves the row into the editor's folder.
+// Gives a signed-in learner's note its row when it has none, in the folder the editor opened it
+// in. A row that exists keeps its folder: the learner put the note there (a drag, the menu), and the
+// folder selected in the library says nothing about where the note belongs.
 QCoro::Task<> noteSavingEnsureRow(QPointer<ProviderContainer> container, NoteSaveRequest request, QString written)
 {
     try {
@@ -61,11 +63,6 @@ QCoro::Task<> noteSavingEnsureRow(QPointer<ProviderContainer> container, NoteSav
                     .folderId = request.folderId,
                     .syncId = std::optional<QString>(request.noteId) }));
             co_await std::move(inserting);
-        } else if (request.folderId && row->folderId != request.folderId) {
-            auto updating = db->update(
-                ArticlesCompanion { .updatedTime = std::optional<QDateTime>(now), .folderId = request.folderId },
-                ArticlesTable::id == row->id);
-            co_await std::move(updating);
         }
     } catch (...) {
         qCDebug(lcNoteSaving) << "row upkeep failed";

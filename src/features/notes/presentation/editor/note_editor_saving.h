@@ -25,6 +25,8 @@ using NoteEditorKey = NoteKey;
 
 struct NoteSaveRequest {
     QString noteId;
+    // The folder the editor opened the note in: only a row the save makes for a note without one
+    // goes there; a save never moves a note.
     std::optional<qint64> folderId;
     // The editor's text (plain while the note is unlocked).
     QString text;

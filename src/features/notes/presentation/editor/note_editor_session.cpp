@@ -141,7 +141,7 @@ void NoteEditorSession::setState(std::function<void()> change)
 void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folderId)
 {
     if (noteId == _noteId && !_noteId.isEmpty()) {
-        _folderId = folderId;
+        // The folder of the opening stays: a folder chosen in the library since is no place of the note.
         return;
     }
     finishDetached(takeFinish(), this);

@@ -45,8 +45,8 @@ public:
     explicit NoteEditorSession(ProviderContainer* container, QObject* parent = nullptr);
     ~NoteEditorSession() override;
 
-    // Opens a note (the same id: only the folder is taken). A pending save of the previous note is
-    // written first.
+    // Opens a note in a folder, where a row this session makes for it goes (the same id changes
+    // nothing). A pending save of the previous note is written first.
     void open(const QString& noteId, std::optional<qint64> folderId);
     // Loads the open note again (the retry of a failed load).
     void reload();
