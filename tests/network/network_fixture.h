@@ -67,11 +67,12 @@ protected:
 
     void TearDown() override { container.reset(); }
 
-    ProviderContainer& makeContainer(const QString& apiBaseUrl)
+    // `extra`: further providers of the test's own (ones this fixture does not override).
+    ProviderContainer& makeContainer(const QString& apiBaseUrl, std::vector<ProviderOverride> extra = {})
     {
         AppConfig config;
         config.apiBaseUrl = QUrl(apiBaseUrl);
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+        std::vector<ProviderOverride> overrides {
             appConfigProvider.overrideWithValue(config),
             secureStorageProvider.overrideWithValue(secure),
             preferencesProvider.overrideWithValue(preferences),
@@ -80,7 +81,9 @@ protected:
             hostResolutionSettingsProvider.overrideWithValue(resolution),
             anonymousIdSourceProvider.overrideWithValue(std::make_shared<FixedAnonymousId>()),
             storage.override(),
-        });
+        };
+        overrides.insert(overrides.end(), std::make_move_iterator(extra.begin()), std::make_move_iterator(extra.end()));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         // The root view's prompt stands counted.
         loginPrompt()->setHandler([this]() { ++prompts; });
         return *container;

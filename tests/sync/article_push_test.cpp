@@ -278,8 +278,9 @@ TEST(ArticlePush, FolderTasksCreateUpdateAndDelete)
 }
 
 // A note deleted on this machine while its account was signed out is deleted at the service under
-// its own id (only its ".md" suffix taken off), and a service that no longer has it counts as done.
-TEST(ArticlePush, ANoteDeletedWhileSignedOutGoesUnderItsIdAndOneTheServiceLacksIsDone)
+// the key the service knows it by (its sync id, never its file name), and a service that no longer
+// has it counts as done.
+TEST(ArticlePush, ANoteDeletedWhileSignedOutGoesUnderItsKeyAndOneTheServiceLacksIsDone)
 {
     struct Case {
         const char* name;
@@ -292,17 +293,17 @@ TEST(ArticlePush, ANoteDeletedWhileSignedOutGoesUnderItsIdAndOneTheServiceLacksI
             { .userId = optionalText("7"),
                 .fileName = optionalText("notes.md-2024.md"),
                 .syncId = optionalText("sid-d") }));
-        f.stub.onJson(
-            "DELETE", "/api/library/notes.md-2024", Json { { "code", c.status }, { "message", "m" } }, c.status);
+        f.stub.onJson("DELETE", "/api/library/sid-d", Json { { "code", c.status }, { "message", "m" } }, c.status);
         const SyncQueueStore queue(f.db, f.clock);
-        ASSERT_EQ(await(queue.queueSignedOutDelete(QStringLiteral("notes.md-2024"))), std::optional<qint64>(7));
+        ASSERT_EQ(
+            await(queue.queueSignedOutDelete(QStringLiteral("notes.md-2024"), std::nullopt)), std::optional<qint64>(7));
 
         const SyncFlushResult result = f.flush();
         EXPECT_EQ(result.done, 1);
         const std::vector<StubRequest> requests = f.stub.requests();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests.front().method, "DELETE");
-        EXPECT_EQ(requests.front().path, "/api/library/notes.md-2024");
+        EXPECT_EQ(requests.front().path, "/api/library/sid-d");
         EXPECT_EQ(f.task(QStringLiteral("article"), QStringLiteral("sid-d")).syncStatus, QStringLiteral("success"));
         EXPECT_TRUE(await(f.db->select<ArticlesTable>({ .where = ArticlesTable::id == row })).empty());
         EXPECT_EQ(await(queue.unsentCount(7)), 0);

@@ -130,7 +130,7 @@ TEST(LibraryPull, KeysTextsAndNamesThatLookAlike)
     EXPECT_EQ(one.folderId, std::optional<qint64>(folder.id));
     EXPECT_EQ(one.sourceType, QStringLiteral("NOTE"));
     EXPECT_EQ(one.syncStatus, QStringLiteral("synced"));
-    EXPECT_FALSE(one.userId.has_value());
+    EXPECT_EQ(one.userId, optionalText("7")) << "a pulled note belongs to the account it was pulled for";
     EXPECT_EQ(articleWithSyncId(f, QStringLiteral("22"))->fileName, optionalText("22.md"));
     EXPECT_EQ(articleWithSyncId(f, QStringLiteral("i3"))->fileName, optionalText("i3.md"));
     EXPECT_FALSE(articleWithSyncId(f, QString()).has_value());

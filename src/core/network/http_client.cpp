@@ -276,11 +276,12 @@ QCoro::Task<HttpResponse> HttpClient::download(
     co_return co_await std::move(sending);
 }
 
-std::shared_ptr<HttpClient> HttpClient::forAccount(qint64 account)
+std::shared_ptr<HttpClient> HttpClient::forAccount(qint64 account, std::function<bool()> stillCurrent)
 {
     std::shared_ptr<HttpClient> view(new HttpClient(_options));
     view->_through = shared_from_this();
     view->_account = account;
+    view->_stillCurrent = std::move(stillCurrent);
     return view;
 }
 
@@ -292,6 +293,9 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         throw HttpException(HttpErrorKind::cancel, QStringLiteral("The HTTP client has been closed."));
     }
     if (_through) {
+        if (_stillCurrent && !_stillCurrent()) {
+            throw HttpException::accountChanged(http_url::join(_options.baseUrl, request.path, request.query));
+        }
         if (!request.account) {
             request.account = _account;
         }

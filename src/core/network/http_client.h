@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -64,8 +65,9 @@ public:
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     // A client that sends through this one and states `account` on each of its requests that names
-    // none. Closing it closes this view only.
-    std::shared_ptr<HttpClient> forAccount(qint64 account);
+    // none. With `stillCurrent`, asked before each request goes out: once it says no, the view sends
+    // nothing more (HttpException::accountChanged). Closing it closes this view only.
+    std::shared_ptr<HttpClient> forAccount(qint64 account, std::function<bool()> stillCurrent = {});
 
     // Later calls fail with a "request cancelled" error; calls under way finish.
     void close();
@@ -85,6 +87,7 @@ private:
     // Set on a view made by forAccount: its requests go through this client, for that account.
     std::shared_ptr<HttpClient> _through;
     std::optional<qint64> _account;
+    std::function<bool()> _stillCurrent;
 };
 
 // A client without token, interceptors or fallback resolution, for the callers that talk to the

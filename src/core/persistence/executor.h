@@ -213,6 +213,7 @@ public:
     }
 
 protected:
+    friend class CheckedExecutor;
     // Queues `work` after the requests before it and resumes when it has run (rethrowing its error).
     virtual QCoro::Task<> submit(std::function<void(Connection&)> work, TableSet writes) = 0;
     // Opens a transaction (or a savepoint in one) and returns its executor.

@@ -6,11 +6,16 @@
 #include "features/auth/domain/repositories/auth_repository.h"
 
 #include <QMetaObject>
+#include <QPointer>
 
+#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace kestrine {
 
+class Executor;
 class HttpClient;
 
 std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref);
@@ -62,5 +67,42 @@ inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
 // that watches it is loaded again exactly when the account changes.
 qint64 sessionOwner(Ref& ref);
 inline const Provider<qint64> sessionOwnerProvider(sessionOwner);
+
+// A piece of sync work (a pull, a run of the queue, a note's push, an upload, a delete) bound to
+// the account it began for: its requests go out only through `client()`, which states the account
+// on each of them (so only that account's token goes on) and sends nothing once the account is no
+// longer the session's; its writes go through `writesTo`, which refuses them from then on. Both
+// ask `holds()`. Once the account was found gone the guard stays so, even when the account signs in
+// again: the work stops and that account's next work starts afresh. Copies share that state.
+class AccountGuard final {
+public:
+    // Bound to nothing: never holds.
+    AccountGuard() = default;
+    AccountGuard(ProviderContainer& container, qint64 account);
+
+    // The account the session holds now: the signed-in user's id (a session without a user counts
+    // as signed in, with the owner id -1); none while the session loads and for the local learner.
+    static std::optional<qint64> sessionAccount(ProviderContainer& container);
+    // Bound to the account the session holds now; none when nobody is signed in.
+    static std::optional<AccountGuard> ofSession(ProviderContainer& container);
+    // Whether a failure is the end of the account's session (a request refused unsent, or a write
+    // refused), rather than a failure of the work itself.
+    static bool isAccountGone(const std::exception_ptr& failure);
+
+    qint64 account() const { return _account; }
+    // Whether the account is still the session's (and always was since the guard was made).
+    bool holds() const;
+    // Throws HttpException::accountChanged unless the account holds.
+    void require() const;
+    // The shared client for this account: every request states it and is asked about first.
+    std::shared_ptr<HttpClient> client() const;
+    // Statements through `db`, each write asked about first.
+    std::shared_ptr<Executor> writesTo(std::shared_ptr<Executor> db) const;
+
+private:
+    QPointer<ProviderContainer> _container;
+    qint64 _account = -1;
+    std::shared_ptr<bool> _gone = std::make_shared<bool>(true);
+};
 
 } // namespace kestrine

@@ -35,6 +35,11 @@ std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
     return std::make_shared<LibraryRemoteService>(ref.watch(dioProvider));
 }
 
+std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<LibraryRemoteService>(guard.client());
+}
+
 std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref)
 {
     return std::make_shared<AnalysisRemoteService>(ref.watch(dioProvider));

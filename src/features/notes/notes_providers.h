@@ -31,6 +31,7 @@
 
 namespace kestrine {
 
+class AccountGuard;
 class AppDatabase;
 
 // The WeChat share service, kept for the run; rebuilt with the configuration, and the service it
@@ -60,6 +61,9 @@ inline const NotifierProvider<NotesRefreshNotifier> notesRefreshCounter(
 
 std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<LibraryRemoteService>> libraryRemoteServiceProvider(buildLibraryRemoteService);
+// The library endpoints for a piece of sync work of one account: with its token only, and nothing
+// sent once the account is no longer the session's (see AccountGuard).
+std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guard);
 
 std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<AnalysisRemoteService>> analysisRemoteServiceProvider(buildAnalysisRemoteService);

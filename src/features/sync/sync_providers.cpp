@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/restore_pause.h"
@@ -20,18 +21,10 @@ namespace kestrine {
 
 namespace {
 
-bool syncProvidersSignedIn(ProviderContainer& container)
+// The account a change is queued for: the one given, else the one signed in now.
+std::optional<qint64> syncProvidersAccount(ProviderContainer& container, std::optional<qint64> given)
 {
-    return isNotesSignedIn(container.read(sessionControllerProvider));
-}
-
-// The account whose changes are queued now; none while nobody is signed in.
-std::optional<qint64> syncProvidersAccount(ProviderContainer& container)
-{
-    if (!syncProvidersSignedIn(container)) {
-        return std::nullopt;
-    }
-    return container.read(sessionControllerProvider).value().ownerId();
+    return given ? given : AccountGuard::sessionAccount(container);
 }
 
 // Runs a flush nobody waits for; its result is the coordinator's business.
@@ -57,12 +50,13 @@ SyncQueueStore syncProvidersQueue(ProviderContainer& container)
     return SyncQueueStore(container.read(appDatabaseProvider), container.read(clockProvider));
 }
 
-// Queues a folder or an article for the account signed in at the call, once a restore is out of
-// the way; false when nothing was queued.
+// Queues a folder or an article for `account` (none: the account signed in at the call), once a
+// restore is out of the way; false when nothing was queued.
 QCoro::Task<bool> syncProvidersEnqueue(QPointer<ProviderContainer> access,
-    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString, qint64) const, qint64 rowId, QString op)
+    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString, qint64) const, qint64 rowId, QString op,
+    std::optional<qint64> account)
 {
-    const std::optional<qint64> account = access ? syncProvidersAccount(*access) : std::nullopt;
+    account = access ? syncProvidersAccount(*access, account) : std::nullopt;
     if (!account) {
         co_return false;
     }
@@ -106,25 +100,37 @@ std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref)
     return std::make_shared<SyncCenter>(ref.container(), session->user->id);
 }
 
-QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op)
+std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64> typedFor)
+{
+    const std::optional<qint64> named = accountNamedBy(row.userId);
+    return named ? named : typedFor;
+}
+
+QCoro::Task<> enqueueFolderChange(
+    ProviderContainer& container, qint64 folderId, QString op, std::optional<qint64> account)
 {
     const QPointer<ProviderContainer> access = &container;
-    auto enqueueing = syncProvidersEnqueue(access, &SyncQueueStore::enqueueFolder, folderId, op);
+    account = syncProvidersAccount(container, account);
+    auto enqueueing = syncProvidersEnqueue(access, &SyncQueueStore::enqueueFolder, folderId, op, account);
     const bool queued = co_await std::move(enqueueing);
-    if (queued && access) {
+    // Another account's change waits for that account's run.
+    if (queued && access && AccountGuard::sessionAccount(*access) == account) {
         syncProvidersFlushInBackground(access->read(syncQueueCoordinatorProvider));
     }
 }
 
-QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op)
+QCoro::Task<> enqueueArticleChange(
+    ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account)
 {
-    auto enqueueing = syncProvidersEnqueue(&container, &SyncQueueStore::enqueueArticle, articleId, op);
+    auto enqueueing = syncProvidersEnqueue(&container, &SyncQueueStore::enqueueArticle, articleId, op, account);
     co_await std::move(enqueueing);
 }
 
-QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::optional<qint64> folderId)
+QCoro::Task<> ensureAncestorFoldersBound(
+    ProviderContainer& container, std::optional<qint64> folderId, std::optional<qint64> account)
 {
-    if (!folderId || !syncProvidersSignedIn(container)) {
+    account = syncProvidersAccount(container, account);
+    if (!folderId || !account) {
         co_return;
     }
     const QPointer<ProviderContainer> access = &container;
@@ -146,7 +152,7 @@ QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::opti
         if (!access) {
             co_return;
         }
-        auto enqueueing = enqueueFolderChange(*access, *it, QStringLiteral("add"));
+        auto enqueueing = enqueueFolderChange(*access, *it, QStringLiteral("add"), account);
         co_await std::move(enqueueing);
     }
 }
@@ -172,7 +178,7 @@ QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
 {
     // Another account's tasks that gave up wait for that account to reset them.
-    const std::optional<qint64> account = syncProvidersAccount(container);
+    const std::optional<qint64> account = AccountGuard::sessionAccount(container);
     if (!account) {
         co_return 0;
     }
@@ -188,11 +194,8 @@ QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)
 
 QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId)
 {
-    if (syncProvidersSignedIn(container)) {
-        co_return false;
-    }
     const SyncQueueStore queue = syncProvidersQueue(container);
-    auto queueing = queue.queueSignedOutDelete(std::move(noteId));
+    auto queueing = queue.queueSignedOutDelete(std::move(noteId), AccountGuard::sessionAccount(container));
     const std::optional<qint64> account = co_await std::move(queueing);
     co_return account.has_value();
 }

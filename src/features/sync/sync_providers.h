@@ -3,9 +3,11 @@
 // The sync of the notes library: the persistent queue that sends local changes of folders and notes
 // to the service, and the pull that brings the library back. Every routine takes the caller's
 // provider container and reads the session, the database and the services from it when called.
-// For a learner who is not signed in (the session still loading, or the local learner) the
-// routines return at once and touch nothing.
+// Runs and pulls work for the account signed in when they start (see AccountGuard); while nobody is
+// signed in (the session still loading, or the local learner) they return at once and touch
+// nothing, and only a change given its account is queued.
 
+#include "core/persistence/tables/library_tables.h"
 #include "core/providers/providers.h"
 #include "features/sync/domain/sync_results.h"
 
@@ -25,16 +27,26 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
 // The one coordinator of the container's flushes and pulls, kept for the whole run.
 inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinatorProvider(buildSyncQueueCoordinator);
 
-// Every change is queued for the account signed in at the call, and a run sends only the tasks of
-// the account signed in then: another account's wait for it.
+// Every change is queued for an account: the one given (whether or not it is signed in now), else
+// the one signed in at the call (none: nothing is queued). A run sends only the tasks of the
+// account signed in when it starts: another account's wait for it.
+
+// The account a note's changes are queued for: the account its row names (the one it was written or
+// pulled for), else `typedFor`, the account signed in when the change was made (a note of the local
+// learner goes with whoever changed it); none when neither names one.
+std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64> typedFor);
 
 // Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, and
-// starts a flush without waiting for it. A folder id without a row queues nothing.
-QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op);
+// starts a flush without waiting for it when its account is signed in. A folder id without a row
+// queues nothing.
+QCoro::Task<> enqueueFolderChange(
+    ProviderContainer& container, qint64 folderId, QString op, std::optional<qint64> account = std::nullopt);
 // Queues the article's current state, giving it a sync id first; starts no flush.
-QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op);
+QCoro::Task<> enqueueArticleChange(
+    ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account = std::nullopt);
 // Queues "add" for the folder and each folder above it, the outermost first.
-QCoro::Task<> ensureAncestorFoldersBound(ProviderContainer& container, std::optional<qint64> folderId);
+QCoro::Task<> ensureAncestorFoldersBound(
+    ProviderContainer& container, std::optional<qint64> folderId, std::optional<qint64> account = std::nullopt);
 // Replaces the article content store's copy of an article's text (its sync id names the folder; one
 // that names none fails with an argument error).
 QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text);
@@ -47,10 +59,11 @@ QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container);
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container);
 // Deletes sent tasks whose last change is older than seven days; returns how many.
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container);
-// A note deleted while nobody is signed in (its file already gone): when it came from an account,
-// its rows are kept marked deleted and its delete is queued for that account, to go out when it
-// signs in; a pull meanwhile does not bring it back. False when it came from none (or someone is
-// signed in): the caller deletes its rows. Runs inside the caller's pass of the restore pause.
+// A note deleted while its account is not signed in (nobody is, or another account; its file already
+// gone): when it came from an account, its rows are kept marked deleted and its delete is queued for
+// that account, to go out when it signs in; a pull meanwhile does not bring it back. False when it
+// came from none, or from the account signed in now (which deletes it at once): the caller deletes
+// its rows. Runs inside the caller's pass of the restore pause.
 QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId);
 // Pulls the library from the service (or joins the pull after the running one).
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);

@@ -180,13 +180,14 @@ QCoro::Task<std::optional<qint64>> ArticleSideDataStore::resolveServerArticleId(
 }
 
 QCoro::Task<> ArticleSideDataStore::mergeServerSentencesToDb(
-    qint64 articleId, std::vector<SentenceItem> sentences, qint64 ownerId)
+    qint64 articleId, std::vector<SentenceItem> sentences, qint64 ownerId, std::shared_ptr<Executor> through)
 {
     auto self = shared_from_this();
+    const std::shared_ptr<Executor> db = through ? std::move(through) : std::shared_ptr<Executor>(_db);
     auto acquiring = _locks.acquire(articleLockKey(articleId));
     const KeyedAsyncLock::Guard guard = co_await std::move(acquiring);
     for (const SentenceItem& sentence : sentences) {
-        auto looking = selectSingle<LocalSentencesTable>(*_db,
+        auto looking = selectSingle<LocalSentencesTable>(*db,
             { .where = LocalSentencesTable::articleId == articleId
                     && LocalSentencesTable::sentenceText == sentence.sentenceText });
         const std::optional<LocalSentence> existing = co_await std::move(looking);
@@ -198,7 +199,7 @@ QCoro::Task<> ArticleSideDataStore::mergeServerSentencesToDb(
                     .startIndex = sentence.startIndex,
                     .endIndex = sentence.endIndex,
                     .serverId = std::optional<qint64>(sentence.id) });
-            auto inserting = _db->insert(std::move(record));
+            auto inserting = db->insert(std::move(record));
             co_await std::move(inserting);
             continue;
         }
@@ -209,21 +210,23 @@ QCoro::Task<> ArticleSideDataStore::mergeServerSentencesToDb(
             .syncStatus = QStringLiteral("synced"),
             .serverId = std::optional<qint64>(sentence.id),
             .updatedAt = _clock->now() };
-        auto updating = _db->update(std::move(changes), LocalSentencesTable::id == existing->id);
+        auto updating = db->update(std::move(changes), LocalSentencesTable::id == existing->id);
         co_await std::move(updating);
     }
 }
 
-QCoro::Task<> ArticleSideDataStore::mergeAttachmentsToDb(qint64 articleId, std::vector<AttachmentInfo> attachments)
+QCoro::Task<> ArticleSideDataStore::mergeAttachmentsToDb(
+    qint64 articleId, std::vector<AttachmentInfo> attachments, std::shared_ptr<Executor> through)
 {
     auto self = shared_from_this();
+    const std::shared_ptr<Executor> db = through ? std::move(through) : std::shared_ptr<Executor>(_db);
     auto acquiring = _locks.acquire(articleLockKey(articleId));
     const KeyedAsyncLock::Guard guard = co_await std::move(acquiring);
     for (const AttachmentInfo& attachment : attachments) {
         if (attachment.id < 1) {
             continue;
         }
-        auto looking = selectSingle<AttachmentsTable>(*_db,
+        auto looking = selectSingle<AttachmentsTable>(*db,
             { .where
                 = AttachmentsTable::articleId == articleId && AttachmentsTable::serverAttachmentId == attachment.id });
         const std::optional<Attachment> existing = co_await std::move(looking);
@@ -239,7 +242,7 @@ QCoro::Task<> ArticleSideDataStore::mergeAttachmentsToDb(qint64 articleId, std::
                         .fileUrl = fileUrl,
                         .serverAttachmentId = std::optional<qint64>(attachment.id),
                         .syncStatus = QStringLiteral("synced") });
-            auto inserting = _db->insert(std::move(record));
+            auto inserting = db->insert(std::move(record));
             co_await std::move(inserting);
             continue;
         }
@@ -250,7 +253,7 @@ QCoro::Task<> ArticleSideDataStore::mergeAttachmentsToDb(qint64 articleId, std::
             .fileUrl = fileUrl,
             .syncStatus = QStringLiteral("synced"),
             .updatedAt = _clock->now() };
-        auto updating = _db->update(std::move(changes), AttachmentsTable::id == existing->id);
+        auto updating = db->update(std::move(changes), AttachmentsTable::id == existing->id);
         co_await std::move(updating);
     }
 }

@@ -22,6 +22,7 @@
 namespace kestrine {
 
 class AppDatabase;
+class Executor;
 
 // The side data of the notes' articles in the local database (annotations, vocabulary, sentences,
 // attachments) and the merges of the service's lists into it. Merges of one article, and the
@@ -61,10 +62,15 @@ public:
     // `server_article_id` when set, else `sync_id` read as a decimal integer, else none.
     static std::optional<qint64> articleServerId(const Article& row);
 
-    // The service's sentences into `local_sentences`, matched by article and exact text.
-    QCoro::Task<> mergeServerSentencesToDb(qint64 articleId, std::vector<SentenceItem> sentences, qint64 ownerId = 0);
-    // The service's attachments into `attachments`, matched by article and service id.
-    QCoro::Task<> mergeAttachmentsToDb(qint64 articleId, std::vector<AttachmentInfo> attachments);
+    // The service's sentences into `local_sentences`, matched by article and exact text. `through`
+    // runs the statements instead of the store's database (a pull's, which refuses its writes once
+    // the pull's account is gone).
+    QCoro::Task<> mergeServerSentencesToDb(qint64 articleId, std::vector<SentenceItem> sentences, qint64 ownerId = 0,
+        std::shared_ptr<Executor> through = nullptr);
+    // The service's attachments into `attachments`, matched by article and service id; `through` as
+    // above.
+    QCoro::Task<> mergeAttachmentsToDb(
+        qint64 articleId, std::vector<AttachmentInfo> attachments, std::shared_ptr<Executor> through = nullptr);
 
     static NoteAnnotation annotationFromRow(const NoteAnnotationRow& row);
     static SentenceWordInfo wordFromRow(const LocalVocabulary& row);

@@ -3,6 +3,7 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/app_paths.h"
 #include "features/sync/data/article_file_store.h"
@@ -59,16 +60,17 @@ std::vector<FolderDTO> pullStorableFolders(std::vector<FolderDTO> remotes, int* 
 }
 
 // The local folder bound to a service folder, binding it on the way: by sync id, then by remote
-// id, then by name without regard to case (an unbound folder first).
+// id, then by name without regard to case (an unbound folder first) among the folders of the pull's
+// account and of none.
 QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext context, FolderDTO remote)
 {
     const std::optional<QString> syncId = pullFolderSyncId(remote);
     if (syncId) {
-        auto bySyncId = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::syncId == *syncId });
+        auto bySyncId = selectSingle<FoldersTable>(*context.store, { .where = FoldersTable::syncId == *syncId });
         std::optional<Folder> row = co_await std::move(bySyncId);
         if (row) {
             if (row->remoteId != remote.id) {
-                auto binding = context.db->update(
+                auto binding = context.store->update(
                     FoldersCompanion { .remoteId = std::optional<qint64>(remote.id) }, FoldersTable::id == row->id);
                 co_await std::move(binding);
                 row->remoteId = remote.id;
@@ -76,23 +78,25 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
             co_return row;
         }
     }
-    auto byRemoteId = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::remoteId == remote.id });
+    auto byRemoteId = selectSingle<FoldersTable>(*context.store, { .where = FoldersTable::remoteId == remote.id });
     std::optional<Folder> row = co_await std::move(byRemoteId);
     if (row) {
         if (syncId && syncId != row->syncId) {
-            auto binding = context.db->update(FoldersCompanion { .syncId = syncId }, FoldersTable::id == row->id);
+            auto binding = context.store->update(FoldersCompanion { .syncId = syncId }, FoldersTable::id == row->id);
             co_await std::move(binding);
             row->syncId = syncId;
         }
         co_return row;
     }
-    auto all = context.db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } });
+    auto all = context.store->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } });
     const std::vector<Folder> folders = co_await std::move(all);
     const QString wanted = remote.name.toLower();
     std::optional<Folder> unbound;
     std::optional<Folder> first;
     for (const Folder& folder : folders) {
-        if (folder.name.toLower() != wanted) {
+        // Another account's folder is not this account's to take over, whatever its name.
+        const std::optional<qint64> owner = accountNamedBy(folder.userId);
+        if (folder.name.toLower() != wanted || (owner && owner != context.ownerId)) {
             continue;
         }
         if (!first) {
@@ -108,7 +112,7 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
         if (syncId) {
             changes.syncId = syncId;
         }
-        auto binding = context.db->update(std::move(changes), FoldersTable::id == unbound->id);
+        auto binding = context.store->update(std::move(changes), FoldersTable::id == unbound->id);
         co_await std::move(binding);
         co_return unbound;
     }
@@ -120,7 +124,7 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
         if (syncId) {
             changes.syncId = syncId;
         }
-        auto binding = context.db->update(std::move(changes), FoldersTable::id == first->id);
+        auto binding = context.store->update(std::move(changes), FoldersTable::id == first->id);
         co_await std::move(binding);
         co_return first;
     }
@@ -133,7 +137,7 @@ QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO
         auto resolving = pullResolveLocalFolder(context, remote);
         const std::optional<Folder> local = co_await std::move(resolving);
         if (!local) {
-            auto inserting = context.db->insert(FoldersCompanion::insert({ .name = remote.name },
+            auto inserting = context.store->insert(FoldersCompanion::insert({ .name = remote.name },
                 { .sortOrder = std::optional<qint64>(remote.sortOrder),
                     .userId = context.userId,
                     .createdTime = context.clock->now(),
@@ -150,7 +154,7 @@ QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO
         if (const std::optional<QString> syncId = pullFolderSyncId(remote)) {
             changes.syncId = syncId;
         }
-        auto updating = context.db->update(std::move(changes), FoldersTable::id == local->id);
+        auto updating = context.store->update(std::move(changes), FoldersTable::id == local->id);
         co_await std::move(updating);
     }
 }
@@ -169,7 +173,7 @@ QCoro::Task<QString> pullNoteStem(LibraryPullContext context, QString key, std::
         if (ownRow) {
             taken = std::move(taken) && ArticlesTable::id != *ownRow;
         }
-        auto looking = context.db->selectFirst<ArticlesTable>({ .where = std::move(taken) });
+        auto looking = context.store->selectFirst<ArticlesTable>({ .where = std::move(taken) });
         const std::optional<Article> other = co_await std::move(looking);
         if (!other) {
             co_return candidate;
@@ -200,7 +204,7 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
         // Deleted rows too: the sync id is unique, so a deleted row that holds the key is the
         // note's row. The service still lists the note, so it comes back (an insert would break
         // the key and end the pull).
-        auto looking = selectSingle<ArticlesTable>(*context.db, { .where = ArticlesTable::syncId == key });
+        auto looking = selectSingle<ArticlesTable>(*context.store, { .where = ArticlesTable::syncId == key });
         const std::optional<Article> existing = co_await std::move(looking);
         QString stem;
         if (existing && existing->fileName && existing->fileName->endsWith(kPullNoteSuffix)
@@ -213,8 +217,11 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
         }
         const std::optional<QString> fileName = stem + kPullNoteSuffix;
         if (!existing) {
-            auto inserting = context.db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-                { .title = std::optional<QString>(item.name),
+            // A pulled note belongs to the account it was pulled for: its later changes go out for
+            // that account, whoever else edits it on this machine.
+            auto inserting = context.store->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+                { .userId = context.userId,
+                    .title = std::optional<QString>(item.name),
                     .fileName = fileName,
                     .status = QStringLiteral("DRAFT"),
                     .folderId = std::optional<qint64>(folderId),
@@ -233,7 +240,10 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
                 qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 恢复已删除的笔记 key=" + key;
                 changes.deletedAt = std::optional<QDateTime>();
             }
-            auto updating = context.db->update(std::move(changes), ArticlesTable::id == existing->id);
+            if (!accountNamedBy(existing->userId)) {
+                changes.userId = context.userId;
+            }
+            auto updating = context.store->update(std::move(changes), ArticlesTable::id == existing->id);
             co_await std::move(updating);
         }
         stems.emplace_back(key, stem);
@@ -253,6 +263,7 @@ QCoro::Task<> pullWriteMissingText(LibraryPullContext context, LocalNoteFileStor
     if (co_await std::move(checking)) {
         co_return;
     }
+    context.guard.require();
     outside.raise();
     auto saving = notes.save(id, text);
     co_await std::move(saving);
@@ -290,14 +301,14 @@ QCoro::Task<> pullMergeBookRecords(LibraryPullContext context, std::vector<BookR
 {
     for (const BookRecord& record : records) {
         auto looking = selectSingle<UserBookReadRecordsTable>(
-            *context.db, { .where = UserBookReadRecordsTable::bookId == record.bookId });
+            *context.store, { .where = UserBookReadRecordsTable::bookId == record.bookId });
         const std::optional<UserBookReadRecord> existing = co_await std::move(looking);
         if (!existing) {
-            auto inserting = context.db->insert(UserBookReadRecordsCompanion::insert(
+            auto inserting = context.store->insert(UserBookReadRecordsCompanion::insert(
                 { .userId = 0, .bookId = record.bookId }, { .folderId = record.folderId }));
             co_await std::move(inserting);
         } else if (existing->folderId != record.folderId) {
-            auto updating = context.db->update(UserBookReadRecordsCompanion { .folderId = record.folderId },
+            auto updating = context.store->update(UserBookReadRecordsCompanion { .folderId = record.folderId },
                 UserBookReadRecordsTable::id == existing->id);
             co_await std::move(updating);
         }
@@ -325,6 +336,9 @@ QCoro::Task<> pullFolderPhase(LibraryPullContext context, SyncPullResult* result
             auto texts = pullFetchTexts(context, std::move(stems), &result->textFailures);
             co_await std::move(texts);
         } catch (...) {
+            if (AccountGuard::isAccountGone(std::current_exception())) {
+                throw;
+            }
             qCDebug(lcLibraryPull).noquote()
                 << "[syncRemoteToLocal] 正文下载失败: " + errorText(std::current_exception());
             ++result->textFailures;
@@ -366,6 +380,9 @@ QCoro::Task<SyncPullResult> runLibraryPull(LibraryPullContext context)
         result.bookRecordsCompleted = true;
     } catch (...) {
         result.failure = errorText(std::current_exception());
+        if (AccountGuard::isAccountGone(std::current_exception())) {
+            co_return result;
+        }
     }
     try {
         auto articles = pullArticlePhase(context, &result);

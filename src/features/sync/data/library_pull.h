@@ -17,6 +17,10 @@ namespace kestrine {
 
 // What one pull works with besides the services.
 struct LibraryPullContext : SyncServices {
+    // Every statement of the pull goes through it: its writes are refused once the pull's account
+    // is no longer the session's (`guard.writesTo(db)`), so nothing fetched for one account is
+    // stored after another signed in.
+    std::shared_ptr<Executor> store;
     std::shared_ptr<ArticleSideDataStore> sideData;
     // Note texts are written through it (the pull holds a restore-pause pass: open editors are not
     // asked to save first, they merge what they hold into the pulled file).
@@ -24,9 +28,11 @@ struct LibraryPullContext : SyncServices {
     // The pull's pass of the restore pause, held by its caller for the whole run; a note's lane is
     // taken under it.
     const RestorePause::Pass* pass = nullptr;
-    // The signed-in user's id as decimal text; none without a user.
+    // The pull's account as decimal text, written as the owner of pulled folders and notes; none
+    // without a user.
     std::optional<QString> userId;
-    // The owner of pulled vocabulary, sentences and annotations: the user's id, -1 without a user.
+    // The owner of pulled vocabulary, sentences and annotations: the pull's account, -1 without a
+    // user.
     qint64 ownerId = -1;
 };
 
@@ -37,7 +43,8 @@ QString libraryItemKey(const LibraryItem& item);
 // Brings the service's notes library into the local store: folders, the notes of each folder and
 // their missing texts, book records, and the side data and missing attachment files of every bound
 // note. It only adds and updates. Nothing is thrown: the result says which phases completed.
-// A failure of the folder phase ends the pull (`foldersCompleted` false).
+// A failure of the folder phase ends the pull (`foldersCompleted` false), and so does the end of the
+// account's session, wherever it comes: nothing more is asked for or written.
 QCoro::Task<SyncPullResult> runLibraryPull(LibraryPullContext context);
 
 } // namespace kestrine

@@ -2,6 +2,7 @@
 
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 
 #include <QLoggingCategory>
@@ -28,7 +29,7 @@ QCoro::Task<> pullAnnotations(LibraryPullContext context, Article row, qint64 se
                                                    .startOffset = annotation.startIndex.value_or(0),
                                                    .endOffset = annotation.endIndex.value_or(0) },
                 { .note = annotation.content, .syncStatus = QStringLiteral("synced") });
-        auto upserting = context.db->insertOnConflictUpdate(std::move(record));
+        auto upserting = context.store->insertOnConflictUpdate(std::move(record));
         co_await std::move(upserting);
     }
 }
@@ -39,13 +40,13 @@ QCoro::Task<> pullVocabulary(LibraryPullContext context, Article row, qint64 ser
     auto fetching = context.library->getVocabulariesByArticle(serverId);
     const std::vector<SentenceWordInfo> words = co_await std::move(fetching);
     for (const SentenceWordInfo& word : words) {
-        auto looking = selectSingle<LocalVocabulariesTable>(*context.db,
+        auto looking = selectSingle<LocalVocabulariesTable>(*context.store,
             { .where = LocalVocabulariesTable::articleId == row.id && LocalVocabulariesTable::word == word.word });
         const std::optional<LocalVocabulary> existing = co_await std::move(looking);
         if (existing) {
             continue;
         }
-        auto inserting = context.db->insert(
+        auto inserting = context.store->insert(
             LocalVocabulariesCompanion::insert({ .ownerId = context.ownerId, .articleId = row.id, .word = word.word },
                 { .phonetic = word.phonetic,
                     .pos = word.pos,
@@ -61,7 +62,8 @@ QCoro::Task<> pullSentences(LibraryPullContext context, Article row, qint64 serv
 {
     auto fetching = context.library->getSentences(serverId);
     std::vector<SentenceItem> sentences = co_await std::move(fetching);
-    auto merging = context.sideData->mergeServerSentencesToDb(row.id, std::move(sentences), context.ownerId);
+    auto merging
+        = context.sideData->mergeServerSentencesToDb(row.id, std::move(sentences), context.ownerId, context.store);
     co_await std::move(merging);
 }
 
@@ -92,6 +94,7 @@ QCoro::Task<> pullAttachmentFile(LibraryPullContext context, QString noteId, qin
     auto downloading = context.library->downloadAttachment(serverId, attachment.id);
     const QByteArray bytes = co_await std::move(downloading);
     if (!bytes.isEmpty()) {
+        context.guard.require();
         auto saving = notes.saveAttachment(noteId, attachment.fileName, bytes);
         co_await std::move(saving);
     }
@@ -102,7 +105,7 @@ QCoro::Task<int> pullAttachments(LibraryPullContext context, Article row, qint64
 {
     auto fetching = context.library->getAttachments(serverId);
     const std::vector<AttachmentInfo> attachments = co_await std::move(fetching);
-    auto merging = context.sideData->mergeAttachmentsToDb(row.id, attachments);
+    auto merging = context.sideData->mergeAttachmentsToDb(row.id, attachments, context.store);
     co_await std::move(merging);
     const std::optional<QString> noteId = pullNoteIdOf(row);
     int failures = 0;
@@ -117,6 +120,9 @@ QCoro::Task<int> pullAttachments(LibraryPullContext context, Article row, qint64
             auto storing = pullAttachmentFile(context, *noteId, serverId, attachment);
             co_await std::move(storing);
         } catch (...) {
+            if (AccountGuard::isAccountGone(std::current_exception())) {
+                throw;
+            }
             qCDebug(lcLibraryPullArticles).noquote() << "[syncRemoteToLocal] 附件下载失败 name=" + attachment.fileName
                     + " err=" + errorText(std::current_exception());
             ++failures;
@@ -127,7 +133,8 @@ QCoro::Task<int> pullAttachments(LibraryPullContext context, Article row, qint64
 
 using PullStep = QCoro::Task<> (*)(LibraryPullContext, Article, qint64);
 
-// Runs one step of one note on its own: its failure is counted and skips only that step.
+// Runs one step of one note on its own: its failure is counted and skips only that step. The end of
+// the account's session ends the whole phase.
 QCoro::Task<bool> pullStepSucceeded(PullStep step, LibraryPullContext context, Article row, qint64 serverId)
 {
     try {
@@ -135,6 +142,9 @@ QCoro::Task<bool> pullStepSucceeded(PullStep step, LibraryPullContext context, A
         co_await std::move(running);
         co_return true;
     } catch (...) {
+        if (AccountGuard::isAccountGone(std::current_exception())) {
+            throw;
+        }
         qCDebug(lcLibraryPullArticles).noquote()
             << "[syncRemoteToLocal] 文章数据同步失败: " + errorText(std::current_exception());
         co_return false;
@@ -145,13 +155,16 @@ QCoro::Task<bool> pullStepSucceeded(PullStep step, LibraryPullContext context, A
 
 QCoro::Task<> pullArticlePhase(LibraryPullContext context, SyncPullResult* result)
 {
-    auto selecting = context.db->select<ArticlesTable>({ .where = ArticlesTable::syncId.isNotNull()
+    auto selecting = context.store->select<ArticlesTable>({ .where = ArticlesTable::syncId.isNotNull()
             && ArticlesTable::syncStatus == QStringLiteral("synced") && ArticlesTable::deletedAt.isNull(),
         .orderBy = { ArticlesTable::id.asc() } });
     const std::vector<Article> rows = co_await std::move(selecting);
     for (const Article& row : rows) {
         const std::optional<qint64> serverId = ArticleSideDataStore::articleServerId(row);
-        if (!serverId) {
+        // Another account's note is that account's to fetch: its side data never comes with this
+        // account's token.
+        const std::optional<qint64> owner = accountNamedBy(row.userId);
+        if (!serverId || (owner && owner != context.ownerId)) {
             continue;
         }
         for (PullStep step : { &pullAnnotations, &pullVocabulary, &pullSentences }) {
@@ -164,6 +177,9 @@ QCoro::Task<> pullArticlePhase(LibraryPullContext context, SyncPullResult* resul
             auto attaching = pullAttachments(context, row, *serverId);
             result->fileFailures += co_await std::move(attaching);
         } catch (...) {
+            if (AccountGuard::isAccountGone(std::current_exception())) {
+                throw;
+            }
             qCDebug(lcLibraryPullArticles).noquote()
                 << "[syncRemoteToLocal] 附件同步失败: " + errorText(std::current_exception());
             ++result->articleStepFailures;

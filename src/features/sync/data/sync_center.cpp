@@ -117,12 +117,16 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
 {
     const std::shared_ptr<AppDatabase> db = database();
     // The queue holds what waits for the signed-in account (the sent tasks wait no more): its own
-    // tasks only, since another account's go out only when that one signs in. The local learner's
-    // changes are never queued and nothing is sent for them.
+    // tasks, since another account's go out only when that one signs in, and the changes an older
+    // file left without an account, which no run sends and which must not read as done. The local
+    // learner counts none: nothing is sent for it.
     qint64 queued = 0;
     if (isNotesSignedIn(_container->read(sessionControllerProvider))) {
-        auto counting = SyncQueueStore(db, clock()).unsentCount(_userId);
+        const SyncQueueStore queue(db, clock());
+        auto counting = queue.unsentCount(_userId);
         queued = co_await std::move(counting);
+        auto countingHeld = queue.heldCount();
+        queued += co_await std::move(countingHeld);
     }
     auto reading = db->selectRaw(
         QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });

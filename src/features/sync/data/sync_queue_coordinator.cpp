@@ -2,7 +2,6 @@
 
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
-#include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
@@ -21,50 +20,37 @@ namespace kestrine {
 namespace {
 Q_LOGGING_CATEGORY(lcSyncQueue, "kestrine.sync.queue", QtWarningMsg)
 
-bool coordinatorSignedIn(const QPointer<ProviderContainer>& container)
-{
-    return container && isNotesSignedIn(container->read(sessionControllerProvider));
-}
-
-// The account signed in now (a session without a user has its owner id too); none when nobody is.
-std::optional<qint64> coordinatorAccount(const QPointer<ProviderContainer>& container)
-{
-    if (!coordinatorSignedIn(container)) {
-        return std::nullopt;
-    }
-    return container->read(sessionControllerProvider).value().ownerId();
-}
+// The owner id of a session without a user: its rows name no user.
+constexpr qint64 kNoAccountOwner = -1;
 
 // Why a run stopped before its last task: its account signed out (or another signed in).
 const QString kCoordinatorAccountGone = QStringLiteral("登录的账号已变化，其余改动等该账号再次登录后上传");
 
-// A run starts for a signed-in learner once a restore is out of the way; none otherwise.
-QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(QPointer<ProviderContainer> container)
+// A run starts for the account signed in when it starts, once a restore is out of the way, and only
+// while that account still holds the session; none otherwise.
+QCoro::Task<std::optional<RestorePause::Pass>> coordinatorEnter(
+    QPointer<ProviderContainer> container, std::optional<AccountGuard> guard)
 {
-    if (!coordinatorSignedIn(container)) {
+    if (!container || !guard) {
         co_return std::nullopt;
     }
     auto entering = container->read(restorePauseProvider)->enter();
     RestorePause::Pass pass = co_await std::move(entering);
-    if (!coordinatorSignedIn(container)) {
+    if (!container || !guard->holds()) {
         co_return std::nullopt;
     }
     co_return std::optional<RestorePause::Pass>(std::move(pass));
 }
 
-// The services of a run, from the providers as they are now. With an account, every request of the
-// run is sent for that account: the shared client puts on its token or sends nothing.
-QCoro::Task<SyncServices> coordinatorServices(
-    QPointer<ProviderContainer> container, std::optional<qint64> account = std::nullopt)
+// The services of a run, from the providers as they are now, for the guard's account: every
+// request of the run goes out with that account's token only, and none once it is gone.
+QCoro::Task<SyncServices> coordinatorServices(QPointer<ProviderContainer> container, AccountGuard guard)
 {
     SyncServices services;
+    services.guard = guard;
     services.db = container->read(appDatabaseProvider);
-    services.library = container->read(libraryRemoteServiceProvider);
-    services.http = container->read(dioProvider);
-    if (account) {
-        services.library = services.library->forAccount(*account);
-        services.http = services.http->forAccount(*account);
-    }
+    services.http = guard.client();
+    services.library = libraryServiceFor(guard);
     services.clock = container->read(clockProvider);
     services.paths = container->read(appPathsProvider);
     auto locating = services.paths->notes();
@@ -84,21 +70,6 @@ std::vector<SyncQueueData> coordinatorInSendingOrder(std::vector<SyncQueueData> 
     std::stable_sort(
         due.begin(), due.end(), [&rank](const SyncQueueData& a, const SyncQueueData& b) { return rank(a) < rank(b); });
     return due;
-}
-
-// Whether a send stopped because its account no longer holds the session: found before a request,
-// or by the shared client when it came to put the token on.
-bool coordinatorAccountGone(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const SyncAccountSignedOut&) {
-        return true;
-    } catch (const HttpException& error) {
-        return error.isAccountChanged();
-    } catch (...) {
-        return false;
-    }
 }
 
 QCoro::Task<SyncSendOutcome> coordinatorSend(SyncSendContext context, SyncQueueData task)
@@ -121,7 +92,7 @@ QCoro::Task<SyncSendOutcome> coordinatorSend(SyncSendContext context, SyncQueueD
 // next goes on. Once the account is no longer signed in, the rest stays as it is, for its next run.
 QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* result)
 {
-    auto reading = context.queue->dueTasks(context.account);
+    auto reading = context.queue->dueTasks(context.guard.account());
     std::vector<SyncQueueData> read = co_await std::move(reading);
     const std::vector<SyncQueueData> due = coordinatorInSendingOrder(std::move(read));
     result->due = int(due.size());
@@ -129,15 +100,13 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
         SyncSendOutcome outcome = SyncSendOutcome::done;
         std::exception_ptr failed;
         try {
-            if (!context.accountSignedIn()) {
-                throw SyncAccountSignedOut();
-            }
+            context.guard.require();
             auto sending = coordinatorSend(context, task);
             outcome = co_await std::move(sending);
         } catch (...) {
             failed = std::current_exception();
         }
-        if (failed && coordinatorAccountGone(failed)) {
+        if (failed && AccountGuard::isAccountGone(failed)) {
             result->failure = kCoordinatorAccountGone;
             co_return;
         }
@@ -163,6 +132,10 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
     }
     auto cleaning = context.queue->cleanup();
     co_await std::move(cleaning);
+    // Changes of an older file that name no account wait for nobody's run: they are reported, never
+    // counted as sent.
+    auto counting = context.queue->heldCount();
+    result->held = co_await std::move(counting);
     result->completed = true;
 }
 
@@ -177,23 +150,18 @@ SyncQueueCoordinator::SyncQueueCoordinator(ProviderContainer& container)
 QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderContainer> container)
 {
     SyncFlushResult result;
-    auto entering = coordinatorEnter(container);
+    const std::optional<AccountGuard> guard = container ? AccountGuard::ofSession(*container) : std::nullopt;
+    auto entering = coordinatorEnter(container, guard);
     const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
     if (!pass) {
         co_return result;
     }
-    const std::optional<qint64> account = coordinatorAccount(container);
-    if (!account) {
-        co_return result;
-    }
     result.ran = true;
     try {
-        auto reading = coordinatorServices(container, account);
+        auto reading = coordinatorServices(container, *guard);
         SyncSendContext context;
         static_cast<SyncServices&>(context) = co_await std::move(reading);
         context.queue = std::make_shared<SyncQueueStore>(context.db, context.clock);
-        context.account = *account;
-        context.accountSignedIn = [container, account] { return coordinatorAccount(container) == account; };
         auto sending = coordinatorSendAll(std::move(context), &result);
         co_await std::move(sending);
     } catch (...) {
@@ -206,23 +174,26 @@ QCoro::Task<SyncFlushResult> SyncQueueCoordinator::flushOnce(QPointer<ProviderCo
 QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderContainer> container)
 {
     SyncPullResult result;
-    auto entering = coordinatorEnter(container);
+    // The pull belongs to the account signed in when it starts: it asks for that account's library
+    // only, and writes nothing once that account's session is over.
+    const std::optional<AccountGuard> guard = container ? AccountGuard::ofSession(*container) : std::nullopt;
+    auto entering = coordinatorEnter(container, guard);
     const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
     if (!pass) {
         co_return result;
     }
-    const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
     LibraryPullContext context;
     context.sideData = container->read(articleSideDataStoreProvider);
     context.noteGate = container->read(noteWriteGateProvider);
     context.pass = &*pass;
-    if (session && session->user) {
-        context.userId = QString::number(session->user->id);
-        context.ownerId = session->user->id;
+    context.ownerId = guard->account();
+    if (guard->account() != kNoAccountOwner) {
+        context.userId = QString::number(guard->account());
     }
     try {
-        auto reading = coordinatorServices(container);
+        auto reading = coordinatorServices(container, *guard);
         static_cast<SyncServices&>(context) = co_await std::move(reading);
+        context.store = guard->writesTo(context.db);
     } catch (...) {
         result.ran = true;
         result.failure = errorText(std::current_exception());

@@ -128,11 +128,12 @@ QCoro::Task<bool> SyncQueueStore::enqueueArticle(qint64 articleId, QString op, q
     co_return co_await std::move(running);
 }
 
-QCoro::Task<std::optional<qint64>> SyncQueueStore::queueSignedOutDelete(QString noteId) const
+QCoro::Task<std::optional<qint64>> SyncQueueStore::queueSignedOutDelete(
+    QString noteId, std::optional<qint64> signedIn) const
 {
     const qint64 nowMs = _clock->nowMs();
     const QDateTime now = _clock->now();
-    auto body = [noteId, nowMs, now](Executor& tx) -> QCoro::Task<std::optional<qint64>> {
+    auto body = [noteId, nowMs, now, signedIn](Executor& tx) -> QCoro::Task<std::optional<qint64>> {
         const Expr ofTheNote = ArticlesTable::fileName == noteId + QStringLiteral(".md");
         auto reading = tx.selectFirst<ArticlesTable>({ .where = ofTheNote, .orderBy = { ArticlesTable::id.asc() } });
         const std::optional<Article> row = co_await std::move(reading);
@@ -142,7 +143,7 @@ QCoro::Task<std::optional<qint64>> SyncQueueStore::queueSignedOutDelete(QString 
         }
         auto finding = syncQueueNoteAccountIn(tx, *row, syncId);
         const std::optional<qint64> account = co_await std::move(finding);
-        if (!account) {
+        if (!account || account == signedIn) {
             co_return std::nullopt;
         }
         // The rows stay, marked deleted, until the service has the delete: they name the note's
@@ -181,6 +182,15 @@ QCoro::Task<int> SyncQueueStore::unsentCount(qint64 account) const
     auto counting
         = _db->selectRaw(QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE owner_id = ? AND sync_status IN (?, ?)"),
             { account, syncqueue::kPending, syncqueue::kError });
+    const SqlResult count = co_await std::move(counting);
+    co_return int(count.value(0, 0).toInt());
+}
+
+QCoro::Task<int> SyncQueueStore::heldCount() const
+{
+    auto counting = _db->selectRaw(
+        QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE owner_id IS NULL AND sync_status IN (?, ?)"),
+        { syncqueue::kPending, syncqueue::kError });
     const SqlResult count = co_await std::move(counting);
     co_return int(count.value(0, 0).toInt());
 }

@@ -51,11 +51,12 @@ public:
     QCoro::Task<bool> enqueueFolder(qint64 folderId, QString op, qint64 account) const;
     QCoro::Task<bool> enqueueArticle(qint64 articleId, QString op, qint64 account) const;
 
-    // A note deleted while no account is signed in: marks its rows deleted and queues its "delete"
-    // for the account it came from, in one transaction, and gives that account; none (nothing
-    // written) when it came from no account. That account is the one a task of the note was queued
-    // for (the newest), else the note's own user id, else (a pulled note has none) its folder's.
-    QCoro::Task<std::optional<qint64>> queueSignedOutDelete(QString noteId) const;
+    // A note deleted while the account it came from is not signed in (`signedIn`: the account that
+    // is, if any): marks its rows deleted and queues its "delete" for that account, in one
+    // transaction, and gives that account; none (nothing written) when it came from no account or
+    // from `signedIn`. That account is the one a task of the note was queued for (the newest), else
+    // the note's own user id, else (a note pulled before notes named theirs) its folder's.
+    QCoro::Task<std::optional<qint64>> queueSignedOutDelete(QString noteId, std::optional<qint64> signedIn) const;
     // Whether a delete of the article with this sync id is queued, for any account, waiting or sent
     // lately: the service may still list the note, and a pull must not bring it back.
     QCoro::Task<bool> deleteQueued(QString syncId) const;
@@ -64,6 +65,8 @@ public:
     QCoro::Task<std::vector<SyncQueueData>> dueTasks(qint64 account) const;
     // The account's tasks not sent yet: waiting, retrying or given up.
     QCoro::Task<int> unsentCount(qint64 account) const;
+    // The tasks not sent yet that belong to no account (left by an older file): no run sends them.
+    QCoro::Task<int> heldCount() const;
     // A task is finished or booked only while its row is still the version the sender read (its
     // change time unchanged, checked in the same statement): a change queued while the task was
     // being sent keeps the row pending with no attempts, due at once, so the next run sends it.

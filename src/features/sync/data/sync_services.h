@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async/clock.h"
+#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 
 #include <QString>
@@ -12,8 +13,10 @@ namespace kestrine {
 class AppDatabase;
 class HttpClient;
 
-// What a run of the queue or a pull works with, read from the providers when it started.
+// What a run of the queue or a pull works with, read from the providers when it started, for the
+// account it began for: its clients send for that account only and stop once it is gone.
 struct SyncServices {
+    AccountGuard guard;
     std::shared_ptr<AppDatabase> db;
     std::shared_ptr<LibraryRemoteService> library;
     std::shared_ptr<HttpClient> http;

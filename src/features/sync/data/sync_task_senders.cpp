@@ -36,9 +36,7 @@ bool syncHasText(const std::optional<QString>& text)
 // Before each request: only the run's own account may send.
 void syncRequireAccount(const SyncSendContext& context)
 {
-    if (context.accountSignedIn && !context.accountSignedIn()) {
-        throw SyncAccountSignedOut();
-    }
+    context.guard.require();
 }
 
 // Creates the folder at the service under its own sync id and binds the row to the reply: its
@@ -79,15 +77,15 @@ QCoro::Task<std::optional<qint64>> syncUploadOne(SyncSendContext context, qint64
     co_return ids.empty() ? std::nullopt : ids.front();
 }
 
-// A note deleted here while its account was signed out: deleted at the service under the id the
-// library lists it by, then its rows, kept marked deleted until now, go. A service that has it no
-// more (404) has what the task asked for.
+// A note deleted here while its account was signed out: deleted at the service under the key the
+// library lists it by (its sync id; the file name is only the key made safe for a file), then its
+// rows, kept marked deleted until now, go. A service that has it no more (404) has what the task
+// asked for.
 QCoro::Task<SyncSendOutcome> syncDeleteNote(SyncSendContext context, Article row, SyncQueueData task)
 {
-    const QString noteId = row.fileName ? noteIdOfFileName(*row.fileName) : QString();
     syncRequireAccount(context);
     try {
-        auto deleting = context.library->deleteDoc(noteId.isEmpty() ? QString::number(row.id) : noteId);
+        auto deleting = context.library->deleteDoc(task.resourceUuid);
         co_await std::move(deleting);
     } catch (const HttpException& error) {
         if (!error.isNotFound()) {

@@ -21,22 +21,13 @@ namespace kestrine {
 
 class AppDatabase;
 
-// What a sender works with: the services and the queue of the run, and the account it sends for.
+// What a sender works with: the services and the queue of the run. The run sends the tasks of its
+// guard's account; the guard is asked before every request (the run's clients ask it too, and send
+// only that account's token), so a run stops as soon as its account's session ends and the task is
+// left as it is, for that account's next run. What the service confirmed of a request that went out
+// is still recorded (the task done, a folder's or attachment's service id): it is the account's own.
 struct SyncSendContext : SyncServices {
     std::shared_ptr<SyncQueueStore> queue;
-    // The account whose tasks the run sends.
-    qint64 account = -1;
-    // Whether that account is still the one signed in, asked before every request so that a run
-    // stops as soon as its account's session ends. The run's clients send for the account too:
-    // a request that reaches the shared client once the store holds another token fails unsent.
-    std::function<bool()> accountSignedIn;
-};
-
-// Thrown by a sender instead of a request once the run's account is no longer signed in; the task
-// is left as it is, for that account's next run.
-class SyncAccountSignedOut final : public std::exception {
-public:
-    const char* what() const noexcept override { return "the account of the run is no longer signed in"; }
 };
 
 // How a sender finished its task: sent (or nothing to send), or booked for a later attempt.
@@ -49,7 +40,8 @@ QCoro::Task<SyncSendOutcome> pushFolderTask(SyncSendContext context, SyncQueueDa
 // An article task: its folder first (re-queueing the note and booking a retry while the folder
 // has no sync id), then the multipart push, then the note's attachments the service lacks. The
 // delete of a note removed on this machine while its account was signed out (its rows kept, marked
-// deleted) is sent as the library's delete, and the rows go once the service has it.
+// deleted) is sent as the library's delete under the note's service key (its sync id), and the
+// rows go once the service has it.
 QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueData task);
 
 // The markdown pushed for an article: a note's file as stored (a locked note in its encrypted

@@ -6,6 +6,7 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/platform/platform_providers.h"
+#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_column_style.h"
@@ -14,6 +15,7 @@
 #include "features/notes/presentation/library/notes_attachment_kinds.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "features/sync/sync_providers.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
@@ -174,7 +176,7 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
     const QPointer<NotesAttachmentsDialog> self = this;
     const NotesColumnTarget target = _target;
     const QStringList files = _files;
-    const bool local = _local;
+    bool local = _local;
     NotesLibraryPageState* state = _openNote ? _openNote->state() : nullptr;
     const QPointer<ProviderContainer> container = state ? state->context().container : nullptr;
     const QPointer<QWidget> anchor = state ? state->host() : nullptr;
@@ -186,6 +188,24 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
     refresh();
     try {
         const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+        std::optional<Article> row;
+        std::optional<AccountGuard> guard;
+        if (!local) {
+            auto looking = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == *target.articleId });
+            row = co_await std::move(looking);
+            if (!container) {
+                co_return;
+            }
+            // The files belong to the note's account: uploaded at once with its token while it holds
+            // the session, else kept here with the note, for that account's next push of it.
+            const std::optional<qint64> signedIn = AccountGuard::sessionAccount(*container);
+            const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : signedIn;
+            if (account && account == signedIn) {
+                guard = AccountGuard(*container, *account);
+            } else {
+                local = true;
+            }
+        }
         if (local) {
             auto opening = container->future(localNoteFileStoreInitProvider);
             const LocalNoteFileStore store = co_await std::move(opening);
@@ -203,8 +223,6 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
                 co_await std::move(inserting);
             }
         } else {
-            auto looking = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == *target.articleId });
-            const std::optional<Article> row = co_await std::move(looking);
             const std::optional<qint64> serviceId
                 = row ? ArticleSideDataStore::articleServerId(*row) : std::optional<qint64>();
             if (!serviceId) {
@@ -228,7 +246,8 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
                     named.emplace_back(name, std::move(bytes));
                 }
             }
-            auto uploading = container->read(libraryRemoteServiceProvider)->uploadAttachments(*serviceId, named);
+            const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
+            auto uploading = service->uploadAttachments(*serviceId, named);
             const std::vector<std::optional<qint64>> ids = co_await std::move(uploading);
             for (size_t index = 0; index < named.size() && index < ids.size(); ++index) {
                 if (!ids[index]) {

@@ -14,6 +14,7 @@
 #include "features/notes/presentation/column/notes_column_target.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
+#include "features/sync/sync_providers.h"
 #include "shared/images/image_decoding.h"
 
 #include <QBuffer>
@@ -61,11 +62,16 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<q
                               << "server_article_id=" << (row && row->serverArticleId ? *row->serverArticleId : -1)
                               << "sync_id=" << (row ? row->syncId.value_or(QString()) : QString())
                               << "anonymous=" << !isNotesSignedIn(container->read(sessionControllerProvider));
-        if (!serviceId) {
+        // Sent for the note's account, and only while it holds the session; otherwise the row stays
+        // local and goes with that account's next push of the note.
+        const std::optional<qint64> signedIn = AccountGuard::sessionAccount(*container);
+        const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : std::nullopt;
+        if (!serviceId || !account || account != signedIn) {
             co_return;
         }
-        auto uploading = container->read(libraryRemoteServiceProvider)
-                             ->uploadAttachments(*serviceId, { NamedFile(name, std::move(bytes)) });
+        const AccountGuard guard(*container, *account);
+        const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(guard);
+        auto uploading = service->uploadAttachments(*serviceId, { NamedFile(name, std::move(bytes)) });
         const std::vector<std::optional<qint64>> ids = co_await std::move(uploading);
         if (ids.empty() || !ids.front()) {
             co_return;

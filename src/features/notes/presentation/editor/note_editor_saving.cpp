@@ -50,8 +50,12 @@ QCoro::Task<> noteSavingEnsureRow(QPointer<ProviderContainer> container, NoteSav
             co_return;
         }
         if (!row) {
+            // The account the text was typed for, whoever holds the session when the save lands.
+            const std::optional<QString> userId = request.account && *request.account != -1
+                ? std::optional<QString>(QString::number(*request.account))
+                : std::nullopt;
             auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-                { .userId = noteEditorUserId(*container),
+                { .userId = userId,
                     .title = std::optional<QString>(noteTitleOf(written, request.noteId)),
                     .fileName = std::optional<QString>(request.noteId + kNoteSavingSuffix),
                     .status = QStringLiteral("DRAFT"),
@@ -83,6 +87,11 @@ QCoro::Task<> noteSavingTouch(QPointer<ProviderContainer> container, QString not
 bool noteEditorSignedIn(ProviderContainer& container)
 {
     return isNotesSignedIn(container.read(sessionControllerProvider));
+}
+
+std::optional<qint64> noteEditorAccount(ProviderContainer& container)
+{
+    return AccountGuard::sessionAccount(container);
 }
 
 std::optional<QString> noteEditorUserId(ProviderContainer& container)
@@ -192,7 +201,7 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     if (!container) {
         co_return outcome;
     }
-    if (noteEditorSignedIn(*container)) {
+    if (request.account) {
         auto upkeep = noteSavingEnsureRow(container, request, written);
         co_await std::move(upkeep);
     }
@@ -203,9 +212,10 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     co_return outcome;
 }
 
-QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content)
+QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content,
+    std::optional<qint64> typedFor)
 {
-    if (!container || !noteEditorSignedIn(*container)) {
+    if (!container) {
         co_return;
     }
     try {
@@ -215,13 +225,19 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         if (!row || !container) {
             co_return;
         }
-        auto binding = ensureAncestorFoldersBound(*container, row->folderId);
+        // The change belongs to the note's account, not to whoever is signed in now: it waits,
+        // queued for that account, until its next run.
+        const std::optional<qint64> account = noteChangeAccount(*row, typedFor);
+        if (!account) {
+            co_return;
+        }
+        auto binding = ensureAncestorFoldersBound(*container, row->folderId, account);
         co_await std::move(binding);
         if (!container) {
             co_return;
         }
-        auto enqueueing
-            = enqueueArticleChange(*container, row->id, row->syncId ? QStringLiteral("update") : QStringLiteral("add"));
+        auto enqueueing = enqueueArticleChange(
+            *container, row->id, row->syncId ? QStringLiteral("update") : QStringLiteral("add"), account);
         co_await std::move(enqueueing);
         auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == row->id });
         const std::optional<Article> bound = co_await std::move(reading);
@@ -237,7 +253,7 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
             auto writing = writeArticleContent(*container, *bound->syncId, current.value_or(*content));
             co_await std::move(writing);
         }
-        if (!container) {
+        if (!container || noteEditorAccount(*container) != account) {
             co_return;
         }
         auto flushing = flushPendingSyncs(*container);

@@ -41,6 +41,9 @@ struct NoteSaveRequest {
     std::shared_ptr<NoteWriteGate::HandOver> handedOver;
     // The editor's visit to the note the text was typed in (`NoteWriteGate::newVisit`; 0: none).
     quint64 visit = 0;
+    // The account signed in when the text was typed (none: nobody). A save that lands after the
+    // session changed still keeps the note's row, and queues its push, for this account.
+    std::optional<qint64> account;
 };
 
 // How a save ended.
@@ -67,9 +70,13 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
 // The text a save of `text` writes: encrypted again under the editor's key when it has one.
 QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption);
 
-// Queues the note's row for the service and runs the queue (signed in only); `content` goes to the
-// article content store once the row has a sync id. Every failure is ignored.
-QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content);
+// Queues the note's row for the service, for the note's account (`noteChangeAccount`: the account
+// its row names, else `typedFor`, the account signed in when the text was typed), whether or not
+// that account is signed in now: it goes out at that account's next run. Runs the queue when that
+// account is the session's. `content` goes to the article content store once the row has a sync
+// id. Every failure is ignored.
+QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content,
+    std::optional<qint64> typedFor);
 
 // An outside write of a note file (title edit, lock, unlock, import): through the note write gate,
 // so the open editors of the note write their pending saves first and take up the new file after.
@@ -79,5 +86,7 @@ QCoro::Task<> writeNoteFromOutside(
 // Whether the learner counts as signed in for the notes data, and the user id text for new rows.
 bool noteEditorSignedIn(ProviderContainer& container);
 std::optional<QString> noteEditorUserId(ProviderContainer& container);
+// The account signed in now, whose changes a note typed now carries (none: nobody).
+std::optional<qint64> noteEditorAccount(ProviderContainer& container);
 
 } // namespace kestrine

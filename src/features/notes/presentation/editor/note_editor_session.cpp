@@ -148,6 +148,7 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
     _visit = _gate->newVisit();
     _noteId = noteId;
     _folderId = folderId;
+    _typedFor = _container ? noteEditorAccount(*_container) : std::nullopt;
     _recovered.reset();
     _recoveryToRemove = false;
     _content.clear();
@@ -187,6 +188,7 @@ NoteEditorSession::Finish NoteEditorSession::takeFinish()
     finish.dropRecovery = _recoveryToRemove;
     finish.content = noteSaveText(_content, _key);
     finish.push = true;
+    finish.typedFor = _typedFor;
     _dirty = false;
     _saveDeadline.cancel();
     _pushDeadline.cancel();
@@ -230,7 +232,7 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
         }
     }
     if (finish.push) {
-        auto pushing = pushNoteToService(container, finish.noteId, written.value_or(finish.content));
+        auto pushing = pushNoteToService(container, finish.noteId, written.value_or(finish.content), finish.typedFor);
         co_await std::move(pushing);
     }
 }
@@ -273,14 +275,15 @@ QCoro::Task<> NoteEditorSession::load()
             }
             auto applying = applyLoaded(text, revision, ticket);
             co_await std::move(applying);
-            if (!self || !ticket.isCurrent()) {
+            if (!self || !ticket.isCurrent() || !container) {
                 co_return;
             }
-            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId));
+            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), noteEditorUserId(*container));
             co_await std::move(upkeep);
             co_return;
         }
-        if (!noteEditorSignedIn(*container)) {
+        const std::optional<qint64> account = noteEditorAccount(*container);
+        if (!account) {
             lane.release();
             _revision = revision;
             _content.clear();
@@ -296,7 +299,11 @@ QCoro::Task<> NoteEditorSession::load()
             co_return;
         }
         lane.release();
-        auto fetching = container->read(libraryRemoteServiceProvider)->getDoc(noteId);
+        // The note comes from the service for the account signed in now, and is stored only while
+        // that account still holds the session.
+        const AccountGuard guard(*container, *account);
+        const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(guard);
+        auto fetching = service->getDoc(noteId);
         const LibraryDoc doc = co_await std::move(fetching);
         if (!container) {
             co_return;
@@ -305,6 +312,7 @@ QCoro::Task<> NoteEditorSession::load()
         RestorePause::Pass pass = co_await std::move(entering);
         auto reacquiring = gate->acquire(noteId, pass);
         KeyedAsyncLock::Guard writeLane = co_await std::move(reacquiring);
+        guard.require();
         auto saving = store.save(noteId, doc.content);
         co_await std::move(saving);
         const qint64 written = gate->revision(noteId);
@@ -313,7 +321,9 @@ QCoro::Task<> NoteEditorSession::load()
         if (!self) {
             co_return;
         }
-        auto upkeep = ensureLoadedRow(noteId, doc.name);
+        const std::optional<QString> userId
+            = *account == -1 ? std::nullopt : std::optional<QString>(QString::number(*account));
+        auto upkeep = ensureLoadedRow(noteId, doc.name, userId);
         co_await std::move(upkeep);
         if (!self || !ticket.isCurrent()) {
             co_return;
@@ -383,7 +393,7 @@ void NoteEditorSession::takeUpUnsaved()
     scheduleSave();
 }
 
-QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title)
+QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId)
 {
     const QPointer<ProviderContainer> container = _container;
     // Taken before the first wait: the session may be gone when the lookup answers.
@@ -400,7 +410,7 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title)
             co_return;
         }
         auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("LIBRARY_NOTE") },
-            { .userId = noteEditorUserId(*container),
+            { .userId = userId,
                 .title = std::optional<QString>(title),
                 .fileName = std::optional<QString>(noteId + kNoteSessionSuffix),
                 .status = QStringLiteral("DRAFT"),
@@ -425,6 +435,9 @@ bool NoteEditorSession::edit(const QString& text)
 void NoteEditorSession::scheduleSave()
 {
     _dirty = true;
+    if (_container) {
+        _typedFor = noteEditorAccount(*_container);
+    }
     _saveDeadline.start(kSaveDelay, [this] { onSaveDue(); });
 }
 
@@ -432,6 +445,7 @@ NoteSaveRequest NoteEditorSession::saveRequest() const
 {
     NoteSaveRequest request { _noteId, _folderId, _content, _key, _revision, _base };
     request.visit = _visit;
+    request.account = _typedFor;
     return request;
 }
 
@@ -482,10 +496,9 @@ void NoteEditorSession::onSaved(const NoteSaveRequest& request, const QString& w
     if (_saveError && request.text == _content) {
         setState([this] { _saveError.reset(); });
     }
-    if (!isSignedIn()) {
-        return;
-    }
+    // Due whoever is signed in then: the push goes to the note's account (see pushNoteToService).
     _pushContent = written;
+    _pushTypedFor = request.account;
     _pushDeadline.start(kPushDelay, [this] { onPushDue(); });
 }
 
@@ -503,7 +516,7 @@ void NoteEditorSession::onSaveFailed(const NoteSaveRequest& request, const QStri
 
 void NoteEditorSession::onPushDue()
 {
-    pushNoteToService(_container, _noteId, _pushContent);
+    pushNoteToService(_container, _noteId, _pushContent, _pushTypedFor);
 }
 
 QCoro::Task<> NoteEditorSession::saveNow()
@@ -542,7 +555,7 @@ QCoro::Task<> NoteEditorSession::syncToCloud()
     if (!isSignedIn() || _loading || _loadError || _gone) {
         co_return;
     }
-    auto pushing = pushNoteToService(_container, _noteId, noteSaveText(_content, _key));
+    auto pushing = pushNoteToService(_container, _noteId, noteSaveText(_content, _key), _typedFor);
     co_await std::move(pushing);
 }
 

@@ -126,13 +126,16 @@ private:
         QString noteId;
         QString content;
         bool push = false;
+        // The account the text was typed for (see `_typedFor`).
+        std::optional<qint64> typedFor;
         // The recovered text was taken up: the file it came from goes once the save is written.
         bool dropRecovery = false;
     };
 
     QCoro::Task<> load();
     QCoro::Task<> applyLoaded(QString text, qint64 revision, LoadSequence::Ticket ticket);
-    QCoro::Task<> ensureLoadedRow(QString noteId, QString title);
+    // Gives a loaded note its row, naming `userId` as its owner, unless it has one.
+    QCoro::Task<> ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId);
     QCoro::Task<> adopt(QString noteId, std::optional<NoteKey> handed);
     void applyAdopted(
         const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key);
@@ -187,6 +190,11 @@ private:
     bool _gone = false;
     std::optional<NoteEditorKey> _key;
     QString _pushContent;
+    // The account signed in when the text was last typed (when the note was opened, before any
+    // typing): its saves keep the note's row and queue its push for that account, whoever is signed
+    // in when they land or fall due.
+    std::optional<qint64> _typedFor;
+    std::optional<qint64> _pushTypedFor;
     // The plain text and base the last run left for this note, while the learner has not answered.
     std::optional<NoteRecoveredText> _recovered;
     // A recovered text was taken in: its file goes with the next written save.

@@ -144,9 +144,10 @@ QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId,
     container->notifier(notesRefreshCounter).bump();
     auto replacing = noteLockReplaceCopy(container, noteId, outcome->written);
     const bool replaced = co_await std::move(replacing);
-    // Signed in, the service's copy follows at once; started here, not awaited by the dialog. The
-    // push writes the content copy only when none was just replaced.
-    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written));
+    // The service's copy follows at once, for the note's account; started here, not awaited by the
+    // dialog. The push writes the content copy only when none was just replaced.
+    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written),
+        noteEditorAccount(*container));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
+#include "features/auth/auth_providers.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_title_commit.h"
@@ -101,18 +102,22 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             auto moving = store.moveArticle(row->id, targetFolderId, now(*scope));
             co_await std::move(moving);
         }
-        const bool queue = row && noteEditorSignedIn(*scope);
-        if (queue) {
+        // A move is a change of the note: it goes to the note's account.
+        const std::optional<qint64> signedIn = noteEditorAccount(*scope);
+        const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : std::nullopt;
+        if (account) {
             auto identifying = store.ensureArticleSyncIdentity(row->id);
             co_await std::move(identifying);
         }
         pass.release();
-        if (queue) {
-            auto binding = ensureAncestorFoldersBound(*scope, targetFolderId);
+        if (account) {
+            auto binding = ensureAncestorFoldersBound(*scope, targetFolderId, account);
             co_await std::move(binding);
-            auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"));
+            auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"), account);
             co_await std::move(queueing);
-            flushPendingSyncs(*scope);
+            if (account == signedIn) {
+                flushPendingSyncs(*scope);
+            }
         }
         bumpRefresh(*scope);
         if (!alive) {
@@ -148,9 +153,14 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         auto looking = store.firstRowOfNote(noteId);
         const std::optional<Article> row = co_await std::move(looking);
         const bool shoot = row && row->sourceType == kShootNoteSourceType;
-        const bool remote = noteEditorSignedIn(*scope) && row && row->syncId;
+        // Deleted at the service at once only for the account it belongs to, with that account's
+        // token; a note of an account that is not signed in waits for it, below.
+        const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
+        const bool remote
+            = guard && row && row->syncId && noteChangeAccount(*row, guard->account()) == guard->account();
         if (remote) {
-            auto deleting = scope->read(libraryRemoteServiceProvider)->deleteDoc(noteId);
+            const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
+            auto deleting = service->deleteDoc(noteId);
             co_await std::move(deleting);
             bumpRefresh(*scope);
         }
@@ -167,8 +177,9 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         if (!remote) {
             reloadNotes(*scope);
         }
-        // Nobody signed in (a session that ended): a note of an account is still at its service,
-        // so its delete waits for that account, and its rows wait, marked deleted, with it.
+        // Its account not signed in (a session that ended, or another account's): the note is still
+        // at that account's service, so its delete waits for that account, and its rows wait,
+        // marked deleted, with it.
         bool queued = false;
         if (!remote) {
             try {

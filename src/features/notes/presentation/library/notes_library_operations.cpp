@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
+#include "features/auth/auth_providers.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
@@ -47,6 +48,17 @@ QString folderDeleteMessage(int subFolders, int documents)
         message += QStringLiteral("包含 %1 篇文档\n").arg(documents);
     }
     return message + kFolderDeleteWarning;
+}
+
+// Queues a folder's change for the account signed in when the operation began (none: nothing is
+// queued), whoever is signed in by the time it is queued.
+QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> account)
+{
+    if (!account) {
+        co_return;
+    }
+    auto queueing = enqueueFolderChange(scope, folderId, std::move(op), account);
+    co_await std::move(queueing);
 }
 
 } // namespace
@@ -104,6 +116,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
     }
     const QString name = entry->value(0).trimmed();
     ProviderContainer* scope = container();
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -118,7 +131,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
             folderId = co_await std::move(inserting);
         }
         pass.release();
-        auto queueing = enqueueFolderChange(*scope, folderId, QStringLiteral("add"));
+        auto queueing = libraryQueueFolder(*scope, folderId, QStringLiteral("add"), account);
         co_await std::move(queueing);
         bumpRefresh(*scope);
         if (alive && existing) {
@@ -152,13 +165,14 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
     }
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
         auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now(*scope));
         co_await std::move(renaming);
         pass.release();
-        auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate);
+        auto queueing = libraryQueueFolder(*scope, folderId, kFolderUpdate, account);
         co_await std::move(queueing);
         bumpRefresh(*scope);
     } catch (...) {
@@ -191,6 +205,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     if (!alive || !confirmed) {
         co_return;
     }
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         auto listing = store.articlesInFolders(ids);
         const std::vector<Article> rows = co_await std::move(listing);
@@ -213,7 +228,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         const QList<qint64> marked = co_await std::move(marking);
         pass.release();
         for (const qint64 id : marked) {
-            auto queueing = enqueueFolderChange(*scope, id, QStringLiteral("delete"));
+            auto queueing = libraryQueueFolder(*scope, id, QStringLiteral("delete"), account);
             co_await std::move(queueing);
         }
         bumpRefresh(*scope);
@@ -244,14 +259,17 @@ QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vec
 {
     const auto self = shared_from_this();
     ProviderContainer* scope = container();
-    if (!noteEditorSignedIn(*scope)) {
+    // For the account signed in when the delete began, with its token only. A note of another
+    // account is not this account's to delete at the service.
+    const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
+    if (!guard) {
         co_return QString();
     }
-    const std::shared_ptr<LibraryRemoteService> service = scope->read(libraryRemoteServiceProvider);
+    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
     int failed = 0;
     QString firstFailure;
     for (const Article& row : rows) {
-        if (!row.fileName || !row.syncId) {
+        if (!row.fileName || !row.syncId || noteChangeAccount(row, guard->account()) != guard->account()) {
             continue;
         }
         try {
@@ -277,6 +295,7 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
     }
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
+    const std::optional<qint64> account = noteEditorAccount(*scope);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -287,9 +306,9 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
         if (!swapped) {
             co_return;
         }
-        auto queueingDragged = enqueueFolderChange(*scope, draggedId, kFolderUpdate);
+        auto queueingDragged = libraryQueueFolder(*scope, draggedId, kFolderUpdate, account);
         co_await std::move(queueingDragged);
-        auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate);
+        auto queueingTarget = libraryQueueFolder(*scope, targetId, kFolderUpdate, account);
         co_await std::move(queueingTarget);
         bumpRefresh(*scope);
     } catch (...) {

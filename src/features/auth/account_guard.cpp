@@ -1,0 +1,76 @@
+#include "core/network/http_client.h"
+#include "core/network/http_exception.h"
+#include "core/network/network_providers.h"
+#include "core/persistence/checked_executor.h"
+#include "features/auth/auth_providers.h"
+
+namespace kestrine {
+
+AccountGuard::AccountGuard(ProviderContainer& container, qint64 account)
+    : _container(&container)
+    , _account(account)
+    , _gone(std::make_shared<bool>(false))
+{
+}
+
+std::optional<qint64> AccountGuard::sessionAccount(ProviderContainer& container)
+{
+    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
+    if (!session || (session->user && session->user->isLocal)) {
+        return std::nullopt;
+    }
+    return session->ownerId();
+}
+
+std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container)
+{
+    const std::optional<qint64> account = sessionAccount(container);
+    return account ? std::optional<AccountGuard>(AccountGuard(container, *account)) : std::nullopt;
+}
+
+bool AccountGuard::isAccountGone(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const HttpException& error) {
+        return error.isAccountChanged();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool AccountGuard::holds() const
+{
+    if (*_gone) {
+        return false;
+    }
+    if (!_container || sessionAccount(*_container) != _account) {
+        *_gone = true;
+        return false;
+    }
+    return true;
+}
+
+void AccountGuard::require() const
+{
+    if (!holds()) {
+        throw HttpException::accountChanged(QUrl());
+    }
+}
+
+std::shared_ptr<HttpClient> AccountGuard::client() const
+{
+    if (!_container) {
+        throw HttpException::accountChanged(QUrl());
+    }
+    const AccountGuard guard = *this;
+    return _container->read(dioProvider)->forAccount(_account, [guard] { return guard.holds(); });
+}
+
+std::shared_ptr<Executor> AccountGuard::writesTo(std::shared_ptr<Executor> db) const
+{
+    const AccountGuard guard = *this;
+    return std::make_shared<CheckedExecutor>(std::move(db), [guard] { guard.require(); });
+}
+
+} // namespace kestrine

@@ -1,0 +1,712 @@
+// Sync work keeps to the account it began for when the session passes from Anna to Ben while the
+// work waits: a pull, a run of the queue, a note's push after a save and after leaving the note,
+// uploads of attachments and images, the binding of a note's folder and the deletes. The service
+// stub answers every request by the token it carries, and each thing it holds for an account bears
+// that account's mark, so whatever of one account went out or landed for the other shows.
+#include "sync/account_sync_fixture.h"
+
+#include "core/navigation/page_context.h"
+#include "core/platform/platform_providers.h"
+#include "core/storage/restore_pause.h"
+#include "editor/notes_column_fixture.h"
+#include "features/notes/presentation/column/notes_attachments_dialog.h"
+#include "features/notes/presentation/column/notes_editor_column.h"
+#include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/notes_library_operations.h"
+#include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/notes_editor_view.h"
+#include "features/sync/data/sync_center.h"
+#include "shared/widgets/alert_dialog.h"
+#include "shared/widgets/overlay_host.h"
+#include "support/fake_text_to_speech.h"
+
+#include <QDirIterator>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// What the service holds for one account. Every text of it carries `mark`.
+struct Holdings {
+    const Account* account;
+    const char* mark;
+    qint64 folderId;
+    const char* folderSyncId;
+    const char* noteKey;
+    qint64 articleId;
+    qint64 attachmentId;
+};
+const Holdings kAnnasHoldings { &kAnna, "anna", 300, "anna-folder", "anna-note", 900, 1 };
+const Holdings kBensHoldings { &kBen, "BEN", 400, "ben-folder", "ben-note", 901, 2 };
+
+const Holdings* holdingsOf(const StubRequest& request)
+{
+    const std::optional<std::string> token = request.header("satoken");
+    if (token == kAnna.token) {
+        return &kAnnasHoldings;
+    }
+    return token == kBen.token ? &kBensHoldings : nullptr;
+}
+
+std::string marked(const Holdings& holdings, const char* what)
+{
+    return std::string(holdings.mark) + what;
+}
+
+// Answers by the request's token: the library of that account (both name their folder "Journal"),
+// nothing for any other token.
+void serveBothAccounts(ServiceStub& stub)
+{
+    const auto answer = [&stub](const std::string& method, const std::string& path,
+                            std::function<Json(const Holdings&)> data, Json none = Json::array()) {
+        stub.on(method, path, [data, none](const StubRequest& request) {
+            const Holdings* holdings = holdingsOf(request);
+            return StubResponse::json(envelopeOf(holdings ? data(*holdings) : none));
+        });
+    };
+    answer("GET", "/api/folders", [](const Holdings& h) {
+        return Json::array({ { { "id", h.folderId }, { "name", "Journal" }, { "syncId", h.folderSyncId } } });
+    });
+    answer("GET", "/api/library", [](const Holdings& h) {
+        return Json::array({ { { "id", marked(h, "-item") }, { "syncId", h.noteKey }, { "articleId", h.articleId },
+            { "name", marked(h, " diary") } } });
+    });
+    answer("GET", "/api/user-book-read-record/list", [](const Holdings&) { return Json::array(); });
+    answer("GET", "/api/sentences", [](const Holdings& h) {
+        return Json::array({ { { "id", h.articleId * 10 }, { "articleId", h.articleId },
+            { "sentenceText", marked(h, " sentence") } } });
+    });
+    for (const Holdings* article : { &kAnnasHoldings, &kBensHoldings }) {
+        const std::string key = article->noteKey;
+        const std::string id = std::to_string(article->articleId);
+        stub.on("GET", "/api/api/article/" + key + "/content.md", [](const StubRequest& request) {
+            const Holdings* holdings = holdingsOf(request);
+            return holdings ? StubResponse::text(marked(*holdings, " text"))
+                            : StubResponse::text("", "text/plain", 404);
+        });
+        answer("GET", "/api/annotations/article/" + id, [](const Holdings& h) {
+            return Json::array({ { { "id", h.articleId * 10 }, { "selectedText", marked(h, " mark") },
+                { "content", marked(h, " remark") }, { "startIndex", 0 }, { "endIndex", 4 } } });
+        });
+        answer("GET", "/api/vocabulary/article/" + id, [](const Holdings& h) {
+            return Json::array({ { { "word", marked(h, "-word") } } });
+        });
+        answer("GET", "/api/articles/" + id + "/attachments", [](const Holdings& h) {
+            return Json::array({ { { "id", h.attachmentId }, { "fileName", marked(h, ".png") }, { "fileSize", 10 } } });
+        });
+        for (const Holdings* file : { &kAnnasHoldings, &kBensHoldings }) {
+            stub.on("GET", "/api/articles/" + id + "/attachments/" + std::to_string(file->attachmentId) + "/download",
+                [](const StubRequest& request) {
+                    const Holdings* holdings = holdingsOf(request);
+                    return StubResponse::text(holdings ? marked(*holdings, "-bytes") : "", "application/octet-stream");
+                });
+        }
+        answer(
+            "POST", "/api/articles/" + id + "/attachments",
+            [](const Holdings& h) {
+                return Json { { "id", h.attachmentId * 100 } };
+            },
+            Json::object());
+        stub.onJson("DELETE", "/api/library/" + key, envelopeOf(nullptr));
+    }
+    acceptArticlePushes(stub, kAnnasHoldings.articleId);
+}
+
+// Where sync work waits while the session passes to Ben: a request the stub holds (method and path),
+// or a wait of the machine's own.
+enum class Wait { request, noteLane, pushDeadline };
+
+enum class Entry {
+    pull,
+    flush,
+    notePush,
+    leavingSave,
+    attachmentUpload,
+    imageUpload,
+    folderBinding,
+    signedOutDelete,
+    noteDelete,
+    folderDelete,
+};
+
+struct SwitchCase {
+    const char* name;
+    Entry entry;
+    Wait wait;
+    const char* method = "";
+    const char* path = "";
+};
+
+std::ostream& operator<<(std::ostream& out, const SwitchCase& c)
+{
+    return out << c.name;
+}
+
+// The editor column of the notes library over the test's container.
+struct LibraryScreen {
+    LibraryScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)
+    {
+        window.resize(1280, 800);
+        page = new QWidget(&window);
+        page->setGeometry(QRect(QPoint(0, 0), window.size()));
+        overlays = new OverlayHost(std::move(clock), &window);
+        overlays->setGeometry(QRect(QPoint(0, 0), window.size()));
+        state = std::make_unique<NotesLibraryPageState>(PageContext { container, &navigator, overlays }, page);
+        column = new NotesEditorColumn(state.get(), false, page);
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(column);
+        window.show();
+        overlays->raise();
+    }
+
+    void open(const QString& noteId, qint64 articleId)
+    {
+        state->onSelectDoc(noteId, articleId, QStringLiteral("Anna diary"));
+        ASSERT_TRUE(waitUntil([this] { return !column->editor()->session()->isLoading(); }));
+    }
+    // Answers the confirmation on screen with its second button.
+    void confirm()
+    {
+        AlertDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<AlertDialog*>(overlays->topModalContent())); }));
+        dialog->button(1)->click();
+    }
+
+    RecordingNavigator navigator;
+    std::unique_ptr<NotesLibraryPageState> state;
+    QWidget window;
+    QWidget* page = nullptr;
+    OverlayHost* overlays = nullptr;
+    NotesEditorColumn* column = nullptr;
+};
+
+class AccountSwitchTest : public AccountSyncTest {
+protected:
+    std::vector<ProviderOverride> extraProviders() override
+    {
+        return { fileSelectorProvider.overrideWithValue(std::static_pointer_cast<platform::FileSelector>(files)),
+            textToSpeechProvider.overrideWithValue(
+                std::static_pointer_cast<platform::TextToSpeech>(std::make_shared<FakeTextToSpeech>())) };
+    }
+
+    // Anna's session ends (the service refuses her token elsewhere) and nobody is signed in.
+    void endTheSession()
+    {
+        stub.onJson("GET", "/api/auth/me", Json { { "code", 401 }, { "message", "expired" } });
+        try {
+            await(container->notifier(sessionControllerProvider).fetchMe());
+        } catch (const std::exception&) {
+            // The refusal itself.
+        }
+        ASSERT_TRUE(waitUntil([this] {
+            const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
+            return session && !session->isSignedIn();
+        }));
+    }
+    void switchToBen()
+    {
+        endTheSession();
+        signIn(kBen);
+    }
+
+    // Anna's folder, bound to her service folder, and her note in it with its file, its row (bound
+    // to her service article) and an attachment not uploaded yet.
+    void seedAnnasNote()
+    {
+        journal = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Journal") },
+            { .userId = optionalText("11"),
+                .remoteId = std::optional<qint64>(kAnnasHoldings.folderId),
+                .isLocalOnly = false,
+                .syncId = optionalText(kAnnasHoldings.folderSyncId) })));
+        note = await(db()->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+            { .userId = optionalText("11"),
+                .title = optionalText("Anna diary"),
+                .fileName = optionalText("anna-note.md"),
+                .folderId = std::optional<qint64>(journal),
+                .syncId = optionalText(kAnnasHoldings.noteKey),
+                .serverArticleId = std::optional<qint64>(kAnnasHoldings.articleId),
+                .syncStatus = QStringLiteral("synced") })));
+        const LocalNoteFileStore files(notesFolder());
+        await(files.save(QStringLiteral("anna-note"), QStringLiteral("anna text")));
+        await(files.save(QStringLiteral("other"), QStringLiteral("another note")));
+        await(files.saveAttachment(QStringLiteral("anna-note"), QStringLiteral("anna-local.png"), "anna-png"));
+        await(db()->insert(AttachmentsCompanion::insert({ .fileName = QStringLiteral("anna-local.png"), .fileSize = 8 },
+            { .articleId = std::optional<qint64>(note),
+                .docId = optionalText("anna-note"),
+                .syncStatus = QStringLiteral("localOnly") })));
+    }
+
+    // Holds the note's lane as a writer would, until the guard goes.
+    KeyedAsyncLock::Guard holdLane(const QString& noteId)
+    {
+        const RestorePause::Pass pass = await(container->read(restorePauseProvider)->enter());
+        return await(container->read(noteWriteGateProvider)->acquire(noteId, pass));
+    }
+    bool laneWaiters(const QString& noteId, size_t count)
+    {
+        const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
+        return waitUntil([&] { return gate->laneWaiters(noteId) == count; });
+    }
+    QString noteText(const QString& noteId)
+    {
+        QFile file(notesFolder() + QLatin1Char('/') + noteId + QStringLiteral(".md"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    std::optional<SyncQueueData> noteTask(const QString& syncId)
+    {
+        return await(db()->selectFirst<SyncQueueTable>({ .where
+            = SyncQueueTable::resourceType == QStringLiteral("article") && SyncQueueTable::resourceUuid == syncId }));
+    }
+
+    // Rows and files that hold anything marked `mark`, or name `account` as their owner, one a line.
+    std::string traces(const QString& mark, qint64 account)
+    {
+        const QString owner = QString::number(account);
+        QStringList found;
+        const SqlResult rows = await(db()->selectRaw(QStringLiteral(
+            "SELECT 'folder ' || coalesce(name, '') || ' of ' || coalesce(user_id, '') FROM folders "
+            "UNION ALL SELECT 'note ' || coalesce(title, '') || ' of ' || coalesce(user_id, '') FROM articles "
+            "UNION ALL SELECT 'word ' || word || ' of ' || owner_id FROM local_vocabularies "
+            "UNION ALL SELECT 'sentence ' || sentence_text || ' of ' || owner_id FROM local_sentences "
+            "UNION ALL SELECT 'annotation ' || selected_text || ' of ' || owner_id FROM note_annotations "
+            "UNION ALL SELECT 'attachment ' || file_name || ' of ' FROM attachments "
+            "UNION ALL SELECT 'task ' || resource_uuid || ' of ' || coalesce(owner_id, '') FROM sync_queue")));
+        for (int row = 0; row < rows.size(); ++row) {
+            const QString text = rows.value(row, 0).toText();
+            if (text.contains(mark) || text.endsWith(QStringLiteral(" of ") + owner)) {
+                found << text;
+            }
+        }
+        QDirIterator files(notesFolder(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(mark)) {
+                found << file.fileName();
+            }
+        }
+        return found.join(QLatin1Char('\n')).toStdString();
+    }
+    // The requests since `mark` that carry another token than `who`'s (the sign-in's own aside).
+    std::vector<std::string> requestsNotFor(size_t mark, const Account& who)
+    {
+        std::vector<std::string> others;
+        for (const StubRequest& request : requestsSince(mark)) {
+            if (request.path.rfind("/api/auth/", 0) != 0 && request.header("satoken") != who.token) {
+                others.push_back(request.method + " " + request.path + " " + request.header("satoken").value_or(""));
+            }
+        }
+        return others;
+    }
+
+    std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();
+    qint64 journal = 0;
+    qint64 note = 0;
+};
+
+class AccountSwitchTableTest : public AccountSwitchTest, public ::testing::WithParamInterface<SwitchCase> { };
+
+TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
+{
+    const SwitchCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    acceptFolderCreations(stub, folderIds);
+    if (c.entry != Entry::pull) {
+        seedAnnasNote();
+    }
+    std::unique_ptr<LibraryScreen> screen;
+    std::unique_ptr<NoteEditorSession> editor;
+    std::optional<KeyedAsyncLock::Guard> lane;
+    const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
+    const std::shared_ptr<StubHold> held = c.wait == Wait::request ? stub.hold(c.method, c.path, 1) : nullptr;
+    const size_t mark = stub.requests().size();
+
+    // Starts the work; it then waits where the case says.
+    std::optional<QCoro::Task<>> running;
+    const auto start = [&](QCoro::Task<> task) { running.emplace(std::move(task)); };
+    switch (c.entry) {
+    case Entry::pull:
+        start([](ProviderContainer* scope) -> QCoro::Task<> { co_await syncRemoteToLocal(*scope); }(container.get()));
+        break;
+    case Entry::flush:
+        await(enqueueArticleChange(*container, note, QStringLiteral("update")));
+        start([](ProviderContainer* scope) -> QCoro::Task<> { co_await flushPendingSyncs(*scope); }(container.get()));
+        break;
+    case Entry::notePush:
+    case Entry::leavingSave:
+        editor = std::make_unique<NoteEditorSession>(container.get());
+        editor->open(annasNote, journal);
+        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }));
+        if (c.wait == Wait::noteLane) {
+            lane.emplace(holdLane(annasNote));
+        }
+        ASSERT_TRUE(editor->edit(QStringLiteral("anna typed")));
+        if (c.entry == Entry::leavingSave) {
+            editor->open(QStringLiteral("other"), journal);
+            break;
+        }
+        clock->advance(800ms);
+        if (c.wait != Wait::noteLane) {
+            ASSERT_TRUE(waitUntil([&] { return noteText(annasNote) == QStringLiteral("anna typed"); }));
+            ASSERT_TRUE(waitUntil([&] { return editor->isPushPending(); }));
+        }
+        if (c.wait == Wait::request) {
+            clock->advance(NoteEditorSession::kPushDelay);
+        }
+        break;
+    case Entry::attachmentUpload: {
+        screen = std::make_unique<LibraryScreen>(container.get(), clock);
+        screen->open(annasNote, note);
+        screen->column->showAttachmentDialog();
+        auto* dialog = qobject_cast<NotesAttachmentsDialog*>(screen->overlays->topModalContent());
+        ASSERT_NE(dialog, nullptr);
+        const QString folder = storage.temporary() + QStringLiteral("/picked");
+        QDir().mkpath(folder);
+        QStringList paths;
+        for (const char* name : { "first.txt", "second.txt" }) {
+            QFile file(folder + QLatin1Char('/') + QString::fromUtf8(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("anna file");
+            paths << file.fileName();
+        }
+        dialog->addFiles(paths);
+        start(dialog->attach());
+        break;
+    }
+    case Entry::imageUpload: {
+        screen = std::make_unique<LibraryScreen>(container.get(), clock);
+        screen->open(annasNote, note);
+        const QString path = storage.temporary() + QStringLiteral("/anna-photo.png");
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        ASSERT_TRUE(image.save(path, "PNG"));
+        files->next = { path };
+        start(screen->column->pickAndInsertImage());
+        break;
+    }
+    case Entry::folderBinding: {
+        const qint64 unbound = await(db()->insert(
+            FoldersCompanion::insert({ .name = QStringLiteral("Anna drafts") }, { .userId = optionalText("11") })));
+        start(ensureAncestorFoldersBound(*container, unbound));
+        break;
+    }
+    case Entry::signedOutDelete:
+        endTheSession();
+        screen = std::make_unique<LibraryScreen>(container.get(), clock);
+        start(screen->state->operations()->onDeleteDoc(annasNote));
+        screen->confirm();
+        await(std::move(*running));
+        signIn(kAnna);
+        start([](ProviderContainer* scope) -> QCoro::Task<> { co_await flushPendingSyncs(*scope); }(container.get()));
+        break;
+    case Entry::noteDelete:
+        screen = std::make_unique<LibraryScreen>(container.get(), clock);
+        start(screen->state->operations()->onDeleteDoc(annasNote));
+        screen->confirm();
+        break;
+    case Entry::folderDelete:
+        screen = std::make_unique<LibraryScreen>(container.get(), clock);
+        start(screen->state->operations()->onDeleteFolder(journal));
+        screen->confirm();
+        break;
+    }
+
+    // At the wait: the session passes to Ben, then the work goes on.
+    switch (c.wait) {
+    case Wait::request:
+        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the work waits on " << c.path;
+        switchToBen();
+        held->release();
+        break;
+    case Wait::noteLane:
+        ASSERT_TRUE(laneWaiters(annasNote, 1)) << "the save waits in the note's lane";
+        switchToBen();
+        lane.reset();
+        ASSERT_TRUE(waitUntil([&] { return noteText(annasNote) == QStringLiteral("anna typed"); }));
+        if (c.entry == Entry::notePush) {
+            ASSERT_TRUE(waitUntil([&] { return editor->isPushPending(); }));
+        }
+        clock->advance(NoteEditorSession::kPushDelay);
+        break;
+    case Wait::pushDeadline:
+        switchToBen();
+        clock->advance(NoteEditorSession::kPushDelay);
+        break;
+    }
+    if (running) {
+        await(std::move(*running));
+    }
+    if (c.entry == Entry::notePush || c.entry == Entry::leavingSave) {
+        ASSERT_TRUE(waitUntil([&] { return noteTask(annasNote).has_value(); })) << "the note's change is queued";
+        EXPECT_EQ(noteTask(annasNote)->ownerId, kAnna.id);
+    }
+    settle();
+    EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>()) << "Anna's work went out for another";
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
+
+    // Ben's own run sends nothing of Anna's; her next session finishes her work with her token.
+    const size_t beforeBen = stub.requests().size();
+    flush();
+    for (const StubRequest& request : requestsSince(beforeBen)) {
+        EXPECT_FALSE(carries(request, "anna")) << "Ben's run sent Anna's " << request.path;
+    }
+    signIn(kAnna);
+    const size_t beforeAnna = stub.requests().size();
+    flush();
+    EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
+    editor.reset();
+    screen.reset();
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, AccountSwitchTableTest,
+    ::testing::Values(SwitchCase { "pull_folders", Entry::pull, Wait::request, "GET", "/api/folders" },
+        SwitchCase { "pull_library", Entry::pull, Wait::request, "GET", "/api/library" },
+        SwitchCase { "pull_text", Entry::pull, Wait::request, "GET", "/api/api/article/anna-note/content.md" },
+        SwitchCase { "pull_annotations", Entry::pull, Wait::request, "GET", "/api/annotations/article/900" },
+        SwitchCase { "pull_vocabulary", Entry::pull, Wait::request, "GET", "/api/vocabulary/article/900" },
+        SwitchCase { "pull_sentences", Entry::pull, Wait::request, "GET", "/api/sentences" },
+        SwitchCase { "pull_attachments", Entry::pull, Wait::request, "GET", "/api/articles/900/attachments" },
+        SwitchCase {
+            "pull_attachment_file", Entry::pull, Wait::request, "GET", "/api/articles/900/attachments/1/download" },
+        SwitchCase { "flush_folder", Entry::flush, Wait::request, "POST", "/api/folders" },
+        SwitchCase { "flush_push", Entry::flush, Wait::request, "POST", "/api/api/article/sync-push" },
+        SwitchCase { "flush_attachment", Entry::flush, Wait::request, "POST", "/api/articles/900/attachments" },
+        SwitchCase { "push_save_in_the_gate", Entry::notePush, Wait::noteLane },
+        SwitchCase { "push_deadline", Entry::notePush, Wait::pushDeadline },
+        SwitchCase { "push_request", Entry::notePush, Wait::request, "POST", "/api/api/article/sync-push" },
+        SwitchCase { "leaving_save_in_the_gate", Entry::leavingSave, Wait::noteLane },
+        SwitchCase {
+            "attachment_upload", Entry::attachmentUpload, Wait::request, "POST", "/api/articles/900/attachments" },
+        SwitchCase { "image_upload", Entry::imageUpload, Wait::request, "POST", "/api/articles/900/attachments" },
+        SwitchCase { "folder_binding", Entry::folderBinding, Wait::request, "POST", "/api/folders" },
+        SwitchCase { "signed_out_delete", Entry::signedOutDelete, Wait::request, "DELETE", "/api/library/anna-note" },
+        SwitchCase { "note_delete", Entry::noteDelete, Wait::request, "DELETE", "/api/library/anna-note" },
+        SwitchCase { "folder_delete", Entry::folderDelete, Wait::request, "DELETE", "/api/library/anna-note" }),
+    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
+{
+    // Anna's pull waits on her folder's library list when her session ends and Ben signs in.
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    const std::shared_ptr<StubHold> held = stub.hold("GET", "/api/library", 1);
+    const size_t mark = stub.requests().size();
+    auto pulling = syncRemoteToLocal(*container);
+    ASSERT_TRUE(waitUntil([&held] { return held->waiting() == 1; }));
+    switchToBen();
+    held->release();
+    const SyncPullResult annas = await(std::move(pulling));
+    EXPECT_FALSE(annas.allDone());
+    EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>());
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
+    EXPECT_FALSE(QFile::exists(notesFolder() + QStringLiteral("/anna-note.md")))
+        << "her list came after her session: nothing of it is stored";
+
+    // Ben's own pull brings his library, in a folder of his own (hers has the same name).
+    const size_t beforeBen = stub.requests().size();
+    const SyncPullResult bens = await(syncRemoteToLocal(*container));
+    EXPECT_TRUE(bens.allDone()) << bens.failure.toStdString();
+    EXPECT_EQ(requestsNotFor(beforeBen, kBen), std::vector<std::string>());
+    EXPECT_EQ(noteText(QStringLiteral("ben-note")), QStringLiteral("BEN text"));
+    const std::optional<Folder> bensFolder = await(selectSingle<FoldersTable>(
+        *db(), { .where = FoldersTable::syncId == QString::fromUtf8(kBensHoldings.folderSyncId) }));
+    ASSERT_TRUE(bensFolder);
+    EXPECT_EQ(bensFolder->userId, optionalText("22"));
+    const std::optional<Folder> annasFolder = await(selectSingle<FoldersTable>(
+        *db(), { .where = FoldersTable::syncId == QString::fromUtf8(kAnnasHoldings.folderSyncId) }));
+    ASSERT_TRUE(annasFolder);
+    EXPECT_EQ(annasFolder->remoteId, std::optional<qint64>(kAnnasHoldings.folderId));
+    const std::optional<Article> bensNote
+        = await(selectSingle<ArticlesTable>(*db(), { .where = ArticlesTable::syncId == QStringLiteral("ben-note") }));
+    ASSERT_TRUE(bensNote);
+    EXPECT_EQ(bensNote->userId, optionalText("22"));
+    EXPECT_EQ(bensNote->folderId, std::optional<qint64>(bensFolder->id));
+    EXPECT_EQ(
+        await(db()->select<LocalVocabulariesTable>({ .where = LocalVocabulariesTable::ownerId == kBen.id })).size(),
+        1u);
+
+    // Anna's next pull brings hers, and asks for nothing of Ben's notes with her token.
+    signIn(kAnna);
+    const size_t beforeAnna = stub.requests().size();
+    const SyncPullResult annasAgain = await(syncRemoteToLocal(*container));
+    EXPECT_TRUE(annasAgain.allDone()) << annasAgain.failure.toStdString();
+    EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
+    EXPECT_TRUE(stub.requestsTo("/api/annotations/article/901").size() == 1u) << "asked once, by Ben's pull";
+    EXPECT_EQ(noteText(QStringLiteral("anna-note")), QStringLiteral("anna text"));
+    for (const QString& trace : QString::fromStdString(traces(QStringLiteral("anna"), kAnna.id)).split('\n')) {
+        EXPECT_FALSE(trace.contains(QStringLiteral("BEN"))) << trace.toStdString();
+    }
+    for (const QString& trace : QString::fromStdString(traces(QStringLiteral("BEN"), kBen.id)).split('\n')) {
+        EXPECT_FALSE(trace.contains(QStringLiteral("anna"))) << trace.toStdString();
+    }
+}
+
+// How the session changes before a note's change goes out, and when.
+struct ChangeCase {
+    const char* name;
+    // The save made on leaving the note waits in the note's lane meanwhile; otherwise the save has
+    // landed and its push is due after the change.
+    bool leaving;
+    // Ben signs in after Anna's session ends; otherwise nobody does.
+    bool benSignsIn;
+};
+
+class NoteChangeAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<ChangeCase> { };
+
+TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsToken)
+{
+    const ChangeCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    acceptFolderCreations(stub, folderIds);
+    seedAnnasNote();
+    const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
+    NoteEditorSession editor(container.get());
+    editor.open(annasNote, journal);
+    ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }));
+    std::optional<KeyedAsyncLock::Guard> lane;
+    if (c.leaving) {
+        lane.emplace(holdLane(annasNote));
+    }
+    ASSERT_TRUE(editor.edit(QStringLiteral("anna typed")));
+    if (c.leaving) {
+        editor.open(QStringLiteral("other"), journal);
+        ASSERT_TRUE(laneWaiters(annasNote, 1));
+    } else {
+        clock->advance(800ms);
+        ASSERT_TRUE(waitUntil([&] { return noteText(annasNote) == QStringLiteral("anna typed"); }));
+        ASSERT_TRUE(waitUntil([&] { return editor.isPushPending(); }));
+    }
+
+    endTheSession();
+    if (c.benSignsIn) {
+        signIn(kBen);
+    }
+    lane.reset();
+    clock->advance(NoteEditorSession::kPushDelay);
+    ASSERT_TRUE(waitUntil([&] { return noteTask(annasNote).has_value(); })) << "the change is queued";
+    EXPECT_EQ(noteTask(annasNote)->ownerId, kAnna.id);
+    settle();
+    if (c.benSignsIn) {
+        const size_t beforeBen = stub.requests().size();
+        flush();
+        EXPECT_TRUE(pushedSyncIds(requestsSince(beforeBen)).empty());
+        for (const StubRequest& request : requestsSince(beforeBen)) {
+            EXPECT_FALSE(carries(request, "anna typed")) << request.path;
+        }
+    }
+
+    signIn(kAnna);
+    const size_t beforeAnna = stub.requests().size();
+    flush();
+    std::vector<StubRequest> pushes;
+    for (const StubRequest& request : requestsSince(beforeAnna)) {
+        EXPECT_EQ(request.header("satoken"), kAnna.token) << request.path;
+        if (request.path == "/api/api/article/sync-push") {
+            pushes.push_back(request);
+        }
+    }
+    ASSERT_EQ(pushes.size(), 1u);
+    EXPECT_EQ(SyncFixture::metaOf(pushes.front()).value("syncId", ""), kAnnasHoldings.noteKey);
+    EXPECT_TRUE(carries(pushes.front(), "anna typed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(SessionChanges, NoteChangeAccountTest,
+    ::testing::Values(ChangeCase { "leaving_save_held_then_Ben", true, true },
+        ChangeCase { "push_due_after_Ben", false, true }, ChangeCase { "push_due_while_nobody", false, false },
+        ChangeCase { "leaving_save_held_while_nobody", true, false }),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AccountSwitchTest, ASignedOutDeleteOfAPulledNoteGoesUnderItsServiceKey)
+{
+    // The service lists Anna's note under a key that a file name cannot hold; it stops listing it
+    // once the delete reaches it under that key.
+    const std::string key = "2024:diary";
+    auto listed = std::make_shared<std::atomic<bool>>(true);
+    stub.onJson("GET", "/api/folders",
+        envelopeOf(Json::array({ { { "id", 300 }, { "name", "Journal" }, { "syncId", "anna-folder" } } })));
+    stub.on("GET", "/api/library", [key, listed](const StubRequest&) {
+        return StubResponse::json(envelopeOf(*listed
+                ? Json::array({ { { "id", "i" }, { "syncId", key }, { "articleId", 900 }, { "name", "Diary" } } })
+                : Json::array()));
+    });
+    stub.onJson("GET", "/api/user-book-read-record/list", envelopeOf(Json::array()));
+    stub.on("GET", "/api/api/article/" + key + "/content.md",
+        [](const StubRequest&) { return StubResponse::text("dear diary"); });
+    stub.on("DELETE", "/api/library/" + key, [listed](const StubRequest&) {
+        *listed = false;
+        return StubResponse::json(envelopeOf(nullptr));
+    });
+    signIn(kAnna);
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    ASSERT_EQ(noteText(QStringLiteral("2024_diary")), QStringLiteral("dear diary"));
+
+    endTheSession();
+    LibraryScreen screen(container.get(), clock);
+    QCoro::Task<> deleting = screen.state->operations()->onDeleteDoc(QStringLiteral("2024_diary"));
+    screen.confirm();
+    await(std::move(deleting));
+
+    signIn(kAnna);
+    flush();
+    const std::vector<StubRequest> deletes = stub.requestsTo("/api/library/" + key);
+    ASSERT_EQ(deletes.size(), 1u) << "the delete goes under the key the service knows";
+    EXPECT_EQ(deletes.front().header("satoken"), kAnna.token);
+    EXPECT_TRUE(stub.requestsTo("/api/library/2024_diary").empty());
+
+    // A week later the sent delete is cleaned up; the next pull still does not bring the note back.
+    clock->advance(std::chrono::hours(24 * 8));
+    flush();
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    EXPECT_TRUE(
+        await(db()->select<ArticlesTable>({ .where = ArticlesTable::syncId == QString::fromStdString(key) })).empty());
+    EXPECT_TRUE(noteText(QStringLiteral("2024_diary")).isEmpty());
+}
+
+// A file written before queued changes named their account, opened while no session is kept: the
+// change of a note the local learner made names nobody.
+class OlderFileAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void seedFiles() override
+    {
+        const QString queue = QString::fromUtf8(GetParam()) == QStringLiteral("version 23") ? legacySchema(23)
+                + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES "
+                                 "('article', 'learner-note', 'update');")
+                                                                                            : legacySchema(24)
+                + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type, owner_id) VALUES "
+                                 "('article', 'learner-note', 'update', NULL);");
+        const RawFile raw(storage.documents() + QStringLiteral("/kestrine/db/vellumix.sqlite"));
+        raw.exec(queue
+            + QStringLiteral("INSERT INTO articles (user_id, title, source_type, file_name, sync_id) VALUES "
+                             "('-1', 'Learner note', 'NOTE', 'learner-note.md', 'learner-note');"));
+    }
+};
+
+TEST_P(OlderFileAccountTest, AChangeThatNamesNoAccountIsCountedAsWaitingNeverAsDone)
+{
+    signIn(kAnna);
+    acceptFolderCreations(stub, folderIds);
+    acceptArticlePushes(stub);
+    const SyncFlushResult result = flush();
+    EXPECT_TRUE(result.completed);
+    EXPECT_FALSE(result.allDone()) << "a change still queued is not reported as sent";
+    EXPECT_EQ(result.held, 1);
+    EXPECT_TRUE(pushedSyncIds(stub.requests()).empty()) << "nobody's change goes out for Anna";
+    EXPECT_EQ(pendingCount(), 1) << "the sync centre shows it waiting";
+}
+
+INSTANTIATE_TEST_SUITE_P(OlderFiles, OlderFileAccountTest, ::testing::Values("version 23", "step 24 left it"),
+    [](const ::testing::TestParamInfo<const char*>& info) {
+        return QString::fromUtf8(info.param).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
+    });
+
+} // namespace
+} // namespace kestrine::test
