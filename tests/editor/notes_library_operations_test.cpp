@@ -195,7 +195,7 @@ TEST(NotesLibraryOperations, FolderDeleteNamesANoteWhoseIdHoldsTheSuffixByItsWho
     f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
         { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
             .folderId = std::optional<qint64>(folder),
-            .syncId = std::optional<QString>(QStringLiteral("sid-2024")) }));
+            .syncId = std::optional<QString>(noteId) }));
     f.writeNoteFile(noteId, QStringLiteral("text"));
     f.writeAttachmentFile(noteId, QStringLiteral("a.png"), "png");
     OperationsHost h(f.container.get(), f.clock);

@@ -671,6 +671,62 @@ TEST_F(AccountSwitchTest, ASignedOutDeleteOfAPulledNoteGoesUnderItsServiceKey)
     EXPECT_TRUE(noteText(QStringLiteral("2024_diary")).isEmpty());
 }
 
+// Signed in, the note's own delete and its folder's delete go out under the key the service knows
+// too: sent under the file name's safe form, the service has no such note, the note delete fails
+// and the folder delete leaves the note at the service, which the next pull brings back.
+class SignedInDeleteTest : public AccountSwitchTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(SignedInDeleteTest, APulledNoteGoesUnderItsServiceKey)
+{
+    const std::string key = "2024:diary";
+    auto listed = std::make_shared<std::atomic<bool>>(true);
+    stub.onJson("GET", "/api/folders",
+        envelopeOf(Json::array({ { { "id", 300 }, { "name", "Journal" }, { "syncId", "anna-folder" } } })));
+    stub.on("GET", "/api/library", [key, listed](const StubRequest&) {
+        return StubResponse::json(envelopeOf(*listed
+                ? Json::array({ { { "id", "i" }, { "syncId", key }, { "articleId", 900 }, { "name", "Diary" } } })
+                : Json::array()));
+    });
+    stub.onJson("GET", "/api/user-book-read-record/list", envelopeOf(Json::array()));
+    stub.on("GET", "/api/api/article/" + key + "/content.md",
+        [](const StubRequest&) { return StubResponse::text("dear diary"); });
+    stub.on("DELETE", "/api/library/" + key, [listed](const StubRequest&) {
+        *listed = false;
+        return StubResponse::json(envelopeOf(nullptr));
+    });
+    stub.on("DELETE", "/api/folders/300", [](const StubRequest&) { return StubResponse::json(envelopeOf(nullptr)); });
+    signIn(kAnna);
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    ASSERT_EQ(noteText(QStringLiteral("2024_diary")), QStringLiteral("dear diary"));
+
+    LibraryScreen screen(container.get(), clock);
+    if (QString::fromUtf8(GetParam()) == QStringLiteral("note")) {
+        QCoro::Task<> deleting = screen.state->operations()->onDeleteDoc(QStringLiteral("2024_diary"));
+        screen.confirm();
+        await(std::move(deleting));
+    } else {
+        const std::vector<Folder> journal
+            = await(db()->select<FoldersTable>({ .where = FoldersTable::remoteId == qint64(300) }));
+        ASSERT_EQ(journal.size(), 1u);
+        QCoro::Task<> deleting = screen.state->operations()->onDeleteFolder(journal.front().id);
+        screen.confirm();
+        await(std::move(deleting));
+    }
+    flush();
+
+    const std::vector<StubRequest> deletes = stub.requestsTo("/api/library/" + key);
+    ASSERT_EQ(deletes.size(), 1u) << "the delete goes under the key the service knows";
+    EXPECT_EQ(deletes.front().header("satoken"), kAnna.token);
+    EXPECT_TRUE(stub.requestsTo("/api/library/2024_diary").empty());
+    EXPECT_TRUE(noteText(QStringLiteral("2024_diary")).isEmpty());
+
+    ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+    EXPECT_TRUE(noteText(QStringLiteral("2024_diary")).isEmpty()) << "the pull does not bring the note back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Deletes, SignedInDeleteTest, ::testing::Values("note", "folder"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
 // A file written before queued changes named their account, opened while no session is kept: the
 // change of a note the local learner made names nobody.
 class OlderFileAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<const char*> {

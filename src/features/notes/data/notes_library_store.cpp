@@ -64,6 +64,11 @@ QString NotesLibraryStore::noteIdOf(const Article& row)
     return noteIdOfFileName(*row.fileName);
 }
 
+QString NotesLibraryStore::serviceKeyOf(const Article& row)
+{
+    return row.syncId && !row.syncId->isEmpty() ? *row.syncId : noteIdOf(row);
+}
+
 QCoro::Task<std::optional<qint64>> NotesLibraryStore::findSiblingFolder(
     std::optional<qint64> parentId, QString name) const
 {

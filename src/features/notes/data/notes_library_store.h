@@ -65,6 +65,9 @@ public:
 
     // The note id a row names: its file name without its trailing ".md", else its row id in decimal.
     static QString noteIdOf(const Article& row);
+    // The id the service knows the note by: its sync id (a pulled note's key, which its file name
+    // may only hold made safe), else its note id.
+    static QString serviceKeyOf(const Article& row);
 
 private:
     std::shared_ptr<AppDatabase> _db;

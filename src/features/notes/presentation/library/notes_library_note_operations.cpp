@@ -160,7 +160,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
             = guard && row && row->syncId && noteChangeAccount(*row, guard->account()) == guard->account();
         if (remote) {
             const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
-            auto deleting = service->deleteDoc(noteId);
+            auto deleting = service->deleteDoc(NotesLibraryStore::serviceKeyOf(*row));
             co_await std::move(deleting);
             bumpRefresh(*scope);
         }

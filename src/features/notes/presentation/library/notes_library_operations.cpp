@@ -273,7 +273,7 @@ QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vec
             continue;
         }
         try {
-            auto deleting = service->deleteDoc(NotesLibraryStore::noteIdOf(row));
+            auto deleting = service->deleteDoc(NotesLibraryStore::serviceKeyOf(row));
             co_await std::move(deleting);
         } catch (...) {
             if (failed++ == 0) {
