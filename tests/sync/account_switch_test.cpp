@@ -625,26 +625,34 @@ INSTANTIATE_TEST_SUITE_P(SessionChanges, NoteChangeAccountTest,
         ChangeCase { "leaving_save_held_while_nobody", true, false }),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(AccountSwitchTest, ASignedOutDeleteOfAPulledNoteGoesUnderItsServiceKey)
+// Anna's service lists one note under a key that a file name cannot hold ("2024:diary", stored
+// as "2024_diary.md") in folder "Journal" (300), and stops listing it once a delete reaches it under
+// that key.
+const std::string kDiaryKey = "2024:diary";
+
+void serveAPulledDiary(ServiceStub& stub)
 {
-    // The service lists Anna's note under a key that a file name cannot hold; it stops listing it
-    // once the delete reaches it under that key.
-    const std::string key = "2024:diary";
     auto listed = std::make_shared<std::atomic<bool>>(true);
     stub.onJson("GET", "/api/folders",
         envelopeOf(Json::array({ { { "id", 300 }, { "name", "Journal" }, { "syncId", "anna-folder" } } })));
-    stub.on("GET", "/api/library", [key, listed](const StubRequest&) {
+    stub.on("GET", "/api/library", [listed](const StubRequest&) {
         return StubResponse::json(envelopeOf(*listed
-                ? Json::array({ { { "id", "i" }, { "syncId", key }, { "articleId", 900 }, { "name", "Diary" } } })
+                ? Json::array({ { { "id", "i" }, { "syncId", kDiaryKey }, { "articleId", 900 }, { "name", "Diary" } } })
                 : Json::array()));
     });
     stub.onJson("GET", "/api/user-book-read-record/list", envelopeOf(Json::array()));
-    stub.on("GET", "/api/api/article/" + key + "/content.md",
+    stub.on("GET", "/api/api/article/" + kDiaryKey + "/content.md",
         [](const StubRequest&) { return StubResponse::text("dear diary"); });
-    stub.on("DELETE", "/api/library/" + key, [listed](const StubRequest&) {
+    stub.on("DELETE", "/api/library/" + kDiaryKey, [listed](const StubRequest&) {
         *listed = false;
         return StubResponse::json(envelopeOf(nullptr));
     });
+}
+
+TEST_F(AccountSwitchTest, ASignedOutDeleteOfAPulledNoteGoesUnderItsServiceKey)
+{
+    const std::string key = kDiaryKey;
+    serveAPulledDiary(stub);
     signIn(kAnna);
     ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
     ASSERT_EQ(noteText(QStringLiteral("2024_diary")), QStringLiteral("dear diary"));
@@ -678,22 +686,8 @@ class SignedInDeleteTest : public AccountSwitchTest, public ::testing::WithParam
 
 TEST_P(SignedInDeleteTest, APulledNoteGoesUnderItsServiceKey)
 {
-    const std::string key = "2024:diary";
-    auto listed = std::make_shared<std::atomic<bool>>(true);
-    stub.onJson("GET", "/api/folders",
-        envelopeOf(Json::array({ { { "id", 300 }, { "name", "Journal" }, { "syncId", "anna-folder" } } })));
-    stub.on("GET", "/api/library", [key, listed](const StubRequest&) {
-        return StubResponse::json(envelopeOf(*listed
-                ? Json::array({ { { "id", "i" }, { "syncId", key }, { "articleId", 900 }, { "name", "Diary" } } })
-                : Json::array()));
-    });
-    stub.onJson("GET", "/api/user-book-read-record/list", envelopeOf(Json::array()));
-    stub.on("GET", "/api/api/article/" + key + "/content.md",
-        [](const StubRequest&) { return StubResponse::text("dear diary"); });
-    stub.on("DELETE", "/api/library/" + key, [listed](const StubRequest&) {
-        *listed = false;
-        return StubResponse::json(envelopeOf(nullptr));
-    });
+    const std::string key = kDiaryKey;
+    serveAPulledDiary(stub);
     stub.on("DELETE", "/api/folders/300", [](const StubRequest&) { return StubResponse::json(envelopeOf(nullptr)); });
     signIn(kAnna);
     ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
