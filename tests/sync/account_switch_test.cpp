@@ -1,6 +1,7 @@
 // Sync work keeps to the account it began for when the session passes from Anna to Ben while the
 // work waits: a pull, a run of the queue, a note's push after a save and after leaving the note,
-// uploads of attachments and images, the binding of a note's folder and the deletes. The service
+// uploads of attachments and images, the binding of a note's folder, the deletes and the side lists
+// of an open note. The service
 // stub answers every request by the token it carries, and each thing it holds for an account bears
 // that account's mark, so whatever of one account went out or landed for the other shows.
 #include "sync/account_sync_fixture.h"
@@ -548,6 +549,153 @@ TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
         EXPECT_FALSE(trace.contains(QStringLiteral("anna"))) << trace.toStdString();
     }
 }
+
+// The side lists of a note that its panel shows: each asks the service while it is built.
+enum class SideList { sentences, attachments, vocabulary };
+
+struct SideDataCase {
+    const char* name;
+    SideList list;
+    // The note holds rows of the list already, so the service's list refreshes them in the
+    // background; otherwise the build fetches it (and stores it, except the vocabulary).
+    bool localRows;
+    const char* path;
+    // What Anna's service lists for the note.
+    const char* annasEntry;
+};
+
+std::ostream& operator<<(std::ostream& out, const SideDataCase& c)
+{
+    return out << c.name;
+}
+
+class SideDataSwitchTest : public AccountSwitchTest, public ::testing::WithParamInterface<SideDataCase> {
+protected:
+    // Keeps the note's list built, as its open panel does: it is built again as soon as the
+    // session changes.
+    ProviderSubscription follow(SideList list)
+    {
+        const auto ignore = [](const auto&, const auto&) {};
+        switch (list) {
+        case SideList::sentences:
+            return container->listen(articleSentencesProvider(note), ignore);
+        case SideList::attachments:
+            return container->listen(articleAttachmentsProvider(note), ignore);
+        case SideList::vocabulary:
+            break;
+        }
+        return container->listen(articleVocabulariesProvider(note), ignore);
+    }
+    // What the list's current build gives.
+    std::vector<std::string> listed(SideList list)
+    {
+        std::vector<std::string> entries;
+        switch (list) {
+        case SideList::sentences:
+            for (const SentenceItem& item : await(container->future(articleSentencesProvider(note)))) {
+                entries.push_back(item.sentenceText.toStdString());
+            }
+            break;
+        case SideList::attachments:
+            for (const AttachmentInfo& item : await(container->future(articleAttachmentsProvider(note)))) {
+                entries.push_back(item.fileName.toStdString());
+            }
+            break;
+        case SideList::vocabulary:
+            for (const SentenceWordInfo& item : await(container->future(articleVocabulariesProvider(note)))) {
+                entries.push_back(item.word.toStdString());
+            }
+            break;
+        }
+        return entries;
+    }
+    // The note's rows of the list.
+    std::vector<std::string> stored(SideList list)
+    {
+        const char* table = list == SideList::sentences ? "local_sentences"
+            : list == SideList::attachments             ? "attachments"
+                                                        : "local_vocabularies";
+        const char* column = list == SideList::sentences ? "sentence_text"
+            : list == SideList::attachments              ? "file_name"
+                                                         : "word";
+        const SqlResult rows = await(
+            db()->selectRaw(QStringLiteral("SELECT %1 FROM %2 WHERE article_id = %3 ORDER BY id")
+                                .arg(QString::fromUtf8(column), QString::fromUtf8(table), QString::number(note))));
+        std::vector<std::string> entries;
+        for (int row = 0; row < rows.size(); ++row) {
+            entries.push_back(rows.value(row, 0).toText().toStdString());
+        }
+        return entries;
+    }
+};
+
+TEST_P(SideDataSwitchTest, ANotesListIsAskedForAndStoredForTheAccountItWasBuiltFor)
+{
+    const SideDataCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    seedAnnasNote();
+    if (c.list == SideList::sentences && c.localRows) {
+        await(saveLocalSentence(db(), note, std::nullopt, QStringLiteral("anna kept"), std::nullopt));
+    }
+    if (c.list == SideList::attachments && !c.localRows) {
+        await(db()->deleteWhere<AttachmentsTable>(AttachmentsTable::articleId == note));
+    }
+    if (c.list == SideList::vocabulary) {
+        await(db()->insert(LocalVocabulariesCompanion::insert(
+            { .ownerId = kAnna.id, .articleId = note, .word = QStringLiteral("anna-kept-word") })));
+    }
+    const std::vector<std::string> before = stored(c.list);
+    const std::shared_ptr<ArticleSideDataStore> store = container->read(articleSideDataStoreProvider);
+    const QString merges = ArticleSideDataStore::articleLockKey(note);
+    const std::shared_ptr<StubHold> held = stub.hold("GET", c.path, 1);
+    const size_t mark = stub.requests().size();
+
+    // Anna's note is open; the service's answer to its list waits until Ben is signed in.
+    const ProviderSubscription open = follow(c.list);
+    ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the list waits on " << c.path;
+    switchToBen();
+    EXPECT_EQ(listed(c.list), before) << "Ben's build of Anna's note shows her rows and asks nothing for them";
+
+    // Her answer comes after her session ended: it reaches the merge, which stores none of it.
+    std::optional<KeyedAsyncLock::Guard> mergesHeld = await(store->locks().acquire(merges));
+    held->release();
+    if (c.list != SideList::vocabulary) {
+        ASSERT_TRUE(waitUntil([&] { return store->locks().waiting(merges) >= 1; })) << "the answer is merged";
+        mergesHeld.reset();
+        // Taken after every merge that waited for it.
+        mergesHeld = await(store->locks().acquire(merges));
+    }
+    mergesHeld.reset();
+    EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>()) << "a request went out for another";
+    EXPECT_EQ(stored(c.list), before) << "what came for Anna was stored after she was gone";
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
+
+    // Her next session lists and stores her service's entries, asked with her token.
+    const size_t beforeAnna = stub.requests().size();
+    signIn(kAnna);
+    const auto holdsAnnas = [&c](const std::vector<std::string>& entries) {
+        return std::find(entries.begin(), entries.end(), c.annasEntry) != entries.end();
+    };
+    if (c.list == SideList::vocabulary) {
+        EXPECT_TRUE(holdsAnnas(listed(c.list)));
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return holdsAnnas(stored(c.list)); }));
+    }
+    EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
+    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SideLists, SideDataSwitchTest,
+    ::testing::Values(
+        SideDataCase { "sentences_fetched", SideList::sentences, false, "/api/sentences", "anna sentence" },
+        SideDataCase { "sentences_refreshed", SideList::sentences, true, "/api/sentences", "anna sentence" },
+        SideDataCase {
+            "attachments_fetched", SideList::attachments, false, "/api/articles/900/attachments", "anna.png" },
+        SideDataCase {
+            "attachments_refreshed", SideList::attachments, true, "/api/articles/900/attachments", "anna.png" },
+        SideDataCase { "vocabulary", SideList::vocabulary, true, "/api/vocabulary/article/900", "anna-word" }),
+    [](const ::testing::TestParamInfo<SideDataCase>& info) { return std::string(info.param.name); });
 
 // How the session changes before a note's change goes out, and when.
 struct ChangeCase {

@@ -47,24 +47,26 @@ std::vector<SentenceWordInfo> sideDataMergeWords(
 template <class Item> struct SideDataList {
     QCoro::Task<std::vector<Item>> (ArticleSideDataStore::*readLocal)(qint64);
     QCoro::Task<std::vector<Item>> (LibraryRemoteService::*fetch)(qint64);
-    // Stores what the service listed; awaited for sentences, left running for attachments.
-    QCoro::Task<> (*merge)(std::shared_ptr<ArticleSideDataStore>, qint64, std::vector<Item>);
+    // Stores what the service listed, each write through `writes`; awaited for sentences, left
+    // running for attachments.
+    QCoro::Task<> (*merge)(
+        std::shared_ptr<ArticleSideDataStore>, qint64, std::vector<Item>, std::shared_ptr<Executor> writes);
     bool awaitMerge;
 };
 
-QCoro::Task<> sideDataMergeSentences(
-    std::shared_ptr<ArticleSideDataStore> store, qint64 articleId, std::vector<SentenceItem> sentences)
+QCoro::Task<> sideDataMergeSentences(std::shared_ptr<ArticleSideDataStore> store, qint64 articleId,
+    std::vector<SentenceItem> sentences, std::shared_ptr<Executor> writes)
 {
-    auto merging = store->mergeServerSentencesToDb(articleId, std::move(sentences));
+    auto merging = store->mergeServerSentencesToDb(articleId, std::move(sentences), 0, std::move(writes));
     co_await std::move(merging);
 }
 
 // Runs while nobody waits for it: its failures stay here.
-QCoro::Task<> sideDataMergeAttachments(
-    std::shared_ptr<ArticleSideDataStore> store, qint64 articleId, std::vector<AttachmentInfo> attachments)
+QCoro::Task<> sideDataMergeAttachments(std::shared_ptr<ArticleSideDataStore> store, qint64 articleId,
+    std::vector<AttachmentInfo> attachments, std::shared_ptr<Executor> writes)
 {
     try {
-        auto merging = store->mergeAttachmentsToDb(articleId, std::move(attachments));
+        auto merging = store->mergeAttachmentsToDb(articleId, std::move(attachments), std::move(writes));
         co_await std::move(merging);
     } catch (...) {
     }
@@ -75,19 +77,23 @@ const SideDataList<SentenceItem> kSentenceList { &ArticleSideDataStore::localSen
 const SideDataList<AttachmentInfo> kAttachmentList { &ArticleSideDataStore::articleAttachments,
     &LibraryRemoteService::getAttachments, &sideDataMergeAttachments, false };
 
-// The service's list of the article, stored through the kind's merge; none without a server id.
+// The service's list of the article, stored through the kind's merge; none without a server id, or
+// when the note is another account's. Asked and stored for `account` only: the request carries its
+// token, and once another account (or nobody) holds the session nothing more goes out and nothing
+// of what came back is stored.
 template <class Item>
-QCoro::Task<std::optional<std::vector<Item>>> sideDataFetchAndStore(SideDataList<Item> kind,
-    std::shared_ptr<ArticleSideDataStore> store, std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
+QCoro::Task<std::optional<std::vector<Item>>> sideDataFetchAndStore(
+    SideDataList<Item> kind, std::shared_ptr<ArticleSideDataStore> store, AccountGuard account, qint64 articleId)
 {
-    auto resolving = store->resolveServerArticleId(articleId);
+    auto resolving = store->resolveServerArticleId(articleId, account.account());
     const std::optional<qint64> serverId = co_await std::move(resolving);
     if (!serverId) {
         co_return std::nullopt;
     }
+    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(account);
     auto fetching = ((*service).*kind.fetch)(*serverId);
     std::vector<Item> items = co_await std::move(fetching);
-    auto merging = kind.merge(store, articleId, items);
+    auto merging = kind.merge(store, articleId, items, account.writesTo(store->database()));
     if (kind.awaitMerge) {
         co_await std::move(merging);
     }
@@ -97,14 +103,22 @@ QCoro::Task<std::optional<std::vector<Item>>> sideDataFetchAndStore(SideDataList
 // A refresh in the background: its failures are nobody's business, and what it writes shows at
 // the list's next build.
 template <class Item>
-QCoro::Task<> sideDataRefresh(SideDataList<Item> kind, std::shared_ptr<ArticleSideDataStore> store,
-    std::shared_ptr<LibraryRemoteService> service, qint64 articleId)
+QCoro::Task<> sideDataRefresh(
+    SideDataList<Item> kind, std::shared_ptr<ArticleSideDataStore> store, AccountGuard account, qint64 articleId)
 {
     try {
-        auto refreshing = sideDataFetchAndStore(kind, std::move(store), std::move(service), articleId);
+        auto refreshing = sideDataFetchAndStore(kind, std::move(store), std::move(account), articleId);
         co_await std::move(refreshing);
     } catch (...) {
     }
+}
+
+// The account the list is built for: the one signed in now (none when nobody is, for the notes
+// data). The list is built again when the session changes.
+std::optional<AccountGuard> sideDataAccount(Ref& ref)
+{
+    (void)ref.watch(sessionControllerProvider);
+    return AccountGuard::ofSession(ref.container());
 }
 
 template <class Item>
@@ -112,22 +126,23 @@ QCoro::Task<std::vector<Item>> sideDataBuildList(Ref& ref, qint64 articleId, Sid
 {
     const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
     const NotesBuildGuard guard(ref);
+    const std::optional<AccountGuard> account = sideDataAccount(ref);
     auto reading = ((*store).*kind.readLocal)(articleId);
     std::vector<Item> local = co_await std::move(reading);
     guard.check();
-    const bool signedIn = isNotesSignedIn(ref.watch(sessionControllerProvider));
     if (!local.empty()) {
-        if (signedIn) {
-            sideDataRefresh(kind, store, ref.read(libraryRemoteServiceProvider), articleId);
+        if (account) {
+            sideDataRefresh(kind, store, *account, articleId);
         }
         co_return local;
     }
-    if (!signedIn) {
+    if (!account) {
         co_return {};
     }
-    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
+    // A new client builds the list again; its requests go through the account's view of it.
+    (void)ref.watch(libraryRemoteServiceProvider);
     try {
-        auto fetching = sideDataFetchAndStore(kind, store, service, articleId);
+        auto fetching = sideDataFetchAndStore(kind, store, *account, articleId);
         std::optional<std::vector<Item>> fetched = co_await std::move(fetching);
         co_return fetched.value_or(std::vector<Item>());
     } catch (...) {
@@ -156,6 +171,7 @@ QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qi
 {
     const std::shared_ptr<ArticleSideDataStore> store = ref.watch(articleSideDataStoreProvider);
     const NotesBuildGuard guard(ref);
+    const std::optional<AccountGuard> account = sideDataAccount(ref);
     // The local words follow the table: when they change (a word deleted in the vocabulary book,
     // words added by the AI actions or a pull) the list is built again, so the note's panel and its
     // count follow. Writes that leave them as they were build nothing again.
@@ -165,17 +181,19 @@ QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qi
     co_await std::move(reading);
     guard.check();
     std::vector<SentenceWordInfo> local = ref.watch(localWords).value();
-    if (!isNotesSignedIn(ref.watch(sessionControllerProvider))) {
+    if (!account) {
         co_return local;
     }
-    const std::shared_ptr<LibraryRemoteService> service = ref.watch(libraryRemoteServiceProvider);
+    (void)ref.watch(libraryRemoteServiceProvider);
     std::vector<SentenceWordInfo> remote;
     try {
-        auto resolving = store->resolveServerArticleId(articleId);
+        // Another account's note keeps its local words: its list is that account's to ask for.
+        auto resolving = store->resolveServerArticleId(articleId, account->account());
         const std::optional<qint64> serverId = co_await std::move(resolving);
         if (!serverId) {
             co_return local;
         }
+        const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*account);
         auto fetching = service->getVocabulariesByArticle(*serverId);
         remote = co_await std::move(fetching);
     } catch (...) {

@@ -137,13 +137,15 @@ inline const StreamProviderFamily<qint64, std::vector<SentenceWordInfo>> article
     watchArticleLocalVocabularies, Lifetime::AutoDispose);
 
 // The vocabulary of a note: the local words, merged (when signed in) with the service's list; built
-// again when the local words change.
+// again when the local words change. The service is asked for the account signed in when the build
+// began, with its token only, and never for a note that names another account.
 QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qint64 articleId);
 inline const FutureProviderFamily<qint64, std::vector<SentenceWordInfo>> articleVocabulariesProvider(
     buildArticleVocabularies);
 
 // The saved sentences of a note: the local rows (refreshed in the background when signed in), or
-// the service's list when there are none.
+// the service's list when there are none. Asked for like the vocabulary; what comes back once the
+// build's account no longer holds the session is not stored.
 QCoro::Task<std::vector<SentenceItem>> buildArticleSentences(Ref& ref, qint64 articleId);
 inline const FutureProviderFamily<qint64, std::vector<SentenceItem>> articleSentencesProvider(buildArticleSentences);
 

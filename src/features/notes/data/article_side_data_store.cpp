@@ -1,6 +1,7 @@
 #include "features/notes/data/article_side_data_store.h"
 
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "core/text/text_util.h"
 
@@ -171,12 +172,20 @@ QCoro::Task<std::vector<AttachmentInfo>> ArticleSideDataStore::backfillNoteAttac
     co_return out;
 }
 
-QCoro::Task<std::optional<qint64>> ArticleSideDataStore::resolveServerArticleId(qint64 articleId)
+QCoro::Task<std::optional<qint64>> ArticleSideDataStore::resolveServerArticleId(
+    qint64 articleId, std::optional<qint64> account)
 {
     auto self = shared_from_this();
     auto looking = selectSingle<ArticlesTable>(*_db, { .where = ArticlesTable::id == articleId });
     const std::optional<Article> row = co_await std::move(looking);
-    co_return row ? articleServerId(*row) : std::nullopt;
+    if (!row) {
+        co_return std::nullopt;
+    }
+    const std::optional<qint64> owner = accountNamedBy(row->userId);
+    if (account && owner && *owner != *account) {
+        co_return std::nullopt;
+    }
+    co_return articleServerId(*row);
 }
 
 QCoro::Task<> ArticleSideDataStore::mergeServerSentencesToDb(

@@ -57,14 +57,17 @@ public:
     QCoro::Task<std::vector<AttachmentInfo>> backfillNoteAttachments(QString noteId, LocalNoteFileStore files);
     static QString noteLockKey(const QString& noteId) { return QStringLiteral("note:") + noteId; }
 
-    // The article's id on the service: its row (deleted or not), then `articleServerId`.
-    QCoro::Task<std::optional<qint64>> resolveServerArticleId(qint64 articleId);
+    // The article's id on the service: its row (deleted or not), then `articleServerId`. For work of
+    // `account`, none also when the row names another account: that account's side data is its own
+    // to fetch, never asked for with this account's token nor stored under this one's session.
+    QCoro::Task<std::optional<qint64>> resolveServerArticleId(
+        qint64 articleId, std::optional<qint64> account = std::nullopt);
     // `server_article_id` when set, else `sync_id` read as a decimal integer, else none.
     static std::optional<qint64> articleServerId(const Article& row);
 
     // The service's sentences into `local_sentences`, matched by article and exact text. `through`
-    // runs the statements instead of the store's database (a pull's, which refuses its writes once
-    // the pull's account is gone).
+    // runs the statements instead of the store's database (a pull's or a list's, which refuses its
+    // writes once the account it works for is gone).
     QCoro::Task<> mergeServerSentencesToDb(qint64 articleId, std::vector<SentenceItem> sentences, qint64 ownerId = 0,
         std::shared_ptr<Executor> through = nullptr);
     // The service's attachments into `attachments`, matched by article and service id; `through` as
