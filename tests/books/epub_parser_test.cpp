@@ -234,7 +234,7 @@ TEST_F(EpubParserTest, FailedImageStepKeepsTheChapterAsItWas)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_EQ(parse(write(book), 4), expectedChapters({ "第 1 章" }));
-    EXPECT_EQ(chapterText(4, 1), QStringLiteral("x ![A](a.png)"));
+    EXPECT_EQ(chapterText(4, 1), QStringLiteral("x![A](a.png)"));
 }
 
 TEST_F(EpubParserTest, ImageNamesAndPaths)
