@@ -215,6 +215,7 @@ TEST(WebArticleTitle, TitleThenHeadingThenOpenGraph)
     const std::vector<Case> cases {
         { "title", "<title> T </title><h1>H</h1>", QStringLiteral("T") },
         { "blank title, heading", "<title>  </title><h1> H </h1>", QStringLiteral("H") },
+        { "a heading's lines", "<h1>Chapter 1<br>The Beginning</h1>", QStringLiteral("Chapter 1 The Beginning") },
         { "open graph", "<meta property=\"og:title\" content=\" O \"><h1> </h1>", QStringLiteral("O") },
         { "none", "<p>text</p>", std::nullopt },
     };
