@@ -7,6 +7,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <list>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -526,16 +528,6 @@ private:
     static char32_t firstOf(const MwAtom& atom) { return edgeOf(atom, false); }
     static char32_t lastOf(const MwAtom& atom) { return edgeOf(atom, true); }
 
-    // Removes the mark of the given id (its opening and its closing atom).
-    void dropMark(int id)
-    {
-        for (size_t k = _atoms.size(); k-- > 0;) {
-            if (_atoms[k].isMark() && _atoms[k].id == id) {
-                _atoms.erase(_atoms.begin() + qsizetype(k));
-            }
-        }
-    }
-
     // Makes every mark one that markdown reads where it stands and as it was meant (CommonMark's
     // flanking rules for "*"): a run of marks that opens must be followed by no white space, and by
     // no punctuation when a letter stands before it; one that closes the other way round. A mark
@@ -543,46 +535,79 @@ private:
     // one there), and close where it cannot open; and a mark that opens right where another closes
     // is no mark. Punctuation (and the white space around it) at the inner end of a mark goes
     // outside; a mark that would still not be read so is no mark. Each step takes something out of
-    // a mark or a mark away, so the walk ends.
+    // a mark or a mark away, so the walk ends; the atoms are a list meanwhile, so that each step
+    // costs the same however long the paragraph.
     void settleMarks()
     {
-        // Marks open before the atom at `i`; and where the run of marks before the current one
-        // started, with the marks open before it.
+        using Atoms = std::list<MwAtom>;
+        using It = Atoms::iterator;
+        Atoms atoms(std::make_move_iterator(_atoms.begin()), std::make_move_iterator(_atoms.end()));
+        _atoms.clear();
+        // Each mark's atoms, by its id.
+        std::unordered_map<int, std::vector<It>> marks;
+        for (It it = atoms.begin(); it != atoms.end(); ++it) {
+            if (it->isMark()) {
+                marks[it->id].push_back(it);
+            }
+        }
+        const auto drop = [&](int id) {
+            const auto found = marks.find(id);
+            if (found != marks.end()) {
+                for (const It& atom : found->second) {
+                    atoms.erase(atom);
+                }
+                marks.erase(found);
+            }
+        };
+        // Drops the marks whose atoms of `kind` lie in [from, to).
+        const auto dropAll = [&](It from, It to, MwAtom::Kind kind) {
+            std::vector<int> ids;
+            for (It it = from; it != to; ++it) {
+                if (it->kind == kind) {
+                    ids.push_back(it->id);
+                }
+            }
+            for (const int id : ids) {
+                drop(id);
+            }
+        };
+        // Marks open before `i`; the atom before the current run (none at the start); and where the
+        // run before it started, with the marks open before that.
         int depth = 0;
-        size_t i = 0;
-        std::optional<std::pair<size_t, int>> previous;
-        while (i < _atoms.size()) {
-            if (!_atoms[i].isMark()) {
+        It i = atoms.begin();
+        std::optional<std::pair<It, int>> previous;
+        while (i != atoms.end()) {
+            if (!i->isMark()) {
                 ++i;
                 continue;
             }
-            const size_t s = i;
-            size_t e = i;
+            const It s = i;
+            const It anchor = s == atoms.begin() ? atoms.end() : std::prev(s);
+            const auto restart = [&](It before) { i = before == atoms.end() ? atoms.begin() : std::next(before); };
+            It e = s;
             int opens = 0;
             int closes = 0;
-            bool empty = false;
-            while (e < _atoms.size() && _atoms[e].isMark()) {
-                if (_atoms[e].kind == MwAtom::Open) {
+            std::optional<int> empty;
+            while (e != atoms.end() && e->isMark()) {
+                if (e->kind == MwAtom::Open) {
                     ++opens;
                 } else {
                     ++closes;
-                    empty = empty || (e > s && _atoms[e - 1].kind == MwAtom::Open && _atoms[e - 1].id == _atoms[e].id);
+                    if (e != s && std::prev(e)->kind == MwAtom::Open && std::prev(e)->id == e->id) {
+                        empty = e->id;
+                    }
                 }
                 ++e;
             }
             if (empty) {
                 // A mark whose text went outside is no mark.
-                for (size_t k = s; k + 1 < e; ++k) {
-                    if (_atoms[k].kind == MwAtom::Open && _atoms[k + 1].kind == MwAtom::Close
-                        && _atoms[k].id == _atoms[k + 1].id) {
-                        _atoms.erase(_atoms.begin() + qsizetype(k), _atoms.begin() + qsizetype(k) + 2);
-                        break;
-                    }
-                }
+                drop(*empty);
+                previous.reset();
+                restart(anchor);
                 continue;
             }
-            const char32_t before = s == 0 ? u'\n' : lastOf(_atoms[s - 1]);
-            const char32_t after = e == _atoms.size() ? u'\n' : firstOf(_atoms[e]);
+            const char32_t before = anchor == atoms.end() ? u'\n' : lastOf(*anchor);
+            const char32_t after = e == atoms.end() ? u'\n' : firstOf(*e);
             // Marks still open around this run (the run closes its own first).
             const bool nested = depth - closes > 0;
             const bool mayOpen = !mwSpaceCode(after) && (mwMaybeLetter(after) || mwMaybePunct(before));
@@ -602,79 +627,68 @@ private:
             if (opens > 0 && (closes > 0 || (nested && mayClose))) {
                 // One mark opening where another closes, or inside another where it could close
                 // it: the later one goes.
-                dropMarks(s, e, MwAtom::Open);
-            } else if (closeFails && !(nested && mayOpen) && s > 0 && _atoms[s - 1].kind == MwAtom::Text
+                dropAll(s, e, MwAtom::Open);
+                previous.reset();
+                restart(anchor);
+            } else if (closeFails && !(nested && mayOpen) && anchor != atoms.end() && anchor->kind == MwAtom::Text
                 && !mwSpaceCode(before)) {
-                MwAtom& inside = _atoms[s - 1];
-                const qsizetype cut = mwTrailingPunct(inside.text);
-                const QString moved = inside.text.mid(cut);
-                inside.text.truncate(cut);
-                if (e < _atoms.size() && _atoms[e].kind == MwAtom::Text) {
-                    _atoms[e].text.prepend(moved);
+                const qsizetype cut = mwTrailingPunct(anchor->text);
+                const QString moved = anchor->text.mid(cut);
+                anchor->text.truncate(cut);
+                if (e != atoms.end() && e->kind == MwAtom::Text) {
+                    e->text.prepend(moved);
                 } else {
-                    _atoms.insert(_atoms.begin() + qsizetype(e), { MwAtom::Text, false, 0, moved });
+                    atoms.insert(e, { MwAtom::Text, false, 0, moved });
                 }
-                if (cut == 0) {
-                    // The run now follows the one before it: both are one run.
-                    _atoms.erase(_atoms.begin() + qsizetype(s - 1));
-                    if (s >= 2 && _atoms[s - 2].isMark()) {
-                        // (From the start when marks before were taken away since.)
-                        i = previous ? previous->first : 0;
-                        depth = previous ? previous->second : 0;
-                    } else {
-                        i = s - 1;
-                    }
+                if (cut > 0) {
+                    restart(anchor);
+                    continue;
+                }
+                // The run now follows the one before it, if any: both are one run.
+                const It earlier = anchor == atoms.begin() ? atoms.end() : std::prev(anchor);
+                atoms.erase(anchor);
+                if (earlier != atoms.end() && earlier->isMark()) {
+                    i = previous ? previous->first : atoms.begin();
+                    depth = previous ? previous->second : 0;
+                    previous.reset();
+                } else {
+                    restart(earlier);
                 }
             } else if (closeFails) {
                 // The marks' openings lie before: they go too, and the marks open here are fewer.
                 depth -= closes;
-                dropMarks(s, e, MwAtom::Close);
-                i = s - size_t(closes);
+                dropAll(s, e, MwAtom::Close);
                 previous.reset();
-            } else if (e < _atoms.size() && _atoms[e].kind == MwAtom::Text && !mwSpaceCode(after)) {
-                MwAtom& inside = _atoms[e];
-                const qsizetype cut = mwLeadingPunct(inside.text);
-                const QString moved = inside.text.left(cut);
-                inside.text.remove(0, cut);
-                if (inside.text.isEmpty()) {
-                    _atoms.erase(_atoms.begin() + qsizetype(e));
+                restart(anchor);
+            } else if (e != atoms.end() && e->kind == MwAtom::Text && !mwSpaceCode(after)) {
+                const qsizetype cut = mwLeadingPunct(e->text);
+                const QString moved = e->text.left(cut);
+                e->text.remove(0, cut);
+                if (e->text.isEmpty()) {
+                    atoms.erase(e);
                 }
-                if (s > 0 && _atoms[s - 1].kind == MwAtom::Text) {
-                    _atoms[s - 1].text.append(moved);
+                if (anchor != atoms.end() && anchor->kind == MwAtom::Text) {
+                    anchor->text.append(moved);
                 } else {
-                    _atoms.insert(_atoms.begin() + qsizetype(s), { MwAtom::Text, false, 0, moved });
-                    i = s + 1;
+                    atoms.insert(s, { MwAtom::Text, false, 0, moved });
                 }
+                i = s;
             } else {
-                dropMarks(s, e, MwAtom::Open);
+                dropAll(s, e, MwAtom::Open);
+                previous.reset();
+                restart(anchor);
             }
         }
         // Texts that marks stood between are one text now, and so are two pieces of code.
-        std::vector<MwAtom> merged;
-        merged.reserve(_atoms.size());
-        for (MwAtom& atom : _atoms) {
-            if (atom.kind == MwAtom::Text && !merged.empty() && merged.back().kind == MwAtom::Text) {
-                join(merged.back().text, atom.text);
-            } else if (atom.kind == MwAtom::Code && !merged.empty() && merged.back().kind == MwAtom::Code) {
-                merged.back().text.append(atom.text);
+        _atoms.reserve(atoms.size());
+        for (MwAtom& atom : atoms) {
+            if (atom.kind == MwAtom::Text && !_atoms.empty() && _atoms.back().kind == MwAtom::Text) {
+                join(_atoms.back().text, atom.text);
+            } else if (atom.kind == MwAtom::Code && !_atoms.empty() && _atoms.back().kind == MwAtom::Code) {
+                _atoms.back().text.append(atom.text);
             } else {
-                merged.push_back(std::move(atom));
+                _atoms.push_back(std::move(atom));
             }
-        }
-        _atoms = std::move(merged);
-    }
-
-    // Removes the marks whose atoms of this kind lie in [from, to), with their other atoms.
-    void dropMarks(size_t from, size_t to, MwAtom::Kind kind)
-    {
-        std::vector<int> ids;
-        for (size_t k = from; k < to; ++k) {
-            if (_atoms[k].kind == kind) {
-                ids.push_back(_atoms[k].id);
-            }
-        }
-        for (const int id : ids) {
-            dropMark(id);
         }
     }
 
@@ -754,11 +768,19 @@ private:
                     break;
                 }
                 // A line of the page's own ends without white space, and the next starts without.
-                for (qsizetype at = text.indexOf(u'\n'); at >= 0; at = text.indexOf(u'\n', at + 1)) {
-                    const qsizetype from = mwTrailingSpace(QStringView(text).left(at));
-                    const qsizetype to = at + 1 + mwLeadingSpace(QStringView(text).mid(at + 1));
-                    text.replace(from, to - from, QStringLiteral("\n"));
-                    at = from;
+                if (text.contains(u'\n')) {
+                    const QList<QStringView> pieces = QStringView(text).split(u'\n');
+                    QString lines;
+                    lines.reserve(text.size());
+                    for (qsizetype k = 0; k < pieces.size(); ++k) {
+                        QStringView piece = pieces.at(k);
+                        if (k > 0) {
+                            lines.append(u'\n');
+                            piece = piece.mid(mwLeadingSpace(piece));
+                        }
+                        lines.append(k + 1 < pieces.size() ? piece.left(mwTrailingSpace(piece)) : piece);
+                    }
+                    text = lines;
                 }
                 qsizetype from = out.size();
                 markdown_pieces::appendEscaped(out, text);
