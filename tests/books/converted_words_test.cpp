@@ -44,9 +44,12 @@ const WordsCase kWordsCases[] = {
     { "small headings", Converters::Both, "<h5>five</h5><h6>six</h6><p>text</p>" },
     // A nested list is a nested list, its words written once.
     { "a nested list", Converters::Both, "<ul><li>a<ul><li>b</li></ul></li></ul>", {}, "- a\n  - b" },
-    { "three levels", Converters::Both,
+    { "three levels", Converters::Book,
         "<ol><li>one<ol><li>two<ol><li>three</li></ol></li></ol></li><li>four</li></ol>", {},
         "1. one\n   1. two\n      1. three\n2. four" },
+    { "three levels on the web", Converters::Web,
+        "<ol><li>one<ol><li>two<ol><li>three</li></ol></li></ol></li><li>four</li></ol>", {},
+        "- one\n  - two\n    - three\n- four" },
     { "a contents page", Converters::Book,
         "<nav><ol><li><a href=\"c1.xhtml\">One</a><ol><li><a href=\"c1.xhtml#s1\">One.1</a></li>"
         "<li><a href=\"c1.xhtml#s2\">One.2</a></li></ol></li><li><a href=\"c2.xhtml\">Two</a></li></ol></nav>" },

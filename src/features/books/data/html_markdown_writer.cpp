@@ -1364,7 +1364,7 @@ private:
     {
         flush();
         startBlock(Separator::TightList);
-        const bool ordered = node.is(u"ol");
+        const bool ordered = _options.numberedItems && node.is(u"ol");
         int number = 0;
         // Where the last item ended: text of the list's own between items is a paragraph of the
         // container, after which the items go on as a list of their own.

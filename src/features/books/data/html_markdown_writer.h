@@ -15,6 +15,8 @@ class HtmlNode;
 struct HtmlMarkdownOptions {
     // h1 to this level are headings; a deeper heading is a paragraph of its words.
     int headingLevels = 6;
+    // The items of an ordered list numbered (otherwise bulleted like any other list's).
+    bool numberedItems = true;
     // The page's own white space as written, except that a run of it holding a line break is one
     // line break; otherwise every run of two or more white space characters is one space.
     bool keepSpaces = false;

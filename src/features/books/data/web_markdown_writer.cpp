@@ -74,6 +74,7 @@ HtmlMarkdownOptions WebMarkdownWriter::options(const QUrl& base)
 {
     HtmlMarkdownOptions options;
     options.headingLevels = 4;
+    options.numberedItems = false;
     options.keepSpaces = true;
     options.leftOut = { QStringLiteral("nav"), QStringLiteral("noscript") };
     // A script or a local file never enters a note.

@@ -12,8 +12,9 @@ namespace kestrine {
 class HtmlNode;
 
 // Writes the nodes of a web article as markdown with the one writer of HTML as markdown
-// (HtmlMarkdownWriter), with the web's options: headings h1 to h4 (h5 and h6 are paragraphs), the
-// page's own white space kept (but for line breaks), navigation and noscript left out. Links and
+// (HtmlMarkdownWriter), with the web's options: headings h1 to h4 (h5 and h6 are paragraphs), every
+// list item bulleted, the page's own white space kept (but for line breaks), navigation and noscript
+// left out. Links and
 // pictures are resolved against the page's address; only web and mail links and web pictures are
 // written: a link to anything else, or whose address cannot be resolved, gives its words alone, such
 // a picture nothing.
