@@ -84,6 +84,9 @@ const WordsCase kWordsCases[] = {
     { "code spans side by side", Converters::Both, "<p><code>foo</code><code>()</code></p>" },
     { "a link and the rest of its word", Converters::Both, "<div><a href=\"https://cat.example/\">cat</a>s</div>" },
     { "a marked quote sign", Converters::Both, "<p><b>&gt;</b>quoted</p>" },
+    // Found by the fuzz target: markdown reads no code span whose fence is longer than 32 backticks.
+    { "code with a long run of backticks", Converters::Both,
+        "<p><code>````````````````````````````````` x</code> y</p>" },
     // Code paragraphs keep their lines and the spaces that start them.
     { "a code paragraph with no-break spaces", Converters::Both,
         "<p class=\"code\">live/<br/>&nbsp;&nbsp;config/<br/>&nbsp;&nbsp;&nbsp;&nbsp;hooks/</p>",

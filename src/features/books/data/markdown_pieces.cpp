@@ -14,6 +14,8 @@ namespace {
 constexpr qsizetype kPiecesListDigits = 9;
 // The longest entity name.
 constexpr qsizetype kPiecesEntityLength = 32;
+// The longest run of backticks that md4c reads as a code span's fence.
+constexpr qsizetype kPiecesLongestCodeFence = 32;
 
 bool piecesAsciiAlnum(QChar c)
 {
@@ -244,7 +246,14 @@ QString codeSpan(QStringView code)
     }
     QString body = code.toString();
     body.replace(u'\r', u' ').replace(u'\n', u' ');
-    const QString fence(piecesLongestBacktickRun(body) + 1, u'`');
+    const qsizetype longest = piecesLongestBacktickRun(body);
+    if (longest >= kPiecesLongestCodeFence) {
+        // No fence markdown reads is longer than the backticks inside: the code is words.
+        QString words;
+        appendEscaped(words, body);
+        return words;
+    }
+    const QString fence(longest + 1, u'`');
     // A backtick at either end would join the fence.
     const QString pad = body.startsWith(u'`') || body.endsWith(u'`') ? QStringLiteral(" ") : QString();
     return fence + pad + body + pad + fence;

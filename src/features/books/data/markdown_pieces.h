@@ -44,7 +44,8 @@ QList<qsizetype> webAddressStarts(QStringView text);
 // Whether the text ends with "http://", "https://" or "ftp://".
 bool endsWithScheme(QStringView text);
 // Code as an inline code span, its line breaks as spaces; the fence is longer than any run of
-// backticks inside. Empty for empty code.
+// backticks inside (escaped words where that would be longer than markdown reads). Empty for empty
+// code.
 QString codeSpan(QStringView code);
 // The code as a fenced code block: its lines and their spaces kept, the blank lines at its start
 // and end dropped, the fence longer than any run of backticks inside (three at least). Empty when
