@@ -226,16 +226,23 @@ QString picture(const QString& alt, const QString& address, bool bracketed)
 
 QList<qsizetype> webAddressStarts(QStringView text)
 {
+    // One pass over the text: a web address starts at a scheme's "://" or at "www.".
+    const auto endsWith = [&text](qsizetype end, QLatin1StringView word) {
+        return end >= word.size() && text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    };
     QList<qsizetype> marks;
-    for (const QLatin1StringView start : { QLatin1StringView("http://"), QLatin1StringView("https://"),
-             QLatin1StringView("ftp://"), QLatin1StringView("www.") }) {
-        for (qsizetype at = text.indexOf(start, 0, Qt::CaseInsensitive); at >= 0;
-             at = text.indexOf(start, at + 1, Qt::CaseInsensitive)) {
-            // The colon of a scheme, the dot after "www".
-            marks.append(start.endsWith(u'.') ? at + 3 : at + start.indexOf(u':'));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u':') {
+            if (i + 2 < text.size() && text.at(i + 1) == u'/' && text.at(i + 2) == u'/'
+                && (endsWith(i, QLatin1StringView("http")) || endsWith(i, QLatin1StringView("https"))
+                    || endsWith(i, QLatin1StringView("ftp")))) {
+                marks.append(i);
+            }
+        } else if (c == u'.' && endsWith(i, QLatin1StringView("www"))) {
+            marks.append(i);
         }
     }
-    std::sort(marks.begin(), marks.end());
     return marks;
 }
 
