@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 
 using namespace kestrine;
 
@@ -90,7 +91,15 @@ int main(int argc, char** argv)
             if (!(book ? checkBook : checkWeb)) {
                 continue;
             }
-            const page_words::Check check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
+            page_words::Check check;
+            try {
+                check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
+            } catch (const std::exception& failure) {
+                // A conversion that fails loses every word of the page.
+                ++(book ? bookChanged : webChanged);
+                std::printf("%s %s: failed: %s\n", book ? "book" : "web ", qPrintable(path), failure.what());
+                continue;
+            }
             if (!check.difference) {
                 continue;
             }
