@@ -38,6 +38,8 @@ struct Difference {
     QStringList reader;
 };
 
+// The first place where the reader's words part from the page's; none when they are the same. List
+// markers that the renderer writes as text ("3.", "◦") before the page's next word are no words.
 std::optional<Difference> compare(const QStringList& page, const QStringList& reader);
 // One line: the kind, where, and a few words of each side.
 QString describe(const Difference& difference);

@@ -1003,7 +1003,7 @@ public:
     enum class Mode { Blocks, Table, Inline, OneLine };
 
     // The words of a node on one line, for a title.
-    QString oneLineText(const HtmlNode& node) const { return markdown_pieces::oneLine(visibleText(node, true)); }
+    QString oneLineText(const HtmlNode& node) const { return markdown_pieces::oneLine(visibleText(node)); }
 
     bool leavesOut(const HtmlNode& element) const
     {
@@ -1249,7 +1249,7 @@ private:
 
     void code(const HtmlNode& node, MwRun& run)
     {
-        const QString text = mwSpaces(visibleText(node, true), run.keepSpaces());
+        const QString text = mwSpaces(visibleText(node), run.keepSpaces());
         // White space at the ends of the code lies between it and its neighbours (markdown would
         // take one space off each end of a span).
         const qsizetype from = mwLeadingSpace(text);
@@ -1266,7 +1266,7 @@ private:
     }
 
     // The text of an element as a browser shows it, its blocks and breaks as white space.
-    QString visibleText(const HtmlNode& node, bool blocksAsSpace) const
+    QString visibleText(const HtmlNode& node) const
     {
         QString out;
         for (const auto& childPtr : node.children()) {
@@ -1276,14 +1276,14 @@ private:
             } else if (child.isElement() && !leavesOut(child)) {
                 const MwTag tag = mwTagOf(child.name());
                 if (tag == MwTag::Break) {
-                    out.append(blocksAsSpace ? u' ' : u'\n');
+                    out.append(u' ');
                     continue;
                 }
                 const bool separated = !mwIsInline(tag);
                 if (separated) {
                     out.append(u' ');
                 }
-                out.append(visibleText(child, blocksAsSpace));
+                out.append(visibleText(child));
                 if (separated) {
                     out.append(u' ');
                 }
