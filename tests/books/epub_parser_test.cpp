@@ -234,7 +234,7 @@ TEST_F(EpubParserTest, FailedImageStepKeepsTheChapterAsItWas)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_EQ(parse(write(book), 4), expectedChapters({ "第 1 章" }));
-    EXPECT_EQ(chapterText(4, 1), QStringLiteral("x ![A](a.png)"));
+    EXPECT_EQ(chapterText(4, 1), QStringLiteral("x![A](a.png)"));
 }
 
 TEST_F(EpubParserTest, ImageNamesAndPaths)
@@ -351,15 +351,19 @@ TEST_F(EpubParserTest, TitlesComeFromTheEntryForTheChaptersOwnPath)
     // of its own and names the pages from there.
     EpubBuilder book = test::oebpsBook(
         { Item::item("ncx", "toc/toc.ncx", "application/x-dtbncx+xml"), Item::item("i", "Text/installation.xhtml"),
-            Item::item("c", "Text/customizing-package-installation.xhtml"), Item::item("n", "Text/none.xhtml") },
-        { "i", "c", "n" },
+            Item::item("c", "Text/customizing-package-installation.xhtml"), Item::item("n", "Text/none.xhtml"),
+            Item::item("b", "Text/broken.xhtml") },
+        { "i", "c", "n", "b" },
         { { "OEBPS/Text/installation.xhtml", page("inst", "<h1>3. Installation</h1>") },
             { "OEBPS/Text/customizing-package-installation.xhtml",
                 page(QString(), "<p>x</p><h2 class=\"t\">8. Customizing\n package installation</h2>") },
             { "OEBPS/Text/none.xhtml", page(QString(), "<p>no heading</p>") },
+            // A heading's lines are words apart.
+            { "OEBPS/Text/broken.xhtml", page(QString(), "<h1>Chapter 1<br/>The Beginning</h1>") },
             { "OEBPS/toc/toc.ncx", EpubBuilder::ncx({ { "3. Installation", "../Text/installation.xhtml" } }) } });
-    EXPECT_EQ(
-        parse(write(book)), expectedChapters({ "3. Installation", "8. Customizing package installation", "第 3 章" }));
+    EXPECT_EQ(parse(write(book)),
+        expectedChapters(
+            { "3. Installation", "8. Customizing package installation", "第 3 章", "Chapter 1 The Beginning" }));
 }
 
 TEST_F(EpubParserTest, ANavigationDocumentInASubfolderTitlesItsPages)

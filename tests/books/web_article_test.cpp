@@ -135,17 +135,18 @@ TEST(WebArticleWalk, MarksLinksAndPictures)
         { "relative link in a paragraph", "<p>Read <a href=\"../more.html\">more</a></p>",
             "Read [more](https://news.example/world/more.html)" },
         { "headings, h5 as text", "<h2> Two </h2><h5>Five</h5>", "## Two\n\nFive" },
-        { "empty link writes a space", "<div>a<a href=\"x\"></a>b</div>", "a b" },
+        // A link without words shows nothing: the words around it stay as the page has them.
+        { "empty link writes nothing", "<div>a<a href=\"x\"></a>b</div>", "ab" },
         // A mark with nothing in it would show its characters: the page had none.
         { "empty strong in a paragraph", "<p>x<strong></strong>y</p>", "xy" },
         { "picture resolved", "<img src=\"/i/p.png\" alt=\"A\">", "![A](https://news.example/i/p.png)" },
         { "picture without src", "<img alt=\"A\"><p>t</p>", "t" },
-        { "inline marks and code", "<p><b> bold </b> <i>it</i> <code> c </code></p>", "**bold** *it* ` c `" },
+        { "inline marks and code", "<p><b> bold </b> <i>it</i> <code> c </code></p>", "**bold** *it* `c`" },
         { "list items", "<ul><li>one <a href=\"https://o.example/\">two</a></li><li>three</li></ul>",
             "- one [two](https://o.example/)\n- three" },
         { "quote, rule and pre", "<blockquote> q </blockquote><hr><pre>\n code \n</pre>",
-            "> q\n\n\n---\n\n```\n code \n```" },
-        { "raw html text stays text", "<p>&lt;img src=x onerror=alert(1)&gt;</p>", "<img src=x onerror=alert(1)>" },
+            "> q\n\n---\n\n```\n code \n```" },
+        { "raw html text stays text", "<p>&lt;img src=x onerror=alert(1)&gt;</p>", "\\<img src=x onerror=alert(1)>" },
         // A stray "%" is a literal percent sign: the link is kept, the sign written escaped.
         { "stray percent in a link", "<p>Deal <a href=\"/deal?off=50%\">half</a></p>",
             "Deal [half](https://news.example/deal?off=50%25)" },
@@ -191,13 +192,15 @@ TEST(WebArticleWalk, PreformattedTextKeepsItsLines)
     });
 }
 
-TEST(WebArticleWalk, UnresolvableReferenceFailsTheConversion)
+// A link whose address cannot be resolved keeps its words; the import goes on.
+TEST(WebArticleWalk, UnresolvableReferenceKeepsTheWords)
 {
-    for (const char* href : { "http://[::1/x", "https://host:port/" }) {
-        EXPECT_THROW(
-            markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))), ArgumentError)
+    for (const char* href : { "http://[::1/x", "https://host:port/", "", "foo):", "made-up-scheme://foo,bar" }) {
+        EXPECT_EQ(markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))),
+            QStringLiteral("See this"))
             << href;
     }
+    EXPECT_THROW(WebMarkdownWriter::resolveReference(kWebBase, QStringLiteral("http://[::1/x")), ArgumentError);
     EXPECT_EQ(WebMarkdownWriter::resolveReference(kWebBase, QStringLiteral("a b.png")),
         QStringLiteral("https://news.example/world/2026/a%20b.png"));
 }
@@ -212,6 +215,7 @@ TEST(WebArticleTitle, TitleThenHeadingThenOpenGraph)
     const std::vector<Case> cases {
         { "title", "<title> T </title><h1>H</h1>", QStringLiteral("T") },
         { "blank title, heading", "<title>  </title><h1> H </h1>", QStringLiteral("H") },
+        { "a heading's lines", "<h1>Chapter 1<br>The Beginning</h1>", QStringLiteral("Chapter 1 The Beginning") },
         { "open graph", "<meta property=\"og:title\" content=\" O \"><h1> </h1>", QStringLiteral("O") },
         { "none", "<p>text</p>", std::nullopt },
     };

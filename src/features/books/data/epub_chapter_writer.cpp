@@ -5,9 +5,9 @@
 #include "core/html/html_selector.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
+#include "features/books/data/html_markdown_writer.h"
 #include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
-#include "features/books/data/markdown_pieces.h"
 
 #include <QFuture>
 #include <QLoggingCategory>
@@ -224,7 +224,7 @@ void EpubChapterWriter::finish(Prepared& prepared)
     }
     if (title.isEmpty()) {
         if (const HtmlNode* heading = querySelector(document->root(), QStringLiteral("h1, h2, h3, h4, h5, h6"))) {
-            title = markdown_pieces::oneLine(heading->textContent());
+            title = HtmlMarkdownWriter::oneLineText(*heading);
         }
     }
     if (title.isEmpty()) {

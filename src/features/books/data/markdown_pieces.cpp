@@ -1,13 +1,10 @@
 #include "features/books/data/markdown_pieces.h"
 
-#include "core/html/html_node.h"
 #include "core/text/text_util.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <utility>
-#include <vector>
 
 namespace kestrine::markdown_pieces {
 
@@ -15,14 +12,10 @@ namespace {
 
 // The most digits an ordered list marker may have.
 constexpr qsizetype kPiecesListDigits = 9;
-// The longest scheme an autolink may name, and the longest entity name.
-constexpr qsizetype kPiecesSchemeLength = 32;
+// The longest entity name.
 constexpr qsizetype kPiecesEntityLength = 32;
-
-bool piecesAsciiPunct(char32_t c)
-{
-    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
-}
+// The longest run of backticks that md4c reads as a code span's fence.
+constexpr qsizetype kPiecesLongestCodeFence = 32;
 
 bool piecesAsciiAlnum(QChar c)
 {
@@ -30,65 +23,9 @@ bool piecesAsciiAlnum(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
 }
 
-// Markdown's classes of the characters around an emphasis mark. Which characters count as
-// punctuation differs between versions of the rules (symbols joined later): a mark is mended when
-// its neighbour might be punctuation on one side and might be a letter on the other.
-bool piecesMaybePunct(char32_t c)
-{
-    return piecesAsciiPunct(c) || QChar::isPunct(c) || QChar::isSymbol(c);
-}
-
-bool piecesMaybeLetter(char32_t c)
-{
-    const bool whitespace = c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'
-        || QChar::category(c) == QChar::Separator_Space;
-    return !whitespace && !piecesAsciiPunct(c) && !QChar::isPunct(c);
-}
-
-char32_t piecesCodePointAt(QStringView text, qsizetype i)
-{
-    if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-        return QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
-    }
-    return text.at(i).unicode();
-}
-
-char32_t piecesCodePointBefore(QStringView text, qsizetype end)
-{
-    if (text.at(end - 1).isLowSurrogate() && end >= 2 && text.at(end - 2).isHighSurrogate()) {
-        return QChar::surrogateToUcs4(text.at(end - 2), text.at(end - 1));
-    }
-    return text.at(end - 1).unicode();
-}
-
 bool piecesDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-bool piecesBlankOrEnd(QStringView text, qsizetype i)
-{
-    return i >= text.size() || text.at(i) == u' ' || text.at(i) == u'\t' || text.at(i) == u'\n' || text.at(i) == u'\r';
-}
-
-// "<" followed by what markdown reads as an autolink: a scheme and ":", or an address with "@",
-// up to a ">" without white space or "<" between.
-bool piecesStartsAutolink(QStringView text, qsizetype at)
-{
-    bool colon = false;
-    bool at_ = false;
-    for (qsizetype i = at + 1; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'>') {
-            return i > at + 1 && (colon || at_);
-        }
-        if (c == u'<' || text::isWhitespace(c) || c.unicode() < 0x20) {
-            return false;
-        }
-        colon = colon || (c == u':' && i - at - 1 <= kPiecesSchemeLength);
-        at_ = at_ || c == u'@';
-    }
-    return false;
 }
 
 // "&" followed by what markdown reads as a character reference: "&name;", "&#123;", "&#x1F;".
@@ -126,75 +63,12 @@ bool piecesStartsEntity(QStringView text, qsizetype at)
     return i < text.size() && text.at(i) == u';';
 }
 
-// Copies the blanks that start the line at `i` and escapes what would begin a block there.
-void piecesEscapeLineStart(QStringView text, qsizetype& i, QString& out)
-{
-    while (i < text.size() && (text.at(i) == u' ' || text.at(i) == u'\t')) {
-        out.append(text.at(i++));
-    }
-    if (i >= text.size()) {
-        return;
-    }
-    const QChar c = text.at(i);
-    // "*", "_", "`", "~", "|" and "[" are escaped wherever they stand.
-    if (c == u'#' || c == u'>' || c == u'-' || c == u'+' || c == u'=') {
-        out.append(u'\\');
-        return;
-    }
-    qsizetype end = i;
-    while (end < text.size() && end - i <= kPiecesListDigits && piecesDigit(text.at(end))) {
-        ++end;
-    }
-    if (end > i && end - i <= kPiecesListDigits && end < text.size() && (text.at(end) == u'.' || text.at(end) == u')')
-        && piecesBlankOrEnd(text, end + 1)) {
-        out.append(text.mid(i, end - i)).append(u'\\');
-        i = end;
-    }
-}
-
-// The escaped text as units: an escape with its character, a surrogate pair, or one character.
-qsizetype piecesUnitLength(QStringView text, qsizetype i)
-{
-    if ((text.at(i) == u'\\' || text.at(i).isHighSurrogate()) && i + 1 < text.size()) {
-        return 2;
-    }
-    return 1;
-}
-
-bool piecesUnitIsPunct(QStringView text, qsizetype i)
-{
-    return text.at(i) == u'\\' || piecesMaybePunct(piecesCodePointAt(text, i));
-}
-
-// Where the punctuation at the start of escaped words ends.
-qsizetype piecesLeadingPunct(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && piecesUnitIsPunct(text, i)) {
-        i += piecesUnitLength(text, i);
-    }
-    return i;
-}
-
-// Where the punctuation at the end of escaped words starts.
-qsizetype piecesTrailingPunct(QStringView text)
-{
-    std::vector<qsizetype> units;
-    for (qsizetype i = 0; i < text.size(); i += piecesUnitLength(text, i)) {
-        units.push_back(i);
-    }
-    qsizetype start = text.size();
-    for (auto it = units.rbegin(); it != units.rend() && piecesUnitIsPunct(text, *it); ++it) {
-        start = *it;
-    }
-    return start;
-}
-
-// The address as a link destination that markdown reads whole.
-QString piecesDestination(const QString& address)
+// The address as a link destination that markdown reads whole; in angle brackets always with
+// `bracketed`.
+QString piecesDestination(const QString& address, bool bracketed)
 {
     int open = 0;
-    bool bare = !address.isEmpty();
+    bool bare = !address.isEmpty() && !bracketed;
     for (qsizetype i = 0; bare && i < address.size(); ++i) {
         const QChar c = address.at(i);
         if (c.unicode() <= 0x20 || c == u'<' || c == u'>') {
@@ -224,25 +98,28 @@ QString piecesDestination(const QString& address)
     return out.append(u'>');
 }
 
-QString piecesRightTrimmed(const QString& line)
+qsizetype piecesLongestBacktickRun(QStringView text)
 {
-    qsizetype end = line.size();
-    while (end > 0 && text::isWhitespace(line.at(end - 1))) {
-        --end;
+    qsizetype longest = 0;
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        run = c == u'`' ? run + 1 : 0;
+        longest = std::max(longest, run);
     }
-    return line.left(end);
+    return longest;
 }
 
 } // namespace
 
-bool startsWithSpace(QStringView text)
+bool endsWithScheme(QStringView text)
 {
-    return !text.isEmpty() && text::isWhitespace(text.front());
-}
-
-bool endsWithSpace(QStringView text)
-{
-    return !text.isEmpty() && text::isWhitespace(text.back());
+    for (const QLatin1StringView scheme :
+        { QLatin1StringView("http://"), QLatin1StringView("https://"), QLatin1StringView("ftp://") }) {
+        if (text.endsWith(scheme, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 QString oneLine(const QString& text)
@@ -264,16 +141,26 @@ QString oneLine(const QString& text)
     return out;
 }
 
-QString escapeText(QStringView text, bool atLineStart)
+void appendBackslash(QString& out)
 {
-    QString out;
-    out.reserve(text.size() + text.size() / 8 + 2);
-    qsizetype i = 0;
-    if (atLineStart) {
-        piecesEscapeLineStart(text, i, out);
+    insertBackslash(out, out.size());
+}
+
+void insertBackslash(QString& out, qsizetype at)
+{
+    if (endsWithScheme(QStringView(out).left(at))) {
+        out.insert(at - 3, u'\\');
+        ++at;
     }
-    while (i < text.size()) {
+    out.insert(at, u'\\');
+}
+
+void appendEscaped(QString& out, QStringView text)
+{
+    out.reserve(out.size() + text.size() + text.size() / 8 + 2);
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        bool escape = false;
         switch (c.unicode()) {
         case u'\\':
         case u'`':
@@ -283,61 +170,80 @@ QString escapeText(QStringView text, bool atLineStart)
         case u'~':
         case u'|':
         case u'$':
-            out.append(u'\\');
+        case u'<':
+            escape = true;
             break;
         case u'_':
-            if (i == 0 || i + 1 == text.size() || !text.at(i - 1).isLetterOrNumber()
-                || !text.at(i + 1).isLetterOrNumber()) {
-                out.append(u'\\');
-            }
-            break;
-        case u'<':
-            if (piecesStartsAutolink(text, i)) {
-                out.append(u'\\');
-            }
+            // Inside a word it is no mark; at the ends of the text its neighbour is unknown.
+            escape = i == 0 || i + 1 == text.size() || !text.at(i - 1).isLetterOrNumber()
+                || !text.at(i + 1).isLetterOrNumber();
             break;
         case u'&':
-            if (piecesStartsEntity(text, i)) {
-                out.append(u'\\');
-            }
+            escape = piecesStartsEntity(text, i);
             break;
         default:
             break;
         }
+        if (escape) {
+            appendBackslash(out);
+        }
         out.append(c);
-        ++i;
-        if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i < text.size() && text.at(i) == u'\n') {
-                out.append(text.at(i++));
+    }
+}
+
+QString escapeLineStart(const QString& line)
+{
+    if (line.isEmpty()) {
+        return line;
+    }
+    const QChar c = line.at(0);
+    // "*", "_", "`", "~", "|", "[" and "<" are escaped wherever they stand; ":" would open a card.
+    if (c == u'#' || c == u'>' || c == u'-' || c == u'+' || c == u'=' || c == u':') {
+        return u'\\' + line;
+    }
+    qsizetype end = 0;
+    while (end < line.size() && end <= kPiecesListDigits && piecesDigit(line.at(end))) {
+        ++end;
+    }
+    if (end > 0 && end <= kPiecesListDigits && end < line.size() && (line.at(end) == u'.' || line.at(end) == u')')
+        && (end + 1 == line.size() || text::isWhitespace(line.at(end + 1)))) {
+        return line.left(end) + u'\\' + line.mid(end);
+    }
+    return line;
+}
+
+QString link(const QString& wordsMarkdown, const QString& address, bool bracketed)
+{
+    return u'[' + wordsMarkdown + QLatin1String("](") + piecesDestination(address, bracketed) + u')';
+}
+
+QString picture(const QString& alt, const QString& address, bool bracketed)
+{
+    QString out = QStringLiteral("![");
+    appendEscaped(out, oneLine(alt));
+    return out + QLatin1String("](") + piecesDestination(address, bracketed) + u')';
+}
+
+QList<qsizetype> webAddressStarts(QStringView text)
+{
+    // One pass over the text: a web address starts at a scheme's "://" or at "www.".
+    const auto endsWith = [&text](qsizetype end, QLatin1StringView word) {
+        return end >= word.size() && text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    };
+    QList<qsizetype> marks;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u':') {
+            if (i + 2 < text.size() && text.at(i + 1) == u'/' && text.at(i + 2) == u'/'
+                && (endsWith(i, QLatin1StringView("http")) || endsWith(i, QLatin1StringView("https"))
+                    || endsWith(i, QLatin1StringView("ftp")))) {
+                marks.append(i);
             }
-            piecesEscapeLineStart(text, i, out);
+        } else if (c == u'.' && endsWith(i, QLatin1StringView("www"))) {
+            marks.append(i);
         }
     }
-    return out;
-}
-
-QString link(const QString& text, const QString& address)
-{
-    return u'[' + escapeText(text, false) + QLatin1String("](") + piecesDestination(address) + u')';
-}
-
-QString picture(const QString& alt, const QString& address)
-{
-    return QLatin1String("![") + escapeText(alt, false) + QLatin1String("](") + piecesDestination(address) + u')';
-}
-
-QString headingText(const QString& text)
-{
-    QString out = escapeText(oneLine(text), false);
-    // A run of "#" at the end would be read as the heading's closing marks.
-    if (out.endsWith(u'#')) {
-        qsizetype start = out.size();
-        while (start > 0 && out.at(start - 1) == u'#') {
-            --start;
-        }
-        out.insert(start, u'\\');
-    }
-    return out;
+    return marks;
 }
 
 QString codeSpan(QStringView code)
@@ -347,11 +253,12 @@ QString codeSpan(QStringView code)
     }
     QString body = code.toString();
     body.replace(u'\r', u' ').replace(u'\n', u' ');
-    qsizetype longest = 0;
-    qsizetype run = 0;
-    for (const QChar c : body) {
-        run = c == u'`' ? run + 1 : 0;
-        longest = std::max(longest, run);
+    const qsizetype longest = piecesLongestBacktickRun(body);
+    if (longest >= kPiecesLongestCodeFence) {
+        // No fence markdown reads is longer than the backticks inside: the code is words.
+        QString words;
+        appendEscaped(words, body);
+        return words;
     }
     const QString fence(longest + 1, u'`');
     // A backtick at either end would join the fence.
@@ -359,269 +266,12 @@ QString codeSpan(QStringView code)
     return fence + pad + body + pad + fence;
 }
 
-bool isBlockTag(QStringView name)
-{
-    static const std::initializer_list<QStringView> kBlocks { u"p", u"h1", u"h2", u"h3", u"h4", u"h5", u"h6", u"ul",
-        u"ol", u"li", u"blockquote", u"table", u"tr", u"td", u"th", u"div", u"section", u"article", u"header",
-        u"footer", u"main", u"nav", u"aside", u"hr", u"pre", u"figure", u"figcaption", u"dl", u"dt", u"dd", u"form",
-        u"fieldset", u"address" };
-    return std::find(kBlocks.begin(), kBlocks.end(), name) != kBlocks.end();
-}
-
-bool isUnshownTag(QStringView name)
-{
-    return name == u"script" || name == u"style" || name == u"noscript" || name == u"template";
-}
-
-QString quoteLines(const HtmlNode& element)
-{
-    // Segments of the text between breaks. A block inside the quotation ends its segment too, or
-    // the last word of one paragraph would run into the first of the next where the page has no
-    // white space between them; a block right after a break or another block adds no empty line.
-    QStringList segments { QString() };
-    const auto blockEdge = [&segments] {
-        if (!text::isBlank(segments.last())) {
-            segments.append(QString());
-        }
-    };
-    // An explicit stack, as the parser's own walks: deep pages stay off the call stack.
-    std::vector<std::pair<const HtmlNode*, size_t>> stack { { &element, 0 } };
-    while (!stack.empty()) {
-        const HtmlNode* parent = stack.back().first;
-        const size_t next = stack.back().second;
-        if (next == parent->children().size()) {
-            if (parent != &element && isBlockTag(parent->name())) {
-                blockEdge();
-            }
-            stack.pop_back();
-            continue;
-        }
-        ++stack.back().second;
-        const HtmlNode& node = *parent->children()[next];
-        if (node.isText()) {
-            segments.last().append(node.text());
-        } else if (node.is(u"br")) {
-            segments.append(QString());
-        } else if (node.isElement() && !isUnshownTag(node.name())) {
-            if (isBlockTag(node.name())) {
-                blockEdge();
-            }
-            stack.emplace_back(&node, 0);
-        }
-    }
-    struct Line {
-        QString text;
-        bool hardBreak = false;
-    };
-    std::vector<Line> lines;
-    bool nothingSinceBreak = true;
-    for (qsizetype k = 0; k < segments.size(); ++k) {
-        if (k > 0 && !lines.empty()) {
-            // Two breaks with nothing between them leave an empty line.
-            if (nothingSinceBreak && lines.back().hardBreak) {
-                lines.push_back({ QString(), true });
-            } else {
-                lines.back().hardBreak = true;
-            }
-        }
-        nothingSinceBreak = true;
-        for (const QString& line : segments.at(k).split(u'\n')) {
-            if (text::isBlank(line)) {
-                continue;
-            }
-            // White space at a line's end would be read as a break of its own.
-            lines.push_back({ lines.empty() ? text::trim(line) : piecesRightTrimmed(line) });
-            nothingSinceBreak = false;
-        }
-    }
-    while (!lines.empty() && lines.back().text.isEmpty()) {
-        lines.pop_back();
-    }
-    if (lines.empty()) {
-        return {};
-    }
-    lines.back().hardBreak = false;
-    QString out;
-    for (const Line& line : lines) {
-        out.append(QLatin1String("> ")).append(escapeText(line.text, true));
-        out.append(line.hardBreak ? QLatin1String("\\\n") : QLatin1String("\n"));
-    }
-    return out;
-}
-
-bool SpacedText::lead(bool spaceBefore, bool startsWithSpace)
-{
-    if (_breaks > 0) {
-        // Only between two pieces of the same block: markdown shows a break at a block's end as a
-        // backslash.
-        if (!_out.isEmpty() && !_out.endsWith(u'\n')) {
-            for (int i = 0; i < _breaks; ++i) {
-                _out.append(QLatin1String("\\\n"));
-            }
-        }
-        _breaks = 0;
-        _pending = false;
-        _mark.reset();
-        return true;
-    }
-    if ((_pending || spaceBefore) && !_out.isEmpty() && !endsWithSpace(_out) && !startsWithSpace) {
-        _out.append(u' ');
-        _mark.reset();
-    }
-    return _out.isEmpty() || _out.endsWith(u'\n');
-}
-
-void SpacedText::settleMark(QStringView next)
-{
-    if (!_mark || next.isEmpty()) {
-        return;
-    }
-    const Mark mark = *std::exchange(_mark, std::nullopt);
-    const qsizetype end = mark.close + mark.delimiter.size();
-    if (_out.size() != end || mark.trail == mark.close || !piecesMaybeLetter(piecesCodePointAt(next, 0))) {
-        return;
-    }
-    const QString trail = _out.mid(mark.trail, mark.close - mark.trail);
-    _out.truncate(mark.trail);
-    if (mark.trail == mark.core) {
-        // Punctuation alone: no mark.
-        _out.remove(mark.open, mark.delimiter.size());
-    } else {
-        _out.append(mark.delimiter);
-    }
-    _out.append(trail);
-}
-
-void SpacedText::append(QStringView markdown, bool spaceAfter)
-{
-    settleMark(markdown);
-    _out.append(markdown);
-    _pending = spaceAfter;
-}
-
-void SpacedText::piece(QStringView markdown, bool spaceBefore, bool spaceAfter)
-{
-    if (markdown.isEmpty()) {
-        _pending = _pending || spaceBefore || spaceAfter;
-        return;
-    }
-    lead(spaceBefore, startsWithSpace(markdown));
-    append(markdown, spaceAfter);
-}
-
-void SpacedText::words(QStringView text, bool spaceBefore, bool spaceAfter)
-{
-    if (text.isEmpty()) {
-        _pending = _pending || spaceBefore || spaceAfter;
-        return;
-    }
-    const bool lineStart = lead(spaceBefore, startsWithSpace(text));
-    append(escapeText(text, lineStart), spaceAfter);
-}
-
-void SpacedText::marked(QStringView delimiter, QStringView text, bool spaceBefore, bool spaceAfter)
-{
-    if (text.isEmpty()) {
-        _pending = _pending || spaceBefore || spaceAfter;
-        return;
-    }
-    const QString escaped = escapeText(text, false);
-    const bool lineStart = lead(spaceBefore, false);
-    // A mark right before this one is read with it: what follows it is these words.
-    settleMark(escaped);
-    // Punctuation right after the opening mark, with a letter before it: the mark opens after it.
-    qsizetype from = 0;
-    if (!lineStart && !_out.isEmpty() && piecesMaybeLetter(piecesCodePointBefore(_out, _out.size()))
-        && piecesUnitIsPunct(escaped, 0)) {
-        from = piecesLeadingPunct(escaped);
-    }
-    if (from == escaped.size()) {
-        append(escaped, spaceAfter);
-        return;
-    }
-    _out.append(QStringView(escaped).left(from));
-    const QStringView core = QStringView(escaped).mid(from);
-    Mark mark { _out.size(), 0, 0, 0, delimiter.toString() };
-    _out.append(delimiter);
-    mark.core = _out.size();
-    mark.trail = mark.core + piecesTrailingPunct(core);
-    _out.append(core);
-    mark.close = _out.size();
-    _out.append(delimiter);
-    _mark = mark;
-    _pending = spaceAfter;
-}
-
-void SpacedText::elementText(const HtmlNode& element, QStringView delimiter)
-{
-    const QString content = element.textContent();
-    const bool before = startsWithSpace(content);
-    const bool after = endsWithSpace(content);
-    if (delimiter.isEmpty()) {
-        words(text::trim(content), before, after);
-    } else {
-        marked(delimiter, text::trim(content), before, after);
-    }
-}
-
-void SpacedText::text(QStringView source)
-{
-    words(text::trimView(source), startsWithSpace(source), endsWithSpace(source));
-}
-
-void SpacedText::rawText(QStringView source)
-{
-    QString content;
-    content.reserve(source.size());
-    for (qsizetype i = 0; i < source.size();) {
-        if (!text::isWhitespace(source.at(i))) {
-            content.append(source.at(i++));
-            continue;
-        }
-        qsizetype end = i;
-        bool lineFeed = false;
-        while (end < source.size() && text::isWhitespace(source.at(end))) {
-            lineFeed = lineFeed || source.at(end) == u'\n' || source.at(end) == u'\r';
-            ++end;
-        }
-        content.append(lineFeed ? QStringView(u"\n") : source.mid(i, end - i));
-        i = end;
-    }
-    if (text::isBlank(content)) {
-        _pending = _pending || !content.isEmpty();
-        return;
-    }
-    const bool lineStart = lead(false, startsWithSpace(content));
-    QStringView words(content);
-    if (lineStart) {
-        while (!words.isEmpty() && (words.front() == u' ' || words.front() == u'\t' || words.front() == u'\n')) {
-            words = words.mid(1);
-        }
-    }
-    append(escapeText(words, lineStart), false);
-}
-
-QString preformattedText(const HtmlNode& element)
-{
-    QString text;
-    element.forEachDescendant([&text](const HtmlNode& node) {
-        if (node.isText()) {
-            text.append(node.text());
-        } else if (node.is(u"br")) {
-            text.append(u'\n');
-        }
-    });
-    return text;
-}
-
 QString fencedCode(const QString& code)
 {
-    QStringList lines = code.split(u'\n');
-    for (QString& line : lines) {
-        if (line.endsWith(u'\r')) {
-            line.chop(1);
-        }
-    }
+    // Markdown ends a line at a carriage return too.
+    QString text = code;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    QStringList lines = text.split(u'\n');
     while (!lines.isEmpty() && text::isBlank(lines.front())) {
         lines.removeFirst();
     }
@@ -632,13 +282,7 @@ QString fencedCode(const QString& code)
         return {};
     }
     const QString body = lines.join(u'\n');
-    qsizetype longest = 0;
-    qsizetype run = 0;
-    for (const QChar c : body) {
-        run = c == u'`' ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    const QString fence(std::max<qsizetype>(3, longest + 1), u'`');
+    const QString fence(std::max<qsizetype>(3, piecesLongestBacktickRun(body) + 1), u'`');
     return fence + u'\n' + body + u'\n' + fence;
 }
 

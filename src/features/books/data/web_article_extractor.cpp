@@ -3,6 +3,7 @@
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
 #include "core/text/text_util.h"
+#include "features/books/data/html_markdown_writer.h"
 #include "features/books/data/web_markdown_writer.h"
 
 #include <QRegularExpression>
@@ -195,7 +196,9 @@ std::optional<QString> WebArticleExtractor::extractTitle(const HtmlDocument& doc
     const HtmlNode& root = document.root();
     for (const char* selector : { "title", "h1" }) {
         if (const HtmlNode* element = querySelector(root, QString::fromLatin1(selector))) {
-            const QString title = extractText(*element);
+            // A heading's lines (its <br>s, its blocks) are words apart.
+            const QString title
+                = element->is(u"h1") ? HtmlMarkdownWriter::oneLineText(*element) : extractText(*element);
             if (!title.isEmpty()) {
                 return title;
             }

@@ -1,0 +1,175 @@
+// The HTML imports' word oracle (tests/support/page_words): the input drives a generator of small
+// pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
+// with usable and unusable addresses, code, pictures; paragraphs, code paragraphs, headings,
+// preformatted text, nested lists, quotations, tables, definition lists, divisions), written as HTML
+// that the parser repairs. Each page goes through the book converter and the web writer, is
+// rendered, and must show the words a browser shows, in order; the target stops at the first page
+// that does not, printing the page, the markdown and where the words part.
+#include "support/page_words.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kestrine;
+
+namespace {
+
+class PageGenerator final {
+public:
+    PageGenerator(const uint8_t* data, size_t size)
+        : _data(data)
+        , _size(size)
+    {
+    }
+
+    QString page()
+    {
+        QString html;
+        while (_at < _size && html.size() < 4000) {
+            node(html, 0);
+        }
+        return html;
+    }
+
+private:
+    // The next byte of the input; zero once it is used up.
+    unsigned next() { return _at < _size ? _data[_at++] : 0; }
+
+    void text(QString& html)
+    {
+        static const char* const pieces[] = { "alpha", "beta", "gamma", "x", "2024.", "1.", "2)", "#", "##", ">", "-",
+            "+", "=", "*", "**", "_", "__", "`", "```", "~", "[", "]", "(", ")", "![", "!", "|", "$", "\\", ":",
+            "::", "&lt;", "&gt;", "&amp;", "&amp;amp;", "&nbsp;", "&#13;", "&copy;", "https://", "http://[::1]:80/",
+            "www.example.com", "a@b.example", "<", "&", "snake_case", "中文", "：", "\u00e9", "'", "\"", ".", ",", "?",
+            "@", "{", "}" };
+        static const char* const spaces[] = { " ", " ", " ", "\n", "\t", "  ", "\n\n  ", "&nbsp;" };
+        const unsigned count = 1 + next() % 6;
+        for (unsigned k = 0; k < count; ++k) {
+            const unsigned choice = next();
+            if (choice % 3 == 0) {
+                html.append(QString::fromUtf8(spaces[(choice / 3) % std::size(spaces)]));
+            } else {
+                html.append(QString::fromUtf8(pieces[(choice / 3) % std::size(pieces)]));
+            }
+        }
+    }
+
+    void children(QString& html, int depth)
+    {
+        const unsigned count = next() % 4;
+        for (unsigned k = 0; k < count && _at < _size; ++k) {
+            node(html, depth + 1);
+        }
+    }
+
+    void element(QString& html, const char* open, const char* close, int depth)
+    {
+        html.append(QString::fromUtf8(open));
+        children(html, depth);
+        // Sometimes the end tag is left out: the parser closes the element where a browser would.
+        if (next() % 8 != 0) {
+            html.append(QString::fromUtf8(close));
+        }
+    }
+
+    void node(QString& html, int depth)
+    {
+        static const char* const addresses[]
+            = { "https://example.com/a", "b.html#c", "", "foo):", "made-up-scheme://foo,bar", "javascript:void(0)",
+                  "mailto:a@b.example", "http://[::1/x", "https://example.com/a b(c", "#top" };
+        // Elements written as their start tag, their children and (mostly) their end tag.
+        static const char* const elements[][2] = { { "<b>", "</b>" }, { "<em>", "</em>" }, { "<strong>", "</strong>" },
+            { "<i>", "</i>" }, { "<code>", "</code>" }, { "<span>", "</span>" }, { "<kbd>", "</kbd>" },
+            { "<p>", "</p>" }, { "<div>", "</div>" }, { "<section>", "</section>" }, { "<h1>", "</h1>" },
+            { "<h2>", "</h2>" }, { "<h5>", "</h2>" }, { "<pre>", "</pre>" }, { "<p class=\"code\">", "</p>" },
+            { "<blockquote>", "</blockquote>" }, { "<li>", "</li>" }, { "<td>", "</td>" } };
+        constexpr unsigned kTexts = 6;
+        const unsigned count = unsigned(std::size(elements));
+        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 8);
+        if (kind < kTexts) {
+            text(html);
+            return;
+        }
+        if (kind < kTexts + count) {
+            element(html, elements[kind - kTexts][0], elements[kind - kTexts][1], depth);
+            return;
+        }
+        switch (kind - kTexts - count) {
+        case 0:
+            html.append(QStringLiteral("<br>"));
+            return;
+        case 1: {
+            const QString open
+                = QStringLiteral("<a href=\"%1\">").arg(QString::fromUtf8(addresses[next() % std::size(addresses)]));
+            element(html, open.toUtf8().constData(), "</a>", depth);
+            return;
+        }
+        case 2:
+            html.append(QStringLiteral("<img src=\"https://example.com/p.png\" alt=\"pic\">"));
+            return;
+        case 3:
+        case 4: {
+            const bool ordered = kind - kTexts - count == 4;
+            html.append(ordered ? QStringLiteral("<ol>") : QStringLiteral("<ul>"));
+            const unsigned items = 1 + next() % 3;
+            for (unsigned k = 0; k < items; ++k) {
+                element(html, "<li>", "</li>", depth + 1);
+            }
+            html.append(ordered ? QStringLiteral("</ol>") : QStringLiteral("</ul>"));
+            return;
+        }
+        case 5: {
+            html.append(QStringLiteral("<table>"));
+            const unsigned rows = 1 + next() % 3;
+            for (unsigned r = 0; r < rows; ++r) {
+                html.append(QStringLiteral("<tr>"));
+                const unsigned cells = 1 + next() % 3;
+                for (unsigned c = 0; c < cells; ++c) {
+                    element(html, next() % 4 == 0 ? "<th>" : "<td>", "</td>", depth + 1);
+                }
+                html.append(QStringLiteral("</tr>"));
+            }
+            html.append(QStringLiteral("</table>"));
+            return;
+        }
+        case 6:
+            html.append(QStringLiteral("<dl>"));
+            element(html, "<dt>", "</dt>", depth + 1);
+            element(html, "<dd>", "</dd>", depth + 1);
+            html.append(QStringLiteral("</dl>"));
+            return;
+        default:
+            html.append(next() % 2 ? QStringLiteral("<hr>") : QStringLiteral("<script>var a = '<p>x</p>';</script>"));
+            return;
+        }
+    }
+
+    const uint8_t* _data;
+    size_t _size;
+    size_t _at = 0;
+};
+
+void expectSameWords(const QString& html, bool book)
+{
+    const page_words::Check check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
+    if (!check.difference) {
+        return;
+    }
+    std::fprintf(stderr, "%s converter changed the words: %s\n--- page\n%s\n--- markdown\n%s\n---\n",
+        book ? "book" : "web", qPrintable(page_words::describe(*check.difference)), qPrintable(html),
+        qPrintable(check.markdown));
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QString html = QStringLiteral("<html><body>") + PageGenerator(data, size).page();
+    expectSameWords(html, true);
+    expectSameWords(html, false);
+    return 0;
+}

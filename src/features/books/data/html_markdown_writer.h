@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kestrine {
+
+class HtmlNode;
+
+// What the book import and the web import do differently when they write a page as markdown.
+struct HtmlMarkdownOptions {
+    // h1 to this level are headings; a deeper heading is a paragraph of its words.
+    int headingLevels = 6;
+    // The items of an ordered list numbered (otherwise bulleted like any other list's).
+    bool numberedItems = true;
+    // The page's own white space as written, except that a run of it holding a line break is one
+    // line break; otherwise every run of two or more white space characters is one space.
+    bool keepSpaces = false;
+    // Elements left out with all they hold, besides those no browser shows (scripts, styles,
+    // templates, frames' fallback text, ...).
+    QStringList leftOut;
+    // The address a link ("a") or a picture ("img") is written with. None keeps a link's words
+    // without an address and leaves a picture out.
+    std::function<std::optional<QString>(const HtmlNode&)> linkAddress;
+    std::function<std::optional<QString>(const HtmlNode&)> pictureAddress;
+};
+
+// Writes an HTML tree as markdown: the one writer of both imports. Lossy in structure, never in the
+// words: what a browser shows as words shows as the same words, in the same order, once the markdown
+// is rendered.
+//
+// - Words stay apart wherever a browser parts them (blocks, list items, table cells, <br>) and
+//   together where the page writes them together: the white space of the page between two pieces
+//   (text, marks, links, code) is one space, and none is added where it has none.
+// - Headings, paragraphs, lists (nested as the page nests them), quotations, rules and code blocks
+//   keep their structure, inside one another too; a table keeps its rows as lines and its cells'
+//   words apart. Marks, links, code and pictures are written inline; what is inside them is
+//   walked, so a <br> in a mark or a link is a line break of it, and a block in it parts its words.
+// - Text that markdown would read as syntax is escaped by where it stands: everywhere the
+//   characters of marks, code, links, tables and formulas, "<" and character references; at the
+//   start of a line what would begin a block; never right after "http://" and the like (markdown
+//   keeps a backslash there as text: the colon is escaped instead).
+// - A mark that markdown could not open or close where it stands gives up the punctuation at its
+//   ends to its neighbours, or is no mark; two marks of one kind side by side are one.
+class HtmlMarkdownWriter final {
+public:
+    explicit HtmlMarkdownWriter(HtmlMarkdownOptions options);
+    ~HtmlMarkdownWriter();
+    HtmlMarkdownWriter(const HtmlMarkdownWriter&) = delete;
+    HtmlMarkdownWriter& operator=(const HtmlMarkdownWriter&) = delete;
+
+    // Writes the node and everything below it after what was written before.
+    void write(const HtmlNode& node);
+    // Writes the node's children.
+    void writeChildren(const HtmlNode& node);
+    // The markdown written so far, trimmed; the writer starts anew.
+    QString take();
+    // The element's content as the markdown of one paragraph, trimmed: the blocks inside it end its
+    // lines, and lists, quotations and code inside it give their words as lines of it.
+    QString inlineMarkdown(const HtmlNode& element);
+
+    // Whether the options leave the element out with all it holds.
+    bool leavesOut(const HtmlNode& element) const;
+
+    // The words a browser shows of the node, on one line (blocks, items, cells and <br> part them
+    // with a space; scripts, styles and the like left out): a chapter's title from its heading.
+    static QString oneLineText(const HtmlNode& node);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+} // namespace kestrine

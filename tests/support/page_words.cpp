@@ -1,0 +1,268 @@
+#include "support/page_words.h"
+
+#include "core/html/html_document.h"
+#include "core/html/html_node.h"
+#include "core/text/text_util.h"
+#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_markdown_writer.h"
+#include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_renderer.h"
+
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <vector>
+
+namespace kestrine::page_words {
+
+namespace {
+
+// Elements a browser does not render (display: none in the standard's style sheet, and the text
+// that frames and embeds hold for browsers without them).
+const QSet<QString>& hiddenElements()
+{
+    static const QSet<QString> names { QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("template"),
+        QStringLiteral("head"), QStringLiteral("title"), QStringLiteral("meta"), QStringLiteral("link"),
+        QStringLiteral("base"), QStringLiteral("area"), QStringLiteral("param"), QStringLiteral("datalist"),
+        QStringLiteral("noembed"), QStringLiteral("noframes"), QStringLiteral("iframe"), QStringLiteral("rp") };
+    return names;
+}
+
+// Elements that a browser lays out as blocks, list items, table parts: each parts the words before
+// it from those inside it and those after it.
+const QSet<QString>& blockElements()
+{
+    static const QSet<QString> names { QStringLiteral("html"), QStringLiteral("body"), QStringLiteral("address"),
+        QStringLiteral("blockquote"), QStringLiteral("center"), QStringLiteral("dialog"), QStringLiteral("div"),
+        QStringLiteral("figure"), QStringLiteral("figcaption"), QStringLiteral("footer"), QStringLiteral("form"),
+        QStringLiteral("header"), QStringLiteral("hr"), QStringLiteral("legend"), QStringLiteral("listing"),
+        QStringLiteral("main"), QStringLiteral("p"), QStringLiteral("plaintext"), QStringLiteral("pre"),
+        QStringLiteral("search"), QStringLiteral("xmp"), QStringLiteral("details"), QStringLiteral("summary"),
+        QStringLiteral("article"), QStringLiteral("aside"), QStringLiteral("h1"), QStringLiteral("h2"),
+        QStringLiteral("h3"), QStringLiteral("h4"), QStringLiteral("h5"), QStringLiteral("h6"),
+        QStringLiteral("hgroup"), QStringLiteral("nav"), QStringLiteral("section"), QStringLiteral("dir"),
+        QStringLiteral("dd"), QStringLiteral("dl"), QStringLiteral("dt"), QStringLiteral("menu"), QStringLiteral("ol"),
+        QStringLiteral("ul"), QStringLiteral("li"), QStringLiteral("fieldset"), QStringLiteral("optgroup"),
+        QStringLiteral("option"), QStringLiteral("table"), QStringLiteral("caption"), QStringLiteral("thead"),
+        QStringLiteral("tbody"), QStringLiteral("tfoot"), QStringLiteral("tr"), QStringLiteral("td"),
+        QStringLiteral("th") };
+    return names;
+}
+
+void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out)
+{
+    // An explicit stack: pages nest up to the parser's depth bound.
+    struct Step {
+        const HtmlNode* node;
+        size_t next;
+    };
+    std::vector<Step> stack { { &root, 0 } };
+    while (!stack.empty()) {
+        Step& step = stack.back();
+        if (step.next == step.node->children().size()) {
+            if (step.node->isElement() && blockElements().contains(step.node->name())) {
+                out.append(u'\n');
+            }
+            stack.pop_back();
+            continue;
+        }
+        const HtmlNode& child = *step.node->children()[step.next++];
+        if (child.isText()) {
+            out.append(child.text());
+            continue;
+        }
+        if (!child.isElement() || hiddenElements().contains(child.name()) || leftOut.contains(child.name())) {
+            continue;
+        }
+        if (child.is(u"br")) {
+            out.append(u'\n');
+            continue;
+        }
+        if (blockElements().contains(child.name())) {
+            out.append(u'\n');
+        }
+        stack.push_back({ &child, 0 });
+    }
+}
+
+// A picture of one pixel for every image: the reader shows pictures, not their descriptions.
+MarkdownImage pageWordsPicture(const MarkdownImageRequest&)
+{
+    QImage image(1, 1, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return MarkdownImage::picture(image);
+}
+
+QString joined(const QStringList& words, qsizetype from, qsizetype count)
+{
+    return words.mid(std::max<qsizetype>(0, from), count).join(u' ');
+}
+
+} // namespace
+
+QStringList splitWords(const QString& text)
+{
+    QStringList words;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text::isWhitespace(text.at(i))) {
+            ++i;
+        }
+        const qsizetype start = i;
+        while (i < text.size() && !text::isWhitespace(text.at(i))) {
+            ++i;
+        }
+        if (i > start) {
+            words.append(text.mid(start, i - start));
+        }
+    }
+    return words;
+}
+
+QStringList browserWords(const HtmlNode& root, const QStringList& leftOut)
+{
+    QString shown;
+    collectShown(root, leftOut, shown);
+    return splitWords(shown);
+}
+
+QStringList readerLines(const QString& markdown, bool math)
+{
+    MarkdownOptions options;
+    options.math = math;
+    options.highlightCode = false;
+    options.images = pageWordsPicture;
+    QTextDocument document;
+    MarkdownRenderer(options).renderDocument(document, markdown);
+    QStringList lines;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        QString text;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                continue;
+            }
+            if (format.objectType() != QTextFormat::NoObject) {
+                // A formula shows its source where it cannot be typeset here.
+                text.append(format.stringProperty(kMarkdownSourceProperty));
+                continue;
+            }
+            for (const QChar c : fragment.text()) {
+                text.append(c == QChar::LineSeparator || c == QChar::ParagraphSeparator ? QChar(u'\n') : c);
+            }
+        }
+        lines.append(text.split(u'\n'));
+    }
+    // A frame (a quotation's) has an empty block of the document before it.
+    while (!lines.isEmpty() && lines.front().isEmpty()) {
+        lines.removeFirst();
+    }
+    while (!lines.isEmpty() && lines.back().isEmpty()) {
+        lines.removeLast();
+    }
+    return lines;
+}
+
+QStringList readerWords(const QString& markdown, bool math)
+{
+    return splitWords(readerLines(markdown, math).join(u'\n'));
+}
+
+std::optional<Difference> compare(const QStringList& page, const QStringList& readerShown)
+{
+    // The renderer writes some lists' markers as text (a list that starts at another number than 1,
+    // one on its parent item's line): a marker before the page's next word is no word of the page.
+    static const QRegularExpression marker(QStringLiteral("^(?:[\\x{2022}\\x{25E6}\\x{25AA}]|[0-9]{1,9}\\.)$"));
+    QStringList reader;
+    reader.reserve(readerShown.size());
+    qsizetype i = 0;
+    for (qsizetype j = 0; j < readerShown.size(); ++j) {
+        const qsizetype at = reader.size();
+        // The fewest markers after which the reader goes on with the page's word (or both end).
+        for (qsizetype after = j; (at >= page.size() || readerShown.at(after) != page.at(at))
+             && marker.match(readerShown.at(after)).hasMatch();) {
+            ++after;
+            if (after == readerShown.size() ? at >= page.size()
+                                            : at < page.size() && readerShown.at(after) == page.at(at)) {
+                j = after;
+                break;
+            }
+            if (after == readerShown.size()) {
+                break;
+            }
+        }
+        if (j == readerShown.size()) {
+            break;
+        }
+        reader.append(readerShown.at(j));
+    }
+    while (i < page.size() && i < reader.size() && page.at(i) == reader.at(i)) {
+        ++i;
+    }
+    if (i == page.size() && i == reader.size()) {
+        return std::nullopt;
+    }
+    Difference difference;
+    difference.at = i;
+    const auto pageAt = [&](qsizetype k) { return k < page.size() ? page.at(k) : QString(); };
+    const auto readerAt = [&](qsizetype k) { return k < reader.size() ? reader.at(k) : QString(); };
+    if (i + 1 < page.size() && readerAt(i) == pageAt(i) + pageAt(i + 1)) {
+        difference.kind = QStringLiteral("glued");
+    } else if (i + 1 < reader.size() && pageAt(i) == readerAt(i) + readerAt(i + 1)) {
+        difference.kind = QStringLiteral("split");
+    } else if (i < page.size() && pageAt(i + 1) == readerAt(i)) {
+        difference.kind = QStringLiteral("lost");
+    } else if (i < reader.size() && pageAt(i) == readerAt(i + 1)) {
+        difference.kind = QStringLiteral("added");
+    } else {
+        difference.kind = QStringLiteral("changed");
+    }
+    difference.page = page.mid(std::max<qsizetype>(0, i - 3), 8);
+    difference.reader = reader.mid(std::max<qsizetype>(0, i - 3), 8);
+    return difference;
+}
+
+QString describe(const Difference& difference)
+{
+    return QStringLiteral("%1 at word %2: page \"%3\" / reader \"%4\"")
+        .arg(difference.kind)
+        .arg(difference.at)
+        .arg(joined(difference.page, 0, 8), joined(difference.reader, 0, 8));
+}
+
+Check checkBook(const QString& html)
+{
+    const HtmlDocument document = HtmlDocument::parse(html);
+    Check check;
+    check.markdown = HtmlToMarkdownConverter::convertDocument(document);
+    const HtmlNode* body = document.body();
+    check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
+        readerWords(check.markdown, false));
+    return check;
+}
+
+Check checkWeb(const QString& html)
+{
+    HtmlDocument document = HtmlDocument::parse(html);
+    Check check;
+    HtmlNode* body = document.body();
+    if (!body) {
+        check.difference = compare({}, {});
+        return check;
+    }
+    const QUrl base(QStringLiteral("https://pages.example/doc/page.html"));
+    HtmlNode* root = WebArticleExtractor::findArticleRoot(*body);
+    WebMarkdownWriter writer(base);
+    writer.walkNode(root ? *root : *body);
+    check.markdown = writer.take();
+    check.difference = compare(browserWords(root ? *root : *body, WebMarkdownWriter::options(base).leftOut),
+        readerWords(check.markdown, true));
+    return check;
+}
+
+} // namespace kestrine::page_words

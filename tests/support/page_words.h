@@ -1,0 +1,61 @@
+#pragma once
+
+// The word oracle of the HTML imports: the words a browser shows on a page against the words the
+// reader shows after the page is converted to markdown and rendered by the application's renderer.
+// Shared by the converters' table test, their fuzz target and the manual-page checker
+// (tools/converted_words.cpp); it needs only the application library.
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kestrine {
+
+class HtmlNode;
+
+namespace page_words {
+
+// The words a browser shows below `root`, in order: text split at white space, where blocks, list
+// items, table cells and <br> part words and pictures are no words. What a browser never shows
+// (scripts, styles, the head, templates, frames' fallback text) is left out, and so are the
+// elements named in `leftOut` (a converter's noise).
+QStringList browserWords(const HtmlNode& root, const QStringList& leftOut = {});
+
+// The text the reader shows of the markdown, one entry per line (a block, or a line after a break);
+// `math` as the note preview renders (the book reader renders without). Pictures show nothing.
+QStringList readerLines(const QString& markdown, bool math);
+// The words of those lines.
+QStringList readerWords(const QString& markdown, bool math);
+QStringList splitWords(const QString& text);
+
+// Where two word lists part.
+struct Difference {
+    qsizetype at = 0;
+    // "glued", "split", "lost", "added" or "changed", judged by the words after the first that differs.
+    QString kind;
+    QStringList page;
+    QStringList reader;
+};
+
+// The first place where the reader's words part from the page's; none when they are the same. List
+// markers that the renderer writes as text ("3.", "◦") before the page's next word are no words.
+std::optional<Difference> compare(const QStringList& page, const QStringList& reader);
+// One line: the kind, where, and a few words of each side.
+QString describe(const Difference& difference);
+
+// A conversion checked: the markdown and where its words part from the page's.
+struct Check {
+    QString markdown;
+    std::optional<Difference> difference;
+};
+
+// The book import's converter on a chapter (its body), rendered as the book reader renders.
+Check checkBook(const QString& html);
+// The web import's extraction and writer on a page (the article it finds, else the body without
+// noise), rendered as a note is.
+Check checkWeb(const QString& html);
+
+} // namespace page_words
+
+} // namespace kestrine
