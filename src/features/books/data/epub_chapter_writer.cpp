@@ -230,6 +230,9 @@ void EpubChapterWriter::finish(Prepared& prepared)
     if (title.isEmpty()) {
         title = prepared.page.fallbackTitle.value_or(QStringLiteral("第 %1 章").arg(position));
     }
+    // Scripts and styles show nothing; all of them go in one pass, as a page may hold thousands side
+    // by side.
+    HtmlNode::removeAll(querySelectorAll(document->root(), QStringLiteral("script, style")));
     const QString markdown = HtmlToMarkdownConverter::convertDocument(*document);
     document.reset();
     LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, position, markdown);
