@@ -18,11 +18,14 @@
 // once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
 //
 // Growth: two chapters that once cost the square of their size, each imported as a book of its own
-// at a size and at four times it, in turns: 5 000 and 20 000 scripts and styles side by side (once
+// at a size and at four times it, in turns: 20 000 and 80 000 scripts and styles side by side (once
 // taken out one by one, each a search and an erase in the body's children), and a paragraph with
-// 10 000 and 40 000 comments between its words (each comment once looked for "--!>" to the end of
+// 40 000 and 160 000 comments between its words (each comment once looked for "--!>" to the end of
 // the page). A linear import takes about four times as long at four times the size, a quadratic one
-// sixteen. Goal: below 6 times, the medians of processor time.
+// sixteen. Both sizes are pages large enough that the import gives their memory back to the system
+// once they are written (the next one takes it in again, page fault by page fault): a smaller page
+// that keeps its memory would make the larger one look superlinear. Goal: below 6 times, the
+// medians of processor time.
 #include "bench_prose.h"
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
@@ -413,14 +416,14 @@ int main(int argc, char** argv)
         return BenchBook { benchBuildOneChapter(folder.path(), name, body), 1, {}, {} };
     };
     BenchGrowth shapes[] = {
-        { "20 000 against 5 000 scripts and styles side by side",
-            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 2500)),
-            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 10000)) },
-        { "40 000 against 10 000 comments in a paragraph",
+        { "80 000 against 20 000 scripts and styles side by side",
+            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 10000)),
+            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 40000)) },
+        { "160 000 against 40 000 comments in a paragraph",
             shapeBook(QStringLiteral("comments-small"),
-                QStringLiteral("<p>") + benchRepeated(comments, 10000) + QStringLiteral("</p>")),
+                QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")),
             shapeBook(QStringLiteral("comments-large"),
-                QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")) },
+                QStringLiteral("<p>") + benchRepeated(comments, 160000) + QStringLiteral("</p>")) },
     };
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book.path).size()) / (1 << 20), kChapters,
