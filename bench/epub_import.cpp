@@ -406,14 +406,14 @@ int main(int argc, char** argv)
         return benchPeakChild(QString::fromLocal8Bit(argv[2]));
     }
     QTemporaryDir folder;
-    g_book = { benchBuildBook(folder.path(), 1), size_t(kChapters), {}, {} };
-    g_sectioned = { benchBuildBook(folder.path(), kSections), size_t(kChapters / kSections), {}, {} };
+    g_book = { benchBuildBook(folder.path(), 1), size_t(kChapters), {}, {}, {}, {} };
+    g_sectioned = { benchBuildBook(folder.path(), kSections), size_t(kChapters / kSections), {}, {}, {}, {} };
     const QString longChapters = benchBuildLongChapters(folder.path());
     const QString hugeChapters = benchBuildHugeChapters(folder.path());
     const QString noise = QStringLiteral("<script>var s%1 = 1;</script> w%1 <style>.c%1 { }</style>\n");
     const QString comments = QStringLiteral("word%1 <!-- --> ");
     const auto shapeBook = [&folder](const QString& name, const QString& body) {
-        return BenchBook { benchBuildOneChapter(folder.path(), name, body), 1, {}, {} };
+        return BenchBook { benchBuildOneChapter(folder.path(), name, body), 1, {}, {}, {}, {} };
     };
     BenchGrowth shapes[] = {
         { "80 000 against 20 000 scripts and styles side by side",
