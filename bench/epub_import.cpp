@@ -18,14 +18,14 @@
 // once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
 //
 // Growth: two chapters that once cost the square of their size, each imported as a book of its own
-// at a size and at four times it, in turns: 20 000 and 80 000 scripts and styles side by side (once
+// at a size and at four times it, in turns: 5 000 and 20 000 scripts and styles side by side (once
 // taken out one by one, each a search and an erase in the body's children), and a paragraph with
-// 40 000 and 160 000 comments between its words (each comment once looked for "--!>" to the end of
+// 10 000 and 40 000 comments between its words (each comment once looked for "--!>" to the end of
 // the page). A linear import takes about four times as long at four times the size, a quadratic one
-// sixteen. Both sizes are pages large enough that the import gives their memory back to the system
-// once they are written (the next one takes it in again, page fault by page fault): a smaller page
-// that keeps its memory would make the larger one look superlinear. Goal: below 6 times, the
-// medians of processor time.
+// sixteen. Each import runs in a fresh process, like the memory figures: most of a large page's
+// time goes to taking in memory, and a page that found the memory another left (or one whose
+// memory the import gave back after it) would not compare. Goal: below 6 times, the medians of
+// the import's processor time.
 #include "bench_prose.h"
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
@@ -260,9 +260,12 @@ int benchPeakChild(const QString& book)
     QString refusal;
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = benchRusageMs(RUSAGE_SELF);
     const long written = benchImport(book, &refusal);
+    const double cpuMs = benchRusageMs(RUSAGE_SELF) - cpuStart;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%.0f %ld %.0f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, qPrintable(refusal));
+    std::printf("%.0f %ld %.0f %.1f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, cpuMs,
+        qPrintable(refusal));
     return 0;
 }
 
@@ -270,6 +273,8 @@ struct BenchPeak {
     double mb = -1;
     long written = 0;
     double ms = 0;
+    // The import's processor time, all its threads.
+    double cpuMs = 0;
     QString refusal;
 };
 
@@ -282,8 +287,9 @@ BenchPeak benchPeakOf(const QString& book)
         return peak;
     }
     const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (parts.size() >= 3) {
-        peak = { parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble(), parts.mid(3).join(QLatin1Char(' ')) };
+    if (parts.size() >= 4) {
+        peak = { parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble(), parts[3].toDouble(),
+            parts.mid(4).join(QLatin1Char(' ')) };
     }
     return peak;
 }
@@ -345,25 +351,26 @@ BENCHMARK(BM_ImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::k
 BENCHMARK(BM_SectionedImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
 // Shapes whose import once cost the square of their size: a chapter at a size and at four times it,
-// imported in turns; a linear import takes about four times as long, a quadratic one sixteen.
+// each imported in a fresh process, in turns; a linear import takes about four times as long, a
+// quadratic one sixteen.
 struct BenchGrowth {
     const char* name;
-    BenchBook small;
-    BenchBook large;
+    QString small;
+    QString large;
 };
 
 constexpr double kBenchGrowthGoal = 6;
 constexpr int kBenchGrowthRounds = 5;
 
 // Medians of the import's processor time at each size (-1: an import fell short).
-std::pair<double, double> benchGrowthOf(BenchGrowth& shape)
+std::pair<double, double> benchGrowthOf(const BenchGrowth& shape)
 {
     std::vector<double> small;
     std::vector<double> large;
     for (int round = 0; round < kBenchGrowthRounds; ++round) {
-        const BenchTimes a = benchImportOnce(shape.small);
-        const BenchTimes b = benchImportOnce(shape.large);
-        if (a.cpuMs < 0 || b.cpuMs < 0) {
+        const BenchPeak a = benchPeakOf(shape.small);
+        const BenchPeak b = benchPeakOf(shape.large);
+        if (a.written != 1 || b.written != 1) {
             return { -1, -1 };
         }
         small.push_back(a.cpuMs);
@@ -413,17 +420,17 @@ int main(int argc, char** argv)
     const QString noise = QStringLiteral("<script>var s%1 = 1;</script> w%1 <style>.c%1 { }</style>\n");
     const QString comments = QStringLiteral("word%1 <!-- --> ");
     const auto shapeBook = [&folder](const QString& name, const QString& body) {
-        return BenchBook { benchBuildOneChapter(folder.path(), name, body), 1, {}, {}, {}, {} };
+        return benchBuildOneChapter(folder.path(), name, body);
     };
-    BenchGrowth shapes[] = {
-        { "80 000 against 20 000 scripts and styles side by side",
-            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 10000)),
-            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 40000)) },
-        { "160 000 against 40 000 comments in a paragraph",
+    const BenchGrowth shapes[] = {
+        { "20 000 against 5 000 scripts and styles side by side",
+            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 2500)),
+            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 10000)) },
+        { "40 000 against 10 000 comments in a paragraph",
             shapeBook(QStringLiteral("comments-small"),
-                QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")),
+                QStringLiteral("<p>") + benchRepeated(comments, 10000) + QStringLiteral("</p>")),
             shapeBook(QStringLiteral("comments-large"),
-                QStringLiteral("<p>") + benchRepeated(comments, 160000) + QStringLiteral("</p>")) },
+                QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")) },
     };
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book.path).size()) / (1 << 20), kChapters,
@@ -455,7 +462,7 @@ int main(int argc, char** argv)
         g_book.importMs.size(), benchBest(g_book.importMs), benchBest(g_book.unzipMs), benchBest(g_sectioned.importMs),
         benchBest(g_sectioned.unzipMs));
     std::printf("\nshapes at four times the size, processor time of the import (medians of %d):\n", kBenchGrowthRounds);
-    for (BenchGrowth& shape : shapes) {
+    for (const BenchGrowth& shape : shapes) {
         const auto [small, large] = benchGrowthOf(shape);
         std::printf("  %s: 4x the size / the size = %.2f (goal: below %.0f); %.1f ms against %.1f ms\n", shape.name,
             small > 0 ? large / small : 0, kBenchGrowthGoal, large, small);
