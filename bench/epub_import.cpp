@@ -18,7 +18,7 @@
 // once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
 //
 // Growth: two chapters that once cost the square of their size, each imported as a book of its own
-// at a size and at four times it, in turns: 5 000 and 20 000 scripts and styles side by side (once
+// at a size and at four times it, in turns: 20 000 and 80 000 scripts and styles side by side (once
 // taken out one by one, each a search and an erase in the body's children), and a paragraph with
 // 10 000 and 40 000 comments between its words (each comment once looked for "--!>" to the end of
 // the page). A linear import takes about four times as long at four times the size, a quadratic one
@@ -423,9 +423,9 @@ int main(int argc, char** argv)
         return benchBuildOneChapter(folder.path(), name, body);
     };
     const BenchGrowth shapes[] = {
-        { "20 000 against 5 000 scripts and styles side by side",
-            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 2500)),
-            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 10000)) },
+        { "80 000 against 20 000 scripts and styles side by side",
+            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 10000)),
+            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 40000)) },
         { "40 000 against 10 000 comments in a paragraph",
             shapeBook(QStringLiteral("comments-small"),
                 QStringLiteral("<p>") + benchRepeated(comments, 10000) + QStringLiteral("</p>")),
