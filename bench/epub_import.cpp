@@ -16,6 +16,16 @@
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
 // six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
 // once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
+//
+// Growth: two chapters that once cost the square of their size, each imported as a book of its own
+// at a size and at four times it, in turns: 20 000 and 80 000 scripts and styles side by side (once
+// taken out one by one, each a search and an erase in the body's children), and a paragraph with
+// 10 000 and 40 000 comments between its words (each comment once looked for "--!>" to the end of
+// the page). A linear import takes about four times as long at four times the size, a quadratic one
+// sixteen. Each import runs in a fresh process, like the memory figures: most of a large page's
+// time goes to taking in memory, and a page that found the memory another left (or one whose
+// memory the import gave back after it) would not compare. Goal: below 6 times, the medians of
+// the import's processor time.
 #include "bench_prose.h"
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
@@ -183,6 +193,27 @@ QString benchBuildHugeChapters(const QString& folder)
         folder + QStringLiteral("/huge.epub"));
 }
 
+// `piece` written `count` times, its "%1" the piece's number.
+QString benchRepeated(const QString& piece, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        out += piece.arg(i);
+    }
+    return out;
+}
+
+// A book of one chapter with the body given.
+QString benchBuildOneChapter(const QString& folder, const QString& name, const QString& body)
+{
+    test::EpubBuilder book;
+    book.withContainer(QStringLiteral("OEBPS/content.opf"));
+    book.addText(QStringLiteral("OEBPS/c1.xhtml"), test::EpubBuilder::xhtml(QStringLiteral("Shape"), body));
+    return benchWriteBook(book, QStringLiteral("OEBPS/"), QStringLiteral("<dc:title>Shape</dc:title>"),
+        { test::EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")) }, { QStringLiteral("c1") }, {},
+        folder + QLatin1Char('/') + name + QStringLiteral(".epub"));
+}
+
 // Imports a book into a fresh storage root: the chapters written, or -1 when the import refused it
 // (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an exception
 // leaving a task that QCoro::waitFor runs would never end its wait.
@@ -229,9 +260,12 @@ int benchPeakChild(const QString& book)
     QString refusal;
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = benchRusageMs(RUSAGE_SELF);
     const long written = benchImport(book, &refusal);
+    const double cpuMs = benchRusageMs(RUSAGE_SELF) - cpuStart;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%.0f %ld %.0f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, qPrintable(refusal));
+    std::printf("%.0f %ld %.0f %.1f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, cpuMs,
+        qPrintable(refusal));
     return 0;
 }
 
@@ -239,6 +273,8 @@ struct BenchPeak {
     double mb = -1;
     long written = 0;
     double ms = 0;
+    // The import's processor time, all its threads.
+    double cpuMs = 0;
     QString refusal;
 };
 
@@ -251,8 +287,9 @@ BenchPeak benchPeakOf(const QString& book)
         return peak;
     }
     const QStringList parts = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-    if (parts.size() >= 3) {
-        peak = { parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble(), parts.mid(3).join(QLatin1Char(' ')) };
+    if (parts.size() >= 4) {
+        peak = { parts[0].toDouble(), parts[1].toLong(), parts[2].toDouble(), parts[3].toDouble(),
+            parts.mid(4).join(QLatin1Char(' ')) };
     }
     return peak;
 }
@@ -313,6 +350,37 @@ void BM_SectionedImportThenUnzip(benchmark::State& state)
 BENCHMARK(BM_ImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionedImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
+// Shapes whose import once cost the square of their size: a chapter at a size and at four times it,
+// each imported in a fresh process, in turns; a linear import takes about four times as long, a
+// quadratic one sixteen.
+struct BenchGrowth {
+    const char* name;
+    QString small;
+    QString large;
+};
+
+constexpr double kBenchGrowthGoal = 6;
+constexpr int kBenchGrowthRounds = 5;
+
+// Medians of the import's processor time at each size (-1: an import fell short).
+std::pair<double, double> benchGrowthOf(const BenchGrowth& shape)
+{
+    std::vector<double> small;
+    std::vector<double> large;
+    for (int round = 0; round < kBenchGrowthRounds; ++round) {
+        const BenchPeak a = benchPeakOf(shape.small);
+        const BenchPeak b = benchPeakOf(shape.large);
+        if (a.written != 1 || b.written != 1) {
+            return { -1, -1 };
+        }
+        small.push_back(a.cpuMs);
+        large.push_back(b.cpuMs);
+    }
+    std::sort(small.begin(), small.end());
+    std::sort(large.begin(), large.end());
+    return { small[small.size() / 2], large[large.size() / 2] };
+}
+
 double benchBest(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
@@ -345,10 +413,25 @@ int main(int argc, char** argv)
         return benchPeakChild(QString::fromLocal8Bit(argv[2]));
     }
     QTemporaryDir folder;
-    g_book = { benchBuildBook(folder.path(), 1), size_t(kChapters), {}, {} };
-    g_sectioned = { benchBuildBook(folder.path(), kSections), size_t(kChapters / kSections), {}, {} };
+    g_book = { benchBuildBook(folder.path(), 1), size_t(kChapters), {}, {}, {}, {} };
+    g_sectioned = { benchBuildBook(folder.path(), kSections), size_t(kChapters / kSections), {}, {}, {}, {} };
     const QString longChapters = benchBuildLongChapters(folder.path());
     const QString hugeChapters = benchBuildHugeChapters(folder.path());
+    const QString noise = QStringLiteral("<script>var s%1 = 1;</script> w%1 <style>.c%1 { }</style>\n");
+    const QString comments = QStringLiteral("word%1 <!-- --> ");
+    const auto shapeBook = [&folder](const QString& name, const QString& body) {
+        return benchBuildOneChapter(folder.path(), name, body);
+    };
+    const BenchGrowth shapes[] = {
+        { "80 000 against 20 000 scripts and styles side by side",
+            shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 10000)),
+            shapeBook(QStringLiteral("noise-large"), benchRepeated(noise, 40000)) },
+        { "40 000 against 10 000 comments in a paragraph",
+            shapeBook(QStringLiteral("comments-small"),
+                QStringLiteral("<p>") + benchRepeated(comments, 10000) + QStringLiteral("</p>")),
+            shapeBook(QStringLiteral("comments-large"),
+                QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")) },
+    };
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book.path).size()) / (1 << 20), kChapters,
         kImages);
@@ -378,6 +461,12 @@ int main(int argc, char** argv)
         "\nbest of %zu:\n  epub import %.1f ms, unzip -q %.1f ms\n  sectioned import %.1f ms, unzip -q %.1f ms\n",
         g_book.importMs.size(), benchBest(g_book.importMs), benchBest(g_book.unzipMs), benchBest(g_sectioned.importMs),
         benchBest(g_sectioned.unzipMs));
+    std::printf("\nshapes at four times the size, processor time of the import (medians of %d):\n", kBenchGrowthRounds);
+    for (const BenchGrowth& shape : shapes) {
+        const auto [small, large] = benchGrowthOf(shape);
+        std::printf("  %s: 4x the size / the size = %.2f (goal: below %.0f); %.1f ms against %.1f ms\n", shape.name,
+            small > 0 ? large / small : 0, kBenchGrowthGoal, large, small);
+    }
     std::printf("\npeak memory above idle = %.0f MB (goal: below 256)\n", worst);
     std::printf("median of the paired ratios, wall time:\n");
     std::printf("  sectioned epub import / unzip = %.2f; %.1f ms against %.1f ms\n",

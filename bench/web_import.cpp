@@ -18,7 +18,15 @@
 // page would grow twenty times faster than the parse between them. The goal: each page below 3
 // times its parse (on the machine that set it, 8 cores shared with builds: the typical page 1.15 to
 // 1.17, 7 to 11 ms; the long one 1.22 to 1.26 and scored 1.34 to 1.46, 140 to 255 ms against 112
-// to 191 ms). Run the Release build: build-release/bench/bench_web_import
+// to 191 ms).
+//
+// Growth: two pages that once cost the square of their size, each at a size and at four times it,
+// in turns: a page without <article> with 5 000 and 20 000 noise elements side by side (once stripped
+// one by one, each a search and an erase in the body's children), and a paragraph with 10 000 and
+// 40 000 comments between its words (each comment once looked for "--!>" to the end of the page).
+// A linear import takes about four times as long at four times the size, a quadratic one sixteen.
+// Goal: below 6 times, the medians of this thread's processor time. Run the Release build:
+// build-release/bench/bench_web_import
 #include "bench_cpu_time.h"
 #include "bench_prose.h"
 #include "bench_stats.h"
@@ -30,7 +38,9 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace kestrine;
@@ -210,6 +220,72 @@ bool webBenchInTurns(WebBenchCase& page)
     return true;
 }
 
+// Shapes whose import once cost the square of their size, each at a size and at four times it: a
+// linear import takes about four times as long, a quadratic one sixteen.
+constexpr double kWebGrowthGoal = 6;
+constexpr int kWebGrowthRuns = 7;
+
+struct WebGrowthCase {
+    const char* name;
+    QString small;
+    QString large;
+    // Words the import must keep from the larger page.
+    QString lastWords;
+};
+
+QString webBenchRepeated(const QString& piece, int count)
+{
+    QString out;
+    for (int i = 0; i < count; ++i) {
+        out += piece.arg(i);
+    }
+    return out;
+}
+
+// A page without <article>, its noise side by side around the text: stripped, all of it, before the
+// blocks are scored.
+QString webBenchNoisePage(int count)
+{
+    return QStringLiteral("<html><head><title>Noise</title></head><body><div class=\"post-content\"><p>%1</p></div>")
+               .arg(kWebBenchLastWords)
+        + webBenchRepeated(QStringLiteral("<script>var s%1 = 1;</script><style>.c%1 { }</style>\n"), count / 2)
+        + QStringLiteral("</body></html>");
+}
+
+// One paragraph with a comment between each two words, as script-rendered pages write them.
+QString webBenchCommentsPage(int count)
+{
+    return QStringLiteral("<html><head><title>Comments</title></head><body><article><p>")
+        + webBenchRepeated(QStringLiteral("word%1 <!-- --> "), count) + kWebBenchLastWords
+        + QStringLiteral("</p></article></body></html>");
+}
+
+// The medians of the import at each size, in turns; false when the import lost the last words.
+bool webBenchGrowth(const WebGrowthCase& shape, double& smallMs, double& largeMs)
+{
+    if (!webBenchImport(shape.large).markdown.contains(shape.lastWords)) {
+        std::printf("%s: the import lost the text\n", shape.name);
+        return false;
+    }
+    std::vector<double> small;
+    std::vector<double> large;
+    qsizetype sink = 0;
+    for (int i = 0; i < kWebGrowthRuns; ++i) {
+        double start = threadCpuMs();
+        sink += webBenchImport(shape.small).markdown.size();
+        small.push_back(threadCpuMs() - start);
+        start = threadCpuMs();
+        sink += webBenchImport(shape.large).markdown.size();
+        large.push_back(threadCpuMs() - start);
+    }
+    if (sink < 0) {
+        std::printf("%lld\n", static_cast<long long>(sink));
+    }
+    smallMs = median(small);
+    largeMs = median(large);
+    return true;
+}
+
 } // namespace
 
 int main()
@@ -224,9 +300,24 @@ int main()
     for (WebBenchCase& page : pages) {
         found = webBenchInTurns(page) && found;
     }
+    const WebGrowthCase shapes[] = {
+        { "20 000 against 5 000 noise elements side by side", webBenchNoisePage(5000), webBenchNoisePage(20000),
+            kWebBenchLastWords },
+        { "40 000 against 10 000 comments in a paragraph", webBenchCommentsPage(10000), webBenchCommentsPage(40000),
+            QStringLiteral("word39999") },
+    };
+    double growth[std::size(shapes)][2] = {};
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        found = webBenchGrowth(shapes[i], growth[i][0], growth[i][1]) && found;
+    }
     for (const WebBenchCase& page : pages) {
         std::printf("%s: import / parse = %.2f (goal: below %.0f); %.2f ms against %.2f ms\n", page.name,
             page.parseMs > 0 ? page.importMs / page.parseMs : 0, kWebBenchGoal, page.importMs, page.parseMs);
+    }
+    for (size_t i = 0; i < std::size(shapes); ++i) {
+        const auto [small, large] = std::pair(growth[i][0], growth[i][1]);
+        std::printf("%s: 4x the size / the size = %.2f (goal: below %.0f); %.2f ms against %.2f ms\n", shapes[i].name,
+            small > 0 ? large / small : 0, kWebGrowthGoal, large, small);
     }
     return found ? 0 : 1;
 }

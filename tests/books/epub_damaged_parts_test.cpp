@@ -131,3 +131,29 @@ TEST_F(EpubDamagedPartsTest, AChapterInUtf16WithoutAMarkIsKnownByItsZeroBytes)
     EXPECT_EQ(chapterText(1, 2), QString::fromUtf8("Gr\u00FC\u00DFe aus K\u00F6ln"));
     EXPECT_EQ(chapterText(1, 3), QStringLiteral("plain"));
 }
+
+// A picture that cannot be inflated: its chapter is written as the page had it (the pictures saved
+// before it stay), and the chapters after it keep their pictures.
+TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesItsChapterAsThePageHadIt)
+{
+    EpubBuilder book
+        = test::oebpsBook({ Item::item("a", "Text/a.xhtml"), Item::item("b", "Text/b.xhtml") }, { "a", "b" },
+            { { "OEBPS/Text/a.xhtml",
+                  EpubBuilder::xhtml("A",
+                      "<p>one</p><img src=\"../Images/good.png\" alt=\"g\"/>"
+                      "<img src=\"../Images/bad.png\" alt=\"b\"/><p>two</p>") },
+                { "OEBPS/Text/b.xhtml", EpubBuilder::xhtml("B", "<p>three</p><img src=\"../Images/good.png\"/>") } });
+    book.add("OEBPS/Images/good.png", QByteArray(4096, 'g'));
+    book.add("OEBPS/Images/bad.png", QByteArray(4096, 'b'));
+    const EpubChapters result = parseAll(writeDamaged(book, "OEBPS/Images/bad.png"));
+    EXPECT_EQ(result.chapters, titled({ "A", "B" }));
+    const QString first = chapterText(1, 1);
+    EXPECT_TRUE(first.contains(QLatin1String("](../Images/good.png)"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QLatin1String("](../Images/bad.png)"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QLatin1String("two"))) << first.toStdString();
+    const QString second = chapterText(1, 2);
+    EXPECT_FALSE(second.contains(QLatin1String("../Images"))) << second.toStdString();
+    EXPECT_TRUE(second.contains(QLatin1String("/images/"))) << second.toStdString();
+    // The first chapter's good picture, saved before the damaged one failed, and the second's.
+    EXPECT_EQ(imageFiles(1).size(), 2);
+}

@@ -136,3 +136,27 @@ TEST(HtmlBounds, InputsThatEndGumboAreDisarmed)
     EXPECT_EQ(HtmlDocument::parse(QStringLiteral("<svg><text><![CDATA[a<b&c]]></text></svg>")).body()->textContent(),
         QStringLiteral("a<b&c"));
 }
+
+// A comment ends at the first "-->" or "--!>" after it, whichever comes first, however many comments
+// came before: tags inside a comment are never read as tags.
+TEST(HtmlBounds, CommentsEndAtTheirOwnCloseWhicheverForm)
+{
+    const std::string deep = htmlRepeated(QStringLiteral("<div>"), HtmlDocument::kMaxDepth + 10).toStdString();
+    struct Case {
+        std::string html;
+        bool changed;
+    };
+    const Case cases[] = {
+        { "<!-- a --!><p>x</p><!-- " + deep + " --><p>y</p>", false },
+        { "<!-- " + deep + " --!><!-- b --><!-- " + deep + " --!>z", false },
+        { "<!-- a --><!-- b --!><!-- " + deep + " -->" + "<!-- c --!>", false },
+        { "<!-- a -->x<!-- b -->y<!-- c -->z" + deep + "<!-- d --!>", true },
+        { "<!-- a --!>" + deep, true },
+        { "<!-- never closed " + deep, false },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            HtmlNestingGuard::apply(c.html, HtmlDocument::kMaxDepth, HtmlDocument::kMaxAttributes).changed, c.changed)
+            << c.html.substr(0, 40);
+    }
+}

@@ -110,6 +110,33 @@ TEST(HtmlSelector, RefusesOtherForms)
     }
 }
 
+TEST(HtmlNode, RemoveAllTakesOutEveryNodeAndKeepsTheRestInOrder)
+{
+    struct Case {
+        const char* html;
+        const char* selector;
+        const char* left;
+    };
+    const Case cases[] = {
+        { "<p>a</p><script>1</script><p>b</p><style>x</style><script>2</script><p>c</p>", "script, style",
+            "<p>a</p><p>b</p><p>c</p>" },
+        // Inside one another: the inner ones go with the outer.
+        { "<div>a<nav>b<form>c<button>d</button></form>e</nav>f</div><aside><nav>g</nav></aside>h",
+            "nav, form, button, aside", "<div>af</div>h" },
+        { "<svg><style><script>1</script></style></svg>x", "script, style", "<svg></svg>x" },
+        { "<p>a</p>", "script", "<p>a</p>" },
+    };
+    for (const Case& c : cases) {
+        HtmlDocument document = HtmlDocument::parse(QString::fromLatin1(c.html));
+        const std::vector<HtmlNode*> doomed = querySelectorAll(document.root(), QString::fromLatin1(c.selector));
+        HtmlNode::removeAll(doomed);
+        EXPECT_EQ(bodyHtml(document), QString::fromLatin1(c.left)) << c.html;
+        for (const auto& child : document.body()->children()) {
+            EXPECT_EQ(child->parent(), document.body());
+        }
+    }
+}
+
 TEST(HtmlDocument, DeepNestingStaysOffTheStack)
 {
     // Far deeper than any stack could follow; the content keeps its order under the depth limit.

@@ -49,6 +49,18 @@ const MathCase kMathCases[] = {
     { "$$\\frac{a}{b}$$", { "$$\\frac{a}{b}$$" }, nullptr },
     { "`$5 and $10` in code", {}, "$5 and $10 in code" },
     { "**$a$** and *$b$*", { "$a$", "$b$" }, nullptr },
+    // md4c steps over the byte after a bare address's "https://" when it looks for marks: a dollar
+    // there is text, and an escape there would show.
+    { "curl https://$HOST/api", {}, "curl https://$HOST/api" },
+    { "ftp://$a and $b$ more", { "$b$" }, "ftp://$a and " },
+    { "x (https://$a and [http://$c", {}, "x (https://$a and [http://$c" },
+    { "> quoted\n>https://$HOST", {}, "https://$HOST" },
+    { "line\\\nhttps://$HOST", {}, "https://$HOST" },
+    { "**x**https://$HOST", {}, "https://$HOST" },
+    // Only there: md4c reads these dollars as it reads any other.
+    { "x>https://$a b$", { "$a b$" }, "x>https://" },
+    { "HTTPS://$a b$", { "$a b$" }, nullptr },
+    { "https:/$a b$", { "$a b$" }, nullptr },
 };
 
 TEST(MarkdownMathGuard, OnlyGuardedDollarsMakeInlineMath)

@@ -132,3 +132,59 @@ TEST(MarkdownNestedLists, ItemsThatStartWithANumberAllShowTheirNumbersAlike)
     EXPECT_EQ(lists[0], lists[1]);
     EXPECT_EQ(lists[0]->format().style(), QTextListFormat::ListDisc);
 }
+
+namespace {
+
+// The blocks of a document that show something, each as its text with "#n " before a heading of
+// level n, "---" for a rule and " (indent n)" after an indented block.
+QStringList shownBlocks(const QTextDocument& document)
+{
+    QStringList blocks;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const bool rule = format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth);
+        if (block.text().isEmpty() && !rule) {
+            continue;
+        }
+        QString shown = rule ? QStringLiteral("---") + block.text() : block.text();
+        if (format.headingLevel() > 0) {
+            shown.prepend(QStringLiteral("#%1 ").arg(format.headingLevel()));
+        }
+        if (format.indent() > 0) {
+            shown += QStringLiteral(" (indent %1)").arg(format.indent());
+        }
+        blocks << shown;
+    }
+    return blocks;
+}
+
+} // namespace
+
+TEST(MarkdownNestedLists, TextAfterAHeadingOrARuleInATightItemIsAParagraphOfItsOwn)
+{
+    // md4c gives a tight item's text without a paragraph around it: after a heading or a rule it
+    // must not run into their block.
+    struct Case {
+        const char* markdown;
+        QStringList blocks;
+    };
+    const Case cases[] = {
+        { "- # Bar\n  baz", { "#1 Bar", "baz (indent 1)" } },
+        { "1. ## Title\n   text", { "#2 Title", "text (indent 1)" } },
+        { "- ***\n  b", { "---", "b (indent 1)" } },
+        { "- a\n- # Bar\n  *baz* and `qux`\n- c", { "a", "#1 Bar", "baz and qux (indent 1)", "c" } },
+        { "- a\n  - ### Deep\n    words\n- b", { "a", "#3 Deep", "words (indent 2)", "b" } },
+        { "> - # a\n>   b", { "#1 a", "b (indent 1)" } },
+        // A loose item's paragraphs were always blocks of their own.
+        { "- # Bar\n  baz\n\n- c", { "#1 Bar", "baz (indent 1)", "c" } },
+    };
+    const MarkdownRenderer renderer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        QTextDocument document;
+        renderSettled(renderer, document, QString::fromUtf8(c.markdown));
+        EXPECT_EQ(shownBlocks(document).join(QStringLiteral(" | ")).toStdString(),
+            c.blocks.join(QStringLiteral(" | ")).toStdString());
+        paintDocument(document, 400);
+    }
+}

@@ -100,6 +100,39 @@ TEST(MarkdownPieces, EntitiesDecodeLikeHtml)
     });
 }
 
+TEST(MarkdownPieces, EveryNamedEntityOfHtml5Decodes)
+{
+    struct Case {
+        const char* entity;
+        QString text;
+    };
+    const Case cases[] = {
+        { "&eacute;", QStringLiteral("é") },
+        { "&Eacute;", QStringLiteral("É") },
+        // The first and last names of the table, and the longest.
+        { "&AElig;", QStringLiteral("Æ") },
+        { "&zwnj;", QString(QChar(0x200C)) },
+        { "&CounterClockwiseContourIntegral;", QString(QChar(0x2233)) },
+        // Two code points.
+        { "&NotEqualTilde;", QString(QChar(0x2242)) + QChar(0x0338) },
+        { "&fjlig;", QStringLiteral("fj") },
+        // Beyond the basic plane.
+        { "&Afr;", QString::fromUcs4(U"\U0001D504", 1) },
+        // Names are matched exactly.
+        { "&EACUTE;", QStringLiteral("&EACUTE;") },
+        { "&eacute ;", QStringLiteral("&eacute ;") },
+        { "&CounterClockwiseContourIntegralX;", QStringLiteral("&CounterClockwiseContourIntegralX;") },
+        { "&\u00e9;", QStringLiteral("&\u00e9;") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decodeMarkdownEntity(QString::fromUtf8(c.entity)), c.text) << c.entity;
+    }
+    // md4c reads a reference only with its ";"; without it the text stays as written.
+    QTextDocument document;
+    MarkdownRenderer().renderDocument(document, QStringLiteral("caf&eacute; &AElig; &eacute &lrarr;"));
+    EXPECT_EQ(document.toRawText(), QStringLiteral("café Æ &eacute ⇆"));
+}
+
 TEST(MarkdownPieces, TheImageHookSuppliesPicturesMessagesAndObjects)
 {
     QImage red(40, 20, QImage::Format_ARGB32);

@@ -5,29 +5,48 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace kestrine {
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kHtmlDocumentUnderAsan = true;
+#elif defined(__has_feature)
+constexpr bool kHtmlDocumentUnderAsan = __has_feature(address_sanitizer);
+#else
+constexpr bool kHtmlDocumentUnderAsan = false;
+#endif
+
 // Gumbo frees its tree recursively, which a deeply nested file turns into a stack overflow. Every
-// block it allocates is linked here instead, and the whole parse is freed in one flat sweep. The
+// block it allocates comes from here instead, and the whole parse is freed in one flat sweep. The
 // arena also keeps the parse within a memory budget: an allocation past it abandons the parse.
+//
+// Gumbo makes hundreds of thousands of small allocations for a book's chapters (every node, string
+// and vector, and the buffers it grows and drops as it reads), so small blocks are cut from large
+// chunks and a block given back is kept for the next one of its size: malloc and free for each cost
+// a tenth of the parse. The budget counts what the arena holds (chunks and large blocks), so blocks
+// of one size given back and never asked for again still count.
 class GumboArena final {
 public:
     explicit GumboArena(size_t budget)
         : _budget(budget)
     {
-        _head.prev = _head.next = &_head;
+        _large.prev = _large.next = &_large;
     }
     ~GumboArena()
     {
-        Block* block = _head.next;
-        while (block != &_head) {
-            Block* next = block->next;
+        for (char* chunk : _chunks) {
+            std::free(chunk);
+        }
+        Large* block = _large.next;
+        while (block != &_large) {
+            Large* next = block->next;
             std::free(block);
             block = next;
         }
@@ -41,21 +60,7 @@ public:
     static void* allocate(void* userdata, size_t size)
     {
         auto* arena = static_cast<GumboArena*>(userdata);
-        if (size > arena->_budget - arena->_live) {
-            // Only gumbo's C frames lie between here and the setjmp: nothing is left undone.
-            std::longjmp(arena->overBudget, 1);
-        }
-        auto* block = static_cast<Block*>(std::malloc(sizeof(Block) + size));
-        if (!block) {
-            throw std::bad_alloc();
-        }
-        arena->_live += size;
-        block->size = size;
-        block->prev = &arena->_head;
-        block->next = arena->_head.next;
-        arena->_head.next->prev = block;
-        arena->_head.next = block;
-        return block + 1;
+        return size <= kSmallMax ? arena->takeSmall(size) : arena->takeLarge(size);
     }
 
     static void deallocate(void* userdata, void* pointer)
@@ -63,24 +68,103 @@ public:
         if (!pointer) {
             return;
         }
-        Block* block = static_cast<Block*>(pointer) - 1;
-        static_cast<GumboArena*>(userdata)->_live -= block->size;
-        block->prev->next = block->next;
-        block->next->prev = block->prev;
-        std::free(block);
+        auto* arena = static_cast<GumboArena*>(userdata);
+        const size_t kind = static_cast<size_t*>(pointer)[-1];
+        if (kind == kLargeKind) {
+            Large* block = static_cast<Large*>(pointer) - 1;
+            arena->_held -= sizeof(Large) + block->size;
+            block->prev->next = block->next;
+            block->next->prev = block->prev;
+            std::free(block);
+            return;
+        }
+        // The block waits for the next allocation of its size, its first word pointing at the one
+        // given back before it.
+        *static_cast<void**>(pointer) = arena->_free[kind];
+        arena->_free[kind] = pointer;
     }
 
 private:
-    // Four words keep the payload at malloc's 16-byte alignment.
-    struct Block {
-        Block* prev;
-        Block* next;
-        size_t size;
+    // Blocks up to this size are cut from chunks, in sizes of 16 bytes. Under AddressSanitizer every
+    // block is one of its own, so that it sees gumbo read or write past any of them.
+    static constexpr size_t kSmallMax = kHtmlDocumentUnderAsan ? 0 : 512;
+    static constexpr size_t kGrain = 16;
+    static constexpr size_t kChunk = size_t(64) << 10;
+    static constexpr size_t kLargeKind = ~size_t(0);
+
+    // The word before every block says its size class, or kLargeKind; a small block's header is two
+    // words, which keeps its payload at malloc's 16-byte alignment.
+    struct Small {
         size_t unused;
+        size_t kind;
     };
-    Block _head {};
+    struct Large {
+        Large* prev;
+        Large* next;
+        size_t size;
+        size_t kind;
+    };
+
+    void reserve(size_t bytes)
+    {
+        if (bytes > _budget - _held) {
+            // Only gumbo's C frames lie between here and the setjmp: nothing is left undone.
+            std::longjmp(overBudget, 1);
+        }
+        _held += bytes;
+    }
+
+    void* takeSmall(size_t size)
+    {
+        const size_t kind = (std::max<size_t>(size, 1) + kGrain - 1) / kGrain;
+        if (void* reused = _free[kind]) {
+            _free[kind] = *static_cast<void**>(reused);
+            return reused;
+        }
+        const size_t footprint = sizeof(Small) + kind * kGrain;
+        if (footprint > _chunkLeft) {
+            reserve(kChunk);
+            char* chunk = static_cast<char*>(std::malloc(kChunk));
+            if (!chunk) {
+                throw std::bad_alloc();
+            }
+            _chunks.push_back(chunk);
+            _chunkAt = chunk;
+            _chunkLeft = kChunk;
+        }
+        auto* block = reinterpret_cast<Small*>(_chunkAt);
+        _chunkAt += footprint;
+        _chunkLeft -= footprint;
+        block->kind = kind;
+        return block + 1;
+    }
+
+    void* takeLarge(size_t size)
+    {
+        if (size > _budget) {
+            std::longjmp(overBudget, 1);
+        }
+        reserve(sizeof(Large) + size);
+        auto* block = static_cast<Large*>(std::malloc(sizeof(Large) + size));
+        if (!block) {
+            throw std::bad_alloc();
+        }
+        block->size = size;
+        block->kind = kLargeKind;
+        block->prev = &_large;
+        block->next = _large.next;
+        _large.next->prev = block;
+        _large.next = block;
+        return block + 1;
+    }
+
     const size_t _budget;
-    size_t _live = 0;
+    size_t _held = 0;
+    std::vector<char*> _chunks;
+    char* _chunkAt = nullptr;
+    size_t _chunkLeft = 0;
+    void* _free[512 / kGrain + 1] = {};
+    Large _large {};
 };
 
 // Gumbo's parse, or false when it was abandoned over the arena's budget. Nothing here may need
@@ -99,10 +183,24 @@ QString htmlDocumentString(const char* data, size_t length)
     return QString::fromUtf8(data, qsizetype(length));
 }
 
+// The names of the tags gumbo knows, made once: copies share them, where a name made for each
+// element would cost an allocation each.
+const QString& htmlDocumentTagName(GumboTag tag)
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> all;
+        for (int known = 0; known <= GUMBO_TAG_LAST; ++known) {
+            all.push_back(QString::fromLatin1(gumbo_normalized_tagname(GumboTag(known))));
+        }
+        return all;
+    }();
+    return names[size_t(std::clamp<int>(tag, 0, GUMBO_TAG_LAST))];
+}
+
 QString htmlDocumentElementName(const GumboElement& element)
 {
     if (element.tag != GUMBO_TAG_UNKNOWN && element.tag_namespace == GUMBO_NAMESPACE_HTML) {
-        return QString::fromLatin1(gumbo_normalized_tagname(element.tag));
+        return htmlDocumentTagName(element.tag);
     }
     GumboStringPiece piece = element.original_tag;
     if (piece.data && piece.length > 0) {
@@ -114,7 +212,7 @@ QString htmlDocumentElementName(const GumboElement& element)
         }
         return htmlDocumentString(piece.data, piece.length).toLower();
     }
-    return QString::fromLatin1(gumbo_normalized_tagname(element.tag));
+    return htmlDocumentTagName(element.tag);
 }
 
 std::unique_ptr<HtmlNode> htmlDocumentCopyNode(const GumboNode& node)

@@ -112,6 +112,24 @@ char htmlGuardLower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
+// Where a text next stands, kept between calls that look from places further and further on: a
+// page that never holds it (no "--!>" after its comments) would otherwise be read to its end for
+// every place looked from.
+struct HtmlGuardNextFind {
+    std::string_view needle;
+    size_t at = 0;
+    bool known = false;
+
+    size_t from(std::string_view html, size_t start)
+    {
+        if (!known || (at != std::string_view::npos && at < start)) {
+            at = html.find(needle, start);
+            known = true;
+        }
+        return at;
+    }
+};
+
 // One tag as the tokenizer reads it.
 struct HtmlGuardTag {
     bool end = false;
@@ -203,7 +221,7 @@ private:
                 if (_html.compare(open + 4, 2, "->") == 0) {
                     return open + 6;
                 }
-                const size_t end = std::min(_html.find("-->", open + 4), _html.find("--!>", open + 4));
+                const size_t end = std::min(_commentEnd.from(_html, open + 4), _bangCommentEnd.from(_html, open + 4));
                 return end == std::string_view::npos ? std::string_view::npos : _html.find('>', end) + 1;
             }
             return afterBogusComment(open + 2);
@@ -926,6 +944,9 @@ private:
     bool _formOpen = false;
     // End tags still owed by dropped start tags, by name.
     NameMap<int> _ghosts;
+    // The ends of comments.
+    HtmlGuardNextFind _commentEnd { "-->" };
+    HtmlGuardNextFind _bangCommentEnd { "--!>" };
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/html/html_node.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace kestrine {
 
@@ -93,6 +94,33 @@ std::unique_ptr<HtmlNode> HtmlNode::remove()
     siblings.erase(it);
     _parent = nullptr;
     return self;
+}
+
+void HtmlNode::removeAll(const std::vector<HtmlNode*>& nodes)
+{
+    const std::unordered_set<const HtmlNode*> doomed(nodes.begin(), nodes.end());
+    std::unordered_set<const HtmlNode*> seen;
+    std::vector<HtmlNode*> parents;
+    for (const HtmlNode* node : nodes) {
+        if (node->_parent && seen.insert(node->_parent).second) {
+            parents.push_back(node->_parent);
+        }
+    }
+    // Kept alive until every parent is done: a removed node may be the parent of another.
+    std::vector<std::unique_ptr<HtmlNode>> removed;
+    for (HtmlNode* parent : parents) {
+        auto& children = parent->_children;
+        size_t kept = 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            if (doomed.contains(children[i].get())) {
+                children[i]->_parent = nullptr;
+                removed.push_back(std::move(children[i]));
+            } else if (kept++ != i) {
+                children[kept - 1] = std::move(children[i]);
+            }
+        }
+        children.erase(children.begin() + std::ptrdiff_t(kept), children.end());
+    }
 }
 
 QString HtmlNode::textContent() const

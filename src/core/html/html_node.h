@@ -56,6 +56,10 @@ public:
     HtmlNode* appendChild(std::unique_ptr<HtmlNode> child);
     // Takes this node out of its parent and hands it to the caller (empty when it has no parent).
     std::unique_ptr<HtmlNode> remove();
+    // Takes all these nodes out of their parents and destroys them, in one pass over each parent's
+    // children (removing many siblings one by one costs the square of their number). Nodes may lie
+    // inside one another; one without a parent is left alone.
+    static void removeAll(const std::vector<HtmlNode*>& nodes);
 
     // The texts of all text nodes below this one, in document order, joined without separators.
     QString textContent() const;

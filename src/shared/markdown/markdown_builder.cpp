@@ -113,6 +113,7 @@ void MarkdownBuilder::popFormat()
 void MarkdownBuilder::startBlock(const QTextBlockFormat& format)
 {
     _freeAfterTable = false;
+    _leafEnded = false;
     _leafFormat = format;
     _afterDisplay = false;
     if (_reuseBlock) {
@@ -154,6 +155,24 @@ void MarkdownBuilder::leaveFrame(QTextFrame* frame)
     _reuseBlock = _cursor.block().length() <= 1;
     if (_reuseBlock) {
         _cursor.setBlockFormat(_formats.paragraph());
+    }
+}
+
+QTextBlockFormat MarkdownBuilder::paragraphFormat() const
+{
+    QTextBlockFormat format = insideQuote() ? _formats.quoteParagraph() : _formats.paragraph();
+    // A later paragraph of a list item lines up with the item's text.
+    if (const int depth = listDepth();
+        depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {
+        format.setIndent(depth);
+    }
+    return format;
+}
+
+void MarkdownBuilder::startTextAfterLeaf()
+{
+    if (_leafEnded && _capture == Capture::None) {
+        startBlock(paragraphFormat());
     }
 }
 
@@ -310,6 +329,7 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
     if (_capture != Capture::None) {
         return;
     }
+    _leafEnded = false;
     if (type == MD_BLOCK_TABLE && !_replayingTable) {
         _table = std::make_unique<MarkdownTableCapture>(detail);
         return;
@@ -357,16 +377,9 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
         break;
     }
     case MD_BLOCK_HTML:
-    case MD_BLOCK_P: {
-        QTextBlockFormat format = insideQuote() ? _formats.quoteParagraph() : _formats.paragraph();
-        // A later paragraph of a list item lines up with the item's text.
-        if (const int depth = listDepth();
-            depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {
-            format.setIndent(depth);
-        }
-        startBlock(format);
+    case MD_BLOCK_P:
+        startBlock(paragraphFormat());
         break;
-    }
     case MD_BLOCK_TABLE: {
         const auto* table = static_cast<const MD_BLOCK_TABLE_DETAIL*>(detail);
         const int rows = int(table->head_row_count + table->body_row_count);
@@ -404,6 +417,7 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
         }
         return;
     }
+    _leafEnded = type == MD_BLOCK_H || type == MD_BLOCK_HR;
     switch (type) {
     case MD_BLOCK_QUOTE:
         if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Quote) {
@@ -477,6 +491,7 @@ void MarkdownBuilder::enterSpan(int type, const void* detail)
         _captureDepth += _capture == Capture::ImageAlt ? 1 : 0;
         return;
     }
+    startTextAfterLeaf();
     switch (type) {
     case MD_SPAN_EM:
     case MD_SPAN_STRONG:
@@ -563,6 +578,7 @@ void MarkdownBuilder::text(int type, QString text)
         _captured += text;
         return;
     }
+    startTextAfterLeaf();
     insertText(text);
 }
 

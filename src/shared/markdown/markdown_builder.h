@@ -63,6 +63,11 @@ private:
     };
 
     void startBlock(const QTextBlockFormat& format);
+    // A paragraph's block format where it stands (in a quote, in a list item).
+    QTextBlockFormat paragraphFormat() const;
+    // Text after a heading or a rule in the same block (a tight list item's, which md4c gives without
+    // a paragraph) starts a paragraph of its own.
+    void startTextAfterLeaf();
     void insertText(const QString& text);
     void collapseFreeBlock();
     void leaveFrame(QTextFrame* frame);
@@ -107,6 +112,8 @@ private:
     bool _reuseBlock = false;
     // A display formula ended the block; the paragraph's next text starts a new one.
     bool _afterDisplay = false;
+    // A heading or a rule ended just now: text before the next block is not theirs.
+    bool _leafEnded = false;
 
     Capture _capture = Capture::None;
     int _captureDepth = 0;

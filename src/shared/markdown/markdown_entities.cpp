@@ -1,56 +1,32 @@
 #include "shared/markdown/markdown_entities.h"
 
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
 namespace kestrine {
 
 namespace {
 
+// Every named character reference of HTML5, with the one or two code points it stands for.
 struct MarkdownNamedEntity {
-    QLatin1StringView name;
-    char32_t code;
+    std::string_view name;
+    char32_t first;
+    char32_t second;
 };
 
 constexpr MarkdownNamedEntity kMarkdownNamedEntities[] = {
-    { QLatin1StringView("amp"), U'&' },
-    { QLatin1StringView("lt"), U'<' },
-    { QLatin1StringView("gt"), U'>' },
-    { QLatin1StringView("quot"), U'"' },
-    { QLatin1StringView("apos"), U'\'' },
-    { QLatin1StringView("nbsp"), 0xA0 },
-    { QLatin1StringView("copy"), 0xA9 },
-    { QLatin1StringView("reg"), 0xAE },
-    { QLatin1StringView("trade"), 0x2122 },
-    { QLatin1StringView("hellip"), 0x2026 },
-    { QLatin1StringView("mdash"), 0x2014 },
-    { QLatin1StringView("ndash"), 0x2013 },
-    { QLatin1StringView("lsquo"), 0x2018 },
-    { QLatin1StringView("rsquo"), 0x2019 },
-    { QLatin1StringView("ldquo"), 0x201C },
-    { QLatin1StringView("rdquo"), 0x201D },
-    { QLatin1StringView("middot"), 0xB7 },
-    { QLatin1StringView("times"), 0xD7 },
-    { QLatin1StringView("divide"), 0xF7 },
-    { QLatin1StringView("deg"), 0xB0 },
-    { QLatin1StringView("plusmn"), 0xB1 },
-    { QLatin1StringView("laquo"), 0xAB },
-    { QLatin1StringView("raquo"), 0xBB },
-    { QLatin1StringView("bull"), 0x2022 },
-    { QLatin1StringView("euro"), 0x20AC },
-    { QLatin1StringView("yen"), 0xA5 },
-    { QLatin1StringView("pound"), 0xA3 },
-    { QLatin1StringView("cent"), 0xA2 },
-    { QLatin1StringView("sect"), 0xA7 },
-    { QLatin1StringView("para"), 0xB6 },
-    { QLatin1StringView("larr"), 0x2190 },
-    { QLatin1StringView("rarr"), 0x2192 },
-    { QLatin1StringView("uarr"), 0x2191 },
-    { QLatin1StringView("darr"), 0x2193 },
-    { QLatin1StringView("le"), 0x2264 },
-    { QLatin1StringView("ge"), 0x2265 },
-    { QLatin1StringView("ne"), 0x2260 },
-    { QLatin1StringView("infin"), 0x221E },
-    { QLatin1StringView("zwj"), 0x200D },
-    { QLatin1StringView("zwnj"), 0x200C },
+#include "shared/markdown/markdown_entity_table.inc"
 };
+
+// The longest name in the table.
+constexpr qsizetype kMarkdownEntityNameMax = 31;
+
+static_assert(std::is_sorted(std::begin(kMarkdownNamedEntities), std::end(kMarkdownNamedEntities),
+                  [](const MarkdownNamedEntity& a, const MarkdownNamedEntity& b) { return a.name < b.name; }),
+    "the lookup is a binary search");
+static_assert(std::all_of(std::begin(kMarkdownNamedEntities), std::end(kMarkdownNamedEntities),
+    [](const MarkdownNamedEntity& named) { return qsizetype(named.name.size()) <= kMarkdownEntityNameMax; }));
 
 QString markdownCodePoint(char32_t code)
 {
@@ -76,12 +52,28 @@ QString decodeMarkdownEntity(const QString& entity)
         return ok ? markdownCodePoint(char32_t(std::min<qulonglong>(value, 0x110000)))
                   : QString(QChar::ReplacementCharacter);
     }
-    for (const MarkdownNamedEntity& named : kMarkdownNamedEntities) {
-        if (body == named.name) {
-            return markdownCodePoint(named.code);
-        }
+    if (body.size() > kMarkdownEntityNameMax) {
+        return entity;
     }
-    return entity;
+    char name[kMarkdownEntityNameMax];
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char16_t c = body[i].unicode();
+        if (c >= 0x80) {
+            return entity;
+        }
+        name[i] = char(c);
+    }
+    const std::string_view key(name, size_t(body.size()));
+    const auto* found = std::lower_bound(std::begin(kMarkdownNamedEntities), std::end(kMarkdownNamedEntities), key,
+        [](const MarkdownNamedEntity& named, std::string_view wanted) { return named.name < wanted; });
+    if (found == std::end(kMarkdownNamedEntities) || found->name != key) {
+        return entity;
+    }
+    QString text = markdownCodePoint(found->first);
+    if (found->second) {
+        text += markdownCodePoint(found->second);
+    }
+    return text;
 }
 
 } // namespace kestrine

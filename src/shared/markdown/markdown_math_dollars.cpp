@@ -37,6 +37,29 @@ bool markdownAsciiPunctuation(char c)
     return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
 }
 
+// Whether md4c steps over the byte at `at` when it looks for marks: the byte right after the
+// "http://", "https://" or "ftp://" that may begin a bare address (the scheme written as is, at the
+// start of a line or after white space or one of "*_~(["). A "$" there is neither an opener nor a
+// closer, and a backslash there stays as text, so such a dollar needs no escape and cannot have one.
+// `lineStart`: where the line of the text piece holding `at` starts, -1 when the piece starts
+// within a line.
+bool markdownSteppedOverByMd4c(const QByteArray& utf8, qsizetype at, qsizetype lineStart)
+{
+    for (const QByteArrayView scheme :
+        { QByteArrayView("http://"), QByteArrayView("https://"), QByteArrayView("ftp://") }) {
+        const qsizetype from = at - scheme.size();
+        if (from < 0 || QByteArrayView(utf8).sliced(from, scheme.size()) != scheme) {
+            continue;
+        }
+        if (from == lineStart || from == 0) {
+            return true;
+        }
+        const char before = utf8[from - 1];
+        return QByteArrayView(" \t\v\f\r\n*_~([").contains(before);
+    }
+    return false;
+}
+
 // Whether the byte at `at` stands after an odd number of backslashes.
 bool markdownEscapedAt(const QByteArray& utf8, qsizetype at)
 {
@@ -102,16 +125,19 @@ public:
     {
         flush(_runs.back());
         _inCode += type == MD_BLOCK_CODE ? 1 : 0;
+        _lineStart = true;
     }
 
     void leaveBlock(MD_BLOCKTYPE type)
     {
         flush(_runs.back());
         _inCode -= type == MD_BLOCK_CODE ? 1 : 0;
+        _lineStart = true;
     }
 
     void enterSpan(MD_SPANTYPE type, const void* detail)
     {
+        _lineStart = false;
         if (type != MD_SPAN_A && type != MD_SPAN_IMG) {
             return;
         }
@@ -128,6 +154,7 @@ public:
 
     void leaveSpan(MD_SPANTYPE type)
     {
+        _lineStart = false;
         if ((type != MD_SPAN_A && type != MD_SPAN_IMG) || _runs.size() < 2) {
             return;
         }
@@ -153,6 +180,8 @@ public:
 
     void text(MD_TEXTTYPE type, const MD_CHAR* text, MD_SIZE size)
     {
+        const bool lineStart = _lineStart;
+        _lineStart = type == MD_TEXT_SOFTBR || type == MD_TEXT_BR;
         const char* base = _utf8.constData();
         if (text < base || text + size > base + _utf8.size()) {
             return; // md4c's own strings (line breaks and the like)
@@ -168,7 +197,7 @@ public:
             run.label.append(text, qsizetype(size));
         }
         if (type == MD_TEXT_NORMAL && _inCode == 0) {
-            collect(run.dollars, start, end);
+            collect(run.dollars, start, end, lineStart ? start : -1);
         }
         _emittedEnd = end;
     }
@@ -243,7 +272,8 @@ private:
         }
     }
 
-    void collect(std::vector<MarkdownDollar>& dollars, qsizetype start, qsizetype end)
+    // `lineStart`: where the piece's line starts when the piece starts it, else -1.
+    void collect(std::vector<MarkdownDollar>& dollars, qsizetype start, qsizetype end, qsizetype lineStart)
     {
         const qsizetype size = _utf8.size();
         for (qsizetype i = std::max(start, _seenEnd); i < end; ++i) {
@@ -257,8 +287,10 @@ private:
             _seenEnd = runEnd;
             // "\$" arrives as its own piece of text, and the backslash never does.
             const bool escape = i == start && i > 0 && _utf8[i - 1] == '\\' && _emittedEnd != i;
-            if (!escape && runEnd - i == 1) {
-                dollars.push_back(dollarAt(i, runEnd));
+            // md4c's run starts after a dollar it steps over.
+            const qsizetype first = markdownSteppedOverByMd4c(_utf8, i, lineStart) ? i + 1 : i;
+            if (!escape && runEnd - first == 1) {
+                dollars.push_back(dollarAt(first, runEnd));
             }
             i = runEnd - 1;
         }
@@ -388,6 +420,8 @@ private:
     std::vector<qsizetype> _dollars;
     std::vector<bool> _shown;
     int _inCode = 0;
+    // The next piece of text starts a line: after a block's start or end, or a line break.
+    bool _lineStart = true;
     // Where the last piece of text md4c gave ended, and how far dollars have been looked at.
     qsizetype _emittedEnd = -1;
     qsizetype _seenEnd = 0;

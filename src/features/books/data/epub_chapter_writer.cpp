@@ -11,6 +11,7 @@
 
 #include <QFuture>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <deque>
@@ -51,39 +52,80 @@ std::optional<QString> chapterFindImage(const EpubArchive& archive, const QStrin
     return EpubPackage::resolveFilePath(archive, chapterFolder, src);
 }
 
-// Saves the images a chapter shows and points their src at the copies. False after a failure, which
-// may have left the document half changed (images saved before it stay); a safety cap fails the import.
-bool chapterSaveImages(HtmlDocument& document, EpubArchive& archive, const QString& entryName,
+// A picture a chapter shows: its entry in the archive and the file it is saved as.
+struct ChapterImage {
+    QString entry;
+    QString path;
+};
+
+// What a page's parse and conversion make of it, all on the thread that parsed it: the tree never
+// leaves that thread (its memory freed elsewhere would cost each free a lock on that thread's heap).
+struct ChapterConverted {
+    QString markdown;
+    // The text of its first heading, for a page that has no other title.
+    QString heading;
+    // The pictures to save, in document order, that the markdown points at.
+    std::vector<ChapterImage> images;
+    // What ended the work, kept for the page's turn.
+    std::exception_ptr error;
+};
+
+// Names the copies of the images a chapter shows and points their src at them; nothing is written
+// yet. Throws what looking them up throws.
+std::vector<ChapterImage> chapterNameImages(HtmlDocument& document, const EpubArchive& archive,
+    const QString& entryName, const QString& epubFolder, qint64 materialId)
+{
+    std::vector<ChapterImage> images;
+    const QString folder = EpubPackage::folderOf(entryName);
+    for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img"))) {
+        const QString src = image->attributeOr(u"src");
+        if (src.isEmpty() || chapterIsRemoteSource(src)) {
+            continue;
+        }
+        const QString path = EpubPackage::cutAt(EpubPackage::cutAt(src, QLatin1Char('#')), QLatin1Char('?'));
+        if (path.isEmpty()) {
+            continue;
+        }
+        const std::optional<QString> entry = chapterFindImage(archive, folder, path);
+        if (!entry) {
+            continue;
+        }
+        const QString saved = LocalChapterFileService::chapterImagePathIn(
+            epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
+        image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
+        images.push_back({ *entry, saved });
+    }
+    return images;
+}
+
+// The writer passes over scripts and styles where they stand: a page may hold thousands side by side.
+QString chapterMarkdown(const HtmlDocument& document)
+{
+    return HtmlToMarkdownConverter::convertDocument(document);
+}
+
+// Parses a page and converts it with its pictures renamed. The archive is only looked up, which
+// other threads may do while one reads from it. When naming its pictures fails, the page is
+// converted as it was.
+ChapterConverted chapterConvert(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
     const QString& epubFolder, qint64 materialId)
 {
+    ChapterConverted converted;
+    HtmlDocument document = HtmlDocument::parseUtf8(html);
+    if (const HtmlNode* heading = querySelector(document.root(), QStringLiteral("h1, h2, h3, h4, h5, h6"))) {
+        converted.heading = HtmlMarkdownWriter::oneLineText(*heading);
+    }
     try {
-        const QString folder = EpubPackage::folderOf(entryName);
-        for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img"))) {
-            const QString src = image->attributeOr(u"src");
-            if (src.isEmpty() || chapterIsRemoteSource(src)) {
-                continue;
-            }
-            const QString path = EpubPackage::cutAt(EpubPackage::cutAt(src, QLatin1Char('#')), QLatin1Char('?'));
-            if (path.isEmpty()) {
-                continue;
-            }
-            const std::optional<QString> entry = chapterFindImage(archive, folder, path);
-            if (!entry) {
-                continue;
-            }
-            // Straight from the archive to the file: a picture never sits whole in memory.
-            const QString saved = LocalChapterFileService::chapterImagePathIn(
-                epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
-            archive.extractTo(*entry, saved);
-            image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
-        }
-        return true;
+        converted.images = chapterNameImages(document, archive, entryName, epubFolder, materialId);
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::exception& e) {
         qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
-        return false;
+        converted.images.clear();
+        document = HtmlDocument::parseUtf8(html);
     }
+    converted.markdown = chapterMarkdown(document);
+    return converted;
 }
 
 } // namespace
@@ -99,7 +141,7 @@ struct EpubChapterWriter::Prepared {
     QString htmlTitle;
     // Its text is in no encoding that can be read: it is left out.
     bool unreadable = false;
-    QFuture<std::shared_ptr<HtmlDocument>> document;
+    QFuture<ChapterConverted> converted;
     // Its parse waits for its turn: the memory of the pages before it was not enough for it.
     bool parseAtItsTurn = false;
     // What it costs now, and once parsed.
@@ -170,10 +212,16 @@ std::optional<EpubChapterWriter::Prepared> EpubChapterWriter::prepare(const Page
             throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
         }
         if (prepared.parsedCost <= room) {
-            const QByteArray html = prepared.bytes;
             // A pool thread that waits for this runs it itself when no other thread has taken it yet.
-            prepared.document
-                = QtConcurrent::run([html] { return std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(html)); });
+            prepared.converted
+                = QtConcurrent::run([html = prepared.bytes, &archive = std::as_const(_archive), entry = *entry,
+                                        epubFolder = _epubFolder, materialId = _materialId] {
+                      try {
+                          return chapterConvert(html, archive, entry, epubFolder, materialId);
+                      } catch (...) {
+                          return ChapterConverted { .error = std::current_exception() };
+                      }
+                  });
             prepared.cost = prepared.parsedCost;
         } else {
             prepared.parseAtItsTurn = true;
@@ -201,37 +249,46 @@ void EpubChapterWriter::finish(Prepared& prepared)
         return;
     }
     const int position = int(chapters.size()) + 1;
-    std::shared_ptr<HtmlDocument> document;
+    ChapterConverted converted;
     if (prepared.parseAtItsTurn) {
         // The pages before it are written: the whole budget is free for this one.
         _inHand += prepared.parsedCost - prepared.cost;
         prepared.cost = prepared.parsedCost;
-        document = std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(prepared.bytes));
+        converted = chapterConvert(prepared.bytes, _archive, *prepared.entry, _epubFolder, _materialId);
     } else {
-        document = prepared.document.result();
-        prepared.document = {};
+        converted = prepared.converted.takeResult();
+        if (converted.error) {
+            std::rethrow_exception(converted.error);
+        }
     }
-    // The rewritten document is converted as it stands, which is what parsing its serialised form
-    // again would give. After a failed image step the chapter is taken as it was.
-    const bool rewritten = chapterSaveImages(*document, _archive, *prepared.entry, _epubFolder, _materialId);
-    if (!rewritten) {
-        document.reset();
-        document = std::make_shared<HtmlDocument>(HtmlDocument::parseUtf8(prepared.bytes));
+    // The pictures are written in the chapters' order, like the chapters. After a failure the chapter
+    // is taken as it was (the pictures saved before it stay).
+    QString markdown = std::move(converted.markdown);
+    try {
+        if (!converted.images.empty()) {
+            LocalChapterFileService::chapterImagesDirIn(_epubFolder, _materialId);
+        }
+        for (const ChapterImage& image : converted.images) {
+            // Straight from the archive to the file: a picture never sits whole in memory.
+            _archive.extractTo(image.entry, image.path);
+        }
+    } catch (const ArgumentError&) {
+        throw;
+    } catch (const std::exception& e) {
+        qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
+        HtmlDocument document = HtmlDocument::parseUtf8(prepared.bytes);
+        markdown = chapterMarkdown(document);
     }
     QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
         title = prepared.htmlTitle;
     }
     if (title.isEmpty()) {
-        if (const HtmlNode* heading = querySelector(document->root(), QStringLiteral("h1, h2, h3, h4, h5, h6"))) {
-            title = HtmlMarkdownWriter::oneLineText(*heading);
-        }
+        title = converted.heading;
     }
     if (title.isEmpty()) {
         title = prepared.page.fallbackTitle.value_or(QStringLiteral("第 %1 章").arg(position));
     }
-    const QString markdown = HtmlToMarkdownConverter::convertDocument(*document);
-    document.reset();
     LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, position, markdown);
     chapters.push_back({ position, title });
 }
@@ -251,6 +308,13 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
         }
     }
     std::deque<Prepared> ahead;
+    // The pages' workers look the archive up: none may outlive this call, however it ends. (The page
+    // being finished has its worker's result taken, or none started, before anything can fail.)
+    const auto waitForWorkers = qScopeGuard([&ahead] {
+        for (Prepared& prepared : ahead) {
+            prepared.converted.waitForFinished();
+        }
+    });
     size_t nextToPrepare = 0;
     for (size_t i = 0; i < total; ++i) {
         while (nextToPrepare < total && nextToPrepare <= i + kReadAhead) {

@@ -44,7 +44,13 @@ QString LocalChapterFileService::chapterDirIn(const QString& epubFolder, qint64 
 
 QString LocalChapterFileService::chapterImagesDirIn(const QString& epubFolder, qint64 materialId)
 {
-    return chapterFilesMakeDir(chapterDirIn(epubFolder, materialId) + QStringLiteral("/images"));
+    chapterDirIn(epubFolder, materialId);
+    return chapterFilesMakeDir(chapterImagesPathIn(epubFolder, materialId));
+}
+
+QString LocalChapterFileService::chapterImagesPathIn(const QString& epubFolder, qint64 materialId)
+{
+    return epubFolder + QLatin1Char('/') + QString::number(materialId) + QStringLiteral("/images");
 }
 
 void LocalChapterFileService::saveChapterFileIn(
@@ -58,6 +64,7 @@ QString LocalChapterFileService::saveChapterImageIn(
     const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName)
 {
     const QString path = chapterImagePathIn(epubFolder, materialId, fileName);
+    chapterImagesDirIn(epubFolder, materialId);
     replaceFileContents(path, bytes);
     return path;
 }
@@ -66,7 +73,7 @@ QString LocalChapterFileService::chapterImagePathIn(
     const QString& epubFolder, qint64 materialId, const QString& fileName)
 {
     chapterFilesCheckName(fileName);
-    return chapterImagesDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
+    return chapterImagesPathIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
 }
 
 QString LocalChapterFileService::readChapterFileIn(

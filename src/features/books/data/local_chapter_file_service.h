@@ -37,11 +37,15 @@ public:
 
     static QString chapterDirIn(const QString& epubFolder, qint64 materialId);
     static QString chapterImagesDirIn(const QString& epubFolder, qint64 materialId);
+    // The image folder's path; nothing is made.
+    static QString chapterImagesPathIn(const QString& epubFolder, qint64 materialId);
     static void saveChapterFileIn(const QString& epubFolder, qint64 materialId, int position, const QString& markdown);
     static QString saveChapterImageIn(
         const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName);
-    // Where an image of that name goes (the image folder made when missing; a name that is not a plain
-    // file name throws an ArgumentError), for a writer that streams it there itself.
+    // Where an image of that name goes (a name that is not a plain file name throws an ArgumentError),
+    // for a writer that streams it there itself once chapterImagesDirIn has made the folder. Nothing
+    // is made here: a chapter's pictures are named while it is converted, before earlier chapters are
+    // written.
     static QString chapterImagePathIn(const QString& epubFolder, qint64 materialId, const QString& fileName);
     static QString readChapterFileIn(const QString& epubFolder, qint64 materialId, const QString& fileName);
 };

@@ -265,12 +265,8 @@ HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)
 
 void WebArticleExtractor::stripNoise(HtmlNode& body)
 {
-    // A noise element inside another is removed from its removed ancestor; both stay alive until
-    // every match has been taken out.
-    std::vector<std::unique_ptr<HtmlNode>> removed;
-    for (HtmlNode* noise : querySelectorAll(body, kWebNoiseTags.join(QLatin1Char(',')))) {
-        removed.push_back(noise->remove());
-    }
+    // All in one pass: a page may hold thousands of them side by side.
+    HtmlNode::removeAll(querySelectorAll(body, kWebNoiseTags.join(QLatin1Char(','))));
 }
 
 std::vector<WebArticleCandidate> WebArticleExtractor::collectCandidates(HtmlNode& body)
