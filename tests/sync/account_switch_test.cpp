@@ -13,6 +13,7 @@
 #include "features/notes/presentation/column/notes_attachments_dialog.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/notes_editor_view.h"
@@ -22,6 +23,7 @@
 #include "support/fake_text_to_speech.h"
 
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -772,6 +774,168 @@ INSTANTIATE_TEST_SUITE_P(SessionChanges, NoteChangeAccountTest,
         ChangeCase { "push_due_after_Ben", false, true }, ChangeCase { "push_due_while_nobody", false, false },
         ChangeCase { "leaving_save_held_while_nobody", true, false }),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// What one account does here to another's folders and notes: Ben, signed in, or nobody, works on
+// Anna's folder "Journal" (300) and her note in it, beside Ben's own folder "Ben notes" (400). Each
+// change goes out for the account whose folder or note it is, with its token only, never for the
+// one who made it; a delete that cannot go out at once waits for Anna and keeps the note from
+// coming back with her next pull.
+enum class CrossAction {
+    renameFolder,
+    reorderFolders,
+    moveNoteIntoBensFolder,
+    deleteFolder,
+    deleteNote,
+};
+
+struct CrossCase {
+    const char* name;
+    CrossAction action;
+    // Ben holds the session while the operation begins; otherwise nobody does.
+    bool benSignedIn;
+    // Anna signs in while the operation waits for the note's file (its lane is held).
+    bool annaSignsInMeanwhile;
+    // What goes out for Anna, with her token, by the end of her next run (method, path).
+    std::vector<std::pair<std::string, std::string>> annas;
+    // Her note was deleted here: her next pull does not bring it back.
+    bool noteDeleted;
+};
+
+std::ostream& operator<<(std::ostream& out, const CrossCase& c)
+{
+    return out << c.name;
+}
+
+class CrossAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<CrossCase> {
+protected:
+    // Whether the request names, or carries, any of `marks`.
+    static bool namesAnyOf(const StubRequest& request, std::initializer_list<const char*> marks)
+    {
+        return std::any_of(marks.begin(), marks.end(), [&request](const char* mark) {
+            const std::string text(mark);
+            return request.target.find(text) != std::string::npos || carries(request, text);
+        });
+    }
+    static bool namesAnnas(const StubRequest& request)
+    {
+        return namesAnyOf(request, { "anna", "Anna", "Journal", "/300", "=300", "/900", "=900" });
+    }
+    static bool namesBens(const StubRequest& request)
+    {
+        return namesAnyOf(request, { "ben-", "Ben notes", "BEN", "/400", "=400", "/901", "=901" });
+    }
+};
+
+TEST_P(CrossAccountTest, AChangeGoesOutForTheAccountWhoseFolderOrNoteItIs)
+{
+    const CrossCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    acceptFolderCreations(stub, folderIds);
+    for (const char* folder : { "/api/folders/300", "/api/folders/400" }) {
+        stub.on("PUT", folder, [](const StubRequest& request) {
+            return StubResponse::json(envelopeOf(Json { { "id", request.path == "/api/folders/300" ? 300 : 400 },
+                { "name", request.json().value("name", "") } }));
+        });
+    }
+    stub.onJson("DELETE", "/api/folders/300", envelopeOf(nullptr));
+    seedAnnasNote();
+    const qint64 bensFolder = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Ben notes") },
+        { .userId = optionalText("22"),
+            .remoteId = std::optional<qint64>(kBensHoldings.folderId),
+            .isLocalOnly = false,
+            .syncId = optionalText(kBensHoldings.folderSyncId) })));
+    const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
+    endTheSession();
+    if (c.benSignedIn) {
+        signIn(kBen);
+    }
+    const size_t mark = stub.requests().size();
+
+    LibraryScreen screen(container.get(), clock);
+    std::optional<KeyedAsyncLock::Guard> lane;
+    if (c.annaSignsInMeanwhile) {
+        lane.emplace(holdLane(annasNote));
+    }
+    std::optional<QCoro::Task<>> running;
+    switch (c.action) {
+    case CrossAction::renameFolder: {
+        running.emplace(screen.state->operations()->renameFolder(journal));
+        NotesFieldsDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (dialog = qobject_cast<NotesFieldsDialog*>(screen.overlays->topModalContent())) != nullptr;
+        }));
+        dialog->field(0)->setText(QStringLiteral("Anna's journal"));
+        dialog->confirmButton()->click();
+        break;
+    }
+    case CrossAction::reorderFolders:
+        running.emplace(screen.state->operations()->onReorderFolder(journal, bensFolder));
+        break;
+    case CrossAction::moveNoteIntoBensFolder:
+        running.emplace(screen.state->operations()->onMoveDoc(annasNote, bensFolder));
+        break;
+    case CrossAction::deleteFolder:
+        running.emplace(screen.state->operations()->onDeleteFolder(journal));
+        screen.confirm();
+        break;
+    case CrossAction::deleteNote:
+        running.emplace(screen.state->operations()->onDeleteDoc(annasNote));
+        screen.confirm();
+        break;
+    }
+    if (c.annaSignsInMeanwhile) {
+        ASSERT_TRUE(laneWaiters(annasNote, 1)) << "the operation waits for the note's file";
+        signIn(kAnna);
+        lane.reset();
+    }
+    await(std::move(*running));
+    settle();
+    if (c.benSignedIn) {
+        flush();
+    }
+    for (const StubRequest& request : requestsSince(mark)) {
+        if (request.path.rfind("/api/auth/", 0) != 0 && request.header("satoken") != kAnna.token) {
+            EXPECT_FALSE(namesAnnas(request))
+                << "Anna's went out for another: " << request.method << " " << request.target;
+        }
+    }
+
+    // Anna's next run sends hers, with her token, and nothing of Ben's.
+    if (signedInAccount() != kAnna.id) {
+        signIn(kAnna);
+    }
+    flush();
+    std::vector<std::pair<std::string, std::string>> annas;
+    for (const StubRequest& request : requestsSince(mark)) {
+        if (request.header("satoken") == kAnna.token) {
+            annas.emplace_back(request.method, request.path);
+            EXPECT_FALSE(namesBens(request)) << "Ben's went out for Anna: " << request.method << " " << request.target;
+        }
+    }
+    for (const auto& expected : c.annas) {
+        EXPECT_NE(std::find(annas.begin(), annas.end(), expected), annas.end())
+            << expected.first << " " << expected.second << " did not go out for Anna";
+    }
+    EXPECT_EQ(await(selectSingle<FoldersTable>(*db(), { .where = FoldersTable::id == bensFolder }))->remoteId,
+        std::optional<qint64>(kBensHoldings.folderId))
+        << "Ben's folder stays bound to his service";
+    if (c.noteDeleted) {
+        ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+        EXPECT_FALSE(liveNote(annasNote).has_value()) << "her pull brought the note back";
+        EXPECT_TRUE(noteText(annasNote).isEmpty());
+    }
+}
+
+const std::pair<std::string, std::string> kAnnasFolderUpdate { "PUT", "/api/folders/300" };
+const std::pair<std::string, std::string> kAnnasFolderDelete { "DELETE", "/api/folders/300" };
+const std::pair<std::string, std::string> kAnnasNoteDelete { "DELETE", "/api/library/anna-note" };
+const std::pair<std::string, std::string> kAnnasNotePush { "POST", "/api/api/article/sync-push" };
+
+INSTANTIATE_TEST_SUITE_P(OperationsOnAnnas, CrossAccountTest,
+    ::testing::Values(CrossCase { "nobody_deletes_her_note_she_signs_in_meanwhile", CrossAction::deleteNote, false,
+        true, { kAnnasNoteDelete }, true }),
+    [](const ::testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
 
 // Anna's service lists one note under a key that a file name cannot hold ("2024:diary", stored
 // as "2024_diary.md") in folder "Journal" (300), and stops listing it once a delete reaches it under

@@ -192,10 +192,10 @@ QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)
     return syncProvidersCount(&container, [](const SyncQueueStore& queue) { return queue.cleanup(); });
 }
 
-QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId)
+QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId, std::optional<qint64> signedIn)
 {
     const SyncQueueStore queue = syncProvidersQueue(container);
-    auto queueing = queue.queueSignedOutDelete(std::move(noteId), AccountGuard::sessionAccount(container));
+    auto queueing = queue.queueSignedOutDelete(std::move(noteId), signedIn);
     const std::optional<qint64> account = co_await std::move(queueing);
     co_return account.has_value();
 }

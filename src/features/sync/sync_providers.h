@@ -61,10 +61,13 @@ QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container);
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container);
 // A note deleted while its account is not signed in (nobody is, or another account; its file already
 // gone): when it came from an account, its rows are kept marked deleted and its delete is queued for
-// that account, to go out when it signs in; a pull meanwhile does not bring it back. False when it
-// came from none, or from the account signed in now (which deletes it at once): the caller deletes
-// its rows. Runs inside the caller's pass of the restore pause.
-QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId);
+// that account, to go out when it signs in; a pull meanwhile does not bring it back. `signedIn` is
+// the account signed in when the delete began, which deleted the note at the service itself: the
+// session of the moment is not asked, since an account that signed in while the delete waited has
+// sent nothing. False when the note came from no account, or from `signedIn`: the caller deletes its
+// rows. Runs inside the caller's pass of the restore pause.
+QCoro::Task<bool> queueSignedOutNoteDelete(
+    ProviderContainer& container, QString noteId, std::optional<qint64> signedIn);
 // Pulls the library from the service (or joins the pull after the running one).
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);
 
