@@ -933,8 +933,16 @@ const std::pair<std::string, std::string> kAnnasNoteDelete { "DELETE", "/api/lib
 const std::pair<std::string, std::string> kAnnasNotePush { "POST", "/api/api/article/sync-push" };
 
 INSTANTIATE_TEST_SUITE_P(OperationsOnAnnas, CrossAccountTest,
-    ::testing::Values(CrossCase { "nobody_deletes_her_note_she_signs_in_meanwhile", CrossAction::deleteNote, false,
-        true, { kAnnasNoteDelete }, true }),
+    ::testing::Values(
+        CrossCase { "Ben_renames_her_folder", CrossAction::renameFolder, true, false, { kAnnasFolderUpdate }, false },
+        CrossCase {
+            "nobody_renames_her_folder", CrossAction::renameFolder, false, false, { kAnnasFolderUpdate }, false },
+        CrossCase { "Ben_reorders_her_folder_and_his", CrossAction::reorderFolders, true, false, { kAnnasFolderUpdate },
+            false },
+        CrossCase { "Ben_moves_her_note_into_his_folder", CrossAction::moveNoteIntoBensFolder, true, false,
+            { kAnnasNotePush }, false },
+        CrossCase { "nobody_deletes_her_note_she_signs_in_meanwhile", CrossAction::deleteNote, false, true,
+            { kAnnasNoteDelete }, true }),
     [](const ::testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
 
 // Anna's service lists one note under a key that a file name cannot hold ("2024:diary", stored

@@ -50,10 +50,15 @@ QString folderDeleteMessage(int subFolders, int documents)
     return message + kFolderDeleteWarning;
 }
 
-// Queues a folder's change for the account signed in when the operation began (none: nothing is
-// queued), whoever is signed in by the time it is queued.
-QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> account)
+// Queues a folder's change for the folder's account, else for the account signed in when the
+// operation began (`typedFor`; none: nothing is queued for a folder of nobody), whoever is signed
+// in by the time it is queued.
+QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> typedFor)
 {
+    const NotesLibraryStore store(scope.read(appDatabaseProvider));
+    auto reading = store.folder(folderId);
+    const std::optional<Folder> row = co_await std::move(reading);
+    const std::optional<qint64> account = row ? folderChangeAccount(*row, typedFor) : std::nullopt;
     if (!account) {
         co_return;
     }
