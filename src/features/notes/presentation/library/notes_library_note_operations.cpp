@@ -157,7 +157,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         // token; a note of an account that is not signed in waits for it, below.
         const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
         const std::optional<qint64> signedIn = guard ? std::optional<qint64>(guard->account()) : std::nullopt;
-        const bool remote = guard && row && row->syncId && noteChangeAccount(*row, signedIn) == signedIn;
+        const bool remote = row && deletesAtService(*row, signedIn);
         if (remote) {
             const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
             auto deleting = service->deleteDoc(NotesLibraryStore::serviceKeyOf(*row));
