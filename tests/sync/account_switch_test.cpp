@@ -495,6 +495,25 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, AccountSwitchTableTest,
         SwitchCase { "folder_delete", Entry::folderDelete, Wait::request, "DELETE", "/api/library/anna-note" }),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+// Anna opens a note that only her service holds; its text comes after Ben signed in. The text is
+// not stored, and the editor says why in its own words: the request went out, its answer was kept
+// from Ben's session.
+TEST_F(AccountSwitchTest, ANoteTextThatComesAfterTheSwitchIsNotStoredAndTheEditorSaysSo)
+{
+    signIn(kAnna);
+    stub.onJson("GET", "/api/library/anna-remote",
+        envelopeOf(Json { { "id", "anna-remote" }, { "name", "Anna remote" }, { "content", "anna remote text" } }));
+    const std::shared_ptr<StubHold> held = stub.hold("GET", "/api/library/anna-remote", 1);
+    NoteEditorSession editor(container.get());
+    editor.open(QStringLiteral("anna-remote"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
+    switchToBen();
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.loadError().value_or(QString()).toStdString(), "登录的账号已切换，收到的内容未保存");
+    EXPECT_FALSE(noteFileExists(QStringLiteral("anna-remote")));
+}
+
 TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
 {
     // Anna's pull waits on her folder's library list when her session ends and Ben signs in.
