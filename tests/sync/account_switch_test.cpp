@@ -13,9 +13,11 @@
 #include "features/notes/presentation/column/notes_attachments_dialog.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/notes_add_sentence_dialog.h"
 #include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/library/notes_sentences_tab.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/data/sync_center.h"
 #include "shared/widgets/alert_dialog.h"
@@ -24,6 +26,7 @@
 
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -717,6 +720,105 @@ INSTANTIATE_TEST_SUITE_P(SideLists, SideDataSwitchTest,
             "attachments_refreshed", SideList::attachments, true, "/api/articles/900/attachments", "anna.png" },
         SideDataCase { "vocabulary", SideList::vocabulary, true, "/api/vocabulary/article/900", "anna-word" }),
     [](const ::testing::TestParamInfo<SideDataCase>& info) { return std::string(info.param.name); });
+
+// The sentences of Anna's open note, added or deleted from its panel: only for her and with her
+// token. Ben's session asks nothing of her service for her note and changes none of its rows, and
+// her own add whose answer comes after Ben signed in stores none of it.
+enum class SentenceEdit { add, remove };
+
+struct SentenceCase {
+    const char* name;
+    SentenceEdit edit;
+    // Ben holds the session when the edit begins; otherwise Anna does, and the service's answer
+    // comes after Ben signed in.
+    bool byBen;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const SentenceCase& c)
+{
+    return out << c.name;
+}
+
+class SentenceEditSwitchTest : public AccountSwitchTest, public ::testing::WithParamInterface<SentenceCase> { };
+
+TEST_P(SentenceEditSwitchTest, ASentenceOfANoteIsChangedOnlyForItsAccount)
+{
+    const SentenceCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    stub.on("POST", "/api/sentences", [](const StubRequest& request) {
+        return StubResponse::json(
+            envelopeOf(Json { { "id", 777 }, { "articleId", request.json().value("articleId", 0) },
+                { "sentenceText", request.json().value("sentenceText", "") } }));
+    });
+    stub.onJson("DELETE", "/api/sentences/9000", envelopeOf(nullptr));
+    seedAnnasNote();
+    const qint64 kept = await(db()->insert(LocalSentencesCompanion::insert(
+        { .ownerId = kAnna.id, .articleId = note, .sentenceText = QStringLiteral("anna kept") },
+        { .serverId = std::optional<qint64>(9000) })));
+    const auto sentences = [this] {
+        std::vector<std::string> texts;
+        for (const LocalSentence& row : await(db()->select<LocalSentencesTable>(
+                 { .where = LocalSentencesTable::articleId == note, .orderBy = { LocalSentencesTable::id.asc() } }))) {
+            texts.push_back(row.sentenceText.toStdString());
+        }
+        return texts;
+    };
+    const std::shared_ptr<StubHold> held = c.byBen
+        ? nullptr
+        : stub.hold(c.edit == SentenceEdit::add ? "POST" : "DELETE",
+            c.edit == SentenceEdit::add ? "/api/sentences" : "/api/sentences/9000", 1);
+    if (c.byBen) {
+        switchToBen();
+    }
+    const size_t mark = stub.requests().size();
+
+    LibraryScreen screen(container.get(), clock);
+    auto* tab = new NotesSentencesTab(PageContext { container.get(), &screen.navigator, screen.overlays }, screen.page);
+    tab->setArticle(note);
+    std::optional<QCoro::Task<>> running;
+    if (c.edit == SentenceEdit::add) {
+        running.emplace(tab->addSentence());
+        NotesAddSentenceDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (dialog = qobject_cast<NotesAddSentenceDialog*>(screen.overlays->topModalContent())) != nullptr;
+        }));
+        dialog->sentenceField()->setPlainText(QStringLiteral("typed here"));
+        dialog->saveButton()->click();
+    } else {
+        SentenceItem item;
+        item.id = 9000;
+        item.articleId = note;
+        item.sentenceText = QStringLiteral("anna kept");
+        item.localRowId = kept;
+        running.emplace(tab->deleteSentence(item));
+        screen.confirm();
+    }
+    if (held) {
+        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
+        switchToBen();
+        held->release();
+    }
+    await(std::move(*running));
+
+    // Shown as the edit ends.
+    EXPECT_EQ(screen.overlays->currentSnackBarText().toStdString(), c.message);
+    for (const StubRequest& request : requestsSince(mark)) {
+        EXPECT_NE(request.header("satoken"), kBen.token) << request.method << " " << request.target;
+    }
+    // Ben's session changed none of her rows; her own add, answered after it began, stored nothing.
+    EXPECT_EQ(sentences(), std::vector<std::string>({ "anna kept" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(SentenceEdits, SentenceEditSwitchTest,
+    ::testing::Values(SentenceCase { "Ben_adds_to_her_note", SentenceEdit::add, true,
+                          "添加失败: 这篇笔记属于其他账号，请登录该账号后再操作" },
+        SentenceCase { "Ben_deletes_from_her_note", SentenceEdit::remove, true,
+            "删除失败: 这篇笔记属于其他账号，请登录该账号后再操作" },
+        SentenceCase {
+            "her_add_answered_after_Ben", SentenceEdit::add, false, "添加失败: 登录的账号已切换，收到的内容未保存" }),
+    [](const ::testing::TestParamInfo<SentenceCase>& info) { return std::string(info.param.name); });
 
 // How the session changes before a note's change goes out, and when.
 struct ChangeCase {
