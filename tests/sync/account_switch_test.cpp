@@ -222,8 +222,9 @@ protected:
     }
 
     // Anna's folder, bound to her service folder, and her note in it with its file, its row (bound
-    // to her service article) and an attachment not uploaded yet.
-    void seedAnnasNote()
+    // to her service article) and an attachment not uploaded yet. The note's row names her unless
+    // `rowNamesHer` is false (a note of an older file, whose row names no account).
+    void seedAnnasNote(bool rowNamesHer = true)
     {
         journal = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Journal") },
             { .userId = optionalText("11"),
@@ -231,7 +232,7 @@ protected:
                 .isLocalOnly = false,
                 .syncId = optionalText(kAnnasHoldings.folderSyncId) })));
         note = await(db()->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-            { .userId = optionalText("11"),
+            { .userId = rowNamesHer ? optionalText("11") : std::nullopt,
                 .title = optionalText("Anna diary"),
                 .fileName = optionalText("anna-note.md"),
                 .folderId = std::optional<qint64>(journal),
@@ -828,6 +829,9 @@ struct ChangeCase {
     bool leaving;
     // Ben signs in after Anna's session ends; otherwise nobody does.
     bool benSignsIn;
+    // The note's row names Anna; otherwise it names no account, and the account that typed the
+    // change (which the editor carries with its save) decides.
+    bool rowNamesAnna = true;
 };
 
 class NoteChangeAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<ChangeCase> { };
@@ -838,11 +842,13 @@ TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsTok
     signIn(kAnna);
     serveBothAccounts(stub);
     acceptFolderCreations(stub, folderIds);
-    seedAnnasNote();
+    seedAnnasNote(c.rowNamesAnna);
     const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
     NoteEditorSession editor(container.get());
     editor.open(annasNote, journal);
     ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(liveNote(annasNote)->userId, c.rowNamesAnna ? optionalText("11") : std::nullopt)
+        << "opening the note leaves its row's account as it was";
     std::optional<KeyedAsyncLock::Guard> lane;
     if (c.leaving) {
         lane.emplace(holdLane(annasNote));
@@ -893,7 +899,9 @@ TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsTok
 INSTANTIATE_TEST_SUITE_P(SessionChanges, NoteChangeAccountTest,
     ::testing::Values(ChangeCase { "leaving_save_held_then_Ben", true, true },
         ChangeCase { "push_due_after_Ben", false, true }, ChangeCase { "push_due_while_nobody", false, false },
-        ChangeCase { "leaving_save_held_while_nobody", true, false }),
+        ChangeCase { "leaving_save_held_while_nobody", true, false },
+        ChangeCase { "leaving_save_held_then_Ben_row_names_nobody", true, true, false },
+        ChangeCase { "push_due_after_Ben_row_names_nobody", false, true, false }),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
 // What one account does here to another's folders and notes: Ben, signed in, or nobody, works on
