@@ -4,6 +4,7 @@
 #include "sync/sync_fixture.h"
 
 #include "core/async/async_providers.h"
+#include "core/async/completion.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
@@ -640,6 +641,31 @@ TEST_F(NoteEditorSessionTest, ALeavingSaveThatFindsTheNoteLockedElsewhereFailsAn
     EXPECT_EQ(texts.front().second.text, QStringLiteral("A0\nA1\nA2\n"));
     EXPECT_EQ(texts.front().second.error, QStringLiteral("笔记已在别处加密，修改已保留，解锁后合并"));
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("a")), envelope);
+}
+
+// The program ends while a lock replaces the service copy of the note's text (its row is being read):
+// the lock ends there, touching nothing of the container that is gone, and the note stays locked.
+TEST_F(NoteEditorSessionTest, ALockWhoseContainerGoesWhileItsCopyIsReplacedEndsThere)
+{
+    fixture.writeNoteFile(QStringLiteral("a"), QStringLiteral("# A\nsecret"));
+    fixture.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .fileName = std::optional<QString>(QStringLiteral("a.md")),
+            .syncId = std::optional<QString>(QStringLiteral("a")) }));
+    const QString file = fixture.notesFolder() + QStringLiteral("/a.md");
+    const int refreshes = fixture.container->read(notesRefreshCounter);
+    Completion<> release;
+    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+    QCoro::Task<> held = fixture.db->transaction(holding);
+    QCoro::Task<> locking = lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw"));
+    // Raised as the file is written, just before the row of the note is asked for.
+    ASSERT_TRUE(waitUntil([&] { return fixture.container->read(notesRefreshCounter) == refreshes + 1; }));
+    fixture.container.reset();
+    release.complete();
+    await(std::move(held));
+    await(std::move(locking));
+    QFile locked(file);
+    ASSERT_TRUE(locked.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(NoteCrypto::isEnvelope(QString::fromUtf8(locked.readAll())));
 }
 
 // A session controller whose every build takes the next snapshot of a shared list.

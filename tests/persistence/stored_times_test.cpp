@@ -9,6 +9,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 
 using namespace kestrine;
@@ -170,10 +171,17 @@ TEST(SystemTimeZone, NamesTheSystemZoneFileOnlyWhenNoZoneIsSet)
         SCOPED_TRACE(before ? before : "(unset)");
         SCOPED_TRACE(systemFile ? systemFile : "(the machine's zone file)");
         const ZoneScope zone(before);
+        if (zoneId) {
+            // Without the zone's data the expected offsets would be UTC's, which proves nothing.
+            ASSERT_TRUE(QTimeZone(zoneId).isValid()) << zoneId;
+        }
         std::vector<int> offsets;
         for (const qint64 instant : instants()) {
             offsets.push_back(zoneId ? QTimeZone(zoneId).offsetFromUtc(QDateTime::fromSecsSinceEpoch(instant, Qt::UTC))
                                      : QDateTime::fromSecsSinceEpoch(instant).offsetFromUtc());
+        }
+        if (zoneId) {
+            EXPECT_TRUE(std::ranges::all_of(offsets, [](int offset) { return offset != 0; }));
         }
         if (systemFile) {
             platform::readSystemTimeZoneOnce(systemFile);

@@ -13,8 +13,11 @@
 #include "features/notes/presentation/column/notes_attachments_dialog.h"
 #include "features/notes/presentation/column/notes_editor_column.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
+#include "features/notes/presentation/library/notes_add_sentence_dialog.h"
+#include "features/notes/presentation/library/notes_library_dialogs.h"
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
+#include "features/notes/presentation/library/notes_sentences_tab.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/data/sync_center.h"
 #include "shared/widgets/alert_dialog.h"
@@ -22,6 +25,8 @@
 #include "support/fake_text_to_speech.h"
 
 #include <QDirIterator>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -217,8 +222,9 @@ protected:
     }
 
     // Anna's folder, bound to her service folder, and her note in it with its file, its row (bound
-    // to her service article) and an attachment not uploaded yet.
-    void seedAnnasNote()
+    // to her service article) and an attachment not uploaded yet. The note's row names her unless
+    // `rowNamesHer` is false (a note of an older file, whose row names no account).
+    void seedAnnasNote(bool rowNamesHer = true)
     {
         journal = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Journal") },
             { .userId = optionalText("11"),
@@ -226,7 +232,7 @@ protected:
                 .isLocalOnly = false,
                 .syncId = optionalText(kAnnasHoldings.folderSyncId) })));
         note = await(db()->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-            { .userId = optionalText("11"),
+            { .userId = rowNamesHer ? optionalText("11") : std::nullopt,
                 .title = optionalText("Anna diary"),
                 .fileName = optionalText("anna-note.md"),
                 .folderId = std::optional<qint64>(journal),
@@ -493,6 +499,25 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, AccountSwitchTableTest,
         SwitchCase { "folder_delete", Entry::folderDelete, Wait::request, "DELETE", "/api/library/anna-note" }),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
+// Anna opens a note that only her service holds; its text comes after Ben signed in. The text is
+// not stored, and the editor says why in its own words: the request went out, its answer was kept
+// from Ben's session.
+TEST_F(AccountSwitchTest, ANoteTextThatComesAfterTheSwitchIsNotStoredAndTheEditorSaysSo)
+{
+    signIn(kAnna);
+    stub.onJson("GET", "/api/library/anna-remote",
+        envelopeOf(Json { { "id", "anna-remote" }, { "name", "Anna remote" }, { "content", "anna remote text" } }));
+    const std::shared_ptr<StubHold> held = stub.hold("GET", "/api/library/anna-remote", 1);
+    NoteEditorSession editor(container.get());
+    editor.open(QStringLiteral("anna-remote"), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
+    switchToBen();
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(editor.loadError().value_or(QString()).toStdString(), "登录的账号已切换，收到的内容未保存");
+    EXPECT_FALSE(noteFileExists(QStringLiteral("anna-remote")));
+}
+
 TEST_F(AccountSwitchTest, APullWaitingOnTheLibraryStoresNothingOfTheNextAccount)
 {
     // Anna's pull waits on her folder's library list when her session ends and Ben signs in.
@@ -697,6 +722,105 @@ INSTANTIATE_TEST_SUITE_P(SideLists, SideDataSwitchTest,
         SideDataCase { "vocabulary", SideList::vocabulary, true, "/api/vocabulary/article/900", "anna-word" }),
     [](const ::testing::TestParamInfo<SideDataCase>& info) { return std::string(info.param.name); });
 
+// The sentences of Anna's open note, added or deleted from its panel: only for her and with her
+// token. Ben's session asks nothing of her service for her note and changes none of its rows, and
+// her own add whose answer comes after Ben signed in stores none of it.
+enum class SentenceEdit { add, remove };
+
+struct SentenceCase {
+    const char* name;
+    SentenceEdit edit;
+    // Ben holds the session when the edit begins; otherwise Anna does, and the service's answer
+    // comes after Ben signed in.
+    bool byBen;
+    const char* message;
+};
+
+std::ostream& operator<<(std::ostream& out, const SentenceCase& c)
+{
+    return out << c.name;
+}
+
+class SentenceEditSwitchTest : public AccountSwitchTest, public ::testing::WithParamInterface<SentenceCase> { };
+
+TEST_P(SentenceEditSwitchTest, ASentenceOfANoteIsChangedOnlyForItsAccount)
+{
+    const SentenceCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    stub.on("POST", "/api/sentences", [](const StubRequest& request) {
+        return StubResponse::json(
+            envelopeOf(Json { { "id", 777 }, { "articleId", request.json().value("articleId", 0) },
+                { "sentenceText", request.json().value("sentenceText", "") } }));
+    });
+    stub.onJson("DELETE", "/api/sentences/9000", envelopeOf(nullptr));
+    seedAnnasNote();
+    const qint64 kept = await(db()->insert(LocalSentencesCompanion::insert(
+        { .ownerId = kAnna.id, .articleId = note, .sentenceText = QStringLiteral("anna kept") },
+        { .serverId = std::optional<qint64>(9000) })));
+    const auto sentences = [this] {
+        std::vector<std::string> texts;
+        for (const LocalSentence& row : await(db()->select<LocalSentencesTable>(
+                 { .where = LocalSentencesTable::articleId == note, .orderBy = { LocalSentencesTable::id.asc() } }))) {
+            texts.push_back(row.sentenceText.toStdString());
+        }
+        return texts;
+    };
+    const std::shared_ptr<StubHold> held = c.byBen
+        ? nullptr
+        : stub.hold(c.edit == SentenceEdit::add ? "POST" : "DELETE",
+            c.edit == SentenceEdit::add ? "/api/sentences" : "/api/sentences/9000", 1);
+    if (c.byBen) {
+        switchToBen();
+    }
+    const size_t mark = stub.requests().size();
+
+    LibraryScreen screen(container.get(), clock);
+    auto* tab = new NotesSentencesTab(PageContext { container.get(), &screen.navigator, screen.overlays }, screen.page);
+    tab->setArticle(note);
+    std::optional<QCoro::Task<>> running;
+    if (c.edit == SentenceEdit::add) {
+        running.emplace(tab->addSentence());
+        NotesAddSentenceDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (dialog = qobject_cast<NotesAddSentenceDialog*>(screen.overlays->topModalContent())) != nullptr;
+        }));
+        dialog->sentenceField()->setPlainText(QStringLiteral("typed here"));
+        dialog->saveButton()->click();
+    } else {
+        SentenceItem item;
+        item.id = 9000;
+        item.articleId = note;
+        item.sentenceText = QStringLiteral("anna kept");
+        item.localRowId = kept;
+        running.emplace(tab->deleteSentence(item));
+        screen.confirm();
+    }
+    if (held) {
+        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
+        switchToBen();
+        held->release();
+    }
+    await(std::move(*running));
+
+    // Shown as the edit ends.
+    EXPECT_EQ(screen.overlays->currentSnackBarText().toStdString(), c.message);
+    for (const StubRequest& request : requestsSince(mark)) {
+        EXPECT_NE(request.header("satoken"), kBen.token) << request.method << " " << request.target;
+    }
+    // Ben's session changed none of her rows; her own add, answered after it began, stored nothing.
+    EXPECT_EQ(sentences(), std::vector<std::string>({ "anna kept" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(SentenceEdits, SentenceEditSwitchTest,
+    ::testing::Values(SentenceCase { "Ben_adds_to_her_note", SentenceEdit::add, true,
+                          "添加失败: 这篇笔记属于其他账号，请登录该账号后再操作" },
+        SentenceCase { "Ben_deletes_from_her_note", SentenceEdit::remove, true,
+            "删除失败: 这篇笔记属于其他账号，请登录该账号后再操作" },
+        SentenceCase {
+            "her_add_answered_after_Ben", SentenceEdit::add, false, "添加失败: 登录的账号已切换，收到的内容未保存" }),
+    [](const ::testing::TestParamInfo<SentenceCase>& info) { return std::string(info.param.name); });
+
 // How the session changes before a note's change goes out, and when.
 struct ChangeCase {
     const char* name;
@@ -705,6 +829,9 @@ struct ChangeCase {
     bool leaving;
     // Ben signs in after Anna's session ends; otherwise nobody does.
     bool benSignsIn;
+    // The note's row names Anna; otherwise it names no account, and the account that typed the
+    // change (which the editor carries with its save) decides.
+    bool rowNamesAnna = true;
 };
 
 class NoteChangeAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<ChangeCase> { };
@@ -715,11 +842,13 @@ TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsTok
     signIn(kAnna);
     serveBothAccounts(stub);
     acceptFolderCreations(stub, folderIds);
-    seedAnnasNote();
+    seedAnnasNote(c.rowNamesAnna);
     const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
     NoteEditorSession editor(container.get());
     editor.open(annasNote, journal);
     ASSERT_TRUE(waitUntil([&] { return !editor.isLoading(); }));
+    EXPECT_EQ(liveNote(annasNote)->userId, c.rowNamesAnna ? optionalText("11") : std::nullopt)
+        << "opening the note leaves its row's account as it was";
     std::optional<KeyedAsyncLock::Guard> lane;
     if (c.leaving) {
         lane.emplace(holdLane(annasNote));
@@ -770,8 +899,186 @@ TEST_P(NoteChangeAccountTest, ANotesChangeWaitsForItsAccountAndGoesOutWithItsTok
 INSTANTIATE_TEST_SUITE_P(SessionChanges, NoteChangeAccountTest,
     ::testing::Values(ChangeCase { "leaving_save_held_then_Ben", true, true },
         ChangeCase { "push_due_after_Ben", false, true }, ChangeCase { "push_due_while_nobody", false, false },
-        ChangeCase { "leaving_save_held_while_nobody", true, false }),
+        ChangeCase { "leaving_save_held_while_nobody", true, false },
+        ChangeCase { "leaving_save_held_then_Ben_row_names_nobody", true, true, false },
+        ChangeCase { "push_due_after_Ben_row_names_nobody", false, true, false }),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// What one account does here to another's folders and notes: Ben, signed in, or nobody, works on
+// Anna's folder "Journal" (300) and her note in it, beside Ben's own folder "Ben notes" (400). Each
+// change goes out for the account whose folder or note it is, with its token only, never for the
+// one who made it; a delete that cannot go out at once waits for Anna and keeps the note from
+// coming back with her next pull.
+enum class CrossAction {
+    renameFolder,
+    reorderFolders,
+    moveNoteIntoBensFolder,
+    deleteFolder,
+    deleteNote,
+};
+
+struct CrossCase {
+    const char* name;
+    CrossAction action;
+    // Ben holds the session while the operation begins; otherwise nobody does.
+    bool benSignedIn;
+    // Anna signs in while the operation waits for the note's file (its lane is held).
+    bool annaSignsInMeanwhile;
+    // What goes out for Anna, with her token, by the end of her next run (method, path).
+    std::vector<std::pair<std::string, std::string>> annas;
+    // Her note was deleted here: her next pull does not bring it back.
+    bool noteDeleted;
+};
+
+std::ostream& operator<<(std::ostream& out, const CrossCase& c)
+{
+    return out << c.name;
+}
+
+class CrossAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<CrossCase> {
+protected:
+    // Whether the request names, or carries, any of `marks`.
+    static bool namesAnyOf(const StubRequest& request, std::initializer_list<const char*> marks)
+    {
+        return std::any_of(marks.begin(), marks.end(), [&request](const char* mark) {
+            const std::string text(mark);
+            return request.target.find(text) != std::string::npos || carries(request, text);
+        });
+    }
+    static bool namesAnnas(const StubRequest& request)
+    {
+        return namesAnyOf(request, { "anna", "Anna", "Journal", "/300", "=300", "/900", "=900" });
+    }
+    static bool namesBens(const StubRequest& request)
+    {
+        return namesAnyOf(request, { "ben-", "Ben notes", "BEN", "/400", "=400", "/901", "=901" });
+    }
+};
+
+TEST_P(CrossAccountTest, AChangeGoesOutForTheAccountWhoseFolderOrNoteItIs)
+{
+    const CrossCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    acceptFolderCreations(stub, folderIds);
+    for (const char* folder : { "/api/folders/300", "/api/folders/400" }) {
+        stub.on("PUT", folder, [](const StubRequest& request) {
+            return StubResponse::json(envelopeOf(Json { { "id", request.path == "/api/folders/300" ? 300 : 400 },
+                { "name", request.json().value("name", "") } }));
+        });
+    }
+    stub.onJson("DELETE", "/api/folders/300", envelopeOf(nullptr));
+    seedAnnasNote();
+    const qint64 bensFolder = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Ben notes") },
+        { .userId = optionalText("22"),
+            .remoteId = std::optional<qint64>(kBensHoldings.folderId),
+            .isLocalOnly = false,
+            .syncId = optionalText(kBensHoldings.folderSyncId) })));
+    const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
+    endTheSession();
+    if (c.benSignedIn) {
+        signIn(kBen);
+    }
+    const size_t mark = stub.requests().size();
+
+    LibraryScreen screen(container.get(), clock);
+    std::optional<KeyedAsyncLock::Guard> lane;
+    if (c.annaSignsInMeanwhile) {
+        lane.emplace(holdLane(annasNote));
+    }
+    std::optional<QCoro::Task<>> running;
+    switch (c.action) {
+    case CrossAction::renameFolder: {
+        running.emplace(screen.state->operations()->renameFolder(journal));
+        NotesFieldsDialog* dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (dialog = qobject_cast<NotesFieldsDialog*>(screen.overlays->topModalContent())) != nullptr;
+        }));
+        dialog->field(0)->setText(QStringLiteral("Anna's journal"));
+        dialog->confirmButton()->click();
+        break;
+    }
+    case CrossAction::reorderFolders:
+        running.emplace(screen.state->operations()->onReorderFolder(journal, bensFolder));
+        break;
+    case CrossAction::moveNoteIntoBensFolder:
+        running.emplace(screen.state->operations()->onMoveDoc(annasNote, bensFolder));
+        break;
+    case CrossAction::deleteFolder:
+        running.emplace(screen.state->operations()->onDeleteFolder(journal));
+        screen.confirm();
+        break;
+    case CrossAction::deleteNote:
+        running.emplace(screen.state->operations()->onDeleteDoc(annasNote));
+        screen.confirm();
+        break;
+    }
+    if (c.annaSignsInMeanwhile) {
+        ASSERT_TRUE(laneWaiters(annasNote, 1)) << "the operation waits for the note's file";
+        signIn(kAnna);
+        lane.reset();
+    }
+    await(std::move(*running));
+    settle();
+    if (c.benSignedIn) {
+        flush();
+    }
+    for (const StubRequest& request : requestsSince(mark)) {
+        if (request.path.rfind("/api/auth/", 0) != 0 && request.header("satoken") != kAnna.token) {
+            EXPECT_FALSE(namesAnnas(request))
+                << "Anna's went out for another: " << request.method << " " << request.target;
+        }
+    }
+
+    // Anna's next run sends hers, with her token, and nothing of Ben's.
+    if (signedInAccount() != kAnna.id) {
+        signIn(kAnna);
+    }
+    flush();
+    std::vector<std::pair<std::string, std::string>> annas;
+    for (const StubRequest& request : requestsSince(mark)) {
+        if (request.header("satoken") == kAnna.token) {
+            annas.emplace_back(request.method, request.path);
+            EXPECT_FALSE(namesBens(request)) << "Ben's went out for Anna: " << request.method << " " << request.target;
+        }
+    }
+    for (const auto& expected : c.annas) {
+        EXPECT_NE(std::find(annas.begin(), annas.end(), expected), annas.end())
+            << expected.first << " " << expected.second << " did not go out for Anna";
+    }
+    EXPECT_EQ(await(selectSingle<FoldersTable>(*db(), { .where = FoldersTable::id == bensFolder }))->remoteId,
+        std::optional<qint64>(kBensHoldings.folderId))
+        << "Ben's folder stays bound to his service";
+    if (c.noteDeleted) {
+        ASSERT_TRUE(await(syncRemoteToLocal(*container)).foldersCompleted);
+        EXPECT_FALSE(liveNote(annasNote).has_value()) << "her pull brought the note back";
+        EXPECT_TRUE(noteText(annasNote).isEmpty());
+    }
+}
+
+const std::pair<std::string, std::string> kAnnasFolderUpdate { "PUT", "/api/folders/300" };
+const std::pair<std::string, std::string> kAnnasFolderDelete { "DELETE", "/api/folders/300" };
+const std::pair<std::string, std::string> kAnnasNoteDelete { "DELETE", "/api/library/anna-note" };
+const std::pair<std::string, std::string> kAnnasNotePush { "POST", "/api/api/article/sync-push" };
+
+INSTANTIATE_TEST_SUITE_P(OperationsOnAnnas, CrossAccountTest,
+    ::testing::Values(
+        CrossCase { "Ben_renames_her_folder", CrossAction::renameFolder, true, false, { kAnnasFolderUpdate }, false },
+        CrossCase {
+            "nobody_renames_her_folder", CrossAction::renameFolder, false, false, { kAnnasFolderUpdate }, false },
+        CrossCase { "Ben_reorders_her_folder_and_his", CrossAction::reorderFolders, true, false, { kAnnasFolderUpdate },
+            false },
+        CrossCase { "Ben_moves_her_note_into_his_folder", CrossAction::moveNoteIntoBensFolder, true, false,
+            { kAnnasNotePush }, false },
+        CrossCase { "Ben_deletes_her_folder", CrossAction::deleteFolder, true, false,
+            { kAnnasFolderDelete, kAnnasNoteDelete }, true },
+        CrossCase { "nobody_deletes_her_folder", CrossAction::deleteFolder, false, false,
+            { kAnnasFolderDelete, kAnnasNoteDelete }, true },
+        CrossCase { "nobody_deletes_her_folder_she_signs_in_meanwhile", CrossAction::deleteFolder, false, true,
+            { kAnnasFolderDelete, kAnnasNoteDelete }, true },
+        CrossCase { "nobody_deletes_her_note_she_signs_in_meanwhile", CrossAction::deleteNote, false, true,
+            { kAnnasNoteDelete }, true }),
+    [](const ::testing::TestParamInfo<CrossCase>& info) { return std::string(info.param.name); });
 
 // Anna's service lists one note under a key that a file name cannot hold ("2024:diary", stored
 // as "2024_diary.md") in folder "Journal" (300), and stops listing it once a delete reaches it under

@@ -34,6 +34,8 @@ bool AccountGuard::isAccountGone(const std::exception_ptr& failure)
         std::rethrow_exception(failure);
     } catch (const HttpException& error) {
         return error.isAccountChanged();
+    } catch (const AccountWriteRefused&) {
+        return true;
     } catch (...) {
         return false;
     }
@@ -58,6 +60,13 @@ void AccountGuard::require() const
     }
 }
 
+void AccountGuard::requireToWrite() const
+{
+    if (!holds()) {
+        throw AccountWriteRefused();
+    }
+}
+
 std::shared_ptr<HttpClient> AccountGuard::client() const
 {
     if (!_container) {
@@ -70,7 +79,7 @@ std::shared_ptr<HttpClient> AccountGuard::client() const
 std::shared_ptr<Executor> AccountGuard::writesTo(std::shared_ptr<Executor> db) const
 {
     const AccountGuard guard = *this;
-    return std::make_shared<CheckedExecutor>(std::move(db), [guard] { guard.require(); });
+    return std::make_shared<CheckedExecutor>(std::move(db), [guard] { guard.requireToWrite(); });
 }
 
 } // namespace kestrine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/errors/app_failure.h"
 #include "core/providers/providers.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/auth/domain/repositories/account_settings_service.h"
@@ -68,6 +69,18 @@ inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
 qint64 sessionOwner(Ref& ref);
 inline const Provider<qint64> sessionOwnerProvider(sessionOwner);
 
+// A write of sync work refused because the account it was for no longer holds the session: what
+// came from the service for that account is not stored. (A request refused for the same reason is
+// HttpException::accountChanged: nothing was sent.) The text form is the sentence screens show.
+class AccountWriteRefused final : public AppException {
+public:
+    AccountWriteRefused()
+        : AppException(QStringLiteral("登录的账号已切换，收到的内容未保存"))
+    {
+    }
+    QString toString() const override { return message(); }
+};
+
 // A piece of sync work (a pull, a run of the queue, a note's push, an upload, a delete) bound to
 // the account it began for: its requests go out only through `client()`, which states the account
 // on each of them (so only that account's token goes on) and sends nothing once the account is no
@@ -86,17 +99,19 @@ public:
     // Bound to the account the session holds now; none when nobody is signed in.
     static std::optional<AccountGuard> ofSession(ProviderContainer& container);
     // Whether a failure is the end of the account's session (a request refused unsent, or a write
-    // refused), rather than a failure of the work itself.
+    // refused: AccountWriteRefused), rather than a failure of the work itself.
     static bool isAccountGone(const std::exception_ptr& failure);
 
     qint64 account() const { return _account; }
     // Whether the account is still the session's (and always was since the guard was made).
     bool holds() const;
-    // Throws HttpException::accountChanged unless the account holds.
+    // Before a request: throws HttpException::accountChanged unless the account holds.
     void require() const;
+    // Before a write of what came for the account: throws AccountWriteRefused unless it holds.
+    void requireToWrite() const;
     // The shared client for this account: every request states it and is asked about first.
     std::shared_ptr<HttpClient> client() const;
-    // Statements through `db`, each write asked about first.
+    // Statements through `db`, each write asked about first (`requireToWrite`).
     std::shared_ptr<Executor> writesTo(std::shared_ptr<Executor> db) const;
 
 private:

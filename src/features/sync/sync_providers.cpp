@@ -50,26 +50,6 @@ SyncQueueStore syncProvidersQueue(ProviderContainer& container)
     return SyncQueueStore(container.read(appDatabaseProvider), container.read(clockProvider));
 }
 
-// Queues a folder or an article for `account` (none: the account signed in at the call), once a
-// restore is out of the way; false when nothing was queued.
-QCoro::Task<bool> syncProvidersEnqueue(QPointer<ProviderContainer> access,
-    QCoro::Task<bool> (SyncQueueStore::*enqueue)(qint64, QString, qint64) const, qint64 rowId, QString op,
-    std::optional<qint64> account)
-{
-    account = access ? syncProvidersAccount(*access, account) : std::nullopt;
-    if (!account) {
-        co_return false;
-    }
-    auto entering = syncProvidersEnter(access);
-    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
-    if (!pass) {
-        co_return false;
-    }
-    const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto enqueueing = (queue.*enqueue)(rowId, op, *account);
-    co_return co_await std::move(enqueueing);
-}
-
 // One statement over the queue once a restore is out of the way; its count of rows.
 QCoro::Task<int> syncProvidersCount(
     QPointer<ProviderContainer> access, std::function<QCoro::Task<int>(const SyncQueueStore&)> statement)
@@ -106,15 +86,38 @@ std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64
     return named ? named : typedFor;
 }
 
+std::optional<qint64> folderChangeAccount(const Folder& row, std::optional<qint64> typedFor)
+{
+    const std::optional<qint64> named = accountNamedBy(row.userId);
+    return named ? named : typedFor;
+}
+
 QCoro::Task<> enqueueFolderChange(
     ProviderContainer& container, qint64 folderId, QString op, std::optional<qint64> account)
 {
     const QPointer<ProviderContainer> access = &container;
-    account = syncProvidersAccount(container, account);
-    auto enqueueing = syncProvidersEnqueue(access, &SyncQueueStore::enqueueFolder, folderId, op, account);
-    const bool queued = co_await std::move(enqueueing);
+    const std::optional<qint64> typedFor = syncProvidersAccount(container, account);
+    std::optional<qint64> owner;
+    {
+        auto entering = syncProvidersEnter(access);
+        const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+        if (!pass) {
+            co_return;
+        }
+        const SyncQueueStore queue = syncProvidersQueue(*access);
+        auto reading = selectSingle<FoldersTable>(*queue.database(), { .where = FoldersTable::id == folderId });
+        const std::optional<Folder> row = co_await std::move(reading);
+        owner = row ? folderChangeAccount(*row, typedFor) : std::nullopt;
+        if (!owner) {
+            co_return;
+        }
+        auto enqueueing = queue.enqueueFolder(folderId, op, *owner);
+        if (!co_await std::move(enqueueing)) {
+            co_return;
+        }
+    }
     // Another account's change waits for that account's run.
-    if (queued && access && AccountGuard::sessionAccount(*access) == account) {
+    if (access && AccountGuard::sessionAccount(*access) == owner) {
         syncProvidersFlushInBackground(access->read(syncQueueCoordinatorProvider));
     }
 }
@@ -122,7 +125,18 @@ QCoro::Task<> enqueueFolderChange(
 QCoro::Task<> enqueueArticleChange(
     ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account)
 {
-    auto enqueueing = syncProvidersEnqueue(&container, &SyncQueueStore::enqueueArticle, articleId, op, account);
+    const QPointer<ProviderContainer> access = &container;
+    account = syncProvidersAccount(container, account);
+    if (!account) {
+        co_return;
+    }
+    auto entering = syncProvidersEnter(access);
+    const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
+    if (!pass) {
+        co_return;
+    }
+    const SyncQueueStore queue = syncProvidersQueue(*access);
+    auto enqueueing = queue.enqueueArticle(articleId, op, *account);
     co_await std::move(enqueueing);
 }
 
@@ -192,10 +206,10 @@ QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container)
     return syncProvidersCount(&container, [](const SyncQueueStore& queue) { return queue.cleanup(); });
 }
 
-QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId)
+QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId, std::optional<qint64> signedIn)
 {
     const SyncQueueStore queue = syncProvidersQueue(container);
-    auto queueing = queue.queueSignedOutDelete(std::move(noteId), AccountGuard::sessionAccount(container));
+    auto queueing = queue.queueSignedOutDelete(std::move(noteId), signedIn);
     const std::optional<qint64> account = co_await std::move(queueing);
     co_return account.has_value();
 }

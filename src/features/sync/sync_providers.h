@@ -36,15 +36,23 @@ inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinato
 // learner goes with whoever changed it); none when neither names one.
 std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64> typedFor);
 
-// Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, and
-// starts a flush without waiting for it when its account is signed in. A folder id without a row
-// queues nothing.
+// The account a folder's changes are queued for, as for a note: the account its row names (the one
+// it was made or pulled for), else `typedFor`, the account signed in when the change was made; none
+// when neither names one. Whoever renames, reorders or deletes another account's folder changes it
+// for that account, at that account's service.
+std::optional<qint64> folderChangeAccount(const Folder& row, std::optional<qint64> typedFor);
+
+// Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, for
+// the folder's account (`folderChangeAccount` with `account`, else the one signed in at the call),
+// and starts a flush without waiting for it when that account is signed in. A folder id without a
+// row queues nothing.
 QCoro::Task<> enqueueFolderChange(
     ProviderContainer& container, qint64 folderId, QString op, std::optional<qint64> account = std::nullopt);
 // Queues the article's current state, giving it a sync id first; starts no flush.
 QCoro::Task<> enqueueArticleChange(
     ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account = std::nullopt);
-// Queues "add" for the folder and each folder above it, the outermost first.
+// Queues "add" for the folder and each folder above it, the outermost first, each for its own
+// account (`folderChangeAccount` with `account`).
 QCoro::Task<> ensureAncestorFoldersBound(
     ProviderContainer& container, std::optional<qint64> folderId, std::optional<qint64> account = std::nullopt);
 // Replaces the article content store's copy of an article's text (its sync id names the folder; one
@@ -61,10 +69,13 @@ QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container);
 QCoro::Task<int> cleanupSyncedSyncTasks(ProviderContainer& container);
 // A note deleted while its account is not signed in (nobody is, or another account; its file already
 // gone): when it came from an account, its rows are kept marked deleted and its delete is queued for
-// that account, to go out when it signs in; a pull meanwhile does not bring it back. False when it
-// came from none, or from the account signed in now (which deletes it at once): the caller deletes
-// its rows. Runs inside the caller's pass of the restore pause.
-QCoro::Task<bool> queueSignedOutNoteDelete(ProviderContainer& container, QString noteId);
+// that account, to go out when it signs in; a pull meanwhile does not bring it back. `signedIn` is
+// the account signed in when the delete began, which deleted the note at the service itself: the
+// session of the moment is not asked, since an account that signed in while the delete waited has
+// sent nothing. False when the note came from no account, or from `signedIn`: the caller deletes its
+// rows. Runs inside the caller's pass of the restore pause.
+QCoro::Task<bool> queueSignedOutNoteDelete(
+    ProviderContainer& container, QString noteId, std::optional<qint64> signedIn);
 // Pulls the library from the service (or joins the pull after the running one).
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);
 

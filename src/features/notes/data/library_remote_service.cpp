@@ -104,11 +104,6 @@ QCoro::Task<Json> libraryData(std::shared_ptr<HttpClient> client, QByteArray met
 
 } // namespace
 
-std::shared_ptr<LibraryRemoteService> LibraryRemoteService::forAccount(qint64 account) const
-{
-    return std::make_shared<LibraryRemoteService>(_client->forAccount(account));
-}
-
 QCoro::Task<std::vector<FolderDTO>> LibraryRemoteService::listFolders()
 {
     auto request = libraryData(_client, "GET", QStringLiteral("/folders"));

@@ -35,9 +35,6 @@ public:
     {
     }
 
-    // The same endpoints, every request sent for `account` only (see HttpClient::forAccount).
-    std::shared_ptr<LibraryRemoteService> forAccount(qint64 account) const;
-
     QCoro::Task<std::vector<FolderDTO>> listFolders();
     QCoro::Task<FolderDTO> createFolder(QString name, std::optional<QString> clientSyncId = std::nullopt);
     QCoro::Task<FolderDTO> updateFolder(qint64 folderId, QString name, std::optional<qint64> sortOrder = std::nullopt);

@@ -263,7 +263,7 @@ QCoro::Task<> pullWriteMissingText(LibraryPullContext context, LocalNoteFileStor
     if (co_await std::move(checking)) {
         co_return;
     }
-    context.guard.require();
+    context.guard.requireToWrite();
     outside.raise();
     auto saving = notes.save(id, text);
     co_await std::move(saving);

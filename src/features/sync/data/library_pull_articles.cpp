@@ -94,7 +94,7 @@ QCoro::Task<> pullAttachmentFile(LibraryPullContext context, QString noteId, qin
     auto downloading = context.library->downloadAttachment(serverId, attachment.id);
     const QByteArray bytes = co_await std::move(downloading);
     if (!bytes.isEmpty()) {
-        context.guard.require();
+        context.guard.requireToWrite();
         auto saving = notes.saveAttachment(noteId, attachment.fileName, bytes);
         co_await std::move(saving);
     }

@@ -3,6 +3,7 @@
 #include "core/errors/error_text.h"
 #include "core/network/http_exception.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "features/notes/domain/note_file_name.h"
 #include "features/sync/data/article_file_store.h"
@@ -37,6 +38,13 @@ bool syncHasText(const std::optional<QString>& text)
 void syncRequireAccount(const SyncSendContext& context)
 {
     context.guard.require();
+}
+
+// Whether the folder names an account other than the run's.
+bool syncIsOtherAccountsFolder(const SyncSendContext& context, const std::optional<Folder>& folder)
+{
+    const std::optional<qint64> owner = folder ? accountNamedBy(folder->userId) : std::nullopt;
+    return owner && *owner != context.guard.account();
 }
 
 // Creates the folder at the service under its own sync id and binds the row to the reply: its
@@ -160,9 +168,15 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
     const std::optional<QString> content = co_await std::move(contentReading);
 
     std::optional<QString> folderSyncId;
+    std::optional<Folder> folder;
     if (row->folderId) {
         auto folderReading = selectSingle<FoldersTable>(*context.db, { .where = FoldersTable::id == *row->folderId });
-        const std::optional<Folder> folder = co_await std::move(folderReading);
+        folder = co_await std::move(folderReading);
+    }
+    // A note moved here into another account's folder goes without a folder: that folder is its
+    // account's to create and bind, at its own service. Created here it would land at this account's
+    // service, and its row would take this account's service id.
+    if (row->folderId && !syncIsOtherAccountsFolder(context, folder)) {
         if (!folder || !syncHasText(folder->syncId)) {
             // The folder goes first; the note waits for it, queued again when it is a live note.
             const bool requeue = !row->deletedAt && syncIsNoteType(row->sourceType);

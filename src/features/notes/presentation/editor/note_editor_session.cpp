@@ -312,7 +312,7 @@ QCoro::Task<> NoteEditorSession::load()
         RestorePause::Pass pass = co_await std::move(entering);
         auto reacquiring = gate->acquire(noteId, pass);
         KeyedAsyncLock::Guard writeLane = co_await std::move(reacquiring);
-        guard.require();
+        guard.requireToWrite();
         auto saving = store.save(noteId, doc.content);
         co_await std::move(saving);
         const qint64 written = gate->revision(noteId);

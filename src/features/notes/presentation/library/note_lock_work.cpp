@@ -132,6 +132,8 @@ QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QSt
 
 QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId, QString password, NoteLockKind kind)
 {
+    // The lock is a change of the account signed in when it began, whoever is signed in at its end.
+    const std::optional<qint64> typedFor = container ? noteEditorAccount(*container) : std::nullopt;
     auto outcome = std::make_shared<NoteLockOutcome>();
     auto writer = [container, noteId, password, kind, outcome]() -> QCoro::Task<> {
         return noteLockWrite(container, noteId, password, kind, outcome);
@@ -144,10 +146,13 @@ QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId,
     container->notifier(notesRefreshCounter).bump();
     auto replacing = noteLockReplaceCopy(container, noteId, outcome->written);
     const bool replaced = co_await std::move(replacing);
+    // The container may have gone while the copy was replaced (the program ended): nothing follows.
+    if (!container) {
+        co_return;
+    }
     // The service's copy follows at once, for the note's account; started here, not awaited by the
     // dialog. The push writes the content copy only when none was just replaced.
-    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written),
-        noteEditorAccount(*container));
+    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written), typedFor);
 }
 
 } // namespace

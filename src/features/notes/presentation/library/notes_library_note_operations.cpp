@@ -156,8 +156,8 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         // Deleted at the service at once only for the account it belongs to, with that account's
         // token; a note of an account that is not signed in waits for it, below.
         const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
-        const bool remote
-            = guard && row && row->syncId && noteChangeAccount(*row, guard->account()) == guard->account();
+        const std::optional<qint64> signedIn = guard ? std::optional<qint64>(guard->account()) : std::nullopt;
+        const bool remote = row && deletesAtService(*row, signedIn);
         if (remote) {
             const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
             auto deleting = service->deleteDoc(NotesLibraryStore::serviceKeyOf(*row));
@@ -183,7 +183,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         bool queued = false;
         if (!remote) {
             try {
-                auto queueing = queueSignedOutNoteDelete(*scope, noteId);
+                auto queueing = queueSignedOutNoteDelete(*scope, noteId, signedIn);
                 queued = co_await std::move(queueing);
             } catch (...) {
                 qCDebug(lcLibraryOperations) << "delete of a note not queued:" << errorText(std::current_exception());

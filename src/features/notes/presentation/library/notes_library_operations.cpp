@@ -13,11 +13,15 @@
 #include "features/sync/sync_providers.h"
 #include "shared/widgets/overlay_host.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QSet>
 
 namespace kestrine {
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcFolderOperations, "kestrine.notes.folders", QtWarningMsg)
 
 const QString kFolderCreateTitle = QStringLiteral("新建文件夹");
 const QString kFolderCreateLabel = QStringLiteral("名称");
@@ -50,10 +54,15 @@ QString folderDeleteMessage(int subFolders, int documents)
     return message + kFolderDeleteWarning;
 }
 
-// Queues a folder's change for the account signed in when the operation began (none: nothing is
-// queued), whoever is signed in by the time it is queued.
-QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> account)
+// Queues a folder's change for the folder's account, else for the account signed in when the
+// operation began (`typedFor`; none: nothing is queued for a folder of nobody), whoever is signed
+// in by the time it is queued.
+QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> typedFor)
 {
+    const NotesLibraryStore store(scope.read(appDatabaseProvider));
+    auto reading = store.folder(folderId);
+    const std::optional<Folder> row = co_await std::move(reading);
+    const std::optional<qint64> account = row ? folderChangeAccount(*row, typedFor) : std::nullopt;
     if (!account) {
         co_return;
     }
@@ -205,21 +214,49 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     if (!alive || !confirmed) {
         co_return;
     }
-    const std::optional<qint64> account = noteEditorAccount(*scope);
+    // The account signed in when the delete began: its notes go at its service at once, with its
+    // token; whoever signs in meanwhile changes nothing of that.
+    const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
+    const std::optional<qint64> account = guard ? std::optional<qint64>(guard->account()) : std::nullopt;
     try {
         auto listing = store.articlesInFolders(ids);
         const std::vector<Article> rows = co_await std::move(listing);
         // The service first, as for a single note: otherwise the next pull brings the notes back.
-        auto remote = deleteFolderNotesAtService(rows);
-        const QString serviceFailure = co_await std::move(remote);
+        QString serviceFailure;
+        if (guard) {
+            auto remote = deleteFolderNotesAtService(rows, *guard);
+            serviceFailure = co_await std::move(remote);
+        }
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
-        std::vector<qint64> rowIds;
         for (const Article& row : rows) {
-            rowIds.push_back(row.id);
             if (row.fileName) {
                 auto removing = discardNoteFiles(row, pass);
                 co_await std::move(removing);
+            }
+        }
+        // A note of another account (or any, while nobody was signed in) is still at its account's
+        // service: as for a single note, its rows stay, marked deleted, and its delete waits for
+        // that account.
+        QSet<QString> waiting;
+        for (const Article& row : rows) {
+            const QString noteId = NotesLibraryStore::noteIdOf(row);
+            if (!row.fileName || !row.syncId || deletesAtService(row, account) || waiting.contains(noteId)) {
+                continue;
+            }
+            try {
+                auto queueing = queueSignedOutNoteDelete(*scope, noteId, account);
+                if (co_await std::move(queueing)) {
+                    waiting.insert(noteId);
+                }
+            } catch (...) {
+                qCDebug(lcFolderOperations) << "delete of a note not queued:" << errorText(std::current_exception());
+            }
+        }
+        std::vector<qint64> rowIds;
+        for (const Article& row : rows) {
+            if (!waiting.contains(NotesLibraryStore::noteIdOf(row))) {
+                rowIds.push_back(row.id);
             }
         }
         auto deletingRows = store.deleteArticleRows(rowIds);
@@ -255,21 +292,19 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     }
 }
 
-QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows)
+bool NotesLibraryOperations::deletesAtService(const Article& row, std::optional<qint64> signedIn)
+{
+    return signedIn && row.syncId && noteChangeAccount(row, signedIn) == signedIn;
+}
+
+QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard)
 {
     const auto self = shared_from_this();
-    ProviderContainer* scope = container();
-    // For the account signed in when the delete began, with its token only. A note of another
-    // account is not this account's to delete at the service.
-    const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
-    if (!guard) {
-        co_return QString();
-    }
-    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
+    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(guard);
     int failed = 0;
     QString firstFailure;
     for (const Article& row : rows) {
-        if (!row.fileName || !row.syncId || noteChangeAccount(row, guard->account()) != guard->account()) {
+        if (!row.fileName || !deletesAtService(row, guard.account())) {
             continue;
         }
         try {

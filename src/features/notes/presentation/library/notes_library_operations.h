@@ -18,6 +18,7 @@
 
 namespace kestrine {
 
+class AccountGuard;
 class NotesLibraryPageState;
 class OverlayHost;
 class ProviderContainer;
@@ -61,9 +62,13 @@ private:
     // The note file, the attachment folder and (quick capture) the capture files of a row; failures
     // are ignored. Under the caller's pass, as above.
     QCoro::Task<> discardNoteFiles(Article row, const RestorePause::Pass& pass) const;
-    // Deletes the synced notes among `rows` at the service (signed in only); the message about those
-    // that failed, or an empty text.
-    QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows);
+    // Whether a delete begun while `signedIn` held the session (none: nobody) deletes the note at the
+    // service at once: a synced note of that account. Any other synced note's delete waits for the
+    // note's account (queueSignedOutNoteDelete).
+    static bool deletesAtService(const Article& row, std::optional<qint64> signedIn);
+    // Deletes the notes among `rows` that `deletesAtService` names at the service of `guard`'s
+    // account, with its token; the message about those that failed, or an empty text.
+    QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard);
     using NoteLockWork = QCoro::Task<> (*)(QPointer<ProviderContainer> container, QString noteId, QString password);
     // The password dialog of `request` running `work` on the note; `doneMessage` after it succeeded.
     QCoro::Task<> runLockDialog(QString noteId, NotePasswordRequest request, NoteLockWork work, QString doneMessage);

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "features/notes/data/article_side_data_store.h"
 #include "features/notes/data/library_remote_service.h"
@@ -14,13 +15,25 @@ namespace {
 const QString kSentenceEditsNoServerArticle = QStringLiteral("笔记尚未同步到服务端，请同步后再添加");
 const QString kSentenceEditsNoLocalRow = QStringLiteral("这条好句不在本机");
 const QString kSentenceEditsGone = QStringLiteral("这条好句已不存在");
+const QString kSentenceEditsOtherAccount = QStringLiteral("这篇笔记属于其他账号，请登录该账号后再操作");
+
+// Refuses the note of another account than `account`'s: its sentences are that account's to change,
+// at its own service.
+QCoro::Task<> sentenceEditsRequireOwnNote(std::shared_ptr<AppDatabase> db, qint64 articleId, AccountGuard account)
+{
+    auto looking = selectSingle<ArticlesTable>(*db, { .where = ArticlesTable::id == articleId });
+    const std::optional<Article> row = co_await std::move(looking);
+    const std::optional<qint64> owner = row ? accountNamedBy(row->userId) : std::nullopt;
+    if (owner && *owner != account.account()) {
+        throw StateError(kSentenceEditsOtherAccount);
+    }
+}
 
 } // namespace
 
-NotesSentenceEdits::NotesSentenceEdits(
-    std::shared_ptr<ArticleSideDataStore> store, std::shared_ptr<LibraryRemoteService> service)
+NotesSentenceEdits::NotesSentenceEdits(std::shared_ptr<ArticleSideDataStore> store, std::optional<AccountGuard> account)
     : _store(std::move(store))
-    , _service(std::move(service))
+    , _account(std::move(account))
 {
 }
 
@@ -28,18 +41,21 @@ QCoro::Task<> NotesSentenceEdits::add(
     qint64 articleId, QString sentence, std::optional<QString> remark, std::optional<QString> tags)
 {
     const std::shared_ptr<ArticleSideDataStore> store = _store;
-    const std::shared_ptr<LibraryRemoteService> service = _service;
+    const std::optional<AccountGuard> account = _account;
     const std::shared_ptr<AppDatabase> db = store->database();
-    if (!service) {
+    if (!account) {
         auto saving = saveLocalSentence(db, articleId, remark, sentence, tags);
         co_await std::move(saving);
         co_return;
     }
-    auto resolving = store->resolveServerArticleId(articleId);
+    auto checking = sentenceEditsRequireOwnNote(db, articleId, *account);
+    co_await std::move(checking);
+    auto resolving = store->resolveServerArticleId(articleId, account->account());
     const std::optional<qint64> serverArticleId = co_await std::move(resolving);
     if (!serverArticleId) {
         throw StateError(kSentenceEditsNoServerArticle);
     }
+    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*account);
     auto adding = service->addSentence(*serverArticleId, sentence, remark, tags);
     SentenceItem added = co_await std::move(adding);
     // The reply may carry the id alone; what was sent stands for the rest.
@@ -52,16 +68,16 @@ QCoro::Task<> NotesSentenceEdits::add(
     if (!added.tags) {
         added.tags = tags;
     }
-    auto merging = store->mergeServerSentencesToDb(articleId, { added });
+    auto merging = store->mergeServerSentencesToDb(articleId, { added }, 0, account->writesTo(db));
     co_await std::move(merging);
 }
 
 QCoro::Task<> NotesSentenceEdits::remove(qint64 articleId, SentenceItem item)
 {
     const std::shared_ptr<ArticleSideDataStore> store = _store;
-    const std::shared_ptr<LibraryRemoteService> service = _service;
+    const std::optional<AccountGuard> account = _account;
     const std::shared_ptr<AppDatabase> db = store->database();
-    if (!service) {
+    if (!account) {
         if (!item.localRowId) {
             throw StateError(kSentenceEditsNoLocalRow);
         }
@@ -69,11 +85,15 @@ QCoro::Task<> NotesSentenceEdits::remove(qint64 articleId, SentenceItem item)
         co_await std::move(deleting);
         co_return;
     }
+    auto checking = sentenceEditsRequireOwnNote(db, articleId, *account);
+    co_await std::move(checking);
+    const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*account);
+    const std::shared_ptr<Executor> writes = account->writesTo(db);
     if (!item.localRowId) {
         // An entry of the service's list: its id is the service's.
         auto deleting = service->deleteSentence(item.id);
         co_await std::move(deleting);
-        auto dropping = db->deleteWhere<LocalSentencesTable>(
+        auto dropping = writes->deleteWhere<LocalSentencesTable>(
             LocalSentencesTable::articleId == articleId && LocalSentencesTable::serverId == item.id);
         co_await std::move(dropping);
         co_return;
@@ -88,7 +108,7 @@ QCoro::Task<> NotesSentenceEdits::remove(qint64 articleId, SentenceItem item)
         auto deleting = service->deleteSentence(*row->serverId);
         co_await std::move(deleting);
     }
-    auto dropping = deleteLocalSentence(db, row->id);
+    auto dropping = writes->deleteWhere<LocalSentencesTable>(LocalSentencesTable::id == row->id);
     co_await std::move(dropping);
 }
 

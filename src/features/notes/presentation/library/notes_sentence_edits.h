@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/auth/auth_providers.h"
 #include "features/notes/domain/note_models.h"
 
 #include <QString>
@@ -12,17 +13,22 @@
 namespace kestrine {
 
 class ArticleSideDataStore;
-class LibraryRemoteService;
+class Executor;
 
 // Adds and deletes the saved sentences of one note: on this device for the local learner (no
-// service given), at the service when signed in. A listed sentence carries two ids, the local row
+// account given), at the service when signed in. A listed sentence carries two ids, the local row
 // it was read from and the service's id; each side is addressed by its own id only, so a row id
 // never reaches the service and a service id never picks a local row. Failures are thrown; the
 // caller reads the sentence list again afterwards.
+//
+// Signed in, an edit belongs to the account signed in when it began: its requests carry that
+// account's token only, and its local rows are written only while that account holds the session
+// (an answer that comes after another signed in is not stored: AccountWriteRefused). A note whose
+// row names another account is that account's: nothing is asked or changed for it.
 class NotesSentenceEdits final {
 public:
-    // `service` null: the learner is local.
-    NotesSentenceEdits(std::shared_ptr<ArticleSideDataStore> store, std::shared_ptr<LibraryRemoteService> service);
+    // `account` none: the learner is local.
+    NotesSentenceEdits(std::shared_ptr<ArticleSideDataStore> store, std::optional<AccountGuard> account);
 
     // Local: a new `local_sentences` row. Signed in: the service's add for the article's server id,
     // and its answer kept as a local row at once, so the list shows it without waiting for a refresh.
@@ -36,7 +42,7 @@ public:
 
 private:
     std::shared_ptr<ArticleSideDataStore> _store;
-    std::shared_ptr<LibraryRemoteService> _service;
+    std::optional<AccountGuard> _account;
 };
 
 } // namespace kestrine

@@ -93,10 +93,9 @@ OverlayHost* NotesSentencesTab::overlays() const
 
 NotesSentenceEdits NotesSentencesTab::sentenceEdits() const
 {
+    // For the account signed in now, which the edit keeps to its end (none: the local learner).
     ProviderContainer* container = _context.container;
-    const bool signedIn = isNotesSignedIn(container->read(sessionControllerProvider));
-    return NotesSentenceEdits(container->read(articleSideDataStoreProvider),
-        signedIn ? container->read(libraryRemoteServiceProvider) : nullptr);
+    return NotesSentenceEdits(container->read(articleSideDataStoreProvider), AccountGuard::ofSession(*container));
 }
 
 void NotesSentencesTab::showFailure(const QString& prefix, std::exception_ptr error)
