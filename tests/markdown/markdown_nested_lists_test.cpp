@@ -47,6 +47,8 @@ const NestedListShape kNestedListShapes[] = {
     { "1. a\n   - b\n2. c\n", "a b c" },
     // (A list from another number than 1 cannot break into a paragraph: the blank line lets it.)
     { "- a\n\n  3. b\n  4. c\n- d\n", "a b c d" },
+    // After a block of the parent item (its own line, not the item's).
+    { "1. C\n\n   ```\n   code\n   ```\n\n   - b\n", "C code b" },
     // Both: on the item's line, then continued below it.
     { "- 1. a\n  2. b\n- c\n", "a b c" },
     { "- - a\n  - b\n- c\n", "a b c" },
@@ -136,7 +138,8 @@ TEST(MarkdownNestedLists, ItemsThatStartWithANumberAllShowTheirNumbersAlike)
 namespace {
 
 // The blocks of a document that show something, each as its text with "#n " before a heading of
-// level n, "---" for a rule and " (indent n)" after an indented block.
+// level n, "---" for a rule, and " (list n)" after an item of a list indented n levels or
+// " (indent n)" after another indented block.
 QStringList shownBlocks(const QTextDocument& document)
 {
     QStringList blocks;
@@ -150,12 +153,32 @@ QStringList shownBlocks(const QTextDocument& document)
         if (format.headingLevel() > 0) {
             shown.prepend(QStringLiteral("#%1 ").arg(format.headingLevel()));
         }
-        if (format.indent() > 0) {
+        if (const QTextList* list = block.textList()) {
+            shown += QStringLiteral(" (list %1)").arg(list->format().indent());
+        } else if (format.indent() > 0) {
             shown += QStringLiteral(" (indent %1)").arg(format.indent());
         }
         blocks << shown;
     }
     return blocks;
+}
+
+struct ShownBlocksCase {
+    const char* markdown;
+    QStringList blocks;
+};
+
+void expectShownBlocks(const QList<ShownBlocksCase>& cases)
+{
+    const MarkdownRenderer renderer;
+    for (const ShownBlocksCase& c : cases) {
+        SCOPED_TRACE(c.markdown);
+        QTextDocument document;
+        renderSettled(renderer, document, QString::fromUtf8(c.markdown));
+        EXPECT_EQ(shownBlocks(document).join(QStringLiteral(" | ")).toStdString(),
+            c.blocks.join(QStringLiteral(" | ")).toStdString());
+        paintDocument(document, 400);
+    }
 }
 
 } // namespace
@@ -164,27 +187,28 @@ TEST(MarkdownNestedLists, TextAfterAHeadingOrARuleInATightItemIsAParagraphOfItsO
 {
     // md4c gives a tight item's text without a paragraph around it: after a heading or a rule it
     // must not run into their block.
-    struct Case {
-        const char* markdown;
-        QStringList blocks;
-    };
-    const Case cases[] = {
-        { "- # Bar\n  baz", { "#1 Bar", "baz (indent 1)" } },
-        { "1. ## Title\n   text", { "#2 Title", "text (indent 1)" } },
-        { "- ***\n  b", { "---", "b (indent 1)" } },
-        { "- a\n- # Bar\n  *baz* and `qux`\n- c", { "a", "#1 Bar", "baz and qux (indent 1)", "c" } },
-        { "- a\n  - ### Deep\n    words\n- b", { "a", "#3 Deep", "words (indent 2)", "b" } },
-        { "> - # a\n>   b", { "#1 a", "b (indent 1)" } },
+    expectShownBlocks({
+        { "- # Bar\n  baz", { "#1 Bar (list 1)", "baz (indent 1)" } },
+        { "1. ## Title\n   text", { "#2 Title (list 1)", "text (indent 1)" } },
+        { "- ***\n  b", { "--- (list 1)", "b (indent 1)" } },
+        { "- a\n- # Bar\n  *baz* and `qux`\n- c",
+            { "a (list 1)", "#1 Bar (list 1)", "baz and qux (indent 1)", "c (list 1)" } },
+        { "- a\n  - ### Deep\n    words\n- b", { "a (list 1)", "#3 Deep (list 2)", "words (indent 2)", "b (list 1)" } },
+        { "> - # a\n>   b", { "#1 a (list 1)", "b (indent 1)" } },
         // A loose item's paragraphs were always blocks of their own.
-        { "- # Bar\n  baz\n\n- c", { "#1 Bar", "baz (indent 1)", "c" } },
-    };
-    const MarkdownRenderer renderer;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.markdown);
-        QTextDocument document;
-        renderSettled(renderer, document, QString::fromUtf8(c.markdown));
-        EXPECT_EQ(shownBlocks(document).join(QStringLiteral(" | ")).toStdString(),
-            c.blocks.join(QStringLiteral(" | ")).toStdString());
-        paintDocument(document, 400);
-    }
+        { "- # Bar\n  baz\n\n- c", { "#1 Bar (list 1)", "baz (indent 1)", "c (list 1)" } },
+    });
+}
+
+TEST(MarkdownNestedLists, AListAfterABlockOfItsItemNestsUnderTheItem)
+{
+    // The empty block a code block, a quote or a table leaves after it is not the item's own line: a
+    // list there is a list of its own, one level deeper than its item.
+    expectShownBlocks({
+        { "1. C\n\n   ```\n   code\n   ```\n\n   - b\n", { "C (list 1)", "code", "b (list 2)" } },
+        { "1. C\n\n   > q\n\n   - b\n", { "C (list 1)", "q", "b (list 2)" } },
+        { "1. C\n\n   | x |\n   |---|\n   | y |\n\n   - b\n", { "C (list 1)", "\uFFFC", "b (list 2)" } },
+        // (An item whose first block is code had no text before the list either.)
+        { "- ```\n  code\n  ```\n  - b\n", { "code", "b (list 2)" } },
+    });
 }

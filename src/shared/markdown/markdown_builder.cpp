@@ -179,8 +179,10 @@ void MarkdownBuilder::startTextAfterLeaf()
 void MarkdownBuilder::enterList(bool ordered, unsigned start)
 {
     // A list that opens before its item holds any text ("- 1. a", "- - a") stands on that item's line,
-    // in a block that already belongs to the item's list.
-    const bool sharesLine = _reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item;
+    // in a block that already belongs to the item's list. The free block a code block, a quote or a
+    // table leaves after it in the item is a line of its own.
+    const bool sharesLine = _reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item
+        && _cursor.block() == _containers.last().block;
     const bool flat = _nesting >= kMarkdownMaxNesting;
     _containers.append({ .kind = Container::Kind::List,
         .flat = flat,
