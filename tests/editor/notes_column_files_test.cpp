@@ -3,6 +3,7 @@
 // the image line and its stored name, refusals of a locked note and late results after a switch.
 #include "editor/notes_column_fixture.h"
 
+#include "core/async/completion.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/domain/note_image_style.h"
@@ -17,6 +18,7 @@
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
+#include "support/wait.h"
 #include "support/zip_builder.h"
 
 #include <QBuffer>
@@ -25,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPointer>
 #include <atomic>
 
 #include <gtest/gtest.h>
@@ -252,6 +255,54 @@ TEST(NotesColumnAttachmentsTest, SignedInUploadsToTheServiceArticle)
     EXPECT_EQ(rows[0].docId, QStringLiteral("n")) << "the note's id, so the tab lists it";
     const std::vector<AttachmentInfo> listed = await(fixture.container->future(localArticleAttachmentsProvider("n")));
     EXPECT_EQ(listed.size(), size_t(2));
+}
+
+// The dialog closed while its upload waits, on the note's row or on the service: the files the
+// learner chose still reach the service and the note's list, and nothing reads the gone dialog.
+TEST(NotesColumnAttachmentsTest, ADialogClosedWhileItsUploadWaitsStillStoresTheFiles)
+{
+    for (const bool heldAtTheService : { false, true }) {
+        SCOPED_TRACE(heldAtTheService ? "held at the service" : "held on the note's row");
+        NotesColumnFixture fixture(signedInSession());
+        const qint64 article = await(fixture.db->insert(ArticlesCompanion::insert({ .sourceType = "NOTE" },
+            { .fileName = std::optional<QString>("n.md"), .syncId = std::optional<QString>("57") })));
+        fixture.writeNote("n", "x");
+        fixture.open("n", article);
+        fixture.stub.on("POST", "/api/articles/57/attachments", [](const StubRequest&) {
+            return StubResponse::json(Json { { "code", 200 }, { "data", { { "id", 900 } } } });
+        });
+        fixture.column->showAttachmentDialog();
+        QPointer<NotesAttachmentsDialog> dialog = qobject_cast<NotesAttachmentsDialog*>(fixture.topDialog());
+        ASSERT_NE(dialog, nullptr);
+        dialog->addFiles({ fixture.tempFile("a.txt", "one") });
+
+        Completion<> release;
+        std::optional<QCoro::Task<>> rowHeld;
+        std::shared_ptr<StubHold> serviceHeld;
+        if (heldAtTheService) {
+            serviceHeld = fixture.stub.hold("POST", "/api/articles/57/attachments");
+        } else {
+            rowHeld.emplace(fixture.db->transaction([&release](Executor&) -> QCoro::Task<> { co_await release; }));
+        }
+        QCoro::Task<> attaching = dialog->attach();
+        if (serviceHeld) {
+            ASSERT_TRUE(waitUntil([&] { return serviceHeld->waiting() == 1; }));
+        }
+        ASSERT_TRUE(dialog->isUploading());
+        OverlayHost::close(dialog);
+        ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+        if (serviceHeld) {
+            serviceHeld->release();
+        } else {
+            release.complete();
+            await(std::move(*rowHeld));
+        }
+        await(std::move(attaching));
+        const std::vector<Attachment> rows = columnAttachments(fixture);
+        ASSERT_EQ(rows.size(), size_t(1));
+        EXPECT_EQ(rows[0].serverAttachmentId, 900);
+        EXPECT_EQ(fixture.stub.requestsTo("/api/articles/57/attachments").size(), size_t(1));
+    }
 }
 
 TEST(NotesColumnAttachmentsTest, NoRowOrNoServiceId)

@@ -183,6 +183,38 @@ TEST(NotesLibraryOperations, FolderDeleteReportsServiceFailuresAfterItsOwnMessag
     EXPECT_GT(failure.size(), QStringLiteral("1 篇文档未能在云端删除：").size()) << "followed by the failure";
 }
 
+// The notes page goes while the folder delete waits on the service: the delete still ends (the
+// note's file and rows go, the folder is marked deleted) and nothing touches the gone page.
+TEST(NotesLibraryOperations, AFolderDeleteWhosePageGoesWhileTheServiceAnswersStillEnds)
+{
+    SyncFixture f;
+    f.acceptFolders();
+    f.stub.onJson("DELETE", "/api/library/n1", envelopeOf(nullptr));
+    const std::shared_ptr<StubHold> held = f.stub.hold("DELETE", "/api/library/n1");
+    const qint64 folder = f.addFolder(QStringLiteral("top"));
+    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .fileName = std::optional<QString>(QStringLiteral("n1.md")),
+            .folderId = std::optional<qint64>(folder),
+            .syncId = std::optional<QString>(QStringLiteral("n1")) }));
+    f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("text"));
+    auto h = std::make_unique<OperationsHost>(f.container.get(), f.clock);
+    h->state->_selectedFolderId = folder;
+
+    QCoro::Task<> deleting = h->ops().onDeleteFolder(folder);
+    AlertDialog* dialog = h->dialog<AlertDialog>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->button(1)->click();
+    ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
+    h.reset();
+    held->release();
+    await(std::move(deleting));
+    f.settle();
+
+    EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/n1.md")));
+    EXPECT_TRUE(await(f.db->select<ArticlesTable>()).empty());
+    EXPECT_TRUE(f.folder(folder).isDeleted);
+}
+
 // A note id may hold ".md" itself: only the file name's last ".md" comes off, for the service's
 // delete and for the files, so no other document's id goes out and nothing of the note stays.
 TEST(NotesLibraryOperations, FolderDeleteNamesANoteWhoseIdHoldsTheSuffixByItsWholeId)
