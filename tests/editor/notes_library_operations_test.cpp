@@ -61,6 +61,17 @@ struct OperationsHost {
     std::unique_ptr<NotesLibraryPageState> state;
 };
 
+// A synced note in `folder`, its row named by `noteId` at the service too, with its file.
+void addSyncedNote(SyncFixture& f, std::optional<qint64> folder, const QString& noteId,
+    const QString& text = QStringLiteral("text"))
+{
+    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
+        { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
+            .folderId = folder,
+            .syncId = std::optional<QString>(noteId) }));
+    f.writeNoteFile(noteId, text);
+}
+
 // The host as it is and, when it is wider, at a phone's width too (as "<name>_phone.png").
 void shoot(OperationsHost& h, const QString& name)
 {
@@ -109,11 +120,7 @@ TEST(NotesLibraryOperations, FolderDeleteAsksWithTheCountsDeletesAtTheServiceAnd
     const qint64 grandChild = f.addFolder(QStringLiteral("grand"), child);
     for (const auto& [id, folder] : { std::pair(QStringLiteral("n1"), top), std::pair(QStringLiteral("n2"), child),
              std::pair(QStringLiteral("n3"), grandChild) }) {
-        f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-            { .fileName = std::optional<QString>(id + QStringLiteral(".md")),
-                .folderId = std::optional<qint64>(folder),
-                .syncId = std::optional<QString>(id) }));
-        f.writeNoteFile(id, QStringLiteral("text"));
+        addSyncedNote(f, folder, id);
         f.writeAttachmentFile(id, QStringLiteral("a.png"), "png");
     }
     OperationsHost h(f.container.get(), f.clock);
@@ -160,11 +167,7 @@ TEST(NotesLibraryOperations, FolderDeleteReportsServiceFailuresAfterItsOwnMessag
     f.acceptFolders();
     f.stub.onJson("DELETE", "/api/library/n1", envelopeOf(nullptr), 500);
     const qint64 folder = f.addFolder(QStringLiteral("top"));
-    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-        { .fileName = std::optional<QString>(QStringLiteral("n1.md")),
-            .folderId = std::optional<qint64>(folder),
-            .syncId = std::optional<QString>(QStringLiteral("n1")) }));
-    f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("text"));
+    addSyncedNote(f, folder, QStringLiteral("n1"));
     OperationsHost h(f.container.get(), f.clock);
 
     QCoro::Task<> deleting = h.ops().onDeleteFolder(folder);
@@ -192,11 +195,7 @@ TEST(NotesLibraryOperations, AFolderDeleteWhosePageGoesWhileTheServiceAnswersSti
     f.stub.onJson("DELETE", "/api/library/n1", envelopeOf(nullptr));
     const std::shared_ptr<StubHold> held = f.stub.hold("DELETE", "/api/library/n1");
     const qint64 folder = f.addFolder(QStringLiteral("top"));
-    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-        { .fileName = std::optional<QString>(QStringLiteral("n1.md")),
-            .folderId = std::optional<qint64>(folder),
-            .syncId = std::optional<QString>(QStringLiteral("n1")) }));
-    f.writeNoteFile(QStringLiteral("n1"), QStringLiteral("text"));
+    addSyncedNote(f, folder, QStringLiteral("n1"));
     auto h = std::make_unique<OperationsHost>(f.container.get(), f.clock);
     h->state->_selectedFolderId = folder;
 
@@ -224,11 +223,7 @@ TEST(NotesLibraryOperations, FolderDeleteNamesANoteWhoseIdHoldsTheSuffixByItsWho
     const QString noteId = QStringLiteral("notes.md-2024");
     f.stub.onJson("DELETE", "/api/library/notes.md-2024", envelopeOf(nullptr));
     const qint64 folder = f.addFolder(QStringLiteral("top"));
-    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-        { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
-            .folderId = std::optional<qint64>(folder),
-            .syncId = std::optional<QString>(noteId) }));
-    f.writeNoteFile(noteId, QStringLiteral("text"));
+    addSyncedNote(f, folder, noteId);
     f.writeAttachmentFile(noteId, QStringLiteral("a.png"), "png");
     OperationsHost h(f.container.get(), f.clock);
 
@@ -414,10 +409,7 @@ TEST(NotesLibraryOperations, LockWhileOpenInTheEditorStaysEncryptedAndIsQueued)
     f.acceptFolders();
     f.acceptPushes(55);
     const QString noteId = QStringLiteral("0b8f6a52-4f7e-4c53-9a43-2f1d0c3b7e11");
-    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-        { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
-            .syncId = std::optional<QString>(noteId) }));
-    f.writeNoteFile(noteId, QStringLiteral("open text"));
+    addSyncedNote(f, std::nullopt, noteId, QStringLiteral("open text"));
     OperationsHost h(f.container.get(), f.clock);
     auto* view = new NotesEditorView(f.container.get(), nullptr, &h.host);
     view->setNote(noteId, std::nullopt);
@@ -495,11 +487,7 @@ TEST(NotesLibraryOperations, FolderDeleteClosesTheOpenNoteUnsavedWhicheverFolder
     f.stub.onJson("DELETE", "/api/library/" + noteId.toStdString(), envelopeOf(nullptr));
     const qint64 doomed = f.addFolder(QStringLiteral("doomed"));
     const qint64 other = f.addFolder(QStringLiteral("other"));
-    f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-        { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
-            .folderId = std::optional<qint64>(doomed),
-            .syncId = std::optional<QString>(noteId) }));
-    f.writeNoteFile(noteId, QStringLiteral("open text"));
+    addSyncedNote(f, doomed, noteId, QStringLiteral("open text"));
     OperationsHost h(f.container.get(), f.clock);
     auto* view = new NotesEditorView(f.container.get(), nullptr, &h.host);
     h.state->setEditor(view);
