@@ -26,4 +26,17 @@ inline std::optional<qint64> accountNamedBy(const std::optional<QString>& userId
     return number && id != -1 ? std::optional<qint64>(id) : std::nullopt;
 }
 
+// Whether the column names an account, and one other than `account`.
+inline bool namesOtherAccount(const std::optional<QString>& userId, qint64 account)
+{
+    const std::optional<qint64> named = accountNamedBy(userId);
+    return named && *named != account;
+}
+
+// The user id column that names `account`: none for no account or the local learner.
+inline std::optional<QString> userIdNaming(std::optional<qint64> account)
+{
+    return account && *account != -1 ? std::optional<QString>(QString::number(*account)) : std::nullopt;
+}
+
 } // namespace kestrine

@@ -10,7 +10,6 @@
 #include <QPointer>
 
 #include <exception>
-#include <functional>
 #include <memory>
 #include <optional>
 

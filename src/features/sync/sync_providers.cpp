@@ -80,16 +80,24 @@ std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref)
     return std::make_shared<SyncCenter>(ref.container(), session->user->id);
 }
 
+namespace {
+
+std::optional<qint64> changeAccountOf(const std::optional<QString>& userId, std::optional<qint64> typedFor)
+{
+    const std::optional<qint64> named = accountNamedBy(userId);
+    return named ? named : typedFor;
+}
+
+} // namespace
+
 std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64> typedFor)
 {
-    const std::optional<qint64> named = accountNamedBy(row.userId);
-    return named ? named : typedFor;
+    return changeAccountOf(row.userId, typedFor);
 }
 
 std::optional<qint64> folderChangeAccount(const Folder& row, std::optional<qint64> typedFor)
 {
-    const std::optional<qint64> named = accountNamedBy(row.userId);
-    return named ? named : typedFor;
+    return changeAccountOf(row.userId, typedFor);
 }
 
 QCoro::Task<> enqueueFolderChange(

@@ -181,8 +181,7 @@ QCoro::Task<std::optional<qint64>> ArticleSideDataStore::resolveServerArticleId(
     if (!row) {
         co_return std::nullopt;
     }
-    const std::optional<qint64> owner = accountNamedBy(row->userId);
-    if (account && owner && *owner != *account) {
+    if (account && namesOtherAccount(row->userId, *account)) {
         co_return std::nullopt;
     }
     co_return articleServerId(*row);

@@ -95,8 +95,7 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
     std::optional<Folder> first;
     for (const Folder& folder : folders) {
         // Another account's folder is not this account's to take over, whatever its name.
-        const std::optional<qint64> owner = accountNamedBy(folder.userId);
-        if (folder.name.toLower() != wanted || (owner && owner != context.ownerId)) {
+        if (folder.name.toLower() != wanted || namesOtherAccount(folder.userId, context.ownerId)) {
             continue;
         }
         if (!first) {

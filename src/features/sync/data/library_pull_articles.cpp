@@ -163,8 +163,7 @@ QCoro::Task<> pullArticlePhase(LibraryPullContext context, SyncPullResult* resul
         const std::optional<qint64> serverId = ArticleSideDataStore::articleServerId(row);
         // Another account's note is that account's to fetch: its side data never comes with this
         // account's token.
-        const std::optional<qint64> owner = accountNamedBy(row.userId);
-        if (!serverId || (owner && owner != context.ownerId)) {
+        if (!serverId || namesOtherAccount(row.userId, context.ownerId)) {
             continue;
         }
         for (PullStep step : { &pullAnnotations, &pullVocabulary, &pullSentences }) {

@@ -2,6 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
@@ -19,9 +20,6 @@ namespace kestrine {
 
 namespace {
 Q_LOGGING_CATEGORY(lcSyncQueue, "kestrine.sync.queue", QtWarningMsg)
-
-// The owner id of a session without a user: its rows name no user.
-constexpr qint64 kNoAccountOwner = -1;
 
 // Why a run stopped before its last task: its account signed out (or another signed in).
 const QString kCoordinatorAccountGone = QStringLiteral("登录的账号已变化，其余改动等该账号再次登录后上传");
@@ -187,9 +185,7 @@ QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderCont
     context.noteGate = container->read(noteWriteGateProvider);
     context.pass = &*pass;
     context.ownerId = guard->account();
-    if (guard->account() != kNoAccountOwner) {
-        context.userId = QString::number(guard->account());
-    }
+    context.userId = userIdNaming(guard->account());
     try {
         auto reading = coordinatorServices(container, *guard);
         static_cast<SyncServices&>(context) = co_await std::move(reading);

@@ -34,24 +34,16 @@ bool syncHasText(const std::optional<QString>& text)
     return text && !text->isEmpty();
 }
 
-// Before each request: only the run's own account may send.
-void syncRequireAccount(const SyncSendContext& context)
-{
-    context.guard.require();
-}
-
 // Whether the folder names an account other than the run's.
 bool syncIsOtherAccountsFolder(const SyncSendContext& context, const std::optional<Folder>& folder)
 {
-    const std::optional<qint64> owner = folder ? accountNamedBy(folder->userId) : std::nullopt;
-    return owner && *owner != context.guard.account();
+    return folder && namesOtherAccount(folder->userId, context.guard.account());
 }
 
 // Creates the folder at the service under its own sync id and binds the row to the reply: its
 // remote id, no longer local only, and the service's sync id when the reply carries one.
 QCoro::Task<FolderDTO> syncCreateRemoteFolder(SyncSendContext context, Folder row)
 {
-    syncRequireAccount(context);
     auto creating = context.library->createFolder(row.name, row.syncId);
     const FolderDTO created = co_await std::move(creating);
     FoldersCompanion changes { .remoteId = std::optional<qint64>(created.id), .isLocalOnly = false };
@@ -77,7 +69,6 @@ SyncSendOutcome syncOutcomeOf(SyncRetryOutcome outcome)
 
 QCoro::Task<std::optional<qint64>> syncUploadOne(SyncSendContext context, qint64 serverArticleId, NamedFile file)
 {
-    syncRequireAccount(context);
     const std::shared_ptr<LibraryRemoteService> library = context.library;
     std::vector<NamedFile> files { std::move(file) };
     auto uploading = library->uploadAttachments(serverArticleId, std::move(files));
@@ -91,7 +82,6 @@ QCoro::Task<std::optional<qint64>> syncUploadOne(SyncSendContext context, qint64
 // asked for.
 QCoro::Task<SyncSendOutcome> syncDeleteNote(SyncSendContext context, Article row, SyncQueueData task)
 {
-    syncRequireAccount(context);
     try {
         auto deleting = context.library->deleteDoc(task.resourceUuid);
         co_await std::move(deleting);
@@ -137,13 +127,11 @@ QCoro::Task<SyncSendOutcome> pushFolderTask(SyncSendContext context, SyncQueueDa
             auto creating = syncCreateRemoteFolder(context, *row);
             co_await std::move(creating);
         } else if (row && !row->isDeleted) {
-            syncRequireAccount(context);
             auto updating = context.library->updateFolder(*row->remoteId, row->name, row->sortOrder);
             co_await std::move(updating);
         }
     } else if (op == QLatin1String("delete")) {
         if (row && row->remoteId) {
-            syncRequireAccount(context);
             auto deleting = context.library->deleteFolder(*row->remoteId);
             co_await std::move(deleting);
         }
@@ -194,7 +182,6 @@ QCoro::Task<SyncSendOutcome> pushArticleTask(SyncSendContext context, SyncQueueD
     const SyncPushMeta meta = SyncPushMeta::fromArticle(*row, folderSyncId, context.clock->nowMs());
     const std::optional<QByteArray> bytes = content ? std::optional<QByteArray>(content->toUtf8()) : std::nullopt;
     ArticleSyncGateway gateway(context.http);
-    syncRequireAccount(context);
     auto pushing = gateway.pushChanges(bytes, meta);
     const SyncPushResult pushed = co_await std::move(pushing);
 

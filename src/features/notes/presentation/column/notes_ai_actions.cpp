@@ -189,9 +189,7 @@ QCoro::Task<> NotesAiActions::saveToLocalVocabularies(
                         .frequency = word.frequency }));
             co_await std::move(inserting);
         }
-        if (container) {
-            container->invalidate(articleVocabulariesProvider(articleId));
-        }
+        // The note's list follows the table by itself.
     } catch (...) {
         // The card is in the note already; the words that went in stay.
     }

@@ -3,6 +3,7 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"
@@ -51,9 +52,7 @@ QCoro::Task<> noteSavingEnsureRow(QPointer<ProviderContainer> container, NoteSav
         }
         if (!row) {
             // The account the text was typed for, whoever holds the session when the save lands.
-            const std::optional<QString> userId = request.account && *request.account != -1
-                ? std::optional<QString>(QString::number(*request.account))
-                : std::nullopt;
+            const std::optional<QString> userId = userIdNaming(request.account);
             auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
                 { .userId = userId,
                     .title = std::optional<QString>(noteTitleOf(written, request.noteId)),

@@ -3,6 +3,7 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
@@ -321,8 +322,7 @@ QCoro::Task<> NoteEditorSession::load()
         if (!self) {
             co_return;
         }
-        const std::optional<QString> userId
-            = *account == -1 ? std::nullopt : std::optional<QString>(QString::number(*account));
+        const std::optional<QString> userId = userIdNaming(account);
         auto upkeep = ensureLoadedRow(noteId, doc.name, userId);
         co_await std::move(upkeep);
         if (!self || !ticket.isCurrent()) {

@@ -23,8 +23,7 @@ QCoro::Task<> sentenceEditsRequireOwnNote(std::shared_ptr<AppDatabase> db, qint6
 {
     auto looking = selectSingle<ArticlesTable>(*db, { .where = ArticlesTable::id == articleId });
     const std::optional<Article> row = co_await std::move(looking);
-    const std::optional<qint64> owner = row ? accountNamedBy(row->userId) : std::nullopt;
-    if (owner && *owner != account.account()) {
+    if (row && namesOtherAccount(row->userId, account.account())) {
         throw StateError(kSentenceEditsOtherAccount);
     }
 }
