@@ -13,13 +13,18 @@ AccountGuard::AccountGuard(ProviderContainer& container, qint64 account)
 {
 }
 
-std::optional<qint64> AccountGuard::sessionAccount(ProviderContainer& container)
+std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session)
 {
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    if (!session || (session->user && session->user->isLocal)) {
+    const std::optional<SessionSnapshot>& snapshot = session.valueOrNull();
+    if (!snapshot || (snapshot->user && snapshot->user->isLocal)) {
         return std::nullopt;
     }
-    return session->ownerId();
+    return snapshot->ownerId();
+}
+
+std::optional<qint64> AccountGuard::sessionAccount(ProviderContainer& container)
+{
+    return signedInAccount(container.read(sessionControllerProvider));
 }
 
 std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container)

@@ -68,6 +68,10 @@ inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
 qint64 sessionOwner(Ref& ref);
 inline const Provider<qint64> sessionOwnerProvider(sessionOwner);
 
+// The account a session state holds: the signed-in user's id (a session without a user counts as
+// signed in, with the owner id -1); none while the session loads and for the local learner.
+std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session);
+
 // A write of sync work refused because the account it was for no longer holds the session: what
 // came from the service for that account is not stored. (A request refused for the same reason is
 // HttpException::accountChanged: nothing was sent.) The text form is the sentence screens show.
@@ -92,8 +96,7 @@ public:
     AccountGuard() = default;
     AccountGuard(ProviderContainer& container, qint64 account);
 
-    // The account the session holds now: the signed-in user's id (a session without a user counts
-    // as signed in, with the owner id -1); none while the session loads and for the local learner.
+    // The account the session holds now (`signedInAccount`).
     static std::optional<qint64> sessionAccount(ProviderContainer& container);
     // Bound to the account the session holds now; none when nobody is signed in.
     static std::optional<AccountGuard> ofSession(ProviderContainer& container);

@@ -26,8 +26,7 @@ std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref)
 
 bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
 {
-    const std::optional<SessionSnapshot>& snapshot = session.valueOrNull();
-    return snapshot && (!snapshot->user || !snapshot->user->isLocal);
+    return signedInAccount(session).has_value();
 }
 
 std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
