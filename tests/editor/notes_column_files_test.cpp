@@ -26,8 +26,8 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <atomic>
 
 #include <gtest/gtest.h>

@@ -62,8 +62,8 @@ struct OperationsHost {
 };
 
 // A synced note in `folder`, its row named by `noteId` at the service too, with its file.
-void addSyncedNote(SyncFixture& f, std::optional<qint64> folder, const QString& noteId,
-    const QString& text = QStringLiteral("text"))
+void addSyncedNote(
+    SyncFixture& f, std::optional<qint64> folder, const QString& noteId, const QString& text = QStringLiteral("text"))
 {
     f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
         { .fileName = std::optional<QString>(noteId + QStringLiteral(".md")),
