@@ -1029,6 +1029,7 @@ public:
     // The words of a node on one line, for a title.
     QString oneLineText(const HtmlNode& node) const { return markdown_pieces::oneLine(visibleText(node)); }
 
+    // Whether the options leave the element out with all it holds.
     bool leavesOut(const HtmlNode& element) const
     {
         return mwTagOf(element.name()) == MwTag::Hidden || _options.leftOut.contains(element.name());
@@ -1044,17 +1045,6 @@ public:
         _frames.clear();
         _separator = Separator::None;
         return text::trim(std::exchange(_out, {}));
-    }
-
-    QString inlineMarkdown(const HtmlNode& element)
-    {
-        MwRun run(_options.keepSpaces, false);
-        children(element, Mode::Inline, run);
-        QStringList lines = run.take().split(u'\n');
-        for (QString& line : lines) {
-            line = markdown_pieces::escapeLineStart(line);
-        }
-        return lines.join(u'\n');
     }
 
 private:
@@ -1560,16 +1550,6 @@ void HtmlMarkdownWriter::writeChildren(const HtmlNode& node)
 QString HtmlMarkdownWriter::take()
 {
     return _impl->take();
-}
-
-QString HtmlMarkdownWriter::inlineMarkdown(const HtmlNode& element)
-{
-    return _impl->inlineMarkdown(element);
-}
-
-bool HtmlMarkdownWriter::leavesOut(const HtmlNode& element) const
-{
-    return _impl->leavesOut(element);
 }
 
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)
