@@ -20,10 +20,13 @@
 // 1.17, 7 to 11 ms; the long one 1.22 to 1.26 and scored 1.34 to 1.46, 140 to 255 ms against 112
 // to 191 ms).
 //
-// Growth: two pages that once cost the square of their size, each at a size and at four times it,
+// Growth: four pages that once cost the square of their size, each at a size and at four times it,
 // in turns: a page without <article> with 5 000 and 20 000 noise elements side by side (once stripped
 // one by one, each a search and an erase in the body's children), and a paragraph with 10 000 and
-// 40 000 comments between its words (each comment once looked for "--!>" to the end of the page).
+// 40 000 comments between its words (each comment once looked for "--!>" to the end of the page), a
+// word of 5 000 and 20 000 web addresses run together with an "@" in it (each once looked at to the
+// word's end and escaped one insertion at a time), and 5 000 and 20 000 line breaks at the end of a
+// bold word (each once moved to the front of the breaks after the mark).
 // A linear import takes about four times as long at four times the size, a quadratic one sixteen.
 // Goal: below 6 times, the medians of this thread's processor time. Run the Release build:
 // build-release/bench/bench_web_import
@@ -260,6 +263,23 @@ QString webBenchCommentsPage(int count)
         + QStringLiteral("</p></article></body></html>");
 }
 
+// One word of web addresses run together, an "@" in its middle (the addresses before it are
+// escaped, those after it remembered) and a bold word right after it (which escapes those too).
+QString webBenchAddressesPage(int count)
+{
+    return QStringLiteral("<html><head><title>Addresses</title></head><body><article><p>")
+        + QStringLiteral("www.").repeated(count / 2) + u'@' + QStringLiteral("www.").repeated(count - count / 2)
+        + QStringLiteral("<b>bold</b></p><p>%1</p></article></body></html>").arg(kWebBenchLastWords);
+}
+
+// Line breaks at the end of a bold word's text, which go after its closing mark.
+QString webBenchBreaksPage(int count)
+{
+    return QStringLiteral("<html><head><title>Breaks</title></head><body><article><p><b>bold")
+        + QStringLiteral("<br>").repeated(count)
+        + QStringLiteral("</b> %1</p></article></body></html>").arg(kWebBenchLastWords);
+}
+
 // The medians of the import at each size, in turns; false when the import lost the last words.
 bool webBenchGrowth(const WebGrowthCase& shape, double& smallMs, double& largeMs)
 {
@@ -305,6 +325,10 @@ int main()
             kWebBenchLastWords },
         { "40 000 against 10 000 comments in a paragraph", webBenchCommentsPage(10000), webBenchCommentsPage(40000),
             QStringLiteral("word39999") },
+        { "20 000 against 5 000 address starts in one word", webBenchAddressesPage(5000), webBenchAddressesPage(20000),
+            kWebBenchLastWords },
+        { "20 000 against 5 000 breaks at a mark's end", webBenchBreaksPage(5000), webBenchBreaksPage(20000),
+            kWebBenchLastWords },
     };
     double growth[std::size(shapes)][2] = {};
     for (size_t i = 0; i < std::size(shapes); ++i) {

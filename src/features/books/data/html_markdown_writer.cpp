@@ -233,6 +233,31 @@ QString mwSpaces(QStringView text, bool keep)
     return out;
 }
 
+// Puts a backslash before each of the positions `at` (in ascending order) in one pass over the
+// text from the first of them; the positions in `shifted` move with the text they stand before.
+void mwInsertBackslashes(QString& out, const QList<qsizetype>& at, QList<qsizetype>* shifted = nullptr)
+{
+    if (at.isEmpty()) {
+        return;
+    }
+    Q_ASSERT(std::is_sorted(at.begin(), at.end()));
+    const QString tail = out.mid(at.front());
+    out.truncate(at.front());
+    out.reserve(out.size() + tail.size() + at.size());
+    qsizetype done = at.front();
+    for (const qsizetype position : at) {
+        out.append(QStringView(tail).mid(done - at.front(), position - done));
+        out.append(u'\\');
+        done = position;
+    }
+    out.append(QStringView(tail).mid(done - at.front()));
+    if (shifted) {
+        for (qsizetype& position : *shifted) {
+            position += std::lower_bound(at.begin(), at.end(), position) - at.begin();
+        }
+    }
+}
+
 // One piece of a run of inline content.
 struct MwAtom {
     enum Kind : quint8 { Text, Markdown, Code, Open, Close, Break, Edge };
@@ -365,28 +390,27 @@ public:
             return;
         }
         --(strong ? _strongOpen : _emphasisOpen);
-        // White space and breaks at the end of a mark's text lie after the mark.
-        std::vector<MwAtom> after;
-        while (!_atoms.empty()) {
-            MwAtom& last = _atoms.back();
-            if (last.isBreak()) {
-                after.insert(after.begin(), std::move(last));
-                _atoms.pop_back();
-                continue;
-            }
-            if (last.kind == MwAtom::Text) {
-                const qsizetype end = mwTrailingSpace(last.text);
-                if (end < last.text.size()) {
-                    after.insert(after.begin(), { MwAtom::Text, false, 0, last.text.mid(end) });
-                    if (end == 0) {
-                        _atoms.pop_back();
-                        continue;
-                    }
-                    last.text.truncate(end);
-                }
-            }
-            break;
+        // White space and breaks at the end of a mark's text lie after the mark: the breaks and
+        // blank texts at the end, and the white space that ends the text before them.
+        size_t cut = _atoms.size();
+        while (cut > 0
+            && (_atoms[cut - 1].isBreak()
+                || (_atoms[cut - 1].kind == MwAtom::Text && !_atoms[cut - 1].text.isEmpty()
+                    && mwTrailingSpace(_atoms[cut - 1].text) == 0))) {
+            --cut;
         }
+        std::vector<MwAtom> after;
+        if (cut > 0 && _atoms[cut - 1].kind == MwAtom::Text) {
+            QString& last = _atoms[cut - 1].text;
+            const qsizetype end = mwTrailingSpace(last);
+            if (end < last.size()) {
+                after.push_back({ MwAtom::Text, false, 0, last.mid(end) });
+                last.truncate(end);
+            }
+        }
+        after.insert(after.end(), std::make_move_iterator(_atoms.begin() + qsizetype(cut)),
+            std::make_move_iterator(_atoms.end()));
+        _atoms.erase(_atoms.begin() + qsizetype(cut), _atoms.end());
         if (!_atoms.empty() && _atoms.back().kind == MwAtom::Open && _atoms.back().id == id) {
             // A mark with nothing in it is no mark.
             _atoms.pop_back();
@@ -808,25 +832,28 @@ private:
                 // An address with "@" in its word would be read with an e-mail address in it, which
                 // markdown then ends at the next line break twice over (the marks of a quotation's
                 // next line show): it is no address.
+                // Each word is looked at once, however many addresses start in it: its end, and the
+                // last "@" in it from its first address on.
                 QList<qsizetype> escapes;
+                qsizetype wordEnd = -1;
+                qsizetype lastAt = -1;
                 for (const qsizetype found : markdown_pieces::webAddressStarts(QStringView(out).mid(from))) {
                     const qsizetype at = from + found;
-                    qsizetype end = at;
-                    while (end < out.size() && !mwAsciiSpace(out.at(end).unicode())) {
-                        ++end;
+                    if (at >= wordEnd) {
+                        wordEnd = at;
+                        while (wordEnd < out.size() && !mwAsciiSpace(out.at(wordEnd).unicode())) {
+                            ++wordEnd;
+                        }
+                        const qsizetype inWord = QStringView(out).mid(at, wordEnd - at).lastIndexOf(u'@');
+                        lastAt = inWord < 0 ? -1 : at + inWord;
                     }
-                    if (QStringView(out).mid(at, end - at).contains(u'@')) {
+                    if (lastAt >= at) {
                         escapes.append(at);
-                    } else if (end == out.size()) {
+                    } else if (wordEnd == out.size()) {
                         addresses.append(at);
                     }
                 }
-                for (qsizetype k = escapes.size(); k-- > 0;) {
-                    out.insert(escapes.at(k), u'\\');
-                    for (qsizetype& address : addresses) {
-                        address += address > escapes.at(k) ? 1 : 0;
-                    }
-                }
+                mwInsertBackslashes(out, escapes, &addresses);
                 lineStart = text.endsWith(u'\n');
                 break;
             }
@@ -862,10 +889,7 @@ private:
                     ++e;
                 }
                 if (e < n && !mwAsciiSpace(firstOf(_atoms[e]))) {
-                    // Later first: the earlier positions stay where they are.
-                    for (qsizetype k = addresses.size(); k-- > 0;) {
-                        out.insert(addresses.at(k), u'\\');
-                    }
+                    mwInsertBackslashes(out, addresses);
                     bracketLink();
                     wordEnds();
                 }
@@ -1005,6 +1029,7 @@ public:
     // The words of a node on one line, for a title.
     QString oneLineText(const HtmlNode& node) const { return markdown_pieces::oneLine(visibleText(node)); }
 
+    // Whether the options leave the element out with all it holds.
     bool leavesOut(const HtmlNode& element) const
     {
         return mwTagOf(element.name()) == MwTag::Hidden || _options.leftOut.contains(element.name());
@@ -1020,17 +1045,6 @@ public:
         _frames.clear();
         _separator = Separator::None;
         return text::trim(std::exchange(_out, {}));
-    }
-
-    QString inlineMarkdown(const HtmlNode& element)
-    {
-        MwRun run(_options.keepSpaces, false);
-        children(element, Mode::Inline, run);
-        QStringList lines = run.take().split(u'\n');
-        for (QString& line : lines) {
-            line = markdown_pieces::escapeLineStart(line);
-        }
-        return lines.join(u'\n');
     }
 
 private:
@@ -1536,16 +1550,6 @@ void HtmlMarkdownWriter::writeChildren(const HtmlNode& node)
 QString HtmlMarkdownWriter::take()
 {
     return _impl->take();
-}
-
-QString HtmlMarkdownWriter::inlineMarkdown(const HtmlNode& element)
-{
-    return _impl->inlineMarkdown(element);
-}
-
-bool HtmlMarkdownWriter::leavesOut(const HtmlNode& element) const
-{
-    return _impl->leavesOut(element);
 }
 
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)

@@ -59,12 +59,6 @@ public:
     void writeChildren(const HtmlNode& node);
     // The markdown written so far, trimmed; the writer starts anew.
     QString take();
-    // The element's content as the markdown of one paragraph, trimmed: the blocks inside it end its
-    // lines, and lists, quotations and code inside it give their words as lines of it.
-    QString inlineMarkdown(const HtmlNode& element);
-
-    // Whether the options leave the element out with all it holds.
-    bool leavesOut(const HtmlNode& element) const;
 
     // The words a browser shows of the node, on one line (blocks, items, cells and <br> part them
     // with a space; scripts, styles and the like left out): a chapter's title from its heading.

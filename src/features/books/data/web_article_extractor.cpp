@@ -221,7 +221,7 @@ QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base)
     HtmlNode* root = findArticleRoot(*body);
     WebMarkdownWriter writer(base);
     writer.walkNode(root ? *root : *body);
-    return text::trim(writer.take());
+    return writer.take();
 }
 
 HtmlNode* WebArticleExtractor::findArticleRoot(HtmlNode& body)

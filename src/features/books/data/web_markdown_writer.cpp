@@ -65,8 +65,7 @@ std::optional<QString> webWriterAddress(
 } // namespace
 
 WebMarkdownWriter::WebMarkdownWriter(QUrl base)
-    : _base(std::move(base))
-    , _writer(options(_base))
+    : _writer(options(base))
 {
 }
 
@@ -106,12 +105,6 @@ QString WebMarkdownWriter::resolveReference(const QUrl& base, const QString& ref
 void WebMarkdownWriter::walkNode(const HtmlNode& node)
 {
     _writer.write(node);
-}
-
-QString WebMarkdownWriter::extractInline(const HtmlNode& element) const
-{
-    HtmlMarkdownWriter writer(options(_base));
-    return writer.inlineMarkdown(element);
 }
 
 } // namespace kestrine

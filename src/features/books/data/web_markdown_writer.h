@@ -26,8 +26,6 @@ public:
 
     // Appends `node` and everything below it.
     void walkNode(const HtmlNode& node);
-    // The inline markdown of a paragraph or list item: its children's pieces joined, trimmed.
-    QString extractInline(const HtmlNode& element) const;
     // The markdown written so far, trimmed.
     QString take() { return _writer.take(); }
 
@@ -40,7 +38,6 @@ public:
     static HtmlMarkdownOptions options(const QUrl& base);
 
 private:
-    QUrl _base;
     HtmlMarkdownWriter _writer;
 };
 
