@@ -7,6 +7,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/persistence/watch_stream.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 
 #include <QHash>

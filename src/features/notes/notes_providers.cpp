@@ -5,6 +5,7 @@
 #include "core/config/config_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 
@@ -31,7 +32,7 @@ bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
 
 std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
 {
-    return std::make_shared<LibraryRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<LibraryRemoteService>(ref.watch(learnerDioProvider));
 }
 
 std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guard)
@@ -41,7 +42,7 @@ std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guar
 
 std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref)
 {
-    return std::make_shared<AnalysisRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<AnalysisRemoteService>(ref.watch(learnerDioProvider));
 }
 
 QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref)
@@ -73,7 +74,7 @@ std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref)
 {
     auto registry = std::make_shared<NoteUnlockRegistry>(ref.read(clockProvider));
     std::weak_ptr<NoteUnlockRegistry> weak = registry;
-    ref.listen(sessionOwnerProvider, [weak](const auto&, const auto&) {
+    ref.listen(learnerGuardProvider, [weak](const auto&, const auto&) {
         if (const std::shared_ptr<NoteUnlockRegistry> alive = weak.lock()) {
             alive->clear();
         }

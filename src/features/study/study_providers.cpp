@@ -5,6 +5,7 @@
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/notebooks/notebook_providers.h"
 
@@ -12,7 +13,7 @@ namespace kestrine {
 
 std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref)
 {
-    return std::make_shared<StudyRemote>(ref.watch(dioProvider), ref.read(clockProvider));
+    return std::make_shared<StudyRemote>(ref.watch(learnerDioProvider), ref.read(clockProvider));
 }
 
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref)

@@ -6,6 +6,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
@@ -63,7 +64,7 @@ std::shared_ptr<PhotoGateway> buildPhotoGateway(Ref& ref)
 std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref)
 {
     // Watched so the gateway follows the client as a real one would; nothing of it is kept.
-    ref.watch(dioProvider);
+    ref.watch(learnerDioProvider);
     return std::make_shared<DioOcrGateway>();
 }
 

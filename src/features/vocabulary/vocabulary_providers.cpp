@@ -4,6 +4,7 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/vocabulary/data/vocabulary_remote_service.h"
 
@@ -11,7 +12,7 @@ namespace kestrine {
 
 std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref)
 {
-    return std::make_shared<VocabularyRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<VocabularyRemoteService>(ref.watch(learnerDioProvider));
 }
 
 QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn)

@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"

@@ -6,6 +6,7 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"

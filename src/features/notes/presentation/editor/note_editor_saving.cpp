@@ -5,6 +5,7 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"

@@ -3,6 +3,7 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"

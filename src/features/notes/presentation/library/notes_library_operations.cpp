@@ -3,6 +3,7 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/data/notes_library_store.h"
