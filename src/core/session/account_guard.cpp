@@ -12,7 +12,15 @@ AccountGuard::AccountGuard(ProviderContainer& container, qint64 account)
     : _container(&container)
     , _account(account)
     , _gone(std::make_shared<bool>(false))
+    , _signedIn(true)
 {
+}
+
+AccountGuard AccountGuard::ofDevice(ProviderContainer& container)
+{
+    AccountGuard guard(container, kDevice);
+    guard._signedIn = false;
+    return guard;
 }
 
 std::optional<qint64> AccountGuard::sessionAccount(ProviderContainer& container)
@@ -28,7 +36,8 @@ std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container
 
 AccountGuard AccountGuard::ofLearner(ProviderContainer& container)
 {
-    return AccountGuard(container, sessionAccount(container).value_or(kDevice));
+    const std::optional<qint64> account = sessionAccount(container);
+    return account ? AccountGuard(container, *account) : ofDevice(container);
 }
 
 std::optional<qint64> AccountGuard::accountOf(const std::optional<QString>& userId, std::optional<qint64> typedFor)

@@ -52,7 +52,10 @@ public:
 
     // Bound to nothing: never holds.
     AccountGuard() = default;
+    // Bound to a signed-in account.
     AccountGuard(ProviderContainer& container, qint64 account);
+    // Bound to the device: the local learner's work.
+    static AccountGuard ofDevice(ProviderContainer& container);
 
     // The account the session holds now (`sessionAccountProvider`).
     static std::optional<qint64> sessionAccount(ProviderContainer& container);
@@ -73,6 +76,9 @@ public:
 
     qint64 account() const { return _account; }
     bool isDevice() const { return _account == kDevice; }
+    // Bound to an account that held the session, not to the local learner (a loaded session without
+    // a user counts as signed in, with the owner id -1).
+    bool isSignedIn() const { return _signedIn; }
     // The owner of the learner rows the work writes: the account, -1 for the local learner.
     qint64 ownerId() const { return _account; }
     // The text user id column of the folders and notes it writes: none for the local learner.
@@ -93,6 +99,7 @@ private:
     QPointer<ProviderContainer> _container;
     qint64 _account = kDevice;
     std::shared_ptr<bool> _gone = std::make_shared<bool>(true);
+    bool _signedIn = false;
 };
 
 // The guard of whoever uses the application (`AccountGuard::ofLearner`), made again whenever the

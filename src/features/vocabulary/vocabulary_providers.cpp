@@ -21,25 +21,15 @@ QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString wo
     co_await std::move(adding);
 }
 
-VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session)
+VocabularyScope vocabularyScopeOf(const AccountGuard& learner)
 {
-    const auto& snapshot = session.valueOrNull();
-    if (!snapshot) {
-        return { false, -1 };
-    }
-    if (!snapshot->user) {
-        return { true, -1 };
-    }
-    if (snapshot->user->isLocal) {
-        return { false, snapshot->user->id };
-    }
-    return { true, snapshot->user->id };
+    return { learner.isSignedIn(), learner.ownerId() };
 }
 
 std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const VocabularyScope scope = vocabularyScopeOf(ref.watch(sessionControllerProvider));
+    const VocabularyScope scope = vocabularyScopeOf(ref.watch(learnerGuardProvider));
     auto repository = std::make_shared<LocalVocabularyRepository>(std::move(database), scope, ref.read(clockProvider));
     // Not awaited: the lists show adopted rows through the table watch once the update is written.
     repository->adoptOrphansIfNeeded();

@@ -16,6 +16,8 @@
 
 namespace kestrine {
 
+class AccountGuard;
+
 class VocabularyRemoteService;
 
 // The word-graph and add-word client over the shared HTTP client; rebuilt only when the client is.
@@ -25,9 +27,10 @@ inline const Provider<std::shared_ptr<VocabularyRemoteService>> vocabularyRemote
 // screens of other features.
 QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn);
 
-// The book's scope for a session state: while it has no value, every row; without a user, the rows
-// of -1; the local learner, every row; a signed-in user, that user's rows.
-VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session);
+// The book's scope for whoever holds the session (`learnerGuardProvider`): while the session loads,
+// every row; without a user, the rows of -1; the local learner, every row; a signed-in user, that
+// user's rows.
+VocabularyScope vocabularyScopeOf(const AccountGuard& learner);
 
 // The repository of the current owner; its adoption of orphan rows starts when it is made.
 std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref);
