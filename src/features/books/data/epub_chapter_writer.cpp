@@ -3,9 +3,9 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
+#include "core/html/markdown/html_markdown_writer.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
-#include "features/books/data/html_markdown_writer.h"
 #include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 
