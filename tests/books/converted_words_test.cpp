@@ -154,11 +154,21 @@ const PageCase kPageCases[] = {
         "Deal [half](https://news.example/deal?off=50%25)" },
     { "stray percent in the walk", Import::Web, "<div><a href=\"/a%zzb\">x</a></div>",
         "[x](https://news.example/a%25zzb)" },
-    // Only web and mail links, and only web pictures, enter a note.
-    { "script link keeps its text", Import::Web, "<p>Go <a href=\"javascript:alert(1)\">here</a></p>", "Go here" },
-    { "script link in the walk", Import::Web, "<div><a href=\" JavaScript:void(0)\">go</a></div>", "go" },
-    { "file link keeps its text", Import::Web, "<li><a href=\"file:///etc/passwd\">f</a></li>", "- f" },
-    { "mail link kept", Import::Web, "<p><a href=\"mailto:a@b.example\">mail</a></p>", "[mail](mailto:a@b.example)" },
+    // Only web and mail links (and a book's own pages), and only web pictures, enter a note; a link
+    // to any other address keeps its words.
+    { "script link keeps its text", Import::Both, "<p>Go <a href=\"javascript:alert(1)\">here</a></p>", "Go here" },
+    { "script link in the walk", Import::Both, "<div><a href=\" JavaScript:void(0)\">go</a></div>", "go" },
+    { "script link with a tab inside", Import::Both, "<p><a href=\"java&#9;script:alert(1)\">x</a></p>", "x" },
+    { "script link of another language", Import::Both, "<p><a href=\"vbscript:msgbox(1)\">v</a></p>", "v" },
+    { "data link keeps its text", Import::Both, "<p><a href=\"data:text/html;base64,PHNjcmlwdD4=\">open</a></p>",
+        "open" },
+    { "file link keeps its text", Import::Both, "<li><a href=\"file:///etc/passwd\">f</a></li>", "- f" },
+    { "mail link kept", Import::Both, "<p><a href=\"mailto:a@b.example\">mail</a></p>", "[mail](mailto:a@b.example)" },
+    { "web link kept in a book", Import::Book, "<p><a href=\"HTTPS://w.example/a\">w</a></p>",
+        "[w](HTTPS://w.example/a)" },
+    { "the book's own pages kept", Import::Book,
+        "<p><a href=\"../Text/ch2.xhtml#s1\">next</a> and <a href=\"#n1\">1</a></p>",
+        "[next](../Text/ch2.xhtml#s1) and [1](#n1)" },
     { "file picture dropped", Import::Web, "<img src=\"file:///etc/passwd\" alt=\"A\"><p>t</p>", "t" },
     { "data picture dropped", Import::Web, "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
     { "web picture kept", Import::Web, "<p><img src=\"http://i.example/p.png\" alt=\"P\"></p>",
@@ -199,6 +209,26 @@ const PageCase kPageCases[] = {
         { "Home", "Page" } },
     // Blocks without white space between them.
     { "table cells", Import::Both, "<table><tr><td>apple</td><td>banana</td></tr></table>" },
+    // Blocks inside a cell stand apart as the page shows them: an item, a paragraph, a heading or a
+    // quotation on a line of its own; a cell's words still part from the next cell's with a space.
+    { "a list in a cell", Import::Both,
+        "<table><tr><td>Name:</td><td><ul><li>nt</li><li>posix</li></ul></td></tr><tr><td>x</td></tr></table>",
+        "Name: nt\\\nposix\\\nx", { "Name: nt", "posix", "x" } },
+    { "paragraphs in a cell", Import::Both, "<table><tr><td><p>one</p><p>two</p></td><td>three</td></tr></table>",
+        "one\\\ntwo three" },
+    { "a heading and a quotation in a cell", Import::Both,
+        "<table><tr><td><h3>Title</h3><blockquote>said</blockquote></td><td>next</td></tr></table>",
+        "Title\\\nsaid next" },
+    { "one paragraph in each cell", Import::Both,
+        "<table><tr><td><p>a</p></td><td> <p>b</p> </td></tr><tr><td><div>c</div></td></tr></table>", "a b\\\nc" },
+    { "an index of links in a cell", Import::Both,
+        "<table><tr><td><ul><li><a href=\"https://d.example/f.html#abs\">abs()</a></li>"
+        "<li><a href=\"https://d.example/f.html#all\">all()</a>, <a href=\"https://d.example/g.html\">[1]</a></li>"
+        "</ul></td><td><dl><dt>term</dt><dd>meaning</dd></dl></td></tr></table>",
+        nullptr, { "abs()", "all(), [1] term", "meaning" } },
+    { "a table in a cell", Import::Both,
+        "<table><tr><td>out<table><tr><td>in1</td></tr><tr><td>in2</td></tr></table></td><td>after</td></tr></table>",
+        nullptr, { "out", "in1", "in2 after" } },
     { "a definition list", Import::Both, "<dl><dt>term</dt><dd>meaning</dd></dl>" },
     { "paragraphs in an item", Import::Both, "<ul><li><p>alpha</p><p>beta</p></li></ul>" },
     { "divisions", Import::Both, "<div>first line</div><div>second line</div>" },

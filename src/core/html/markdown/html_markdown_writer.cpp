@@ -30,6 +30,18 @@ bool mwReadsOn(const QString& address)
     return address.contains(u'@') || !markdown_pieces::webAddressStarts(address).isEmpty();
 }
 
+bool mwIsSvgPicture(const HtmlNode& element)
+{
+    return element.elementNamespace() == HtmlNode::Namespace::Svg && element.name() == u"image";
+}
+
+bool mwIsSchemeCharacter(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    return letter || (!first && ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.'));
+}
+
 } // namespace
 
 class HtmlMarkdownWriter::Impl final {
@@ -95,6 +107,9 @@ private:
             return;
         }
         MwTag tag = mwTagOf(node.name());
+        if (tag == MwTag::Transparent && mwIsSvgPicture(node)) {
+            tag = MwTag::Picture;
+        }
         if (tag == MwTag::Heading && node.name().at(1).unicode() - u'0' > _options.headingLevels) {
             tag = MwTag::Block;
         }
@@ -179,12 +194,16 @@ private:
                 blockOf(node, tag == MwTag::Table ? Mode::Table : Mode::Blocks);
                 return;
             }
-            if (mode == Mode::Table) {
-                // A cell's words stand apart from the next cell's.
-                const auto edge = tag == MwTag::Cell ? &MwRun::space : &MwRun::edge;
-                (run.*edge)();
+            if (mode == Mode::Table && tag == MwTag::Cell) {
+                const qsizetype outer = run.openCell();
                 children(node, Mode::Table, run);
-                (run.*edge)();
+                run.closeCell(outer);
+                return;
+            }
+            if (mode == Mode::Table) {
+                run.rowEdge();
+                children(node, Mode::Table, run);
+                run.rowEdge();
                 return;
             }
             break;
@@ -234,11 +253,13 @@ private:
 
     static Mode inlineMode(Mode mode) { return mode == Mode::OneLine ? Mode::OneLine : Mode::Inline; }
 
-    // The edge of a block inside inline content or a table.
+    // The edge of a block inside inline content, a table or a heading.
     static void separate(Mode mode, MwRun& run)
     {
         if (mode == Mode::Inline) {
             run.edge();
+        } else if (mode == Mode::Table) {
+            run.cellEdge();
         } else {
             run.space();
         }
@@ -249,6 +270,9 @@ private:
         std::optional<QString> address;
         if (!_inLink && _options.linkAddress) {
             address = _options.linkAddress(node);
+            if (address && !HtmlMarkdownWriter::isLinkAddress(*address)) {
+                address.reset();
+            }
         }
         if (!address) {
             // Its words, as if it were no link.
@@ -568,6 +592,40 @@ void HtmlMarkdownWriter::writeChildren(const HtmlNode& node)
 QString HtmlMarkdownWriter::take()
 {
     return _impl->take();
+}
+
+QString HtmlMarkdownWriter::pictureAttribute(const HtmlNode& element)
+{
+    if (mwTagOf(element.name()) == MwTag::Picture) {
+        return QStringLiteral("src");
+    }
+    if (!mwIsSvgPicture(element)) {
+        return {};
+    }
+    if (!element.attribute(u"href") && element.attribute(u"xlink:href")) {
+        return QStringLiteral("xlink:href");
+    }
+    return QStringLiteral("href");
+}
+
+bool HtmlMarkdownWriter::isLinkAddress(QStringView address)
+{
+    // The scheme is what stands before the first ":" when only scheme characters stand there; an
+    // address without one is a path relative to the page.
+    QString scheme;
+    for (const QChar c : address) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20)) {
+            continue;
+        }
+        if (c == u':') {
+            return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+        }
+        if (!mwIsSchemeCharacter(c, scheme.isEmpty())) {
+            return true;
+        }
+        scheme.append(c.toLower());
+    }
+    return true;
 }
 
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)

@@ -35,6 +35,9 @@ void MwRun::text(QStringView source)
     }
     settleSpace(mwIsSpace(raw.front()));
     appendText(raw);
+    if (mwTrailingSpace(raw) > 0) {
+        ++_pieces;
+    }
 }
 
 void MwRun::space()
@@ -46,6 +49,47 @@ void MwRun::space()
     }
 }
 
+qsizetype MwRun::openCell()
+{
+    space();
+    return std::exchange(_cellPieces, _pieces);
+}
+
+void MwRun::closeCell(qsizetype outer)
+{
+    // The edges after the cell's last words are its own (none were added before its first words):
+    // the next cell's words follow with a space, as a browser shows them.
+    if (_cellPieces >= 0 && _pieces > _cellPieces) {
+        size_t tail = _atoms.size();
+        while (tail > 0 && (_atoms[tail - 1].kind == MwAtom::Edge || _atoms[tail - 1].isBlankText())) {
+            --tail;
+        }
+        _atoms.erase(std::remove_if(_atoms.begin() + qsizetype(tail), _atoms.end(),
+                         [](const MwAtom& atom) { return atom.kind == MwAtom::Edge; }),
+            _atoms.end());
+    }
+    _cellPieces = outer;
+    space();
+}
+
+void MwRun::cellEdge()
+{
+    if (_cellPieces >= 0 && _pieces > _cellPieces) {
+        edge();
+    } else {
+        space();
+    }
+}
+
+void MwRun::rowEdge()
+{
+    if (_cellPieces >= 0) {
+        cellEdge();
+    } else {
+        edge();
+    }
+}
+
 void MwRun::markdown(QString markdown, QString bracketed)
 {
     if (markdown.isEmpty()) {
@@ -54,6 +98,7 @@ void MwRun::markdown(QString markdown, QString bracketed)
     settleSpace(false);
     _atoms.push_back(
         { MwAtom::Markdown, false, 0, std::move(markdown), bracketed == markdown ? QString() : std::move(bracketed) });
+    ++_pieces;
 }
 
 void MwRun::code(const QString& code)
@@ -67,10 +112,12 @@ void MwRun::code(const QString& code)
     }
     if (!_space && !_atoms.empty() && _atoms.back().kind == MwAtom::Code) {
         _atoms.back().text.append(code);
+        ++_pieces;
         return;
     }
     settleSpace(false);
     _atoms.push_back({ MwAtom::Code, false, 0, code });
+    ++_pieces;
 }
 
 int MwRun::open(bool strong)

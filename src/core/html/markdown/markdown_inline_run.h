@@ -55,6 +55,17 @@ public:
     // The edge of a block inside inline content: a line break, one for any number of edges.
     void edge() { breakAtom(MwAtom::Edge); }
 
+    // A table's cell: its words part from the next cell's with a space, and the blocks inside it
+    // (items, paragraphs, headings, quotations, rows of a table in it) from one another with a line
+    // break, none at its ends. Cells nest: openCell gives what closeCell restores.
+    qsizetype openCell();
+    void closeCell(qsizetype outer);
+    // The edge of a block inside a cell: a line break once the cell has words, else a space; outside
+    // a cell, a space.
+    void cellEdge();
+    // The edge of a table's row: a line break; inside a cell, a block's edge there.
+    void rowEdge();
+
     // Markdown made already (a link, a picture), written as it is; with its address in angle
     // brackets where a web address could be read on past it.
     void markdown(QString markdown, QString bracketed);
@@ -127,6 +138,10 @@ private:
     int _strongOpen = 0;
     int _emphasisOpen = 0;
     int _marks = 0;
+    // The words, code and links added so far, and their number when the innermost open table cell
+    // opened (-1: none is open).
+    qsizetype _pieces = 0;
+    qsizetype _cellPieces = -1;
 };
 
 } // namespace kestrine::html_markdown
