@@ -39,8 +39,9 @@ struct HtmlMarkdownOptions {
 //   (text, marks, links, code) is one space, and none is added where it has none.
 // - Headings, paragraphs, lists (nested as the page nests them), quotations, rules and code blocks
 //   keep their structure, inside one another too; a table keeps its rows as lines and its cells'
-//   words apart. Marks, links, code and pictures are written inline; what is inside them is
-//   walked, so a <br> in a mark or a link is a line break of it, and a block in it parts its words.
+//   words apart, the blocks inside a cell on lines of their own. Marks, links, code and pictures
+//   are written inline; what is inside them is walked, so a <br> in a mark or a link is a line
+//   break of it, and a block in it parts its words.
 // - Text that markdown would read as syntax is escaped by where it stands: everywhere the
 //   characters of marks, code, links, tables and formulas, "<" and character references; at the
 //   start of a line what would begin a block; never right after "http://" and the like (markdown
