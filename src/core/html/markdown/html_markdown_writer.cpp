@@ -30,18 +30,6 @@ bool mwReadsOn(const QString& address)
     return address.contains(u'@') || !markdown_pieces::webAddressStarts(address).isEmpty();
 }
 
-bool mwIsSvgPicture(const HtmlNode& element)
-{
-    return element.elementNamespace() == HtmlNode::Namespace::Svg && element.name() == u"image";
-}
-
-bool mwIsSchemeCharacter(QChar c, bool first)
-{
-    const char16_t u = c.unicode();
-    const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
-    return letter || (!first && ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.'));
-}
-
 } // namespace
 
 class HtmlMarkdownWriter::Impl final {
@@ -596,36 +584,12 @@ QString HtmlMarkdownWriter::take()
 
 QString HtmlMarkdownWriter::pictureAttribute(const HtmlNode& element)
 {
-    if (mwTagOf(element.name()) == MwTag::Picture) {
-        return QStringLiteral("src");
-    }
-    if (!mwIsSvgPicture(element)) {
-        return {};
-    }
-    if (!element.attribute(u"href") && element.attribute(u"xlink:href")) {
-        return QStringLiteral("xlink:href");
-    }
-    return QStringLiteral("href");
+    return mwPictureAttribute(element);
 }
 
 bool HtmlMarkdownWriter::isLinkAddress(QStringView address)
 {
-    // The scheme is what stands before the first ":" when only scheme characters stand there; an
-    // address without one is a path relative to the page.
-    QString scheme;
-    for (const QChar c : address) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20)) {
-            continue;
-        }
-        if (c == u':') {
-            return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"mailto";
-        }
-        if (!mwIsSchemeCharacter(c, scheme.isEmpty())) {
-            return true;
-        }
-        scheme.append(c.toLower());
-    }
-    return true;
+    return mwIsLinkAddress(address);
 }
 
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)

@@ -168,4 +168,31 @@ void mwInsertBackslashes(QString& out, const QList<qsizetype>& at, QList<qsizety
     }
 }
 
+bool mwIsSchemeCharacter(QChar c, bool first)
+{
+    const char16_t u = c.unicode();
+    const bool letter = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z');
+    return letter || (!first && ((u >= u'0' && u <= u'9') || u == u'+' || u == u'-' || u == u'.'));
+}
+
+bool mwIsLinkAddress(QStringView address)
+{
+    // The scheme is what stands before the first ":" when only scheme characters stand there; an
+    // address without one is a path relative to the page.
+    QString scheme;
+    for (const QChar c : address) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20)) {
+            continue;
+        }
+        if (c == u':') {
+            return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+        }
+        if (!mwIsSchemeCharacter(c, scheme.isEmpty())) {
+            return true;
+        }
+        scheme.append(c.toLower());
+    }
+    return true;
+}
+
 } // namespace kestrine::html_markdown

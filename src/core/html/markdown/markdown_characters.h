@@ -51,4 +51,9 @@ QString mwSpaces(QStringView text, bool keep);
 // text from the first of them; the positions in `shifted` move with the text they stand before.
 void mwInsertBackslashes(QString& out, const QList<qsizetype>& at, QList<qsizetype>* shifted = nullptr);
 
+// Whether the character may stand in a link address's scheme (its first, or one after it).
+bool mwIsSchemeCharacter(QChar c, bool first);
+// See HtmlMarkdownWriter::isLinkAddress.
+bool mwIsLinkAddress(QStringView address);
+
 } // namespace kestrine::html_markdown

@@ -77,4 +77,23 @@ bool mwIsCodeParagraph(const HtmlNode& element)
     return element.is(u"p") && mwHasClass(element, u"code");
 }
 
+bool mwIsSvgPicture(const HtmlNode& element)
+{
+    return element.elementNamespace() == HtmlNode::Namespace::Svg && element.name() == u"image";
+}
+
+QString mwPictureAttribute(const HtmlNode& element)
+{
+    if (mwTagOf(element.name()) == MwTag::Picture) {
+        return QStringLiteral("src");
+    }
+    if (!mwIsSvgPicture(element)) {
+        return {};
+    }
+    if (!element.attribute(u"href") && element.attribute(u"xlink:href")) {
+        return QStringLiteral("xlink:href");
+    }
+    return QStringLiteral("href");
+}
+
 } // namespace kestrine::html_markdown

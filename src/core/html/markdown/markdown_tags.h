@@ -40,6 +40,11 @@ bool mwIsInline(MwTag tag);
 // A paragraph of code (class "code"): written as a code block.
 bool mwIsCodeParagraph(const HtmlNode& element);
 
+// An SVG image: a picture, as common EPUB producers draw the cover.
+bool mwIsSvgPicture(const HtmlNode& element);
+// See HtmlMarkdownWriter::pictureAttribute.
+QString mwPictureAttribute(const HtmlNode& element);
+
 } // namespace html_markdown
 
 } // namespace kestrine
