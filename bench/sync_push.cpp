@@ -344,7 +344,8 @@ int main(int argc, char** argv)
     auto db = std::make_shared<AppDatabase>(dir.filePath(QStringLiteral("vellumix.sqlite")));
     const QString notesFolder = QCoro::waitFor(paths->notes());
 
-    auto client = createPlainHttpClient(QStringLiteral("http://127.0.0.1:%1/api").arg(port), TransferLimits {});
+    auto client = createPlainHttpClient(
+        QStringLiteral("http://127.0.0.1:%1/api").arg(port), TransferLimits {}, kMaxServiceAnswerBytes);
     auto timer = std::make_shared<TransferTimer>();
     client->addInterceptor(timer);
     ProviderContainer container({

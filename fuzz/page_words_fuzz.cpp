@@ -1,9 +1,9 @@
 // The HTML imports' word oracle (tests/support/page_words): the input drives a generator of small
 // pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
-// with usable and unusable addresses, code, pictures; paragraphs, code paragraphs, headings,
-// preformatted text, nested lists, quotations, tables, definition lists, divisions), written as HTML
-// that the parser repairs. Each page goes through the book converter and the web writer, is
-// rendered, and must show the words a browser shows, in order; the target stops at the first page
+// with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
+// headings, preformatted text, nested lists, quotations, tables with any block in a cell,
+// definition lists, divisions), written as HTML that the parser repairs. Each page goes through the book converter and
+// the web writer, is rendered, and must show the words a browser shows, in order; the target stops at the first page
 // that does not, printing the page, the markdown and where the words part.
 #include "support/page_words.h"
 
@@ -77,9 +77,9 @@ private:
 
     void node(QString& html, int depth)
     {
-        static const char* const addresses[]
-            = { "https://example.com/a", "b.html#c", "", "foo):", "made-up-scheme://foo,bar", "javascript:void(0)",
-                  "mailto:a@b.example", "http://[::1/x", "https://example.com/a b(c", "#top" };
+        static const char* const addresses[] = { "https://example.com/a", "b.html#c", "",
+            "foo):", "made-up-scheme://foo,bar", "javascript:void(0)", "mailto:a@b.example", "http://[::1/x",
+            "https://example.com/a b(c", "#top", " JavaScript:alert(1)", "data:text/html,x", "file:///etc/passwd" };
         // Elements written as their start tag, their children and (mostly) their end tag.
         static const char* const elements[][2] = { { "<b>", "</b>" }, { "<em>", "</em>" }, { "<strong>", "</strong>" },
             { "<i>", "</i>" }, { "<code>", "</code>" }, { "<span>", "</span>" }, { "<kbd>", "</kbd>" },
@@ -108,7 +108,9 @@ private:
             return;
         }
         case 2:
-            html.append(QStringLiteral("<img src=\"https://example.com/p.png\" alt=\"pic\">"));
+            // A picture, or one drawn with SVG as EPUB covers are.
+            html.append(next() % 2 ? QStringLiteral("<img src=\"https://example.com/p.png\" alt=\"pic\">")
+                                   : QStringLiteral("<svg viewBox=\"0 0 9 9\"><image xlink:href=\"p.png\"/></svg>"));
             return;
         case 3:
         case 4: {

@@ -155,8 +155,8 @@ protected:
         const bool member = GetParam();
         harness = std::make_unique<AppHarness>(
             std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
-                dioProvider.overrideWithValue(createPlainHttpClient(closed, TransferLimits())), storage.override(),
-                fixedSession(member ? signedInSession() : SessionSnapshot::local()) },
+                dioProvider.overrideWithValue(createPlainHttpClient(closed, TransferLimits(), kMaxServiceAnswerBytes)),
+                storage.override(), fixedSession(member ? signedInSession() : SessionSnapshot::local()) },
             QSize(400, 800));
         ASSERT_TRUE(waitUntil([this] { return harness->router().location() != QStringLiteral("/splash"); }));
     }

@@ -6,6 +6,7 @@
 #include "support/app_harness.h"
 
 #include <QLoggingCategory>
+#include <QMutex>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ using namespace kestrine;
 
 namespace {
 
+// The database worker marks its open from its own thread: the lines are kept under a lock.
+QMutex g_startupLinesLock;
 QStringList g_startupLines;
 bool g_startupDebugOn = false;
 QLoggingCategory::CategoryFilter g_previousStartupFilter = nullptr;
@@ -32,6 +35,7 @@ void startupSignalTestFilter(QLoggingCategory* category)
 void startupSignalTestHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (qstrcmp(context.category, "kestrine.startup") == 0) {
+        const QMutexLocker locked(&g_startupLinesLock);
         g_startupLines << message;
         return;
     }
@@ -45,6 +49,7 @@ public:
     explicit StartupLog(bool debugOn)
     {
         g_startupDebugOn = debugOn;
+        const QMutexLocker locked(&g_startupLinesLock);
         g_startupLines.clear();
         g_previousStartupFilter = QLoggingCategory::installFilter(startupSignalTestFilter);
         g_previousStartupHandler = qInstallMessageHandler(startupSignalTestHandler);
@@ -55,11 +60,15 @@ public:
         g_startupDebugOn = false;
         QLoggingCategory::installFilter(g_previousStartupFilter);
     }
-    const QStringList& lines() const { return g_startupLines; }
+    QStringList lines() const
+    {
+        const QMutexLocker locked(&g_startupLinesLock);
+        return g_startupLines;
+    }
     // The lines of one milestone (each ends with its times).
     QStringList linesOf(const char* milestone) const
     {
-        return g_startupLines.filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(milestone)));
+        return lines().filter(QRegularExpression(QLatin1Char('^') + QRegularExpression::escape(milestone)));
     }
 };
 

@@ -1,7 +1,9 @@
-// The words of an imported page: what a browser shows on the page is what the reader shows after the
-// book converter or the web writer turned it into markdown and the application's renderer rendered
-// it, word for word and in order (tests/support/page_words). Where the structure matters too (code
-// keeps its lines, a nested list is nested), a row names the lines the reader shows or the markdown.
+// Pages as the imports write them: each row a page, the import that writes it (the book's, the web's
+// or both), and what the learner sees. Every row holds the word oracle (tests/support/page_words):
+// what a browser shows on the page is what the reader shows after the import turned it into
+// markdown and the application's renderer rendered it, word for word and in order. Where the
+// markdown itself matters (marks, escapes, addresses, spacing) a row names it exactly; where the
+// reader's lines matter (code keeps its lines, a break parts them), it names those.
 #include "support/page_words.h"
 
 #include <QStringList>
@@ -16,83 +18,270 @@ using namespace kestrine;
 
 namespace {
 
-enum class Converters { Both, Book, Web };
+enum class Import { Both, Book, Web };
 
-struct WordsCase {
+struct PageCase {
     const char* name;
-    Converters converters;
+    Import import;
     const char* html;
-    // The lines the reader shows, when they matter; none: only the words.
-    QStringList lines = {};
     // The markdown, when it matters; none: only the words.
     const char* markdown = nullptr;
+    // The lines the reader shows, when they matter; none: only the words.
+    QStringList lines = {};
 };
 
-const WordsCase kWordsCases[] = {
+const PageCase kPageCases[] = {
+    // The tags, one by one.
+    { "empty input", Import::Book, "", "" },
+    { "only a script", Import::Book, "<script>alert(1)</script>", "" },
+    { "scripts and styles anywhere", Import::Book, "<style>p{}</style><p>x<script>y()</script></p><style>q{}</style>",
+        "x" },
+    { "heading then paragraph", Import::Book, "<h2>  Title  </h2><p>Some <b>bold</b> text</p>",
+        "## Title\n\nSome **bold** text" },
+    { "every heading level", Import::Book, "<h1>A</h1><h6>F</h6>", "# A\n\n###### F" },
+    { "text runs joined without spaces", Import::Book, "<p>A<span>B</span>C</p>", "ABC" },
+    // A mark with nothing in it would show its characters (or a rule): the page had none.
+    { "empty bold in the body", Import::Book, "<b></b>", "" },
+    { "empty italic in the body", Import::Book, "<i> </i>", "" },
+    { "empty bold in a paragraph", Import::Book, "<p>a<b></b>b</p>", "ab" },
+    { "inline marks in a paragraph", Import::Book, "<p>use <code>x()</code>, <em>it</em> and <strong>s</strong></p>",
+        "use `x()`, *it* and **s**" },
+    { "ordered list counts empty items", Import::Book, "<ol><li>a</li><li></li><li>c</li></ol>", "1. a\n3. c" },
+    // A nested list is written nested, its words once.
+    { "nested list", Import::Book, "<ul><li>x<ul><li>y</li></ul></li></ul>", "- x\n  - y" },
+    { "nested ordered numbering", Import::Book, "<ol><li>a<ol><li>b</li></ol></li><li>c</li></ol>",
+        "1. a\n   1. b\n2. c" },
+    { "list after text gets a blank line", Import::Book, "<p>p</p><ul><li>i</li></ul><p>q</p>", "p\n\n- i\n\nq" },
+    { "quote of text on two lines", Import::Book, "<blockquote>first\n  second\n\n</blockquote>", "> first second" },
+    { "quote with br keeps its lines", Import::Book, "<blockquote>a<br>b</blockquote>", "> a\\\n> b" },
+    { "div of blocks", Import::Book, "<div><p>one</p><p>two</p></div>", "one\n\ntwo" },
+    { "div of inline content", Import::Book, "<div>plain <i>it</i></div>", "plain *it*" },
+    { "section of text", Import::Book, "<section>hi</section><article><h3>T</h3></article>", "hi\n\n### T" },
+    { "link with href", Import::Book, "<p>see <a href=\"x.html#a\">there</a></p>", "see [there](x.html#a)" },
+    { "link without href", Import::Book, "<a>only</a>", "only" },
+    { "link in body", Import::Book, "<a href=\"u\">t</a>", "[t](u)" },
+    { "link without text in a paragraph", Import::Book, "<p><a href=\"x\"></a>y</p>", "y" },
+    { "image with alt", Import::Book, "<img src=\"a.png\" alt=\"A\">", "![A](a.png)" },
+    { "image without src", Import::Book, "<p>x</p><img alt=\"A\">", "x" },
+    { "image inside a paragraph", Import::Book, "<p><img src=\"i.png\"> text</p>", "![](i.png) text" },
+    { "br is a hard break", Import::Book, "<p>line1<br>line2</p>", "line1\\\nline2" },
+    { "br after a mark", Import::Book, "<p><b>x</b><br>y</p>", "**x**\\\ny" },
+    { "br between spaces", Import::Book, "<p>x <br> y</p>", "x\\\ny" },
+    { "runs of blank lines become one", Import::Book, "<p>a</p><br><br><br><br><p>b</p>", "a\n\nb" },
+    { "rule", Import::Book, "<p>a</p><hr><p>b</p>", "a\n\n---\n\nb" },
+    { "table rows are lines, cells words apart", Import::Book,
+        "<table><tr><td>a</td><td>b</td></tr><tr><td>c</td></tr></table>", "a b\\\nc" },
+    { "plain inline tags give their text", Import::Book, "<p>x</p><sup>2</sup><q>q</q>", "x\n\n2q" },
+    { "text directly in the body", Import::Book, "hello <b>w</b>", "hello **w**" },
+    { "head is never converted", Import::Book, "<html><head><title>T</title></head><body><p>b</p></body></html>", "b" },
+    { "comments give nothing", Import::Book, "<p>a<!-- c -->b</p>", "ab" },
+    { "nbsp runs collapse", Import::Book, "<p>a&nbsp;&nbsp;b&nbsp;</p>", "a b" },
+    { "ideographic space trims", Import::Book, "<p>\u3000中文\u3000</p>", "中文" },
+    { "zero width space is no whitespace", Import::Book, "<p>a\u200B</p>", "a\u200B" },
+    { "line separator collapses like a space", Import::Book, "<p>a\u2028\u2028b</p>", "a b" },
+    { "pre is fenced code", Import::Book, "<pre>  code\n  here</pre>", "```\n  code\n  here\n```" },
+    { "pre ends its block", Import::Book, "<pre>git clone kamoso</pre><p>The patches</p>",
+        "```\ngit clone kamoso\n```\n\nThe patches" },
+    { "pre starts its block", Import::Book, "intro<pre>code</pre>after", "intro\n\n```\ncode\n```\n\nafter" },
+    // White space between two pieces of text in the source is one space in the markdown; pieces
+    // written together stay together.
+    { "nested texts after a space", Import::Book,
+        "<p>these are <tt>main</tt>, <span class=\"l\">contrib</span> and <tt>non-free</tt></p>",
+        "these are main, contrib and non-free" },
+    { "a number before the text", Import::Book, "<p><a id=\"371\" class=\"num\">371</a> Perhaps</p>", "371 Perhaps" },
+    { "space inside a span", Import::Book, "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
+        "image type, iso-hybrid, or hdd" },
+    { "space between two spans", Import::Book, "<p><span>one</span>\n<span>two</span></p>", "one two" },
+    { "no-break space before a span", Import::Book, "<p>a&nbsp;<span>b</span></p>", "a b" },
+    { "marks inside a word stay in it", Import::Book, "<p>un<b>believ</b>able</p>", "un**believ**able" },
+    { "marks before punctuation", Import::Book, "<p>word<em>s</em>, <code>x()</code>.</p>", "word*s*, `x()`." },
+    { "space inside a mark goes outside", Import::Book, "<p>a<b> bold </b>b</p>", "a **bold** b" },
+    { "link in brackets", Import::Book, "<p>(<a href=\"n.xhtml\">note</a>)</p>", "([note](n.xhtml))" },
+    { "link after a space", Import::Book, "<p>see <a href=\"n.xhtml\">note</a> 1</p>", "see [note](n.xhtml) 1" },
+    { "text among blocks", Import::Book, "<div><h2>T</h2>The <tt>--distribution</tt> option<p>p</p></div>",
+        "## T\n\nThe --distribution option\n\np" },
+    { "marks among blocks", Import::Book, "<div><p>p</p>a <i>b</i>, <b>c</b> d</div>", "p\n\na *b*, **c** d" },
+    { "list item of spans", Import::Book, "<ul><li><span>apt</span> <span>install</span></li></ul>", "- apt install" },
+    { "a heading written on two lines", Import::Book, "<h2>8. Customizing\n   package installation</h2>",
+        "## 8. Customizing package installation" },
+    { "text before a paragraph", Import::Book, "<div>intro<p>para</p></div>", "intro\n\npara" },
+    { "text before a list", Import::Book, "<section>intro<ul><li>a</li></ul></section>", "intro\n\n- a" },
+    // Preformatted text is fenced code: its lines and spaces as they are, entities decoded, tags
+    // dropped.
+    { "lines and leading spaces", Import::Book,
+        "<pre>export QUILT_PATCHES=debian/patches\n  export DEBFULLNAME=\"Bob Dobbs\"</pre>",
+        "```\nexport QUILT_PATCHES=debian/patches\n  export DEBFULLNAME=\"Bob Dobbs\"\n```" },
+    { "tags, entities and blank lines", Import::Book,
+        "<p>Run:</p><pre>\n$ quilt new fix.diff\n    <b>Patch</b> fix.diff is now on top\n\n\n\n$ quilt add "
+        "&lt;file&gt;\n</pre><p>Then</p>",
+        "Run:\n\n```\n$ quilt new fix.diff\n    Patch fix.diff is now on top\n\n\n\n$ quilt add <file>\n```\n\nThen" },
+    { "br inside", Import::Book, "<pre>a<br>  b</pre>", "```\na\n  b\n```" },
+    { "a fence longer than the backticks inside", Import::Book, "<pre>a ``` b\n````</pre>",
+        "`````\na ``` b\n````\n`````" },
+    { "blank lines around are dropped", Import::Book, "<pre>\n\n  x\n \n</pre>", "```\n  x\n```" },
+    { "white space only gives nothing", Import::Book, "<p>a</p><pre> \n </pre><p>b</p>", "a\n\nb" },
+    { "inside a table cell", Import::Book, "<table><tr><td><pre>x\n y</pre></td></tr></table>", "```\nx\n y\n```" },
+    { "a whole XHTML chapter", Import::Book,
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html>\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Ch 1</title>"
+        "<link rel=\"stylesheet\" href=\"s.css\"/></head>\n<body>\n"
+        "  <h1 class=\"t\">Chapter One</h1>\n"
+        "  <p class=\"first\">It was a <i>bright</i> cold day,\n   and the clocks were striking <b>thirteen</b>.</p>\n"
+        "  <div class=\"img\"><img src=\"../Images/p%201.png\" alt=\"Map\"/></div>\n"
+        "  <blockquote><p>Freedom is slavery.</p></blockquote>\n"
+        "</body></html>",
+        "# Chapter One\n\nIt was a *bright* cold day, and the clocks were striking **thirteen**.\n\n"
+        "![Map](../Images/p%201.png)\n\n> Freedom is slavery." },
+    // The web import: marks, links and pictures, addresses resolved against the page's.
+    { "relative link in a paragraph", Import::Web, "<p>Read <a href=\"../more.html\">more</a></p>",
+        "Read [more](https://news.example/world/more.html)" },
+    { "headings, h5 as text", Import::Web, "<h2> Two </h2><h5>Five</h5>", "## Two\n\nFive" },
+    // A link without words shows nothing: the words around it stay as the page has them.
+    { "empty link writes nothing", Import::Web, "<div>a<a href=\"x\"></a>b</div>", "ab" },
+    // A mark with nothing in it would show its characters: the page had none.
+    { "empty strong in a paragraph", Import::Web, "<p>x<strong></strong>y</p>", "xy" },
+    { "picture resolved", Import::Web, "<img src=\"/i/p.png\" alt=\"A\">", "![A](https://news.example/i/p.png)" },
+    { "picture without src", Import::Web, "<img alt=\"A\"><p>t</p>", "t" },
+    { "inline marks and code", Import::Web, "<p><b> bold </b> <i>it</i> <code> c </code></p>", "**bold** *it* `c`" },
+    { "list items", Import::Web, "<ul><li>one <a href=\"https://o.example/\">two</a></li><li>three</li></ul>",
+        "- one [two](https://o.example/)\n- three" },
+    { "quote, rule and pre", Import::Web, "<blockquote> q </blockquote><hr><pre>\n code \n</pre>",
+        "> q\n\n---\n\n```\n code \n```" },
+    { "raw html text stays text", Import::Web, "<p>&lt;img src=x onerror=alert(1)&gt;</p>",
+        "\\<img src=x onerror=alert(1)>" },
+    // A stray "%" is a literal percent sign: the link is kept, the sign written escaped.
+    { "stray percent in a link", Import::Web, "<p>Deal <a href=\"/deal?off=50%\">half</a></p>",
+        "Deal [half](https://news.example/deal?off=50%25)" },
+    { "stray percent in the walk", Import::Web, "<div><a href=\"/a%zzb\">x</a></div>",
+        "[x](https://news.example/a%25zzb)" },
+    // Only web and mail links (and a book's own pages), and only web pictures, enter a note; a link
+    // to any other address keeps its words.
+    { "script link keeps its text", Import::Both, "<p>Go <a href=\"javascript:alert(1)\">here</a></p>", "Go here" },
+    { "script link in the walk", Import::Both, "<div><a href=\" JavaScript:void(0)\">go</a></div>", "go" },
+    { "script link with a tab inside", Import::Both, "<p><a href=\"java&#9;script:alert(1)\">x</a></p>", "x" },
+    { "script link of another language", Import::Both, "<p><a href=\"vbscript:msgbox(1)\">v</a></p>", "v" },
+    { "data link keeps its text", Import::Both, "<p><a href=\"data:text/html;base64,PHNjcmlwdD4=\">open</a></p>",
+        "open" },
+    { "file link keeps its text", Import::Both, "<li><a href=\"file:///etc/passwd\">f</a></li>", "- f" },
+    { "mail link kept", Import::Both, "<p><a href=\"mailto:a@b.example\">mail</a></p>", "[mail](mailto:a@b.example)" },
+    { "web link kept in a book", Import::Book, "<p><a href=\"HTTPS://w.example/a\">w</a></p>",
+        "[w](HTTPS://w.example/a)" },
+    { "the book's own pages kept", Import::Book,
+        "<p><a href=\"../Text/ch2.xhtml#s1\">next</a> and <a href=\"#n1\">1</a></p>",
+        "[next](../Text/ch2.xhtml#s1) and [1](#n1)" },
+    { "file picture dropped", Import::Web, "<img src=\"file:///etc/passwd\" alt=\"A\"><p>t</p>", "t" },
+    { "data picture dropped", Import::Web, "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
+    { "web picture kept", Import::Web, "<p><img src=\"http://i.example/p.png\" alt=\"P\"></p>",
+        "![P](http://i.example/p.png)" },
+    // The web import keeps the page's white space between two pieces.
+    { "space inside a span", Import::Web, "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
+        "image type, iso-hybrid, or hdd" },
+    { "space inside marks", Import::Web, "<p>these are<b> main</b>, <span>contrib</span> and <tt>non-free</tt></p>",
+        "these are **main**, contrib and non-free" },
+    { "marks inside a word", Import::Web, "<p>un<b>believ</b>able</p>", "un**believ**able" },
+    { "space inside a mark in the walk", Import::Web, "<div>The<i> --distribution </i>option</div>",
+        "The *--distribution* option" },
+    { "a link with space inside", Import::Web, "<p>see<a href=\"/n\"> note </a>here</p>",
+        "see [note](https://news.example/n) here" },
+    { "a heading on two lines", Import::Web, "<h2>8. Customizing\n  package installation</h2>",
+        "## 8. Customizing package installation" },
+    { "leading spaces of the first line", Import::Web, "<pre>  export A=1\n  export B=\"x y\"</pre>",
+        "```\n  export A=1\n  export B=\"x y\"\n```" },
+    { "tags, entities and br", Import::Web, "<pre>a<b>b</b>&lt;c&gt;<br>d</pre>", "```\nab<c>\nd\n```" },
+    { "backticks inside", Import::Web, "<pre>a ``` b</pre>", "````\na ``` b\n````" },
+    { "white space only", Import::Web, "<p>a</p><pre> </pre>", "a" },
+    // A link whose address cannot be resolved keeps its words; the import goes on.
+    { "an unresolvable address http://[::1/x", Import::Web, "<p>See <a href=\"http://[::1/x\">this</a></p>",
+        "See this" },
+    { "an unresolvable address https://host:port/", Import::Web, "<p>See <a href=\"https://host:port/\">this</a></p>",
+        "See this" },
+    { "an unresolvable address (empty)", Import::Web, "<p>See <a href=\"\">this</a></p>", "See this" },
+    { "an unresolvable address foo):", Import::Web, "<p>See <a href=\"foo):\">this</a></p>", "See this" },
+    { "an unresolvable address made-up-scheme://foo,bar", Import::Web,
+        "<p>See <a href=\"made-up-scheme://foo,bar\">this</a></p>", "See this" },
+    // What a browser shows as words is what the reader shows.
     // A <br> inside a mark, a heading or a link is a line break of it, not nothing.
-    { "a break in emphasis", Converters::Both, "<p><em>Shall I compare thee<br/>to a summer day?</em></p>",
+    { "a break in emphasis", Import::Both, "<p><em>Shall I compare thee<br/>to a summer day?</em></p>", nullptr,
         { "Shall I compare thee", "to a summer day?" } },
-    { "a break in a heading", Converters::Both, "<h1>Chapter 1<br/>The Beginning</h1>", { "Chapter 1 The Beginning" } },
-    { "a break in a link", Converters::Both, "<p><a href=\"https://home.example/\">Home<br/>Page</a></p>",
+    { "a break in a heading", Import::Both, "<h1>Chapter 1<br/>The Beginning</h1>", nullptr,
+        { "Chapter 1 The Beginning" } },
+    { "a break in a link", Import::Both, "<p><a href=\"https://home.example/\">Home<br/>Page</a></p>", nullptr,
         { "Home", "Page" } },
     // Blocks without white space between them.
-    { "table cells", Converters::Both, "<table><tr><td>apple</td><td>banana</td></tr></table>" },
-    { "a definition list", Converters::Both, "<dl><dt>term</dt><dd>meaning</dd></dl>" },
-    { "paragraphs in an item", Converters::Both, "<ul><li><p>alpha</p><p>beta</p></li></ul>" },
-    { "divisions", Converters::Both, "<div>first line</div><div>second line</div>" },
-    { "sections", Converters::Both, "<section>first</section><section>second</section>" },
-    { "small headings", Converters::Both, "<h5>five</h5><h6>six</h6><p>text</p>" },
+    { "table cells", Import::Both, "<table><tr><td>apple</td><td>banana</td></tr></table>" },
+    // Blocks inside a cell stand apart as the page shows them: an item, a paragraph, a heading or a
+    // quotation on a line of its own; a cell's words still part from the next cell's with a space.
+    { "a list in a cell", Import::Both,
+        "<table><tr><td>Name:</td><td><ul><li>nt</li><li>posix</li></ul></td></tr><tr><td>x</td></tr></table>",
+        "Name: nt\\\nposix\\\nx", { "Name: nt", "posix", "x" } },
+    { "paragraphs in a cell", Import::Both, "<table><tr><td><p>one</p><p>two</p></td><td>three</td></tr></table>",
+        "one\\\ntwo three" },
+    { "a heading and a quotation in a cell", Import::Both,
+        "<table><tr><td><h3>Title</h3><blockquote>said</blockquote></td><td>next</td></tr></table>",
+        "Title\\\nsaid next" },
+    { "one paragraph in each cell", Import::Both,
+        "<table><tr><td><p>a</p></td><td> <p>b</p> </td></tr><tr><td><div>c</div></td></tr></table>", "a b\\\nc" },
+    { "an index of links in a cell", Import::Both,
+        "<table><tr><td><ul><li><a href=\"https://d.example/f.html#abs\">abs()</a></li>"
+        "<li><a href=\"https://d.example/f.html#all\">all()</a>, <a href=\"https://d.example/g.html\">[1]</a></li>"
+        "</ul></td><td><dl><dt>term</dt><dd>meaning</dd></dl></td></tr></table>",
+        nullptr, { "abs()", "all(), [1] term", "meaning" } },
+    { "a table in a cell", Import::Both,
+        "<table><tr><td>out<table><tr><td>in1</td></tr><tr><td>in2</td></tr></table></td><td>after</td></tr></table>",
+        nullptr, { "out", "in1", "in2 after" } },
+    { "a definition list", Import::Both, "<dl><dt>term</dt><dd>meaning</dd></dl>" },
+    { "paragraphs in an item", Import::Both, "<ul><li><p>alpha</p><p>beta</p></li></ul>" },
+    { "divisions", Import::Both, "<div>first line</div><div>second line</div>" },
+    { "sections", Import::Both, "<section>first</section><section>second</section>" },
+    { "small headings", Import::Both, "<h5>five</h5><h6>six</h6><p>text</p>" },
     // A nested list is a nested list, its words written once.
-    { "a nested list", Converters::Both, "<ul><li>a<ul><li>b</li></ul></li></ul>", {}, "- a\n  - b" },
-    { "three levels", Converters::Book,
-        "<ol><li>one<ol><li>two<ol><li>three</li></ol></li></ol></li><li>four</li></ol>", {},
+    { "a nested list", Import::Both, "<ul><li>a<ul><li>b</li></ul></li></ul>", "- a\n  - b" },
+    { "three levels", Import::Book, "<ol><li>one<ol><li>two<ol><li>three</li></ol></li></ol></li><li>four</li></ol>",
         "1. one\n   1. two\n      1. three\n2. four" },
-    { "three levels on the web", Converters::Web,
-        "<ol><li>one<ol><li>two<ol><li>three</li></ol></li></ol></li><li>four</li></ol>", {},
+    { "three levels on the web", Import::Web,
+        "<ol><li>one<ol><li>two<ol><li>three</li></ol></li></ol></li><li>four</li></ol>",
         "- one\n  - two\n    - three\n- four" },
-    { "a contents page", Converters::Book,
+    { "a contents page", Import::Book,
         "<nav><ol><li><a href=\"c1.xhtml\">One</a><ol><li><a href=\"c1.xhtml#s1\">One.1</a></li>"
         "<li><a href=\"c1.xhtml#s2\">One.2</a></li></ol></li><li><a href=\"c2.xhtml\">Two</a></li></ol></nav>" },
     // Text that markdown would read as syntax next to a link.
-    { "an exclamation before a link", Converters::Both, "<p>Wow!<a href=\"https://click.example/\">Click here</a></p>",
-        { "Wow!Click here" } },
-    { "an address in angle brackets", Converters::Both,
+    { "an exclamation before a link", Import::Both, "<p>Wow!<a href=\"https://click.example/\">Click here</a></p>",
+        nullptr, { "Wow!Click here" } },
+    { "an address in angle brackets", Import::Both,
         "<p>published at &lt;<a href=\"https://www.w3.org/TR/2011/CR/\">https://www.w3.org/TR/2011/CR/</a>&gt;.</p>",
-        { "published at <https://www.w3.org/TR/2011/CR/>." } },
+        nullptr, { "published at <https://www.w3.org/TR/2011/CR/>." } },
     // A link whose address cannot be used keeps its words; the import goes on.
-    { "an empty address", Converters::Web, "<p>See <a href=\"\">the docs</a> now</p>" },
-    { "an address that is no address", Converters::Web, "<p>See <a href=\"foo):\">the docs</a> now</p>" },
-    { "an address of no known scheme", Converters::Web,
+    { "an empty address", Import::Web, "<p>See <a href=\"\">the docs</a> now</p>" },
+    { "an address that is no address", Import::Web, "<p>See <a href=\"foo):\">the docs</a> now</p>" },
+    { "an address of no known scheme", Import::Web,
         "<p>See <a href=\"made-up-scheme://foo,bar\">the docs</a> now</p>" },
     // Code inside a list item or a quotation is a code block with its lines.
-    { "code in an item", Converters::Both, "<ol><li>Run:<pre><code>make\nmake install</code></pre></li></ol>",
+    { "code in an item", Import::Both, "<ol><li>Run:<pre><code>make\nmake install</code></pre></li></ol>", nullptr,
         { "Run:", "make", "make install" } },
-    { "code in a quotation", Converters::Both, "<blockquote><p>Run:</p><pre>make\n  make install</pre></blockquote>",
-        { "Run:", "make", "  make install" } },
+    { "code in a quotation", Import::Both, "<blockquote><p>Run:</p><pre>make\n  make install</pre></blockquote>",
+        nullptr, { "Run:", "make", "  make install" } },
     // A backslash right after "scheme://" would show.
-    { "a star after a scheme", Converters::Both, "<p>Allow https://*.example.com and http://[::1]:8080/ here</p>" },
+    { "a star after a scheme", Import::Both, "<p>Allow https://*.example.com and http://[::1]:8080/ here</p>" },
     // A blank line inside an element's text ends no paragraph.
-    { "a blank line in a link", Converters::Both, "<p><a href=\"https://docs.example/\">the\n\n  docs</a></p>" },
-    { "a blank line in a mark in a cell", Converters::Both,
-        "<table><tr><td><em>one\n\n    two</em></td></tr></table>" },
+    { "a blank line in a link", Import::Both, "<p><a href=\"https://docs.example/\">the\n\n  docs</a></p>" },
+    { "a blank line in a mark in a cell", Import::Both, "<table><tr><td><em>one\n\n    two</em></td></tr></table>" },
     // A no-break space at a line's start hides no syntax.
-    { "a heading after a no-break space", Converters::Both, "<p>&nbsp;# not a heading</p>" },
-    { "a number after a no-break space", Converters::Both, "<p>&nbsp;1. x</p>" },
-    { "a quote after a no-break space", Converters::Both, "<p>&nbsp;&gt; x</p>" },
-    { "numbers before no-break spaces", Converters::Both, "<p>1.&nbsp;&nbsp;Intro</p><p>2024.&nbsp;&nbsp;A year</p>" },
+    { "a heading after a no-break space", Import::Both, "<p>&nbsp;# not a heading</p>" },
+    { "a number after a no-break space", Import::Both, "<p>&nbsp;1. x</p>" },
+    { "a quote after a no-break space", Import::Both, "<p>&nbsp;&gt; x</p>" },
+    { "numbers before no-break spaces", Import::Both, "<p>1.&nbsp;&nbsp;Intro</p><p>2024.&nbsp;&nbsp;A year</p>" },
     // Pieces written together.
-    { "code spans side by side", Converters::Both, "<p><code>foo</code><code>()</code></p>" },
-    { "a link and the rest of its word", Converters::Both, "<div><a href=\"https://cat.example/\">cat</a>s</div>" },
-    { "a marked quote sign", Converters::Both, "<p><b>&gt;</b>quoted</p>" },
+    { "code spans side by side", Import::Both, "<p><code>foo</code><code>()</code></p>" },
+    { "a link and the rest of its word", Import::Both, "<div><a href=\"https://cat.example/\">cat</a>s</div>" },
+    { "a marked quote sign", Import::Both, "<p><b>&gt;</b>quoted</p>" },
     // Found by the fuzz target: markdown reads no code span whose fence is longer than 32 backticks.
-    { "code with a long run of backticks", Converters::Both,
-        "<p><code>````````````````````````````````` x</code> y</p>" },
+    { "code with a long run of backticks", Import::Both, "<p><code>````````````````````````````````` x</code> y</p>" },
     // Code paragraphs keep their lines and the spaces that start them.
-    { "a code paragraph with no-break spaces", Converters::Both,
-        "<p class=\"code\">live/<br/>&nbsp;&nbsp;config/<br/>&nbsp;&nbsp;&nbsp;&nbsp;hooks/</p>",
+    { "a code paragraph with no-break spaces", Import::Both,
+        "<p class=\"code\">live/<br/>&nbsp;&nbsp;config/<br/>&nbsp;&nbsp;&nbsp;&nbsp;hooks/</p>", nullptr,
         { "live/", "  config/", "    hooks/" } },
-    { "a code paragraph with spaces", Converters::Both,
-        "<p class=\"code\">\nlive/<br/>\n  config/<br/>\n    hooks/\n</p>", { "live/", "  config/", "    hooks/" } },
+    { "a code paragraph with spaces", Import::Both, "<p class=\"code\">\nlive/<br/>\n  config/<br/>\n    hooks/\n</p>",
+        nullptr, { "live/", "  config/", "    hooks/" } },
 };
 
 std::vector<std::string> stdLines(const QStringList& lines)
@@ -106,34 +295,34 @@ std::vector<std::string> stdLines(const QStringList& lines)
 
 } // namespace
 
-TEST(ConvertedWords, ThePageShowsItsWordsAfterConversion)
+TEST(ConvertedPages, EachImportWritesThePageAsTheReaderShowsIt)
 {
-    for (const WordsCase& c : kWordsCases) {
+    for (const PageCase& c : kPageCases) {
         const QString html = QString::fromUtf8(c.html);
         for (const bool book : { true, false }) {
-            if (c.converters == (book ? Converters::Web : Converters::Book)) {
+            if (c.import == (book ? Import::Web : Import::Book)) {
                 continue;
             }
-            const char* converter = book ? "book" : "web";
+            const char* import = book ? "book" : "web";
             page_words::Check check;
             try {
                 check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
             } catch (const std::exception& failure) {
-                ADD_FAILURE() << c.name << " (" << converter << "): " << failure.what();
+                ADD_FAILURE() << c.name << " (" << import << "): " << failure.what();
                 continue;
             }
             const std::string markdown = check.markdown.toStdString();
             if (check.difference) {
-                ADD_FAILURE() << c.name << " (" << converter
+                ADD_FAILURE() << c.name << " (" << import
                               << "): " << page_words::describe(*check.difference).toStdString()
                               << "\nmarkdown: " << markdown;
             }
+            if (c.markdown) {
+                EXPECT_EQ(markdown, c.markdown) << c.name << " (" << import << ")";
+            }
             if (!c.lines.isEmpty()) {
                 EXPECT_EQ(stdLines(page_words::readerLines(check.markdown, !book)), stdLines(c.lines))
-                    << c.name << " (" << converter << ")\nmarkdown: " << markdown;
-            }
-            if (c.markdown) {
-                EXPECT_EQ(markdown, c.markdown) << c.name << " (" << converter << ")";
+                    << c.name << " (" << import << ")\nmarkdown: " << markdown;
             }
         }
     }

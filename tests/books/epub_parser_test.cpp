@@ -180,6 +180,47 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
 }
 
+// Common producers draw the cover page as an SVG picture; the book opens on that page, which must not
+// be blank. Older SVG names the picture with xlink:href, newer with href.
+TEST_F(EpubParserTest, ACoverDrawnWithSvgShowsItsPicture)
+{
+    const QByteArray jpeg("\xFF\xD8 cover bytes");
+    const QByteArray png("\x89PNG plate");
+    EpubBuilder book = test::oebpsBook({ Item::item("cover", "Text/cover.xhtml"), Item::item("c1", "Text/c1.xhtml") },
+        { "cover", "c1" },
+        { { "OEBPS/Text/cover.xhtml",
+              page("Cover",
+                  "<div id=\"cover-image\"><svg xmlns=\"http://www.w3.org/2000/svg\" "
+                  "xmlns:xlink=\"http://www.w3.org/1999/xlink\" version=\"1.1\" width=\"100%\" height=\"100%\" "
+                  "viewBox=\"0 0 600 800\" preserveAspectRatio=\"none\"><image width=\"600\" height=\"800\" "
+                  "xlink:href=\"../Images/cover.jpg\"/></svg></div>") },
+            { "OEBPS/Text/c1.xhtml",
+                page("One",
+                    "<p>Before</p><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 10 10\">"
+                    "<image href=\"../Images/plate.png\"/></svg><p>After</p>") } });
+    book.add("OEBPS/Images/cover.jpg", jpeg);
+    book.add("OEBPS/Images/plate.png", png);
+    ASSERT_EQ(parse(write(book), 5).size(), 2u);
+
+    const QStringList images = imageFiles(5);
+    ASSERT_EQ(images.size(), 2);
+    const auto savedAs = [&](const char* extension) {
+        for (const QString& name : images) {
+            if (name.endsWith(QLatin1String(extension))) {
+                return root(QStringLiteral("epub/5/images/") + name);
+            }
+        }
+        return QString();
+    };
+    QFile cover(savedAs(".jpg"));
+    ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cover.readAll(), jpeg);
+    EXPECT_EQ(chapterText(5, 1), QStringLiteral("![](") + LocalEpubParser::encodeMdPath(savedAs(".jpg")) + u')');
+    EXPECT_EQ(chapterText(5, 2),
+        QStringLiteral("Before\n\n![](") + LocalEpubParser::encodeMdPath(savedAs(".png"))
+            + QStringLiteral(")\n\nAfter"));
+}
+
 TEST_F(EpubParserTest, HrefsAreEscapedUrlsOfTheirFiles)
 {
     // Names with a space and Chinese characters, written in every href as EPUB writes them: escaped.

@@ -28,7 +28,8 @@ void MaterialsTest::useSession(std::optional<SessionSnapshot> session)
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
         storage.override(),
         appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+        dioProvider.overrideWithValue(
+            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         fixedSession(std::move(session)),
     });

@@ -32,20 +32,6 @@ QString markdownOf(const QString& body)
     return WebArticleExtractor::htmlToMarkdown(document.body(), kWebBase);
 }
 
-// A body and the markdown its walk writes.
-struct WalkCase {
-    const char* name;
-    QString body;
-    QString markdown;
-};
-
-void expectWalks(const std::vector<WalkCase>& cases)
-{
-    for (const WalkCase& c : cases) {
-        EXPECT_EQ(markdownOf(c.body), c.markdown) << c.name;
-    }
-}
-
 double scoreOf(const QString& fragment)
 {
     HtmlDocument document = HtmlDocument::parse(fragment);
@@ -129,77 +115,10 @@ TEST(WebArticleRoot, WithoutAGoodCandidateTheBodyWithoutNoise)
     EXPECT_EQ(markdown, QStringLiteral("Short text.\n\nTail"));
 }
 
-TEST(WebArticleWalk, MarksLinksAndPictures)
+// An address that cannot be resolved is refused (the walk then keeps the link's words: the table of
+// converted pages); a space in one is escaped.
+TEST(WebArticleReference, ResolvesAgainstThePageOrRefuses)
 {
-    expectWalks({
-        { "relative link in a paragraph", "<p>Read <a href=\"../more.html\">more</a></p>",
-            "Read [more](https://news.example/world/more.html)" },
-        { "headings, h5 as text", "<h2> Two </h2><h5>Five</h5>", "## Two\n\nFive" },
-        // A link without words shows nothing: the words around it stay as the page has them.
-        { "empty link writes nothing", "<div>a<a href=\"x\"></a>b</div>", "ab" },
-        // A mark with nothing in it would show its characters: the page had none.
-        { "empty strong in a paragraph", "<p>x<strong></strong>y</p>", "xy" },
-        { "picture resolved", "<img src=\"/i/p.png\" alt=\"A\">", "![A](https://news.example/i/p.png)" },
-        { "picture without src", "<img alt=\"A\"><p>t</p>", "t" },
-        { "inline marks and code", "<p><b> bold </b> <i>it</i> <code> c </code></p>", "**bold** *it* `c`" },
-        { "list items", "<ul><li>one <a href=\"https://o.example/\">two</a></li><li>three</li></ul>",
-            "- one [two](https://o.example/)\n- three" },
-        { "quote, rule and pre", "<blockquote> q </blockquote><hr><pre>\n code \n</pre>",
-            "> q\n\n---\n\n```\n code \n```" },
-        { "raw html text stays text", "<p>&lt;img src=x onerror=alert(1)&gt;</p>", "\\<img src=x onerror=alert(1)>" },
-        // A stray "%" is a literal percent sign: the link is kept, the sign written escaped.
-        { "stray percent in a link", "<p>Deal <a href=\"/deal?off=50%\">half</a></p>",
-            "Deal [half](https://news.example/deal?off=50%25)" },
-        { "stray percent in the walk", "<div><a href=\"/a%zzb\">x</a></div>", "[x](https://news.example/a%25zzb)" },
-        // Only web and mail links, and only web pictures, enter a note.
-        { "script link keeps its text", "<p>Go <a href=\"javascript:alert(1)\">here</a></p>", "Go here" },
-        { "script link in the walk", "<div><a href=\" JavaScript:void(0)\">go</a></div>", "go" },
-        { "file link keeps its text", "<li><a href=\"file:///etc/passwd\">f</a></li>", "- f" },
-        { "mail link kept", "<p><a href=\"mailto:a@b.example\">mail</a></p>", "[mail](mailto:a@b.example)" },
-        { "file picture dropped", "<img src=\"file:///etc/passwd\" alt=\"A\"><p>t</p>", "t" },
-        { "data picture dropped", "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
-        { "web picture kept", "<p><img src=\"http://i.example/p.png\" alt=\"P\"></p>", "![P](http://i.example/p.png)" },
-    });
-}
-
-// White space between two pieces of text is one space; pieces written together stay together.
-TEST(WebArticleWalk, KeepsTheSpacesBetweenPieces)
-{
-    expectWalks({
-        { "space inside a span", "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
-            "image type, iso-hybrid, or hdd" },
-        { "space inside marks", "<p>these are<b> main</b>, <span>contrib</span> and <tt>non-free</tt></p>",
-            "these are **main**, contrib and non-free" },
-        { "marks inside a word", "<p>un<b>believ</b>able</p>", "un**believ**able" },
-        { "space inside a mark in the walk", "<div>The<i> --distribution </i>option</div>",
-            "The *--distribution* option" },
-        { "a link with space inside", "<p>see<a href=\"/n\"> note </a>here</p>",
-            "see [note](https://news.example/n) here" },
-        { "a heading on two lines", "<h2>8. Customizing\n  package installation</h2>",
-            "## 8. Customizing package installation" },
-    });
-}
-
-// Preformatted text is fenced code with its lines and spaces as they are.
-TEST(WebArticleWalk, PreformattedTextKeepsItsLines)
-{
-    expectWalks({
-        { "leading spaces of the first line", "<pre>  export A=1\n  export B=\"x y\"</pre>",
-            "```\n  export A=1\n  export B=\"x y\"\n```" },
-        { "tags, entities and br", "<pre>a<b>b</b>&lt;c&gt;<br>d</pre>", "```\nab<c>\nd\n```" },
-        { "backticks inside", "<pre>a ``` b</pre>", "````\na ``` b\n````" },
-        { "white space only", "<p>a</p><pre> </pre>", "a" },
-    });
-}
-
-// A link whose address cannot be resolved keeps its words; the import goes on.
-TEST(WebArticleWalk, UnresolvableReferenceKeepsTheWords)
-{
-    for (const char* href : { "http://[::1/x", "https://host:port/", "", "foo):", "made-up-scheme://foo,bar" }) {
-        EXPECT_EQ(markdownOf(QStringLiteral("<p>See <a href=\"%1\">this</a></p>").arg(QLatin1String(href))),
-            QStringLiteral("See this"))
-            << href;
-    }
     EXPECT_THROW(WebMarkdownWriter::resolveReference(kWebBase, QStringLiteral("http://[::1/x")), ArgumentError);
     EXPECT_EQ(WebMarkdownWriter::resolveReference(kWebBase, QStringLiteral("a b.png")),
         QStringLiteral("https://news.example/world/2026/a%20b.png"));

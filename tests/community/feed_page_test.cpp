@@ -68,7 +68,8 @@ struct FeedPageFixture {
         });
         AppConfig config;
         config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-        auto client = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+        auto client
+            = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
         harness = std::make_unique<AppHarness>(
             std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
                 dioProvider.overrideWithValue(client), clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),

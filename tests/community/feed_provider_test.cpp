@@ -34,7 +34,8 @@ struct FeedProviderTest : ::testing::Test {
             const Json note { { "id", std::stoi(request.param("page").value_or("0")) + 1 } };
             return StubResponse::json(Json { { "code", 200 }, { "data", { { "content", Json::array({ note }) } } } });
         });
-        auto client = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+        auto client
+            = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
         container = std::make_unique<ProviderContainer>(
             std::vector<ProviderOverride> { dioProvider.overrideWithValue(client), fixedSession(signedInSession()) });
         waitUntil([this] { return container->read(sessionControllerProvider).hasValue(); });

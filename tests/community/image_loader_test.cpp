@@ -35,7 +35,8 @@ TEST(NetworkImageLoader, LoadsWithoutCredentialsWithinTheCapAndOnlyOverHttp)
         [](const StubRequest&) { return StubResponse::text(communityPng(200, 200), "image/png"); });
     stub.on("GET", "/uploads/junk.png",
         [](const StubRequest&) { return StubResponse::text("not a picture", "image/png"); });
-    auto loader = std::make_shared<NetworkImageLoader>(createPlainHttpClient(QString(), TransferLimits()), 100 * 100);
+    auto loader = std::make_shared<NetworkImageLoader>(
+        createPlainHttpClient(QString(), TransferLimits(), kImageMaxBytes), 100 * 100);
 
     const QImage small = await(loader->load(stub.origin() + QStringLiteral("/uploads/small.png")));
     EXPECT_EQ(small.size(), QSize(16, 9));
@@ -66,10 +67,10 @@ TEST(NetworkImageLoader, DropsABodyLongerThanItsByteCap)
     const qint64 size = qint64(picture.size());
 
     auto exact = std::make_shared<NetworkImageLoader>(
-        createPlainHttpClient(QString(), TransferLimits()), kImageMaxPixels, size);
+        createPlainHttpClient(QString(), TransferLimits(), kImageMaxBytes), kImageMaxPixels, size);
     EXPECT_EQ(await(exact->load(stub.origin() + QStringLiteral("/uploads/picture.png"))).size(), QSize(64, 64));
     auto under = std::make_shared<NetworkImageLoader>(
-        createPlainHttpClient(QString(), TransferLimits()), kImageMaxPixels, size - 1);
+        createPlainHttpClient(QString(), TransferLimits(), kImageMaxBytes), kImageMaxPixels, size - 1);
     EXPECT_TRUE(await(under->load(stub.origin() + QStringLiteral("/uploads/picture.png"))).isNull());
 }
 

@@ -2,6 +2,7 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/network/http_client.h"
+#include "core/network/network_providers.h"
 #include "features/community/data/community_service.h"
 
 #include "support/failure_text.h"
@@ -34,7 +35,7 @@ template <class T> QString failureText(QCoro::Task<T>&& task)
 struct CommunityServiceTest : ::testing::Test {
     ServiceStub stub;
     std::shared_ptr<HttpClient> client
-        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
     DiscussRemoteService service { client };
 
     StubRequest only(const std::string& path)

@@ -27,7 +27,8 @@ NotesColumnFixture::NotesColumnFixture(
     std::vector<ProviderOverride> all {
         storage.override(),
         appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+        dioProvider.overrideWithValue(
+            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
         clockProvider.overrideWithValue(clock),
         fixedSession(std::move(session)),
         textToSpeechProvider.overrideWithValue(std::static_pointer_cast<platform::TextToSpeech>(speech)),

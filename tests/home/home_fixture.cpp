@@ -60,7 +60,8 @@ void HomeTest::start(std::optional<SessionSnapshot> session, QSize size)
     AppConfig config;
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
     std::vector<ProviderOverride> overrides { storage.override(), appConfigProvider.overrideWithValue(config),
-        dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+        dioProvider.overrideWithValue(
+            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
         clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
         textToSpeechProvider.overrideWithValue(std::shared_ptr<platform::TextToSpeech>(speech)),

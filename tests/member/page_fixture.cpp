@@ -13,7 +13,8 @@ PageFixture::PageFixture(std::optional<SessionSnapshot> session, std::vector<Pro
 {
     AppConfig config;
     config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-    auto client = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+    auto client
+        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
     std::vector<ProviderOverride> overrides { appConfigProvider.overrideWithValue(config),
         dioProvider.overrideWithValue(client), clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
         fixedSession(std::move(session)) };

@@ -20,7 +20,7 @@ namespace {
 struct MemberServiceTest : ::testing::Test {
     ServiceStub stub;
     std::shared_ptr<HttpClient> client
-        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
     MemberRemoteService member { client };
     IncomeRemoteService income { client };
 

@@ -305,7 +305,7 @@ TEST_F(HttpClientTest, BodylessPostsSayTheirLengthIsZero)
     ServiceStub stub;
     stub.onJson("POST", "/api/discuss/notes/1/purchase", ok());
     stub.onJson("GET", "/api/ping", ok());
-    auto plain = createPlainHttpClient(stub.origin() + "/api", {});
+    auto plain = createPlainHttpClient(stub.origin() + "/api", {}, kMaxServiceAnswerBytes);
     await(plain->post("/discuss/notes/1/purchase"));
     await(plain->get("/ping"));
     const auto requests = stub.requests();
@@ -353,7 +353,7 @@ TEST_F(HttpClientTest, DownloadsReplaceTheFileOnlyWhenComplete)
         [payload](const StubRequest&) { return StubResponse::text(payload, "application/zip"); });
     stub.onJson("GET", "/files/missing.zip", Json { { "message", "gone" } }, 404);
     makeContainer(stub.origin() + "/api");
-    auto plain = createPlainHttpClient(stub.origin(), {});
+    auto plain = createPlainHttpClient(stub.origin(), {}, kMaxServiceAnswerBytes);
 
     const QString target = dir.filePath("setup.zip");
     qint64 lastReceived = 0;
@@ -385,7 +385,7 @@ TEST_F(HttpClientTest, PlainDownloadsFollowARedirectToAnotherHost)
         response.headers.emplace_back("Location", location);
         return response;
     });
-    auto plain = createPlainHttpClient(stub.origin(), {});
+    auto plain = createPlainHttpClient(stub.origin(), {}, kMaxServiceAnswerBytes);
 
     const QString target = dir.filePath("setup.zip");
     await(plain->download("/files/setup.zip", target));

@@ -93,7 +93,8 @@ TEST(AnalysisModels, AnswersParseTheirListsAndFallbacks)
 class AnalysisRemoteServiceTest : public ::testing::Test {
 protected:
     ServiceStub stub;
-    AnalysisRemoteService service { createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}) };
+    AnalysisRemoteService service { createPlainHttpClient(
+        stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes) };
 };
 
 TEST_F(AnalysisRemoteServiceTest, SendsTheThreeRequests)
@@ -142,7 +143,7 @@ TEST_F(AnalysisRemoteServiceTest, EveryFailureBecomesTheResultsText)
         SCOPED_TRACE(c.name);
         ServiceStub local;
         AnalysisRemoteService client { createPlainHttpClient(
-            local.origin() + QStringLiteral("/api"), TransferLimits {}) };
+            local.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes) };
         local.onJson("POST", "/api/articles/sentences/analyze", c.body, c.status);
         const auto result = await(client.analyzeSentence(QStringLiteral("s")));
         EXPECT_FALSE(result.data);
@@ -151,7 +152,8 @@ TEST_F(AnalysisRemoteServiceTest, EveryFailureBecomesTheResultsText)
     }
     // Nothing listens on a stopped stub: a transport failure.
     ServiceStub gone;
-    AnalysisRemoteService client { createPlainHttpClient(gone.origin() + QStringLiteral("/api"), TransferLimits {}) };
+    AnalysisRemoteService client { createPlainHttpClient(
+        gone.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes) };
     gone.stop();
     const auto result = await(client.findVocabulary(QStringLiteral("s")));
     ASSERT_TRUE(result.error);

@@ -35,7 +35,8 @@ template <class T> QString outcomeOf(QCoro::Task<T>&& task)
 class LibraryRemoteServiceTest : public ::testing::Test {
 protected:
     ServiceStub stub;
-    LibraryRemoteService service { createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}) };
+    LibraryRemoteService service { createPlainHttpClient(
+        stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes) };
 
     void reply(const std::string& method, const std::string& path, const Json& data)
     {
@@ -115,7 +116,7 @@ TEST_F(LibraryRemoteServiceTest, ListShapesAndTheirFailures)
         SCOPED_TRACE(c.name);
         ServiceStub local;
         LibraryRemoteService client { createPlainHttpClient(
-            local.origin() + QStringLiteral("/api"), TransferLimits {}) };
+            local.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes) };
         local.onJson("GET", "/api/folders", libraryEnvelope(c.data));
         local.onJson("GET", "/api/articles/5/attachments", libraryEnvelope(c.data));
         local.onJson("GET", "/api/vocabulary/article/5", libraryEnvelope(c.data));
@@ -192,7 +193,7 @@ TEST_F(LibraryRemoteServiceTest, CrawlAndShareLinkReadTheirData)
     for (const Case& c : cases) {
         ServiceStub local;
         LibraryRemoteService client { createPlainHttpClient(
-            local.origin() + QStringLiteral("/api"), TransferLimits {}) };
+            local.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes) };
         local.onJson("POST", "/api/share/article", libraryEnvelope(c.data));
         try {
             EXPECT_EQ(await(client.createShareLink(QStringLiteral("body"), QString(), QStringLiteral("T"))), c.share);

@@ -59,8 +59,8 @@ protected:
         fixture.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             fixture.storage.override(),
             appDatabaseProvider.overrideWithValue(fixture.db),
-            dioProvider.overrideWithValue(
-                createPlainHttpClient(fixture.stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+            dioProvider.overrideWithValue(createPlainHttpClient(
+                fixture.stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
             clockProvider.overrideWithValue(fixture.clock),
             appConfigProvider.overrideWithValue(config),
             fixedSession(SessionSnapshot::local()),

@@ -19,7 +19,8 @@ NotesFixture::NotesFixture(std::optional<SessionSnapshot> session)
     container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
         storage.override(),
         appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+        dioProvider.overrideWithValue(
+            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
         clockProvider.overrideWithValue(clock),
         fixedSession(std::move(session)),
     });

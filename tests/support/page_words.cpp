@@ -255,7 +255,7 @@ Check checkWeb(const QString& html)
         check.difference = compare({}, {});
         return check;
     }
-    const QUrl base(QStringLiteral("https://pages.example/doc/page.html"));
+    const QUrl base(QStringLiteral("https://news.example/world/2026/story.html"));
     HtmlNode* root = WebArticleExtractor::findArticleRoot(*body);
     WebMarkdownWriter writer(base);
     writer.walkNode(root ? *root : *body);

@@ -135,6 +135,71 @@ void StubHold::abandon()
     _changed.notify_all();
 }
 
+StubStream::StubStream(size_t allowed, std::optional<size_t> declaredLength)
+    : _allowed(allowed)
+    , _declaredLength(declaredLength)
+{
+}
+
+void StubStream::allow(size_t bytes)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _allowed += bytes;
+    }
+    _changed.notify_all();
+}
+
+size_t StubStream::sent() const
+{
+    std::lock_guard lock(_mutex);
+    return _sent;
+}
+
+void StubStream::end()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _ended = true;
+    }
+    _changed.notify_all();
+}
+
+size_t StubStream::nextChunk()
+{
+    std::unique_lock lock(_mutex);
+    _changed.wait(lock, [this] { return _ended || _sent < _allowed; });
+    return _ended ? 0 : std::min(_allowed - _sent, kChunkBytes);
+}
+
+void StubStream::writing()
+{
+    std::lock_guard lock(_mutex);
+    _writingSince = std::chrono::steady_clock::now();
+}
+
+void StubStream::wentOut(size_t bytes)
+{
+    {
+        std::lock_guard lock(_mutex);
+        _sent += bytes;
+        _writingSince.reset();
+    }
+    _changed.notify_all();
+}
+
+bool StubStream::waitUntilHeldBack(std::chrono::milliseconds stuck)
+{
+    std::unique_lock lock(_mutex);
+    while (!_ended && _sent < _allowed) {
+        if (_writingSince && std::chrono::steady_clock::now() - *_writingSince >= stuck) {
+            return true;
+        }
+        _changed.wait_for(lock, std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 ServiceStub::ServiceStub()
     : _server(std::make_unique<httplib::Server>())
 {
@@ -200,6 +265,9 @@ void ServiceStub::stop()
         for (const auto& [route, hold] : _holds) {
             hold->abandon();
         }
+        for (const auto& stream : _streams) {
+            stream->end();
+        }
     }
     _changed.notify_all();
     if (_server) {
@@ -248,6 +316,19 @@ std::shared_ptr<StubHold> ServiceStub::hold(const std::string& method, const std
         replaced->release();
     }
     return hold;
+}
+
+std::shared_ptr<StubStream> ServiceStub::stream(
+    const std::string& method, const std::string& path, size_t allowed, std::optional<size_t> declaredLength)
+{
+    auto stream = std::make_shared<StubStream>(allowed, declaredLength);
+    std::lock_guard lock(_mutex);
+    if (_stopping) {
+        stream->end();
+    }
+    _streams.push_back(stream);
+    _routes[{ method, path }] = Route { {}, Stall::none, stream };
+    return stream;
 }
 
 QString ServiceStub::origin(const QString& host) const
@@ -326,6 +407,38 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
             _changed.wait(lock, [this]() { return _stopping; });
             return false;
         });
+        return;
+    }
+
+    if (found && route.stream) {
+        {
+            std::lock_guard lock(_mutex);
+            _requests.push_back(request);
+        }
+        _changed.notify_all();
+        res.status = 200;
+        std::shared_ptr<StubStream> stream = route.stream;
+        // Compressed, the body would not reach the client as it is sent.
+        const char* uncompressed = "application/octet-stream";
+        // Sends what the stream allows next; false ends the body, and the connection with it.
+        const auto sendNext = [stream](size_t most, httplib::DataSink& sink) {
+            static const std::string filler(StubStream::kChunkBytes, 'k');
+            const size_t bytes = std::min(stream->nextChunk(), most);
+            if (bytes == 0) {
+                return false;
+            }
+            stream->writing();
+            const bool written = sink.write(filler.data(), bytes);
+            stream->wentOut(written ? bytes : 0);
+            return written;
+        };
+        if (const std::optional<size_t> length = stream->declaredLength()) {
+            res.set_content_provider(*length, uncompressed,
+                [sendNext](size_t, size_t left, httplib::DataSink& sink) { return sendNext(left, sink); });
+        } else {
+            res.set_chunked_content_provider(uncompressed,
+                [sendNext](size_t, httplib::DataSink& sink) { return sendNext(StubStream::kChunkBytes, sink); });
+        }
         return;
     }
 

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -95,6 +96,48 @@ private:
     size_t _left;
 };
 
+// A body that a route sends for as long as the test allows: as many bytes as it was allowed so far,
+// in HTTP chunks (so no Content-Length) unless a length was declared, then it waits for more. A
+// client that takes no more than it should ends the transfer itself while the stream waits, so a test
+// sees it end without any time window, and a client that does not can never be sent more than the
+// test allowed (it waits instead, and the test fails rather than fill the disk).
+class StubStream final {
+public:
+    static constexpr size_t kChunkBytes = 64 * 1024;
+
+    explicit StubStream(size_t allowed, std::optional<size_t> declaredLength = std::nullopt);
+    StubStream(const StubStream&) = delete;
+    StubStream& operator=(const StubStream&) = delete;
+
+    // Lets `bytes` more go out.
+    void allow(size_t bytes);
+    // Bytes handed to the connection so far.
+    size_t sent() const;
+    // Stops sending for good, leaving the connection to close; the stub does this when it stops.
+    void end();
+    // Blocks the caller until the server has been stuck in one write for `stuck` (the client takes
+    // no more for now) and returns true; false once everything allowed went out, or the stream
+    // ended, first. However long the client lets it wait, a server that was never stuck has sent all
+    // it was allowed: only then is the answer false.
+    bool waitUntilHeldBack(std::chrono::milliseconds stuck);
+
+    const std::optional<size_t>& declaredLength() const { return _declaredLength; }
+    // On a request's thread: waits until more may go, and returns how many (0 once ended).
+    size_t nextChunk();
+    // On a request's thread: a write is starting, then `bytes` of it went out.
+    void writing();
+    void wentOut(size_t bytes);
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    size_t _allowed;
+    size_t _sent = 0;
+    bool _ended = false;
+    std::optional<std::chrono::steady_clock::time_point> _writingSince;
+    std::optional<size_t> _declaredLength;
+};
+
 // A loopback stand-in for a web service: a cpp-httplib server on 127.0.0.1 at a free port, on its
 // own thread, answering the routes a test registers and recording every request it gets. Unknown
 // routes answer 404. Handlers run on the server's threads.
@@ -123,6 +166,12 @@ public:
     // test waits for ever. A later hold on the same route replaces this one and lets its requests go.
     std::shared_ptr<StubHold> hold(
         const std::string& method, const std::string& path, size_t count = StubHold::kEveryRequest);
+    // Answers requests to this route with status 200 and a body that goes on as long as the returned
+    // stream allows (`allowed` bytes to begin with). With `declaredLength` the head says that length
+    // instead of sending chunks. The body is of a type the stub never compresses, so each byte it
+    // sends is a byte the client reads.
+    std::shared_ptr<StubStream> stream(const std::string& method, const std::string& path, size_t allowed,
+        std::optional<size_t> declaredLength = std::nullopt);
 
     int port() const { return _port; }
     // "http://127.0.0.1:<port>" (or https), with another host name when given.
@@ -141,6 +190,7 @@ private:
     struct Route {
         StubHandler handler;
         Stall stall = Stall::none;
+        std::shared_ptr<StubStream> stream;
     };
     void start();
     void handle(const void* request, void* response, const void* reader);
@@ -153,6 +203,7 @@ private:
     mutable std::condition_variable _changed;
     std::map<std::pair<std::string, std::string>, Route> _routes;
     std::map<std::pair<std::string, std::string>, std::shared_ptr<StubHold>> _holds;
+    std::vector<std::shared_ptr<StubStream>> _streams;
     std::vector<StubRequest> _requests;
     bool _stopping = false;
 };

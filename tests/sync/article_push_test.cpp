@@ -313,7 +313,8 @@ TEST(ArticlePush, ANoteDeletedWhileSignedOutGoesUnderItsKeyAndOneTheServiceLacks
 TEST(ArticleSyncGatewayContent, MissingTextIsNoneAndOtherFailuresPass)
 {
     ServiceStub stub;
-    ArticleSyncGateway gateway(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}));
+    ArticleSyncGateway gateway(
+        createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes));
     stub.on("GET", "/api/api/article/a b/content.md",
         [](const StubRequest&) { return StubResponse::text("# Hello", "text/markdown"); });
     stub.onJson("GET", "/api/api/article/broken/content.md", Json { { "message", "x" } }, 500);

@@ -18,7 +18,8 @@ SyncCenterFixture::SyncCenterFixture(std::optional<SessionSnapshot> session, std
 {
     std::vector<ProviderOverride> overrides {
         storage.override(),
-        dioProvider.overrideWithValue(createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+        dioProvider.overrideWithValue(
+            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
         clockProvider.overrideWithValue(clock),
         fixedSession(std::move(session)),
     };

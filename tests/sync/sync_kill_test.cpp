@@ -54,7 +54,8 @@ TEST(SyncKillChild, Flush)
     ProviderContainer container({
         platformFoldersProvider.overrideWithValue(folders),
         appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(createPlainHttpClient(qEnvironmentVariable(kKillApi), TransferLimits {})),
+        dioProvider.overrideWithValue(
+            createPlainHttpClient(qEnvironmentVariable(kKillApi), TransferLimits {}, kMaxServiceAnswerBytes)),
         fixedSession(signedInSession()),
     });
     await(flushPendingSyncs(container));
@@ -122,8 +123,8 @@ TEST(SyncKill, AFlushKilledInAPushLosesNoTask)
     {
         ProviderContainer container({
             appDatabaseProvider.overrideWithValue(db),
-            dioProvider.overrideWithValue(
-                createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+            dioProvider.overrideWithValue(createPlainHttpClient(
+                stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
             clockProvider.overrideWithValue(clock),
             fixedSession(signedInSession()),
         });

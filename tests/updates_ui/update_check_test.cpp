@@ -1,53 +1,20 @@
-#include "core/async/async_providers.h"
-#include "core/async/clock.h"
-#include "core/config/app_config.h"
-#include "core/config/config_providers.h"
+#include "update_fixture.h"
+
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
-#include "core/platform/platform_providers.h"
-#include "core/storage/preferences.h"
-#include "core/storage/storage_providers.h"
 #include "features/updates/data/app_update_service.h"
 #include "features/updates/data/package_download.h"
 #include "features/updates/data/version_manifest.h"
-#include "features/updates/presentation/update_checker.h"
-#include "features/updates/presentation/update_dialog.h"
-#include "features/updates/update_providers.h"
-#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/modal_layer.h"
-#include "shared/widgets/overlay_host.h"
 
-#include "fake_platform.h"
-#include "support/app_harness.h"
-#include "support/fake_clock.h"
-#include "support/service_stub.h"
-#include "support/test_environment.h"
-
-#include <QCoreApplication>
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QPushButton>
-#include <QTest>
-
-#include <gtest/gtest.h>
 
 using namespace kestrine;
+using namespace kestrine::test;
 
 namespace {
-
-const std::string kCheckVersionPath = "/uploads/ver/version.json";
-const std::string kPackagePath = "/files/Kestrine-1.0.1.zip";
-const std::string kPackageBytes = "PK\x03\x04 the installer package";
-// MD5 of kPackageBytes, in upper case.
-QString packageMd5Upper()
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(kPackageBytes), QCryptographicHash::Md5).toHex())
-        .toUpper();
-}
 
 TEST(VersionManifest, ReadsTheFieldsLeniently)
 {
@@ -119,70 +86,6 @@ TEST(VersionManifest, PackageNamesNeverLeaveTheFolder)
         EXPECT_EQ(packageFileName(QUrl(QString::fromLatin1(c.url))), c.name);
     }
 }
-
-// The update check against a loopback service, on an overlay host of its own.
-class UpdateCheckTest : public ::testing::Test {
-protected:
-    test::TemporaryStorage storage;
-    test::ServiceStub service;
-    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::shared_ptr<Preferences> preferences
-        = std::make_shared<Preferences>(storage.path(QStringLiteral("Support/prefs.ini")));
-    std::shared_ptr<test::FakeFileExplorer> explorer = std::make_shared<test::FakeFileExplorer>();
-    std::unique_ptr<ProviderContainer> container;
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    OverlayHost* host = nullptr;
-
-    void SetUp() override
-    {
-        QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0+3"));
-        AppConfig config;
-        config.apiBaseUrl = QUrl(service.origin() + QStringLiteral("/api"));
-        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            appConfigProvider.overrideWithValue(config),
-            clockProvider.overrideWithValue(std::static_pointer_cast<Clock>(clock)),
-            storage.override(),
-            preferencesProvider.overrideWithValue(preferences),
-            fileExplorerProvider.overrideWithValue(std::static_pointer_cast<platform::FileExplorer>(explorer)),
-        });
-        window->resize(900, 640);
-        host = new OverlayHost(clock, window.get());
-        window->show();
-    }
-    void TearDown() override
-    {
-        QCoreApplication::setApplicationVersion(QString());
-        window.reset();
-        container.reset();
-    }
-
-    PageContext context() { return PageContext { container.get(), nullptr, host }; }
-    void publish(const Json& body) { service.onJson("GET", kCheckVersionPath, body); }
-
-    UpdateDialog* updateDialog() const { return qobject_cast<UpdateDialog*>(host->topModalContent()); }
-    AlertDialog* alertDialog() const { return qobject_cast<AlertDialog*>(host->topModalContent()); }
-    static QString titleOf(QWidget* dialog)
-    {
-        if (!dialog) {
-            return {};
-        }
-        auto* label = dialog->findChild<QLabel*>("alertTitle");
-        if (!label) {
-            label = dialog->findChild<QLabel*>("updateDialogTitle");
-        }
-        return label ? label->text() : QString();
-    }
-    static QString messageOf(QWidget* dialog)
-    {
-        auto* label = dialog ? dialog->findChild<QLabel*>("alertMessage") : nullptr;
-        return label ? label->text() : QString();
-    }
-    // Runs a check until it ends or shows the update dialog.
-    bool runUntilSettled(QCoro::Task<>& check)
-    {
-        return test::waitUntil([&] { return check.isReady() || updateDialog(); });
-    }
-};
 
 TEST_F(UpdateCheckTest, AnInstalledLatestBuildIsReportedOnlyByTheManualCheck)
 {
@@ -365,56 +268,6 @@ TEST_F(UpdateCheckTest, AMandatoryUpdateOffersOnlyUpdateNowAndCannotBeDismissed)
     }
 }
 
-// Downloads over HTTPS from a second loopback service that the test CA vouches for.
-class PackageDownloadTest : public UpdateCheckTest {
-protected:
-    test::TestCertificateAuthority ca;
-    std::unique_ptr<test::ServiceStub> files;
-
-    void SetUp() override
-    {
-        UpdateCheckTest::SetUp();
-        ca.trustInThisProcess();
-        files = std::make_unique<test::ServiceStub>(ca.issue({ QStringLiteral("localhost") }));
-        files->on("GET", kPackagePath,
-            [](const test::StubRequest&) { return test::StubResponse::text(kPackageBytes, "application/zip"); });
-    }
-
-    QString packageUrl(const std::string& path = kPackagePath) const
-    {
-        return files->origin() + QString::fromStdString(path);
-    }
-    // Packages have a folder of their own in the support folder.
-    QString packageFolder() const { return QDir(storage.support()).filePath(QStringLiteral("updates")); }
-    QString savedPackage() const { return QDir(packageFolder()).filePath(QStringLiteral("Kestrine-1.0.1.zip")); }
-
-    // Offers version 4 with `windows`, presses "立即更新" and returns the dialog that follows.
-    AlertDialog* updateWith(const Json& windows)
-    {
-        Json body = Json::parse(R"({"latestVersionCode":4,"latestVersionName":"1.0.1"})");
-        body["windows"] = windows;
-        publish(body);
-        UpdateCheckOptions manual;
-        manual.manual = true;
-        auto check = UpdateChecker::checkForUpdate(context(), manual);
-        if (!runUntilSettled(check) || !updateDialog()) {
-            ADD_FAILURE() << "no update dialog";
-            return nullptr;
-        }
-        QTest::mouseClick(updateDialog()->updateButton(), Qt::LeftButton);
-        if (!test::waitUntil([&] { return alertDialog() != nullptr; }, 15000)) {
-            ADD_FAILURE() << "no dialog after the download";
-            return nullptr;
-        }
-        return alertDialog();
-    }
-    void closeDialog()
-    {
-        QTest::mouseClick(alertDialog()->button(0), Qt::LeftButton);
-        test::waitUntil([&] { return host->modalCount() == 0; });
-    }
-};
-
 TEST_F(PackageDownloadTest, AMatchingDigestInAnyCaseSavesThePackageAndShowsTheFolder)
 {
     Json windows;
@@ -475,8 +328,8 @@ TEST_F(PackageDownloadTest, ARefusedOrFailedDownloadLeavesNothingUnderThePackage
         }
         closeDialog();
         EXPECT_EQ(files->requests().size() - before, c.requests);
-        EXPECT_EQ(
-            QDir(packageFolder()).entryList(QStringList { QStringLiteral("Kestrine*") }, QDir::Files), QStringList());
+        // Not even a hidden temporary file of the transfer.
+        EXPECT_EQ(filesInPackageFolder(), QStringList());
         EXPECT_EQ(
             QDir(storage.support()).entryList(QStringList { QStringLiteral("Kestrine*") }, QDir::Files), QStringList());
         EXPECT_TRUE(explorer->revealed.isEmpty());

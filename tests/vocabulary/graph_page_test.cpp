@@ -72,8 +72,8 @@ struct GraphPageTest : ::testing::Test {
         config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
         harness = std::make_unique<AppHarness>(
             std::vector<ProviderOverride> { storage.override(), appConfigProvider.overrideWithValue(config),
-                dioProvider.overrideWithValue(
-                    createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {})),
+                dioProvider.overrideWithValue(createPlainHttpClient(
+                    stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
                 fixedSession(SessionSnapshot::local()) },
             size);
         harness->router().go(QStringLiteral("/vocab"));

@@ -66,7 +66,7 @@ template <class T> QString failureOf(QCoro::Task<T>&& task)
 struct GraphServiceTest : ::testing::Test {
     ServiceStub stub;
     std::shared_ptr<HttpClient> client
-        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits());
+        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
     VocabularyRemoteService service { client };
 };
 

@@ -104,14 +104,13 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, C
         request.setRawHeader("accept", "application/dns-json");
     }
 
-    TransferWatchOptions watch;
+    TransferWatchOptions watch(_settings.maxBodyBytes);
     watch.clock = _clock;
     watch.limits.connect = _settings.connectLimit;
     watch.limits.receive = _settings.answerLimit;
     watch.limits.bodyAfterHead = _settings.bodyLimit;
     // The deadline cuts every phase short, the body included.
     watch.deadline = deadline;
-    watch.maxBodyBytes = _settings.maxBodyBytes;
     auto transfer = runTransfer(manager->get(request), watch);
     const TransferOutcome outcome = co_await std::move(transfer);
 

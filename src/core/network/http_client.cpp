@@ -17,6 +17,11 @@ namespace kestrine {
 
 namespace {
 
+// What Qt's network thread may read of an answer ahead of us. Unset, it reads as fast as the line
+// delivers and keeps everything while the UI thread is busy (writing to a slow disk, say), so memory
+// would grow with the body; set, the sender is held back until we have taken what was read.
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+
 bool isJsonMime(const std::optional<QByteArray>& contentType)
 {
     if (!contentType) {
@@ -155,9 +160,9 @@ std::optional<std::chrono::milliseconds> remainingOf(const ClockDeadline& deadli
 } // namespace
 
 std::shared_ptr<HttpClient> createPlainHttpClient(
-    QString baseUrl, TransferLimits limits, HttpHeaders headers, std::shared_ptr<Clock> clock)
+    QString baseUrl, TransferLimits limits, qint64 maxBodyBytes, HttpHeaders headers, std::shared_ptr<Clock> clock)
 {
-    HttpClientOptions options;
+    HttpClientOptions options(maxBodyBytes);
     options.clock = std::move(clock);
     options.baseUrl = std::move(baseUrl);
     options.limits = limits;
@@ -312,6 +317,12 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     if (!request.limits.receive) {
         request.limits.receive = _options.limits.receive;
     }
+    if (!request.limits.overall) {
+        request.limits.overall = _options.limits.overall;
+    }
+    if (!request.maxBodyBytes) {
+        request.maxBodyBytes = _options.maxBodyBytes;
+    }
     for (const auto& [name, value] : _options.headers.entries()) {
         if (!request.headers.contains(name)) {
             request.headers.set(name, value);
@@ -400,6 +411,7 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
     } else {
         reply = manager().sendCustomRequest(networkRequest, request.method, bytes);
     }
+    reply->setReadBufferSize(kReadAheadBytes);
     return reply;
 }
 
@@ -461,13 +473,12 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
         }
     }
 
-    TransferWatchOptions watch;
+    TransferWatchOptions watch(request.maxBodyBytes.value_or(_options.maxBodyBytes));
     watch.clock = clock();
     watch.limits = request.limits;
     watch.connectBudget = remainingOf(deadline);
     watch.hasBody = !std::holds_alternative<std::monostate>(request.body);
     watch.sink = file.get();
-    watch.maxBodyBytes = _options.maxBodyBytes;
     watch.onReceiveProgress = request.onReceiveProgress;
     if (deadline.hasExpired()) {
         throw HttpException::timeout(

@@ -20,6 +20,12 @@ namespace kestrine {
 class HostResolver;
 
 struct HttpClientOptions {
+    // Every client states how much of an answer it takes: there is no "no cap".
+    explicit HttpClientOptions(qint64 maxBodyBytes)
+        : maxBodyBytes(maxBodyBytes)
+    {
+    }
+
     // Paths are appended to this as text ("https://host/api" + "/auth/login").
     QString baseUrl;
     TransferLimits limits;
@@ -33,9 +39,10 @@ struct HttpClientOptions {
     // unless the client's requests carry nothing that belongs to one host. A request sent to an
     // address of our own lookup never leaves it.
     bool redirectsLeaveOrigin = false;
-    // A body longer than this many bytes fails the request (HttpException::isBodyTooLarge);
-    // negative means no cap.
-    qint64 maxBodyBytes = -1;
+    // A body longer than this many bytes fails the request (HttpException::isBodyTooLarge) as soon
+    // as it passes the bound, whether it is kept in memory or saved to a file; a request may state
+    // its own (HttpRequest::maxBodyBytes).
+    qint64 maxBodyBytes;
 };
 
 // An HTTP client: joins paths to its base URL, sends JSON or multipart bodies, decodes JSON
@@ -92,8 +99,9 @@ private:
 
 // A client without token, interceptors or fallback resolution, for the callers that talk to the
 // service's web host or to other sites (anonymous token, captcha check, update check, web pages).
-// Its time limits run on `clock` (the system's when none is given).
-std::shared_ptr<HttpClient> createPlainHttpClient(
-    QString baseUrl, TransferLimits limits, HttpHeaders headers = {}, std::shared_ptr<Clock> clock = nullptr);
+// It takes answers of `maxBodyBytes` at most; its time limits run on `clock` (the system's when
+// none is given).
+std::shared_ptr<HttpClient> createPlainHttpClient(QString baseUrl, TransferLimits limits, qint64 maxBodyBytes,
+    HttpHeaders headers = {}, std::shared_ptr<Clock> clock = nullptr);
 
 } // namespace kestrine

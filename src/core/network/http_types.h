@@ -47,6 +47,10 @@ struct TransferLimits {
     std::optional<std::chrono::milliseconds> receive;
     // When set, the receive limit ends with the response head and the whole body then has this long.
     std::optional<std::chrono::milliseconds> bodyAfterHead;
+    // The whole transfer, from the moment it goes out to the last byte of the answer, whatever its
+    // pace: a body that trickles in just often enough for the limits above still ends here, as a
+    // receive timeout.
+    std::optional<std::chrono::milliseconds> overall;
 };
 
 // One part of a multipart form: a text field, or a file given as bytes or by its path.
@@ -91,6 +95,9 @@ struct HttpRequest {
     // When set, the response body is written to this file instead of being kept in memory.
     QString saveToFile;
     ProgressCallback onReceiveProgress;
+    // When set, this request's body bound in place of the client's, for an answer that carries more
+    // (or less) than the client's usual ones.
+    std::optional<qint64> maxBodyBytes;
     // The account the request is sent for: the session interceptor then puts only that account's
     // token on it, and fails it unsent when the session store holds another's (or none).
     std::optional<qint64> account;

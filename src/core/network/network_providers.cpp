@@ -52,11 +52,12 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     TransferLimits anonymousLimits;
     anonymousLimits.connect = limits.connect;
     anonymousLimits.receive = limits.receive;
-    auto anonymousTokenClient = createPlainHttpClient(baseUrl, anonymousLimits, {}, clock);
+    auto anonymousTokenClient
+        = createPlainHttpClient(baseUrl, anonymousLimits, kMaxAnonymousTokenAnswerBytes, {}, clock);
     // Its body names the device; that stays with the service.
     anonymousTokenClient->options().redirectsLeaveOrigin = false;
 
-    HttpClientOptions options;
+    HttpClientOptions options(kMaxServiceAnswerBytes);
     options.baseUrl = baseUrl;
     options.limits.connect = limits.connect;
     options.limits.send = limits.send;

@@ -22,6 +22,13 @@ struct HttpLimits {
     std::chrono::milliseconds receive { 30000 };
 };
 
+// The largest answer the shared client takes. The service answers in JSON (lists, notes, a book's
+// chapter, the text of a parsed document) far below this; a request that carries more states its own
+// bound (an attachment's download, a note's content).
+inline constexpr qint64 kMaxServiceAnswerBytes = qint64(32) << 20;
+// The anonymous-token answer is one token in the service's envelope.
+inline constexpr qint64 kMaxAnonymousTokenAnswerBytes = qint64(64) << 10;
+
 inline const Provider<HttpLimits> httpLimitsProvider([](Ref&) { return HttpLimits(); });
 inline const Provider<HostResolutionSettings> hostResolutionSettingsProvider(
     [](Ref&) { return HostResolutionSettings::defaults(); });

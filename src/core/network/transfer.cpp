@@ -27,9 +27,13 @@ public:
         , _clock(options.clock ? options.clock : std::make_shared<SystemClock>())
         , _timer(_clock, [this]() { expire(); })
         , _deadlineTimer(_clock, [this]() { deadlinePassed(); })
+        , _overallTimer(_clock, [this]() { overallPassed(); })
     {
         if (const auto remaining = options.deadline.remaining()) {
             _deadlineTimer.start(*remaining);
+        }
+        if (options.limits.overall) {
+            _overallTimer.start(*options.limits.overall);
         }
         connect(reply, &QNetworkReply::encrypted, this, &TransferWatch::connectionOpen);
         connect(reply, &QNetworkReply::uploadProgress, this, &TransferWatch::bodyProgress);
@@ -41,6 +45,7 @@ public:
             [this](const QList<QSslError>& errors) { _outcome.sslErrors = errors; });
         connect(reply, &QNetworkReply::finished, this, [this]() {
             _deadlineTimer.stop();
+            _overallTimer.stop();
             enter(Phase::done);
         });
         enter(Phase::connecting);
@@ -129,6 +134,14 @@ private:
         if (_phase == Phase::done || _phase == Phase::body) {
             return;
         }
+        // A body declared longer than the bound is refused before any of it comes in.
+        bool known = false;
+        const qint64 declared = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && declared > _options.maxBodyBytes && !_failed) {
+            _outcome.bodyTooLarge = true;
+            fail();
+            return;
+        }
         // The body limit runs once from the head on; later pieces of the body do not restart it.
         enter(_options.limits.bodyAfterHead ? Phase::body : Phase::receiving);
     }
@@ -153,6 +166,14 @@ private:
         if (chunk.isEmpty() || _failed) {
             return;
         }
+        // Weighed before it is kept: a body past its bound never reaches memory or the disk, and
+        // the transfer ends there rather than when the sender stops.
+        if (chunk.size() > _options.maxBodyBytes - _received) {
+            _outcome.bodyTooLarge = true;
+            fail();
+            return;
+        }
+        _received += chunk.size();
         if (_options.sink) {
             if (_options.sink->write(chunk) != chunk.size()) {
                 _outcome.sinkError = _options.sink->errorString();
@@ -161,10 +182,6 @@ private:
             return;
         }
         _outcome.body.append(chunk);
-        if (_options.maxBodyBytes >= 0 && _outcome.body.size() > _options.maxBodyBytes) {
-            _outcome.bodyTooLarge = true;
-            fail();
-        }
     }
 
     void fail()
@@ -172,6 +189,7 @@ private:
         _failed = true;
         _timer.stop();
         _deadlineTimer.stop();
+        _overallTimer.stop();
         // Aborting finishes the reply at once, which resumes the waiting coroutine and destroys this
         // watch; so abort from the event loop, not from inside one of our own slots.
         QTimer::singleShot(0, _reply, &QNetworkReply::abort);
@@ -210,14 +228,28 @@ private:
         fail();
     }
 
+    // The whole transfer's limit: pieces that each come in time do not keep it going for good.
+    void overallPassed()
+    {
+        if (_phase == Phase::done || _failed) {
+            return;
+        }
+        _outcome.timedOut = HttpErrorKind::receiveTimeout;
+        _outcome.expiredLimit = *_options.limits.overall;
+        fail();
+    }
+
     QNetworkReply* _reply;
     TransferWatchOptions _options;
     TransferOutcome& _outcome;
     std::shared_ptr<Clock> _clock;
     ClockTimer _timer;
     ClockTimer _deadlineTimer;
+    ClockTimer _overallTimer;
     Phase _phase = Phase::connecting;
     qint64 _bodySize = 0;
+    // Body bytes taken so far.
+    qint64 _received = 0;
     bool _failed = false;
 };
 

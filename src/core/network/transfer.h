@@ -16,6 +16,12 @@ namespace kestrine {
 
 // How one reply is watched while it runs.
 struct TransferWatchOptions {
+    // Every transfer states how much of a body it takes: there is no "no cap".
+    explicit TransferWatchOptions(qint64 maxBodyBytes)
+        : maxBodyBytes(maxBodyBytes)
+    {
+    }
+
     // The clock the limits run on; none means the system's.
     std::shared_ptr<Clock> clock;
     TransferLimits limits;
@@ -26,8 +32,9 @@ struct TransferWatchOptions {
     ClockDeadline deadline;
     // The request has a body, so the send limit applies while it goes out.
     bool hasBody = false;
-    // A body longer than this fails the transfer; negative means no cap.
-    qint64 maxBodyBytes = -1;
+    // A body longer than this fails the transfer before any byte past it is kept, in memory or in
+    // the sink; so does a head that declares a longer one.
+    qint64 maxBodyBytes;
     // When set, the body goes here instead of into memory.
     QIODevice* sink = nullptr;
     ProgressCallback onReceiveProgress;

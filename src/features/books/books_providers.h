@@ -11,6 +11,9 @@
 #include "features/books/domain/learning_material.h"
 #include "features/books/domain/public_book_chapter.h"
 
+#include <QPointer>
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,6 +55,23 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // Called at most once per learner and material (callers check the added books first).
 QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress = {});
+
+// A screen's copy of a book into the notes library, and what the screen shows when it ends.
+struct BookToNotesScreen {
+    PageContext context;
+    // Nothing is shown, and `ended` not called, once the screen is gone.
+    QPointer<QObject> screen;
+    // The copy ended, either way (the screen shows itself idle again).
+    std::function<void()> ended;
+    // The confirmation's text, and the choice that stays on the screen.
+    QString doneText;
+    QString stayLabel;
+};
+
+// Awaits a screen's copy of a book into the notes library: a failure shows "导入失败：" and the
+// reason; success the confirmation "已加入笔记库" with the choice to stay or to see the notes
+// library ("查看笔记库"), which goes there.
+QCoro::Task<> finishBookToNotes(BookToNotesScreen screen, QCoro::Task<> copying);
 
 // The chapters of a book with their text, for the copy into the notes library: a book imported on
 // this machine (not public, uploaded from a file) from its chapter rows and files, any other from

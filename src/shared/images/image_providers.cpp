@@ -3,6 +3,7 @@
 #include "core/async/async_providers.h"
 #include "core/network/http_client.h"
 #include "core/network/network_providers.h"
+#include "shared/images/image_decoding.h"
 
 namespace kestrine {
 
@@ -12,7 +13,7 @@ std::shared_ptr<NetworkImageLoader> buildNetworkImageLoader(Ref& ref)
     TransferLimits transfer;
     transfer.connect = limits.connect;
     transfer.receive = limits.receive;
-    auto client = createPlainHttpClient(QString(), transfer, {}, ref.watch(clockProvider));
+    auto client = createPlainHttpClient(QString(), transfer, kImageMaxBytes, {}, ref.watch(clockProvider));
     ref.onDispose([client]() { client->close(); });
     return std::make_shared<NetworkImageLoader>(std::move(client));
 }

@@ -15,6 +15,8 @@ namespace {
 const QString kNotPassed = QStringLiteral("安全校验未通过，请重试");
 const QString kNetworkFailed = QStringLiteral("网络异常，安全校验请求失败（请检查是否能访问服务器）");
 constexpr int kNoticeLineLimit = 220;
+// The check answers whether it passed and a token, in the service's envelope.
+constexpr qint64 kMaxCaptchaReplyBytes = qint64(64) << 10;
 
 double finiteOrZero(double value)
 {
@@ -109,8 +111,8 @@ std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref)
     limits.receive = std::chrono::milliseconds(30000);
     limits.send = std::chrono::milliseconds(30000);
     HttpHeaders headers { { QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json") } };
-    auto client
-        = createPlainHttpClient(config.apiBaseUrl.toString(), limits, std::move(headers), ref.watch(clockProvider));
+    auto client = createPlainHttpClient(
+        config.apiBaseUrl.toString(), limits, kMaxCaptchaReplyBytes, std::move(headers), ref.watch(clockProvider));
     ref.onDispose([client] { client->close(); });
     return client;
 }

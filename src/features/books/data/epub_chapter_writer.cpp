@@ -3,9 +3,9 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
+#include "core/html/markdown/html_markdown_writer.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
-#include "features/books/data/html_markdown_writer.h"
 #include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 
@@ -77,8 +77,13 @@ std::vector<ChapterImage> chapterNameImages(HtmlDocument& document, const EpubAr
 {
     std::vector<ChapterImage> images;
     const QString folder = EpubPackage::folderOf(entryName);
-    for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img"))) {
-        const QString src = image->attributeOr(u"src");
+    // An SVG image too: common producers draw the cover so.
+    for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img, image"))) {
+        const QString attribute = HtmlMarkdownWriter::pictureAttribute(*image);
+        if (attribute.isEmpty()) {
+            continue;
+        }
+        const QString src = image->attributeOr(attribute);
         if (src.isEmpty() || chapterIsRemoteSource(src)) {
             continue;
         }
@@ -92,7 +97,7 @@ std::vector<ChapterImage> chapterNameImages(HtmlDocument& document, const EpubAr
         }
         const QString saved = LocalChapterFileService::chapterImagePathIn(
             epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
-        image->setAttribute(QStringLiteral("src"), LocalEpubParser::encodeMdPath(saved));
+        image->setAttribute(attribute, LocalEpubParser::encodeMdPath(saved));
         images.push_back({ *entry, saved });
     }
     return images;

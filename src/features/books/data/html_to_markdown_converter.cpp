@@ -2,13 +2,14 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
-#include "features/books/data/html_markdown_writer.h"
+#include "core/html/markdown/html_markdown_writer.h"
 
 namespace kestrine {
 
 namespace {
 
-// A link or a picture keeps the address the book gives it, when it gives one.
+// A link or a picture keeps the address the book gives it, when it gives one (the writer keeps a
+// link only to a web or mail address or to a page of the book).
 std::optional<QString> bookAddress(const HtmlNode& element, QStringView attribute)
 {
     QString address = element.attributeOr(attribute);
@@ -24,7 +25,8 @@ HtmlMarkdownOptions HtmlToMarkdownConverter::options()
 {
     HtmlMarkdownOptions options;
     options.linkAddress = [](const HtmlNode& element) { return bookAddress(element, u"href"); };
-    options.pictureAddress = [](const HtmlNode& element) { return bookAddress(element, u"src"); };
+    options.pictureAddress
+        = [](const HtmlNode& element) { return bookAddress(element, HtmlMarkdownWriter::pictureAttribute(element)); };
     return options;
 }
 

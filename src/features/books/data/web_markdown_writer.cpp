@@ -41,8 +41,9 @@ bool webWriterHasScheme(const QString& resolved, std::initializer_list<QLatin1St
     return false;
 }
 
-// The element's reference resolved, when it has one that resolves to an address of these schemes.
-// One that cannot be resolved is no address: the link keeps its words, the picture is left out.
+// The element's reference resolved, when it has one that resolves (to an address of these schemes,
+// when any are named). One that cannot be resolved is no address: the link keeps its words, the
+// picture is left out.
 std::optional<QString> webWriterAddress(
     const QUrl& base, const HtmlNode& element, QStringView attribute, std::initializer_list<QLatin1StringView> schemes)
 {
@@ -56,7 +57,7 @@ std::optional<QString> webWriterAddress(
     } catch (const ArgumentError&) {
         return std::nullopt;
     }
-    if (!webWriterHasScheme(resolved, schemes)) {
+    if (schemes.size() > 0 && !webWriterHasScheme(resolved, schemes)) {
         return std::nullopt;
     }
     return resolved;
@@ -76,13 +77,12 @@ HtmlMarkdownOptions WebMarkdownWriter::options(const QUrl& base)
     options.numberedItems = false;
     options.keepSpaces = true;
     options.leftOut = { QStringLiteral("nav"), QStringLiteral("noscript") };
-    // A script or a local file never enters a note.
-    options.linkAddress = [base](const HtmlNode& element) {
-        return webWriterAddress(base, element, u"href",
-            { QLatin1StringView("http://"), QLatin1StringView("https://"), QLatin1StringView("mailto:") });
-    };
+    // A script or a local file never enters a note: the writer keeps only web and mail links, and
+    // only web pictures are taken.
+    options.linkAddress = [base](const HtmlNode& element) { return webWriterAddress(base, element, u"href", {}); };
     options.pictureAddress = [base](const HtmlNode& element) {
-        return webWriterAddress(base, element, u"src", { QLatin1StringView("http://"), QLatin1StringView("https://") });
+        return webWriterAddress(base, element, HtmlMarkdownWriter::pictureAttribute(element),
+            { QLatin1StringView("http://"), QLatin1StringView("https://") });
     };
     return options;
 }

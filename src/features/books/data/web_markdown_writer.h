@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/books/data/html_markdown_writer.h"
+#include "core/html/markdown/html_markdown_writer.h"
 
 #include <QString>
 #include <QUrl>

@@ -66,8 +66,7 @@ QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings
     limits.connect = settings.connect;
     limits.receive = settings.receive;
     const HttpHeaders headers { { "User-Agent", kWebFetchUserAgent }, { "Accept", "text/html" } };
-    WebFetchClientCloser closer { createPlainHttpClient(QString(), limits, headers) };
-    closer.client->options().maxBodyBytes = settings.maxBodyBytes;
+    WebFetchClientCloser closer { createPlainHttpClient(QString(), limits, settings.maxBodyBytes, headers) };
 
     std::optional<HttpResponse> response;
     std::optional<QString> refusal;

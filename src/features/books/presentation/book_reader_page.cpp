@@ -5,7 +5,6 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/errors/error_text.h"
-#include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/persistence/persistence_providers.h"
 #include "features/auth/auth_providers.h"
@@ -19,7 +18,6 @@
 #include "features/books/presentation/book_reader_toc.h"
 #include "features/notes/notes_providers.h"
 #include "features/reader/reader_providers.h"
-#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
@@ -48,12 +46,23 @@ const QString kReaderSpeak = QStringLiteral("朗读本章");
 const QString kReaderStopSpeaking = QStringLiteral("停止朗读");
 const QString kReaderAdd = QStringLiteral("加入笔记库");
 const QString kReaderAdding = QStringLiteral("导入中…");
-const QString kReaderAddFailed = QStringLiteral("导入失败：");
 const QString kReaderAddNoChapters = QStringLiteral("暂无章节，无法加入笔记库");
-const QString kReaderAddedTitle = QStringLiteral("已加入笔记库");
 const QString kReaderAddedText = QStringLiteral("章节内容已导入，可在全部笔记中阅读和批注。");
 const QString kReaderStay = QStringLiteral("留在阅读页");
-const QString kReaderGo = QStringLiteral("查看笔记库");
+
+// Copies the book into the notes library unless the learner has it there already.
+QCoro::Task<> bookReaderCopyToNotes(
+    ProviderContainer& container, qint64 materialId, QString title, std::vector<PublicBookChapter> chapters)
+{
+    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
+    const qint64 userId = session && session->user ? session->user->id : -1;
+    auto checking = BookReaderChapters::hasReadRecord(container.read(appDatabaseProvider), userId, materialId);
+    const bool added = co_await std::move(checking);
+    if (!added) {
+        auto importing = importBookToNotebook(materialId, std::move(title), std::move(chapters), container);
+        co_await std::move(importing);
+    }
+}
 
 } // namespace
 
@@ -348,55 +357,17 @@ QCoro::Task<> BookReaderPage::importToNotebook()
     }
     _importing = true;
     refresh();
-    QPointer<BookReaderPage> self = this;
-    ProviderContainer& container = *_context.container;
-    const qint64 materialId = _materialId;
     const QString trimmed = _title.value_or(QString()).trimmed();
-    const QString title = trimmed.isEmpty() ? kReaderTitle : trimmed;
-    std::vector<PublicBookChapter> chapters = _chapters;
-    try {
-        const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-        const qint64 userId = session && session->user ? session->user->id : -1;
-        auto checking = BookReaderChapters::hasReadRecord(container.read(appDatabaseProvider), userId, materialId);
-        const bool added = co_await std::move(checking);
-        if (!added) {
-            auto importing = importBookToNotebook(materialId, title, std::move(chapters), container);
-            co_await std::move(importing);
-        }
-    } catch (...) {
-        if (self) {
+    BookToNotesScreen screen { _context, this,
+        [this] {
             _importing = false;
             refresh();
-            if (_context.overlays) {
-                _context.overlays->showSnackBar(kReaderAddFailed + errorText(std::current_exception()));
-            }
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    _importing = false;
-    refresh();
-    auto showing = showImportSuccessDialog();
-    co_await std::move(showing);
-}
-
-QCoro::Task<> BookReaderPage::showImportSuccessDialog()
-{
-    if (!_context.overlays) {
-        co_return;
-    }
-    QPointer<BookReaderPage> self = this;
-    std::vector<AlertAction> actions {
-        AlertAction { kReaderStay, ButtonVariant::Text, QStringLiteral("stay") },
-        AlertAction { kReaderGo, ButtonVariant::Filled, QStringLiteral("go") },
-    };
-    auto asking = showAlertDialog(*_context.overlays, kReaderAddedTitle, kReaderAddedText, std::move(actions));
-    const std::optional<std::any> answer = co_await std::move(asking);
-    if (self && resultAs<QString>(answer) == QStringLiteral("go") && _context.navigator) {
-        _context.navigator->go(locations::notes());
-    }
+        },
+        kReaderAddedText, kReaderStay };
+    auto copying = bookReaderCopyToNotes(
+        *_context.container, _materialId, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
+    auto finishing = finishBookToNotes(std::move(screen), std::move(copying));
+    co_await std::move(finishing);
 }
 
 } // namespace kestrine

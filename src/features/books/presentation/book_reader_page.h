@@ -75,7 +75,6 @@ private:
     void openDrawer();
     void closePage();
     void startImport();
-    QCoro::Task<> showImportSuccessDialog();
 
     qint64 _materialId;
     std::optional<QString> _title;

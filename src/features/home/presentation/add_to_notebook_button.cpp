@@ -3,18 +3,12 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
-#include "core/errors/error_text.h"
-#include "core/navigation/locations.h"
-#include "core/navigation/navigator.h"
 #include "features/books/books_providers.h"
 #include "features/home/presentation/home_style.h"
 #include "features/notes/notes_providers.h"
-#include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/busy_spinner.h"
-#include "shared/widgets/overlay_host.h"
 
 #include <QHBoxLayout>
-#include <QPointer>
 
 namespace kestrine {
 
@@ -23,14 +17,20 @@ namespace {
 const QString kAddLabel = QStringLiteral("加入笔记库");
 const QString kAddedLabel = QStringLiteral("已加入笔记库");
 const QString kAddImporting = QStringLiteral("导入中…");
-const QString kAddFailed = QStringLiteral("导入失败：");
-const QString kAddDoneTitle = QStringLiteral("已加入笔记库");
 const QString kAddDoneText = QStringLiteral("「%1」已成功加入笔记库。\n章节内容已导入，可在全部笔记中阅读和批注。");
 const QString kAddStay = QStringLiteral("留在素材中心");
-const QString kAddGo = QStringLiteral("查看笔记库");
 
 constexpr char16_t kAddPlusIcon = 0xe145;
 constexpr char16_t kAddCheckIcon = 0xe5ca;
+
+// Copies the material's book, its chapters as the material centre has them, into the notes library.
+QCoro::Task<> addToNotebookCopy(LearningMaterial material, ProviderContainer& container)
+{
+    auto collecting = collectBookChapters(material, container);
+    std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
+    auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), container);
+    co_await std::move(importing);
+}
 
 } // namespace
 
@@ -99,52 +99,14 @@ QCoro::Task<> AddToNotebookButton::importToNotebook()
     }
     _importing = true;
     refresh();
-    QPointer<AddToNotebookButton> self = this;
-    ProviderContainer& container = *_context.container;
-    const LearningMaterial material = _material;
-    try {
-        auto collecting = collectBookChapters(material, container);
-        std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
-        auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), container);
-        co_await std::move(importing);
-    } catch (...) {
-        if (self) {
+    BookToNotesScreen screen { _context, this,
+        [this] {
             _importing = false;
             refresh();
-            if (_context.overlays) {
-                _context.overlays->showSnackBar(kAddFailed + errorText(std::current_exception()));
-            }
-        }
-        co_return;
-    }
-    if (!self) {
-        co_return;
-    }
-    _importing = false;
-    refresh();
-    auto showing = showSuccessDialog();
-    co_await std::move(showing);
-}
-
-QCoro::Task<> AddToNotebookButton::showSuccessDialog()
-{
-    if (!_context.overlays) {
-        co_return;
-    }
-    QPointer<AddToNotebookButton> self = this;
-    Navigator* navigator = _context.navigator;
-    QPointer<QObject> navigatorAlive = navigator;
-    std::vector<AlertAction> actions {
-        AlertAction { kAddStay, ButtonVariant::Text, QStringLiteral("stay") },
-        AlertAction { kAddGo, ButtonVariant::Filled, QStringLiteral("go") },
-    };
-    auto asking
-        = showAlertDialog(*_context.overlays, kAddDoneTitle, kAddDoneText.arg(_material.name), std::move(actions));
-    const std::optional<std::any> answer = co_await std::move(asking);
-    const std::optional<QString> choice = resultAs<QString>(answer);
-    if (self && navigatorAlive && choice == QStringLiteral("go")) {
-        navigator->go(locations::notes());
-    }
+        },
+        kAddDoneText.arg(_material.name), kAddStay };
+    auto finishing = finishBookToNotes(std::move(screen), addToNotebookCopy(_material, *_context.container));
+    co_await std::move(finishing);
 }
 
 } // namespace kestrine

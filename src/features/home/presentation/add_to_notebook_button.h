@@ -29,7 +29,6 @@ public:
 private:
     void refresh();
     void startImport();
-    QCoro::Task<> showSuccessDialog();
 
     LearningMaterial _material;
     PageContext _context;

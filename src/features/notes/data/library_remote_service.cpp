@@ -79,15 +79,17 @@ MultipartForm libraryFileForm(const QString& fileName, const QByteArray& bytes)
     return MultipartForm { MultipartPart::bytes(QStringLiteral("file"), bytes, fileName) };
 }
 
-// One request; its reply as it came.
+// One request; its reply as it came. `maxBodyBytes` replaces the client's bound for a reply that
+// carries more than the service's usual answers.
 QCoro::Task<HttpResponse> librarySend(std::shared_ptr<HttpClient> client, QByteArray method, QString path,
-    HttpBody body = {}, Json query = Json::object())
+    HttpBody body = {}, Json query = Json::object(), std::optional<qint64> maxBodyBytes = std::nullopt)
 {
     HttpRequest request;
     request.method = std::move(method);
     request.path = std::move(path);
     request.body = std::move(body);
     request.query = std::move(query);
+    request.maxBodyBytes = maxBodyBytes;
     auto sending = client->send(std::move(request));
     co_return co_await std::move(sending);
 }
@@ -231,7 +233,7 @@ QCoro::Task<QByteArray> LibraryRemoteService::downloadAttachment(qint64 articleI
 {
     const QString path = QStringLiteral("/articles/") + pathSegment(articleId) + QStringLiteral("/attachments/")
         + pathSegment(attachmentId) + QStringLiteral("/download");
-    auto request = librarySend(_client, "GET", path);
+    auto request = librarySend(_client, "GET", path, {}, Json::object(), kMaxAttachmentBytes);
     const HttpResponse response = co_await std::move(request);
     co_return response.body;
 }

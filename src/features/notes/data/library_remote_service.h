@@ -30,6 +30,10 @@ using NamedFile = std::pair<QString, QByteArray>;
 // request (see `pathSegment`).
 class LibraryRemoteService final {
 public:
+    // The largest attachment downloaded: a document, a recording or a picture of a note, kept whole
+    // in memory on its way to a file. A larger one fails as the client's "too large" failure.
+    static constexpr qint64 kMaxAttachmentBytes = qint64(100) << 20;
+
     explicit LibraryRemoteService(std::shared_ptr<HttpClient> client)
         : _client(std::move(client))
     {
@@ -53,7 +57,7 @@ public:
     // none when the reply carried none. A failure ends the upload with that failure.
     QCoro::Task<std::vector<std::optional<qint64>>> uploadAttachments(qint64 articleId, std::vector<NamedFile> files);
     QCoro::Task<std::vector<AttachmentInfo>> getAttachments(qint64 articleId);
-    // The raw bytes of the reply; no envelope is read.
+    // The raw bytes of the reply, at most kMaxAttachmentBytes; no envelope is read.
     QCoro::Task<QByteArray> downloadAttachment(qint64 articleId, qint64 attachmentId);
 
     QCoro::Task<std::vector<SentenceItem>> getSentences(qint64 articleId);

@@ -2,6 +2,7 @@
 
 #include "core/network/http_client.h"
 #include "core/text/text_util.h"
+#include "shared/images/image_decoding.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -20,7 +21,8 @@ const QString kShareSummaryEllipsis = QStringLiteral("…");
 
 HttpClientOptions shareThumbnailClientOptions(std::shared_ptr<Clock> clock)
 {
-    HttpClientOptions options;
+    // The picture is shrunk to a thumbnail afterwards; what comes in is bounded as any picture.
+    HttpClientOptions options(kImageMaxBytes);
     options.clock = std::move(clock);
     options.limits.connect = std::chrono::seconds(10);
     options.limits.receive = std::chrono::seconds(15);

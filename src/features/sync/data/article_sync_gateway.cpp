@@ -108,6 +108,7 @@ QCoro::Task<std::optional<QString>> ArticleSyncGateway::getContentMd(QString syn
     HttpRequest request;
     request.method = "GET";
     request.path = path;
+    request.maxBodyBytes = kMaxContentBytes;
     try {
         auto sending = _client->send(std::move(request));
         const HttpResponse response = co_await std::move(sending);

@@ -53,6 +53,9 @@ QString syncLocalTimestamp(const QDateTime& time);
 // The article endpoints of the service over the shared client.
 class ArticleSyncGateway final {
 public:
+    // The largest note content pulled: as large as a note file the program reads back.
+    static constexpr qint64 kMaxContentBytes = qint64(64) << 20;
+
     explicit ArticleSyncGateway(std::shared_ptr<HttpClient> client)
         : _client(std::move(client))
     {
@@ -61,7 +64,8 @@ public:
     // POST "/api/article/sync-push": "meta" as JSON text and, when there is content, the file part
     // "file" named "content.md".
     QCoro::Task<SyncPushResult> pushChanges(std::optional<QByteArray> content, SyncPushMeta meta);
-    // GET "/api/article/<sync id>/content.md" as plain text; none when the service answers 404.
+    // GET "/api/article/<sync id>/content.md" as plain text, at most kMaxContentBytes; none when the
+    // service answers 404.
     QCoro::Task<std::optional<QString>> getContentMd(QString syncId);
 
 private:

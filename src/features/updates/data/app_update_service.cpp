@@ -17,11 +17,12 @@ constexpr std::chrono::milliseconds kVersionFileTimeout { 10000 };
 } // namespace
 
 AppUpdateService::AppUpdateService(QString origin, QString supportFolder,
-    std::shared_ptr<platform::FileExplorer> explorer, std::shared_ptr<Clock> clock)
+    std::shared_ptr<platform::FileExplorer> explorer, std::shared_ptr<Clock> clock, PackageLimits packageLimits)
     : _origin(std::move(origin))
     , _supportFolder(std::move(supportFolder))
     , _explorer(std::move(explorer))
     , _clock(std::move(clock))
+    , _packageLimits(packageLimits)
 {
 }
 
@@ -37,9 +38,11 @@ QCoro::Task<UpdateStatus> AppUpdateService::check(std::optional<qint64> ignoredC
     TransferLimits limits;
     limits.send = kVersionFileTimeout;
     limits.receive = kVersionFileTimeout;
+    limits.overall = kVersionFileDeadline;
     HttpHeaders headers;
     headers.set("Accept", "application/json");
-    std::shared_ptr<HttpClient> client = createPlainHttpClient(_origin, limits, std::move(headers), _clock);
+    std::shared_ptr<HttpClient> client
+        = createPlainHttpClient(_origin, limits, kMaxVersionFileBytes, std::move(headers), _clock);
     QCoro::Task<HttpResponse> request = client->get(kVersionFilePath);
     const HttpResponse response = co_await std::move(request);
     co_return evaluate(VersionManifest::fromBody(response.body), installedBuildNumber(), ignoredCode);
@@ -88,8 +91,8 @@ PackageRequest AppUpdateService::prepare(const PackageSource& source, const QStr
 
 QCoro::Task<PackageDownload::Outcome> AppUpdateService::download(PackageRequest request) const
 {
-    return PackageDownload::run(
-        std::move(request.url), std::move(request.folder), std::move(request.fileName), std::move(request.md5), _clock);
+    return PackageDownload::run(std::move(request.url), std::move(request.folder), std::move(request.fileName),
+        std::move(request.md5), _clock, _packageLimits);
 }
 
 void AppUpdateService::reveal(const QString& folder) const

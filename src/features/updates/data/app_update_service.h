@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -47,6 +48,10 @@ struct PackageRequest {
 class AppUpdateService final {
 public:
     static const QString kVersionFilePath;
+    // The version file is a few hundred bytes of JSON; a larger answer is not one.
+    static constexpr qint64 kMaxVersionFileBytes = qint64(1) << 20;
+    // However steadily it trickles in, the version file has this long as a whole.
+    static constexpr std::chrono::milliseconds kVersionFileDeadline { 60000 };
     // The packages' own folder inside the support folder, so that a package's name can never
     // replace a file the program keeps there (the preferences, for one).
     static const QString kDownloadFolderName;
@@ -55,7 +60,7 @@ public:
     // unknown); `explorer` may be null when the platform has none. The transfers' time limits run
     // on `clock` (the system's when none is given).
     AppUpdateService(QString origin, QString supportFolder, std::shared_ptr<platform::FileExplorer> explorer,
-        std::shared_ptr<Clock> clock = nullptr);
+        std::shared_ptr<Clock> clock = nullptr, PackageLimits packageLimits = {});
 
     // Reads the version file and weighs it against the installed build and the code the learner
     // put off. Fails with the transfer's failure or a FormatError for a malformed file.
@@ -81,6 +86,7 @@ private:
     QString _supportFolder;
     std::shared_ptr<platform::FileExplorer> _explorer;
     std::shared_ptr<Clock> _clock;
+    PackageLimits _packageLimits;
 };
 
 } // namespace kestrine

@@ -17,6 +17,7 @@ const QString PackageDownload::kPartSuffix = QStringLiteral(".part");
 namespace {
 
 constexpr std::chrono::milliseconds kTransferTimeout { 10000 };
+const QString kPackageTooLarge = QStringLiteral("安装包超过 %1 MB，已停止下载");
 
 struct DownloadSlot {
     bool running = false;
@@ -106,8 +107,8 @@ QString PackageDownload::runningFileName()
     return slot().fileName;
 }
 
-QCoro::Task<PackageDownload::Outcome> PackageDownload::run(
-    QUrl url, QString folder, QString fileName, QString expectedMd5, std::shared_ptr<Clock> clock)
+QCoro::Task<PackageDownload::Outcome> PackageDownload::run(QUrl url, QString folder, QString fileName,
+    QString expectedMd5, std::shared_ptr<Clock> clock, PackageLimits packageLimits)
 {
     if (slot().running) {
         throw StateError(QStringLiteral("安装包正在下载中"));
@@ -126,9 +127,18 @@ QCoro::Task<PackageDownload::Outcome> PackageDownload::run(
     TransferLimits limits;
     limits.send = kTransferTimeout;
     limits.receive = kTransferTimeout;
-    std::shared_ptr<HttpClient> client = createPlainHttpClient(QString(), limits, {}, std::move(clock));
-    QCoro::Task<HttpResponse> transfer = client->download(url.toString(QUrl::FullyEncoded), part);
-    co_await std::move(transfer);
+    limits.overall = packageLimits.deadline;
+    std::shared_ptr<HttpClient> client
+        = createPlainHttpClient(QString(), limits, packageLimits.maxBytes, {}, std::move(clock));
+    try {
+        QCoro::Task<HttpResponse> transfer = client->download(url.toString(QUrl::FullyEncoded), part);
+        co_await std::move(transfer);
+    } catch (const HttpException& error) {
+        if (error.isBodyTooLarge()) {
+            throw StateError(kPackageTooLarge.arg(packageLimits.maxBytes >> 20));
+        }
+        throw;
+    }
 
     if (!expectedMd5.isEmpty()) {
         // An installer can be large: its digest is read off the UI thread.

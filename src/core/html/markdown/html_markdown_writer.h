@@ -23,8 +23,9 @@ struct HtmlMarkdownOptions {
     // Elements left out with all they hold, besides those no browser shows (scripts, styles,
     // templates, frames' fallback text, ...).
     QStringList leftOut;
-    // The address a link ("a") or a picture ("img") is written with. None keeps a link's words
-    // without an address and leaves a picture out.
+    // The address a link ("a") or a picture (pictureAttribute) is written with. None keeps a link's
+    // words without an address and leaves a picture out; so does a link address that
+    // isLinkAddress refuses, whatever the import.
     std::function<std::optional<QString>(const HtmlNode&)> linkAddress;
     std::function<std::optional<QString>(const HtmlNode&)> pictureAddress;
 };
@@ -38,8 +39,9 @@ struct HtmlMarkdownOptions {
 //   (text, marks, links, code) is one space, and none is added where it has none.
 // - Headings, paragraphs, lists (nested as the page nests them), quotations, rules and code blocks
 //   keep their structure, inside one another too; a table keeps its rows as lines and its cells'
-//   words apart. Marks, links, code and pictures are written inline; what is inside them is
-//   walked, so a <br> in a mark or a link is a line break of it, and a block in it parts its words.
+//   words apart, the blocks inside a cell on lines of their own. Marks, links, code and pictures
+//   are written inline; what is inside them is walked, so a <br> in a mark or a link is a line
+//   break of it, and a block in it parts its words.
 // - Text that markdown would read as syntax is escaped by where it stands: everywhere the
 //   characters of marks, code, links, tables and formulas, "<" and character references; at the
 //   start of a line what would begin a block; never right after "http://" and the like (markdown
@@ -63,6 +65,15 @@ public:
     // The words a browser shows of the node, on one line (blocks, items, cells and <br> part them
     // with a space; scripts, styles and the like left out): a chapter's title from its heading.
     static QString oneLineText(const HtmlNode& node);
+
+    // The attribute naming the picture an element shows: an img's "src", an SVG image's "href" (or
+    // the older "xlink:href", as common EPUB producers draw a cover); empty for any other element.
+    static QString pictureAttribute(const HtmlNode& element);
+    // Whether a link may lead to the address: a web or mail address, or a path relative to the page.
+    // Any other scheme (a script, data, a local file) may run code or reach what the page should
+    // not. The scheme is read as a browser reads it: blanks around it and tabs and line breaks
+    // inside do not count.
+    static bool isLinkAddress(QStringView address);
 
 private:
     class Impl;

@@ -1,4 +1,4 @@
-#include "features/books/data/markdown_pieces.h"
+#include "core/html/markdown/markdown_pieces.h"
 
 #include "core/text/text_util.h"
 

@@ -1,0 +1,486 @@
+#include "core/html/markdown/markdown_inline_run.h"
+
+#include "core/html/markdown/markdown_pieces.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace kestrine::html_markdown {
+
+void MwRun::text(QStringView source)
+{
+    if (source.isEmpty()) {
+        return;
+    }
+    // Without the page's spaces, the white space at the ends of a text lies between it and its
+    // neighbours: one space.
+    QString edged;
+    if (!_keepSpaces && (mwIsSpace(source.front()) || mwIsSpace(source.back()))) {
+        const qsizetype from = mwLeadingSpace(source);
+        const qsizetype to = std::max(from, mwTrailingSpace(source));
+        edged = (from > 0 ? QStringLiteral(" ") : QString()) + source.mid(from, to - from).toString()
+            + (to < source.size() && to > from ? QStringLiteral(" ") : QString());
+        source = edged;
+    }
+    QStringView raw = source;
+    // White space at the start of a mark's text lies before the mark.
+    const qsizetype lead = mwLeadingSpace(raw);
+    if (lead > 0 && !_atoms.empty() && _atoms.back().kind == MwAtom::Open) {
+        insertText(freshOpens(), raw.left(lead));
+        raw = raw.mid(lead);
+        if (raw.isEmpty()) {
+            return;
+        }
+    }
+    settleSpace(mwIsSpace(raw.front()));
+    appendText(raw);
+    if (mwTrailingSpace(raw) > 0) {
+        ++_pieces;
+    }
+}
+
+void MwRun::space()
+{
+    if (_atoms.empty()) {
+        _leadingSpace = true;
+    } else if (!endsInSpace()) {
+        _space = true;
+    }
+}
+
+qsizetype MwRun::openCell()
+{
+    space();
+    return std::exchange(_cellPieces, _pieces);
+}
+
+void MwRun::closeCell(qsizetype outer)
+{
+    // The edges after the cell's last words are its own (none were added before its first words):
+    // the next cell's words follow with a space, as a browser shows them.
+    if (_cellPieces >= 0 && _pieces > _cellPieces) {
+        size_t tail = _atoms.size();
+        while (tail > 0 && (_atoms[tail - 1].kind == MwAtom::Edge || _atoms[tail - 1].isBlankText())) {
+            --tail;
+        }
+        _atoms.erase(std::remove_if(_atoms.begin() + qsizetype(tail), _atoms.end(),
+                         [](const MwAtom& atom) { return atom.kind == MwAtom::Edge; }),
+            _atoms.end());
+    }
+    _cellPieces = outer;
+    space();
+}
+
+void MwRun::cellEdge()
+{
+    if (_cellPieces >= 0 && _pieces > _cellPieces) {
+        edge();
+    } else {
+        space();
+    }
+}
+
+void MwRun::rowEdge()
+{
+    if (_cellPieces >= 0) {
+        cellEdge();
+    } else {
+        edge();
+    }
+}
+
+void MwRun::markdown(QString markdown, QString bracketed)
+{
+    if (markdown.isEmpty()) {
+        return;
+    }
+    settleSpace(false);
+    _atoms.push_back(
+        { MwAtom::Markdown, false, 0, std::move(markdown), bracketed == markdown ? QString() : std::move(bracketed) });
+    ++_pieces;
+}
+
+void MwRun::code(const QString& code)
+{
+    if (code.isEmpty()) {
+        return;
+    }
+    if (_label && (code.contains(u'[') || code.contains(u']'))) {
+        text(code);
+        return;
+    }
+    if (!_space && !_atoms.empty() && _atoms.back().kind == MwAtom::Code) {
+        _atoms.back().text.append(code);
+        ++_pieces;
+        return;
+    }
+    settleSpace(false);
+    _atoms.push_back({ MwAtom::Code, false, 0, code });
+    ++_pieces;
+}
+
+int MwRun::open(bool strong)
+{
+    int& open = strong ? _strongOpen : _emphasisOpen;
+    if (open > 0) {
+        return -1;
+    }
+    ++open;
+    settleSpace(false);
+    // Two marks of one kind side by side are one.
+    if (!_atoms.empty() && _atoms.back().kind == MwAtom::Close && _atoms.back().strong == strong) {
+        const int id = _atoms.back().id;
+        _atoms.pop_back();
+        return id;
+    }
+    _atoms.push_back({ MwAtom::Open, strong, ++_marks, {} });
+    return _marks;
+}
+
+void MwRun::close(int id, bool strong)
+{
+    if (id < 0) {
+        return;
+    }
+    --(strong ? _strongOpen : _emphasisOpen);
+    // White space and breaks at the end of a mark's text lie after the mark: the breaks and
+    // blank texts at the end, and the white space that ends the text before them.
+    size_t cut = _atoms.size();
+    while (cut > 0
+        && (_atoms[cut - 1].isBreak()
+            || (_atoms[cut - 1].kind == MwAtom::Text && !_atoms[cut - 1].text.isEmpty()
+                && mwTrailingSpace(_atoms[cut - 1].text) == 0))) {
+        --cut;
+    }
+    std::vector<MwAtom> after;
+    if (cut > 0 && _atoms[cut - 1].kind == MwAtom::Text) {
+        QString& last = _atoms[cut - 1].text;
+        const qsizetype end = mwTrailingSpace(last);
+        if (end < last.size()) {
+            after.push_back({ MwAtom::Text, false, 0, last.mid(end) });
+            last.truncate(end);
+        }
+    }
+    after.insert(
+        after.end(), std::make_move_iterator(_atoms.begin() + qsizetype(cut)), std::make_move_iterator(_atoms.end()));
+    _atoms.erase(_atoms.begin() + qsizetype(cut), _atoms.end());
+    if (!_atoms.empty() && _atoms.back().kind == MwAtom::Open && _atoms.back().id == id) {
+        // A mark with nothing in it is no mark.
+        _atoms.pop_back();
+    } else {
+        _atoms.push_back({ MwAtom::Close, strong, id, {} });
+    }
+    for (MwAtom& atom : after) {
+        if (atom.kind == MwAtom::Text) {
+            appendText(atom.text);
+        } else {
+            _atoms.push_back(std::move(atom));
+        }
+    }
+}
+
+bool MwRun::startsWithSpace() const
+{
+    if (_atoms.empty()) {
+        return _leadingSpace || _space;
+    }
+    return _leadingSpace || _atoms.front().isBreak()
+        || (_atoms.front().kind == MwAtom::Text && mwIsSpace(_atoms.front().text.front()));
+}
+
+QString MwRun::take()
+{
+    settleMarks();
+    QString out = write();
+    _atoms.clear();
+    _space = false;
+    _leadingSpace = false;
+    return out;
+}
+
+size_t MwRun::freshOpens() const
+{
+    size_t k = _atoms.size();
+    while (k > 0 && _atoms[k - 1].kind == MwAtom::Open) {
+        --k;
+    }
+    return k;
+}
+
+bool MwRun::endsInSpace() const
+{
+    return _atoms.empty() || _atoms.back().isBreak()
+        || (_atoms.back().kind == MwAtom::Text && mwIsSpace(_atoms.back().text.back()));
+}
+
+void MwRun::appendText(QStringView text)
+{
+    if (!_atoms.empty() && _atoms.back().kind == MwAtom::Text) {
+        join(_atoms.back().text, text);
+    } else {
+        _atoms.push_back({ MwAtom::Text, false, 0, text.toString() });
+    }
+}
+
+void MwRun::join(QString& last, QStringView text)
+{
+    if (!text.isEmpty() && !last.isEmpty() && mwIsSpace(text.front()) && mwIsSpace(last.back())) {
+        const qsizetype lead = mwLeadingSpace(text);
+        const bool feed = std::any_of(text.begin(), text.begin() + lead, mwIsFeed);
+        if (feed && !std::any_of(last.begin() + mwTrailingSpace(last), last.end(), mwIsFeed)) {
+            last.append(u'\n');
+        }
+        text = text.mid(lead);
+    }
+    last.append(text);
+}
+
+void MwRun::insertText(size_t at, QStringView text)
+{
+    if (at > 0 && _atoms[at - 1].kind == MwAtom::Text) {
+        join(_atoms[at - 1].text, text);
+    } else {
+        _atoms.insert(_atoms.begin() + qsizetype(at), { MwAtom::Text, false, 0, text.toString() });
+    }
+}
+
+void MwRun::settleSpace(bool nextStartsWithSpace)
+{
+    if (!_space) {
+        return;
+    }
+    _space = false;
+    if (nextStartsWithSpace) {
+        return;
+    }
+    // Before the marks opened right here, which the space is no part of.
+    const size_t at = freshOpens();
+    if (at == 0) {
+        _leadingSpace = true;
+    } else if (_atoms[at - 1].kind != MwAtom::Text || !mwIsSpace(_atoms[at - 1].text.back())) {
+        insertText(at, u" ");
+    }
+}
+
+void MwRun::breakAtom(MwAtom::Kind kind)
+{
+    if (_oneLine) {
+        space();
+        return;
+    }
+    _space = false;
+    // A break at the start of a mark's text lies before the mark.
+    _atoms.insert(_atoms.begin() + qsizetype(freshOpens()), { kind, false, 0, {} });
+}
+
+char32_t MwRun::edgeOf(const MwAtom& atom, bool last)
+{
+    switch (atom.kind) {
+    case MwAtom::Text:
+        return last ? mwLastCode(atom.text) : mwFirstCode(atom.text);
+    case MwAtom::Markdown:
+        return (last ? atom.text.back() : atom.text.front()).unicode();
+    case MwAtom::Code:
+        return u'`';
+    case MwAtom::Open:
+    case MwAtom::Close:
+        return u'*';
+    default:
+        return u'\n';
+    }
+}
+
+QString MwRun::write() const
+{
+    QString out;
+    bool lineStart = true;
+    // Where web addresses start in the word written last (see webAddressStarts), and the link
+    // written in that word whose address is one: markdown would read the address on over a mark
+    // or an e-mail address that follows in the same word (words part at ASCII white space only).
+    QList<qsizetype> addresses;
+    std::optional<std::pair<qsizetype, size_t>> addressLink;
+    const auto wordEnds = [&] {
+        addresses.clear();
+        addressLink.reset();
+    };
+    // The link's address in angle brackets, where markdown reads it as written.
+    const auto bracketLink = [&] {
+        if (addressLink) {
+            const MwAtom& link = _atoms[addressLink->second];
+            out.replace(addressLink->first, link.text.size(), link.bracketed);
+            addressLink.reset();
+        }
+    };
+    const size_t n = _atoms.size();
+    for (size_t i = 0; i < n;) {
+        const MwAtom& atom = _atoms[i];
+        if (atom.isBreak()) {
+            // A group of breaks (and the white space between them): as many lines as a browser
+            // ends there. A <br> right before a block's edge ends the line the edge ends anyway.
+            int lines = 0;
+            bool edge = false;
+            bool lastWasBreak = false;
+            size_t j = i;
+            for (; j < n && (_atoms[j].isBreak() || _atoms[j].isBlankText()); ++j) {
+                if (_atoms[j].kind == MwAtom::Break) {
+                    ++lines;
+                    lastWasBreak = true;
+                } else if (_atoms[j].kind == MwAtom::Edge) {
+                    if (lastWasBreak) {
+                        --lines;
+                    }
+                    edge = true;
+                    lastWasBreak = false;
+                }
+            }
+            lines += edge ? 1 : 0;
+            bool more = false;
+            for (size_t k = j; k < n && !more; ++k) {
+                more = !_atoms[k].isBlankText();
+            }
+            if (!lineStart && more) {
+                out.truncate(mwTrailingSpace(out));
+                for (int k = 0; k < lines; ++k) {
+                    markdown_pieces::appendBackslash(out);
+                    out.append(u'\n');
+                }
+                lineStart = lines > 0;
+            }
+            wordEnds();
+            i = j;
+            continue;
+        }
+        switch (atom.kind) {
+        case MwAtom::Text: {
+            QString text = mwSpaces(atom.text, _keepSpaces);
+            if (_oneLine) {
+                text.replace(u'\n', u' ');
+            }
+            if (lineStart) {
+                text.remove(0, mwLeadingSpace(text));
+            }
+            if (i + 1 == n || _atoms[i + 1].isBreak()) {
+                text.truncate(mwTrailingSpace(text));
+            }
+            if (text.isEmpty()) {
+                break;
+            }
+            // A line of the page's own ends without white space, and the next starts without.
+            if (text.contains(u'\n')) {
+                const QList<QStringView> pieces = QStringView(text).split(u'\n');
+                QString lines;
+                lines.reserve(text.size());
+                for (qsizetype k = 0; k < pieces.size(); ++k) {
+                    QStringView piece = pieces.at(k);
+                    if (k > 0) {
+                        lines.append(u'\n');
+                        piece = piece.mid(mwLeadingSpace(piece));
+                    }
+                    lines.append(k + 1 < pieces.size() ? piece.left(mwTrailingSpace(piece)) : piece);
+                }
+                text = lines;
+            }
+            qsizetype from = out.size();
+            markdown_pieces::appendEscaped(out, text);
+            if (addressLink) {
+                qsizetype end = from;
+                while (end < out.size() && !mwAsciiSpace(out.at(end).unicode())) {
+                    ++end;
+                }
+                if (QStringView(out).mid(from, end - from).contains(u'@')) {
+                    const qsizetype grown = out.size();
+                    bracketLink();
+                    from += out.size() - grown;
+                }
+            }
+            // A scheme and "://" before a mark, a link or code would take it in.
+            if (markdown_pieces::endsWithScheme(out)) {
+                out.insert(out.size() - 3, u'\\');
+            }
+            for (qsizetype k = from; k < out.size(); ++k) {
+                if (mwAsciiSpace(out.at(k).unicode())) {
+                    wordEnds();
+                    break;
+                }
+            }
+            // An address with "@" in its word would be read with an e-mail address in it, which
+            // markdown then ends at the next line break twice over (the marks of a quotation's
+            // next line show): it is no address.
+            // Each word is looked at once, however many addresses start in it: its end, and the
+            // last "@" in it from its first address on.
+            QList<qsizetype> escapes;
+            qsizetype wordEnd = -1;
+            qsizetype lastAt = -1;
+            for (const qsizetype found : markdown_pieces::webAddressStarts(QStringView(out).mid(from))) {
+                const qsizetype at = from + found;
+                if (at >= wordEnd) {
+                    wordEnd = at;
+                    while (wordEnd < out.size() && !mwAsciiSpace(out.at(wordEnd).unicode())) {
+                        ++wordEnd;
+                    }
+                    const qsizetype inWord = QStringView(out).mid(at, wordEnd - at).lastIndexOf(u'@');
+                    lastAt = inWord < 0 ? -1 : at + inWord;
+                }
+                if (lastAt >= at) {
+                    escapes.append(at);
+                } else if (wordEnd == out.size()) {
+                    addresses.append(at);
+                }
+            }
+            mwInsertBackslashes(out, escapes, &addresses);
+            lineStart = text.endsWith(u'\n');
+            break;
+        }
+        case MwAtom::Markdown: {
+            // "!" before a link would make it a picture.
+            if (atom.text.startsWith(u'[') && out.endsWith(u'!')) {
+                qsizetype slashes = 0;
+                while (slashes + 1 < out.size() && out.at(out.size() - 2 - slashes) == u'\\') {
+                    ++slashes;
+                }
+                if (slashes % 2 == 0) {
+                    markdown_pieces::insertBackslash(out, out.size() - 1);
+                }
+            }
+            addresses.clear();
+            addressLink.reset();
+            if (!atom.bracketed.isEmpty()) {
+                addressLink = std::make_pair(out.size(), i);
+            }
+            out.append(atom.text);
+            lineStart = false;
+            break;
+        }
+        case MwAtom::Code:
+            wordEnds();
+            out.append(markdown_pieces::codeSpan(atom.text));
+            lineStart = false;
+            break;
+        case MwAtom::Open:
+        case MwAtom::Close: {
+            size_t e = i;
+            while (e < n && _atoms[e].isMark()) {
+                ++e;
+            }
+            if (e < n && !mwAsciiSpace(firstOf(_atoms[e]))) {
+                mwInsertBackslashes(out, addresses);
+                bracketLink();
+                wordEnds();
+            }
+            for (; i < e; ++i) {
+                out.append(_atoms[i].strong ? QLatin1String("**") : QLatin1String("*"));
+            }
+            lineStart = false;
+            continue;
+        }
+        default:
+            break;
+        }
+        ++i;
+    }
+    out.truncate(mwTrailingSpace(out));
+    return out;
+}
+
+} // namespace kestrine::html_markdown

@@ -1,0 +1,50 @@
+#pragma once
+
+// What each element is to the HTML markdown writer: a block, a list, a mark, a picture, left out...
+
+#include <QString>
+
+namespace kestrine {
+
+class HtmlNode;
+
+namespace html_markdown {
+
+// What an element is to the writer.
+enum class MwTag {
+    Transparent, // its content, as if it were not there (span, font, a without address, ...)
+    Hidden, // never shown: left out with all it holds
+    Break,
+    Picture,
+    Strong,
+    Emphasis,
+    Link,
+    Code,
+    Heading,
+    Preformatted,
+    List,
+    Item,
+    Quote,
+    Table,
+    Row,
+    Cell,
+    Rule,
+    Block, // any other element that a browser shows as a block of its own
+};
+
+MwTag mwTagOf(const QString& name);
+
+// Whether an element of this kind stands among the words around it (rather than apart).
+bool mwIsInline(MwTag tag);
+
+// A paragraph of code (class "code"): written as a code block.
+bool mwIsCodeParagraph(const HtmlNode& element);
+
+// An SVG image: a picture, as common EPUB producers draw the cover.
+bool mwIsSvgPicture(const HtmlNode& element);
+// See HtmlMarkdownWriter::pictureAttribute.
+QString mwPictureAttribute(const HtmlNode& element);
+
+} // namespace html_markdown
+
+} // namespace kestrine
