@@ -117,16 +117,13 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
 {
     const std::shared_ptr<AppDatabase> db = database();
     // The queue holds what waits for the signed-in account (the sent tasks wait no more): its own
-    // tasks, since another account's go out only when that one signs in, and the changes an older
-    // file left without an account, which no run sends and which must not read as done. The local
-    // learner counts none: nothing is sent for it.
+    // tasks, since another account's go out only when that one signs in. Only what a run will send
+    // counts: the local learner counts none, since nothing is sent for it.
     qint64 queued = 0;
     if (isNotesSignedIn(_container->read(sessionControllerProvider))) {
         const SyncQueueStore queue(db, clock());
         auto counting = queue.unsentCount(_userId);
         queued = co_await std::move(counting);
-        auto countingHeld = queue.heldCount();
-        queued += co_await std::move(countingHeld);
     }
     auto reading = db->selectRaw(
         QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });
