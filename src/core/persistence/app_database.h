@@ -81,6 +81,9 @@ public:
 
     // The file, once the connection is prepared (empty before).
     QString filePath() const { return _filePath; }
+    // Callers waiting for their turn while a transaction holds the database (for tests that need
+    // work to wait there).
+    int waitingForTransaction() const { return int(_gateWaiters.size()); }
     bool isClosed() const { return _closed; }
 
     // Completes and removes every watched query, closes the connection after the requests already
