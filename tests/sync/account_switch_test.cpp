@@ -901,16 +901,20 @@ TEST_P(SignedInDeleteTest, APulledNoteGoesUnderItsServiceKey)
 INSTANTIATE_TEST_SUITE_P(Deletes, SignedInDeleteTest, ::testing::Values("note", "folder"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// A file written before queued changes named their account, opened while no session is kept: the
-// change of a note the local learner made names nobody.
+// A queued change of the local learner's note, which names no account: in a file written before
+// queued changes named their account, opened while no session is kept; in one that upgrade step 24
+// left it in, without an owner; and in a file of the current version that holds one (a run meets
+// it).
 class OlderFileAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void seedFiles() override
     {
-        const QString queue = QString::fromUtf8(GetParam()) == QStringLiteral("version 23") ? legacySchema(23)
+        const QString file = QString::fromUtf8(GetParam());
+        const QString queue = file == QStringLiteral("version 23")
+            ? legacySchema(23)
                 + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES "
                                  "('article', 'learner-note', 'update');")
-                                                                                            : legacySchema(24)
+            : legacySchema(file == QStringLiteral("step 24 left it") ? 24 : AppDatabase::schemaVersion)
                 + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type, owner_id) VALUES "
                                  "('article', 'learner-note', 'update', NULL);");
         const RawFile raw(storage.documents() + QStringLiteral("/kestrine/db/vellumix.sqlite"));
@@ -920,20 +924,21 @@ protected:
     }
 };
 
-TEST_P(OlderFileAccountTest, AChangeThatNamesNoAccountIsCountedAsWaitingNeverAsDone)
+TEST_P(OlderFileAccountTest, AChangeThatNamesNoAccountStaysHereAndNeverWaits)
 {
     signIn(kAnna);
     acceptFolderCreations(stub, folderIds);
     acceptArticlePushes(stub);
     const SyncFlushResult result = flush();
-    EXPECT_TRUE(result.completed);
-    EXPECT_FALSE(result.allDone()) << "a change still queued is not reported as sent";
-    EXPECT_EQ(result.held, 1);
-    EXPECT_TRUE(pushedSyncIds(stub.requests()).empty()) << "nobody's change goes out for Anna";
-    EXPECT_EQ(pendingCount(), 1) << "the sync centre shows it waiting";
+    EXPECT_TRUE(result.allDone()) << "nothing is left that a run would send";
+    EXPECT_TRUE(pushedSyncIds(stub.requests()).empty()) << "the local learner's change goes out for nobody";
+    EXPECT_FALSE(noteTask(QStringLiteral("learner-note"))) << "the change leaves the queue";
+    EXPECT_EQ(pendingCount(), 0) << "the sync centre shows nothing waiting";
+    EXPECT_TRUE(liveNote(QStringLiteral("learner-note"))) << "the note itself stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(OlderFiles, OlderFileAccountTest, ::testing::Values("version 23", "step 24 left it"),
+INSTANTIATE_TEST_SUITE_P(OlderFiles, OlderFileAccountTest,
+    ::testing::Values("version 23", "step 24 left it", "a run meets it"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         return QString::fromUtf8(info.param).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
     });

@@ -66,7 +66,7 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<q
         // Sent for the note's account, and only while it holds the session; otherwise the row stays
         // local and goes with that account's next push of the note.
         const std::optional<qint64> signedIn = AccountGuard::sessionAccount(*container);
-        const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : std::nullopt;
+        const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, signedIn) : std::nullopt;
         if (!serviceId || !account || account != signedIn) {
             co_return;
         }

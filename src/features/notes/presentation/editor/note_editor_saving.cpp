@@ -227,7 +227,7 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         }
         // The change belongs to the note's account, not to whoever is signed in now: it waits,
         // queued for that account, until its next run.
-        const std::optional<qint64> account = noteChangeAccount(*row, typedFor);
+        const std::optional<qint64> account = AccountGuard::accountOf(row->userId, typedFor);
         if (!account) {
             co_return;
         }

@@ -105,7 +105,7 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
         }
         // A move is a change of the note: it goes to the note's account.
         const std::optional<qint64> signedIn = noteEditorAccount(*scope);
-        const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : std::nullopt;
+        const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, signedIn) : std::nullopt;
         if (account) {
             auto identifying = store.ensureArticleSyncIdentity(row->id);
             co_await std::move(identifying);

@@ -63,7 +63,7 @@ QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QStr
     const NotesLibraryStore store(scope.read(appDatabaseProvider));
     auto reading = store.folder(folderId);
     const std::optional<Folder> row = co_await std::move(reading);
-    const std::optional<qint64> account = row ? folderChangeAccount(*row, typedFor) : std::nullopt;
+    const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, typedFor) : std::nullopt;
     if (!account) {
         co_return;
     }
@@ -295,7 +295,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
 
 bool NotesLibraryOperations::deletesAtService(const Article& row, std::optional<qint64> signedIn)
 {
-    return signedIn && row.syncId && noteChangeAccount(row, signedIn) == signedIn;
+    return signedIn && row.syncId && AccountGuard::accountOf(row.userId, signedIn) == signedIn;
 }
 
 QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard)
