@@ -140,6 +140,16 @@ std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session
     return snapshot->ownerId();
 }
 
+std::optional<qint64> learnerRowUser(ProviderContainer& container, const AccountGuard& guard)
+{
+    if (guard.isSignedIn()) {
+        return guard.account() == AccountGuard::kDevice ? std::nullopt : std::optional<qint64>(guard.account());
+    }
+    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
+    const bool learner = session && session->user && session->user->isLocal;
+    return learner ? std::optional<qint64>(AccountGuard::kDevice) : std::nullopt;
+}
+
 // Declared by the session layer, which the token of every request asks; published here from the
 // session controller's state.
 const Provider<std::optional<qint64>> sessionAccountProvider(

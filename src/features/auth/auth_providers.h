@@ -13,6 +13,7 @@
 
 namespace kestrine {
 
+class AccountGuard;
 class Executor;
 class HttpClient;
 
@@ -64,5 +65,11 @@ inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
 // signed in, with the owner id -1); none while the session loads and for the local learner. What
 // the controller publishes as `sessionAccountProvider` (core/session/account_guard.h).
 std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session);
+
+// The user id that the learner rows of a piece of work name, for the learner its guard is bound to:
+// the signed-in account's id; -1 for the local learner; none while the session loads or holds no
+// user. Asked when the work begins, with the guard taken then (a device guard asks the session
+// whether the local learner is in use or the session still loads).
+std::optional<qint64> learnerRowUser(ProviderContainer& container, const AccountGuard& guard);
 
 } // namespace kestrine

@@ -13,6 +13,11 @@ std::shared_ptr<BookRemoteService> buildBookRemoteService(Ref& ref)
     return std::make_shared<BookRemoteService>(ref.watch(learnerDioProvider));
 }
 
+std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<BookRemoteService>(guard.client());
+}
+
 std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref)
 {
     return std::make_shared<MaterialLocalService>(ref.container());

@@ -2,7 +2,6 @@
 
 #include "core/network/network_providers.h"
 #include "core/session/account_guard.h"
-#include "features/auth/auth_providers.h"
 #include "features/community/data/community_feed_cache.h"
 #include "features/community/data/community_service.h"
 
@@ -11,6 +10,11 @@ namespace kestrine {
 std::shared_ptr<DiscussRemoteService> buildDiscussRemoteService(Ref& ref)
 {
     return std::make_shared<DiscussRemoteService>(ref.watch(learnerDioProvider));
+}
+
+std::shared_ptr<DiscussRemoteService> discussServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<DiscussRemoteService>(guard.client());
 }
 
 qint64 communityFeedOwner(Ref& ref)
