@@ -18,6 +18,7 @@
 #include "features/community/presentation/feed_note_card.h"
 #include "features/community/presentation/note_publish_cover.h"
 #include "features/community/presentation/note_publish_page.h"
+#include "features/home/presentation/add_to_notebook_button.h"
 #include "shared/web/web_view_providers.h"
 
 #include <QImage>
@@ -264,18 +265,6 @@ protected:
     }
 };
 
-QCoro::Task<> importAfterAsking(ProviderContainer* scope, AccountGuard account)
-{
-    LearningMaterial material;
-    material.id = kAnnasMaterial;
-    material.name = QStringLiteral("anna book");
-    material.scope = QStringLiteral("PUBLIC");
-    auto collecting = collectBookChapters(material, *scope);
-    std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
-    auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), *scope, {}, account);
-    co_await std::move(importing);
-}
-
 QCoro::Task<> syncMaterials(ProviderContainer* scope)
 {
     co_await syncRemoteMaterialsToLocal(*scope);
@@ -394,9 +383,17 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     case ImportEntry::bookImport:
         running.emplace(importBookToNotebook(kAnnasMaterial, QStringLiteral("anna book"), annasChapters(), *container));
         break;
-    case ImportEntry::bookImportAsked:
-        running.emplace(importAfterAsking(container.get(), AccountGuard::ofLearner(*container)));
+    case ImportEntry::bookImportAsked: {
+        // The material card's button: the copy is for the learner who pressed it.
+        LearningMaterial book;
+        book.id = kAnnasMaterial;
+        book.name = QStringLiteral("anna book");
+        book.scope = QStringLiteral("PUBLIC");
+        auto* button = screen.place(new AddToNotebookButton(book, screen.context, screen.page));
+        button->click();
+        ended = [button] { return !button->isImporting(); };
         break;
+    }
     }
 
     // At the wait: the session passes to Ben, then the work goes on.
