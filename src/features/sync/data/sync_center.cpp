@@ -5,6 +5,7 @@
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"
@@ -121,7 +122,7 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
     // file left without an account, which no run sends and which must not read as done. The local
     // learner counts none: nothing is sent for it.
     qint64 queued = 0;
-    if (isNotesSignedIn(_container->read(sessionControllerProvider))) {
+    if (AccountGuard::ofSession(*_container)) {
         const SyncQueueStore queue(db, clock());
         auto counting = queue.unsentCount(_userId);
         queued = co_await std::move(counting);
