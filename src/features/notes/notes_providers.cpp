@@ -25,9 +25,24 @@ std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref)
     return std::make_shared<NoteCrypto>(ref.watch(clockProvider));
 }
 
-bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
+std::optional<AccountGuard> noteWorkGuard(const AccountGuard& began, const std::optional<QString>& rowUserId)
 {
-    return signedInAccount(session).has_value();
+    // A row of nobody goes with whoever works on it; a row of an account only with that account.
+    if (!began.holds() || AccountGuard::accountOf(rowUserId, began.account()) != began.account()) {
+        return std::nullopt;
+    }
+    return began;
+}
+
+std::optional<QString> noteRowUserId(ProviderContainer& container, const AccountGuard& learner)
+{
+    const std::optional<qint64> user = learnerRowUser(container, learner);
+    return user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
+}
+
+std::optional<qint64> noteTypedFor(const AccountGuard& learner)
+{
+    return learner.isSignedIn() ? std::optional<qint64>(learner.account()) : std::nullopt;
 }
 
 std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
@@ -43,6 +58,11 @@ std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guar
 std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref)
 {
     return std::make_shared<AnalysisRemoteService>(ref.watch(learnerDioProvider));
+}
+
+std::shared_ptr<AnalysisRemoteService> analysisServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<AnalysisRemoteService>(guard.client());
 }
 
 QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref)

@@ -15,9 +15,10 @@ std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref)
     return std::make_shared<VocabularyRemoteService>(ref.watch(learnerDioProvider));
 }
 
-QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn)
+QCoro::Task<> addVocabularyWordRemotely(AccountGuard account, QString word, QString meaningCn)
 {
-    auto adding = container.read(vocabularyRemoteProvider)->addWord(std::move(word), std::move(meaningCn));
+    const auto service = std::make_shared<VocabularyRemoteService>(account.client());
+    auto adding = service->addWord(std::move(word), std::move(meaningCn));
     co_await std::move(adding);
 }
 
@@ -29,8 +30,10 @@ VocabularyScope vocabularyScopeOf(const AccountGuard& learner)
 std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const VocabularyScope scope = vocabularyScopeOf(ref.watch(learnerGuardProvider));
-    auto repository = std::make_shared<LocalVocabularyRepository>(std::move(database), scope, ref.read(clockProvider));
+    const AccountGuard learner = ref.watch(learnerGuardProvider);
+    auto writes = learner.writesTo(database);
+    auto repository = std::make_shared<LocalVocabularyRepository>(
+        std::move(database), vocabularyScopeOf(learner), ref.read(clockProvider), std::move(writes));
     // Not awaited: the lists show adopted rows through the table watch once the update is written.
     repository->adoptOrphansIfNeeded();
     return repository;

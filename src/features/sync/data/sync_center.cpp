@@ -5,6 +5,7 @@
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"

@@ -7,7 +7,6 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
@@ -83,25 +82,6 @@ QCoro::Task<> noteSavingTouch(QPointer<ProviderContainer> container, QString not
 }
 
 } // namespace
-
-bool noteEditorSignedIn(ProviderContainer& container)
-{
-    return isNotesSignedIn(container.read(sessionControllerProvider));
-}
-
-std::optional<qint64> noteEditorAccount(ProviderContainer& container)
-{
-    return AccountGuard::sessionAccount(container);
-}
-
-std::optional<QString> noteEditorUserId(ProviderContainer& container)
-{
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    if (!session || !session->user) {
-        return std::nullopt;
-    }
-    return QString::number(session->user->id);
-}
 
 QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption)
 {
@@ -253,7 +233,9 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
             auto writing = writeArticleContent(*container, *bound->syncId, current.value_or(*content));
             co_await std::move(writing);
         }
-        if (!container || noteEditorAccount(*container) != account) {
+        // Runs now only for the account that holds the session; else at that account's next run.
+        const std::optional<AccountGuard> session = container ? AccountGuard::ofSession(*container) : std::nullopt;
+        if (!session || session->account() != *account) {
             co_return;
         }
         auto flushing = flushPendingSyncs(*container);

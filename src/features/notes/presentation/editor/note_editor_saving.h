@@ -83,10 +83,4 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
 QCoro::Task<> writeNoteFromOutside(
     QPointer<ProviderContainer> container, QString noteId, std::function<QCoro::Task<>()> writer);
 
-// Whether the learner counts as signed in for the notes data, and the user id text for new rows.
-bool noteEditorSignedIn(ProviderContainer& container);
-std::optional<QString> noteEditorUserId(ProviderContainer& container);
-// The account signed in now, whose changes a note typed now carries (none: nobody).
-std::optional<qint64> noteEditorAccount(ProviderContainer& container);
-
 } // namespace kestrine
