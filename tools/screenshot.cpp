@@ -29,6 +29,7 @@
 #include "core/config/app_config.h"
 #include "core/config/config_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/session_providers.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/domain/learning_material.h"
@@ -69,6 +70,13 @@ public:
             // A session that never finishes loading.
             Completion<> never;
             co_await never;
+        }
+        // A member's requests carry that member's token: the session store keeps one (in memory) for
+        // the member's id, as a sign-in would.
+        if (_snapshot->isSignedIn()) {
+            auto saving
+                = ref().read(sessionStoreProvider)->save(QStringLiteral("screenshot-token"), _snapshot->user->id);
+            co_await std::move(saving);
         }
         // A copy: the session may be built again.
         co_return SessionSnapshot(*_snapshot);

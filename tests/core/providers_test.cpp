@@ -144,6 +144,22 @@ TEST_F(ProvidersTest, DependentsRebuildWhenWhatTheyWatchChanges)
     EXPECT_EQ(seen.back(), QStringLiteral("2→0"));
 }
 
+// A listener of a provider, or a dependent rebuilt before another, that reads another dependent of
+// it while the change is told reads that dependent's new value, not the one from before the change
+// (the session's account read while the session changes must be the new one).
+TEST_F(ProvidersTest, WhatIsReadWhileAChangeIsToldIsAlreadyNew)
+{
+    ProviderContainer container;
+    // Built and kept, so that it has a value from before the change.
+    auto keep = container.listen(counterTextProvider, [](const auto&, const auto&) {});
+    std::vector<QString> readByListener;
+    auto sub = container.listen(counterProvider,
+        [&](const auto&, const int&) { readByListener.push_back(container.read(counterTextProvider)); });
+    container.notifier(counterProvider).increment();
+    container.notifier(counterProvider).increment();
+    EXPECT_EQ(readByListener, (std::vector<QString> { QStringLiteral("1"), QStringLiteral("2") }));
+}
+
 TEST_F(ProvidersTest, InvalidateRebuildsOnNextReadWhenNobodyListens)
 {
     ProviderContainer container;

@@ -17,16 +17,16 @@ Json aRecord(const std::string& address)
 const Json kCnameOnly
     = Json { { "Status", 0 }, { "Answer", Json::array({ Json { { "type", 5 }, { "data", "alias.test." } } }) } };
 
-// The service answers as "service.test", a name that only our own resolution knows. A token is
-// stored up front: the anonymous-token client uses the system resolver alone, which must not be
-// asked about names outside the machine.
+// The service answers as "service.test", a name that only our own resolution knows. The device's
+// token is stored up front: the anonymous-token client uses the system resolver alone, which must
+// not be asked about names outside the machine.
 class HostResolutionTest : public NetworkTest {
 protected:
     void SetUp() override
     {
         NetworkTest::SetUp();
         secure->values.insert("session.token", "stored");
-        preferences->setSessionUserId(5);
+        preferences->setSessionUserId(-1);
     }
     void useResolvers(const ServiceStub& resolvers)
     {

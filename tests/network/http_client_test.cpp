@@ -2,6 +2,7 @@
 
 #include "core/errors/error_text.h"
 #include "core/network/http_client.h"
+#include "core/session/account_guard.h"
 
 namespace kestrine::test {
 namespace {
@@ -24,7 +25,17 @@ private:
     std::shared_ptr<SessionStore> _store;
 };
 
-class HttpClientTest : public NetworkTest { };
+// The session held by the account `id`, as the session controller would publish it.
+ProviderOverride signedInAs(std::optional<qint64> id)
+{
+    return sessionAccountProvider.overrideWithValue(id);
+}
+
+class HttpClientTest : public NetworkTest {
+protected:
+    // The shared client's view for the account 5, the one these tests sign in.
+    std::shared_ptr<HttpClient> member() { return client()->forAccount(5); }
+};
 
 TEST_F(HttpClientTest, FreshInstallFetchesAnAnonymousTokenFirst)
 {
@@ -93,11 +104,11 @@ TEST_F(HttpClientTest, RejectedStoredTokenExpiresTheSession)
     for (const Case& c : cases) {
         ServiceStub stub;
         stub.onJson("GET", "/api/auth/me", Json { { "code", c.code }, { "message", "expired" } }, c.status);
-        makeContainer(stub.origin() + "/api");
+        makeContainer(stub.origin() + "/api", { signedInAs(5) });
         prompts = 0;
         await(store()->save(QStringLiteral("stored-token"), 5));
 
-        const HttpException error = expectHttpError(client()->get("/auth/me"));
+        const HttpException error = expectHttpError(member()->get("/auth/me"));
         EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
         ASSERT_TRUE(error.response().has_value());
         EXPECT_EQ(error.response()->statusCode, c.status);
@@ -112,11 +123,11 @@ TEST_F(HttpClientTest, RejectedOlderTokenLeavesTheNewSessionAlone)
 {
     ServiceStub stub;
     stub.onJson("GET", "/api/auth/me", Json { { "code", "401" } });
-    makeContainer(stub.origin() + "/api");
+    makeContainer(stub.origin() + "/api", { signedInAs(5) });
     await(store()->save(QStringLiteral("older-token"), 5));
     client()->addInterceptor(std::make_shared<SignInMeanwhile>(store()));
 
-    const HttpException error = expectHttpError(client()->get("/auth/me"));
+    const HttpException error = expectHttpError(member()->get("/auth/me"));
     EXPECT_EQ(error.kind(), HttpErrorKind::badResponse);
     EXPECT_EQ(stub.requests().at(0).header("satoken"), "older-token");
     EXPECT_EQ(await(store()->readToken()), QStringLiteral("newer-token"));
@@ -125,48 +136,64 @@ TEST_F(HttpClientTest, RejectedOlderTokenLeavesTheNewSessionAlone)
     EXPECT_EQ(prompts, 1);
 }
 
-// A request sent for an account goes out only with that account's token; with another's stored,
-// or none, it fails unsent and asks for no anonymous token. The device's own account (-1) has the
-// anonymous token, fetched when nothing is stored.
-TEST_F(HttpClientTest, ARequestForAnAccountGoesOutOnlyWithItsToken)
+// A member's token goes out only on a request for that member, while the member holds the session
+// and the store holds the member's token; otherwise the request fails unsent and asks for no
+// anonymous token. The device's own requests (the local learner's, -1) and requests that name no
+// account carry at most the device's anonymous token, fetched when nothing is stored: work that
+// forgets its account is answered as nobody's, never with a member's token.
+TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
 {
     struct Stored {
         const char* token;
         qint64 userId;
     };
+    const std::optional<qint64> nobody;
     struct Case {
         const char* name;
         std::optional<Stored> stored;
-        qint64 account;
+        std::optional<qint64> session;
+        // The account the request states; none: it states none.
+        std::optional<qint64> account;
+        // The token it carries; refused when it is not sent.
         std::optional<std::string> sent;
+        bool refused = false;
     };
     const std::vector<Case> cases = {
-        { "its own token", Stored { "token-5", 5 }, 5, "token-5" },
-        { "another account's token", Stored { "token-6", 6 }, 5, std::nullopt },
-        { "the device's anonymous token", Stored { "stored-anon", -1 }, 5, std::nullopt },
-        { "nothing stored", std::nullopt, 5, std::nullopt },
-        { "the device's own, nothing stored", std::nullopt, -1, "anon-token" },
-        { "the device's own, an account's token stored", Stored { "token-5", 5 }, -1, std::nullopt },
+        { "its own token", Stored { "token-5", 5 }, 5, 5, "token-5" },
+        { "another account's token", Stored { "token-6", 6 }, 6, 5, std::nullopt, true },
+        { "its token, while another holds the session", Stored { "token-5", 5 }, 6, 5, std::nullopt, true },
+        { "its token, while nobody is signed in", Stored { "token-5", 5 }, nobody, 5, std::nullopt, true },
+        { "the device's anonymous token", Stored { "stored-anon", -1 }, 5, 5, std::nullopt, true },
+        { "nothing stored", std::nullopt, 5, 5, std::nullopt, true },
+        { "the device's own, nothing stored", std::nullopt, nobody, -1, "anon-token" },
+        { "the device's own, its token stored", Stored { "stored-anon", -1 }, nobody, -1, "stored-anon" },
+        { "the device's own, a member's token stored", Stored { "token-5", 5 }, nobody, -1, std::nullopt },
+        { "the device's own, while a member holds the session", Stored { "token-5", 5 }, 5, -1, std::nullopt, true },
+        { "no account, a member signed in", Stored { "token-5", 5 }, 5, std::nullopt, std::nullopt },
+        { "no account, the device's token stored", Stored { "stored-anon", -1 }, 5, std::nullopt, "stored-anon" },
+        { "no account, nothing stored", std::nullopt, 5, std::nullopt, "anon-token" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ServiceStub stub;
         stub.onJson("POST", "/api/auth/anonymous-token", ok({ { "token", "anon-token" } }));
         stub.onJson("GET", "/api/notes", ok(Json::array()));
-        makeContainer(stub.origin() + "/api");
+        makeContainer(stub.origin() + "/api", { signedInAs(c.session) });
         await(store()->clear());
         if (c.stored) {
             await(store()->save(QString::fromUtf8(c.stored->token), c.stored->userId));
         }
 
-        const std::shared_ptr<HttpClient> forAccount = client()->forAccount(c.account);
-        if (c.sent) {
-            await(forAccount->get("/notes"));
+        const std::shared_ptr<HttpClient> sender = c.account ? client()->forAccount(*c.account) : client();
+        if (!c.refused) {
+            await(sender->get("/notes"));
             ASSERT_EQ(stub.requestsTo("/api/notes").size(), 1u);
             EXPECT_EQ(stub.requestsTo("/api/notes").front().header("satoken"), c.sent);
+            // A member's session stays as it was.
+            EXPECT_EQ(await(store()->readUserId()), c.stored ? std::optional<qint64>(c.stored->userId) : -1);
             continue;
         }
-        const HttpException error = expectHttpError(forAccount->get("/notes"));
+        const HttpException error = expectHttpError(sender->get("/notes"));
         EXPECT_TRUE(error.isAccountChanged());
         EXPECT_EQ(error.toString(), QStringLiteral("登录的账号已切换，请求未发送"));
         EXPECT_TRUE(stub.requests().empty());
@@ -180,11 +207,11 @@ TEST_F(HttpClientTest, MutedPromptIsNotShownButTheSessionStillExpires)
 {
     ServiceStub stub;
     stub.onJson("GET", "/api/auth/me", Json { { "code", 401 } });
-    makeContainer(stub.origin() + "/api");
+    makeContainer(stub.origin() + "/api", { signedInAs(5) });
     await(store()->save(QStringLiteral("stored-token"), 5));
     loginPrompt()->setMuted(true);
 
-    expectHttpError(client()->get("/auth/me"));
+    expectHttpError(member()->get("/auth/me"));
     EXPECT_EQ(prompts, 0);
     EXPECT_EQ(expiredCount(), 1);
 }
@@ -291,14 +318,14 @@ TEST_F(HttpClientTest, SendsMultipartForms)
 {
     ServiceStub stub;
     stub.onJson("POST", "/api/user/avatar", ok({ { "avatarUrl", "/uploads/a.png" } }));
-    makeContainer(stub.origin() + "/api");
+    makeContainer(stub.origin() + "/api", { signedInAs(5) });
     await(store()->save(QStringLiteral("stored-token"), 5));
     QFile attachment(dir.filePath("note.md"));
     ASSERT_TRUE(attachment.open(QIODevice::WriteOnly));
     attachment.write("# 标题\n");
     attachment.close();
 
-    const HttpResponse response = await(client()->postMultipart("/user/avatar",
+    const HttpResponse response = await(member()->postMultipart("/user/avatar",
         { MultipartPart::field("title", QStringLiteral("笔记")),
             MultipartPart::bytes("file", QByteArray("\x89PNG", 4), QStringLiteral("头像.png"), "image/png"),
             MultipartPart::file("doc", attachment.fileName(), QStringLiteral("note.md"), "text/markdown") }));

@@ -157,7 +157,7 @@ TEST_F(RequestLogTest, AFailureLineCarriesTheTransportsOwnWords)
     const QString closedPort = gone.origin();
     gone.stop();
     makeContainer(closedPort + "/api");
-    await(store()->save(QStringLiteral("stored-token"), 5));
+    await(store()->save(QStringLiteral("stored-token"), -1));
     LogCapture log(Verbosity::asConfigured);
 
     const HttpException error = expectHttpError(client()->get("/ping", Json { { "key", "query-secret" } }));

@@ -320,36 +320,38 @@ TEST(Migration, NoteAnnotationsHaveTheColumnsOfAnnotationsWithoutTheReference)
 namespace {
 
 // Opens a file written by `sql` through the database provider of a run whose preferences keep the
-// session of `storedUser` (or none), and gives the owner of each queued change, by id.
+// session of `storedUser` (or none), and gives each queued change that is left as "id owner", by id.
 QStringList queueOwnersAfterOpening(const QString& sql, std::optional<qint64> storedUser)
 {
     TemporaryStorage storage;
     // The file the database provider opens in this storage root.
     const RawFile raw(storage.documents() + s("/kestrine/db/vellumix.sqlite"));
     raw.exec(sql);
-    const size_t queued = raw.rows(s("SELECT id FROM sync_queue")).size();
     auto preferences = std::make_shared<Preferences>(storage.path(s("Support/prefs.ini")));
     if (storedUser) {
         preferences->setSessionUserId(*storedUser);
     }
+    size_t left = 0;
     {
         ProviderContainer container({ storage.override(), preferencesProvider.overrideWithValue(preferences),
             secureStorageProvider.overrideWithValue(std::make_shared<InMemorySecureStorage>()) });
         const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
-        EXPECT_EQ(await(db->select<SyncQueueTable>()).size(), queued);
+        left = await(db->select<SyncQueueTable>()).size();
         await(db->close());
     }
     EXPECT_EQ(raw.userVersion(), AppDatabase::schemaVersion);
     QStringList owners;
-    for (const QStringList& row : raw.rows(s("SELECT owner_id FROM sync_queue ORDER BY id"))) {
-        owners << row.front();
+    for (const QStringList& row : raw.rows(s("SELECT id, owner_id FROM sync_queue ORDER BY id"))) {
+        owners << row.join(QLatin1Char(' '));
     }
+    EXPECT_EQ(size_t(owners.size()), left);
     return owners;
 }
 
 // Queued changes of a version-23 file, which name no account, opened through the database provider
-// of a run whose preferences keep (or do not keep) a session.
-TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrWait)
+// of a run whose preferences keep (or do not keep) a session. Without an account's session kept they
+// are the local learner's: they leave the queue.
+TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrLeave)
 {
     struct Case {
         const char* name;
@@ -358,10 +360,10 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrW
         bool stepRanBefore;
         QStringList owners;
     };
-    for (const Case& c : { Case { "an account's session kept", 5, false, { s("5"), s("5") } },
-             Case { "the device's anonymous token only", -1, false, { s("NULL"), s("NULL") } },
-             Case { "no session kept", std::nullopt, false, { s("NULL"), s("NULL") } },
-             Case { "the step ran before", 5, true, { s("9"), s("NULL") } } }) {
+    for (const Case& c : { Case { "an account's session kept", 5, false, { s("1 5"), s("2 5") } },
+             Case { "the device's anonymous token only", -1, false, {} },
+             Case { "no session kept", std::nullopt, false, {} },
+             Case { "the step ran before", 5, true, { s("1 9") } } }) {
         SCOPED_TRACE(c.name);
         QString schema = legacySchema(23);
         if (c.stepRanBefore) {
@@ -378,7 +380,7 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountKeptThenOrW
 
 // A version-23 file's queued changes go to the account their note or folder names (a pulled note
 // names none itself: its folder does); only those that name none take the account whose session is
-// kept, or wait for nobody when none is.
+// kept, or leave the queue when none is.
 TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountTheirNoteOrFolderNames)
 {
     const QString rows = s("INSERT INTO folders (id, name, user_id, sync_id) VALUES "
@@ -398,10 +400,9 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountTheirNoteOr
         QStringList owners;
     };
     for (const Case& c : {
-             Case {
-                 "Ben's session kept", 22, { s("11"), s("22"), s("11"), s("11"), s("22"), s("22"), s("22"), s("33") } },
-             Case { "no session kept", std::nullopt,
-                 { s("11"), s("NULL"), s("11"), s("11"), s("NULL"), s("NULL"), s("NULL"), s("33") } },
+             Case { "Ben's session kept", 22,
+                 { s("1 11"), s("2 22"), s("3 11"), s("4 11"), s("5 22"), s("6 22"), s("7 22"), s("8 33") } },
+             Case { "no session kept", std::nullopt, { s("1 11"), s("3 11"), s("4 11"), s("8 33") } },
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(queueOwnersAfterOpening(legacySchema(23) + rows, c.storedUser), c.owners);
@@ -411,7 +412,8 @@ TEST(Migration, FromVersionTwentyThreeQueuedChangesBelongToTheAccountTheirNoteOr
 // A version-24 file whose queued changes the earlier form of step 24 gave, every one, to the account
 // whose session was kept then (or to nobody when none was), and to which Anna (11) queued her own
 // tasks since. Each row whose note or folder names an account goes to it; where that account queued
-// the same resource since, its newest task stays, alone. Rows that name none keep their owner.
+// the same resource since, its newest task stays, alone. Rows that name none keep their owner, and
+// leave the queue when they have none.
 TEST(Migration, FromVersionTwentyFourQueuedChangesGoBackToTheAccountTheirNoteOrFolderNames)
 {
     struct Case {
@@ -434,8 +436,7 @@ TEST(Migration, FromVersionTwentyFourQueuedChangesGoBackToTheAccountTheirNoteOrF
                  { "1 11 add", "2 22 add", "3 11 add", "4 11 update", "5 22 add", "6 22 add", "7 22 delete", "8 33 add",
                      "10 11 update", "11 11 delete" } },
              Case { "no session kept then", "NULL",
-                 { "1 11 add", "2 NULL add", "3 11 add", "4 11 update", "5 NULL add", "6 NULL add", "7 NULL delete",
-                     "8 33 add", "10 11 update", "11 11 delete" } },
+                 { "1 11 add", "3 11 add", "4 11 update", "8 33 add", "10 11 update", "11 11 delete" } },
          }) {
         SCOPED_TRACE(c.name);
         DatabaseFixture fixture;
@@ -466,6 +467,51 @@ TEST(Migration, FromVersionTwentyFourQueuedChangesGoBackToTheAccountTheirNoteOrF
         EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
         EXPECT_EQ(queue(fixture.raw, "*"), mended);
     }
+}
+
+// A version-25 file that still holds changes of no account (left by step 24 with no session kept),
+// among Anna's (11) own. Those whose note or folder names an account by now (a pull named the note
+// since) go to it, the newer of two rows of one resource staying; the others are the local
+// learner's and leave the queue. Owned rows stay as they are, whatever their note names.
+TEST(Migration, FromVersionTwentyFiveChangesOfNoAccountLeaveTheQueueOrGoToTheAccountNamedNow)
+{
+    DatabaseFixture fixture;
+    fixture.raw.exec(legacySchema(25)
+        + s("INSERT INTO folders (id, name, user_id, sync_id) VALUES (1, 'Anna', '11', 'f-anna'), "
+            "(2, 'Nobody', NULL, 'f-none');"
+            "INSERT INTO articles (id, user_id, source_type, folder_id, sync_id) VALUES "
+            "(1, '11', 'NOTE', NULL, 'n-named'), (2, NULL, 'NOTE', 1, 'n-in-annas'), (3, '-1', 'NOTE', 2, 'n-learner'),"
+            "(4, '11', 'NOTE', NULL, 'n-both'), (5, NULL, 'NOTE', NULL, 'n-typed');"
+            "INSERT INTO sync_queue (id, resource_type, resource_uuid, op_type, last_modify_at, owner_id) VALUES "
+            "(1, 'article', 'n-named', 'update', 1, NULL), (2, 'article', 'n-in-annas', 'add', 1, NULL),"
+            "(3, 'article', 'n-learner', 'add', 1, NULL), (4, 'folder', 'f-none', 'add', 1, NULL),"
+            "(5, 'article', 'n-gone', 'delete', 1, NULL), (6, 'folder', 'f-anna', 'update', 1, NULL),"
+            "(7, 'article', 'n-both', 'update', 500, 11), (8, 'article', 'n-both', 'add', 100, NULL),"
+            "(9, 'article', 'n-typed', 'update', 1, 11);"));
+    const auto queue = [&fixture] {
+        std::vector<std::string> rows;
+        for (const QStringList& row : fixture.raw.rows(s("SELECT * FROM sync_queue ORDER BY id"))) {
+            rows.push_back(row.join(QLatin1Char(' ')).toStdString());
+        }
+        return rows;
+    };
+    const auto owners = [&fixture] {
+        std::vector<std::string> rows;
+        for (const QStringList& row : fixture.raw.rows(s("SELECT id, owner_id FROM sync_queue ORDER BY id"))) {
+            rows.push_back(row.join(QLatin1Char(' ')).toStdString());
+        }
+        return rows;
+    };
+    openAndClose(fixture);
+    EXPECT_EQ(fixture.raw.userVersion(), AppDatabase::schemaVersion);
+    EXPECT_EQ(owners(), (std::vector<std::string> { "1 11", "2 11", "6 11", "7 11", "9 11" }));
+    EXPECT_EQ(fixture.raw.rows(s("SELECT id FROM articles ORDER BY id")).size(), 5u) << "the notes stay";
+
+    // The step again, over the file it settled: nothing changes.
+    const std::vector<std::string> settled = queue();
+    fixture.raw.exec(s("PRAGMA user_version = 25;"));
+    openAndClose(fixture);
+    EXPECT_EQ(queue(), settled);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // transaction is open.
 #include "persistence/database_fixture.h"
 
+#include "core/persistence/checked_executor.h"
 #include "core/persistence/persistence_providers.h"
 #include "support/utf8.h"
 
@@ -278,6 +279,41 @@ TEST(Transactions, FailedStatementRollsBackAndFreesTheDatabase)
     EXPECT_THROW(await(db->transaction(violateForeignKey)), SqliteError);
     EXPECT_TRUE(await(db->select<AppMetadataTable>()).empty());
     await(db->insert(entry("after")));
+    EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 1u);
+}
+
+QCoro::Task<> insertThenStopHolding(Executor& tx, std::shared_ptr<bool> holds)
+{
+    co_await tx.insert(entry("first"));
+    *holds = false;
+    co_await tx.insert(entry("second"));
+}
+
+// Work that writes through a checked executor (account work whose account may sign out) is asked
+// about before each write inside its transaction too, not only when the transaction opens: a write
+// after the question stopped holding is refused and the whole transaction rolls back.
+TEST(Transactions, ACheckedTransactionAsksBeforeEachWriteInside)
+{
+    DatabaseFixture fixture;
+    std::shared_ptr<AppDatabase> db = fixture.open();
+    auto holds = std::make_shared<bool>(true);
+    const auto checked = std::make_shared<CheckedExecutor>(db, [holds] {
+        if (!*holds) {
+            throw StateError(s("已停止"));
+        }
+    });
+    const auto body = [holds](Executor& tx) { return insertThenStopHolding(tx, holds); };
+    EXPECT_THROW(await(checked->transaction(body)), StateError);
+    EXPECT_TRUE(await(db->select<AppMetadataTable>()).empty());
+    // Nested scopes are asked too, and the database is free afterwards.
+    *holds = true;
+    const auto nested = [holds](Executor& tx) {
+        const auto inner = [holds](Executor& scope) { return insertThenStopHolding(scope, holds); };
+        return tx.transaction(inner);
+    };
+    EXPECT_THROW(await(checked->transaction(nested)), StateError);
+    EXPECT_TRUE(await(db->select<AppMetadataTable>()).empty());
+    await(db->insert(entry("later")));
     EXPECT_EQ(await(db->select<AppMetadataTable>()).size(), 1u);
 }
 

@@ -319,6 +319,7 @@ public:
     QCoro::Task<SessionSnapshot> restoreAnonymousSession() override { co_return SessionSnapshot::local(); }
     QCoro::Task<QString> getOrCreateAnonymousId() override { co_return QString(); }
     QCoro::Task<SessionSnapshot> login(QString, QString, QString) override { co_return SessionSnapshot::empty(); }
+    QCoro::Task<> bindAnonymousDevice() override { co_return; }
     QCoro::Task<> registerAccount(QString, QString, QString, QString) override { co_return; }
     QCoro::Task<SessionSnapshot> completeOnboarding(int) override { co_return SessionSnapshot::empty(); }
     QCoro::Task<SessionSnapshot> refreshSession() override { co_return SessionSnapshot::empty(); }

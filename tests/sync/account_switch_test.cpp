@@ -4,31 +4,7 @@
 // of an open note. The service
 // stub answers every request by the token it carries, and each thing it holds for an account bears
 // that account's mark, so whatever of one account went out or landed for the other shows.
-#include "sync/account_sync_fixture.h"
-
-#include "core/navigation/page_context.h"
-#include "core/platform/platform_providers.h"
-#include "core/storage/restore_pause.h"
-#include "editor/notes_column_fixture.h"
-#include "features/notes/presentation/column/notes_attachments_dialog.h"
-#include "features/notes/presentation/column/notes_editor_column.h"
-#include "features/notes/presentation/editor/note_editor_session.h"
-#include "features/notes/presentation/library/notes_add_sentence_dialog.h"
-#include "features/notes/presentation/library/notes_library_dialogs.h"
-#include "features/notes/presentation/library/notes_library_operations.h"
-#include "features/notes/presentation/library/notes_library_page_state.h"
-#include "features/notes/presentation/library/notes_sentences_tab.h"
-#include "features/notes/presentation/notes_editor_view.h"
-#include "features/sync/data/sync_center.h"
-#include "shared/widgets/alert_dialog.h"
-#include "shared/widgets/overlay_host.h"
-#include "support/fake_text_to_speech.h"
-
-#include <QDirIterator>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "sync/account_switch_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,94 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What the service holds for one account. Every text of it carries `mark`.
-struct Holdings {
-    const Account* account;
-    const char* mark;
-    qint64 folderId;
-    const char* folderSyncId;
-    const char* noteKey;
-    qint64 articleId;
-    qint64 attachmentId;
-};
-const Holdings kAnnasHoldings { &kAnna, "anna", 300, "anna-folder", "anna-note", 900, 1 };
-const Holdings kBensHoldings { &kBen, "BEN", 400, "ben-folder", "ben-note", 901, 2 };
-
-const Holdings* holdingsOf(const StubRequest& request)
-{
-    const std::optional<std::string> token = request.header("satoken");
-    if (token == kAnna.token) {
-        return &kAnnasHoldings;
-    }
-    return token == kBen.token ? &kBensHoldings : nullptr;
-}
-
-std::string marked(const Holdings& holdings, const char* what)
-{
-    return std::string(holdings.mark) + what;
-}
-
-// Answers by the request's token: the library of that account (both name their folder "Journal"),
-// nothing for any other token.
-void serveBothAccounts(ServiceStub& stub)
-{
-    const auto answer = [&stub](const std::string& method, const std::string& path,
-                            std::function<Json(const Holdings&)> data, Json none = Json::array()) {
-        stub.on(method, path, [data, none](const StubRequest& request) {
-            const Holdings* holdings = holdingsOf(request);
-            return StubResponse::json(envelopeOf(holdings ? data(*holdings) : none));
-        });
-    };
-    answer("GET", "/api/folders", [](const Holdings& h) {
-        return Json::array({ { { "id", h.folderId }, { "name", "Journal" }, { "syncId", h.folderSyncId } } });
-    });
-    answer("GET", "/api/library", [](const Holdings& h) {
-        return Json::array({ { { "id", marked(h, "-item") }, { "syncId", h.noteKey }, { "articleId", h.articleId },
-            { "name", marked(h, " diary") } } });
-    });
-    answer("GET", "/api/user-book-read-record/list", [](const Holdings&) { return Json::array(); });
-    answer("GET", "/api/sentences", [](const Holdings& h) {
-        return Json::array({ { { "id", h.articleId * 10 }, { "articleId", h.articleId },
-            { "sentenceText", marked(h, " sentence") } } });
-    });
-    for (const Holdings* article : { &kAnnasHoldings, &kBensHoldings }) {
-        const std::string key = article->noteKey;
-        const std::string id = std::to_string(article->articleId);
-        stub.on("GET", "/api/api/article/" + key + "/content.md", [](const StubRequest& request) {
-            const Holdings* holdings = holdingsOf(request);
-            return holdings ? StubResponse::text(marked(*holdings, " text"))
-                            : StubResponse::text("", "text/plain", 404);
-        });
-        answer("GET", "/api/annotations/article/" + id, [](const Holdings& h) {
-            return Json::array({ { { "id", h.articleId * 10 }, { "selectedText", marked(h, " mark") },
-                { "content", marked(h, " remark") }, { "startIndex", 0 }, { "endIndex", 4 } } });
-        });
-        answer("GET", "/api/vocabulary/article/" + id, [](const Holdings& h) {
-            return Json::array({ { { "word", marked(h, "-word") } } });
-        });
-        answer("GET", "/api/articles/" + id + "/attachments", [](const Holdings& h) {
-            return Json::array({ { { "id", h.attachmentId }, { "fileName", marked(h, ".png") }, { "fileSize", 10 } } });
-        });
-        for (const Holdings* file : { &kAnnasHoldings, &kBensHoldings }) {
-            stub.on("GET", "/api/articles/" + id + "/attachments/" + std::to_string(file->attachmentId) + "/download",
-                [](const StubRequest& request) {
-                    const Holdings* holdings = holdingsOf(request);
-                    return StubResponse::text(holdings ? marked(*holdings, "-bytes") : "", "application/octet-stream");
-                });
-        }
-        answer(
-            "POST", "/api/articles/" + id + "/attachments",
-            [](const Holdings& h) {
-                return Json { { "id", h.attachmentId * 100 } };
-            },
-            Json::object());
-        stub.onJson("DELETE", "/api/library/" + key, envelopeOf(nullptr));
-    }
-    acceptArticlePushes(stub, kAnnasHoldings.articleId);
-}
-
-// Where sync work waits while the session passes to Ben: a request the stub holds (method and path),
-// or a wait of the machine's own.
 enum class Wait { request, noteLane, pushDeadline };
 
 enum class Entry {
@@ -152,169 +40,6 @@ std::ostream& operator<<(std::ostream& out, const SwitchCase& c)
 {
     return out << c.name;
 }
-
-// The editor column of the notes library over the test's container.
-struct LibraryScreen {
-    LibraryScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)
-    {
-        window.resize(1280, 800);
-        page = new QWidget(&window);
-        page->setGeometry(QRect(QPoint(0, 0), window.size()));
-        overlays = new OverlayHost(std::move(clock), &window);
-        overlays->setGeometry(QRect(QPoint(0, 0), window.size()));
-        state = std::make_unique<NotesLibraryPageState>(PageContext { container, &navigator, overlays }, page);
-        column = new NotesEditorColumn(state.get(), false, page);
-        auto* layout = new QVBoxLayout(page);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(column);
-        window.show();
-        overlays->raise();
-    }
-
-    void open(const QString& noteId, qint64 articleId)
-    {
-        state->onSelectDoc(noteId, articleId, QStringLiteral("Anna diary"));
-        ASSERT_TRUE(waitUntil([this] { return !column->editor()->session()->isLoading(); }));
-    }
-    // Answers the confirmation on screen with its second button.
-    void confirm()
-    {
-        AlertDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (dialog = qobject_cast<AlertDialog*>(overlays->topModalContent())); }));
-        dialog->button(1)->click();
-    }
-
-    RecordingNavigator navigator;
-    std::unique_ptr<NotesLibraryPageState> state;
-    QWidget window;
-    QWidget* page = nullptr;
-    OverlayHost* overlays = nullptr;
-    NotesEditorColumn* column = nullptr;
-};
-
-class AccountSwitchTest : public AccountSyncTest {
-protected:
-    std::vector<ProviderOverride> extraProviders() override
-    {
-        return { fileSelectorProvider.overrideWithValue(std::static_pointer_cast<platform::FileSelector>(files)),
-            textToSpeechProvider.overrideWithValue(
-                std::static_pointer_cast<platform::TextToSpeech>(std::make_shared<FakeTextToSpeech>())) };
-    }
-
-    // Anna's session ends (the service refuses her token elsewhere) and nobody is signed in.
-    void endTheSession()
-    {
-        stub.onJson("GET", "/api/auth/me", Json { { "code", 401 }, { "message", "expired" } });
-        try {
-            await(container->notifier(sessionControllerProvider).fetchMe());
-        } catch (const std::exception&) {
-            // The refusal itself.
-        }
-        ASSERT_TRUE(waitUntil([this] {
-            const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
-            return session && !session->isSignedIn();
-        }));
-    }
-    void switchToBen()
-    {
-        endTheSession();
-        signIn(kBen);
-    }
-
-    // Anna's folder, bound to her service folder, and her note in it with its file, its row (bound
-    // to her service article) and an attachment not uploaded yet. The note's row names her unless
-    // `rowNamesHer` is false (a note of an older file, whose row names no account).
-    void seedAnnasNote(bool rowNamesHer = true)
-    {
-        journal = await(db()->insert(FoldersCompanion::insert({ .name = QStringLiteral("Journal") },
-            { .userId = optionalText("11"),
-                .remoteId = std::optional<qint64>(kAnnasHoldings.folderId),
-                .isLocalOnly = false,
-                .syncId = optionalText(kAnnasHoldings.folderSyncId) })));
-        note = await(db()->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-            { .userId = rowNamesHer ? optionalText("11") : std::nullopt,
-                .title = optionalText("Anna diary"),
-                .fileName = optionalText("anna-note.md"),
-                .folderId = std::optional<qint64>(journal),
-                .syncId = optionalText(kAnnasHoldings.noteKey),
-                .serverArticleId = std::optional<qint64>(kAnnasHoldings.articleId),
-                .syncStatus = QStringLiteral("synced") })));
-        const LocalNoteFileStore files(notesFolder());
-        await(files.save(QStringLiteral("anna-note"), QStringLiteral("anna text")));
-        await(files.save(QStringLiteral("other"), QStringLiteral("another note")));
-        await(files.saveAttachment(QStringLiteral("anna-note"), QStringLiteral("anna-local.png"), "anna-png"));
-        await(db()->insert(AttachmentsCompanion::insert({ .fileName = QStringLiteral("anna-local.png"), .fileSize = 8 },
-            { .articleId = std::optional<qint64>(note),
-                .docId = optionalText("anna-note"),
-                .syncStatus = QStringLiteral("localOnly") })));
-    }
-
-    // Holds the note's lane as a writer would, until the guard goes.
-    KeyedAsyncLock::Guard holdLane(const QString& noteId)
-    {
-        const RestorePause::Pass pass = await(container->read(restorePauseProvider)->enter());
-        return await(container->read(noteWriteGateProvider)->acquire(noteId, pass));
-    }
-    bool laneWaiters(const QString& noteId, size_t count)
-    {
-        const std::shared_ptr<NoteWriteGate> gate = container->read(noteWriteGateProvider);
-        return waitUntil([&] { return gate->laneWaiters(noteId) == count; });
-    }
-    QString noteText(const QString& noteId)
-    {
-        QFile file(notesFolder() + QLatin1Char('/') + noteId + QStringLiteral(".md"));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    std::optional<SyncQueueData> noteTask(const QString& syncId)
-    {
-        return await(db()->selectFirst<SyncQueueTable>({ .where
-            = SyncQueueTable::resourceType == QStringLiteral("article") && SyncQueueTable::resourceUuid == syncId }));
-    }
-
-    // Rows and files that hold anything marked `mark`, or name `account` as their owner, one a line.
-    std::string traces(const QString& mark, qint64 account)
-    {
-        const QString owner = QString::number(account);
-        QStringList found;
-        const SqlResult rows = await(db()->selectRaw(QStringLiteral(
-            "SELECT 'folder ' || coalesce(name, '') || ' of ' || coalesce(user_id, '') FROM folders "
-            "UNION ALL SELECT 'note ' || coalesce(title, '') || ' of ' || coalesce(user_id, '') FROM articles "
-            "UNION ALL SELECT 'word ' || word || ' of ' || owner_id FROM local_vocabularies "
-            "UNION ALL SELECT 'sentence ' || sentence_text || ' of ' || owner_id FROM local_sentences "
-            "UNION ALL SELECT 'annotation ' || selected_text || ' of ' || owner_id FROM note_annotations "
-            "UNION ALL SELECT 'attachment ' || file_name || ' of ' FROM attachments "
-            "UNION ALL SELECT 'task ' || resource_uuid || ' of ' || coalesce(owner_id, '') FROM sync_queue")));
-        for (int row = 0; row < rows.size(); ++row) {
-            const QString text = rows.value(row, 0).toText();
-            if (text.contains(mark) || text.endsWith(QStringLiteral(" of ") + owner)) {
-                found << text;
-            }
-        }
-        QDirIterator files(notesFolder(), QDir::Files, QDirIterator::Subdirectories);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).contains(mark)) {
-                found << file.fileName();
-            }
-        }
-        return found.join(QLatin1Char('\n')).toStdString();
-    }
-    // The requests since `mark` that carry another token than `who`'s (the sign-in's own aside).
-    std::vector<std::string> requestsNotFor(size_t mark, const Account& who)
-    {
-        std::vector<std::string> others;
-        for (const StubRequest& request : requestsSince(mark)) {
-            if (request.path.rfind("/api/auth/", 0) != 0 && request.header("satoken") != who.token) {
-                others.push_back(request.method + " " + request.path + " " + request.header("satoken").value_or(""));
-            }
-        }
-        return others;
-    }
-
-    std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();
-    qint64 journal = 0;
-    qint64 note = 0;
-};
 
 class AccountSwitchTableTest : public AccountSwitchTest, public ::testing::WithParamInterface<SwitchCase> { };
 
@@ -1176,16 +901,20 @@ TEST_P(SignedInDeleteTest, APulledNoteGoesUnderItsServiceKey)
 INSTANTIATE_TEST_SUITE_P(Deletes, SignedInDeleteTest, ::testing::Values("note", "folder"),
     [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-// A file written before queued changes named their account, opened while no session is kept: the
-// change of a note the local learner made names nobody.
+// A queued change of the local learner's note, which names no account: in a file written before
+// queued changes named their account, opened while no session is kept; in one that upgrade step 24
+// left it in, without an owner; and in a file of the current version that holds one (a run meets
+// it).
 class OlderFileAccountTest : public AccountSwitchTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void seedFiles() override
     {
-        const QString queue = QString::fromUtf8(GetParam()) == QStringLiteral("version 23") ? legacySchema(23)
+        const QString file = QString::fromUtf8(GetParam());
+        const QString queue = file == QStringLiteral("version 23")
+            ? legacySchema(23)
                 + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES "
                                  "('article', 'learner-note', 'update');")
-                                                                                            : legacySchema(24)
+            : legacySchema(file == QStringLiteral("step 24 left it") ? 24 : AppDatabase::schemaVersion)
                 + QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type, owner_id) VALUES "
                                  "('article', 'learner-note', 'update', NULL);");
         const RawFile raw(storage.documents() + QStringLiteral("/kestrine/db/vellumix.sqlite"));
@@ -1195,20 +924,21 @@ protected:
     }
 };
 
-TEST_P(OlderFileAccountTest, AChangeThatNamesNoAccountIsCountedAsWaitingNeverAsDone)
+TEST_P(OlderFileAccountTest, AChangeThatNamesNoAccountStaysHereAndNeverWaits)
 {
     signIn(kAnna);
     acceptFolderCreations(stub, folderIds);
     acceptArticlePushes(stub);
     const SyncFlushResult result = flush();
-    EXPECT_TRUE(result.completed);
-    EXPECT_FALSE(result.allDone()) << "a change still queued is not reported as sent";
-    EXPECT_EQ(result.held, 1);
-    EXPECT_TRUE(pushedSyncIds(stub.requests()).empty()) << "nobody's change goes out for Anna";
-    EXPECT_EQ(pendingCount(), 1) << "the sync centre shows it waiting";
+    EXPECT_TRUE(result.allDone()) << "nothing is left that a run would send";
+    EXPECT_TRUE(pushedSyncIds(stub.requests()).empty()) << "the local learner's change goes out for nobody";
+    EXPECT_FALSE(noteTask(QStringLiteral("learner-note"))) << "the change leaves the queue";
+    EXPECT_EQ(pendingCount(), 0) << "the sync centre shows nothing waiting";
+    EXPECT_TRUE(liveNote(QStringLiteral("learner-note"))) << "the note itself stays";
 }
 
-INSTANTIATE_TEST_SUITE_P(OlderFiles, OlderFileAccountTest, ::testing::Values("version 23", "step 24 left it"),
+INSTANTIATE_TEST_SUITE_P(OlderFiles, OlderFileAccountTest,
+    ::testing::Values("version 23", "step 24 left it", "a run meets it"),
     [](const ::testing::TestParamInfo<const char*>& info) {
         return QString::fromUtf8(info.param).replace(QLatin1Char(' '), QLatin1Char('_')).toStdString();
     });

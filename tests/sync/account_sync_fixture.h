@@ -9,6 +9,7 @@
 
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
+#include "core/session/account_guard.h"
 #include "features/sync/data/sync_center.h"
 
 #include <QFile>
@@ -47,7 +48,7 @@ protected:
     virtual std::vector<ProviderOverride> extraProviders() { return {}; }
 
     std::shared_ptr<AppDatabase> db() { return container->read(appDatabaseProvider); }
-    qint64 signedInAccount() { return container->read(sessionOwnerProvider); }
+    qint64 signedInAccount() { return container->read(learnerGuardProvider).ownerId(); }
 
     void signIn(const Account& who)
     {

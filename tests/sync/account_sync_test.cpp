@@ -316,25 +316,42 @@ TEST_F(EarlierStepAccountSyncTest, ANoteTheEarlierUpgradeGaveToAnotherAccountGoe
     expectHerDiaryGoesOutForHerOnly();
 }
 
-TEST(AccountSync, ATaskOfNoAccountIsNeverSent)
+TEST(AccountSync, ARunTakesATaskOfNoAccountOutOfTheQueueOrGivesItToTheAccountItsNoteNames)
 {
-    // A task whose account is not known (queued before tasks had one, with nobody's session kept)
-    // is held: no account's run sends it.
+    // Tasks whose account is not known (queued before tasks had one, with nobody's session kept).
+    // The local learner's note names no account: its change stays on this machine and leaves the
+    // queue, the note stays. A note that a pull has named for the signed-in account since is that
+    // account's: its change goes out in the same run.
     SyncFixture f;
     f.acceptPushes();
-    const qint64 held = f.addNote(QStringLiteral("held"), std::nullopt);
-    await(f.db->update(ArticlesCompanion { .syncId = optionalText("held") }, ArticlesTable::id == held));
-    await(f.db->executeRaw(
-        QStringLiteral(
-            "INSERT INTO sync_queue (resource_type, resource_uuid, op_type) VALUES ('article', 'held', 'add')"),
-        {}, TableSet { QStringLiteral("sync_queue") }));
+    const auto queueForNobody = [&f](const char* syncId, std::optional<QString> userId) {
+        const qint64 id = f.addNote(QString::fromUtf8(syncId), std::nullopt);
+        await(f.db->update(
+            ArticlesCompanion { .userId = userId, .syncId = optionalText(syncId) }, ArticlesTable::id == id));
+        await(f.db->executeRaw(QStringLiteral("INSERT INTO sync_queue (resource_type, resource_uuid, op_type) "
+                                              "VALUES ('article', ?, 'add')"),
+            { QString::fromUtf8(syncId) }, TableSet { QStringLiteral("sync_queue") }));
+        return id;
+    };
+    const qint64 learners = queueForNobody("learners", std::nullopt);
+    queueForNobody("named", optionalText("7"));
     const qint64 own = f.addNote(QStringLiteral("own"), std::nullopt);
     await(enqueueArticleChange(*f.container, own, QStringLiteral("add")));
     const SyncFlushResult result = f.flush();
-    EXPECT_EQ(result.done, 1);
-    ASSERT_EQ(f.pushes().size(), 1u);
-    EXPECT_NE(SyncFixture::metaOf(f.pushes().front()).value("syncId", ""), "held");
-    EXPECT_EQ(f.task(QStringLiteral("article"), QStringLiteral("held")).syncStatus, QStringLiteral("pending"));
+    EXPECT_TRUE(result.allDone());
+    EXPECT_EQ(result.done, 2);
+    EXPECT_EQ(result.removed, 1);
+    std::vector<std::string> pushed;
+    for (const StubRequest& push : f.pushes()) {
+        pushed.push_back(SyncFixture::metaOf(push).value("syncId", ""));
+    }
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), "learners"), 0);
+    EXPECT_EQ(std::count(pushed.begin(), pushed.end(), "named"), 1);
+    for (const SyncQueueData& task : f.tasks()) {
+        EXPECT_NE(task.resourceUuid, QStringLiteral("learners"));
+        EXPECT_EQ(task.ownerId, std::optional<qint64>(7)) << task.resourceUuid.toStdString();
+    }
+    EXPECT_EQ(f.article(learners).syncId, optionalText("learners")) << "the note stays";
 }
 
 } // namespace

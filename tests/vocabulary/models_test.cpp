@@ -3,6 +3,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "support/app_harness.h"
 #include "support/utf8.h"
@@ -49,24 +50,26 @@ TEST(VocabularyFilterTest, CopyWithKeepsReplacesAndClears)
     EXPECT_NE(start, start.copyWith({ .searchWord = QStringLiteral("AB") }));
 }
 
+// The book's scope follows whoever holds the session, as the learner's guard tells it.
 TEST(VocabularyScopeTest, FromTheSessionState)
 {
     UserSession member;
     member.id = 42;
     struct Case {
         const char* name;
-        AsyncValue<SessionSnapshot> session;
+        std::optional<SessionSnapshot> session;
         VocabularyScope scope;
     };
     const Case cases[] = {
-        { "loading", AsyncValue<SessionSnapshot>::loading(), { false, -1 } },
-        { "no user", AsyncValue<SessionSnapshot>::data(SessionSnapshot::empty()), { true, -1 } },
-        { "local learner", AsyncValue<SessionSnapshot>::data(SessionSnapshot::local()), { false, -1 } },
-        { "signed in", AsyncValue<SessionSnapshot>::data(SessionSnapshot::of(member)), { true, 42 } },
+        { "loading", std::nullopt, { false, -1 } },
+        { "no user", SessionSnapshot::empty(), { true, -1 } },
+        { "local learner", SessionSnapshot::local(), { false, -1 } },
+        { "signed in", SessionSnapshot::of(member), { true, 42 } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(vocabularyScopeOf(c.session), c.scope);
+        ProviderContainer container({ fixedSession(c.session) });
+        EXPECT_EQ(vocabularyScopeOf(container.read(learnerGuardProvider)), c.scope);
     }
 }
 

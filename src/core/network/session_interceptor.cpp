@@ -3,6 +3,7 @@
 #include "core/network/api_util.h"
 #include "core/network/http_url.h"
 #include "core/network/network_providers.h"
+#include "core/session/account_guard.h"
 #include "core/session/session_expired.h"
 #include "core/session/session_store.h"
 
@@ -37,8 +38,14 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     if (!http_url::sameOrigin(request.url, _apiBaseUrl)) {
         co_return;
     }
-    if (request.account) {
-        auto reading = tokenOf(*request.account);
+    const qint64 account = request.account.value_or(SessionStore::kDeviceUserId);
+    if (account != SessionStore::kDeviceUserId) {
+        // A member's token goes only on a request for that member, and only while the member holds
+        // the session: the same answer the work's own guard gets.
+        if (sessionAccount() != account) {
+            throw HttpException::accountChanged(request.url);
+        }
+        auto reading = _store->readTokenOf(account);
         const std::optional<QString> owned = co_await std::move(reading);
         if (!owned) {
             throw HttpException::accountChanged(request.url);
@@ -46,37 +53,43 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
         request.headers.set(kTokenHeader, owned->toUtf8());
         co_return;
     }
-    const quint64 storeChanges = _store->changes();
-    std::optional<QString> token = co_await _store->readToken();
-    if (!token || token->isEmpty()) {
-        token = co_await ensureAnonymousToken();
-        if (token) {
-            // A sign-in that finished meanwhile keeps its session; this request still goes out
-            // with the anonymous token it began with.
-            auto saving = _store->saveAnonymousToken(*token, storeChanges);
-            co_await std::move(saving);
-        }
+    // The local learner's work ends when a member signs in; a request that names no account is
+    // nobody's. Either carries at most the device's anonymous token, never a member's.
+    if (request.account && sessionAccount().value_or(SessionStore::kDeviceUserId) != SessionStore::kDeviceUserId) {
+        throw HttpException::accountChanged(request.url);
     }
-    if (token && !token->isEmpty()) {
+    auto reading = deviceToken();
+    const std::optional<QString> token = co_await std::move(reading);
+    if (token) {
         request.headers.set(kTokenHeader, token->toUtf8());
     }
 }
 
-QCoro::Task<std::optional<QString>> SessionInterceptor::tokenOf(qint64 account)
+std::optional<qint64> SessionInterceptor::sessionAccount() const
 {
+    return _container ? _container->read(sessionAccountProvider) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> SessionInterceptor::deviceToken()
+{
+    // A token fetched while a sign-in or a sign-out writes the store is not stored: it would replace
+    // what that one stores.
+    const bool settled = !_store->isChanging();
     const quint64 storeChanges = _store->changes();
-    auto reading = _store->readTokenOf(account);
+    auto reading = _store->readDeviceToken();
     std::optional<QString> token = co_await std::move(reading);
-    if (token || account != SessionStore::kDeviceUserId) {
+    if (token) {
         co_return token;
     }
     auto readingUser = _store->readUserId();
     const std::optional<qint64> storedUser = co_await std::move(readingUser);
-    if (storedUser) {
+    if (storedUser && *storedUser != SessionStore::kDeviceUserId) {
         co_return std::nullopt;
     }
     token = co_await ensureAnonymousToken();
-    if (token) {
+    if (token && settled) {
+        // A sign-in that finished meanwhile keeps its session; this request still goes out with
+        // the anonymous token it began with.
         auto saving = _store->saveAnonymousToken(*token, storeChanges);
         co_await std::move(saving);
     }

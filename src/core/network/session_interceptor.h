@@ -15,11 +15,13 @@ class ProviderContainer;
 class SessionExpiredCounter;
 class SessionStore;
 
-// Puts the session token on every request to the service ("satoken"), fetching an anonymous token
-// for the device when none is stored, and turns a body with `code` "401" into a failed call that
-// expires the stored session and asks for the login prompt. A request that states its account goes
-// out only with that account's token; when the store holds another's, or none, it fails unsent
-// (HttpException::accountChanged).
+// Puts the session token on every request to the service ("satoken") and turns a body with `code`
+// "401" into a failed call that expires the stored session and asks for the login prompt. A member's
+// token goes only on a request that states that member's account, while the member holds the
+// session (`sessionAccountProvider`) and the store holds the member's token; otherwise the request
+// fails unsent (HttpException::accountChanged). Any other request (the device's own, or one that
+// states no account) carries at most the device's anonymous token, fetched when nothing is stored:
+// work that forgets its account is answered as nobody's.
 class SessionInterceptor final : public HttpInterceptor {
 public:
     static constexpr const char* kTokenHeader = "satoken";
@@ -37,9 +39,10 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> ensureAnonymousToken();
-    // The token of `account`, or none. The device's own account (the anonymous user) gets a fresh
-    // anonymous token when nothing is stored, as a request of nobody's would.
-    QCoro::Task<std::optional<QString>> tokenOf(qint64 account);
+    // The device's anonymous token: the stored one, or a fresh one when nothing is stored; none while
+    // a member's session is stored.
+    QCoro::Task<std::optional<QString>> deviceToken();
+    std::optional<qint64> sessionAccount() const;
     QCoro::Task<> expire(const HttpRequest& request);
 
     std::shared_ptr<SessionStore> _store;

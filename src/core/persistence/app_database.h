@@ -28,7 +28,7 @@ class AppPaths;
 class DatabaseWorker;
 
 // The one local database: the file "vellumix.sqlite" in the storage root's "db" folder, at schema
-// version 25. Its connection lives on a worker thread that runs requests in order; callers await
+// version 26. Its connection lives on a worker thread that runs requests in order; callers await
 // the results on the UI thread. The file is opened (and created or upgraded) on the first request.
 //
 // Every operation of Executor is available on it; watched queries re-run after every committed
@@ -36,7 +36,7 @@ class DatabaseWorker;
 class AppDatabase final : public QObject, public Executor {
     Q_OBJECT
 public:
-    static constexpr int schemaVersion = 25;
+    static constexpr int schemaVersion = 26;
     static constexpr const char* kFileName = "vellumix.sqlite";
 
     // What an upgrade of the file needs to know from outside it; asked for once per open, before
@@ -81,6 +81,9 @@ public:
 
     // The file, once the connection is prepared (empty before).
     QString filePath() const { return _filePath; }
+    // Callers waiting for their turn while a transaction holds the database (for tests that need
+    // work to wait there).
+    int waitingForTransaction() const { return int(_gateWaiters.size()); }
     bool isClosed() const { return _closed; }
 
     // Completes and removes every watched query, closes the connection after the requests already

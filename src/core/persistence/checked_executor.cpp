@@ -18,7 +18,17 @@ QCoro::Task<std::shared_ptr<Executor>> CheckedExecutor::beginTransaction()
         _beforeWrite();
     }
     const std::shared_ptr<Executor> inner = _inner;
-    co_return co_await inner->beginTransaction();
+    std::shared_ptr<Executor> transaction = co_await inner->beginTransaction();
+    // The transaction's statements are asked about one by one as well: the condition may stop
+    // holding while the transaction waits between them.
+    co_return std::make_shared<CheckedExecutor>(std::move(transaction), _beforeWrite);
+}
+
+QCoro::Task<> CheckedExecutor::closeTransaction(std::exception_ptr error)
+{
+    // Ending is never refused: a refused write inside rolls the transaction back through here.
+    const std::shared_ptr<Executor> inner = _inner;
+    co_await inner->closeTransaction(std::move(error));
 }
 
 } // namespace kestrine

@@ -8,7 +8,7 @@
 namespace kestrine {
 
 // Runs statements through another executor, asking `beforeWrite` first for every statement that
-// names tables it writes and for every transaction it opens (a transaction counts as one write).
+// names tables it writes and for every transaction it opens, and then for every write inside it.
 // `beforeWrite` refuses by throwing; the statement then fails without reaching the database.
 // Reads pass unasked. Work that must stop writing once a condition no longer holds (sync work
 // whose account signed out) writes through one, so no write of it can skip the question.
@@ -23,6 +23,7 @@ public:
 protected:
     QCoro::Task<> submit(std::function<void(Connection&)> work, TableSet writes) override;
     QCoro::Task<std::shared_ptr<Executor>> beginTransaction() override;
+    QCoro::Task<> closeTransaction(std::exception_ptr error) override;
 
 private:
     std::shared_ptr<Executor> _inner;

@@ -1,5 +1,6 @@
 #include "core/persistence/executor.h"
 
+#include "core/errors/app_failure.h"
 #include "core/persistence/connection.h"
 
 #include <QHash>
@@ -21,6 +22,13 @@ QCoro::Task<int> Executor::executeRaw(QString sql, SqlArgs args, TableSet update
     std::function<int(Connection&)> work = [sql = std::move(sql), args = std::move(args)](
                                                Connection& c) { return detail::executeChanges(c, sql, args); };
     co_return co_await run(std::move(work), std::move(updates));
+}
+
+QCoro::Task<> Executor::closeTransaction(std::exception_ptr)
+{
+    // Only an executor that beginTransaction handed out is ever closed.
+    throw StateError(QStringLiteral("事务已结束"));
+    co_return;
 }
 
 QCoro::Task<SqlResult> Executor::selectJoin(JoinQuery query)

@@ -12,6 +12,7 @@
 namespace kestrine {
 
 class Connection;
+class Executor;
 
 enum class InsertMode { Insert, InsertOrIgnore };
 
@@ -70,6 +71,9 @@ template <class C> PreparedWrite prepareWrite(const C& record, bool inserting)
     throwIfInvalid(table, cells, present, inserting);
     return { {}, presentArgs(cells, table.cellCount(), present), present };
 }
+
+// Commits the scope when `error` is null, else rolls it back; a failed commit is rolled back and throws.
+QCoro::Task<> finishTransaction(std::shared_ptr<Executor> scope, std::exception_ptr error);
 
 // Binds insert record `row` into `cells` (column order, `rowid` last) and returns its present fields
 // (bit i for cell i).
@@ -214,16 +218,14 @@ public:
 
 protected:
     friend class CheckedExecutor;
+    friend QCoro::Task<> detail::finishTransaction(std::shared_ptr<Executor> scope, std::exception_ptr error);
     // Queues `work` after the requests before it and resumes when it has run (rethrowing its error).
     virtual QCoro::Task<> submit(std::function<void(Connection&)> work, TableSet writes) = 0;
     // Opens a transaction (or a savepoint in one) and returns its executor.
     virtual QCoro::Task<std::shared_ptr<Executor>> beginTransaction() = 0;
+    // On the executor that beginTransaction handed out: commits (no error) or rolls back.
+    virtual QCoro::Task<> closeTransaction(std::exception_ptr error);
 };
-
-namespace detail {
-// Commits the scope when `error` is null, else rolls it back; a failed commit is rolled back and throws.
-QCoro::Task<> finishTransaction(std::shared_ptr<Executor> scope, std::exception_ptr error);
-} // namespace detail
 
 template <class F> auto Executor::transaction(F body) -> std::invoke_result_t<F&, Executor&>
 {

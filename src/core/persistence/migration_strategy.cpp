@@ -1,7 +1,7 @@
 #include "core/persistence/migration_strategy.h"
 
 #include "core/persistence/connection.h"
-#include "core/persistence/owner_id.h"
+#include "core/persistence/queued_change_owners.h"
 #include "core/persistence/schema.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/persistence/tables/capture_tables.h"
@@ -44,74 +44,6 @@ void addColumnIfMissing(Connection& connection, const QString& table, const QStr
 {
     if (!MigrationStrategy::columnExists(connection, table, column)) {
         connection.execute(statement);
-    }
-}
-
-// The account a text user id of the first row of `sql` names, or none (no row, or none named).
-std::optional<qint64> accountOfFirstRow(Connection& connection, const QString& sql, const SqlArgs& args)
-{
-    const SqlResult rows = connection.query(sql, args);
-    return rows.isEmpty() ? std::nullopt
-                          : accountNamedBy(rows.front().read<std::optional<QString>>(QStringLiteral("user_id")));
-}
-
-// The account the resource of a queued change names: a folder's user id; a note's own, else (a
-// pulled note names nobody) its folder's. None when the row is gone or names no account.
-std::optional<qint64> queuedChangeAccount(Connection& connection, const QString& type, const QString& uuid)
-{
-    if (type == QLatin1String("folder")) {
-        return accountOfFirstRow(connection,
-            QStringLiteral("SELECT user_id FROM folders WHERE sync_id = ? ORDER BY id LIMIT 1"), { SqlValue(uuid) });
-    }
-    if (type != QLatin1String("article")) {
-        return std::nullopt;
-    }
-    const SqlResult articles = connection.query(
-        QStringLiteral("SELECT user_id, folder_id FROM articles WHERE sync_id = ? ORDER BY id LIMIT 1"),
-        { SqlValue(uuid) });
-    if (articles.isEmpty()) {
-        return std::nullopt;
-    }
-    const std::optional<QString> userId = articles.front().read<std::optional<QString>>(QStringLiteral("user_id"));
-    const std::optional<qint64> folderId = articles.front().read<std::optional<qint64>>(QStringLiteral("folder_id"));
-    if (userId || !folderId) {
-        return accountNamedBy(userId);
-    }
-    return accountOfFirstRow(
-        connection, QStringLiteral("SELECT user_id FROM folders WHERE id = ?"), { SqlValue(*folderId) });
-}
-
-// Gives each queued change whose note or folder names an account other than its owner (or names one
-// where it has none) to that account. One row per account and resource: where the account has a
-// row of the resource already, the newer of the two stays. Rows that name no account keep theirs.
-void giveQueuedChangesToTheAccountTheyName(Connection& connection)
-{
-    const SqlResult changes = connection.query(QStringLiteral(
-        "SELECT id, resource_type, resource_uuid, owner_id, last_modify_at FROM sync_queue ORDER BY id"));
-    for (const SqlRow& change : changes) {
-        const qint64 id = change.read<qint64>(QStringLiteral("id"));
-        const QString type = change.read<QString>(QStringLiteral("resource_type"));
-        const QString uuid = change.read<QString>(QStringLiteral("resource_uuid"));
-        const std::optional<qint64> named = queuedChangeAccount(connection, type, uuid);
-        if (!named || change.read<std::optional<qint64>>(QStringLiteral("owner_id")) == named) {
-            continue;
-        }
-        const SqlResult own = connection.query(
-            QStringLiteral("SELECT id, last_modify_at FROM sync_queue "
-                           "WHERE owner_id = ? AND resource_type = ? AND resource_uuid = ? AND id != ?"),
-            { SqlValue(*named), SqlValue(type), SqlValue(uuid), SqlValue(id) });
-        if (!own.isEmpty()) {
-            const std::pair<qint64, qint64> ownVersion { own.front().read<qint64>(QStringLiteral("last_modify_at")),
-                own.front().read<qint64>(QStringLiteral("id")) };
-            const std::pair<qint64, qint64> version { change.read<qint64>(QStringLiteral("last_modify_at")), id };
-            const qint64 older = ownVersion > version ? id : ownVersion.second;
-            connection.execute(QStringLiteral("DELETE FROM sync_queue WHERE id = ?"), { SqlValue(older) });
-            if (older == id) {
-                continue;
-            }
-        }
-        connection.execute(
-            QStringLiteral("UPDATE sync_queue SET owner_id = ? WHERE id = ?"), { SqlValue(*named), SqlValue(id) });
     }
 }
 
@@ -263,8 +195,8 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to, cons
     if (from < 24) {
         // Each queued change names its account. Those queued before become the account's that
         // their note or folder names; those that name none become the account's whose session is
-        // kept now, and with none kept they are held, sent for nobody. Only when the column is
-        // new: a run cut short after this step has given them their owner already.
+        // kept now, and with none kept they are left without one (step 26 removes them). Only when
+        // the column is new: a run cut short after this step has given them their owner already.
         const TableInfo& queue = SyncQueueTable::info();
         if (!columnExists(connection, queue.name(), QStringLiteral("owner_id"))) {
             addColumn(connection, queue, "owner_id");
@@ -290,6 +222,13 @@ void MigrationStrategy::onUpgrade(Connection& connection, int from, int to, cons
         // a note took that owner on. Those rows go back to the account they name; running this
         // again over a mended file changes nothing.
         giveQueuedChangesToTheAccountTheyName(connection);
+    }
+    if (from < 26) {
+        // A queued change that names no account (its note or folder names none, and no session was
+        // kept when step 24 ran) is the local learner's: its data stays on this machine, and no
+        // run would ever send it. It leaves the queue; the note or folder stays. Repeating it
+        // finds none.
+        settleQueuedChangesOfNoAccount(connection);
     }
 }
 

@@ -11,7 +11,7 @@ class Connection;
 // What an upgrade needs to know from outside the file, read when the file is opened.
 struct MigrationInputs {
     // The account whose session this device keeps (none: only the device's anonymous token, or
-    // nothing): the queued changes of an older file become its.
+    // nothing): the queued changes of an older file that name no account become its.
     std::optional<qint64> storedAccount;
 };
 
@@ -21,13 +21,13 @@ struct MigrationInputs {
 // succeeded. Runs on the worker's connection.
 class MigrationStrategy final {
 public:
-    static constexpr int kSchemaVersion = 25;
+    static constexpr int kSchemaVersion = 26;
 
     static const MigrationStrategy& instance();
 
     // A new file (stored version 0): every schema entity in order.
     void onCreate(Connection& connection) const;
-    // Steps from + 1 .. 25; a stored version of 25 or above runs none. `to` is always 25.
+    // Steps from + 1 .. 26; a stored version of 26 or above runs none. `to` is always 26.
     void onUpgrade(Connection& connection, int from, int to, const MigrationInputs& inputs = {}) const;
     // Every open, after create or upgrade.
     void beforeOpen(Connection& connection) const;

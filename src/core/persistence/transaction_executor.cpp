@@ -10,7 +10,7 @@ namespace detail {
 
 QCoro::Task<> finishTransaction(std::shared_ptr<Executor> scope, std::exception_ptr error)
 {
-    co_await static_cast<TransactionExecutor&>(*scope).finish(std::move(error));
+    co_await scope->closeTransaction(std::move(error));
 }
 
 } // namespace detail

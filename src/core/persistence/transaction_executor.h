@@ -26,6 +26,7 @@ public:
 protected:
     QCoro::Task<> submit(std::function<void(Connection&)> work, TableSet writes) override;
     QCoro::Task<std::shared_ptr<Executor>> beginTransaction() override;
+    QCoro::Task<> closeTransaction(std::exception_ptr error) override { return finish(std::move(error)); }
 
 private:
     TransactionExecutor& root() { return _parent ? _parent->root() : *this; }

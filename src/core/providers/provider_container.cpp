@@ -152,6 +152,13 @@ void ProviderContainer::invalidateFamily(const void* familyId)
 void ProviderContainer::notifyChanged(detail::ElementBase& element)
 {
     const ProviderKey key = element.key;
+    // The dependents are stale from now on: a listener below, or a dependent rebuilt before another,
+    // that reads one of them gets it built afresh, not the value from before this change.
+    for (auto* dependent : element.dependents) {
+        if (!dependent->building) {
+            dependent->dirty = true;
+        }
+    }
     // Listeners may close subscriptions or dispose providers while we call them: look each one up again.
     std::vector<int> ids;
     ids.reserve(element.listeners.size());

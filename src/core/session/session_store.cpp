@@ -62,6 +62,16 @@ QCoro::Task<bool> SessionStore::saveAnonymousToken(QString token, quint64 change
 
 QCoro::Task<std::optional<QString>> SessionStore::readTokenOf(qint64 userId)
 {
+    return readTokenWhere([userId](std::optional<qint64> stored) { return stored == userId; });
+}
+
+QCoro::Task<std::optional<QString>> SessionStore::readDeviceToken()
+{
+    return readTokenWhere([](std::optional<qint64> stored) { return !stored || *stored == kDeviceUserId; });
+}
+
+QCoro::Task<std::optional<QString>> SessionStore::readTokenWhere(std::function<bool(std::optional<qint64>)> belongs)
+{
     const std::shared_ptr<ChangeCounts> counts = _counts;
     if (counts->underWay > 0) {
         co_return std::nullopt;
@@ -69,7 +79,7 @@ QCoro::Task<std::optional<QString>> SessionStore::readTokenOf(qint64 userId)
     const quint64 begun = counts->begun;
     auto readingUser = readUserId();
     const std::optional<qint64> storedUser = co_await std::move(readingUser);
-    if (storedUser != userId) {
+    if (!belongs(storedUser)) {
         co_return std::nullopt;
     }
     auto readingToken = readToken();

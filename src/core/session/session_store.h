@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,8 @@ public:
 
     // Saves and clears begun so far.
     quint64 changes() const { return _counts->begun; }
+    // Whether a save or a clear is under way.
+    bool isChanging() const { return _counts->underWay > 0; }
     // Stores the device's anonymous token (user -1) unless a save or a clear has begun since
     // `changesBefore` was read, before the token was asked for: an anonymous token whose answer
     // comes after a sign-in or a sign-out must not replace what that stored. True when stored.
@@ -36,6 +39,9 @@ public:
     // store holds another user's session or none, or when a save or a clear is under way or begins
     // meanwhile (the token read might then belong to the other user id).
     QCoro::Task<std::optional<QString>> readTokenOf(qint64 userId);
+    // The device's token, read as readTokenOf reads a user's: the one stored with the user id -1, or
+    // without a user id (as an earlier version may have left it); none while a member's is stored.
+    QCoro::Task<std::optional<QString>> readDeviceToken();
 
 protected:
     struct ChangeCounts {
@@ -62,6 +68,10 @@ protected:
     Change beginChange() { return Change(_counts); }
 
 private:
+    // The token, with token and user id read as one, when `belongs` says the stored user id (or
+    // none) is the one asked for.
+    QCoro::Task<std::optional<QString>> readTokenWhere(std::function<bool(std::optional<qint64>)> belongs);
+
     std::shared_ptr<ChangeCounts> _counts = std::make_shared<ChangeCounts>();
 };
 

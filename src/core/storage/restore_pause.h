@@ -134,6 +134,8 @@ public:
 
     bool isHeld() const { return _state->held; }
     int activeWriters() const { return _state->writers; }
+    // Writers waiting to enter while a restore holds the pause (or waits to hold it).
+    int waitingWriters() const { return int(_state->writerWaiters.size()); }
 
 private:
     class Wait;

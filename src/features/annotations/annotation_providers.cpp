@@ -1,18 +1,17 @@
 #include "features/annotations/annotation_providers.h"
 
 #include "core/async/async_providers.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/session/account_guard.h"
 #include "features/annotations/data/drift_annotation_repository.h"
-#include "features/auth/auth_providers.h"
 
 namespace kestrine {
 
 std::shared_ptr<AnnotationRepository> buildAnnotationRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     return std::make_shared<DriftAnnotationRepository>(owner, std::move(database), ref.read(clockProvider));
 }
 

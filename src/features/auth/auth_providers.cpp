@@ -6,6 +6,7 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "core/session/session_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "platform/startup_marks.h"
@@ -75,6 +76,8 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
         = co_await repository->login(std::move(account), std::move(captchaToken), std::move(password));
     setSnapshot(std::move(snapshot));
     ref().read(loginPromptProvider)->setMuted(false);
+    // Once the session is the account's: the binding goes out with its token, for it.
+    co_await repository->bindAnonymousDevice();
 }
 
 QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
@@ -113,13 +116,12 @@ QCoro::Task<> SessionController::updateLlmSettings(
 std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref)
 {
     return std::make_shared<AuthRepositoryImpl>(ref.watch(appDatabaseProvider), ref.watch(sessionStoreProvider),
-        std::make_shared<AuthRemoteService>(ref.watch(dioProvider)), ref.watch(secureStorageProvider),
-        ref.read(clockProvider));
+        ref.watch(dioProvider), ref.watch(secureStorageProvider), ref.read(clockProvider));
 }
 
 std::shared_ptr<AccountSettingsService> buildAccountSettingsService(Ref& ref)
 {
-    return std::make_shared<AuthRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<AuthRemoteService>(ref.watch(learnerDioProvider));
 }
 
 // Declared by the network layer, which asks for the id; defined here, where the repository that
@@ -129,10 +131,28 @@ const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
         return std::dynamic_pointer_cast<AnonymousIdSource>(ref.watch(authRepositoryProvider));
     });
 
-qint64 sessionOwner(Ref& ref)
+std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session)
 {
-    const auto session = ref.watch(sessionControllerProvider).valueOrNull();
-    return session ? session->ownerId() : -1;
+    const std::optional<SessionSnapshot>& snapshot = session.valueOrNull();
+    if (!snapshot || (snapshot->user && snapshot->user->isLocal)) {
+        return std::nullopt;
+    }
+    return snapshot->ownerId();
 }
+
+std::optional<qint64> learnerRowUser(ProviderContainer& container, const AccountGuard& guard)
+{
+    if (guard.isSignedIn()) {
+        return guard.account() == AccountGuard::kDevice ? std::nullopt : std::optional<qint64>(guard.account());
+    }
+    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
+    const bool learner = session && session->user && session->user->isLocal;
+    return learner ? std::optional<qint64>(AccountGuard::kDevice) : std::nullopt;
+}
+
+// Declared by the session layer, which the token of every request asks; published here from the
+// session controller's state.
+const Provider<std::optional<qint64>> sessionAccountProvider(
+    [](Ref& ref) { return signedInAccount(ref.watch(sessionControllerProvider)); });
 
 } // namespace kestrine

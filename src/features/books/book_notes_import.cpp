@@ -5,7 +5,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/notes/notes_providers.h"
 
 #include <QLoggingCategory>
@@ -112,12 +112,14 @@ QCoro::Task<> bookNotesRemoveFiles(LocalNoteFileStore store, std::vector<QString
 } // namespace
 
 QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
-    ProviderContainer& container, BookImportProgress progress)
+    ProviderContainer& container, BookImportProgress progress, std::optional<AccountGuard> account)
 {
-    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+    // The learner the copy is for, to its end: its rows name them, and nothing more is written once
+    // another learner holds the session.
+    const AccountGuard guard = account ? *account : AccountGuard::ofLearner(container);
+    const std::shared_ptr<Executor> db = guard.writesTo(container.read(appDatabaseProvider));
     const std::shared_ptr<Clock> clock = container.read(clockProvider);
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    const qint64 userId = session && session->user ? session->user->id : -1;
+    const qint64 userId = guard.ownerId();
     const QString userText = QString::number(userId);
     auto opening = container.future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore store = co_await std::move(opening);
@@ -136,9 +138,11 @@ QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::ve
                 const QString id = co_await std::move(naming);
                 taken.insert(id);
                 const QString content = chapter.content;
-                auto saving = container.read(noteWriteGateProvider)->writeFromOutside(id, [store, id, content]() {
-                    return store.save(id, content);
-                });
+                auto saving
+                    = container.read(noteWriteGateProvider)->writeFromOutside(id, [guard, store, id, content]() {
+                          guard.requireToWrite();
+                          return store.save(id, content);
+                      });
                 co_await std::move(saving);
                 written.push_back(id);
                 notes->push_back({ id + QStringLiteral(".md"), chapter.title, chapter.sortOrder });

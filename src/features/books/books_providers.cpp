@@ -2,6 +2,7 @@
 
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/books/presentation/import_material_dialog.h"
 
@@ -9,7 +10,12 @@ namespace kestrine {
 
 std::shared_ptr<BookRemoteService> buildBookRemoteService(Ref& ref)
 {
-    return std::make_shared<BookRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<BookRemoteService>(ref.watch(learnerDioProvider));
+}
+
+std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<BookRemoteService>(guard.client());
 }
 
 std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref)

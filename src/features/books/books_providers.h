@@ -6,6 +6,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/providers.h"
+#include "core/session/account_guard.h"
 #include "features/books/data/book_remote_service.h"
 #include "features/books/data/material_local_service.h"
 #include "features/books/domain/learning_material.h"
@@ -21,9 +22,13 @@
 
 namespace kestrine {
 
-// The material and book client over the shared HTTP client; rebuilt with that client.
+// The material and book client of the learner of the moment; rebuilt when the learner or the
+// client changes.
 std::shared_ptr<BookRemoteService> buildBookRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<BookRemoteService>> bookRemoteServiceProvider(buildBookRemoteService);
+// The material and book client for a piece of work of one learner: with that learner's token only,
+// and nothing sent once the learner no longer holds the session (see AccountGuard).
+std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard);
 
 // The local material store of the container.
 std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref);
@@ -53,8 +58,12 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // the rows are rolled back, the files written are removed again, and the failure passes on. On
 // success the notes lists load again and the added books are read anew.
 // Called at most once per learner and material (callers check the added books first).
+// The copy is for `account`, the learner who asked for it (the guard the caller took as the work
+// began; none: the learner as the copy starts): the rows name its owner id (-1 for the local
+// learner), and once it no longer holds the session nothing more is written and the copy fails
+// with AccountWriteRefused, leaving nothing behind.
 QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
-    ProviderContainer& container, BookImportProgress progress = {});
+    ProviderContainer& container, BookImportProgress progress = {}, std::optional<AccountGuard> account = std::nullopt);
 
 // A screen's copy of a book into the notes library, and what the screen shows when it ends.
 struct BookToNotesScreen {
@@ -97,7 +106,8 @@ inline const Provider<ImportMaterialDialogRunner> importMaterialDialogProvider(b
 
 // Copies the signed-in learner's personal materials from the service into the local store, each
 // server material once per learner. Does nothing for the local learner or while the session
-// loads; never fails (a failure ends it, keeping the rows written before).
+// loads; never fails (a failure ends it, keeping the rows written before). Asks and stores for the
+// account signed in when it starts: once another holds the session, nothing more is stored.
 QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container);
 
 } // namespace kestrine

@@ -4,6 +4,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 
 #include <QLoggingCategory>
@@ -23,10 +24,11 @@ UserMaterialsCompanion materialSyncRecord(const LearningMaterial& material, qint
     return record;
 }
 
-QCoro::Task<> materialSyncRun(ProviderContainer& container, qint64 userId)
+QCoro::Task<> materialSyncRun(ProviderContainer& container, AccountGuard account, qint64 userId)
 {
-    const std::shared_ptr<BookRemoteService> service = container.read(bookRemoteServiceProvider);
-    const std::shared_ptr<AppDatabase> db = container.read(appDatabaseProvider);
+    const std::shared_ptr<BookRemoteService> service = bookServiceFor(account);
+    // What came for the learner is stored only while they hold the session.
+    const std::shared_ptr<Executor> db = account.writesTo(container.read(appDatabaseProvider));
     auto listing = service->listPersonalMaterials();
     const std::vector<LearningMaterial> materials = co_await std::move(listing);
     for (const LearningMaterial& material : materials) {
@@ -48,13 +50,15 @@ QCoro::Task<> materialSyncRun(ProviderContainer& container, qint64 userId)
 
 QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container)
 {
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    if (!session || (session->user && session->user->isLocal)) {
+    // Signed in only (a loaded session without a user counts), for that account to the end.
+    const std::optional<AccountGuard> account = AccountGuard::ofSession(container);
+    if (!account) {
         co_return;
     }
-    const qint64 userId = session->user ? session->user->id : 0;
+    // The owner of the rows: the user's id, 0 for a session without a user.
+    const qint64 userId = learnerRowUser(container, *account).value_or(0);
     try {
-        auto running = materialSyncRun(container, userId);
+        auto running = materialSyncRun(container, *account, userId);
         co_await std::move(running);
     } catch (const std::exception& e) {
         qCDebug(lcMaterialSync) << "server materials not copied:" << e.what();

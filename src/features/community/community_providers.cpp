@@ -1,7 +1,7 @@
 #include "features/community/community_providers.h"
 
 #include "core/network/network_providers.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/community/data/community_feed_cache.h"
 #include "features/community/data/community_service.h"
 
@@ -9,12 +9,17 @@ namespace kestrine {
 
 std::shared_ptr<DiscussRemoteService> buildDiscussRemoteService(Ref& ref)
 {
-    return std::make_shared<DiscussRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<DiscussRemoteService>(ref.watch(learnerDioProvider));
+}
+
+std::shared_ptr<DiscussRemoteService> discussServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<DiscussRemoteService>(guard.client());
 }
 
 qint64 communityFeedOwner(Ref& ref)
 {
-    return ref.watch(sessionOwnerProvider);
+    return ref.watch(learnerGuardProvider).ownerId();
 }
 
 std::shared_ptr<CommunityFeedCache> buildCommunityFeedCache(Ref& ref)

@@ -10,12 +10,17 @@
 
 namespace kestrine {
 
+class AccountGuard;
 class CommunityFeedCache;
 class DiscussRemoteService;
 
-// The community service over the shared client; rebuilt only when the client is.
+// The community service of the learner of the moment; built again when the learner or the client
+// changes.
 std::shared_ptr<DiscussRemoteService> buildDiscussRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<DiscussRemoteService>> discussRemoteServiceProvider(buildDiscussRemoteService);
+// The community service for a piece of work of one learner: with that learner's token only, and
+// nothing sent once the learner no longer holds the session (see AccountGuard).
+std::shared_ptr<DiscussRemoteService> discussServiceFor(const AccountGuard& guard);
 
 // The user id the kept feed pages belong to (-1 without a signed-in user); changes only when
 // another learner signs in or out, not with every save of the profile.

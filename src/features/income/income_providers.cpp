@@ -1,6 +1,7 @@
 #include "features/income/income_providers.h"
 
 #include "core/network/network_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/income/data/income_remote_service.h"
 
@@ -8,10 +9,9 @@ namespace kestrine {
 
 namespace {
 
-// The service for a load of account data: the load depends on the client and on the account.
+// The service for a load of account data, built for the account that holds the session.
 std::shared_ptr<IncomeRemoteService> incomeServiceFor(Ref& ref)
 {
-    ref.watch(sessionOwnerProvider);
     return ref.watch(incomeRemoteServiceProvider);
 }
 
@@ -19,7 +19,7 @@ std::shared_ptr<IncomeRemoteService> incomeServiceFor(Ref& ref)
 
 std::shared_ptr<IncomeRemoteService> buildIncomeRemoteService(Ref& ref)
 {
-    return std::make_shared<IncomeRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<IncomeRemoteService>(ref.watch(learnerDioProvider));
 }
 
 QCoro::Task<IncomeSummary> loadIncomeSummary(Ref& ref)

@@ -1,6 +1,7 @@
 #include "features/member/member_providers.h"
 
 #include "core/network/network_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/member/data/member_remote_service.h"
 
@@ -8,12 +9,11 @@ namespace kestrine {
 
 std::shared_ptr<MemberRemoteService> buildMemberRemoteService(Ref& ref)
 {
-    return std::make_shared<MemberRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<MemberRemoteService>(ref.watch(learnerDioProvider));
 }
 
 QCoro::Task<MemberStatus> loadMemberStatus(Ref& ref)
 {
-    ref.watch(sessionOwnerProvider);
     std::shared_ptr<MemberRemoteService> service = ref.watch(memberRemoteServiceProvider);
     QCoro::Task<MemberStatus> loading = service->getStatus();
     co_return co_await std::move(loading);

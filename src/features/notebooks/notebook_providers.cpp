@@ -1,10 +1,9 @@
 #include "features/notebooks/notebook_providers.h"
 
 #include "core/async/async_providers.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/notebooks/data/drift_notebook_repository.h"
 
 namespace kestrine {
@@ -12,7 +11,7 @@ namespace kestrine {
 std::shared_ptr<NotebookRepository> buildNotebookRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     return std::make_shared<DriftNotebookRepository>(std::move(database), owner, ref.read(clockProvider));
 }
 

@@ -7,6 +7,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/persistence/watch_stream.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 
 #include <QHash>
@@ -251,6 +252,8 @@ QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
     ProviderContainer& container, QString noteId, QString fileName)
 {
     const QPointer<ProviderContainer> access = &container;
+    // The learner the bytes are asked for, taken before the first wait.
+    const AccountGuard began = AccountGuard::ofLearner(container);
     auto storing = container.future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore files = co_await std::move(storing);
     try {
@@ -259,17 +262,19 @@ QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
     } catch (const FileSystemError&) {
         // Not on this device: the service may have it.
     }
-    if (!access || !isNotesSignedIn(access->read(sessionControllerProvider))) {
+    if (!access || !began.isSignedIn()) {
         co_return std::nullopt;
     }
     try {
         const std::shared_ptr<AppDatabase> db = access->read(appDatabaseProvider);
-        const std::shared_ptr<LibraryRemoteService> service = access->read(libraryRemoteServiceProvider);
         auto findingArticle
             = selectSingle<ArticlesTable>(*db, { .where = ArticlesTable::fileName == noteId + QStringLiteral(".md") });
         const std::optional<Article> article = co_await std::move(findingArticle);
         const std::optional<qint64> serverId = article ? ArticleSideDataStore::articleServerId(*article) : std::nullopt;
-        if (!serverId) {
+        // Only the note's own account asks its service for the note's files: with another account's
+        // token the service would answer with that account's file of the same ids.
+        const std::optional<AccountGuard> guard = article ? noteWorkGuard(began, article->userId) : std::nullopt;
+        if (!serverId || !guard) {
             co_return std::nullopt;
         }
         auto findingAttachment = selectSingle<AttachmentsTable>(
@@ -278,9 +283,15 @@ QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
         if (!attachment || !attachment->serverAttachmentId) {
             co_return std::nullopt;
         }
-        auto downloading = service->downloadAttachment(*serverId, *attachment->serverAttachmentId);
-        co_return co_await std::move(downloading);
+        auto downloading = libraryServiceFor(*guard)->downloadAttachment(*serverId, *attachment->serverAttachmentId);
+        QByteArray bytes = co_await std::move(downloading);
+        // What came for the account after its session ended is shown to nobody.
+        guard->requireToWrite();
+        co_return bytes;
     } catch (...) {
+        if (AccountGuard::isAccountGone(std::current_exception())) {
+            throw;
+        }
         co_return std::nullopt;
     }
 }

@@ -5,6 +5,7 @@
 #include "core/config/config_providers.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
 
@@ -24,14 +25,29 @@ std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref)
     return std::make_shared<NoteCrypto>(ref.watch(clockProvider));
 }
 
-bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session)
+std::optional<AccountGuard> noteWorkGuard(const AccountGuard& began, const std::optional<QString>& rowUserId)
 {
-    return signedInAccount(session).has_value();
+    // A row of nobody goes with whoever works on it; a row of an account only with that account.
+    if (!began.holds() || AccountGuard::accountOf(rowUserId, began.account()) != began.account()) {
+        return std::nullopt;
+    }
+    return began;
+}
+
+std::optional<QString> noteRowUserId(ProviderContainer& container, const AccountGuard& learner)
+{
+    const std::optional<qint64> user = learnerRowUser(container, learner);
+    return user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
+}
+
+std::optional<qint64> noteTypedFor(const AccountGuard& learner)
+{
+    return learner.isSignedIn() ? std::optional<qint64>(learner.account()) : std::nullopt;
 }
 
 std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
 {
-    return std::make_shared<LibraryRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<LibraryRemoteService>(ref.watch(learnerDioProvider));
 }
 
 std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guard)
@@ -41,7 +57,12 @@ std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guar
 
 std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref)
 {
-    return std::make_shared<AnalysisRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<AnalysisRemoteService>(ref.watch(learnerDioProvider));
+}
+
+std::shared_ptr<AnalysisRemoteService> analysisServiceFor(const AccountGuard& guard)
+{
+    return std::make_shared<AnalysisRemoteService>(guard.client());
 }
 
 QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref)
@@ -73,7 +94,7 @@ std::shared_ptr<NoteUnlockRegistry> buildNoteUnlockRegistry(Ref& ref)
 {
     auto registry = std::make_shared<NoteUnlockRegistry>(ref.read(clockProvider));
     std::weak_ptr<NoteUnlockRegistry> weak = registry;
-    ref.listen(sessionOwnerProvider, [weak](const auto&, const auto&) {
+    ref.listen(learnerGuardProvider, [weak](const auto&, const auto&) {
         if (const std::shared_ptr<NoteUnlockRegistry> alive = weak.lock()) {
             alive->clear();
         }

@@ -44,9 +44,22 @@ inline const Provider<std::shared_ptr<WechatShareService>> wechatShareServicePro
 std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref);
 inline const Provider<std::shared_ptr<NoteCrypto>> noteCryptoProvider(buildNoteCrypto);
 
-// Signed in, for the notes data: the session has a value whose user is absent or not the local
-// learner. While the session loads, and for the local learner, nothing is asked of the service.
-bool isNotesSignedIn(const AsyncValue<SessionSnapshot>& session);
+// ---- the account of notes work ------------------------------------------------------------------
+// Work on notes takes the learner's guard once, when it begins (`AccountGuard::ofLearner`): signed
+// in, for the notes data, is that guard's `isSignedIn` (a session whose user is absent or not the
+// local learner); while the session loads, and for the local learner, nothing is asked of the
+// service.
+
+// The guard that work on a note goes on under: `began` (the learner's guard taken when the work
+// began) while it still holds and the note's row (its user id column `rowUserId`) names no account
+// or `began`'s; none for a note of another account, or once `began` has gone.
+std::optional<AccountGuard> noteWorkGuard(const AccountGuard& began, const std::optional<QString>& rowUserId);
+// The user id text of a row that the learner of `learner` makes (a folder, a note), asked when the
+// work begins (`learnerRowUser`): the account in decimal, "-1" for the local learner, none while the
+// session loads or holds no user.
+std::optional<QString> noteRowUserId(ProviderContainer& container, const AccountGuard& learner);
+// The account whose change a note or folder edit made under `learner` is (none: nobody signed in).
+std::optional<qint64> noteTypedFor(const AccountGuard& learner);
 
 // ---- the library -------------------------------------------------------------------------------
 
@@ -67,6 +80,8 @@ std::shared_ptr<LibraryRemoteService> libraryServiceFor(const AccountGuard& guar
 
 std::shared_ptr<AnalysisRemoteService> buildAnalysisRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<AnalysisRemoteService>> analysisRemoteServiceProvider(buildAnalysisRemoteService);
+// The AI analysis endpoints for one piece of work of `guard`'s account (see libraryServiceFor).
+std::shared_ptr<AnalysisRemoteService> analysisServiceFor(const AccountGuard& guard);
 
 // The note file store that the screens share, made once.
 QCoro::Task<LocalNoteFileStore> buildLocalNoteFileStore(Ref& ref);
@@ -165,9 +180,12 @@ QCoro::Task<qint64> saveLocalSentence(std::shared_ptr<AppDatabase> db, qint64 ar
 // Deletes the `local_sentences` row `rowId` (a listed item's `localRowId`).
 QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId);
 
-// The bytes of a note's attachment: the local file, else (signed in) a download of the service's
-// copy, which is not stored. None when neither is there. Errors of the local read other than
-// file-system errors reach the caller.
+// The bytes of a note's attachment: the local file, else a download of the service's copy for the
+// note's account (`noteWorkGuard` of the learner's guard taken when the call began), which is not
+// stored. None when neither is there, and none without asking when the note's account does not
+// hold the session. Errors of the local read other than file-system errors reach the caller, and so
+// does the end of the account's session while the download waits (AccountWriteRefused: the bytes
+// that came for it are not handed on).
 QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
     ProviderContainer& container, QString noteId, QString fileName);
 

@@ -1,11 +1,10 @@
 #include "features/reader/reader_providers.h"
 
 #include "core/async/async_providers.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/reader/data/platform_tts_service.h"
 #include "features/reader/data/reading_store.h"
 
@@ -14,7 +13,7 @@ namespace kestrine {
 std::shared_ptr<ReadingStore> buildReadingStore(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     return std::make_shared<ReadingStore>(std::move(database), owner, ref.read(clockProvider));
 }
 

@@ -2,23 +2,22 @@
 
 #include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/notebooks/notebook_providers.h"
 
 namespace kestrine {
 
 std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref)
 {
-    return std::make_shared<StudyRemote>(ref.watch(dioProvider), ref.read(clockProvider));
+    return std::make_shared<StudyRemote>(ref.watch(learnerDioProvider), ref.read(clockProvider));
 }
 
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     auto remote = ref.watch(studyRemoteProvider);
     return std::make_shared<StudyRepository>(std::move(database), owner, std::move(remote), ref.read(clockProvider));
 }

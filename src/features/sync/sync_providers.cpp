@@ -5,6 +5,7 @@
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
@@ -73,31 +74,13 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref)
 
 std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref)
 {
+    // Whether anyone uses the library yet: a session that is still loading, or holds no user, has
+    // no centre. Whose centre it is comes from the guard.
     const std::optional<SessionSnapshot> session = ref.watch(sessionControllerProvider).valueOrNull();
     if (!session || !session->user) {
         return nullptr;
     }
-    return std::make_shared<SyncCenter>(ref.container(), session->user->id);
-}
-
-namespace {
-
-std::optional<qint64> changeAccountOf(const std::optional<QString>& userId, std::optional<qint64> typedFor)
-{
-    const std::optional<qint64> named = accountNamedBy(userId);
-    return named ? named : typedFor;
-}
-
-} // namespace
-
-std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64> typedFor)
-{
-    return changeAccountOf(row.userId, typedFor);
-}
-
-std::optional<qint64> folderChangeAccount(const Folder& row, std::optional<qint64> typedFor)
-{
-    return changeAccountOf(row.userId, typedFor);
+    return std::make_shared<SyncCenter>(ref.container(), ref.watch(learnerGuardProvider));
 }
 
 QCoro::Task<> enqueueFolderChange(
@@ -115,7 +98,7 @@ QCoro::Task<> enqueueFolderChange(
         const SyncQueueStore queue = syncProvidersQueue(*access);
         auto reading = selectSingle<FoldersTable>(*queue.database(), { .where = FoldersTable::id == folderId });
         const std::optional<Folder> row = co_await std::move(reading);
-        owner = row ? folderChangeAccount(*row, typedFor) : std::nullopt;
+        owner = row ? AccountGuard::accountOf(row->userId, typedFor) : std::nullopt;
         if (!owner) {
             co_return;
         }
@@ -200,12 +183,13 @@ QCoro::Task<SyncFlushResult> flushPendingSyncs(ProviderContainer& container)
 QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
 {
     // Another account's tasks that gave up wait for that account to reset them.
-    const std::optional<qint64> account = AccountGuard::sessionAccount(container);
-    if (!account) {
+    const std::optional<AccountGuard> guard = AccountGuard::ofSession(container);
+    if (!guard) {
         co_return 0;
     }
-    auto resetting = syncProvidersCount(
-        &container, [account](const SyncQueueStore& queue) { return queue.resetErrors(*account); });
+    const qint64 account = guard->account();
+    auto resetting
+        = syncProvidersCount(&container, [account](const SyncQueueStore& queue) { return queue.resetErrors(account); });
     co_return co_await std::move(resetting);
 }
 

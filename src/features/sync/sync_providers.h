@@ -28,22 +28,14 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
 inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinatorProvider(buildSyncQueueCoordinator);
 
 // Every change is queued for an account: the one given (whether or not it is signed in now), else
-// the one signed in at the call (none: nothing is queued). A run sends only the tasks of the
-// account signed in when it starts: another account's wait for it.
-
-// The account a note's changes are queued for: the account its row names (the one it was written or
-// pulled for), else `typedFor`, the account signed in when the change was made (a note of the local
-// learner goes with whoever changed it); none when neither names one.
-std::optional<qint64> noteChangeAccount(const Article& row, std::optional<qint64> typedFor);
-
-// The account a folder's changes are queued for, as for a note: the account its row names (the one
-// it was made or pulled for), else `typedFor`, the account signed in when the change was made; none
-// when neither names one. Whoever renames, reorders or deletes another account's folder changes it
-// for that account, at that account's service.
-std::optional<qint64> folderChangeAccount(const Folder& row, std::optional<qint64> typedFor);
+// the one signed in at the call (none: nothing is queued). A note's or a folder's change is queued
+// for the account its row names, else the account that made the change
+// (`AccountGuard::accountOf`): whoever renames, reorders or deletes another account's folder here
+// changes it for that account, at that account's service. A run sends only the tasks of the account
+// signed in when it starts: another account's wait for it.
 
 // Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, for
-// the folder's account (`folderChangeAccount` with `account`, else the one signed in at the call),
+// the folder's account (`AccountGuard::accountOf` with `account`, else the one signed in at the call),
 // and starts a flush without waiting for it when that account is signed in. A folder id without a
 // row queues nothing.
 QCoro::Task<> enqueueFolderChange(
@@ -52,7 +44,7 @@ QCoro::Task<> enqueueFolderChange(
 QCoro::Task<> enqueueArticleChange(
     ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account = std::nullopt);
 // Queues "add" for the folder and each folder above it, the outermost first, each for its own
-// account (`folderChangeAccount` with `account`).
+// account (`AccountGuard::accountOf` with `account`).
 QCoro::Task<> ensureAncestorFoldersBound(
     ProviderContainer& container, std::optional<qint64> folderId, std::optional<qint64> account = std::nullopt);
 // Replaces the article content store's copy of an article's text (its sync id names the folder; one
@@ -79,8 +71,8 @@ QCoro::Task<bool> queueSignedOutNoteDelete(
 // Pulls the library from the service (or joins the pull after the running one).
 QCoro::Task<SyncPullResult> syncRemoteToLocal(ProviderContainer& container);
 
-// The sync centre of the session's user (the local learner too); none without a user. Built again
-// when the session changes.
+// The sync centre of the learner's guard (the local learner too); none while the session loads or
+// holds no user. Built again when the session changes.
 std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref);
 inline const Provider<std::shared_ptr<SyncCenter>> syncCenterProvider(buildSyncCenter);
 

@@ -2,12 +2,11 @@
 
 #include "core/async/async_providers.h"
 #include "core/network/network_providers.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
-#include "features/auth/auth_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/presentation/ink_editor.h"
 #include "features/tablet/presentation/ink_notes_page.h"
@@ -17,14 +16,13 @@ namespace kestrine {
 
 std::shared_ptr<AssetStore> buildAssetStore(Ref& ref)
 {
-    return std::make_shared<FileAssetStore>(
-        learningOwnerId(ref.watch(sessionControllerProvider)), ref.watch(appPathsProvider));
+    return std::make_shared<FileAssetStore>(ref.watch(learnerGuardProvider).ownerId(), ref.watch(appPathsProvider));
 }
 
 std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = learningOwnerId(ref.watch(sessionControllerProvider));
+    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     auto assets = ref.watch(assetStoreProvider);
     auto study = ref.watch(studyRepositoryProvider);
     return std::make_shared<TabletRepository>(
@@ -63,7 +61,7 @@ std::shared_ptr<PhotoGateway> buildPhotoGateway(Ref& ref)
 std::shared_ptr<OcrGateway> buildOcrGateway(Ref& ref)
 {
     // Watched so the gateway follows the client as a real one would; nothing of it is kept.
-    ref.watch(dioProvider);
+    ref.watch(learnerDioProvider);
     return std::make_shared<DioOcrGateway>();
 }
 

@@ -4,6 +4,7 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/watch_stream.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/vocabulary/data/vocabulary_remote_service.h"
 
@@ -11,35 +12,28 @@ namespace kestrine {
 
 std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref)
 {
-    return std::make_shared<VocabularyRemoteService>(ref.watch(dioProvider));
+    return std::make_shared<VocabularyRemoteService>(ref.watch(learnerDioProvider));
 }
 
-QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn)
+QCoro::Task<> addVocabularyWordRemotely(AccountGuard account, QString word, QString meaningCn)
 {
-    auto adding = container.read(vocabularyRemoteProvider)->addWord(std::move(word), std::move(meaningCn));
+    const auto service = std::make_shared<VocabularyRemoteService>(account.client());
+    auto adding = service->addWord(std::move(word), std::move(meaningCn));
     co_await std::move(adding);
 }
 
-VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session)
+VocabularyScope vocabularyScopeOf(const AccountGuard& learner)
 {
-    const auto& snapshot = session.valueOrNull();
-    if (!snapshot) {
-        return { false, -1 };
-    }
-    if (!snapshot->user) {
-        return { true, -1 };
-    }
-    if (snapshot->user->isLocal) {
-        return { false, snapshot->user->id };
-    }
-    return { true, snapshot->user->id };
+    return { learner.isSignedIn(), learner.ownerId() };
 }
 
 std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const VocabularyScope scope = vocabularyScopeOf(ref.watch(sessionControllerProvider));
-    auto repository = std::make_shared<LocalVocabularyRepository>(std::move(database), scope, ref.read(clockProvider));
+    const AccountGuard learner = ref.watch(learnerGuardProvider);
+    auto writes = learner.writesTo(database);
+    auto repository = std::make_shared<LocalVocabularyRepository>(
+        std::move(database), vocabularyScopeOf(learner), ref.read(clockProvider), std::move(writes));
     // Not awaited: the lists show adopted rows through the table watch once the update is written.
     repository->adoptOrphansIfNeeded();
     return repository;

@@ -6,6 +6,7 @@
 
 #include "core/async/async_value.h"
 #include "core/providers/providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/vocabulary/data/local_vocabulary_repository.h"
 #include "features/vocabulary/domain/vocabulary_filter.h"
@@ -21,15 +22,18 @@ class VocabularyRemoteService;
 // The word-graph and add-word client over the shared HTTP client; rebuilt only when the client is.
 std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref);
 inline const Provider<std::shared_ptr<VocabularyRemoteService>> vocabularyRemoteProvider(buildVocabularyRemoteService);
-// Adds a word to the learner's book on the service (`VocabularyRemoteService::addWord`), for
-// screens of other features.
-QCoro::Task<> addVocabularyWordRemotely(ProviderContainer& container, QString word, QString meaningCn);
+// Adds a word to the book of `account`'s learner on the service (`VocabularyRemoteService::addWord`),
+// for screens of other features: with that account's token only, and nothing sent once it no
+// longer holds the session.
+QCoro::Task<> addVocabularyWordRemotely(AccountGuard account, QString word, QString meaningCn);
 
-// The book's scope for a session state: while it has no value, every row; without a user, the rows
-// of -1; the local learner, every row; a signed-in user, that user's rows.
-VocabularyScope vocabularyScopeOf(const AsyncValue<SessionSnapshot>& session);
+// The book's scope for whoever holds the session (`learnerGuardProvider`): while the session loads,
+// every row; without a user, the rows of -1; the local learner, every row; a signed-in user, that
+// user's rows.
+VocabularyScope vocabularyScopeOf(const AccountGuard& learner);
 
-// The repository of the current owner; its adoption of orphan rows starts when it is made.
+// The repository of the current owner; its adoption of orphan rows starts when it is made. Its writes
+// go through the learner's guard: once that learner has gone, the repository changes no row.
 std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref);
 inline const Provider<std::shared_ptr<LocalVocabularyRepository>> localVocabularyRepositoryProvider(
     buildLocalVocabularyRepository);

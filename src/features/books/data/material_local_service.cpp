@@ -5,6 +5,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "core/text/text_util.h"
@@ -53,8 +54,7 @@ std::shared_ptr<AppPaths> MaterialLocalService::paths() const
 qint64 MaterialLocalService::userId() const
 {
     try {
-        const std::optional<SessionSnapshot> session = _container->read(sessionControllerProvider).valueOrNull();
-        return session && session->user ? session->user->id : 0;
+        return learnerRowUser(*_container, AccountGuard::ofLearner(*_container)).value_or(0);
     } catch (const std::exception& e) {
         qCWarning(lcMaterials) << "session not read:" << e.what();
         return 0;

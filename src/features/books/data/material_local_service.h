@@ -73,7 +73,8 @@ public:
     QCoro::Task<std::optional<QString>> readableCover(std::optional<QString> coverUrl) const;
     QCoro::Task<std::optional<QString>> readableChapterImage(qint64 materialId, QString path) const;
 
-    // The owner of new rows: the session user's id; 0 while the session has no value or no user.
+    // The owner of the learner's rows, for the learner of the moment (asked when an operation
+    // begins): the user's id, -1 for the local learner; 0 while the session has no value or no user.
     qint64 userId() const;
     // The rows of the session's owner, as the database returns them.
     QCoro::Task<std::vector<LearningMaterial>> loadLocalMaterials() const;

@@ -54,26 +54,25 @@ QString webNoteText(const QString& title, const QString& address, const QString&
 }
 
 QCoro::Task<QString> saveWebNote(
-    QPointer<ProviderContainer> container, QString title, QString address, QString markdown)
+    QPointer<ProviderContainer> container, AccountGuard account, QString title, QString address, QString markdown)
 {
     ProviderContainer& owner = webNoteContainer(container);
+    account.requireToWrite();
     const QDateTime now = owner.read(clockProvider)->now();
     const QString noteId = text::uuidV4();
     auto opening = owner.future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore store = co_await std::move(opening);
     const QString text = webNoteText(title, address, markdown);
-    auto saving = owner.read(noteWriteGateProvider)->writeFromOutside(noteId, [store, noteId, text]() {
+    auto saving = owner.read(noteWriteGateProvider)->writeFromOutside(noteId, [account, store, noteId, text]() {
+        account.requireToWrite();
         return store.save(noteId, text);
     });
     co_await std::move(saving);
 
     ProviderContainer& current = webNoteContainer(container);
-    const std::optional<SessionSnapshot> session = current.read(sessionControllerProvider).valueOrNull();
-    std::optional<QString> userId;
-    if (session && session->user) {
-        userId = QString::number(session->user->id);
-    }
-    const std::shared_ptr<AppDatabase> db = current.read(appDatabaseProvider);
+    const std::optional<qint64> user = learnerRowUser(current, account);
+    const std::optional<QString> userId = user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
+    const std::shared_ptr<Executor> db = account.writesTo(current.read(appDatabaseProvider));
     auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = kWebNoteSourceType },
         { .userId = userId,
             .title = std::optional<QString>(title),
@@ -85,10 +84,11 @@ QCoro::Task<QString> saveWebNote(
     co_return noteId;
 }
 
-QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(
-    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebImportWanted wanted)
+QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(QPointer<ProviderContainer> container,
+    AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted)
 {
-    const std::shared_ptr<LibraryRemoteService> remote = webNoteContainer(container).read(libraryRemoteServiceProvider);
+    webNoteContainer(container);
+    const std::shared_ptr<LibraryRemoteService> remote = libraryServiceFor(account);
     auto crawling = remote->crawlUrl(address);
     const CrawledArticle article = co_await std::move(crawling);
     if (!webNoteWanted(wanted)) {
@@ -99,14 +99,14 @@ QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(
     }
     // A title of blanks is the page's own and is kept.
     const QString title = article.title && !article.title->isEmpty() ? *article.title : fallbackTitle;
-    auto saving = saveWebNote(container, title, address, *article.content);
+    auto saving = saveWebNote(container, account, title, address, *article.content);
     const QString noteId = co_await std::move(saving);
     webNoteAnnounce(webNoteContainer(container));
     co_return WebNoteImport { noteId, title };
 }
 
-QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container, QString address,
-    QString fallbackTitle, WebImportWanted wanted, WebFetchSettings settings)
+QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container,
+    AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted, WebFetchSettings settings)
 {
     auto fetching = fetchWebPageHtml(address, settings);
     const QString html = co_await std::move(fetching);
@@ -129,7 +129,7 @@ QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<Provider
         throw AppException(kWebNoteNoPageContent);
     }
     const QString title = extraction.title.value_or(fallbackTitle);
-    auto saving = saveWebNote(container, title, address, extraction.markdown);
+    auto saving = saveWebNote(container, account, title, address, extraction.markdown);
     const QString noteId = co_await std::move(saving);
     webNoteAnnounce(webNoteContainer(container));
     co_return WebNoteImport { noteId, title };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/account_guard.h"
 #include "features/books/data/web_page_fetcher.h"
 
 #include <QPointer>
@@ -25,24 +26,31 @@ struct WebNoteImport {
 QString webNoteText(const QString& title, const QString& address, const QString& markdown);
 
 // Writes the note file (a new random UUID followed by ".md") and then its unfiled "URL" row in
-// `articles`, which also carries the address and the signed-in learner's id; returns the note id.
-// A failing row insert leaves the file written. Nothing is queued for sync.
+// `articles`, which also carries the address and the user id of the learner `account` is bound to
+// (learnerRowUser); returns the note id. A failing row insert leaves the file written. Nothing is
+// queued for sync. Once `account` no longer holds the session nothing more is written: the save
+// fails with AccountWriteRefused.
 QCoro::Task<QString> saveWebNote(
-    QPointer<ProviderContainer> container, QString title, QString address, QString markdown);
+    QPointer<ProviderContainer> container, AccountGuard account, QString title, QString address, QString markdown);
 
 // Whether the learner still wants an import; none: always. Asked before anything is written: an
 // import given up ends with no result and leaves nothing behind.
 using WebImportWanted = std::function<bool()>;
 
+// An import is for the learner who began it (`account`, the guard taken then): it asks the service
+// for that learner only and stores nothing once another learner holds the session (the failure is
+// then AccountGuard::isAccountGone).
+
 // The service's crawl of `address`, saved as a note; the title is the page's, else `fallbackTitle`.
 // A reply without content fails. Raises the notes refresh counter.
-QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(
-    QPointer<ProviderContainer> container, QString address, QString fallbackTitle, WebImportWanted wanted = {});
+QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(QPointer<ProviderContainer> container,
+    AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted = {});
 
 // The page downloaded and its article extracted here (parsed and converted on a worker thread),
 // saved as a note. A page without article text fails with "网页未返回正文内容". Raises the notes
 // refresh counter.
-QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container, QString address,
-    QString fallbackTitle, WebImportWanted wanted = {}, WebFetchSettings settings = {});
+QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container,
+    AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted = {},
+    WebFetchSettings settings = {});
 
 } // namespace kestrine

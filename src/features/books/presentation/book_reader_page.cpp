@@ -7,7 +7,7 @@
 #include "core/errors/error_text.h"
 #include "core/navigation/navigator.h"
 #include "core/persistence/persistence_providers.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/books/books_providers.h"
 #include "features/books/data/book_reader_chapters.h"
 #include "features/books/domain/book_reader_text.h"
@@ -50,16 +50,18 @@ const QString kReaderAddNoChapters = QStringLiteral("暂无章节，无法加入
 const QString kReaderAddedText = QStringLiteral("章节内容已导入，可在全部笔记中阅读和批注。");
 const QString kReaderStay = QStringLiteral("留在阅读页");
 
-// Copies the book into the notes library unless the learner has it there already.
+// Copies the book into the notes library unless the learner has it there already; the copy is
+// for the learner who pressed, whoever signs in meanwhile.
 QCoro::Task<> bookReaderCopyToNotes(
     ProviderContainer& container, qint64 materialId, QString title, std::vector<PublicBookChapter> chapters)
 {
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    const qint64 userId = session && session->user ? session->user->id : -1;
-    auto checking = BookReaderChapters::hasReadRecord(container.read(appDatabaseProvider), userId, materialId);
+    const AccountGuard learner = AccountGuard::ofLearner(container);
+    auto checking
+        = BookReaderChapters::hasReadRecord(container.read(appDatabaseProvider), learner.ownerId(), materialId);
     const bool added = co_await std::move(checking);
     if (!added) {
-        auto importing = importBookToNotebook(materialId, std::move(title), std::move(chapters), container);
+        auto importing
+            = importBookToNotebook(materialId, std::move(title), std::move(chapters), container, {}, learner);
         co_await std::move(importing);
     }
 }

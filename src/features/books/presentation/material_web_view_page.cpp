@@ -346,18 +346,22 @@ QCoro::Task<> MaterialWebViewPage::doImport()
     QPointer<MaterialWebViewPage> self(this);
     const QString address = currentUrl();
     const QPointer<ProviderContainer> container(_context.container);
+    if (!container) {
+        co_return;
+    }
+    // The import is for the learner who asked for it, to its end.
+    const AccountGuard account = AccountGuard::ofLearner(*container);
     const LoadSequence::Ticket ticket = _imports.next();
     ++_runningImports;
     showProgressDialog();
-    bool failed = false;
+    std::exception_ptr failure;
     std::optional<WebNoteImport> imported;
     try {
-        auto importing
-            = importWebPageFromService(container, address, _material.name, [ticket] { return ticket.isCurrent(); });
+        auto importing = importWebPageFromService(
+            container, account, address, _material.name, [ticket] { return ticket.isCurrent(); });
         imported = co_await std::move(importing);
     } catch (...) {
-        // Whatever went wrong with the service, the page is read here instead.
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self) {
         co_return;
@@ -367,8 +371,14 @@ QCoro::Task<> MaterialWebViewPage::doImport()
         co_return;
     }
     closeProgressDialog();
-    if (failed) {
-        auto reading = doLocalImport(address, ticket);
+    if (failure && AccountGuard::isAccountGone(failure)) {
+        // Its learner has gone: nothing is stored for them, and reading the page here would not
+        // change that.
+        --_runningImports;
+        co_await showImportError(failure);
+    } else if (failure) {
+        // Whatever else went wrong with the service, the page is read here instead.
+        auto reading = doLocalImport(address, ticket, account);
         co_await std::move(reading);
     } else {
         --_runningImports;
@@ -378,7 +388,7 @@ QCoro::Task<> MaterialWebViewPage::doImport()
     }
 }
 
-QCoro::Task<> MaterialWebViewPage::doLocalImport(QString address, LoadSequence::Ticket ticket)
+QCoro::Task<> MaterialWebViewPage::doLocalImport(QString address, LoadSequence::Ticket ticket, AccountGuard account)
 {
     QPointer<MaterialWebViewPage> self(this);
     const QPointer<ProviderContainer> container(_context.container);
@@ -386,8 +396,8 @@ QCoro::Task<> MaterialWebViewPage::doLocalImport(QString address, LoadSequence::
     std::exception_ptr failure;
     std::optional<WebNoteImport> imported;
     try {
-        auto importing
-            = importWebPageLocally(container, address, _material.name, [ticket] { return ticket.isCurrent(); });
+        auto importing = importWebPageLocally(
+            container, account, address, _material.name, [ticket] { return ticket.isCurrent(); });
         imported = co_await std::move(importing);
     } catch (...) {
         failure = std::current_exception();

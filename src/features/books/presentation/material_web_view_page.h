@@ -2,6 +2,7 @@
 
 #include "core/async/load_sequence.h"
 #include "core/navigation/page_context.h"
+#include "core/session/account_guard.h"
 #include "features/books/domain/learning_material.h"
 
 #include <QPointer>
@@ -66,7 +67,7 @@ private:
     void openExternally(const QUrl& url);
     void showProgressDialog();
     void closeProgressDialog();
-    QCoro::Task<> doLocalImport(QString address, LoadSequence::Ticket ticket);
+    QCoro::Task<> doLocalImport(QString address, LoadSequence::Ticket ticket, AccountGuard account);
     QCoro::Task<> showImportError(std::exception_ptr failure);
     QCoro::Task<> showLocalImportSuccess(QString title);
 

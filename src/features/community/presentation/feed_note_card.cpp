@@ -10,6 +10,7 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/network/http_exception.h"
 #include "core/text/text_util.h"
 #include "features/community/community_providers.h"
 #include "features/community/domain/community_time.h"
@@ -42,6 +43,7 @@ const QString kFeedCardFavouriteSoon = QStringLiteral("收藏功能接入中");
 const QString kFeedCardComment = QStringLiteral("评论");
 const QString kFeedCardLocked = QStringLiteral("请先购买该笔记后再添加到我的笔记库");
 const QString kFeedCardImported = QStringLiteral("已导入笔记中心");
+const QString kFeedCardUnfinished = QStringLiteral("导入未完成：");
 const QString kFeedCardPartlyFailed = QStringLiteral("部分内容导入失败，请稍后重试");
 
 constexpr char16_t kFeedCardArticleIcon = icons::kArticle;
@@ -317,6 +319,9 @@ QCoro::Task<> FeedNoteCard::runImport()
         break;
     case FeedImportOutcome::SomeFailed:
         showSnackBar(kFeedCardPartlyFailed);
+        break;
+    case FeedImportOutcome::AccountGone:
+        showSnackBar(kFeedCardUnfinished + HttpException::accountChanged(QUrl()).sentence());
         break;
     }
 }

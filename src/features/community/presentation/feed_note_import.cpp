@@ -1,7 +1,7 @@
 #include "features/community/presentation/feed_note_import.h"
 
 #include "core/async/async_providers.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/community/community_providers.h"
 #include "features/community/data/community_service.h"
 
@@ -33,13 +33,12 @@ QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> contai
     if (!container || container->notifier(noteImportProvider).statusOf(note.id) == NoteImportStatus::Importing) {
         co_return FeedImportOutcome::Busy;
     }
-    const auto session = container->read(sessionControllerProvider).valueOrNull();
-    const qint64 userId = session ? session->ownerId() : -1;
-    if (feedNoteLocked(note, userId)) {
+    const AccountGuard guard = AccountGuard::ofLearner(*container);
+    if (feedNoteLocked(note, guard.ownerId())) {
         co_return FeedImportOutcome::Locked;
     }
     const int number = container->notifier(noteImportProvider).beginImport(note.id);
-    std::shared_ptr<DiscussRemoteService> service = container->read(discussRemoteServiceProvider);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(guard);
     std::shared_ptr<Clock> clock = container->read(clockProvider);
 
     // A collection copies each document in turn (a failed one does not stop the rest); a note
@@ -52,18 +51,26 @@ QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> contai
         documents << QString::number(note.id);
     }
     int copied = 0;
+    bool gone = false;
     for (const QString& document : documents) {
+        if (!guard.holds()) {
+            gone = true;
+            break;
+        }
         QCoro::Task<bool> copying = service->copyToLibrary(document);
         const bool done = co_await std::move(copying);
         copied += done ? 1 : 0;
     }
     if (container) {
-        if (libraryCopyShowsDone(copied)) {
+        if (!gone && libraryCopyShowsDone(copied)) {
             container->notifier(noteImportProvider).setStatus(note.id, NoteImportStatus::Done);
             feedImportSettleLater(container, clock, note.id, number);
         } else {
             container->notifier(noteImportProvider).setStatus(note.id, NoteImportStatus::Idle);
         }
+    }
+    if (gone) {
+        co_return FeedImportOutcome::AccountGone;
     }
     co_return copied == documents.size() ? FeedImportOutcome::AllCopied : FeedImportOutcome::SomeFailed;
 }

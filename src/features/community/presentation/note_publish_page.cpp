@@ -8,6 +8,7 @@
 #include "core/errors/file_system_error.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/network/http_exception.h"
 #include "core/platform/platform_providers.h"
 #include "core/providers/provider_container.h"
 #include "core/text/text_util.h"
@@ -261,6 +262,7 @@ QCoro::Task<> NotePublishPage::runPickCover()
     // A new picture is uploaded again at the next publish.
     _coverFile = *path;
     _coverAddress.clear();
+    _coverFor = AccountGuard();
     _cover->setCover(true);
     loadCoverImage(*path);
 }
@@ -282,35 +284,41 @@ void NotePublishPage::removeCover()
     }
     _coverFile.clear();
     _coverAddress.clear();
+    _coverFor = AccountGuard();
     _cover->setCover(false);
 }
 
-QCoro::Task<bool> NotePublishPage::uploadCover()
+QCoro::Task<bool> NotePublishPage::uploadCover(AccountGuard account, std::shared_ptr<DiscussRemoteService> service)
 {
     QPointer<NotePublishPage> self = this;
     const QString path = _coverFile;
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
     setUploading(true);
     QString address;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         QCoro::Task<QByteArray> reading = runOnWorker([path] { return publishReadBytes(path); });
         QByteArray bytes = co_await std::move(reading);
         QCoro::Task<QString> sending = service->uploadCoverImage(QFileInfo(path).fileName(), std::move(bytes));
         address = co_await std::move(sending);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!self) {
         co_return false;
     }
     setUploading(false);
-    if (failed) {
-        showSnackBar(kPublishCoverFailed);
+    if (failure) {
+        showSnackBar(AccountGuard::isAccountGone(failure) ? kPublishFailed + errorText(failure) : kPublishCoverFailed);
+        co_return false;
+    }
+    // An address that came after its learner had gone is kept for nobody, and the note not sent.
+    if (!account.holds()) {
+        showSnackBar(kPublishFailed + HttpException::accountChanged(QUrl()).sentence());
         co_return false;
     }
     if (_coverFile == path) {
         _coverAddress = address;
+        _coverFor = account;
     }
     co_return !_coverAddress.isEmpty();
 }
@@ -340,9 +348,15 @@ QCoro::Task<> NotePublishPage::runPublish()
     const QString tags = text::trim(_tags->text());
     const QString type = noteType();
     QPointer<NotePublishPage> self = this;
+    const AccountGuard account = AccountGuard::ofLearner(*_context.container);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     setPublishing(true);
+    // A cover uploaded for a learner who has gone is theirs: it is uploaded again.
+    if (!_coverAddress.isEmpty() && !_coverFor.holds()) {
+        _coverAddress.clear();
+    }
     if (!_coverFile.isEmpty() && _coverAddress.isEmpty() && !_uploading) {
-        QCoro::Task<bool> uploading = uploadCover();
+        QCoro::Task<bool> uploading = uploadCover(account, service);
         const bool uploaded = co_await std::move(uploading);
         if (!self) {
             co_return;
@@ -354,7 +368,6 @@ QCoro::Task<> NotePublishPage::runPublish()
     }
     // Without an address (no cover, or removed) the note goes without the cover key.
     const std::optional<QString> cover = _coverAddress.isEmpty() ? std::nullopt : std::optional<QString>(_coverAddress);
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
     bool published = false;
     QString failure;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/account_guard.h"
 
 #include <QImage>
 #include <QWidget>
@@ -18,12 +19,15 @@ class QSlider;
 
 namespace kestrine {
 
+class DiscussRemoteService;
 class NotePublishCover;
 
 // "发布笔记": title, description, markdown content, tags, an optional cover, the note type and the
 // price; "发布" uploads the chosen cover when it has no address yet, creates the note and closes
 // the page. Nothing entered is stored. One publish runs at a time: while it runs the button is
-// disabled and a second press does nothing.
+// disabled and a second press does nothing. A publish goes out, cover and note, for the learner who
+// pressed "发布" (the guard taken then): when another learner takes the session meanwhile, what is
+// left is not sent, and a cover uploaded for one learner is uploaded again for another.
 class NotePublishPage final : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +66,8 @@ private:
     QCoro::Task<> runPickCover();
     QCoro::Task<> loadCoverImage(QString path);
     void removeCover();
-    // True when an address is held afterwards.
-    QCoro::Task<bool> uploadCover();
+    // True when an address is held afterwards. Uploads for `account` through `service`.
+    QCoro::Task<bool> uploadCover(AccountGuard account, std::shared_ptr<DiscussRemoteService> service);
     void publish();
     QCoro::Task<> runPublish();
     void setUploading(bool uploading);
@@ -83,6 +87,8 @@ private:
 
     QString _coverFile;
     QString _coverAddress;
+    // The learner the cover address was uploaded for.
+    AccountGuard _coverFor;
     bool _uploading = false;
     bool _publishing = false;
 };

@@ -10,6 +10,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/providers/provider_container.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/document_providers.h"
@@ -130,9 +131,10 @@ QCoro::Task<> TextImportPage::save()
     }
     setSaving(true);
     QPointer<TextImportPage> self = this;
+    // The text is the learner's who saves it: the repository of that learner, and their owner id.
     auto repository = _context.container->read(documentRepositoryProvider);
     const QString notebookId = _notebookId;
-    const qint64 ownerId = session->ownerId();
+    const qint64 ownerId = AccountGuard::ofLearner(*_context.container).ownerId();
     bool failed = false;
     try {
         const QString id = co_await repository->createText(body, notebookId, ownerId, title);

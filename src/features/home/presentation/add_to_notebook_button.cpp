@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/session/account_guard.h"
 #include "features/books/books_providers.h"
 #include "features/home/presentation/home_style.h"
 #include "features/notes/notes_providers.h"
@@ -23,12 +24,14 @@ const QString kAddStay = QStringLiteral("留在素材中心");
 constexpr char16_t kAddPlusIcon = 0xe145;
 constexpr char16_t kAddCheckIcon = 0xe5ca;
 
-// Copies the material's book, its chapters as the material centre has them, into the notes library.
+// Copies the material's book, its chapters as the material centre has them, into the notes library,
+// for the learner who pressed, whoever signs in meanwhile.
 QCoro::Task<> addToNotebookCopy(LearningMaterial material, ProviderContainer& container)
 {
+    const AccountGuard learner = AccountGuard::ofLearner(container);
     auto collecting = collectBookChapters(material, container);
     std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
-    auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), container);
+    auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), container, {}, learner);
     co_await std::move(importing);
 }
 

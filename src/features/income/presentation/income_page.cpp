@@ -3,6 +3,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/errors/error_text.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/income/data/income_remote_service.h"
 #include "features/income/domain/income_format.h"
@@ -197,7 +198,7 @@ void IncomePage::watchProviders()
         return;
     }
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
-    _accountSubscription = _context.container->listen(sessionOwnerProvider, again);
+    _accountSubscription = _context.container->listen(learnerGuardProvider, again);
     _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
     _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
 }
@@ -207,7 +208,7 @@ void IncomePage::refresh()
     if (!_context.container) {
         return;
     }
-    const qint64 account = _context.container->read(sessionOwnerProvider);
+    const qint64 account = _context.container->read(learnerGuardProvider).ownerId();
     QStringList shownFailures;
     refreshSummary(account, shownFailures);
     refreshAccount(account, shownFailures);

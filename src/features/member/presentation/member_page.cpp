@@ -4,6 +4,7 @@
 #include "core/design_system/widgets/app_card.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/member/member_providers.h"
 #include "features/member/presentation/member_plan_card.h"
@@ -162,7 +163,7 @@ void MemberPage::refresh()
     }
     watchContent();
     _gate->showState(SignInGate::State::Content);
-    refreshStatus(_context.container->read(sessionOwnerProvider));
+    refreshStatus(_context.container->read(learnerGuardProvider).ownerId());
     refreshPlans();
     syncBusy();
 }

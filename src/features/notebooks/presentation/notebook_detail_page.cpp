@@ -6,6 +6,7 @@
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/documents/document_providers.h"
 #include "features/notebooks/notebook_providers.h"
@@ -191,7 +192,8 @@ void NotebookDetailPage::refresh()
     const auto session
         = _context.container ? _context.container->read(sessionControllerProvider).valueOrNull() : std::nullopt;
     if (session && session->hasUser()) {
-        watchNotebooks(session->user->id);
+        // The notebooks of the learner the session holds (-1 for the local learner).
+        watchNotebooks(_context.container->read(learnerGuardProvider).ownerId());
         const auto notebooks = _context.container->read(notebooksProvider(*_userId));
         if (notebooks.hasError() && !notebooks.isLoading()) {
             state = _notebooksFailed;

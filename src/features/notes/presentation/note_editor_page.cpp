@@ -107,6 +107,7 @@ NoteEditorPage::NoteEditorPage(PageContext context, QString docId, QWidget* pare
     : QWidget(parent)
     , _context(context)
     , _docId(std::move(docId))
+    , _account(AccountGuard::ofLearner(*context.container))
 {
     setObjectName(QStringLiteral("NoteEditorPage"));
     setAutoFillBackground(true);
@@ -250,11 +251,13 @@ QCoro::Task<> NoteEditorPage::load()
 {
     const QPointer<NoteEditorPage> self = this;
     try {
-        auto getting = _context.container->read(libraryRemoteServiceProvider)->getDoc(_docId);
+        auto getting = libraryServiceFor(_account)->getDoc(_docId);
         const LibraryDoc doc = co_await std::move(getting);
         if (!self) {
             co_return;
         }
+        // A text that came after the account's session ended is not shown, so nothing can send it on.
+        _account.requireToWrite();
         _title = doc.name;
         if (NoteCrypto::isEncrypted(doc.content)) {
             _encrypted = true;
@@ -329,7 +332,7 @@ QCoro::Task<> NoteEditorPage::save()
         if (!self) {
             co_return;
         }
-        auto updating = _context.container->read(libraryRemoteServiceProvider)->updateDoc(_docId, content, _title);
+        auto updating = libraryServiceFor(_account)->updateDoc(_docId, content, _title);
         co_await std::move(updating);
         if (!self) {
             co_return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/account_guard.h"
 #include "features/notes/domain/note_image_style.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@ class PageAppBar;
 // service, written as markdown or looked at rendered (image lines as image blocks with their style
 // sheet), locked or unlocked with a password, saved back, shared, and mined for vocabulary. Nothing
 // is kept on this machine. A save is refused while the editor does not hold the document's text.
+// The document is the library's of the learner who opened the page: loaded, saved, shared and mined
+// for that account only (its token), and nothing more goes out once its session has ended.
 class NoteEditorPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditorPage)
@@ -75,6 +78,8 @@ private:
 
     PageContext _context;
     QString _docId;
+    // The learner whose document the page shows, taken when it opens.
+    AccountGuard _account;
     PageAppBar* _bar = nullptr;
     QToolButton* _lockIcon = nullptr;
     QToolButton* _previewButton = nullptr;

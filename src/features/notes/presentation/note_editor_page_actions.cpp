@@ -40,8 +40,7 @@ QCoro::Task<> NoteEditorPage::saveToVocab()
         co_return;
     }
     try {
-        auto adding
-            = addVocabularyWordRemotely(*_context.container, entry->value(0).trimmed(), entry->value(1).trimmed());
+        auto adding = addVocabularyWordRemotely(_account, entry->value(0).trimmed(), entry->value(1).trimmed());
         co_await std::move(adding);
         if (self) {
             showMessage(kPageVocabAdded);

@@ -5,6 +5,7 @@
 #include "core/errors/error_text.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
@@ -154,6 +155,10 @@ QCoro::Task<> ShootPreviewPage::save(ShootMode mode)
     Navigator* navigator = _context.navigator;
     _saving = true;
     _panel->setSaving(true);
+    // The capture is the learner's who saves it: their user id, taken as the save begins, even when
+    // another learner holds the session by the time it is stored.
+    const std::optional<qint64> user = learnerRowUser(*container, AccountGuard::ofLearner(*container));
+    const std::optional<QString> userId = user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
     std::optional<ShootResult> result;
     std::exception_ptr failure;
     try {
@@ -161,11 +166,6 @@ QCoro::Task<> ShootPreviewPage::save(ShootMode mode)
         const std::shared_ptr<ShootStore> store = co_await std::move(storing);
         if (!self) {
             co_return;
-        }
-        const AsyncValue<SessionSnapshot> session = container->read(sessionControllerProvider);
-        std::optional<QString> userId;
-        if (session.hasValue() && session.value().user) {
-            userId = QString::number(session.value().user->id);
         }
         const QString typed = text::trim(_panel->placeField()->text());
         const std::optional<QString> place

@@ -61,16 +61,16 @@ std::vector<FolderDTO> pullStorableFolders(std::vector<FolderDTO> remotes, int* 
 
 // The local folder bound to a service folder, binding it on the way: by sync id, then by remote
 // id, then by name without regard to case (an unbound folder first) among the folders of the pull's
-// account and of none.
-QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext context, FolderDTO remote)
+// account and of none. Statements go through `store`: the pull's, or its open transaction.
+QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(Executor& store, LibraryPullContext context, FolderDTO remote)
 {
     const std::optional<QString> syncId = pullFolderSyncId(remote);
     if (syncId) {
-        auto bySyncId = selectSingle<FoldersTable>(*context.store, { .where = FoldersTable::syncId == *syncId });
+        auto bySyncId = selectSingle<FoldersTable>(store, { .where = FoldersTable::syncId == *syncId });
         std::optional<Folder> row = co_await std::move(bySyncId);
         if (row) {
             if (row->remoteId != remote.id) {
-                auto binding = context.store->update(
+                auto binding = store.update(
                     FoldersCompanion { .remoteId = std::optional<qint64>(remote.id) }, FoldersTable::id == row->id);
                 co_await std::move(binding);
                 row->remoteId = remote.id;
@@ -78,17 +78,17 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
             co_return row;
         }
     }
-    auto byRemoteId = selectSingle<FoldersTable>(*context.store, { .where = FoldersTable::remoteId == remote.id });
+    auto byRemoteId = selectSingle<FoldersTable>(store, { .where = FoldersTable::remoteId == remote.id });
     std::optional<Folder> row = co_await std::move(byRemoteId);
     if (row) {
         if (syncId && syncId != row->syncId) {
-            auto binding = context.store->update(FoldersCompanion { .syncId = syncId }, FoldersTable::id == row->id);
+            auto binding = store.update(FoldersCompanion { .syncId = syncId }, FoldersTable::id == row->id);
             co_await std::move(binding);
             row->syncId = syncId;
         }
         co_return row;
     }
-    auto all = context.store->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } });
+    auto all = store.select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } });
     const std::vector<Folder> folders = co_await std::move(all);
     const QString wanted = remote.name.toLower();
     std::optional<Folder> unbound;
@@ -111,7 +111,7 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
         if (syncId) {
             changes.syncId = syncId;
         }
-        auto binding = context.store->update(std::move(changes), FoldersTable::id == unbound->id);
+        auto binding = store.update(std::move(changes), FoldersTable::id == unbound->id);
         co_await std::move(binding);
         co_return unbound;
     }
@@ -123,20 +123,20 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(LibraryPullContext con
         if (syncId) {
             changes.syncId = syncId;
         }
-        auto binding = context.store->update(std::move(changes), FoldersTable::id == first->id);
+        auto binding = store.update(std::move(changes), FoldersTable::id == first->id);
         co_await std::move(binding);
         co_return first;
     }
     co_return std::nullopt;
 }
 
-QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO> remotes)
+QCoro::Task<> pullMergeFoldersIn(Executor& tx, LibraryPullContext context, std::vector<FolderDTO> remotes)
 {
     for (const FolderDTO& remote : remotes) {
-        auto resolving = pullResolveLocalFolder(context, remote);
+        auto resolving = pullResolveLocalFolder(tx, context, remote);
         const std::optional<Folder> local = co_await std::move(resolving);
         if (!local) {
-            auto inserting = context.store->insert(FoldersCompanion::insert({ .name = remote.name },
+            auto inserting = tx.insert(FoldersCompanion::insert({ .name = remote.name },
                 { .sortOrder = std::optional<qint64>(remote.sortOrder),
                     .userId = context.userId,
                     .createdTime = context.clock->now(),
@@ -153,9 +153,20 @@ QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO
         if (const std::optional<QString> syncId = pullFolderSyncId(remote)) {
             changes.syncId = syncId;
         }
-        auto updating = context.store->update(std::move(changes), FoldersTable::id == local->id);
+        auto updating = tx.update(std::move(changes), FoldersTable::id == local->id);
         co_await std::move(updating);
     }
+}
+
+// The service's folder list is merged whole or not at all, in one transaction of the pull's store:
+// every write in it is asked about, so once the account's session ends (while the transaction waits
+// for the database, or between its statements) nothing of the list is kept.
+QCoro::Task<> pullMergeFolders(LibraryPullContext context, std::vector<FolderDTO> remotes)
+{
+    const std::shared_ptr<Executor> store = context.store;
+    auto body = [context, remotes](Executor& tx) { return pullMergeFoldersIn(tx, context, remotes); };
+    auto merging = store->transaction(body);
+    co_await std::move(merging);
 }
 
 // The file stem of a service note: the key's safe form, unless another note already has that file;
@@ -322,7 +333,7 @@ QCoro::Task<> pullFolderPhase(LibraryPullContext context, SyncPullResult* result
     auto merging = pullMergeFolders(context, remotes);
     co_await std::move(merging);
     for (const FolderDTO& remote : remotes) {
-        auto resolving = pullResolveLocalFolder(context, remote);
+        auto resolving = pullResolveLocalFolder(*context.store, context, remote);
         const std::optional<Folder> local = co_await std::move(resolving);
         if (!local) {
             continue;

@@ -5,10 +5,10 @@
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_queue_store.h"
 
@@ -56,9 +56,9 @@ QCoro::Task<> syncCenterRemoveFolder(QString folder)
 
 } // namespace
 
-SyncCenter::SyncCenter(ProviderContainer& container, qint64 userId)
+SyncCenter::SyncCenter(ProviderContainer& container, AccountGuard learner)
     : _container(&container)
-    , _userId(userId)
+    , _learner(std::move(learner))
 {
 }
 
@@ -95,7 +95,7 @@ QCoro::Task<std::vector<Json>> SyncCenter::pendingChanges() const
 {
     const std::shared_ptr<AppDatabase> db = database();
     auto reading
-        = db->selectRaw(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { pendingQueueKey(_userId) });
+        = db->selectRaw(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { pendingQueueKey(userId()) });
     const SqlResult rows = co_await std::move(reading);
     std::vector<Json> changes;
     if (rows.isEmpty() || rows.value(0, 0).toText().isEmpty()) {
@@ -117,16 +117,13 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
 {
     const std::shared_ptr<AppDatabase> db = database();
     // The queue holds what waits for the signed-in account (the sent tasks wait no more): its own
-    // tasks, since another account's go out only when that one signs in, and the changes an older
-    // file left without an account, which no run sends and which must not read as done. The local
-    // learner counts none: nothing is sent for it.
+    // tasks, since another account's go out only when that one signs in. Only what a run will send
+    // counts: the local learner counts none, since nothing is sent for it.
     qint64 queued = 0;
-    if (isNotesSignedIn(_container->read(sessionControllerProvider))) {
+    if (_learner.isSignedIn()) {
         const SyncQueueStore queue(db, clock());
-        auto counting = queue.unsentCount(_userId);
+        auto counting = queue.unsentCount(_learner.account());
         queued = co_await std::move(counting);
-        auto countingHeld = queue.heldCount();
-        queued += co_await std::move(countingHeld);
     }
     auto reading = db->selectRaw(
         QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/providers/providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/backup_archive.h"
 
 #include "core/json/json.h"
@@ -26,15 +27,17 @@ struct SyncSnapshot {
     bool operator==(const SyncSnapshot&) const = default;
 };
 
-// The sync centre of one user: its status, the record of a completed sync, and backup and restore
-// of the whole storage root. It reads the database from the container at every call, so after a
-// restore it works on the reopened one. Archive work runs on the thread pool; progress (files done
-// of total) reaches the caller's thread.
+// The sync centre of one learner (the guard of the account it was made for, or of the device for
+// the local learner): its status, the record of a completed sync, and backup and restore of the
+// whole storage root. It reads the database from the container at every call, so after a restore it
+// works on the reopened one. Archive work runs on the thread pool; progress (files done of total)
+// reaches the caller's thread.
 class SyncCenter final {
 public:
-    SyncCenter(ProviderContainer& container, qint64 userId);
+    SyncCenter(ProviderContainer& container, AccountGuard learner);
 
-    qint64 userId() const { return _userId; }
+    // The learner's user id: the account's, -1 for the local learner.
+    qint64 userId() const { return _learner.ownerId(); }
 
     // Fails when a query fails or the stored pending changes are not valid JSON.
     QCoro::Task<SyncSnapshot> snapshot() const;
@@ -59,7 +62,7 @@ private:
     std::shared_ptr<AppPaths> paths() const;
 
     QPointer<ProviderContainer> _container;
-    qint64 _userId;
+    AccountGuard _learner;
 };
 
 } // namespace kestrine

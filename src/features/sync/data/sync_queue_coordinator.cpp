@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
 #include "core/storage/storage_providers.h"
@@ -90,6 +91,10 @@ QCoro::Task<SyncSendOutcome> coordinatorSend(SyncSendContext context, SyncQueueD
 // next goes on. Once the account is no longer signed in, the rest stays as it is, for its next run.
 QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* result)
 {
+    // A change of no account (an older file's) is the local learner's: it is no run's to send and
+    // leaves the queue, unless its note or folder names an account by now.
+    auto settling = context.queue->settleChangesOfNoAccount();
+    result->removed = co_await std::move(settling);
     auto reading = context.queue->dueTasks(context.guard.account());
     std::vector<SyncQueueData> read = co_await std::move(reading);
     const std::vector<SyncQueueData> due = coordinatorInSendingOrder(std::move(read));
@@ -130,10 +135,6 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
     }
     auto cleaning = context.queue->cleanup();
     co_await std::move(cleaning);
-    // Changes of an older file that name no account wait for nobody's run: they are reported, never
-    // counted as sent.
-    auto counting = context.queue->heldCount();
-    result->held = co_await std::move(counting);
     result->completed = true;
 }
 

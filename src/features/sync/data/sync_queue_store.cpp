@@ -2,6 +2,7 @@
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/owner_id.h"
+#include "core/persistence/queued_change_owners.h"
 #include "core/persistence/single_row.h"
 #include "core/text/text_util.h"
 
@@ -186,13 +187,11 @@ QCoro::Task<int> SyncQueueStore::unsentCount(qint64 account) const
     co_return int(count.value(0, 0).toInt());
 }
 
-QCoro::Task<int> SyncQueueStore::heldCount() const
+QCoro::Task<int> SyncQueueStore::settleChangesOfNoAccount() const
 {
-    auto counting = _db->selectRaw(
-        QStringLiteral("SELECT COUNT(*) FROM sync_queue WHERE owner_id IS NULL AND sync_status IN (?, ?)"),
-        { syncqueue::kPending, syncqueue::kError });
-    const SqlResult count = co_await std::move(counting);
-    co_return int(count.value(0, 0).toInt());
+    std::function<int(Connection&)> settle = [](Connection& c) { return settleQueuedChangesOfNoAccount(c); };
+    auto settling = _db->run(std::move(settle), TableSet { SyncQueueTable::info().name() });
+    co_return co_await std::move(settling);
 }
 
 QCoro::Task<SyncRetryOutcome> SyncQueueStore::markRetry(

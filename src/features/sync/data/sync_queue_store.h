@@ -34,7 +34,7 @@ enum class SyncRetryOutcome { retrying, gaveUp };
 
 // The `sync_queue` table: one task per account and (resource type, resource uuid), the newest
 // change winning. A task belongs to the account that queued it (its user id) and is read only for
-// that account; a task of no account is held. Every statement runs on the database worker;
+// that account; no task stays without one. Every statement runs on the database worker;
 // nothing here waits on the network. Times come from the clock, in milliseconds since the epoch.
 class SyncQueueStore final {
 public:
@@ -65,8 +65,10 @@ public:
     QCoro::Task<std::vector<SyncQueueData>> dueTasks(qint64 account) const;
     // The account's tasks not sent yet: waiting, retrying or given up.
     QCoro::Task<int> unsentCount(qint64 account) const;
-    // The tasks not sent yet that belong to no account (left by an older file): no run sends them.
-    QCoro::Task<int> heldCount() const;
+    // The tasks of no account: each goes to the account its note or folder names now, and those
+    // that name none (the local learner's, whose data stays here) leave the queue. Returns how many
+    // left.
+    QCoro::Task<int> settleChangesOfNoAccount() const;
     // A task is finished or booked only while its row is still the version the sender read (its
     // change time unchanged, checked in the same statement): a change queued while the task was
     // being sent keeps the row pending with no attempts, due at once, so the next run sends it.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/async/clock.h"
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/notes/notes_providers.h"
 
 #include <QString>

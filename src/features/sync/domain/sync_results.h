@@ -18,12 +18,13 @@ struct SyncFlushResult {
     int retried = 0;
     // Failed for the last time: now in the error state.
     int failed = 0;
-    // Changes of an older file that name no account: no run sends them, and they still wait.
-    int held = 0;
+    // Changes of no account (an older file's) taken out of the queue: the local learner's, which
+    // no run sends.
+    int removed = 0;
     QString failure;
 
-    // Everything due was sent, and nothing waits for want of an account.
-    bool allDone() const { return ran && completed && retried == 0 && failed == 0 && held == 0; }
+    // Everything due was sent.
+    bool allDone() const { return ran && completed && retried == 0 && failed == 0; }
     bool operator==(const SyncFlushResult&) const = default;
 };
 

@@ -25,9 +25,10 @@ QDateTime vocabularyNowSeconds(const Clock& clock)
 
 const QString LocalVocabularyRepository::kMissingWordMessage = QStringLiteral("生词不存在");
 
-LocalVocabularyRepository::LocalVocabularyRepository(
-    std::shared_ptr<AppDatabase> database, VocabularyScope scope, std::shared_ptr<Clock> clock)
+LocalVocabularyRepository::LocalVocabularyRepository(std::shared_ptr<AppDatabase> database, VocabularyScope scope,
+    std::shared_ptr<Clock> clock, std::shared_ptr<Executor> writes)
     : _database(std::move(database))
+    , _writes(writes ? std::move(writes) : std::shared_ptr<Executor>(_database))
     , _scope(scope)
     , _clock(std::move(clock))
 {
@@ -84,7 +85,7 @@ QCoro::Task<> LocalVocabularyRepository::writeWord(qint64 id, QString status, QS
     if (_scope.ownerScoped) {
         row = std::move(row) && LocalVocabulariesTable::ownerId == _scope.ownerId;
     }
-    const int changed = co_await _database->update(std::move(changes), std::move(row));
+    const int changed = co_await _writes->update(std::move(changes), std::move(row));
     if (changed == 0) {
         throw StateError(kMissingWordMessage);
     }
@@ -96,7 +97,7 @@ QCoro::Task<> LocalVocabularyRepository::deleteWord(qint64 id)
     if (_scope.ownerScoped) {
         row = std::move(row) && LocalVocabulariesTable::ownerId == _scope.ownerId;
     }
-    const int deleted = co_await _database->deleteWhere<LocalVocabulariesTable>(std::move(row));
+    const int deleted = co_await _writes->deleteWhere<LocalVocabulariesTable>(std::move(row));
     if (deleted == 0) {
         throw StateError(kMissingWordMessage);
     }
@@ -114,11 +115,11 @@ QCoro::Task<> LocalVocabularyRepository::adoptOrphansIfNeeded()
     }
     // Marked before the update starts, so two repositories made in a row never both run it.
     adopted.insert(owner);
-    std::shared_ptr<AppDatabase> database = _database;
+    std::shared_ptr<Executor> writes = _writes;
     try {
         LocalVocabulariesCompanion changes { .ownerId = owner };
         Expr orphans = LocalVocabulariesTable::ownerId == qint64(0) || LocalVocabulariesTable::ownerId == qint64(-1);
-        co_await database->update(std::move(changes), std::move(orphans));
+        co_await writes->update(std::move(changes), std::move(orphans));
     } catch (...) {
         vocabularyAdoptedOwners().remove(owner);
     }

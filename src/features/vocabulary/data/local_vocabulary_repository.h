@@ -17,6 +17,7 @@ namespace kestrine {
 
 class AppDatabase;
 class Clock;
+class Executor;
 class VocabularyFeed;
 
 // The vocabulary book's side of `local_vocabularies`: the words of a scope as a live list, filtered
@@ -34,8 +35,10 @@ public:
 
     static const QString kMissingWordMessage;
 
-    LocalVocabularyRepository(
-        std::shared_ptr<AppDatabase> database, VocabularyScope scope, std::shared_ptr<Clock> clock);
+    // `writes` runs the edits and the adoption (the database itself when none: a learner's guard's
+    // writer refuses them once that learner has gone).
+    LocalVocabularyRepository(std::shared_ptr<AppDatabase> database, VocabularyScope scope,
+        std::shared_ptr<Clock> clock, std::shared_ptr<Executor> writes = nullptr);
     ~LocalVocabularyRepository();
     LocalVocabularyRepository(const LocalVocabularyRepository&) = delete;
     LocalVocabularyRepository& operator=(const LocalVocabularyRepository&) = delete;
@@ -64,6 +67,7 @@ private:
     QCoro::Task<> writeWord(qint64 id, QString status, QString note, bool setStatus);
 
     std::shared_ptr<AppDatabase> _database;
+    std::shared_ptr<Executor> _writes;
     VocabularyScope _scope;
     std::shared_ptr<Clock> _clock;
     std::shared_ptr<VocabularyFeed> _scopedFeed;

@@ -9,6 +9,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/navigation/navigator.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
 #include "features/reader/reader_providers.h"
@@ -88,14 +89,24 @@ QCoro::Task<> bookSpeakWord(std::shared_ptr<TtsService> tts, QString word, QStri
     }
 }
 
-// Runs one edit; its failure shows nothing (the list keeps what the database holds).
-template <class Member> QCoro::Task<> bookRunEdit(ProviderContainer* container, Member member)
+// Runs one edit for the learner it began for (`began`, taken before any dialog of the edit): once
+// that learner has gone nothing is written. Its failure shows nothing (the list keeps what the
+// database holds).
+template <class Member>
+QCoro::Task<> bookRunEdit(
+    QPointer<VocabularyBookPage> page, ProviderContainer* container, AccountGuard began, Member member)
 {
     try {
+        // The repository the edit runs through is the learner's of now: the same while `began` holds,
+        // and its writes are refused as soon as that learner goes.
+        began.requireToWrite();
         QCoro::Task<> editing = runVocabularyEdit(*container, std::move(member));
         co_await std::move(editing);
     } catch (const std::exception& error) {
         qCWarning(lcVocabularyBook) << "a vocabulary edit failed:" << error.what();
+    }
+    if (page) {
+        emit page->editEnded();
     }
 }
 
@@ -413,7 +424,7 @@ void VocabularyBookPage::cycleStatus(const VocabularyItem& item)
     if (!_context.container) {
         return;
     }
-    bookRunEdit(_context.container,
+    bookRunEdit(this, _context.container, _context.container->read(learnerGuardProvider),
         updateVocabularyStatusProvider(VocabularyStatusChange { item.id, nextStatus(item.status) }));
 }
 
@@ -475,6 +486,7 @@ QCoro::Task<> VocabularyBookPage::editNote(QPointer<VocabularyBookPage> page, Vo
     if (!host) {
         co_return;
     }
+    const AccountGuard began = page->_context.container->read(learnerGuardProvider);
     auto* dialog = new VocabularyNoteDialog(item.word, item.note);
     QCoro::Task<std::optional<QString>> showing = host->showDialogFor<QString>(dialog);
     const std::optional<QString> text = co_await std::move(showing);
@@ -482,7 +494,7 @@ QCoro::Task<> VocabularyBookPage::editNote(QPointer<VocabularyBookPage> page, Vo
         co_return;
     }
     const VocabularyNoteChange change { item.id, text::trim(*text) };
-    QCoro::Task<> saving = bookRunEdit(page->_context.container, updateVocabularyNoteProvider(change));
+    QCoro::Task<> saving = bookRunEdit(page, page->_context.container, began, updateVocabularyNoteProvider(change));
     co_await std::move(saving);
 }
 
@@ -492,6 +504,7 @@ QCoro::Task<> VocabularyBookPage::confirmAndDelete(QPointer<VocabularyBookPage> 
     if (!host) {
         co_return;
     }
+    const AccountGuard began = page->_context.container->read(learnerGuardProvider);
     std::vector<AlertAction> actions { { kBookCancel, ButtonVariant::Text, std::any(false) },
         { kBookDelete, ButtonVariant::Filled, std::any(true) } };
     const QString message = kBookDeleteBefore + item.word + kBookDeleteAfter;
@@ -504,7 +517,7 @@ QCoro::Task<> VocabularyBookPage::confirmAndDelete(QPointer<VocabularyBookPage> 
     if (!confirmed || !*confirmed) {
         co_return;
     }
-    QCoro::Task<> deleting = bookRunEdit(page->_context.container, deleteVocabularyProvider(item.id));
+    QCoro::Task<> deleting = bookRunEdit(page, page->_context.container, began, deleteVocabularyProvider(item.id));
     co_await std::move(deleting);
 }
 

@@ -67,6 +67,10 @@ public:
     VocabularyPageControls* pageControls() const { return _controls; }
     QScrollArea* scrollArea() const { return _scroll; }
 
+signals:
+    // An edit of a word (its status, its note, its deletion) has ended, written or not.
+    void editEnded();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,6 +2,7 @@
 
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
+#include "core/network/http_client.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/session/session_store.h"
@@ -35,11 +36,12 @@ QCoro::Task<> storeAnonymousToken(
 } // namespace
 
 AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database,
-    std::shared_ptr<SessionStore> sessionStore, std::shared_ptr<AuthRemoteService> remote,
+    std::shared_ptr<SessionStore> sessionStore, std::shared_ptr<HttpClient> client,
     std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Clock> clock)
     : _database(std::move(database))
     , _sessionStore(std::move(sessionStore))
-    , _remote(std::move(remote))
+    , _client(client)
+    , _remote(std::make_shared<AuthRemoteService>(std::move(client)))
     , _secureStorage(std::move(secureStorage))
     , _clock(std::move(clock))
 {
@@ -115,7 +117,6 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::login(QString account, QString 
     }
     co_await upsertLocalUser(user);
     co_await _sessionStore->save(result.token, user.id);
-    co_await bindAnonymousDevice();
     co_return SessionSnapshot::of(std::move(user));
 }
 
@@ -129,7 +130,8 @@ QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice()
         co_return;
     }
     try {
-        co_await _remote->bindAnonymous(*id);
+        auto remote = co_await storedUsersRemote();
+        co_await remote->bindAnonymous(*id);
         AppMetadataCompanion bound {
             .key = QString::fromLatin1(kAnonymousBoundKey), .value = QStringLiteral("true"), .updatedAt = _clock->now()
         };
@@ -162,9 +164,16 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::completeOnboarding(int level)
     co_return co_await restoreSession();
 }
 
+QCoro::Task<std::shared_ptr<AuthRemoteService>> AuthRepositoryImpl::storedUsersRemote()
+{
+    const std::optional<qint64> userId = co_await _sessionStore->readUserId();
+    co_return std::make_shared<AuthRemoteService>(_client->forAccount(userId.value_or(SessionStore::kDeviceUserId)));
+}
+
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::refreshSession()
 {
-    UserSession user = co_await _remote->fetchMe();
+    auto remote = co_await storedUsersRemote();
+    UserSession user = co_await remote->fetchMe();
     if (std::optional<LocalUser> row = co_await findLocalUserQuietly(user.id)) {
         user = user.copyWith(row->onboardingComplete);
     }
@@ -174,14 +183,16 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::refreshSession()
 
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateProfile(int englishLevel, QString nickname)
 {
-    co_await _remote->updateProfile(englishLevel, std::move(nickname));
+    auto remote = co_await storedUsersRemote();
+    co_await remote->updateProfile(englishLevel, std::move(nickname));
     co_return co_await refreshSession();
 }
 
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateLlmSettings(
     QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature)
 {
-    co_await _remote->updateLlmSettings(
+    auto remote = co_await storedUsersRemote();
+    co_await remote->updateLlmSettings(
         std::move(apiKey), std::move(endpoint), maxTokens, std::move(model), std::move(provider), temperature);
     co_return co_await refreshSession();
 }

@@ -10,6 +10,7 @@ namespace kestrine {
 
 class AppDatabase;
 class Clock;
+class HttpClient;
 class SessionStore;
 struct LocalUser;
 namespace platform {
@@ -26,7 +27,7 @@ public:
     static QString llmApiKeyEntry(qint64 userId);
 
     AuthRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<SessionStore> sessionStore,
-        std::shared_ptr<AuthRemoteService> remote, std::shared_ptr<platform::SecureStorage> secureStorage,
+        std::shared_ptr<HttpClient> client, std::shared_ptr<platform::SecureStorage> secureStorage,
         std::shared_ptr<Clock> clock);
 
     QCoro::Task<SessionSnapshot> restoreSession() override;
@@ -42,9 +43,12 @@ public:
 
     QCoro::Task<QString> getAnonymousToken();
     // Binds the anonymous id to the signed-in account once per device; service failures are dropped.
-    QCoro::Task<> bindAnonymousDevice();
+    QCoro::Task<> bindAnonymousDevice() override;
 
 private:
+    // The account endpoints for the user whose session is stored: that user's token only, the
+    // device's anonymous token without one.
+    QCoro::Task<std::shared_ptr<AuthRemoteService>> storedUsersRemote();
     QCoro::Task<std::optional<LocalUser>> findLocalUser(qint64 id);
     QCoro::Task<std::optional<LocalUser>> findLocalUserQuietly(qint64 id);
     QCoro::Task<UserSession> mapUser(LocalUser row);
@@ -53,6 +57,8 @@ private:
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<SessionStore> _sessionStore;
+    std::shared_ptr<HttpClient> _client;
+    // Sign-in, registration and the anonymous token: for nobody's account.
     std::shared_ptr<AuthRemoteService> _remote;
     std::shared_ptr<platform::SecureStorage> _secureStorage;
     std::shared_ptr<Clock> _clock;

@@ -30,12 +30,16 @@ const QString NoteCommentsState::kHot = QStringLiteral("hot");
 NoteCommentsState::NoteCommentsState(PageContext context, qint64 noteId, QObject* parent)
     : QObject(parent)
     , _context(context)
+    , _account(context.container ? AccountGuard::ofLearner(*context.container) : AccountGuard())
     , _noteId(noteId)
 {
 }
 
 void NoteCommentsState::reload()
 {
+    if (_context.container) {
+        _account = AccountGuard::ofLearner(*_context.container);
+    }
     const int generation = ++_generation;
     _load = Load::Loading;
     _loadError.clear();
@@ -49,7 +53,7 @@ QCoro::Task<> NoteCommentsState::loadPosts(int generation)
     if (!_context.container) {
         co_return;
     }
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(_account);
     std::optional<NotePage<DiscussPost>> page;
     QString failure;
     try {
@@ -115,7 +119,7 @@ QCoro::Task<> NoteCommentsState::runSubmit(QString text)
     QPointer<NoteCommentsState> self = this;
     _submitting = true;
     emit busyChanged();
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(_account);
     std::optional<qint64> parentId;
     std::optional<QString> quote;
     std::optional<QString> userName;
@@ -162,7 +166,7 @@ QCoro::Task<> NoteCommentsState::runLike(qint64 postId)
 {
     QPointer<NoteCommentsState> self = this;
     setBusy(postId, true);
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(_account);
     try {
         QCoro::Task<bool> liking = service->likePost(postId);
         co_await std::move(liking);
@@ -185,6 +189,8 @@ void NoteCommentsState::confirmDelete(qint64 postId)
 QCoro::Task<> NoteCommentsState::runDelete(qint64 postId)
 {
     QPointer<NoteCommentsState> self = this;
+    // For the learner on whose comments the delete was asked, whoever confirms it.
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(_account);
     setBusy(postId, true);
     QCoro::Task<bool> asking = kestrine::confirmDelete(*_context.overlays, kCommentsDeleteQuestion);
     const bool confirmed = co_await std::move(asking);
@@ -195,7 +201,6 @@ QCoro::Task<> NoteCommentsState::runDelete(qint64 postId)
         setBusy(postId, false);
         co_return;
     }
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
     QString failure;
     bool deleted = false;
     try {
@@ -228,6 +233,7 @@ void NoteCommentsState::report(qint64 postId)
 QCoro::Task<> NoteCommentsState::runReport(qint64 postId)
 {
     QPointer<NoteCommentsState> self = this;
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(_account);
     setBusy(postId, true);
     QCoro::Task<std::optional<QString>> asking = showCommentReportDialog(*_context.overlays);
     const std::optional<QString> reason = co_await std::move(asking);
@@ -238,7 +244,6 @@ QCoro::Task<> NoteCommentsState::runReport(qint64 postId)
         setBusy(postId, false);
         co_return;
     }
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
     QString failure;
     bool reported = false;
     try {

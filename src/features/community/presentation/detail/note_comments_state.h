@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/account_guard.h"
 #include "features/community/domain/discuss_post.h"
 #include "features/community/domain/note_page.h"
 
@@ -17,6 +18,11 @@ namespace kestrine {
 // The comments of the published-note page: the first page in the chosen order, the answer or
 // quote being written, and the actions on comments. Every action is busy while it runs, so a
 // second press sends nothing twice. Lives as long as the page; late results are dropped.
+//
+// The comments are loaded for the learner who holds the session at each load (the page loads them
+// again when another learner takes it), and an action goes out for the learner whose comments it
+// was begun on: asked after another learner took the session (a delete or a report confirmed
+// then), it is not sent, and the page says why.
 class NoteCommentsState final : public QObject {
     Q_OBJECT
 public:
@@ -83,6 +89,8 @@ private:
     void showSnackBar(const QString& text);
 
     PageContext _context;
+    // The learner the comments shown were loaded for.
+    AccountGuard _account;
     qint64 _noteId = 0;
     QString _sort = kLatest;
     Load _load = Load::Loading;

@@ -2,7 +2,7 @@
 
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
-#include "features/auth/auth_providers.h"
+#include "core/network/http_exception.h"
 #include "features/community/community_providers.h"
 #include "features/community/data/community_service.h"
 #include "features/community/domain/note_detail_rules.h"
@@ -27,6 +27,8 @@ const QString kNoteDetailNothingToAdd = QStringLiteral("该笔记没有可添加
 const QString kNoteDetailAdded = QStringLiteral("已添加 %1 篇到我的笔记库");
 const QString kNoteDetailPartlyAdded = QStringLiteral("已添加 %1 篇，%2 篇添加失败：%3");
 const QString kNoteDetailNoneAdded = QStringLiteral("添加失败：%1 篇文档均未能添加");
+const QString kNoteDetailAddRefused = QStringLiteral("添加失败：");
+const QString kNoteDetailAddStopped = QStringLiteral("已添加 %1 篇，其余未添加：%2");
 
 constexpr std::chrono::milliseconds kNoteDetailAddedFor { 2000 };
 
@@ -50,23 +52,32 @@ const QString NoteDetailState::kItemFailed = QStringLiteral("无法加载内容"
 NoteDetailState::NoteDetailState(PageContext context, qint64 noteId, QObject* parent)
     : QObject(parent)
     , _context(context)
+    , _account(context.container ? AccountGuard::ofLearner(*context.container) : AccountGuard())
     , _noteId(noteId)
 {
     if (_context.container) {
         _memberSubscription = _context.container->listen(
             memberStatusProvider, [this](const auto&, const auto&) { emit membershipChanged(); });
+        // Told while the session changes: the page loads again once that is done.
+        _learnerSubscription = _context.container->listen(learnerGuardProvider,
+            [this](const auto&, const auto&) { QTimer::singleShot(0, this, &NoteDetailState::learnerChanged); });
     }
 }
 
 NoteDetailState::~NoteDetailState() = default;
 
-qint64 NoteDetailState::currentUserId() const
+void NoteDetailState::learnerChanged()
 {
-    if (!_context.container) {
-        return -1;
+    if (_account.holds()) {
+        return;
     }
-    const std::optional<SessionSnapshot> session = _context.container->read(sessionControllerProvider).valueOrNull();
-    return session ? session->ownerId() : -1;
+    // The items were asked for, and the note's rights decided, for the learner before.
+    _items.clear();
+    _expandedItemId.reset();
+    _added = false;
+    emit itemsChanged();
+    emit actionsChanged();
+    reload();
 }
 
 bool NoteDetailState::canViewContent() const
@@ -89,6 +100,9 @@ std::optional<NoteDetailState::ItemContent> NoteDetailState::itemContent(const Q
 
 void NoteDetailState::reload()
 {
+    if (_context.container) {
+        _account = AccountGuard::ofLearner(*_context.container);
+    }
     const int generation = ++_generation;
     _load = Load::Loading;
     _loadError.clear();
@@ -103,7 +117,7 @@ QCoro::Task<> NoteDetailState::loadNote(int generation)
     if (!_context.container) {
         co_return;
     }
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(_account);
     std::optional<DiscussNote> note;
     QString failure;
     try {
@@ -172,9 +186,10 @@ void NoteDetailState::toggleItem(const QString& libraryDocId)
 QCoro::Task<> NoteDetailState::fetchItem(QString libraryDocId)
 {
     QPointer<NoteDetailState> self = this;
+    const AccountGuard account = _account;
     _items.insert(libraryDocId, ItemContent { QString(), true });
     emit itemsChanged();
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     ItemContent entry { kItemFailed, false };
     try {
         QCoro::Task<Json> loading = service->getPublicDoc(libraryDocId);
@@ -185,7 +200,8 @@ QCoro::Task<> NoteDetailState::fetchItem(QString libraryDocId)
     } catch (...) {
         entry.content = kItemFailed;
     }
-    if (!self) {
+    // Asked for a learner who has gone: the page no longer shows their note.
+    if (!self || !account.holds()) {
         co_return;
     }
     // A note that turned out locked meanwhile keeps nothing of it.
@@ -200,8 +216,9 @@ QCoro::Task<> NoteDetailState::fetchItem(QString libraryDocId)
 QCoro::Task<> NoteDetailState::preloadItems(std::vector<NotePackageItem> items)
 {
     QPointer<NoteDetailState> self = this;
+    const AccountGuard account = _account;
     for (const NotePackageItem& item : items) {
-        if (!self || !self->canViewContent()) {
+        if (!self || !self->canViewContent() || !account.holds()) {
             co_return;
         }
         if (_items.contains(item.libraryDocId)) {
@@ -225,7 +242,8 @@ QCoro::Task<> NoteDetailState::runPurchase()
     QPointer<NoteDetailState> self = this;
     _purchasing = true;
     emit actionsChanged();
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const AccountGuard account = _account;
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     const qint64 id = _note.id;
     QString failure;
     bool paid = false;
@@ -247,7 +265,11 @@ QCoro::Task<> NoteDetailState::runPurchase()
         showSnackBar(kNoteDetailPurchaseFailed + failure);
         co_return;
     }
-    // Only the reloaded note tells whether the content is now the learner's.
+    // Only the reloaded note tells whether the content is now the learner's (a learner who has gone
+    // meanwhile finds it so when they open the note again).
+    if (!account.holds()) {
+        co_return;
+    }
     _confirmPurchase = true;
     reload();
 }
@@ -275,12 +297,19 @@ QCoro::Task<> NoteDetailState::runAddToLibrary()
     _adding = true;
     _added = false;
     emit actionsChanged();
-    std::shared_ptr<DiscussRemoteService> service = _context.container->read(discussRemoteServiceProvider);
+    const AccountGuard account = _account;
+    const std::shared_ptr<DiscussRemoteService> service = discussServiceFor(account);
     std::shared_ptr<Clock> clock = _context.container->read(clockProvider);
     const std::vector<NotePackageItem> items = _note.items;
     int copied = 0;
     QStringList failed;
+    bool gone = false;
     for (const NotePackageItem& item : items) {
+        // Copies for the learner who asked, and none once another holds the session.
+        if (!account.holds()) {
+            gone = true;
+            break;
+        }
         QCoro::Task<bool> copying = service->copyToLibrary(item.libraryDocId);
         if (co_await std::move(copying)) {
             ++copied;
@@ -292,8 +321,14 @@ QCoro::Task<> NoteDetailState::runAddToLibrary()
         co_return;
     }
     _adding = false;
-    _added = libraryCopyShowsDone(copied);
+    // Once another learner holds the session the page is theirs: nothing of this run shows as added.
+    _added = account.holds() && libraryCopyShowsDone(copied);
     emit actionsChanged();
+    if (gone) {
+        const QString reason = HttpException::accountChanged(QUrl()).sentence();
+        showSnackBar(copied == 0 ? kNoteDetailAddRefused + reason : kNoteDetailAddStopped.arg(copied).arg(reason));
+        co_return;
+    }
     if (copied == 0) {
         showSnackBar(kNoteDetailNoneAdded.arg(failed.size()));
         co_return;
@@ -301,6 +336,9 @@ QCoro::Task<> NoteDetailState::runAddToLibrary()
     showSnackBar(failed.isEmpty()
             ? kNoteDetailAdded.arg(copied)
             : kNoteDetailPartlyAdded.arg(copied).arg(failed.size()).arg(failed.join(QStringLiteral("、"))));
+    if (!_added) {
+        co_return;
+    }
     QCoro::Task<> waiting = clock->sleep(kNoteDetailAddedFor);
     co_await std::move(waiting);
     // Only the latest run's "已添加" ends here: a later run shows its own for its own two seconds.

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/account_guard.h"
 #include "features/community/domain/discuss_note.h"
 
 #include <QHash>
@@ -18,6 +19,12 @@ namespace kestrine {
 // items loaded from the service (on demand and ahead of time, only when the content may be seen),
 // the purchase, and the copy of the items into the learner's library. Lives as long as the page;
 // results that arrive after it are dropped.
+//
+// The page shows the note as the service shows it to one learner (bought or not, written by them or
+// not): the learner who held the session when it was loaded, whose guard the page keeps. Every
+// request of the page and of its actions goes out for that learner only; when another learner
+// takes the session the page loads again for them, and what was shown or asked for the one before
+// is dropped (an action still running for them ends refused, saying so).
 class NoteDetailState final : public QObject {
     Q_OBJECT
 public:
@@ -42,8 +49,9 @@ public:
     const QString& loadError() const { return _loadError; }
     const DiscussNote& note() const { return _note; }
 
-    // The signed-in user's id, -1 without one.
-    qint64 currentUserId() const;
+    // The learner the page shows the note to: their user id, -1 without a signed-in user.
+    qint64 currentUserId() const { return _account.ownerId(); }
+    const AccountGuard& account() const { return _account; }
     bool isAuthor() const { return _note.userId == currentUserId(); }
     bool canViewContent() const;
     // A settled status of a paying plan; loading or failed counts as no member.
@@ -81,9 +89,12 @@ private:
     // After each change while a note shows: preload what may be seen, and keep the only item of a
     // single note without text of its own open.
     void afterChange();
+    // Another learner holds the session: load the page again for them.
+    void learnerChanged();
     void showSnackBar(const QString& text);
 
     PageContext _context;
+    AccountGuard _account;
     qint64 _noteId = 0;
     Load _load = Load::Loading;
     QString _loadError;
@@ -99,6 +110,7 @@ private:
     // A purchase waiting for the reload that shows whether it went through.
     bool _confirmPurchase = false;
     ProviderSubscription _memberSubscription;
+    ProviderSubscription _learnerSubscription;
 };
 
 } // namespace kestrine

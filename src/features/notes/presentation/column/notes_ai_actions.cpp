@@ -7,8 +7,8 @@
 #include "core/persistence/single_row.h"
 #include "core/persistence/tables/note_annotation_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_ai_cards.h"
 #include "features/notes/presentation/column/notes_ai_dialogs.h"
@@ -39,11 +39,6 @@ const QString kAiLoginCancel = QStringLiteral("取消");
 const QString kAiLoginGo = QStringLiteral("去登录");
 constexpr std::chrono::milliseconds kAiShortMessage { 1000 };
 
-std::optional<SessionSnapshot> aiSession(ProviderContainer& container)
-{
-    return container.read(sessionControllerProvider).valueOrNull();
-}
-
 } // namespace
 
 NotesAiActions::NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject* parent)
@@ -51,6 +46,13 @@ NotesAiActions::NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject
     , _openNote(openNote)
     , _anchor(anchor)
 {
+}
+
+std::optional<AccountGuard> NotesAiActions::learner() const
+{
+    NotesLibraryPageState* state = _openNote ? _openNote->state() : nullptr;
+    ProviderContainer* container = state ? state->context().container : nullptr;
+    return container ? std::optional<AccountGuard>(AccountGuard::ofLearner(*container)) : std::nullopt;
 }
 
 void NotesAiActions::capturePreviewSelection()
@@ -117,9 +119,12 @@ QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> NotesAiActions
 QCoro::Task<> NotesAiActions::recognizeVocabulary()
 {
     const QPointer<NotesAiActions> self = this;
+    // The learner the action is for, taken before its first wait: its request and its words are that
+    // account's, and what comes after its session ended is stored nowhere.
+    const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection) {
+    if (!self || !selection || !began) {
         co_return;
     }
     const auto& [target, text] = *selection;
@@ -128,23 +133,26 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
         co_return;
     }
     const QPointer<ProviderContainer> container = _openNote->state()->context().container;
+    const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
     beginAi(&NotesLibraryPageState::_recognizingVocabulary);
     std::optional<QString> failure;
     try {
-        const std::shared_ptr<AnalysisRemoteService> service = container->read(analysisRemoteServiceProvider);
-        auto asking = service->findVocabulary(text);
+        auto binding = notesTargetGuard(db, *began, target.articleId);
+        const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+        auto asking = analysisServiceFor(guard)->findVocabulary(text);
         const ApiResult<ReadingChunkAnalysisResponse> result = co_await std::move(asking);
         if (!self || !_openNote || !_openNote->isOpen(target)) {
             co_return;
         }
         if (result.data && !result.error) {
+            guard.requireToWrite();
             const std::vector<SentenceWordInfo> candidates
                 = result.data->candidates.value_or(std::vector<SentenceWordInfo>());
             const QStringList chunks = result.data->chunks.value_or(QStringList());
             if (!candidates.empty() || !chunks.isEmpty()) {
                 _openNote->editor(target)->insertAtCursor(notesVocabularyCard(candidates, chunks), text);
                 if (target.articleId && !candidates.empty()) {
-                    saveToLocalVocabularies(container, *target.articleId, candidates);
+                    saveToLocalVocabularies(db, guard, *target.articleId, candidates);
                 }
             }
         } else if (result.error) {
@@ -159,14 +167,10 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
 }
 
 QCoro::Task<> NotesAiActions::saveToLocalVocabularies(
-    QPointer<ProviderContainer> container, qint64 articleId, std::vector<SentenceWordInfo> candidates)
+    std::shared_ptr<AppDatabase> db, AccountGuard guard, qint64 articleId, std::vector<SentenceWordInfo> candidates)
 {
-    if (!container) {
-        co_return;
-    }
-    const std::optional<SessionSnapshot> session = aiSession(*container);
-    const qint64 ownerId = session && session->user ? session->user->id : -1;
-    const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
+    // Every word is the guard's account's, and none is written once that account has gone.
+    const std::shared_ptr<Executor> writes = guard.writesTo(db);
     try {
         for (const SentenceWordInfo& word : candidates) {
             if (word.word.isEmpty()) {
@@ -179,14 +183,14 @@ QCoro::Task<> NotesAiActions::saveToLocalVocabularies(
             if (existing) {
                 continue;
             }
-            auto inserting = db->insert(
-                LocalVocabulariesCompanion::insert({ .ownerId = ownerId, .articleId = articleId, .word = word.word },
-                    { .phonetic = word.phonetic,
-                        .pos = word.pos,
-                        .meaningCn = word.meaningCn,
-                        .definitionEn = word.definitionEn,
-                        .category = word.category,
-                        .frequency = word.frequency }));
+            auto inserting = writes->insert(LocalVocabulariesCompanion::insert(
+                { .ownerId = guard.ownerId(), .articleId = articleId, .word = word.word },
+                { .phonetic = word.phonetic,
+                    .pos = word.pos,
+                    .meaningCn = word.meaningCn,
+                    .definitionEn = word.definitionEn,
+                    .category = word.category,
+                    .frequency = word.frequency }));
             co_await std::move(inserting);
         }
         // The note's list follows the table by itself.
@@ -274,24 +278,27 @@ QCoro::Task<> NotesAiActions::showLoginRequired()
 QCoro::Task<> NotesAiActions::translate()
 {
     const QPointer<NotesAiActions> self = this;
+    const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection) {
+    if (!self || !selection || !began) {
         co_return;
     }
     const auto& [target, text] = *selection;
-    const QPointer<ProviderContainer> container = _openNote->state()->context().container;
-    const std::optional<SessionSnapshot> session = aiSession(*container);
-    if (!session || !session->user || session->user->isLocal) {
+    // Only an account translates (a session without a user, the local learner, or one still loading
+    // does not).
+    if (began->isDevice()) {
         showLoginRequired();
         co_return;
     }
+    const QPointer<ProviderContainer> container = _openNote->state()->context().container;
     beginAi(&NotesLibraryPageState::_translating);
     std::optional<QString> failure;
     bool translated = false;
     try {
-        const std::shared_ptr<AnalysisRemoteService> service = container->read(analysisRemoteServiceProvider);
-        auto asking = service->analyzeSentence(text);
+        auto binding = notesTargetGuard(container->read(appDatabaseProvider), *began, target.articleId);
+        const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+        auto asking = analysisServiceFor(guard)->analyzeSentence(text);
         const ApiResult<SentenceAnalysisResult> result = co_await std::move(asking);
         if (!self || !_openNote || !_openNote->isOpen(target)) {
             co_return;
@@ -299,6 +306,7 @@ QCoro::Task<> NotesAiActions::translate()
         if (!result.data || result.error) {
             failure = kAiTranslateFailed + result.error.value_or(kAiUnknown);
         } else if (!result.data->translation.isEmpty()) {
+            guard.requireToWrite();
             _openNote->editor(target)->insertAtCursor(
                 notesTranslationCard(result.data->translation, result.data->words), text);
             translated = true;
@@ -318,9 +326,10 @@ QCoro::Task<> NotesAiActions::translate()
 QCoro::Task<> NotesAiActions::deepAnalysis()
 {
     const QPointer<NotesAiActions> self = this;
+    const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection) {
+    if (!self || !selection || !began) {
         co_return;
     }
     const auto& [target, text] = *selection;
@@ -330,12 +339,16 @@ QCoro::Task<> NotesAiActions::deepAnalysis()
     std::optional<QString> failure;
     std::optional<DeepAnalysisResponse> answer;
     try {
-        const std::shared_ptr<AnalysisRemoteService> service = container->read(analysisRemoteServiceProvider);
-        auto asking = service->deepAnalyze(target.articleId, trimmed, notesDeepAnalysisTargetType(trimmed));
+        auto binding = notesTargetGuard(container->read(appDatabaseProvider), *began, target.articleId);
+        const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+        auto asking
+            = analysisServiceFor(guard)->deepAnalyze(target.articleId, trimmed, notesDeepAnalysisTargetType(trimmed));
         const ApiResult<DeepAnalysisResponse> result = co_await std::move(asking);
         if (!result.data || result.error) {
             failure = kAiAnalysisFailed + result.error.value_or(kAiUnknown);
         } else {
+            // Shown only to the account it came for.
+            guard.requireToWrite();
             answer = result.data;
         }
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/account_guard.h"
 #include "features/notes/domain/analysis_models.h"
 
 #include <QObject>
@@ -7,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +16,7 @@ class QWidget;
 
 namespace kestrine {
 
+class AppDatabase;
 class NotesLibraryPageState;
 class NotesOpenNote;
 class ProviderContainer;
@@ -22,6 +25,10 @@ struct NotesColumnTarget;
 // The four actions of the editor column on the selected text: vocabulary recognition, annotation,
 // translation and deep analysis. Busy flags and failures live in the page state; a result that
 // arrives after another note was opened is dropped (no card, no row, no flag or error touched).
+// The three that ask the service are bound to the learner that held the session when they began,
+// and to a note of that learner (or of nobody): their requests carry that account's token, and an
+// answer that comes after its session ended is neither written into the note nor stored nor shown
+// (the error strip says so).
 class NotesAiActions final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesAiActions)
@@ -37,11 +44,14 @@ public:
     QCoro::Task<> translate();
     QCoro::Task<> deepAnalysis();
 
-    // Stores the candidates' words for the article, each word once per article; runs on by itself.
-    static QCoro::Task<> saveToLocalVocabularies(
-        QPointer<ProviderContainer> container, qint64 articleId, std::vector<SentenceWordInfo> candidates);
+    // Stores the candidates' words for the article, each word once per article, owned by `guard`'s
+    // learner and written through its writer (none once that account has gone); runs on by itself.
+    static QCoro::Task<> saveToLocalVocabularies(std::shared_ptr<AppDatabase> db, AccountGuard guard, qint64 articleId,
+        std::vector<SentenceWordInfo> candidates);
 
 private:
+    // The learner an action is for, taken when it begins (none without a page).
+    std::optional<AccountGuard> learner() const;
     // The shared first steps: the open note and its selected text, or none (with the warning).
     QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> takeSelection();
     QCoro::Task<> showLoginRequired();

@@ -6,6 +6,7 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
@@ -198,13 +199,8 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
             }
             // The files belong to the note's account: uploaded at once with its token while it holds
             // the session, else kept here with the note, for that account's next push of it.
-            const std::optional<qint64> signedIn = AccountGuard::sessionAccount(*container);
-            const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : signedIn;
-            if (account && account == signedIn) {
-                guard = AccountGuard(*container, *account);
-            } else {
-                local = true;
-            }
+            guard = AccountGuard::ofRow(*container, row ? row->userId : std::nullopt);
+            local = !guard;
         }
         if (local) {
             auto opening = container->future(localNoteFileStoreInitProvider);

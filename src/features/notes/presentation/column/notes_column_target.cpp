@@ -1,5 +1,8 @@
 #include "features/notes/presentation/column/notes_column_target.h"
 
+#include "core/network/http_exception.h"
+#include "core/persistence/app_database.h"
+#include "core/persistence/tables/library_tables.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/editor/note_editor_session.h"
@@ -67,6 +70,26 @@ bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anch
         notes_messages::showWarning(anchor, kTargetLocked);
     }
     return true;
+}
+
+QCoro::Task<std::optional<AccountGuard>> notesTargetGuard(
+    std::shared_ptr<AppDatabase> db, AccountGuard began, std::optional<qint64> articleId)
+{
+    std::optional<QString> rowUserId;
+    if (articleId) {
+        auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == *articleId });
+        const std::optional<Article> row = co_await std::move(reading);
+        rowUserId = row ? row->userId : std::nullopt;
+    }
+    co_return noteWorkGuard(began, rowUserId);
+}
+
+AccountGuard notesRequireGuard(const std::optional<AccountGuard>& guard)
+{
+    if (!guard) {
+        throw HttpException::accountChanged(QUrl());
+    }
+    return *guard;
 }
 
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target)

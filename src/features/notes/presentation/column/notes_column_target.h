@@ -1,15 +1,21 @@
 #pragma once
 
+#include "core/session/account_guard.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
+#include <qcoro/qcorotask.h>
+
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace kestrine {
 
+class AppDatabase;
 class NotesEditorView;
 class ProviderContainer;
 class NotesLibraryPageState;
@@ -53,6 +59,15 @@ bool notesEditorRefusesWrites(const NotesEditorView* editor);
 // a locked note says so ("此文章已加密，请先解锁" at `anchor`); a note still loading, or one that
 // failed to load, stops quietly.
 bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anchor);
+
+// The guard that service work on a note of the column goes on under: `began` (the learner's guard
+// taken when the work began) while it holds and the note (its row `articleId`, when it has one) is
+// that learner's or nobody's; none for a note of another account (see noteWorkGuard).
+QCoro::Task<std::optional<AccountGuard>> notesTargetGuard(
+    std::shared_ptr<AppDatabase> db, AccountGuard began, std::optional<qint64> articleId);
+// The guard a request of such work goes out with; without one nothing is asked
+// (HttpException::accountChanged).
+AccountGuard notesRequireGuard(const std::optional<AccountGuard>& guard);
 
 // The attachment lists of `target`'s note read again: the local one by note id and the article's.
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target);

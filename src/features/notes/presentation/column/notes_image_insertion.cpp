@@ -7,8 +7,8 @@
 #include "core/persistence/tables/library_tables.h"
 #include "core/persistence/tables/sync_tables.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
 #include "features/notes/presentation/column/notes_column_target.h"
@@ -61,15 +61,14 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<q
                               << "row=" << (row ? row->id : -1)
                               << "server_article_id=" << (row && row->serverArticleId ? *row->serverArticleId : -1)
                               << "sync_id=" << (row ? row->syncId.value_or(QString()) : QString())
-                              << "anonymous=" << !isNotesSignedIn(container->read(sessionControllerProvider));
+                              << "anonymous=" << !AccountGuard::ofLearner(*container).isSignedIn();
         // Sent for the note's account, and only while it holds the session; otherwise the row stays
         // local and goes with that account's next push of the note.
-        const std::optional<qint64> signedIn = AccountGuard::sessionAccount(*container);
-        const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : std::nullopt;
-        if (!serviceId || !account || account != signedIn) {
+        const std::optional<AccountGuard> owner = row ? AccountGuard::ofRow(*container, row->userId) : std::nullopt;
+        if (!serviceId || !owner) {
             co_return;
         }
-        const AccountGuard guard(*container, *account);
+        const AccountGuard guard = *owner;
         const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(guard);
         auto uploading = service->uploadAttachments(*serviceId, { NamedFile(name, std::move(bytes)) });
         const std::vector<std::optional<qint64>> ids = co_await std::move(uploading);
@@ -168,7 +167,7 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
                                             .syncStatus = QStringLiteral("localOnly") }),
             InsertMode::InsertOrIgnore);
         co_await std::move(inserting);
-        if (container && isNotesSignedIn(container->read(sessionControllerProvider))) {
+        if (container && AccountGuard::ofLearner(*container).isSignedIn()) {
             auto uploading = imageUpload(container, target->articleId, target->noteId, name, bytes);
             co_await std::move(uploading);
         }

@@ -3,7 +3,9 @@
 #include "core/async/run_on_worker.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/errors/error_text.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/local_file_parser.h"
 #include "features/notes/notes_providers.h"
@@ -242,6 +244,9 @@ QCoro::Task<> NotesImportDialog::runImport()
     if (!container) {
         co_return;
     }
+    // The learner the import is for: the service is asked with that account's token, for a note of
+    // that account (or of nobody), and a text that comes after its session ended goes nowhere.
+    const AccountGuard began = AccountGuard::ofLearner(*container);
     setBusy(true);
     setError(std::nullopt);
     const auto stop = [&self](const QString& message) {
@@ -258,8 +263,11 @@ QCoro::Task<> NotesImportDialog::runImport()
                 stop(kImportNoUrl);
                 co_return;
             }
-            auto crawling = container->read(libraryRemoteServiceProvider)->crawlUrl(address);
+            auto binding = notesTargetGuard(container->read(appDatabaseProvider), began, target.articleId);
+            const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+            auto crawling = libraryServiceFor(guard)->crawlUrl(address);
             const CrawledArticle article = co_await std::move(crawling);
+            guard.requireToWrite();
             text = article.content.value_or(QString());
             if (text.isEmpty()) {
                 stop(kImportEmptyCrawl);
@@ -279,8 +287,11 @@ QCoro::Task<> NotesImportDialog::runImport()
             } else if (lower.endsWith(QStringLiteral(".txt")) || lower.endsWith(QStringLiteral(".md"))) {
                 text = LibraryRemoteService::decodeLocalText(bytes);
             } else {
-                auto importing = container->read(libraryRemoteServiceProvider)->importFile(name, bytes);
+                auto binding = notesTargetGuard(container->read(appDatabaseProvider), began, target.articleId);
+                const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+                auto importing = libraryServiceFor(guard)->importFile(name, bytes);
                 text = co_await std::move(importing);
+                guard.requireToWrite();
             }
         }
         if (!notesAppendToNote(openNote, target, text)) {

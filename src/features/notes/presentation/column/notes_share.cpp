@@ -72,6 +72,7 @@ NotesShareSheet::NotesShareSheet(
     : QWidget(parent)
     , _container(container)
     , _navigator(navigator)
+    , _account(container ? AccountGuard::ofLearner(*container) : AccountGuard())
     , _title(std::move(title))
     , _content(std::move(content))
 {
@@ -117,7 +118,7 @@ QCoro::Task<> NotesShareSheet::shareToWechat(bool toTimeline)
     const QString summary = buildShareSummary(title, content);
     std::optional<QString> link;
     try {
-        auto creating = container->read(libraryRemoteServiceProvider)->createShareLink(content, summary, title);
+        auto creating = libraryServiceFor(_account)->createShareLink(content, summary, title);
         link = co_await std::move(creating);
     } catch (...) {
         link.reset();

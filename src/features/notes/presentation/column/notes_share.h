@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/account_guard.h"
+
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -18,7 +20,7 @@ class Navigator;
 // the whole text. It shares the title and text the note had when the sheet opened. The WeChat rows
 // ask the service for a link first; without a link the system share sheet gets the title and the
 // text, without WeChat it gets the title and the link, and without a share sheet the clipboard
-// gets it.
+// gets it. The link is asked for the learner who opened the sheet, with that account's token only.
 class NotesShareSheet final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesShareSheet)
@@ -38,6 +40,7 @@ private:
 
     QPointer<ProviderContainer> _container;
     QPointer<Navigator> _navigator;
+    AccountGuard _account;
     QString _title;
     QString _content;
     QPushButton* _rows[4] = {};

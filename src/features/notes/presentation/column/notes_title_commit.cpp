@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/library_tables.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
@@ -30,7 +31,7 @@ QCoro::Task<> titleWriteRow(
 {
     const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
     const std::shared_ptr<Clock> clock = container->read(clockProvider);
-    const std::optional<QString> userId = noteEditorUserId(*container);
+    const std::optional<QString> userId = noteRowUserId(*container, AccountGuard::ofLearner(*container));
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {

@@ -5,8 +5,8 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
@@ -82,25 +82,6 @@ QCoro::Task<> noteSavingTouch(QPointer<ProviderContainer> container, QString not
 }
 
 } // namespace
-
-bool noteEditorSignedIn(ProviderContainer& container)
-{
-    return isNotesSignedIn(container.read(sessionControllerProvider));
-}
-
-std::optional<qint64> noteEditorAccount(ProviderContainer& container)
-{
-    return AccountGuard::sessionAccount(container);
-}
-
-std::optional<QString> noteEditorUserId(ProviderContainer& container)
-{
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    if (!session || !session->user) {
-        return std::nullopt;
-    }
-    return QString::number(session->user->id);
-}
 
 QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption)
 {
@@ -226,7 +207,7 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         }
         // The change belongs to the note's account, not to whoever is signed in now: it waits,
         // queued for that account, until its next run.
-        const std::optional<qint64> account = noteChangeAccount(*row, typedFor);
+        const std::optional<qint64> account = AccountGuard::accountOf(row->userId, typedFor);
         if (!account) {
             co_return;
         }
@@ -252,7 +233,9 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
             auto writing = writeArticleContent(*container, *bound->syncId, current.value_or(*content));
             co_await std::move(writing);
         }
-        if (!container || noteEditorAccount(*container) != account) {
+        // Runs now only for the account that holds the session; else at that account's next run.
+        const std::optional<AccountGuard> session = container ? AccountGuard::ofSession(*container) : std::nullopt;
+        if (!session || session->account() != *account) {
             co_return;
         }
         auto flushing = flushPendingSyncs(*container);

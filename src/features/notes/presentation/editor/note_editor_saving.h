@@ -70,7 +70,7 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
 // The text a save of `text` writes: encrypted again under the editor's key when it has one.
 QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption);
 
-// Queues the note's row for the service, for the note's account (`noteChangeAccount`: the account
+// Queues the note's row for the service, for the note's account (`AccountGuard::accountOf`: the account
 // its row names, else `typedFor`, the account signed in when the text was typed), whether or not
 // that account is signed in now: it goes out at that account's next run. Runs the queue when that
 // account is the session's. `content` goes to the article content store once the row has a sync
@@ -82,11 +82,5 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
 // so the open editors of the note write their pending saves first and take up the new file after.
 QCoro::Task<> writeNoteFromOutside(
     QPointer<ProviderContainer> container, QString noteId, std::function<QCoro::Task<>()> writer);
-
-// Whether the learner counts as signed in for the notes data, and the user id text for new rows.
-bool noteEditorSignedIn(ProviderContainer& container);
-std::optional<QString> noteEditorUserId(ProviderContainer& container);
-// The account signed in now, whose changes a note typed now carries (none: nobody).
-std::optional<qint64> noteEditorAccount(ProviderContainer& container);
 
 } // namespace kestrine

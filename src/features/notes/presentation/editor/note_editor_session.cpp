@@ -3,11 +3,10 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
@@ -117,20 +116,12 @@ NoteEditorSession::~NoteEditorSession()
 
 bool NoteEditorSession::isSignedIn() const
 {
-    return _container && noteEditorSignedIn(*_container);
+    return _container && AccountGuard::ofLearner(*_container).isSignedIn();
 }
 
 bool NoteEditorSession::isLocal() const
 {
-    if (!_container) {
-        return true;
-    }
-    const AsyncValue<SessionSnapshot> session = _container->read(sessionControllerProvider);
-    const std::optional<SessionSnapshot> value = session.valueOrNull();
-    if (!value) {
-        return true;
-    }
-    return value->user ? value->user->isLocal : false;
+    return !isSignedIn();
 }
 
 void NoteEditorSession::setState(std::function<void()> change)
@@ -149,7 +140,7 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
     _visit = _gate->newVisit();
     _noteId = noteId;
     _folderId = folderId;
-    _typedFor = _container ? noteEditorAccount(*_container) : std::nullopt;
+    _typedFor = _container ? noteTypedFor(AccountGuard::ofLearner(*_container)) : std::nullopt;
     _recovered.reset();
     _recoveryToRemove = false;
     _content.clear();
@@ -244,6 +235,10 @@ QCoro::Task<> NoteEditorSession::load()
     const QPointer<NoteEditorSession> self = this;
     const QPointer<ProviderContainer> container = _container;
     const QString noteId = _noteId;
+    // The learner the note is loaded for: a note only the service holds comes for that account, and
+    // a row the load makes names it.
+    const AccountGuard learner = AccountGuard::ofLearner(*container);
+    const std::optional<QString> learnersRow = noteRowUserId(*container, learner);
     setState([this] { _loading = true; });
     try {
         auto opening = container->future(localNoteFileStoreInitProvider);
@@ -279,12 +274,11 @@ QCoro::Task<> NoteEditorSession::load()
             if (!self || !ticket.isCurrent() || !container) {
                 co_return;
             }
-            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), noteEditorUserId(*container));
+            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), learnersRow);
             co_await std::move(upkeep);
             co_return;
         }
-        const std::optional<qint64> account = noteEditorAccount(*container);
-        if (!account) {
+        if (!learner.isSignedIn()) {
             lane.release();
             _revision = revision;
             _content.clear();
@@ -300,10 +294,9 @@ QCoro::Task<> NoteEditorSession::load()
             co_return;
         }
         lane.release();
-        // The note comes from the service for the account signed in now, and is stored only while
-        // that account still holds the session.
-        const AccountGuard guard(*container, *account);
-        const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(guard);
+        // The note comes from the service for the account signed in when the load began, and is
+        // stored only while that account still holds the session.
+        const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(learner);
         auto fetching = service->getDoc(noteId);
         const LibraryDoc doc = co_await std::move(fetching);
         if (!container) {
@@ -313,7 +306,7 @@ QCoro::Task<> NoteEditorSession::load()
         RestorePause::Pass pass = co_await std::move(entering);
         auto reacquiring = gate->acquire(noteId, pass);
         KeyedAsyncLock::Guard writeLane = co_await std::move(reacquiring);
-        guard.requireToWrite();
+        learner.requireToWrite();
         auto saving = store.save(noteId, doc.content);
         co_await std::move(saving);
         const qint64 written = gate->revision(noteId);
@@ -322,8 +315,7 @@ QCoro::Task<> NoteEditorSession::load()
         if (!self) {
             co_return;
         }
-        const std::optional<QString> userId = userIdNaming(account);
-        auto upkeep = ensureLoadedRow(noteId, doc.name, userId);
+        auto upkeep = ensureLoadedRow(noteId, doc.name, learner.userIdColumn());
         co_await std::move(upkeep);
         if (!self || !ticket.isCurrent()) {
             co_return;
@@ -436,7 +428,7 @@ void NoteEditorSession::scheduleSave()
 {
     _dirty = true;
     if (_container) {
-        _typedFor = noteEditorAccount(*_container);
+        _typedFor = noteTypedFor(AccountGuard::ofLearner(*_container));
     }
     _saveDeadline.start(kSaveDelay, [this] { onSaveDue(); });
 }

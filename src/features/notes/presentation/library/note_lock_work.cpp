@@ -4,6 +4,7 @@
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/domain/note_edit_operations.h"
@@ -133,7 +134,7 @@ QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QSt
 QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId, QString password, NoteLockKind kind)
 {
     // The lock is a change of the account signed in when it began, whoever is signed in at its end.
-    const std::optional<qint64> typedFor = container ? noteEditorAccount(*container) : std::nullopt;
+    const std::optional<qint64> typedFor = container ? noteTypedFor(AccountGuard::ofLearner(*container)) : std::nullopt;
     auto outcome = std::make_shared<NoteLockOutcome>();
     auto writer = [container, noteId, password, kind, outcome]() -> QCoro::Task<> {
         return noteLockWrite(container, noteId, password, kind, outcome);

@@ -10,8 +10,10 @@
 #include "core/errors/error_text.h"
 #include "core/errors/file_system_error.h"
 #include "core/navigation/navigator.h"
+#include "core/network/http_exception.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
+#include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/data/attachment_download.h"
@@ -147,13 +149,18 @@ struct AttachmentsSource {
 };
 
 // The service knows the article and the attachment by its own ids: a local row's ids never go there.
-QCoro::Task<QByteArray> attachmentsDownload(std::shared_ptr<ArticleSideDataStore> store,
-    std::shared_ptr<LibraryRemoteService> service, qint64 articleId, AttachmentInfo attachment)
+// Asked for the note's account only, and only while it still holds the session that `began` (the
+// learner's guard when the read began) had; what comes after that session ended is not handed on.
+QCoro::Task<QByteArray> attachmentsDownload(
+    std::shared_ptr<ArticleSideDataStore> store, AccountGuard began, qint64 articleId, AttachmentInfo attachment)
 {
     std::optional<qint64> serverArticleId;
+    std::optional<AccountGuard> guard;
     if (articleId > 0) {
-        auto resolving = store->resolveServerArticleId(articleId);
-        serverArticleId = co_await std::move(resolving);
+        auto reading = selectSingle<ArticlesTable>(*store->database(), { .where = ArticlesTable::id == articleId });
+        const std::optional<Article> article = co_await std::move(reading);
+        serverArticleId = article ? ArticleSideDataStore::articleServerId(*article) : std::nullopt;
+        guard = noteWorkGuard(began, article ? article->userId : std::nullopt);
     }
     std::optional<qint64> serverAttachmentId = attachment.id;
     if (attachment.localRowId) {
@@ -165,18 +172,23 @@ QCoro::Task<QByteArray> attachmentsDownload(std::shared_ptr<ArticleSideDataStore
     if (!serverArticleId || !serverAttachmentId) {
         throw StateError(kAttachmentsNotOnService);
     }
-    auto downloading = service->downloadAttachment(*serverArticleId, *serverAttachmentId);
-    co_return co_await std::move(downloading);
+    if (!guard) {
+        // Another account's note (or the account that began the read has gone): nothing is asked.
+        throw HttpException::accountChanged(QUrl());
+    }
+    auto downloading = libraryServiceFor(*guard)->downloadAttachment(*serverArticleId, *serverAttachmentId);
+    QByteArray bytes = co_await std::move(downloading);
+    guard->requireToWrite();
+    co_return bytes;
 }
 
 // The note file store first; else, unless the learner is local, the service.
 QCoro::Task<QByteArray> attachmentsReadBytes(AttachmentsSource source, AttachmentInfo attachment)
 {
     // Everything the read needs of the container is taken before the first suspension.
+    const AccountGuard began = AccountGuard::ofLearner(*source.container);
     const std::shared_ptr<ArticleSideDataStore> store
         = source.localLearner ? nullptr : source.container->read(articleSideDataStoreProvider);
-    const std::shared_ptr<LibraryRemoteService> service
-        = source.localLearner ? nullptr : source.container->read(libraryRemoteServiceProvider);
     if (source.docId) {
         auto resolving = resolveAttachmentBytes(*source.container, *source.docId, attachment.fileName);
         std::optional<QByteArray> bytes = co_await std::move(resolving);
@@ -187,7 +199,7 @@ QCoro::Task<QByteArray> attachmentsReadBytes(AttachmentsSource source, Attachmen
     if (source.localLearner) {
         throw FileSystemError(kAttachmentsNotLocal, attachment.fileName);
     }
-    auto downloading = attachmentsDownload(store, service, source.articleId, std::move(attachment));
+    auto downloading = attachmentsDownload(store, began, source.articleId, std::move(attachment));
     co_return co_await std::move(downloading);
 }
 

@@ -3,9 +3,9 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_title_commit.h"
@@ -92,6 +92,9 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
     const auto self = shared_from_this();
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
+    // A move is a change of the note made by the learner who moved it, whoever holds the session
+    // by the time it is queued.
+    const std::optional<qint64> signedIn = noteTypedFor(AccountGuard::ofLearner(*scope));
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -102,9 +105,8 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             auto moving = store.moveArticle(row->id, targetFolderId, now(*scope));
             co_await std::move(moving);
         }
-        // A move is a change of the note: it goes to the note's account.
-        const std::optional<qint64> signedIn = noteEditorAccount(*scope);
-        const std::optional<qint64> account = row ? noteChangeAccount(*row, signedIn) : std::nullopt;
+        // It goes to the note's account.
+        const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, signedIn) : std::nullopt;
         if (account) {
             auto identifying = store.ensureArticleSyncIdentity(row->id);
             co_await std::move(identifying);
@@ -115,7 +117,8 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             co_await std::move(binding);
             auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"), account);
             co_await std::move(queueing);
-            if (account == signedIn) {
+            const std::optional<AccountGuard> session = AccountGuard::ofSession(*scope);
+            if (session && account == session->account()) {
                 flushPendingSyncs(*scope);
             }
         }
@@ -293,6 +296,8 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     const QDateTime created = now(*scope).toLocalTime();
     const QString noteId = text::uuidV4();
     const QString title = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // The note's row names the learner who made it, whoever holds the session once it is written.
+    const std::optional<QString> userId = noteRowUserId(*scope, AccountGuard::ofLearner(*scope));
     auto entering = scope->read(restorePauseProvider)->enter();
     RestorePause::Pass pass = co_await std::move(entering);
     try {
@@ -309,7 +314,7 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     std::optional<qint64> articleId;
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
-        auto inserting = store.insertQuickNote(noteId, title, folderId, noteEditorUserId(*scope), created);
+        auto inserting = store.insertQuickNote(noteId, title, folderId, userId, created);
         articleId = co_await std::move(inserting);
     } catch (...) {
         qCWarning(lcLibraryOperations).noquote()

@@ -3,8 +3,8 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/data/notes_library_store.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/editor/note_editor_saving.h"
@@ -62,7 +62,7 @@ QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QStr
     const NotesLibraryStore store(scope.read(appDatabaseProvider));
     auto reading = store.folder(folderId);
     const std::optional<Folder> row = co_await std::move(reading);
-    const std::optional<qint64> account = row ? folderChangeAccount(*row, typedFor) : std::nullopt;
+    const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, typedFor) : std::nullopt;
     if (!account) {
         co_return;
     }
@@ -125,7 +125,10 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
     }
     const QString name = entry->value(0).trimmed();
     ProviderContainer* scope = container();
-    const std::optional<qint64> account = noteEditorAccount(*scope);
+    // The folder is made by the learner who confirmed it: named for that account and queued for it,
+    // whoever holds the session by the time it is written.
+    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const std::optional<QString> learnersRow = noteRowUserId(*scope, learner);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -136,11 +139,11 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         if (existing) {
             folderId = *existing;
         } else {
-            auto inserting = store.insertFolder(name, parentId, noteEditorUserId(*scope), now(*scope));
+            auto inserting = store.insertFolder(name, parentId, learnersRow, now(*scope));
             folderId = co_await std::move(inserting);
         }
         pass.release();
-        auto queueing = libraryQueueFolder(*scope, folderId, QStringLiteral("add"), account);
+        auto queueing = libraryQueueFolder(*scope, folderId, QStringLiteral("add"), noteTypedFor(learner));
         co_await std::move(queueing);
         bumpRefresh(*scope);
         if (alive && existing) {
@@ -174,7 +177,7 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
     }
-    const std::optional<qint64> account = noteEditorAccount(*scope);
+    const std::optional<qint64> account = noteTypedFor(AccountGuard::ofLearner(*scope));
     try {
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
@@ -294,7 +297,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
 
 bool NotesLibraryOperations::deletesAtService(const Article& row, std::optional<qint64> signedIn)
 {
-    return signedIn && row.syncId && noteChangeAccount(row, signedIn) == signedIn;
+    return signedIn && row.syncId && AccountGuard::accountOf(row.userId, signedIn) == signedIn;
 }
 
 QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard)
@@ -330,7 +333,7 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
     }
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
-    const std::optional<qint64> account = noteEditorAccount(*scope);
+    const std::optional<qint64> account = noteTypedFor(AccountGuard::ofLearner(*scope));
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();

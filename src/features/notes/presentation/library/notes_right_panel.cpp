@@ -4,8 +4,8 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/tappable_card.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_panel_list_view.h"
@@ -209,9 +209,9 @@ void NotesRightPanel::setActiveTab(Tab tab)
 void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
-    _local = !isNotesSignedIn(container.read(sessionControllerProvider));
-    _sessionSubscription = container.listen(sessionControllerProvider, [this](const auto&, const auto& next) {
-        _local = !isNotesSignedIn(next);
+    _local = !container.read(learnerGuardProvider).isSignedIn();
+    _sessionSubscription = container.listen(learnerGuardProvider, [this](const auto&, const auto& next) {
+        _local = !next.isSignedIn();
         refresh();
     });
 }

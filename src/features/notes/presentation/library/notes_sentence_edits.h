@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/auth/auth_providers.h"
+#include "core/session/account_guard.h"
 #include "features/notes/domain/note_models.h"
 
 #include <QString>

@@ -4,6 +4,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/widgets/app_card.h"
 #include "core/errors/error_text.h"
+#include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/auth/auth_providers.h"
 #include "features/notes/notes_providers.h"
