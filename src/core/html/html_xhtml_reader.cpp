@@ -667,6 +667,20 @@ private:
             switch (child.type()) {
             case pugi::node_pcdata:
             case pugi::node_cdata: {
+                if (const pugi::xml_node after = child.next_sibling(); child.type() == pugi::node_pcdata
+                    && !frame.dropsLineBreak && frame.table == XhtmlTable::None
+                    && (!after || (after.type() != pugi::node_pcdata && after.type() != pugi::node_cdata))) {
+                    // Most texts stand alone and hold no reference: made at once.
+                    const std::string_view raw = child.value();
+                    if (raw.find('&') == npos) {
+                        if (!raw.empty()) {
+                            target(frame).appendChild(
+                                std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(raw)));
+                        }
+                        frame.next = after;
+                        continue;
+                    }
+                }
                 std::string text;
                 for (; frame.next && (frame.next.type() == pugi::node_pcdata || frame.next.type() == pugi::node_cdata);
                      frame.next = frame.next.next_sibling()) {
@@ -898,24 +912,55 @@ private:
     // adjusted), the first of two with one name kept, references read.
     bool copyAttributes(pugi::xml_node xml, HtmlNode& node, Ns ns)
     {
+        size_t children = 0;
+        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+            ++children;
+        }
+        size_t attributes = 0;
+        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            ++attributes;
+        }
+        node.reserve(children, std::min<size_t>(attributes, size_t(_maxAttributes)));
         int count = 0;
         std::string value;
         for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
             if (++count > _maxAttributes) {
                 return false;
             }
-            const std::string lower = xhtmlLower(attribute.name());
-            const QString name
-                = xhtmlString(ns == Ns::Html ? std::string_view(lower) : html_names::foreignAttributeName(lower, ns));
+            const QString& name = attributeName(attribute.name(), ns);
+            if (node.attribute(name)) {
+                continue;
+            }
+            const std::string_view raw = attribute.value();
+            if (raw.find('&') == npos) {
+                node.setAttribute(name, xhtmlString(raw));
+                continue;
+            }
             value.clear();
-            if (!xhtmlDecode(attribute.value(), true, value)) {
+            if (!xhtmlDecode(raw, true, value)) {
                 return false;
             }
-            if (!node.attribute(name)) {
-                node.setAttribute(name, xhtmlString(value));
-            }
+            node.setAttribute(name, xhtmlString(value));
         }
         return true;
+    }
+
+    // The name of an attribute as our tree holds it, made once a page for each name written: a page
+    // names the same few attributes over and over.
+    const QString& attributeName(std::string_view written, Ns ns)
+    {
+        std::string key(written);
+        key.push_back(char('0' + int(ns)));
+        auto found = _attributeNames.find(key);
+        if (found == _attributeNames.end()) {
+            const std::string lower = xhtmlLower(written);
+            found = _attributeNames
+                        .emplace(std::move(key),
+                            xhtmlString(
+                                ns == Ns::Html ? std::string_view(lower) : html_names::foreignAttributeName(lower, ns)))
+                        .first;
+        }
+        return found->second;
     }
 
     static std::unique_ptr<HtmlNode> comment(std::string_view text)
@@ -958,6 +1003,8 @@ private:
     // The body's last text while white space after the body still joins it.
     HtmlNode* _bodyText = nullptr;
     bool _doctype = false;
+    // Attribute names as written (and the namespace of their element) to the names in our tree.
+    std::unordered_map<std::string, QString> _attributeNames;
 };
 
 } // namespace
