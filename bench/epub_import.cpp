@@ -1,7 +1,10 @@
 // How long an EPUB import takes against plainly unpacking the same file, and how much memory it
 // takes. Two generated books of about 20 MB each, of the same 300 chapters of a few pages each and
 // 100 pictures: in one each chapter is a file, in the other the chapters are sections of 100 files
-// and the spine points three times into each (as manuals do). Each is imported end to end (metadata
+// and the spine points three times into each (as manuals do). Most of those books is pictures, whose
+// unpacking dominates both sides; books are mostly text, so a third book is: 100 chapters of 6 MB of
+// XHTML in all, in the shape pandoc writes (prose, lists, code, tables) and three pictures. Each is
+// imported end to end (metadata
 // and cover, then every chapter converted to markdown and written with its pictures) into a fresh
 // storage root, and unpacked with `unzip -q` into a fresh folder. Unpacking is the floor: an import
 // inflates every file of the book and writes what it makes of them (the pictures as they are), as
@@ -10,8 +13,8 @@
 // The goal is on processor time, the import's (every thread of this process) to unzip's (its
 // process): the import spreads its chapters over the cores while unzip keeps to one, so on a
 // machine shared with other work the wall-time ratio moved with the cores left free (1.8 to 3.5 on
-// the machine that set the goal, printed for the reader). Each import stays below 5 times unzip's
-// processor time (3.4 to 4.3 there).
+// the machine that set the goal, printed for the reader). Goal: each import below 3 times unzip's
+// processor time.
 //
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
 // six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
