@@ -8,6 +8,7 @@
 // differs, printing the page, both trees and both markdowns.
 #include "core/html/html_document.h"
 #include "features/books/data/html_to_markdown_converter.h"
+#include "support/html_tree_text.h"
 
 #include <QByteArray>
 #include <QString>
@@ -299,26 +300,6 @@ private:
     size_t _at = 0;
 };
 
-QString xhtmlTree(const HtmlNode& node, int depth = 0)
-{
-    QString line = QString(depth * 2, QLatin1Char(' '));
-    if (node.isElement()) {
-        line += QLatin1Char('<') + node.name() + QLatin1Char(' ') + QString::number(int(node.elementNamespace()));
-        for (const HtmlAttribute& attribute : node.attributes()) {
-            line += QLatin1Char(' ') + attribute.name + QStringLiteral("=\"") + attribute.value + QLatin1Char('"');
-        }
-        line += QLatin1Char('>');
-    } else {
-        line
-            += QString::number(int(node.kind())) + QStringLiteral(" \"") + node.text() + node.name() + QLatin1Char('"');
-    }
-    line += QLatin1Char('\n');
-    for (const auto& child : node.children()) {
-        line += xhtmlTree(*child, depth + 1);
-    }
-    return line;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -329,8 +310,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const HtmlDocument html = HtmlDocument::parseXhtmlAsHtml(page);
-    const QString xmlTree = xhtmlTree(xml->root());
-    const QString htmlTree = xhtmlTree(html.root());
+    const QString xmlTree = test::htmlTreeText(xml->root());
+    const QString htmlTree = test::htmlTreeText(html.root());
     const QString xmlMarkdown = HtmlToMarkdownConverter::convertDocument(*xml);
     const QString htmlMarkdown = HtmlToMarkdownConverter::convertDocument(html);
     if (xmlTree == htmlTree && xmlMarkdown == htmlMarkdown) {

@@ -7,6 +7,7 @@
 #include "core/html/html_document.h"
 #include "features/books/data/html_to_markdown_converter.h"
 
+#include "support/html_tree_text.h"
 #include "support/test_environment.h"
 
 #include <QDir>
@@ -19,26 +20,6 @@
 using namespace kestrine;
 
 namespace {
-
-QString pagesTree(const HtmlNode& node, int depth = 0)
-{
-    QString line = QString(depth * 2, QLatin1Char(' '));
-    if (node.isElement()) {
-        line += QLatin1Char('<') + node.name() + QLatin1Char(' ') + QString::number(int(node.elementNamespace()));
-        for (const HtmlAttribute& attribute : node.attributes()) {
-            line += QLatin1Char(' ') + attribute.name + QStringLiteral("=\"") + attribute.value + QLatin1Char('"');
-        }
-        line += QLatin1Char('>');
-    } else {
-        line
-            += QString::number(int(node.kind())) + QStringLiteral(" \"") + node.text() + node.name() + QLatin1Char('"');
-    }
-    line += QLatin1Char('\n');
-    for (const auto& child : node.children()) {
-        line += pagesTree(*child, depth + 1);
-    }
-    return line;
-}
 
 QByteArray pagesRead(const QString& path)
 {
@@ -87,7 +68,8 @@ TEST(XhtmlPages, EachPageReadsTheSameBothWays)
             EXPECT_FALSE(xml);
         }
         if (xml) {
-            EXPECT_EQ(pagesTree(xml->root()).toStdString(), pagesTree(html.root()).toStdString()) << name.toStdString();
+            EXPECT_EQ(test::htmlTreeText(xml->root()).toStdString(), test::htmlTreeText(html.root()).toStdString())
+                << name.toStdString();
         }
         const QString markdown = HtmlToMarkdownConverter::convertDocument(HtmlDocument::parseXhtml(page));
         EXPECT_EQ(markdown.toStdString(), HtmlToMarkdownConverter::convertDocument(html).toStdString())

@@ -2,13 +2,11 @@
 // formed) by the HTML parser; and what a parse does when the memory runs out.
 #include "core/html/html_document.h"
 
-#include "support/test_environment.h"
+#include "support/html_tree_text.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QDir>
-#include <QFile>
 
 #include <cstdlib>
 #include <fstream>
@@ -39,39 +37,6 @@ size_t pathsMappedBytes()
         }
     }
     return 0;
-}
-
-// The tree as text: one line a node, indented by depth, with each element's namespace and
-// attributes, so that two trees compare node for node.
-QString pathsTree(const HtmlNode& node, int depth = 0)
-{
-    QString line = QString(depth * 2, QLatin1Char(' '));
-    switch (node.kind()) {
-    case HtmlNode::Kind::Document:
-        line += QStringLiteral("#document");
-        break;
-    case HtmlNode::Kind::Doctype:
-        line += QStringLiteral("<!DOCTYPE ") + node.name() + QLatin1Char('>');
-        break;
-    case HtmlNode::Kind::Element:
-        line += QLatin1Char('<') + node.name() + QStringLiteral(" ns=") + QString::number(int(node.elementNamespace()));
-        for (const HtmlAttribute& attribute : node.attributes()) {
-            line += QLatin1Char(' ') + attribute.name + QStringLiteral("=\"") + attribute.value + QLatin1Char('"');
-        }
-        line += QLatin1Char('>');
-        break;
-    case HtmlNode::Kind::Text:
-        line += QLatin1Char('"') + node.text() + QLatin1Char('"');
-        break;
-    case HtmlNode::Kind::Comment:
-        line += QStringLiteral("<!--") + node.text() + QStringLiteral("-->");
-        break;
-    }
-    line += QLatin1Char('\n');
-    for (const auto& child : node.children()) {
-        line += pathsTree(*child, depth + 1);
-    }
-    return line;
 }
 
 // An XHTML page around a body.
@@ -169,8 +134,8 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
     for (const Case& c : cases) {
         const std::optional<HtmlDocument> xml = HtmlDocument::parseXhtmlAsXml(c.page);
         ASSERT_TRUE(xml) << c.name;
-        EXPECT_EQ(pathsTree(xml->root()).toStdString(),
-            pathsTree(HtmlDocument::parseXhtmlAsHtml(c.page).root()).toStdString())
+        EXPECT_EQ(test::htmlTreeText(xml->root()).toStdString(),
+            test::htmlTreeText(HtmlDocument::parseXhtmlAsHtml(c.page).root()).toStdString())
             << c.name;
     }
 }
@@ -204,8 +169,8 @@ TEST(XhtmlPaths, APageHtmlWouldNestOtherwiseIsLeftToTheHtmlParser)
     for (const char* body : bodies) {
         const QByteArray page = pathsPage(body);
         EXPECT_FALSE(HtmlDocument::parseXhtmlAsXml(page)) << body;
-        EXPECT_EQ(pathsTree(HtmlDocument::parseXhtml(page).root()).toStdString(),
-            pathsTree(HtmlDocument::parseXhtmlAsHtml(page).root()).toStdString())
+        EXPECT_EQ(test::htmlTreeText(HtmlDocument::parseXhtml(page).root()).toStdString(),
+            test::htmlTreeText(HtmlDocument::parseXhtmlAsHtml(page).root()).toStdString())
             << body;
     }
 }
