@@ -13,6 +13,7 @@
 #include <new>
 #include <string>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace kestrine;
 
@@ -52,7 +53,7 @@ QByteArray pathsPage(const char* body)
 // when the parse failed with std::bad_alloc, 3 when it did not fail, 4 when it failed otherwise.
 [[noreturn]] void pathsParseWithLittleRoom(const QByteArray& page)
 {
-    const rlimit limit { pathsMappedBytes() + (size_t(48) << 20), RLIM_INFINITY };
+    const rlimit limit { pathsMappedBytes() + (size_t(32) << 20), RLIM_INFINITY };
     setrlimit(RLIMIT_AS, &limit);
     try {
         HtmlDocument::parseUtf8(page);
@@ -74,8 +75,8 @@ TEST(HtmlDocumentMemory, RunningOutOfMemoryInsideTheParserFailsThePageAndTheProg
         GTEST_SKIP() << "AddressSanitizer maps its own shadow memory: no room is left to bound";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Each paragraph costs the parser far more than its bytes: 4 MB of them need some 200 MB.
-    const QByteArray page = QByteArray("<p class=\"a\"><b>x</b> y</p>").repeated(150000);
+    // Each paragraph costs the parser far more than its bytes: 1.6 MB of them need some 80 MB.
+    const QByteArray page = QByteArray("<p class=\"a\"><b>x</b> y</p>").repeated(60000);
     EXPECT_EXIT(pathsParseWithLittleRoom(page), testing::ExitedWithCode(0), "");
 }
 
@@ -166,7 +167,20 @@ TEST(XhtmlPaths, APageHtmlWouldNestOtherwiseIsLeftToTheHtmlParser)
         "<script>if (a &lt; b) {}<![CDATA[</script>]]></script>",
         "<p><_x>y</_x></p>",
     };
-    for (const char* body : bodies) {
+    // Past the bounds: nested deeper than HtmlDocument::kMaxDepth, more attributes than kMaxAttributes.
+    std::string deep;
+    for (int i = 0; i < HtmlDocument::kMaxDepth + 10; ++i) {
+        deep.insert(0, "<div>").append("</div>");
+    }
+    std::string attributes = "<p";
+    for (int i = 0; i <= HtmlDocument::kMaxAttributes; ++i) {
+        attributes += " a" + std::to_string(i) + "=\"v\"";
+    }
+    attributes += ">x</p>";
+    std::vector<const char*> all(std::begin(bodies), std::end(bodies));
+    all.push_back(deep.c_str());
+    all.push_back(attributes.c_str());
+    for (const char* body : all) {
         const QByteArray page = pathsPage(body);
         EXPECT_FALSE(HtmlDocument::parseXhtmlAsXml(page)) << body;
         EXPECT_EQ(test::htmlTreeText(HtmlDocument::parseXhtml(page).root()).toStdString(),
