@@ -2,13 +2,13 @@
 
 #include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
+#include "core/html/html_references.h"
 #include "core/html/html_tree_rules.h"
 
 #include <gumbo.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -53,237 +53,6 @@ void* xhtmlAllocate(size_t size)
 void xhtmlFree(void* block)
 {
     std::free(block);
-}
-
-// ---- Character references
-
-// The longest name HTML knows is 31 characters; "#x10FFFF" is 8.
-constexpr size_t kMaxReferenceName = 32;
-// References of one page that gumbo is asked for; a page with more is read by the HTML parser.
-constexpr size_t kMaxAskedPerPage = 256;
-// What a thread keeps of gumbo's answers.
-constexpr size_t kMaxKnownReferences = 4096;
-
-// How HTML reads a reference, in text and in an attribute's value (which differ for a name that
-// only starts with a known one: "&notit;" is "¬it;" in text, as written in an attribute).
-struct XhtmlReading {
-    std::string text;
-    std::string attribute;
-};
-
-std::unordered_map<std::string, XhtmlReading>& xhtmlKnownReferences()
-{
-    thread_local std::unordered_map<std::string, XhtmlReading> known;
-    return known;
-}
-
-// The code point of "#123" or "#x7B" (capped above the last one), -1 when it is none.
-long xhtmlCodePoint(std::string_view body)
-{
-    if (body.size() < 2 || body[0] != '#') {
-        return -1;
-    }
-    const bool hex = body[1] == 'x' || body[1] == 'X';
-    size_t i = hex ? 2 : 1;
-    if (i >= body.size()) {
-        return -1;
-    }
-    long value = 0;
-    for (; i < body.size(); ++i) {
-        const char c = body[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (hex && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (hex && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0) {
-            return -1;
-        }
-        value = std::min(value * (hex ? 16 : 10) + digit, 0x110000L);
-    }
-    return value;
-}
-
-// Code points that HTML and XML read alike; HTML replaces or maps the others (0, the C1 controls,
-// surrogates, ...), so gumbo is asked.
-bool xhtmlPlainCodePoint(long c)
-{
-    return c == 0x09 || c == 0x0A || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xD800) || (c >= 0xE000 && c < 0xFDD0)
-        || (c >= 0xFDF0 && c <= 0x10FFFF && (c & 0xFFFE) != 0xFFFE);
-}
-
-bool xhtmlNameCharacter(char c)
-{
-    return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != '=' && c != ';' && !html_rules::isSpace(c);
-}
-
-void xhtmlAppendUtf8(std::string& out, long c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
-}
-
-// What a reference ("&body;") is read as.
-enum class XhtmlReference { Malformed, Builtin, Plain, Asked };
-
-XhtmlReference xhtmlReferenceKind(std::string_view body, std::string* key)
-{
-    if (body.empty()) {
-        return XhtmlReference::Malformed;
-    }
-    if (body[0] == '#') {
-        const long c = xhtmlCodePoint(body);
-        if (c < 0) {
-            return XhtmlReference::Malformed;
-        }
-        if (xhtmlPlainCodePoint(c)) {
-            return XhtmlReference::Plain;
-        }
-        char hex[16];
-        std::snprintf(hex, sizeof hex, "#x%lX", c);
-        *key = hex;
-        return XhtmlReference::Asked;
-    }
-    if (!std::all_of(body.begin(), body.end(), xhtmlNameCharacter)) {
-        return XhtmlReference::Malformed;
-    }
-    if (body == "amp" || body == "lt" || body == "gt" || body == "quot" || body == "apos") {
-        return XhtmlReference::Builtin;
-    }
-    key->assign(body);
-    return XhtmlReference::Asked;
-}
-
-// The body of the reference at `amp` ("&"), npos when no ";" ends it in time.
-size_t xhtmlReferenceEnd(std::string_view raw, size_t amp)
-{
-    const size_t limit = std::min(raw.size(), amp + 2 + kMaxReferenceName);
-    for (size_t i = amp + 1; i < limit; ++i) {
-        if (raw[i] == ';') {
-            return i;
-        }
-    }
-    return npos;
-}
-
-// Asks gumbo, in one parse, how HTML reads the references of the page it was not asked for yet;
-// false when the page holds too many.
-bool xhtmlLearnReferences(std::string_view page)
-{
-    auto& known = xhtmlKnownReferences();
-    std::vector<std::string> asked;
-    std::string key;
-    for (size_t amp = page.find('&'); amp != npos; amp = page.find('&', amp + 1)) {
-        const size_t end = xhtmlReferenceEnd(page, amp);
-        if (end == npos || xhtmlReferenceKind(page.substr(amp + 1, end - amp - 1), &key) != XhtmlReference::Asked
-            || known.count(key) || std::find(asked.begin(), asked.end(), key) != asked.end()) {
-            continue;
-        }
-        if (asked.size() == kMaxAskedPerPage) {
-            return false;
-        }
-        asked.push_back(key);
-    }
-    if (asked.empty()) {
-        return true;
-    }
-    std::string probe = "<body>";
-    for (const std::string& name : asked) {
-        probe.append("<p title=\"&").append(name).append(";\">&").append(name).append(";</p>");
-    }
-    GumboOutput* output = gumbo_parse_with_options(&kGumboDefaultOptions, probe.data(), probe.size());
-    std::vector<XhtmlReading> readings;
-    const GumboVector& top = output->root->v.element.children;
-    for (unsigned i = 0; i < top.length; ++i) {
-        const auto* body = static_cast<const GumboNode*>(top.data[i]);
-        if (body->type != GUMBO_NODE_ELEMENT || body->v.element.tag != GUMBO_TAG_BODY) {
-            continue;
-        }
-        const GumboVector& paragraphs = body->v.element.children;
-        for (unsigned p = 0; p < paragraphs.length; ++p) {
-            const auto* paragraph = static_cast<const GumboNode*>(paragraphs.data[p]);
-            if (paragraph->type != GUMBO_NODE_ELEMENT) {
-                continue;
-            }
-            XhtmlReading reading;
-            if (const GumboAttribute* title = gumbo_get_attribute(&paragraph->v.element.attributes, "title")) {
-                reading.attribute = title->value;
-            }
-            const GumboVector& texts = paragraph->v.element.children;
-            for (unsigned t = 0; t < texts.length; ++t) {
-                const auto* text = static_cast<const GumboNode*>(texts.data[t]);
-                if (text->type == GUMBO_NODE_TEXT || text->type == GUMBO_NODE_WHITESPACE) {
-                    reading.text += text->v.text.text;
-                }
-            }
-            readings.push_back(std::move(reading));
-        }
-    }
-    gumbo_destroy_output(&kGumboDefaultOptions, output);
-    if (readings.size() != asked.size()) {
-        return false;
-    }
-    if (known.size() + asked.size() > kMaxKnownReferences) {
-        known.clear();
-    }
-    for (size_t i = 0; i < asked.size(); ++i) {
-        known.emplace(std::move(asked[i]), std::move(readings[i]));
-    }
-    return true;
-}
-
-// Appends `raw` with its references read as HTML reads them (learnt before); false at one that
-// XML does not read whole (no ";", no name).
-bool xhtmlDecode(std::string_view raw, bool attribute, std::string& out)
-{
-    const auto& known = xhtmlKnownReferences();
-    std::string key;
-    size_t from = 0;
-    for (size_t amp = raw.find('&'); amp != npos; amp = raw.find('&', from)) {
-        out.append(raw.substr(from, amp - from));
-        const size_t end = xhtmlReferenceEnd(raw, amp);
-        if (end == npos) {
-            return false;
-        }
-        const std::string_view body = raw.substr(amp + 1, end - amp - 1);
-        switch (xhtmlReferenceKind(body, &key)) {
-        case XhtmlReference::Malformed:
-            return false;
-        case XhtmlReference::Builtin:
-            out.push_back(body == "amp" ? '&' : body == "lt" ? '<' : body == "gt" ? '>' : body == "quot" ? '"' : '\'');
-            break;
-        case XhtmlReference::Plain:
-            xhtmlAppendUtf8(out, xhtmlCodePoint(body));
-            break;
-        case XhtmlReference::Asked: {
-            const auto found = known.find(key);
-            if (found == known.end()) {
-                return false;
-            }
-            out.append(attribute ? found->second.attribute : found->second.text);
-            break;
-        }
-        }
-        from = end + 1;
-    }
-    out.append(raw.substr(from));
-    return true;
 }
 
 QString xhtmlString(std::string_view utf8)
@@ -624,7 +393,7 @@ private:
             case pugi::node_pcdata:
                 if (isRaw) {
                     text.append(child.value());
-                } else if (!xhtmlDecode(child.value(), false, text)) {
+                } else if (!html_references::decode(child.value(), false, text)) {
                     return false;
                 }
                 break;
@@ -686,7 +455,7 @@ private:
                      frame.next = frame.next.next_sibling()) {
                     if (frame.next.type() == pugi::node_cdata) {
                         text.append(frame.next.value());
-                    } else if (!xhtmlDecode(frame.next.value(), false, text)) {
+                    } else if (!html_references::decode(frame.next.value(), false, text)) {
                         return false;
                     }
                 }
@@ -937,7 +706,7 @@ private:
                 continue;
             }
             value.clear();
-            if (!xhtmlDecode(raw, true, value)) {
+            if (!html_references::decode(raw, true, value)) {
                 return false;
             }
             node.setAttribute(name, xhtmlString(value));
@@ -1016,7 +785,7 @@ std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDe
         return true;
     }();
     (void)allocator;
-    if (utf8.find('\0') != npos || utf8.size() > budget || !xhtmlLearnReferences(utf8)) {
+    if (utf8.find('\0') != npos || utf8.size() > budget || !html_references::learn(utf8)) {
         return {};
     }
     // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
