@@ -1,7 +1,10 @@
 // How long an EPUB import takes against plainly unpacking the same file, and how much memory it
 // takes. Two generated books of about 20 MB each, of the same 300 chapters of a few pages each and
 // 100 pictures: in one each chapter is a file, in the other the chapters are sections of 100 files
-// and the spine points three times into each (as manuals do). Each is imported end to end (metadata
+// and the spine points three times into each (as manuals do). Most of those books is pictures, whose
+// unpacking dominates both sides; books are mostly text, so a third book is: 100 chapters of 6 MB of
+// XHTML in all, in the shape pandoc writes (prose, lists, code, tables) and three pictures. Each is
+// imported end to end (metadata
 // and cover, then every chapter converted to markdown and written with its pictures) into a fresh
 // storage root, and unpacked with `unzip -q` into a fresh folder. Unpacking is the floor: an import
 // inflates every file of the book and writes what it makes of them (the pictures as they are), as
@@ -10,8 +13,8 @@
 // The goal is on processor time, the import's (every thread of this process) to unzip's (its
 // process): the import spreads its chapters over the cores while unzip keeps to one, so on a
 // machine shared with other work the wall-time ratio moved with the cores left free (1.8 to 3.5 on
-// the machine that set the goal, printed for the reader). Each import stays below 5 times unzip's
-// processor time (3.4 to 4.3 there).
+// the machine that set the goal, printed for the reader). Goal: each import below 3 times unzip's
+// processor time.
 //
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
 // six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
@@ -58,6 +61,9 @@ constexpr int kChapters = 300;
 constexpr int kImages = 100;
 // The sectioned book: spine entries pointing into each file.
 constexpr int kSections = 3;
+// The text-heavy book.
+constexpr int kTextChapters = 100;
+constexpr int kTextPictures = 3;
 
 struct BenchBook {
     QString path;
@@ -85,6 +91,7 @@ struct BenchTimes {
 
 BenchBook g_book;
 BenchBook g_sectioned;
+BenchBook g_text;
 
 // One paragraph of prose around a word or two set apart by `inlineTag` ("em", "code").
 QString benchParagraph(QRandomGenerator& random, const QString& inlineTag, const QString& attributes = QString())
@@ -172,6 +179,91 @@ QString benchBuildLongChapters(const QString& folder)
     }
     return benchWriteBook(book, QStringLiteral("OEBPS/"), QStringLiteral("<dc:title>Long</dc:title>"), manifest, spine,
         {}, folder + QStringLiteral("/long.epub"));
+}
+
+// A book as text-heavy books are, in the shape pandoc writes them: 100 chapters of about 60 KB of
+// XHTML each (6 MB in all), of sections of prose with marks, links and character references, lists
+// of paragraphs, code blocks whose lines are spans with an empty anchor each, and tables with a head
+// and a body, and three pictures.
+QString benchBuildTextBook(const QString& folder)
+{
+    QRandomGenerator random(80);
+    test::EpubBuilder book;
+    book.withContainer(QStringLiteral("EPUB/content.opf"));
+    QStringList manifest { test::EpubBuilder::item(
+        QStringLiteral("ncx"), QStringLiteral("toc.ncx"), QStringLiteral("application/x-dtbncx+xml")) };
+    QStringList spine;
+    std::vector<std::pair<QString, QString>> points;
+    for (int i = 1; i <= kTextPictures; ++i) {
+        QByteArray picture(60 * 1024, Qt::Uninitialized);
+        random.fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
+        manifest.append(test::EpubBuilder::item(
+            QStringLiteral("fig%1").arg(i), QStringLiteral("media/fig%1.png").arg(i), QStringLiteral("image/png")));
+        book.add(QStringLiteral("EPUB/media/fig%1.png").arg(i), picture, false);
+    }
+    int codeBlocks = 0;
+    for (int i = 1; i <= kTextChapters; ++i) {
+        QString body = QStringLiteral("<section id=\"ch%1\" class=\"level1\">\n<h1>%1 %2</h1>\n")
+                           .arg(i)
+                           .arg(benchProse(random, 4));
+        if (i % (kTextChapters / kTextPictures) == 0) {
+            body += QStringLiteral("<figure><img src=\"../media/fig%1.png\" alt=\"Figure\" />"
+                                   "<figcaption>%2</figcaption></figure>\n")
+                        .arg(i / (kTextChapters / kTextPictures))
+                        .arg(benchProse(random, 6));
+        }
+        while (body.size() < 60 * 1000) {
+            body += QStringLiteral("<section class=\"level2\">\n<h2>%1</h2>\n").arg(benchProse(random, 5));
+            for (int p = 0; p < 4; ++p) {
+                body += QStringLiteral("<p>%1 <em>%2</em> %3, <a href=\"ch%4.xhtml#s%5\">%6</a>&#160;%7 "
+                                       "<code>%8()</code> %9&nbsp;&amp; %10.</p>\n")
+                            .arg(benchProse(random, 25), benchProse(random, 2), benchProse(random, 12))
+                            .arg(random.bounded(1, kTextChapters + 1))
+                            .arg(p)
+                            .arg(benchProse(random, 3), benchProse(random, 8), benchProse(random, 1),
+                                benchProse(random, 10), benchProse(random, 6));
+            }
+            body += QStringLiteral("<ul>\n");
+            for (int item = 0; item < 4; ++item) {
+                body += QStringLiteral("<li><p><strong>%1</strong>: %2</p></li>\n")
+                            .arg(benchProse(random, 2), benchProse(random, 18));
+            }
+            body += QStringLiteral("</ul>\n<div class=\"sourceCode\" id=\"cb%1\"><pre class=\"sourceCode\">"
+                                   "<code class=\"sourceCode\">")
+                        .arg(++codeBlocks);
+            for (int line = 1; line <= 8; ++line) {
+                body += QStringLiteral("<span id=\"cb%1-%2\"><a href=\"#cb%1-%2\" aria-hidden=\"true\" "
+                                       "tabindex=\"-1\"></a><span class=\"kw\">def</span> %3(x):"
+                                       " <span class=\"cf\">return</span> x &lt; %2</span>\n")
+                            .arg(codeBlocks)
+                            .arg(line)
+                            .arg(benchProse(random, 1));
+            }
+            body += QStringLiteral("</code></pre></div>\n<table>\n<thead>\n<tr class=\"header\">"
+                                   "<th>Name</th><th>Meaning</th></tr>\n</thead>\n<tbody>\n");
+            for (int row = 0; row < 5; ++row) {
+                body += QStringLiteral("<tr class=\"odd\"><td><code>%1</code></td><td>%2</td></tr>\n")
+                            .arg(benchProse(random, 1), benchProse(random, 10));
+            }
+            body += QStringLiteral("</tbody>\n</table>\n</section>\n");
+        }
+        body += QStringLiteral("</section>\n");
+        const QString href = QStringLiteral("text/ch%1.xhtml").arg(i);
+        manifest.append(test::EpubBuilder::item(QStringLiteral("ch%1").arg(i), href));
+        spine.append(QStringLiteral("ch%1").arg(i));
+        points.emplace_back(QStringLiteral("Chapter %1").arg(i), href);
+        book.addText(QStringLiteral("EPUB/") + href,
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n<html "
+                           "xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+                           "xml:lang=\"en\">\n<head>\n<meta charset=\"utf-8\" />\n<title>Chapter %1</title>\n"
+                           "<link rel=\"stylesheet\" type=\"text/css\" href=\"../styles/stylesheet1.css\" />\n"
+                           "</head>\n<body epub:type=\"bodymatter\">\n%2</body>\n</html>\n")
+                .arg(i)
+                .arg(body));
+    }
+    return benchWriteBook(book, QStringLiteral("EPUB/"),
+        QStringLiteral("<dc:title>Text</dc:title><dc:creator>Bench</dc:creator>"), manifest, spine, points,
+        folder + QStringLiteral("/text.epub"));
 }
 
 // The book that once took 3.35 GB and 41 s: four chapters of 120 MB that pack into 490 KB.
@@ -347,6 +439,11 @@ void BM_SectionedImportThenUnzip(benchmark::State& state)
 {
     benchImportThenUnzip(state, g_sectioned);
 }
+void BM_TextImportThenUnzip(benchmark::State& state)
+{
+    benchImportThenUnzip(state, g_text);
+}
+BENCHMARK(BM_TextImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SectionedImportThenUnzip)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
 
@@ -360,6 +457,8 @@ struct BenchGrowth {
 };
 
 constexpr double kBenchGrowthGoal = 6;
+// Each import against unzip's processor time.
+constexpr double kBenchImportGoal = 3;
 constexpr int kBenchGrowthRounds = 5;
 
 // Medians of the import's processor time at each size (-1: an import fell short).
@@ -412,15 +511,19 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string_view(argv[1]) == "--peak") {
         return benchPeakChild(QString::fromLocal8Bit(argv[2]));
     }
-    QTemporaryDir folder;
-    g_book = { benchBuildBook(folder.path(), 1), size_t(kChapters), {}, {}, {}, {} };
-    g_sectioned = { benchBuildBook(folder.path(), kSections), size_t(kChapters / kSections), {}, {}, {}, {} };
-    const QString longChapters = benchBuildLongChapters(folder.path());
-    const QString hugeChapters = benchBuildHugeChapters(folder.path());
+    // `--books DIR` only writes the generated books there, for a profile of one import (`--peak`).
+    const bool onlyWrite = argc == 3 && std::string_view(argv[1]) == "--books";
+    QTemporaryDir temporary;
+    const QString folderPath = onlyWrite ? QString::fromLocal8Bit(argv[2]) : temporary.path();
+    g_book = { benchBuildBook(folderPath, 1), size_t(kChapters), {}, {}, {}, {} };
+    g_sectioned = { benchBuildBook(folderPath, kSections), size_t(kChapters / kSections), {}, {}, {}, {} };
+    g_text = { benchBuildTextBook(folderPath), size_t(kTextChapters), {}, {}, {}, {} };
+    const QString longChapters = benchBuildLongChapters(folderPath);
+    const QString hugeChapters = benchBuildHugeChapters(folderPath);
     const QString noise = QStringLiteral("<script>var s%1 = 1;</script> w%1 <style>.c%1 { }</style>\n");
     const QString comments = QStringLiteral("word%1 <!-- --> ");
-    const auto shapeBook = [&folder](const QString& name, const QString& body) {
-        return benchBuildOneChapter(folder.path(), name, body);
+    const auto shapeBook = [&folderPath](const QString& name, const QString& body) {
+        return benchBuildOneChapter(folderPath, name, body);
     };
     const BenchGrowth shapes[] = {
         { "80 000 against 20 000 scripts and styles side by side",
@@ -432,9 +535,14 @@ int main(int argc, char** argv)
             shapeBook(QStringLiteral("comments-large"),
                 QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")) },
     };
+    if (onlyWrite) {
+        return 0;
+    }
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
     std::printf("book: %.1f MB, %d chapters, %d images\n", double(QFileInfo(g_book.path).size()) / (1 << 20), kChapters,
         kImages);
+    std::printf("text-heavy book: %.1f MB, %d chapters of about 60 KB of XHTML, %d pictures\n",
+        double(QFileInfo(g_text.path).size()) / (1 << 20), kTextChapters, kTextPictures);
     std::printf("sectioned book: %.1f MB, the same chapters as sections of %d files, %d spine entries each\n",
         double(QFileInfo(g_sectioned.path).size()) / (1 << 20), kChapters / kSections, kSections);
     benchmark::Initialize(&argc, argv);
@@ -445,6 +553,7 @@ int main(int argc, char** argv)
     const std::pair<const char*, QString> peaks[] = {
         { "book", g_book.path },
         { "sectioned book", g_sectioned.path },
+        { "text-heavy book", g_text.path },
         { "six chapters of 7 MB", longChapters },
         { "four chapters of 120 MB", hugeChapters },
     };
@@ -468,18 +577,21 @@ int main(int argc, char** argv)
             small > 0 ? large / small : 0, kBenchGrowthGoal, large, small);
     }
     std::printf("\npeak memory above idle = %.0f MB (goal: below 256)\n", worst);
+    const std::pair<const char*, const BenchBook*> ratios[] = {
+        { "text-heavy epub import", &g_text },
+        { "sectioned epub import", &g_sectioned },
+        { "epub import", &g_book },
+    };
     std::printf("median of the paired ratios, wall time:\n");
-    std::printf("  sectioned epub import / unzip = %.2f; %.1f ms against %.1f ms\n",
-        benchMedianRatio(g_sectioned.importMs, g_sectioned.unzipMs), benchMedian(g_sectioned.importMs),
-        benchMedian(g_sectioned.unzipMs));
-    std::printf("  epub import / unzip = %.2f; %.1f ms against %.1f ms\n",
-        benchMedianRatio(g_book.importMs, g_book.unzipMs), benchMedian(g_book.importMs), benchMedian(g_book.unzipMs));
+    for (const auto& [what, book] : ratios) {
+        std::printf("  %s / unzip = %.2f; %.1f ms against %.1f ms\n", what,
+            benchMedianRatio(book->importMs, book->unzipMs), benchMedian(book->importMs), benchMedian(book->unzipMs));
+    }
     std::printf("median of the paired ratios, processor time:\n");
-    std::printf("  sectioned epub import / unzip = %.2f (goal: below 5); %.1f ms against %.1f ms\n",
-        benchMedianRatio(g_sectioned.importCpuMs, g_sectioned.unzipCpuMs), benchMedian(g_sectioned.importCpuMs),
-        benchMedian(g_sectioned.unzipCpuMs));
-    std::printf("  epub import / unzip = %.2f (goal: below 5); %.1f ms against %.1f ms\n",
-        benchMedianRatio(g_book.importCpuMs, g_book.unzipCpuMs), benchMedian(g_book.importCpuMs),
-        benchMedian(g_book.unzipCpuMs));
+    for (const auto& [what, book] : ratios) {
+        std::printf("  %s / unzip = %.2f (goal: below %.0f); %.1f ms against %.1f ms\n", what,
+            benchMedianRatio(book->importCpuMs, book->unzipCpuMs), kBenchImportGoal, benchMedian(book->importCpuMs),
+            benchMedian(book->unzipCpuMs));
+    }
     return 0;
 }

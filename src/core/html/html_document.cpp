@@ -1,7 +1,9 @@
 #include "core/html/html_document.h"
 
+#include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
 #include "core/html/html_serializer.h"
+#include "core/html/html_xhtml_reader.h"
 
 #include <gumbo.h>
 
@@ -25,15 +27,21 @@ constexpr bool kHtmlDocumentUnderAsan = false;
 
 // Gumbo frees its tree recursively, which a deeply nested file turns into a stack overflow. Every
 // block it allocates comes from here instead, and the whole parse is freed in one flat sweep. The
-// arena also keeps the parse within a memory budget: an allocation past it abandons the parse.
+// arena also keeps the parse within a memory budget: an allocation past it abandons the parse, and
+// so does one the system has no memory for (an exception must not cross gumbo's C frames).
 //
 // Gumbo makes hundreds of thousands of small allocations for a book's chapters (every node, string
 // and vector, and the buffers it grows and drops as it reads), so small blocks are cut from large
 // chunks and a block given back is kept for the next one of its size: malloc and free for each cost
 // a tenth of the parse. The budget counts what the arena holds (chunks and large blocks), so blocks
-// of one size given back and never asked for again still count.
+// of one size given back and never asked for again still count. A thread keeps the chunks of its
+// last parses (up to kKeptChunks) for its next: given back to the system, each page's memory was
+// faulted in anew, which cost as much as the parse.
 class GumboArena final {
 public:
+    // What ended a parse early.
+    enum Stop { OverBudget = 1, OutOfMemory = 2 };
+
     explicit GumboArena(size_t budget)
         : _budget(budget)
     {
@@ -41,8 +49,17 @@ public:
     }
     ~GumboArena()
     {
-        for (char* chunk : _chunks) {
-            std::free(chunk);
+        Kept& kept = keptChunks();
+        while (_chunks) {
+            Chunk* next = _chunks->next;
+            if (kept.count < kKeptChunks) {
+                _chunks->next = kept.first;
+                kept.first = _chunks;
+                ++kept.count;
+            } else {
+                std::free(_chunks);
+            }
+            _chunks = next;
         }
         Large* block = _large.next;
         while (block != &_large) {
@@ -54,8 +71,8 @@ public:
     GumboArena(const GumboArena&) = delete;
     GumboArena& operator=(const GumboArena&) = delete;
 
-    // Where an allocation past the budget jumps back to (set by htmlDocumentGumboParse).
-    std::jmp_buf overBudget {};
+    // Where a parse ended early jumps back to (set by htmlDocumentGumboParse), with its Stop.
+    std::jmp_buf stopped {};
 
     static void* allocate(void* userdata, size_t size)
     {
@@ -90,6 +107,7 @@ private:
     static constexpr size_t kSmallMax = kHtmlDocumentUnderAsan ? 0 : 512;
     static constexpr size_t kGrain = 16;
     static constexpr size_t kChunk = size_t(64) << 10;
+    static constexpr size_t kKeptChunks = 64;
     static constexpr size_t kLargeKind = ~size_t(0);
 
     // The word before every block says its size class, or kLargeKind; a small block's header is two
@@ -104,14 +122,51 @@ private:
         size_t size;
         size_t kind;
     };
+    // A chunk starts with the link to the one taken before it.
+    struct alignas(16) Chunk {
+        Chunk* next;
+    };
+    struct Kept {
+        Chunk* first = nullptr;
+        size_t count = 0;
+        ~Kept()
+        {
+            while (first) {
+                Chunk* next = first->next;
+                std::free(first);
+                first = next;
+            }
+        }
+    };
+    static Kept& keptChunks()
+    {
+        thread_local Kept kept;
+        return kept;
+    }
+
+    [[noreturn]] void stop(Stop why)
+    {
+        // Only gumbo's C frames lie between here and the setjmp: nothing is left undone.
+        std::longjmp(stopped, why);
+    }
 
     void reserve(size_t bytes)
     {
         if (bytes > _budget - _held) {
-            // Only gumbo's C frames lie between here and the setjmp: nothing is left undone.
-            std::longjmp(overBudget, 1);
+            stop(OverBudget);
         }
         _held += bytes;
+    }
+
+    Chunk* newChunk()
+    {
+        Kept& kept = keptChunks();
+        if (Chunk* chunk = kept.first) {
+            kept.first = chunk->next;
+            --kept.count;
+            return chunk;
+        }
+        return static_cast<Chunk*>(std::malloc(kChunk));
     }
 
     void* takeSmall(size_t size)
@@ -124,13 +179,14 @@ private:
         const size_t footprint = sizeof(Small) + kind * kGrain;
         if (footprint > _chunkLeft) {
             reserve(kChunk);
-            char* chunk = static_cast<char*>(std::malloc(kChunk));
+            Chunk* chunk = newChunk();
             if (!chunk) {
-                throw std::bad_alloc();
+                stop(OutOfMemory);
             }
-            _chunks.push_back(chunk);
-            _chunkAt = chunk;
-            _chunkLeft = kChunk;
+            chunk->next = _chunks;
+            _chunks = chunk;
+            _chunkAt = reinterpret_cast<char*>(chunk + 1);
+            _chunkLeft = kChunk - sizeof(Chunk);
         }
         auto* block = reinterpret_cast<Small*>(_chunkAt);
         _chunkAt += footprint;
@@ -142,12 +198,12 @@ private:
     void* takeLarge(size_t size)
     {
         if (size > _budget) {
-            std::longjmp(overBudget, 1);
+            stop(OverBudget);
         }
         reserve(sizeof(Large) + size);
         auto* block = static_cast<Large*>(std::malloc(sizeof(Large) + size));
         if (!block) {
-            throw std::bad_alloc();
+            stop(OutOfMemory);
         }
         block->size = size;
         block->kind = kLargeKind;
@@ -160,59 +216,47 @@ private:
 
     const size_t _budget;
     size_t _held = 0;
-    std::vector<char*> _chunks;
+    Chunk* _chunks = nullptr;
     char* _chunkAt = nullptr;
     size_t _chunkLeft = 0;
     void* _free[512 / kGrain + 1] = {};
     Large _large {};
 };
 
-// Gumbo's parse, or false when it was abandoned over the arena's budget. Nothing here may need
-// destroying when the arena jumps back.
-bool htmlDocumentGumboParse(GumboArena& arena, const GumboOptions* options, std::string_view html, GumboOutput** output)
+// Gumbo's parse: 0, or the GumboArena::Stop that ended it early. Nothing here may need destroying
+// when the arena jumps back.
+int htmlDocumentGumboParse(GumboArena& arena, const GumboOptions* options, std::string_view html, GumboOutput** output)
 {
-    if (setjmp(arena.overBudget) != 0) {
-        return false;
+    if (const int stop = setjmp(arena.stopped); stop != 0) {
+        return stop;
     }
     *output = gumbo_parse_with_options(options, html.data(), html.size());
-    return true;
+    return 0;
 }
 
-QString htmlDocumentString(const char* data, size_t length)
+HtmlNode::Namespace htmlDocumentNamespace(const GumboElement& element)
 {
-    return QString::fromUtf8(data, qsizetype(length));
-}
-
-// The names of the tags gumbo knows, made once: copies share them, where a name made for each
-// element would cost an allocation each.
-const QString& htmlDocumentTagName(GumboTag tag)
-{
-    static const std::vector<QString> names = [] {
-        std::vector<QString> all;
-        for (int known = 0; known <= GUMBO_TAG_LAST; ++known) {
-            all.push_back(QString::fromLatin1(gumbo_normalized_tagname(GumboTag(known))));
-        }
-        return all;
-    }();
-    return names[size_t(std::clamp<int>(tag, 0, GUMBO_TAG_LAST))];
+    return element.tag_namespace == GUMBO_NAMESPACE_SVG   ? HtmlNode::Namespace::Svg
+        : element.tag_namespace == GUMBO_NAMESPACE_MATHML ? HtmlNode::Namespace::MathMl
+                                                          : HtmlNode::Namespace::Html;
 }
 
 QString htmlDocumentElementName(const GumboElement& element)
 {
-    if (element.tag != GUMBO_TAG_UNKNOWN && element.tag_namespace == GUMBO_NAMESPACE_HTML) {
-        return htmlDocumentTagName(element.tag);
-    }
+    const HtmlNode::Namespace ns = htmlDocumentNamespace(element);
     GumboStringPiece piece = element.original_tag;
-    if (piece.data && piece.length > 0) {
+    if ((element.tag == GUMBO_TAG_UNKNOWN || ns != HtmlNode::Namespace::Html) && piece.data && piece.length > 0) {
         gumbo_tag_from_original_text(&piece);
-        if (element.tag_namespace == GUMBO_NAMESPACE_SVG) {
-            if (const char* svgName = gumbo_normalize_svg_tagname(&piece)) {
-                return QString::fromLatin1(svgName);
-            }
-        }
-        return htmlDocumentString(piece.data, piece.length).toLower();
+        return html_names::elementName(std::string_view(piece.data, piece.length), ns);
     }
-    return htmlDocumentTagName(element.tag);
+    return html_names::knownTagName(element.tag);
+}
+
+// A page's UTF-8 without the byte order mark it may start with.
+std::string_view htmlDocumentWithoutMark(QByteArrayView utf8)
+{
+    const std::string_view input(utf8.data(), size_t(utf8.size()));
+    return input.rfind("\xEF\xBB\xBF", 0) == 0 ? input.substr(3) : input;
 }
 
 std::unique_ptr<HtmlNode> htmlDocumentCopyNode(const GumboNode& node)
@@ -222,9 +266,7 @@ std::unique_ptr<HtmlNode> htmlDocumentCopyNode(const GumboNode& node)
     case GUMBO_NODE_TEMPLATE: {
         const GumboElement& element = node.v.element;
         auto copy = std::make_unique<HtmlNode>(HtmlNode::Kind::Element, htmlDocumentElementName(element));
-        copy->setElementNamespace(element.tag_namespace == GUMBO_NAMESPACE_SVG ? HtmlNode::Namespace::Svg
-                : element.tag_namespace == GUMBO_NAMESPACE_MATHML              ? HtmlNode::Namespace::MathMl
-                                                                               : HtmlNode::Namespace::Html);
+        copy->setElementNamespace(htmlDocumentNamespace(element));
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
             const QString name = QString::fromUtf8(a->name);
@@ -255,13 +297,45 @@ HtmlDocument HtmlDocument::parse(const QString& html)
 
 HtmlDocument HtmlDocument::parseUtf8(QByteArrayView utf8)
 {
-    const std::string_view input(utf8.data(), size_t(utf8.size()));
-    const size_t budget = kParseMemoryBase + kParseMemoryPerByte * input.size();
-    HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes);
+    return parseHtml(std::string_view(utf8.data(), size_t(utf8.size())), false);
+}
+
+HtmlDocument HtmlDocument::parseXhtml(QByteArrayView utf8)
+{
+    const std::string_view input = htmlDocumentWithoutMark(utf8);
+    if (std::unique_ptr<HtmlNode> root = HtmlXhtmlReader::read(input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
+        return HtmlDocument(std::move(root));
+    }
+    return parseHtml(input, true);
+}
+
+std::optional<HtmlDocument> HtmlDocument::parseXhtmlAsXml(QByteArrayView utf8)
+{
+    const std::string_view input = htmlDocumentWithoutMark(utf8);
+    if (std::unique_ptr<HtmlNode> root = HtmlXhtmlReader::read(input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
+        return HtmlDocument(std::move(root));
+    }
+    return std::nullopt;
+}
+
+HtmlDocument HtmlDocument::parseXhtmlAsHtml(QByteArrayView utf8)
+{
+    return parseHtml(htmlDocumentWithoutMark(utf8), true);
+}
+
+size_t HtmlDocument::budgetFor(std::string_view input)
+{
+    return kParseMemoryBase + kParseMemoryPerByte * input.size();
+}
+
+HtmlDocument HtmlDocument::parseHtml(std::string_view input, bool xhtml)
+{
+    const size_t budget = budgetFor(input);
+    HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, false, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
         return std::move(*document);
     }
-    guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, true);
+    guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, true, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
         return std::move(*document);
     }
@@ -277,8 +351,13 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
     options.userdata = &arena;
     options.max_errors = 0; // the parse errors are never read
     GumboOutput* output = nullptr;
-    if (!htmlDocumentGumboParse(arena, &options, html, &output)) {
+    switch (htmlDocumentGumboParse(arena, &options, html, &output)) {
+    case GumboArena::OverBudget:
         return std::nullopt;
+    case GumboArena::OutOfMemory:
+        throw std::bad_alloc();
+    default:
+        break;
     }
 
     auto root = std::make_unique<HtmlNode>(HtmlNode::Kind::Document, QString());

@@ -21,7 +21,14 @@ namespace kestrine {
 // kMaxDepth, so that no walk over the tree can overflow the stack. A parse whose memory passes
 // kParseMemoryPerByte times the input (plus kParseMemoryBase) is abandoned and the input read
 // again without its inline formatting tags, the only ones the tree builder copies over and over;
-// should that still not fit, the document is empty.
+// should that still not fit, the document is empty. When the system has no memory left for a parse,
+// it throws std::bad_alloc (from our own frames, never through gumbo's).
+//
+// An XHTML page (an EPUB's content document) is read as XML instead where that gives the very tree
+// the HTML parser would build (HtmlXhtmlReader), held to the same bounds, and by the HTML parser
+// otherwise (a page that is not well formed, or that HTML would nest differently); either way the
+// page is read as XHTML means it: an element closed in its start tag is empty, a CDATA section is
+// text, and a byte order mark at its start is no text.
 class HtmlDocument final {
 public:
     static constexpr int kMaxDepth = 512;
@@ -31,6 +38,11 @@ public:
 
     static HtmlDocument parse(const QString& html);
     static HtmlDocument parseUtf8(QByteArrayView utf8);
+    static HtmlDocument parseXhtml(QByteArrayView utf8);
+    // Each of parseXhtml's two ways alone, for tests that hold them to one tree: none when the XML
+    // way declines the page.
+    static std::optional<HtmlDocument> parseXhtmlAsXml(QByteArrayView utf8);
+    static HtmlDocument parseXhtmlAsHtml(QByteArrayView utf8);
 
     HtmlNode& root() { return *_root; }
     const HtmlNode& root() const { return *_root; }
@@ -43,6 +55,8 @@ public:
     QString toHtml() const;
 
 private:
+    static size_t budgetFor(std::string_view input);
+    static HtmlDocument parseHtml(std::string_view input, bool xhtml);
     // Gumbo's parse of `html`, or none when it needed more memory than `budget`.
     static std::optional<HtmlDocument> parseWithin(std::string_view html, size_t budget);
 

@@ -1,5 +1,7 @@
 #include "core/html/html_nesting_guard.h"
 
+#include "core/html/html_tree_rules.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -12,105 +14,12 @@ namespace kestrine {
 
 namespace {
 
-using NameSet = std::unordered_set<std::string_view>;
-
 // Looks names up without making a string of them.
 struct HtmlGuardNameHash {
     using is_transparent = void;
     size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
 };
 template <class T> using NameMap = std::unordered_map<std::string, T, HtmlGuardNameHash, std::equal_to<>>;
-
-// The HTML standard's sets, as its tree builder uses them.
-const NameSet& htmlGuardVoid()
-{
-    static const NameSet names { "area", "base", "basefont", "bgsound", "br", "col", "embed", "frame", "hr", "image",
-        "img", "input", "keygen", "link", "meta", "param", "source", "track", "wbr" };
-    return names;
-}
-
-const NameSet& htmlGuardSpecial()
-{
-    static const NameSet names { "address", "applet", "area", "article", "aside", "base", "basefont", "bgsound",
-        "blockquote", "body", "br", "button", "caption", "center", "col", "colgroup", "dd", "details", "dir", "div",
-        "dl", "dt", "embed", "fieldset", "figcaption", "figure", "footer", "form", "frame", "frameset", "h1", "h2",
-        "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "iframe", "img", "input", "keygen", "li",
-        "link", "listing", "main", "marquee", "menu", "meta", "nav", "noembed", "noframes", "noscript", "object", "ol",
-        "p", "param", "plaintext", "pre", "script", "section", "select", "source", "style", "summary", "table", "tbody",
-        "td", "template", "textarea", "tfoot", "th", "thead", "title", "tr", "track", "ul", "wbr", "xmp" };
-    return names;
-}
-
-// What limits the default scope ("has an element in scope").
-const NameSet& htmlGuardBoundary()
-{
-    static const NameSet names { "applet", "caption", "html", "table", "td", "th", "marquee", "object", "template" };
-    return names;
-}
-
-// What puts a marker on the list of active formatting elements.
-const NameSet& htmlGuardMarker()
-{
-    static const NameSet names { "applet", "caption", "marquee", "object", "template", "td", "th" };
-    return names;
-}
-
-const NameSet& htmlGuardFormatting()
-{
-    static const NameSet names { "a", "b", "big", "code", "em", "font", "i", "nobr", "s", "small", "strike", "strong",
-        "tt", "u" };
-    return names;
-}
-
-// Start tags that close an open paragraph (in button scope) first. "table" does too, but not in
-// quirks mode, so it is left out.
-const NameSet& htmlGuardClosesParagraph()
-{
-    static const NameSet names { "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",
-        "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "main", "menu", "nav", "ol", "p",
-        "section", "summary", "ul", "h1", "h2", "h3", "h4", "h5", "h6", "pre", "listing", "form", "plaintext", "xmp",
-        "hr", "li", "dd", "dt" };
-    return names;
-}
-
-// End tags closed by the "in scope" rule (the others stop at any special element).
-const NameSet& htmlGuardScopedEnd()
-{
-    static const NameSet names { "address", "article", "aside", "blockquote", "button", "center", "details", "dialog",
-        "dir", "div", "dl", "fieldset", "figcaption", "figure", "footer", "header", "hgroup", "listing", "main", "menu",
-        "nav", "ol", "pre", "section", "summary", "ul", "applet", "marquee", "object", "template" };
-    return names;
-}
-
-// Start tags that leave foreign content (svg, math) for HTML.
-const NameSet& htmlGuardBreakout()
-{
-    static const NameSet names { "b", "big", "blockquote", "body", "br", "center", "code", "dd", "div", "dl", "dt",
-        "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li", "listing", "menu", "meta",
-        "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike", "sub", "sup", "table", "tt", "u",
-        "ul", "var" };
-    return names;
-}
-
-bool htmlGuardIsHeading(std::string_view name)
-{
-    return name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6';
-}
-
-bool htmlGuardIsSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool htmlGuardIsAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char htmlGuardLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
 
 // Where a text next stands, kept between calls that look from places further and further on: a
 // page that never holds it (no "--!>" after its comments) would otherwise be read to its end for
@@ -145,11 +54,12 @@ struct HtmlGuardTag {
 
 class HtmlNestingScanner final {
 public:
-    HtmlNestingScanner(std::string_view html, int maxDepth, int maxAttributes, bool withoutFormatting)
+    HtmlNestingScanner(std::string_view html, int maxDepth, int maxAttributes, bool withoutFormatting, bool xhtml)
         : _html(html)
         , _maxDepth(maxDepth)
         , _maxAttributes(maxAttributes)
         , _withoutFormatting(withoutFormatting)
+        , _xhtml(xhtml)
     {
         _segments.emplace_back();
     }
@@ -230,7 +140,7 @@ private:
             return afterBogusComment(open + 2);
         }
         if (next == '/') {
-            if (open + 2 < size && htmlGuardIsAlpha(_html[open + 2])) {
+            if (open + 2 < size && html_rules::isAlpha(_html[open + 2])) {
                 HtmlGuardTag tag;
                 tag.end = true;
                 if (!readTag(open, open + 2, tag)) {
@@ -241,7 +151,7 @@ private:
             }
             return afterBogusComment(open + 2);
         }
-        if (!htmlGuardIsAlpha(next)) {
+        if (!html_rules::isAlpha(next)) {
             return open + 1;
         }
         HtmlGuardTag tag;
@@ -254,12 +164,13 @@ private:
     // Gumbo takes a CDATA section in foreign content as text, and fails an assertion (ending the
     // process) when that text lands in a table's text. In foreign content the section is written
     // as the escaped text it stands for; elsewhere it is a comment up to the next ">" either way,
-    // and is written so that gumbo cannot read it as CDATA should the guess be wrong.
+    // and is written so that gumbo cannot read it as CDATA should the guess be wrong. In XHTML a
+    // section is text wherever it stands.
     size_t cdata(size_t open)
     {
         markChanged();
         copyTo(open);
-        if (_stack.empty() || !_stack.back().foreign) {
+        if (!_xhtml && (_stack.empty() || !_stack.back().foreign)) {
             _out.append("<!-");
             _copied = open + 3;
             return afterBogusComment(open + 2);
@@ -297,14 +208,14 @@ private:
         const size_t size = _html.size();
         tag.start = open;
         size_t i = nameStart;
-        while (i < size && !htmlGuardIsSpace(_html[i]) && _html[i] != '/' && _html[i] != '>') {
-            tag.name.push_back(htmlGuardLower(_html[i]));
+        while (i < size && !html_rules::isSpace(_html[i]) && _html[i] != '/' && _html[i] != '>') {
+            tag.name.push_back(html_rules::lower(_html[i]));
             ++i;
         }
         int attributes = 0;
         while (true) {
-            while (
-                i < size && (htmlGuardIsSpace(_html[i]) || (_html[i] == '/' && i + 1 < size && _html[i + 1] != '>'))) {
+            while (i < size
+                && (html_rules::isSpace(_html[i]) || (_html[i] == '/' && i + 1 < size && _html[i + 1] != '>'))) {
                 ++i;
             }
             if (i >= size) {
@@ -324,17 +235,18 @@ private:
             }
             // The name: its first character may be anything, then up to a blank, "/", ">" or "=".
             const size_t attributeStart = i++;
-            while (i < size && !htmlGuardIsSpace(_html[i]) && _html[i] != '/' && _html[i] != '>' && _html[i] != '=') {
+            while (
+                i < size && !html_rules::isSpace(_html[i]) && _html[i] != '/' && _html[i] != '>' && _html[i] != '=') {
                 ++i;
             }
             const std::string_view name = _html.substr(attributeStart, i - attributeStart);
             size_t after = i;
-            while (after < size && htmlGuardIsSpace(_html[after])) {
+            while (after < size && html_rules::isSpace(_html[after])) {
                 ++after;
             }
             if (after < size && _html[after] == '=') {
                 i = after + 1;
-                while (i < size && htmlGuardIsSpace(_html[i])) {
+                while (i < size && html_rules::isSpace(_html[i])) {
                     ++i;
                 }
                 if (i < size && (_html[i] == '"' || _html[i] == '\'')) {
@@ -344,7 +256,7 @@ private:
                     }
                     i = close + 1;
                 } else {
-                    while (i < size && !htmlGuardIsSpace(_html[i]) && _html[i] != '>') {
+                    while (i < size && !html_rules::isSpace(_html[i]) && _html[i] != '>') {
                         ++i;
                     }
                 }
@@ -356,7 +268,7 @@ private:
             if (tag.name == "font") {
                 std::string lower;
                 for (const char c : name) {
-                    lower.push_back(htmlGuardLower(c));
+                    lower.push_back(html_rules::lower(c));
                 }
                 tag.fontBreaksOut = tag.fontBreaksOut || lower == "color" || lower == "face" || lower == "size";
             }
@@ -366,18 +278,18 @@ private:
     size_t startTag(HtmlGuardTag& tag)
     {
         const bool foreign
-            = inForeign() && !(htmlGuardBreakout().count(tag.name) || (tag.name == "font" && tag.fontBreaksOut));
+            = inForeign() && !(html_rules::breakout().count(tag.name) || (tag.name == "font" && tag.fontBreaksOut));
         if (!foreign && inForeign()) {
             // A breakout tag ends the foreign content it stands in.
             while (inForeign()) {
                 pop(_stack.size() - 1);
             }
         }
-        if (_withoutFormatting && !foreign && htmlGuardFormatting().count(tag.name)) {
+        if (_withoutFormatting && !foreign && html_rules::formatting().count(tag.name)) {
             drop(tag);
             return tag.stop;
         }
-        if (foreign && htmlGuardSpecial().count(tag.name) && tag.name != "title" && tag.name != "style"
+        if (foreign && html_rules::special().count(tag.name) && tag.name != "title" && tag.name != "style"
             && tag.name != "script") {
             // No svg or math element has such a name; gumbo mistakes one for the HTML element of
             // that name when it looks for a select or a table, and fails an assertion.
@@ -397,6 +309,10 @@ private:
             return std::string_view::npos;
         }
         Plan plan = foreign ? Plan { .popTo = _stack.size(), .push = !tag.selfClosing } : planHtml(tag);
+        // In XHTML "<div/>" is an empty element, which HTML reads as a start tag: it is written as
+        // the element with its end tag.
+        const bool closedAtOnce = _xhtml && !foreign && tag.selfClosing && plan.push && tag.name != "svg"
+            && tag.name != "math" && !html_rules::voidElements().count(tag.name);
         if (plan.ignored) {
             keepTag(tag);
             return tag.stop;
@@ -405,14 +321,18 @@ private:
         const int depthAfter = 2 + int(plan.popTo) + pendingAfter(plan) + (plan.push ? 1 : 0);
         // The tree builder copies every formatting element after the last marker that is not open
         // back in at the next text: their number is what each piece of text may cost.
-        const bool tooMuchFormatting = !foreign && htmlGuardFormatting().count(tag.name)
+        const bool tooMuchFormatting = !foreign && html_rules::formatting().count(tag.name)
             && _segments.back().live >= HtmlNestingGuard::kMaxActiveFormatting;
-        if (plan.push && (depthAfter > _maxDepth || tooMuchFormatting)) {
+        if (plan.push && !closedAtOnce && (depthAfter > _maxDepth || tooMuchFormatting)) {
             drop(tag);
             _ghosts[tag.name] += 1;
             return tag.stop;
         }
         apply(plan);
+        if (closedAtOnce) {
+            keepClosedAtOnce(tag);
+            return tag.stop;
+        }
         if (plan.push) {
             const bool foreignElement = foreign || tag.name == "svg" || tag.name == "math";
             const std::string_view name = tag.name;
@@ -421,16 +341,16 @@ private:
                 && (name == "foreignobject" || name == "desc" || name == "title" || name == "mi" || name == "mo"
                     || name == "mn" || name == "ms" || name == "mtext" || name == "annotation-xml");
             // Foreign elements count as special and as boundaries: that only keeps more in mind.
-            entry.special = foreignElement || htmlGuardSpecial().count(name) > 0;
-            entry.boundary = foreignElement || htmlGuardBoundary().count(name) > 0;
+            entry.special = foreignElement || html_rules::special().count(name) > 0;
+            entry.boundary = foreignElement || html_rules::scopeBoundaries().count(name) > 0;
             entry.tableScope = foreignElement || name == "table" || name == "template" || name == "html";
             entry.stopsListItem = entry.special && name != "address" && name != "div" && name != "p" && name != "li";
             entry.stopsDefinition
                 = entry.special && name != "address" && name != "div" && name != "p" && name != "dd" && name != "dt";
-            if (!foreign && htmlGuardFormatting().count(name)) {
+            if (!foreign && html_rules::formatting().count(name)) {
                 entry.formatId = addFormatting(tag.name, tagKey(tag));
             }
-            if (!foreign && htmlGuardMarker().count(name)) {
+            if (!foreign && html_rules::markers().count(name)) {
                 entry.marker = true;
                 _segments.emplace_back();
             }
@@ -439,18 +359,26 @@ private:
             }
             push(std::move(entry));
         }
+        if (_xhtml && tag.name == "br" && !tag.selfClosing) {
+            _brStop = tag.stop;
+        }
         keepTag(tag);
         return tag.stop;
     }
 
     void endTag(const HtmlGuardTag& tag)
     {
+        if (_xhtml && tag.name == "br" && tag.start == _brStop) {
+            // "<br></br>" is one break in XHTML; HTML reads the end tag as a second one.
+            drop(tag);
+            return;
+        }
         if (auto ghost = _ghosts.find(tag.name); ghost != _ghosts.end() && ghost->second > 0) {
             --ghost->second;
             drop(tag);
             return;
         }
-        if (_withoutFormatting && htmlGuardFormatting().count(tag.name)) {
+        if (_withoutFormatting && html_rules::formatting().count(tag.name)) {
             drop(tag);
             return;
         }
@@ -468,7 +396,7 @@ private:
             popThrough(nearestInScope({ "li" }, { "ol", "ul" }));
         } else if (name == "dd" || name == "dt") {
             popThrough(nearestInScope({ name }));
-        } else if (htmlGuardIsHeading(name)) {
+        } else if (html_rules::isHeading(name)) {
             popThrough(nearestHeadingInScope());
         } else if (name == "form") {
             _formOpen = false;
@@ -478,9 +406,9 @@ private:
         } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" || name == "tfoot"
             || name == "caption" || name == "colgroup" || name == "table") {
             popThrough(nearestInTableScope({ name }));
-        } else if (htmlGuardFormatting().count(name)) {
+        } else if (html_rules::formatting().count(name)) {
             endFormatting(name);
-        } else if (htmlGuardScopedEnd().count(name)) {
+        } else if (html_rules::scopedEnd().count(name)) {
             popThrough(nearestInScope({ name }));
         } else if (name != "body" && name != "html" && name != "br") {
             popThrough(nearestBeforeSpecial(name));
@@ -505,7 +433,8 @@ private:
                 plan.popTo = std::min(plan.popTo, at);
             }
         };
-        if (name == "html" || name == "body" || name == "head" || name == "frameset" || htmlGuardVoid().count(name)) {
+        if (name == "html" || name == "body" || name == "head" || name == "frameset"
+            || html_rules::voidElements().count(name)) {
             plan.push = false;
             if (name == "hr") {
                 popThroughPlan(paragraphInButtonScope());
@@ -530,14 +459,14 @@ private:
         if (name == "li" || name == "dd" || name == "dt") {
             popThroughPlan(nearestListItem(name != "li"));
         }
-        if (htmlGuardClosesParagraph().count(name)) {
+        if (html_rules::closesParagraph().count(name)) {
             const size_t paragraph = paragraphInButtonScope();
             if (paragraph != npos && paragraph < plan.popTo) {
                 plan.popTo = paragraph;
             }
         }
         const size_t top = plan.popTo;
-        if (htmlGuardIsHeading(name) && top > 0 && htmlGuardIsHeading(_stack[top - 1].name)) {
+        if (html_rules::isHeading(name) && top > 0 && html_rules::isHeading(_stack[top - 1].name)) {
             plan.popTo = top - 1;
         } else if ((name == "option" || name == "optgroup") && top > 0 && _stack[top - 1].name == "option") {
             plan.popTo = top - 1;
@@ -851,19 +780,20 @@ private:
     // the input's size when the text runs to its end).
     size_t rawTextEnd(const HtmlGuardTag& tag) const
     {
-        static const NameSet raw { "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea", "title" };
+        static const html_rules::NameSet raw { "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea",
+            "title" };
         if (!raw.count(tag.name) || tag.selfClosing) {
             return std::string_view::npos;
         }
         const size_t size = _html.size();
         for (size_t i = _html.find("</", tag.stop); i != std::string_view::npos; i = _html.find("</", i + 2)) {
             size_t j = 0;
-            while (j < tag.name.size() && i + 2 + j < size && htmlGuardLower(_html[i + 2 + j]) == tag.name[j]) {
+            while (j < tag.name.size() && i + 2 + j < size && html_rules::lower(_html[i + 2 + j]) == tag.name[j]) {
                 ++j;
             }
             const size_t after = i + 2 + j;
             if (j == tag.name.size() && after < size
-                && (htmlGuardIsSpace(_html[after]) || _html[after] == '/' || _html[after] == '>')) {
+                && (html_rules::isSpace(_html[after]) || _html[after] == '/' || _html[after] == '>')) {
                 return i;
             }
         }
@@ -913,6 +843,17 @@ private:
         _copied = tag.stop;
     }
 
+    void keepClosedAtOnce(const HtmlGuardTag& tag)
+    {
+        markChanged();
+        copyTo(tag.start);
+        // Up to the "/" of "/>", or to the last attribute kept.
+        const size_t end = tag.tooManyAttributes ? tag.keepUntil : tag.stop - 2;
+        _out.append(_html.substr(tag.start, end - tag.start));
+        _out.append("></").append(tag.name).append(">");
+        _copied = tag.stop;
+    }
+
     void drop(const HtmlGuardTag& tag)
     {
         markChanged();
@@ -926,6 +867,9 @@ private:
     const int _maxDepth;
     const int _maxAttributes;
     const bool _withoutFormatting;
+    const bool _xhtml;
+    // Just after the last "<br>" start tag read in XHTML.
+    size_t _brStop = npos;
     std::string _out;
     size_t _copied = 0;
     bool _changed = false;
@@ -952,9 +896,9 @@ private:
 } // namespace
 
 HtmlNestingGuard::Result HtmlNestingGuard::apply(
-    std::string_view html, int maxDepth, int maxAttributes, bool withoutFormatting)
+    std::string_view html, int maxDepth, int maxAttributes, bool withoutFormatting, bool xhtml)
 {
-    return HtmlNestingScanner(html, maxDepth, maxAttributes, withoutFormatting).run();
+    return HtmlNestingScanner(html, maxDepth, maxAttributes, withoutFormatting, xhtml).run();
 }
 
 } // namespace kestrine

@@ -13,7 +13,9 @@ namespace kestrine {
 // beyond `maxAttributes`, and without formatting start tags past kMaxActiveFormatting. Text and everything at a normal
 // depth pass unchanged, so a sane page is parsed exactly as before. `withoutFormatting` also drops every inline
 // formatting tag (b, i, font, a, …): the retry after a parse that grew out of bounds by copying such elements over and
-// over.
+// over. `xhtml` reads the page as XHTML means it where HTML would read it otherwise: a non-void
+// element closed in its start tag ("<a/>", "<div/>") is written with its end tag, a CDATA section
+// is the text it holds wherever it stands, and "<br></br>" is one break.
 struct HtmlNestingGuard final {
     // The tree builder copies unclosed inline formatting elements (b, i, font, …) into the text
     // that follows them, each of them every time, so a run of them with different attributes
@@ -27,7 +29,8 @@ struct HtmlNestingGuard final {
         bool changed = false;
     };
 
-    static Result apply(std::string_view html, int maxDepth, int maxAttributes, bool withoutFormatting = false);
+    static Result apply(
+        std::string_view html, int maxDepth, int maxAttributes, bool withoutFormatting = false, bool xhtml = false);
 };
 
 } // namespace kestrine

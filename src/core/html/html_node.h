@@ -54,6 +54,12 @@ public:
     const std::vector<std::unique_ptr<HtmlNode>>& children() const { return _children; }
     std::vector<HtmlNode*> elementChildren() const;
     HtmlNode* appendChild(std::unique_ptr<HtmlNode> child);
+    // Room for this many children and attributes, for a parser that knows how many come.
+    void reserve(size_t children, size_t attributes)
+    {
+        _children.reserve(children);
+        _attributes.reserve(attributes);
+    }
     // Takes this node out of its parent and hands it to the caller (empty when it has no parent).
     std::unique_ptr<HtmlNode> remove();
     // Takes all these nodes out of their parents and destroys them, in one pass over each parent's

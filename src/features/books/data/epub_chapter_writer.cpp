@@ -17,6 +17,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
 #ifdef __GLIBC__
@@ -112,11 +113,11 @@ QString chapterMarkdown(const HtmlDocument& document)
 // Parses a page and converts it with its pictures renamed. The archive is only looked up, which
 // other threads may do while one reads from it. When naming its pictures fails, the page is
 // converted as it was.
-ChapterConverted chapterConvert(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
+ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
     const QString& epubFolder, qint64 materialId)
 {
     ChapterConverted converted;
-    HtmlDocument document = HtmlDocument::parseUtf8(html);
+    HtmlDocument document = HtmlDocument::parseXhtml(html);
     if (const HtmlNode* heading = querySelector(document.root(), QStringLiteral("h1, h2, h3, h4, h5, h6"))) {
         converted.heading = HtmlMarkdownWriter::oneLineText(*heading);
     }
@@ -124,13 +125,27 @@ ChapterConverted chapterConvert(const QByteArray& html, const EpubArchive& archi
         converted.images = chapterNameImages(document, archive, entryName, epubFolder, materialId);
     } catch (const ArgumentError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw;
     } catch (const std::exception& e) {
         qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
         converted.images.clear();
-        document = HtmlDocument::parseUtf8(html);
+        document = HtmlDocument::parseXhtml(html);
     }
     converted.markdown = chapterMarkdown(document);
     return converted;
+}
+
+// The same; a page the system has no memory left for fails as a page too large for the import's
+// working memory, which ends the import (the chapters after it are not left out unsaid).
+ChapterConverted chapterConvert(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
+    const QString& epubFolder, qint64 materialId)
+{
+    try {
+        return chapterConvertPage(html, archive, entryName, epubFolder, materialId);
+    } catch (const std::bad_alloc&) {
+        throw ArgumentError(EpubArchive::workingMemoryMessage(archive.limits()));
+    }
 }
 
 } // namespace
@@ -279,9 +294,11 @@ void EpubChapterWriter::finish(Prepared& prepared)
         }
     } catch (const ArgumentError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
     } catch (const std::exception& e) {
         qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
-        HtmlDocument document = HtmlDocument::parseUtf8(prepared.bytes);
+        HtmlDocument document = HtmlDocument::parseXhtml(prepared.bytes);
         markdown = chapterMarkdown(document);
     }
     QString title = tocTitle.value_or(QString());

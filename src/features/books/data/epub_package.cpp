@@ -411,8 +411,14 @@ std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QStrin
 
 QString EpubPackage::extractTitleFromHtml(const QString& html)
 {
+    // The first match ends at the first "</title>", if any: the expression reads only up to there
+    // (it looked over the whole page, a good part of a text-heavy book's import).
+    const qsizetype end = html.indexOf(QLatin1String("</title>"), 0, Qt::CaseInsensitive);
+    if (end < 0) {
+        return {};
+    }
     const std::optional<QString> title
-        = packageFirstGroup(html, packageRegex(R"re(<title[^>]*>([\s\S]*?)</title>)re", true));
+        = packageFirstGroup(html.first(end + 8), packageRegex(R"re(<title[^>]*>([\s\S]*?)</title>)re", true));
     return title ? text::trim(decodeEntities(stripHtmlTags(*title))) : QString();
 }
 

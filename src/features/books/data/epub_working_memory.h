@@ -4,6 +4,8 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+
 namespace kestrine {
 
 // What the texts of an import cost of EpubLimits::workingBytes. Measured on the parse into our own
@@ -22,7 +24,8 @@ public:
 
     static qint64 pageCost(const QByteArray& html)
     {
-        return kPageCostPerByte * html.size() + kPageCostPerTag * html.count('<');
+        // Counted here, where the compiler makes it a vector loop: Qt's count reads a byte at a time.
+        return kPageCostPerByte * html.size() + kPageCostPerTag * qint64(std::count(html.begin(), html.end(), '<'));
     }
     // The longest package text an import can afford.
     static qint64 textCap(const EpubLimits& limits) { return limits.workingBytes / kTextCostPerByte; }

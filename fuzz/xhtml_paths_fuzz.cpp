@@ -1,0 +1,325 @@
+// The two ways an EPUB page is read: the input drives a generator of well-formed XHTML pages (an XML
+// declaration and a doctype or none, a head or none, text with character references HTML knows and
+// XML does not, CDATA sections, comments, elements closed in their start tag, breaks written both
+// ways, paragraphs, divisions, headings, lists, quotations, code, tables with and without their
+// sections, ruby, SVG with an image and foreign content, MathML, names in upper case). Each page is
+// read as XML and by the HTML parser as XHTML means it; where the XML way reads it, both must give
+// the same tree, and the book converter the same markdown. The target stops at the first page that
+// differs, printing the page, both trees and both markdowns.
+#include "core/html/html_document.h"
+#include "features/books/data/html_to_markdown_converter.h"
+#include "support/html_tree_text.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kestrine;
+
+namespace {
+
+class XhtmlGenerator final {
+public:
+    XhtmlGenerator(const uint8_t* data, size_t size)
+        : _data(data)
+        , _size(size)
+    {
+    }
+
+    QByteArray page()
+    {
+        QByteArray out;
+        const unsigned prologue = next();
+        if (prologue & 1) {
+            out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+        }
+        if (prologue & 2) {
+            out += (prologue & 4) ? "<!DOCTYPE html>\n"
+                                  : "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+                                    "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n";
+        }
+        if (prologue & 8) {
+            out += "<!-- made -->\n";
+        }
+        out += "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">";
+        out += space();
+        if (!(prologue & 16)) {
+            out += "<head>" + space() + "<title>T &amp; t</title>" + space();
+            if (prologue & 32) {
+                out += "<meta charset=\"utf-8\"/><link rel=\"stylesheet\" href=\"s.css\"/>";
+            }
+            if (prologue & 64) {
+                out += "<style>p &gt; a { }</style>";
+            }
+            out += "</head>" + space();
+        }
+        out += (prologue & 128) ? "<body epub:type=\"bodymatter\">" : "<body>";
+        while (_at < _size && out.size() < 6000) {
+            node(out, 0, Context::Flow);
+        }
+        out += space() + "</body>" + space() + "</html>" + space();
+        return out;
+    }
+
+private:
+    enum class Context { Flow, Svg, Math };
+
+    unsigned next() { return _at < _size ? _data[_at++] : 0; }
+
+    QByteArray space()
+    {
+        static const char* const spaces[] = { "", "", "\n", " ", "\n  ", "\t", "\r\n" };
+        return spaces[next() % std::size(spaces)];
+    }
+
+    void text(QByteArray& out)
+    {
+        static const char* const pieces[] = { "alpha", "beta", " ", " ", "\n", "x", "&amp;", "&lt;", "&gt;", "&quot;",
+            "&apos;", "&nbsp;", "&#160;", "&#xA0;", "&#146;", "&#8217;", "&eacute;", "&notit;", "&copy;", "&#13;",
+            "&#0;", "&#x1F600;", "*", "_", "#", "1.", "`", "[", "]", "中文", "\xC2\xA0", ">", "-", "\"", "'",
+            "<![CDATA[a<b&c]]>", "<![CDATA[]]>", "<!-- c -->", "&#10;", "  ", "\r" };
+        const unsigned count = 1 + next() % 5;
+        for (unsigned k = 0; k < count; ++k) {
+            out += pieces[next() % std::size(pieces)];
+        }
+    }
+
+    // An element written as its start tag, its children and its end tag, or closed in its start tag.
+    void element(QByteArray& out, const char* name, int depth, Context context, const QByteArray& attributes = {})
+    {
+        const unsigned shape = next();
+        QByteArray written = name;
+        if (shape % 11 == 0) {
+            written = written.toUpper();
+        }
+        if (shape % 5 == 0) {
+            out += "<" + written + attributes + "/>";
+            return;
+        }
+        out += "<" + written + attributes + ">";
+        children(out, depth, context);
+        out += "</" + written + ">";
+    }
+
+    void children(QByteArray& out, int depth, Context context)
+    {
+        const unsigned count = next() % 4;
+        for (unsigned k = 0; k < count && _at < _size; ++k) {
+            node(out, depth + 1, context);
+        }
+    }
+
+    void node(QByteArray& out, int depth, Context context)
+    {
+        if (context == Context::Svg) {
+            svgNode(out, depth);
+            return;
+        }
+        if (context == Context::Math) {
+            mathNode(out, depth);
+            return;
+        }
+        static const char* const elements[] = { "p", "div", "span", "em", "strong", "b", "i", "code", "a", "h1", "h2",
+            "h5", "pre", "blockquote", "section", "figure", "figcaption", "small", "sub", "sup", "kbd", "li", "dt",
+            "dd", "epub:switch", "aside", "nav", "header" };
+        constexpr unsigned kTexts = 8;
+        const unsigned count = unsigned(std::size(elements));
+        const unsigned kind = depth >= 7 ? 0 : next() % (kTexts + count + 14);
+        if (kind < kTexts) {
+            text(out);
+            return;
+        }
+        if (kind < kTexts + count) {
+            const char* name = elements[kind - kTexts];
+            QByteArray attributes;
+            const unsigned a = next();
+            if (std::string_view(name) == "a") {
+                attributes = (a & 1) ? " href=\"b.xhtml#c&amp;d\"" : " id=\"p1\"";
+            } else if (a % 7 == 0) {
+                attributes = " class=\"x\" CLASS=\"y\"";
+            } else if (a % 7 == 1) {
+                attributes = " title=\"&nbsp;&notit;&#146;\"";
+            } else if (a % 7 == 2) {
+                attributes = " xml:lang=\"en\" epub:type=\"note\"";
+            }
+            element(out, name, depth, Context::Flow, attributes);
+            return;
+        }
+        switch (kind - kTexts - count) {
+        case 0:
+            out += "<br/>";
+            return;
+        case 1:
+            out += "<br></br>";
+            return;
+        case 2:
+            out += "<img src=\"../images/p.png\" alt=\"pic &amp; more\"/>";
+            return;
+        case 3:
+        case 4: {
+            const bool ordered = kind - kTexts - count == 4;
+            out += ordered ? "<ol>" : "<ul>";
+            const unsigned items = 1 + next() % 3;
+            for (unsigned k = 0; k < items; ++k) {
+                out += space();
+                element(out, "li", depth + 1, Context::Flow);
+            }
+            out += space() + (ordered ? "</ol>" : "</ul>");
+            return;
+        }
+        case 5:
+            table(out, depth);
+            return;
+        case 6:
+            out += "<dl>" + space();
+            element(out, "dt", depth + 1, Context::Flow);
+            element(out, "dd", depth + 1, Context::Flow);
+            out += "</dl>";
+            return;
+        case 7:
+            out += next() % 2 ? "<hr/>" : "<script>var a = 1 &amp;&amp; 2;</script>";
+            return;
+        case 8:
+            out += "<pre>" + QByteArray(next() % 2 ? "\n" : "");
+            children(out, depth, Context::Flow);
+            out += "</pre>";
+            return;
+        case 9:
+            out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                   "viewBox=\"0 0 10 10\">";
+            children(out, depth, Context::Svg);
+            out += "</svg>";
+            return;
+        case 10:
+            out += "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">";
+            children(out, depth, Context::Math);
+            out += "</math>";
+            return;
+        case 11:
+            out += "<ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby>";
+            return;
+        case 12:
+            out += "<p class=\"code\">";
+            children(out, depth, Context::Flow);
+            out += "</p>";
+            return;
+        default:
+            out += "<!--" + QByteArray(next() % 2 ? " note " : "") + "-->";
+            return;
+        }
+    }
+
+    void table(QByteArray& out, int depth)
+    {
+        const unsigned shape = next();
+        out += "<table>" + space();
+        if (shape & 1) {
+            out += "<caption>c</caption>";
+        }
+        if (shape & 2) {
+            out += (shape & 4) ? "<colgroup><col/><col/></colgroup>" : "<col/><col/>";
+        }
+        const bool sections = shape & 8;
+        if (sections) {
+            out += "<thead><tr><th>h</th><th>i</th></tr></thead>" + space() + "<tbody>";
+        }
+        const unsigned rows = 1 + next() % 3;
+        for (unsigned r = 0; r < rows; ++r) {
+            out += "<tr>";
+            const unsigned cells = 1 + next() % 3;
+            for (unsigned c = 0; c < cells; ++c) {
+                element(out, next() % 4 == 0 ? "th" : "td", depth + 1, Context::Flow);
+            }
+            out += "</tr>" + space();
+        }
+        if (sections) {
+            out += "</tbody>";
+        }
+        out += "</table>";
+    }
+
+    void svgNode(QByteArray& out, int depth)
+    {
+        switch (depth >= 7 ? 0 : next() % 6) {
+        case 0:
+            out += "<image width=\"10\" height=\"10\" xlink:href=\"../images/cover.jpg\"/>";
+            return;
+        case 1:
+            out += "<text x=\"1\">";
+            text(out);
+            out += "</text>";
+            return;
+        case 2:
+            out += "<g>";
+            children(out, depth, Context::Svg);
+            out += "</g>";
+            return;
+        case 3:
+            out += "<foreignObject>";
+            children(out, depth, Context::Flow);
+            out += "</foreignObject>";
+            return;
+        case 4:
+            out += "<clipPath/><linearGradient gradientUnits=\"userSpaceOnUse\"/>";
+            return;
+        default:
+            out += "<title>";
+            text(out);
+            out += "</title>";
+            return;
+        }
+    }
+
+    void mathNode(QByteArray& out, int depth)
+    {
+        switch (depth >= 7 ? 0 : next() % 4) {
+        case 0:
+            out += "<mi>x</mi><mo>=</mo><mn>1</mn>";
+            return;
+        case 1:
+            out += "<mrow>";
+            children(out, depth, Context::Math);
+            out += "</mrow>";
+            return;
+        case 2:
+            out += "<mtext>";
+            children(out, depth, Context::Flow);
+            out += "</mtext>";
+            return;
+        default:
+            out += "<msup><mi>a</mi><mn>2</mn></msup>";
+            return;
+        }
+    }
+
+    const uint8_t* _data;
+    size_t _size;
+    size_t _at = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray page = XhtmlGenerator(data, size).page();
+    const std::optional<HtmlDocument> xml = HtmlDocument::parseXhtmlAsXml(page);
+    if (!xml) {
+        return 0;
+    }
+    const HtmlDocument html = HtmlDocument::parseXhtmlAsHtml(page);
+    const QString xmlTree = test::htmlTreeText(xml->root());
+    const QString htmlTree = test::htmlTreeText(html.root());
+    const QString xmlMarkdown = HtmlToMarkdownConverter::convertDocument(*xml);
+    const QString htmlMarkdown = HtmlToMarkdownConverter::convertDocument(html);
+    if (xmlTree == htmlTree && xmlMarkdown == htmlMarkdown) {
+        return 0;
+    }
+    std::fprintf(stderr,
+        "the two ways differ\n--- page\n%s\n--- as XML\n%s\n--- as HTML\n%s\n--- markdown as XML\n%s\n"
+        "--- markdown as HTML\n%s\n---\n",
+        page.constData(), qPrintable(xmlTree), qPrintable(htmlTree), qPrintable(xmlMarkdown), qPrintable(htmlMarkdown));
+    std::abort();
+}

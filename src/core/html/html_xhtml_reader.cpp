@@ -1,0 +1,813 @@
+#include "core/html/html_xhtml_reader.h"
+
+#include "core/html/html_names.h"
+#include "core/html/html_nesting_guard.h"
+#include "core/html/html_references.h"
+#include "core/html/html_tree_rules.h"
+
+#include <gumbo.h>
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kestrine {
+
+namespace {
+
+using Ns = HtmlNode::Namespace;
+constexpr size_t npos = std::string_view::npos;
+
+// pugixml takes its memory through one pair of functions for the whole process; what a parse on
+// this thread takes is counted against its budget.
+struct XhtmlMemory {
+    size_t left = 0;
+    bool outOfMemory = false;
+};
+thread_local XhtmlMemory* t_xhtmlMemory = nullptr;
+
+void* xhtmlAllocate(size_t size)
+{
+    XhtmlMemory* memory = t_xhtmlMemory;
+    if (memory && size > memory->left) {
+        return nullptr;
+    }
+    void* block = std::malloc(size);
+    if (!block) {
+        if (memory) {
+            memory->outOfMemory = true;
+        }
+        return nullptr;
+    }
+    if (memory) {
+        memory->left -= size;
+    }
+    return block;
+}
+
+void xhtmlFree(void* block)
+{
+    std::free(block);
+}
+
+QString xhtmlString(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+std::string xhtmlLower(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) {
+        c = html_rules::lower(c);
+    }
+    return lower;
+}
+
+bool xhtmlIsBlank(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), html_rules::isSpace);
+}
+
+// ---- The tree
+
+// What HTML's tree builder knows of an element by its name, looked up once per element by gumbo's
+// number for it: a name gumbo does not know has no rule of its own there.
+enum XhtmlTrait : unsigned {
+    kVoid = 1u << 0,
+    kSpecial = 1u << 1,
+    kBoundary = 1u << 2,
+    kMarker = 1u << 3,
+    kFormatting = 1u << 4,
+    kClosesParagraph = 1u << 5,
+    kBreakout = 1u << 6,
+    // Elements the tree builder treats otherwise than as elements in their parent.
+    kDeclined = 1u << 7,
+    // Raw text (script, style, ...), or RCDATA (title).
+    kRaw = 1u << 8,
+    kTitle = 1u << 9,
+    kTablePart = 1u << 10,
+    kHeading = 1u << 11,
+    // Closed by the end tags the tree builder implies before a ruby's parts.
+    kImpliedEnd = 1u << 12,
+    kInHead = 1u << 13,
+};
+
+const std::vector<unsigned>& xhtmlTraitTable()
+{
+    static const std::vector<unsigned> table = [] {
+        std::vector<unsigned> traits(size_t(GUMBO_TAG_LAST) + 1, 0);
+        const auto mark = [&traits](const auto& names, unsigned trait) {
+            for (const std::string_view name : names) {
+                const GumboTag tag = gumbo_tagn_enum(name.data(), unsigned(name.size()));
+                if (tag != GUMBO_TAG_UNKNOWN) {
+                    traits[size_t(tag)] |= trait;
+                }
+            }
+        };
+        mark(html_rules::voidElements(), kVoid);
+        mark(html_rules::special(), kSpecial);
+        mark(html_rules::scopeBoundaries(), kBoundary);
+        mark(html_rules::markers(), kMarker);
+        mark(html_rules::formatting(), kFormatting);
+        mark(html_rules::closesParagraph(), kClosesParagraph);
+        mark(std::vector<std::string_view> { "table" }, kClosesParagraph);
+        mark(html_rules::breakout(), kBreakout);
+        mark(std::vector<std::string_view> { "font" }, kBreakout);
+        mark(std::vector<std::string_view> { "html", "head", "body", "frameset", "frame", "select", "option",
+                 "optgroup", "template", "textarea", "plaintext", "isindex", "image", "menuitem", "keygen" },
+            kDeclined);
+        mark(std::vector<std::string_view> { "script", "style", "xmp", "iframe", "noembed", "noframes" }, kRaw);
+        mark(std::vector<std::string_view> { "title" }, kTitle);
+        mark(
+            std::vector<std::string_view> { "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th" },
+            kTablePart);
+        mark(std::vector<std::string_view> { "h1", "h2", "h3", "h4", "h5", "h6" }, kHeading);
+        mark(std::vector<std::string_view> { "dd", "dt", "li", "optgroup", "option", "p", "rb", "rp", "rt", "rtc" },
+            kImpliedEnd);
+        mark(std::vector<std::string_view> { "base", "basefont", "bgsound", "link", "meta", "title", "noframes",
+                 "style", "script" },
+            kInHead);
+        return traits;
+    }();
+    return table;
+}
+
+// An element's name in ASCII lower case, gumbo's number for it and what the tree builder knows of it.
+struct XhtmlName {
+    std::string lower;
+    GumboTag tag = GUMBO_TAG_UNKNOWN;
+    unsigned traits = 0;
+
+    explicit XhtmlName(std::string_view written)
+        : lower(xhtmlLower(written))
+        , tag(gumbo_tagn_enum(lower.data(), unsigned(lower.size())))
+        , traits(tag == GUMBO_TAG_UNKNOWN ? 0 : xhtmlTraitTable()[size_t(tag)])
+    {
+    }
+    XhtmlName() = default;
+
+    bool is(unsigned trait) const { return (traits & trait) != 0; }
+    bool is(GumboTag other) const { return tag == other; }
+};
+
+// Where in a table an element's children stand.
+enum class XhtmlTable { None, Table, Section, Row, Columns };
+
+// An element being read, with what HTML's tree builder would know of the elements open at it.
+struct XhtmlFrame {
+    pugi::xml_node xml;
+    pugi::xml_node next;
+    HtmlNode* node = nullptr;
+    XhtmlName name;
+    Ns ns = Ns::Html;
+    // Its children are read as HTML (an HTML element, or an SVG or MathML integration point).
+    bool html = true;
+    // A MathML text integration point (mi, mo, mn, ms, mtext).
+    bool mathText = false;
+    XhtmlTable table = XhtmlTable::None;
+    // The tbody (rows) or colgroup (columns) the tree builder opens in a table for its parts.
+    HtmlNode* implied = nullptr;
+    bool impliedRows = false;
+    // A pre's first child: a line break that starts it is dropped.
+    bool dropsLineBreak = false;
+    // Open elements the builder looks for: a paragraph in button scope, a link after the last
+    // marker, an item the next item would close, a nobr, button or ruby in scope, a form.
+    bool paragraph = false;
+    bool link = false;
+    bool listItem = false;
+    bool definition = false;
+    bool nobr = false;
+    bool button = false;
+    bool ruby = false;
+    bool form = false;
+    int formatting = 0;
+    int depth = 0;
+};
+
+class XhtmlBuilder final {
+public:
+    XhtmlBuilder(std::string_view input, int maxDepth, int maxAttributes)
+        : _input(input)
+        , _maxDepth(maxDepth)
+        , _maxAttributes(maxAttributes)
+    {
+    }
+
+    std::unique_ptr<HtmlNode> build(const pugi::xml_document& document)
+    {
+        auto root = std::make_unique<HtmlNode>(HtmlNode::Kind::Document, QString());
+        _root = root.get();
+        if (!readDocument(document)) {
+            return {};
+        }
+        return root;
+    }
+
+private:
+    bool readDocument(const pugi::xml_document& document)
+    {
+        pugi::xml_node html;
+        std::vector<std::unique_ptr<HtmlNode>> before;
+        for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
+            switch (child.type()) {
+            case pugi::node_declaration: {
+                // HTML reads it as a comment up to the first ">".
+                const size_t end = _input.find('>');
+                if (child != document.first_child() || _input.rfind("<?xml", 0) != 0 || end == npos
+                    || _input[end - 1] != '?' || _input.substr(0, end).find('\r') != npos) {
+                    return false;
+                }
+                before.push_back(comment(_input.substr(1, end - 1)));
+                break;
+            }
+            case pugi::node_doctype: {
+                std::string_view value = child.value();
+                const size_t end = std::min(value.find_first_of(" \t\n\r\f["), value.size());
+                if (html || _doctype || end == 0) {
+                    return false;
+                }
+                _doctype = true;
+                _root->appendChild(
+                    std::make_unique<HtmlNode>(HtmlNode::Kind::Doctype, xhtmlString(xhtmlLower(value.substr(0, end)))));
+                break;
+            }
+            case pugi::node_comment:
+                if (!commentReadsAlike(child)) {
+                    return false;
+                }
+                if (html) {
+                    _bodyText = nullptr;
+                    _root->appendChild(comment(child.value()));
+                } else {
+                    before.push_back(comment(child.value()));
+                }
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                if (!xhtmlIsBlank(child.value())) {
+                    return false;
+                }
+                if (html) {
+                    afterBody(child.value());
+                }
+                break;
+            case pugi::node_element:
+                if (html || xhtmlLower(child.name()) != "html") {
+                    return false;
+                }
+                html = child;
+                for (auto& node : before) {
+                    _root->appendChild(std::move(node));
+                }
+                if (!readHtml(child)) {
+                    return false;
+                }
+                break;
+            default:
+                return false;
+            }
+        }
+        return bool(html);
+    }
+
+    // The html element: a head (the tree builder adds one when there is none), then the body.
+    bool readHtml(pugi::xml_node xml)
+    {
+        HtmlNode* html = _root->appendChild(element(XhtmlName("html"), Ns::Html));
+        if (!html || !copyAttributes(xml, *html, Ns::Html)) {
+            return false;
+        }
+        HtmlNode* head = nullptr;
+        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+            switch (child.type()) {
+            case pugi::node_comment:
+                if (!commentReadsAlike(child)) {
+                    return false;
+                }
+                if (_body) {
+                    _bodyText = nullptr;
+                }
+                html->appendChild(comment(child.value()));
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                if (!xhtmlIsBlank(child.value())) {
+                    return false;
+                }
+                if (_body) {
+                    afterBody(child.value());
+                } else if (head) {
+                    appendText(*html, child.value());
+                }
+                break;
+            case pugi::node_element: {
+                const XhtmlName name(child.name());
+                if (name.is(GUMBO_TAG_HEAD) && !head && !_body) {
+                    head = html->appendChild(element(name, Ns::Html));
+                    if (!copyAttributes(child, *head, Ns::Html) || !readHead(child, *head)) {
+                        return false;
+                    }
+                } else if (name.is(GUMBO_TAG_BODY) && !_body) {
+                    if (!head) {
+                        head = html->appendChild(element(XhtmlName("head"), Ns::Html));
+                    }
+                    _body = html->appendChild(element(name, Ns::Html));
+                    if (!copyAttributes(child, *_body, Ns::Html) || !readBody(child)) {
+                        return false;
+                    }
+                    const auto& children = _body->children();
+                    _bodyText = !children.empty() && children.back()->isText() ? children.back().get() : nullptr;
+                } else {
+                    return false;
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        return _body != nullptr;
+    }
+
+    bool readHead(pugi::xml_node xml, HtmlNode& head)
+    {
+        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+            switch (child.type()) {
+            case pugi::node_comment:
+                if (!commentReadsAlike(child)) {
+                    return false;
+                }
+                head.appendChild(comment(child.value()));
+                break;
+            case pugi::node_pcdata:
+            case pugi::node_cdata:
+                if (!xhtmlIsBlank(child.value())) {
+                    return false;
+                }
+                appendText(head, child.value());
+                break;
+            case pugi::node_element: {
+                const XhtmlName name(child.name());
+                if (!name.is(kInHead) || !leaf(child, name, head)) {
+                    return false;
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // An HTML element whose content is no elements: a void element, or one whose content HTML reads
+    // as text.
+    static bool isLeaf(const XhtmlName& name) { return name.is(kVoid | kRaw | kTitle); }
+
+    // Reads such an element into `parent`; false when it holds what HTML would read otherwise.
+    bool leaf(pugi::xml_node xml, const XhtmlName& name, HtmlNode& parent)
+    {
+        if (!isLeaf(name)) {
+            return false;
+        }
+        const bool isVoid = name.is(kVoid);
+        const bool isRaw = name.is(kRaw);
+        HtmlNode* node = parent.appendChild(element(name, Ns::Html));
+        if (!copyAttributes(xml, *node, Ns::Html)) {
+            return false;
+        }
+        if (isVoid) {
+            return !xml.first_child();
+        }
+        // Raw text: comments and CDATA sections are text as written, references are read only in
+        // a title; an element or the element's end tag inside cannot be.
+        std::string text;
+        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+            switch (child.type()) {
+            case pugi::node_pcdata:
+                if (isRaw) {
+                    text.append(child.value());
+                } else if (!html_references::decode(child.value(), false, text)) {
+                    return false;
+                }
+                break;
+            case pugi::node_cdata:
+                text.append("<![CDATA[").append(child.value()).append("]]>");
+                break;
+            case pugi::node_comment:
+                text.append("<!--").append(child.value()).append("-->");
+                break;
+            default:
+                return false;
+            }
+        }
+        const std::string lower = xhtmlLower(text);
+        if (lower.find("</" + name.lower) != npos || (name.is(GUMBO_TAG_SCRIPT) && lower.find("<!--") != npos)) {
+            return false;
+        }
+        if (!text.empty()) {
+            node->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+        }
+        return true;
+    }
+
+    bool readBody(pugi::xml_node body)
+    {
+        XhtmlFrame first;
+        first.xml = body;
+        first.next = body.first_child();
+        first.node = _body;
+        first.name = XhtmlName("body");
+        first.depth = 2;
+        std::vector<XhtmlFrame> stack { std::move(first) };
+        while (!stack.empty()) {
+            XhtmlFrame& frame = stack.back();
+            if (!frame.next) {
+                stack.pop_back();
+                continue;
+            }
+            pugi::xml_node child = frame.next;
+            switch (child.type()) {
+            case pugi::node_pcdata:
+            case pugi::node_cdata: {
+                if (const pugi::xml_node after = child.next_sibling(); child.type() == pugi::node_pcdata
+                    && !frame.dropsLineBreak && frame.table == XhtmlTable::None
+                    && (!after || (after.type() != pugi::node_pcdata && after.type() != pugi::node_cdata))) {
+                    // Most texts stand alone and hold no reference: made at once.
+                    const std::string_view raw = child.value();
+                    if (raw.find('&') == npos) {
+                        if (!raw.empty()) {
+                            target(frame).appendChild(
+                                std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(raw)));
+                        }
+                        frame.next = after;
+                        continue;
+                    }
+                }
+                std::string text;
+                for (; frame.next && (frame.next.type() == pugi::node_pcdata || frame.next.type() == pugi::node_cdata);
+                     frame.next = frame.next.next_sibling()) {
+                    if (frame.next.type() == pugi::node_cdata) {
+                        text.append(frame.next.value());
+                    } else if (!html_references::decode(frame.next.value(), false, text)) {
+                        return false;
+                    }
+                }
+                if (frame.dropsLineBreak && !text.empty() && text[0] == '\n') {
+                    text.erase(0, 1);
+                }
+                frame.dropsLineBreak = false;
+                if (frame.table != XhtmlTable::None && !xhtmlIsBlank(text)) {
+                    return false;
+                }
+                if (!text.empty()) {
+                    target(frame).appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+                }
+                continue;
+            }
+            case pugi::node_comment:
+                if (!commentReadsAlike(child)) {
+                    return false;
+                }
+                target(frame).appendChild(comment(child.value()));
+                break;
+            case pugi::node_element: {
+                std::optional<XhtmlFrame> opened = open(frame, child);
+                if (!opened) {
+                    return false;
+                }
+                frame.next = child.next_sibling();
+                frame.dropsLineBreak = false;
+                if (opened->node) {
+                    stack.push_back(std::move(*opened));
+                }
+                continue;
+            }
+            default:
+                return false;
+            }
+            frame.next = child.next_sibling();
+            frame.dropsLineBreak = false;
+        }
+        return true;
+    }
+
+    // Where the children of the frame go now: the element, or the part of a table the tree
+    // builder opened for them.
+    static HtmlNode& target(XhtmlFrame& frame) { return frame.implied ? *frame.implied : *frame.node; }
+
+    // Opens a child element of `parent` as HTML's tree builder would: its frame (with no node for an
+    // element read whole here), or none when the builder would nest it otherwise.
+    std::optional<XhtmlFrame> open(XhtmlFrame& parent, pugi::xml_node xml)
+    {
+        const std::string_view written = xml.name();
+        if (written.empty() || !html_rules::isAlpha(written[0])) {
+            return std::nullopt;
+        }
+        XhtmlFrame frame;
+        frame.xml = xml;
+        frame.next = xml.first_child();
+        frame.name = XhtmlName(written);
+        const XhtmlName& name = frame.name;
+        frame.depth = parent.depth + 1;
+        if (frame.depth > _maxDepth - 2) {
+            return std::nullopt;
+        }
+        if (parent.html) {
+            frame.ns = name.is(GUMBO_TAG_SVG) ? Ns::Svg : name.is(GUMBO_TAG_MATH) ? Ns::MathMl : Ns::Html;
+            if (parent.mathText && (name.lower == "mglyph" || name.lower == "malignmark")) {
+                frame.ns = Ns::MathMl;
+            }
+        } else {
+            if (name.is(kBreakout)
+                || (name.is(kSpecial) && !name.is(GUMBO_TAG_TITLE) && !name.is(GUMBO_TAG_STYLE)
+                    && !name.is(GUMBO_TAG_SCRIPT))) {
+                return std::nullopt;
+            }
+            frame.ns = parent.ns == Ns::MathMl && parent.name.lower == "annotation-xml" && name.is(GUMBO_TAG_SVG)
+                ? Ns::Svg
+                : parent.ns;
+        }
+        if (frame.ns == Ns::Html && !htmlRulesAllow(parent, frame)) {
+            return std::nullopt;
+        }
+        HtmlNode* into = &target(parent);
+        if (frame.ns == Ns::Html && parent.table != XhtmlTable::None && !placeInTable(parent, name, into)) {
+            return std::nullopt;
+        }
+        if (frame.ns == Ns::Html && isLeaf(name)) {
+            if (!leaf(xml, name, *into)) {
+                return std::nullopt;
+            }
+            return XhtmlFrame {};
+        }
+        frame.node = into->appendChild(element(name, frame.ns));
+        if (!copyAttributes(xml, *frame.node, frame.ns)) {
+            return std::nullopt;
+        }
+        inherit(parent, frame);
+        return frame;
+    }
+
+    // False where HTML's tree builder would close an open element for this one, or treats it
+    // otherwise than as an element in its parent.
+    static bool htmlRulesAllow(const XhtmlFrame& parent, const XhtmlFrame& frame)
+    {
+        const XhtmlName& name = frame.name;
+        if (name.is(kDeclined) || (name.is(kClosesParagraph) && parent.paragraph)
+            || (name.is(kHeading) && parent.name.is(kHeading) && parent.ns == Ns::Html)) {
+            return false;
+        }
+        if ((name.is(GUMBO_TAG_LI) && parent.listItem)
+            || ((name.is(GUMBO_TAG_DD) || name.is(GUMBO_TAG_DT)) && parent.definition)
+            || (name.is(GUMBO_TAG_A) && parent.link) || (name.is(GUMBO_TAG_NOBR) && parent.nobr)
+            || (name.is(GUMBO_TAG_BUTTON) && parent.button) || (name.is(GUMBO_TAG_FORM) && parent.form)) {
+            return false;
+        }
+        const bool rubyPart
+            = name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT);
+        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name.is(kImpliedEnd)
+            && !(parent.name.lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
+            return false;
+        }
+        if (name.is(kFormatting) && parent.formatting + 1 >= HtmlNestingGuard::kMaxActiveFormatting) {
+            return false;
+        }
+        return parent.table != XhtmlTable::None || !name.is(kTablePart);
+    }
+
+    // Places an element among a table's parts (`into` the table, its section or row), opening the
+    // tbody or colgroup the tree builder adds; false for anything else there.
+    static bool placeInTable(XhtmlFrame& parent, const XhtmlName& name, HtmlNode*& into)
+    {
+        const bool script = name.is(GUMBO_TAG_SCRIPT) || name.is(GUMBO_TAG_STYLE);
+        switch (parent.table) {
+        case XhtmlTable::Table:
+            if (name.is(GUMBO_TAG_TR) || name.is(GUMBO_TAG_COL)) {
+                const bool rows = name.is(GUMBO_TAG_TR);
+                if (!parent.implied || parent.impliedRows != rows) {
+                    parent.implied
+                        = parent.node->appendChild(element(XhtmlName(rows ? "tbody" : "colgroup"), Ns::Html));
+                    parent.impliedRows = rows;
+                }
+                into = parent.implied;
+                return true;
+            }
+            if (script && parent.implied && parent.impliedRows) {
+                into = parent.implied;
+                return true;
+            }
+            if (name.is(GUMBO_TAG_CAPTION) || name.is(GUMBO_TAG_COLGROUP) || name.is(GUMBO_TAG_THEAD)
+                || name.is(GUMBO_TAG_TBODY) || name.is(GUMBO_TAG_TFOOT) || script) {
+                parent.implied = nullptr;
+                into = parent.node;
+                return true;
+            }
+            return false;
+        case XhtmlTable::Section:
+            return name.is(GUMBO_TAG_TR) || script;
+        case XhtmlTable::Row:
+            return name.is(GUMBO_TAG_TD) || name.is(GUMBO_TAG_TH) || script;
+        case XhtmlTable::Columns:
+            return name.is(GUMBO_TAG_COL);
+        case XhtmlTable::None:
+            break;
+        }
+        return true;
+    }
+
+    // What the new element's children see of the elements open at them.
+    static void inherit(const XhtmlFrame& parent, XhtmlFrame& frame)
+    {
+        const XhtmlName& name = frame.name;
+        const bool html = frame.ns == Ns::Html;
+        if (html) {
+            frame.html = true;
+        } else if (frame.ns == Ns::Svg) {
+            frame.html = name.lower == "foreignobject" || name.lower == "desc" || name.lower == "title";
+        } else {
+            frame.mathText = name.lower == "mi" || name.lower == "mo" || name.lower == "mn" || name.lower == "ms"
+                || name.lower == "mtext";
+            const QString encoding = frame.node->attributeOr(u"encoding").toLower();
+            frame.html = frame.mathText
+                || (name.lower == "annotation-xml"
+                    && (encoding == QLatin1String("text/html") || encoding == QLatin1String("application/xhtml+xml")));
+        }
+        // Foreign elements are boundaries of every scope.
+        const bool boundary = !html || name.is(kBoundary);
+        const bool special = !html || name.is(kSpecial);
+        const bool marker = html && name.is(kMarker);
+        const bool itemsGoOn = html && (name.is(GUMBO_TAG_ADDRESS) || name.is(GUMBO_TAG_DIV) || name.is(GUMBO_TAG_P));
+        frame.paragraph = html && name.is(GUMBO_TAG_P)          ? true
+            : (boundary || (html && name.is(GUMBO_TAG_BUTTON))) ? false
+                                                                : parent.paragraph;
+        frame.link = html && name.is(GUMBO_TAG_A) ? true : marker ? false : parent.link;
+        frame.listItem = html && name.is(GUMBO_TAG_LI) ? true : special && !itemsGoOn ? false : parent.listItem;
+        frame.definition = html && (name.is(GUMBO_TAG_DD) || name.is(GUMBO_TAG_DT)) ? true
+            : special && !itemsGoOn                                                 ? false
+                                                                                    : parent.definition;
+        frame.nobr = html && name.is(GUMBO_TAG_NOBR) ? true : boundary ? false : parent.nobr;
+        frame.button = html && name.is(GUMBO_TAG_BUTTON) ? true : boundary ? false : parent.button;
+        frame.ruby = html && name.is(GUMBO_TAG_RUBY) ? true : boundary ? false : parent.ruby;
+        frame.form = (html && name.is(GUMBO_TAG_FORM)) || parent.form;
+        frame.formatting = marker ? 0 : parent.formatting + (html && name.is(kFormatting) ? 1 : 0);
+        frame.dropsLineBreak = html && (name.is(GUMBO_TAG_PRE) || name.is(GUMBO_TAG_LISTING));
+        if (html) {
+            frame.table = name.is(GUMBO_TAG_TABLE) ? XhtmlTable::Table
+                : (name.is(GUMBO_TAG_THEAD) || name.is(GUMBO_TAG_TBODY) || name.is(GUMBO_TAG_TFOOT))
+                ? XhtmlTable::Section
+                : name.is(GUMBO_TAG_TR)       ? XhtmlTable::Row
+                : name.is(GUMBO_TAG_COLGROUP) ? XhtmlTable::Columns
+                                              : XhtmlTable::None;
+        }
+    }
+
+    static std::unique_ptr<HtmlNode> element(const XhtmlName& name, Ns ns)
+    {
+        auto node = std::make_unique<HtmlNode>(HtmlNode::Kind::Element,
+            ns == Ns::Html && name.tag != GUMBO_TAG_UNKNOWN ? html_names::knownTagName(name.tag)
+                                                            : html_names::elementName(name.lower, ns));
+        node->setElementNamespace(ns);
+        return node;
+    }
+
+    // The attributes as HTML's parser gives them: names in ASCII lower case (SVG's and MathML's
+    // adjusted), the first of two with one name kept, references read.
+    bool copyAttributes(pugi::xml_node xml, HtmlNode& node, Ns ns)
+    {
+        size_t children = 0;
+        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
+            ++children;
+        }
+        size_t attributes = 0;
+        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            ++attributes;
+        }
+        node.reserve(children, std::min<size_t>(attributes, size_t(_maxAttributes)));
+        int count = 0;
+        std::string value;
+        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            if (++count > _maxAttributes) {
+                return false;
+            }
+            const QString& name = attributeName(attribute.name(), ns);
+            if (node.attribute(name)) {
+                continue;
+            }
+            const std::string_view raw = attribute.value();
+            if (raw.find('&') == npos) {
+                node.setAttribute(name, xhtmlString(raw));
+                continue;
+            }
+            value.clear();
+            if (!html_references::decode(raw, true, value)) {
+                return false;
+            }
+            node.setAttribute(name, xhtmlString(value));
+        }
+        return true;
+    }
+
+    // The name of an attribute as our tree holds it, made once a page for each name written: a page
+    // names the same few attributes over and over.
+    const QString& attributeName(std::string_view written, Ns ns)
+    {
+        std::string key(written);
+        key.push_back(char('0' + int(ns)));
+        auto found = _attributeNames.find(key);
+        if (found == _attributeNames.end()) {
+            const std::string lower = xhtmlLower(written);
+            found = _attributeNames
+                        .emplace(std::move(key),
+                            xhtmlString(
+                                ns == Ns::Html ? std::string_view(lower) : html_names::foreignAttributeName(lower, ns)))
+                        .first;
+        }
+        return found->second;
+    }
+
+    static std::unique_ptr<HtmlNode> comment(std::string_view text)
+    {
+        return std::make_unique<HtmlNode>(HtmlNode::Kind::Comment, xhtmlString(text));
+    }
+
+    // HTML ends a comment at "--!>" too, and takes "<!-->" and "<!--->" as empty comments.
+    static bool commentReadsAlike(pugi::xml_node xml)
+    {
+        const std::string_view text = xml.value();
+        return text.find("--!>") == npos && text.rfind(">", 0) != 0 && text.rfind("->", 0) != 0;
+    }
+
+    static void appendText(HtmlNode& parent, std::string_view text)
+    {
+        if (!text.empty()) {
+            parent.appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+        }
+    }
+
+    // White space after the body is read into it, on to the text it ends with until a comment.
+    void afterBody(std::string_view text)
+    {
+        if (text.empty() || !_body) {
+            return;
+        }
+        if (_bodyText) {
+            _bodyText->setText(_bodyText->text() + xhtmlString(text));
+        } else {
+            _bodyText = _body->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+        }
+    }
+
+    std::string_view _input;
+    const int _maxDepth;
+    const int _maxAttributes;
+    HtmlNode* _root = nullptr;
+    HtmlNode* _body = nullptr;
+    // The body's last text while white space after the body still joins it.
+    HtmlNode* _bodyText = nullptr;
+    bool _doctype = false;
+    // Attribute names as written (and the namespace of their element) to the names in our tree.
+    std::unordered_map<std::string, QString> _attributeNames;
+};
+
+} // namespace
+
+std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
+{
+    static const bool allocator = [] {
+        pugi::set_memory_management_functions(&xhtmlAllocate, &xhtmlFree);
+        return true;
+    }();
+    (void)allocator;
+    if (utf8.find('\0') != npos || utf8.size() > budget || !html_references::learn(utf8)) {
+        return {};
+    }
+    // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
+    // as the end: without it, pugixml takes a text at the very end to be one character shorter.
+    std::unique_ptr<char[]> copy(new char[utf8.size() + 1]);
+    std::copy(utf8.begin(), utf8.end(), copy.get());
+    copy[utf8.size()] = '\0';
+    XhtmlMemory memory { budget - utf8.size() };
+    pugi::xml_document document;
+    t_xhtmlMemory = &memory;
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.get(), utf8.size() + 1,
+        pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_eol
+            | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment,
+        pugi::encoding_utf8);
+    t_xhtmlMemory = nullptr;
+    if (memory.outOfMemory) {
+        throw std::bad_alloc();
+    }
+    if (!parsed) {
+        return {};
+    }
+    return XhtmlBuilder(utf8, maxDepth, maxAttributes).build(document);
+}
+
+} // namespace kestrine

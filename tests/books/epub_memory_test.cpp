@@ -1,0 +1,80 @@
+// A page the system has no memory left for fails the import with the sentence of a page too large
+// for its working memory; the import does not end there unsaid, keeping the chapters before it.
+#include "books/epub_fixture.h"
+
+#include "core/errors/app_failure.h"
+#include "features/books/data/epub_archive.h"
+
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+
+using namespace kestrine;
+using test::EpubBuilder;
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryUnderAsan = true;
+#elif defined(__has_feature)
+constexpr bool kMemoryUnderAsan = __has_feature(address_sanitizer);
+#else
+constexpr bool kMemoryUnderAsan = false;
+#endif
+
+// The memory this process has written to or may write to (its data), in bytes.
+size_t memoryData()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmData:", 0) == 0) {
+            return size_t(std::stol(line.substr(7))) * 1024;
+        }
+    }
+    return 0;
+}
+
+class EpubMemoryTest : public test::EpubTest {
+protected:
+    QString oneChapterBook(const QString& name, const QString& body) const
+    {
+        return write(
+            test::oebpsBook({ EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")) },
+                { QStringLiteral("c1") }, { { QStringLiteral("OEBPS/c1.xhtml"), EpubBuilder::xhtml("C", body) } }),
+            name);
+    }
+
+    // Imports `book` with room for a little more data than the process holds once a small book is
+    // imported (its worker threads are running then), and ends the process: 0 when the import
+    // failed with the working memory's sentence, 3 when it ended without failing, 4 otherwise.
+    [[noreturn]] void importWithLittleRoom(const QString& small, const QString& book) const
+    {
+        parseAll(small, 1);
+        const rlimit limit { memoryData() + (size_t(24) << 20), RLIM_INFINITY };
+        setrlimit(RLIMIT_DATA, &limit);
+        try {
+            parseAll(book, 2);
+            std::_Exit(3);
+        } catch (const ArgumentError& e) {
+            std::_Exit(e.toString() == EpubArchive::workingMemoryMessage(EpubLimits {}) ? 0 : 4);
+        } catch (...) {
+            std::_Exit(4);
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(EpubMemoryTest, APageThereIsNoMemoryLeftForFailsTheImportWithTheWorkingMemorySentence)
+{
+    if (kMemoryUnderAsan) {
+        GTEST_SKIP() << "AddressSanitizer maps its own memory: no room is left to bound";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString small = oneChapterBook(QStringLiteral("small.epub"), QStringLiteral("<p>small</p>"));
+    // Within the working memory by its estimate (170 MB), yet some 60 MB once parsed.
+    const QString book
+        = oneChapterBook(QStringLiteral("book.epub"), QStringLiteral("<p class=\"c\">w</p>").repeated(120000));
+    EXPECT_EXIT(importWithLittleRoom(small, book), testing::ExitedWithCode(0), "");
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// A parsed tree as text, for tests and fuzz targets that compare two trees node for node: one line a
+// node, indented by its depth, each element with its namespace and attributes in order.
+
+#include "core/html/html_node.h"
+
+#include <QString>
+
+namespace kestrine::test {
+
+inline QString htmlTreeText(const HtmlNode& node, int depth = 0)
+{
+    QString line = QString(depth * 2, QLatin1Char(' '));
+    switch (node.kind()) {
+    case HtmlNode::Kind::Document:
+        line += QStringLiteral("#document");
+        break;
+    case HtmlNode::Kind::Doctype:
+        line += QStringLiteral("<!DOCTYPE ") + node.name() + QLatin1Char('>');
+        break;
+    case HtmlNode::Kind::Element:
+        line += QLatin1Char('<') + node.name() + QStringLiteral(" ns=") + QString::number(int(node.elementNamespace()));
+        for (const HtmlAttribute& attribute : node.attributes()) {
+            line += QLatin1Char(' ') + attribute.name + QStringLiteral("=\"") + attribute.value + QLatin1Char('"');
+        }
+        line += QLatin1Char('>');
+        break;
+    case HtmlNode::Kind::Text:
+        line += QLatin1Char('"') + node.text() + QLatin1Char('"');
+        break;
+    case HtmlNode::Kind::Comment:
+        line += QStringLiteral("<!--") + node.text() + QStringLiteral("-->");
+        break;
+    }
+    line += QLatin1Char('\n');
+    for (const auto& child : node.children()) {
+        line += htmlTreeText(*child, depth + 1);
+    }
+    return line;
+}
+
+} // namespace kestrine::test
