@@ -9,6 +9,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/settings/presentation/avatar_file_pick.h"
 #include "features/settings/presentation/english_level_section.h"
@@ -334,16 +335,18 @@ QCoro::Task<> SettingsPage::saveProfile()
     setProfileBusy(true);
     const ProfileValues saved = currentProfile();
     std::optional<PendingAvatar> pending = _pendingAvatar;
+    // The picture and the profile are the learner's who saved, also after the upload waited.
+    const AccountGuard learner = container->read(learnerGuardProvider);
+    std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
     std::exception_ptr failure;
     try {
         if (pending) {
-            std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
             const QString name = pending->fileName.isEmpty() ? kSettingsAvatarFallbackName : pending->fileName;
             QCoro::Task<QString> upload = service->uploadAvatar(pending->bytes, name);
             co_await std::move(upload);
         }
         SessionController& controller = container->notifier(sessionControllerProvider);
-        QCoro::Task<> update = controller.updateProfile(saved.level, saved.nickname);
+        QCoro::Task<> update = controller.updateProfile(learner, saved.level, saved.nickname);
         co_await std::move(update);
     } catch (...) {
         failure = std::current_exception();
@@ -375,12 +378,16 @@ QCoro::Task<> SettingsPage::resetAvatar()
     profileSection()->setResetting(true);
     std::exception_ptr failure;
     try {
+        const AccountGuard learner = container->read(learnerGuardProvider);
         std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
         QCoro::Task<> reset = service->resetAvatar();
         co_await std::move(reset);
-        SessionController& controller = container->notifier(sessionControllerProvider);
-        QCoro::Task<> reload = controller.fetchMe();
-        co_await std::move(reload);
+        // Reset at the service for its learner; a session that ended meanwhile is not reloaded.
+        if (learner.holds()) {
+            SessionController& controller = container->notifier(sessionControllerProvider);
+            QCoro::Task<> reload = controller.fetchMe(learner);
+            co_await std::move(reload);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -462,9 +469,10 @@ QCoro::Task<> SettingsPage::saveLlmSettings()
     section->setSaving(true);
     std::exception_ptr failure;
     try {
+        const AccountGuard learner = container->read(learnerGuardProvider);
         SessionController& controller = container->notifier(sessionControllerProvider);
         QCoro::Task<> update = controller.updateLlmSettings(
-            sent.apiKey, sent.endpoint, sent.maxTokens, sent.model, sent.provider, sent.temperature);
+            learner, sent.apiKey, sent.endpoint, sent.maxTokens, sent.model, sent.provider, sent.temperature);
         co_await std::move(update);
     } catch (...) {
         failure = std::current_exception();
