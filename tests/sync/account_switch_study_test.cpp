@@ -400,6 +400,8 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     std::function<bool()> ended = [] { return true; };
     std::function<void()> answer = [] {};
     std::function<bool()> showsBensBook;
+    // What of Anna's a page still shows to Ben.
+    std::function<std::string()> annasOnScreen = [] { return std::string(); };
     std::optional<QCoro::Task<>> running;
     switch (c.entry) {
     case RestEntry::analysisUpload:
@@ -646,6 +648,19 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
             return texts.join(QLatin1Char('|'));
         };
         ended = [page] { return page->hasLoaded() && !page->isBusy(); };
+        annasOnScreen = [page] {
+            QStringList shown;
+            for (const QLineEdit* field : { page->profileSection()->nicknameField(),
+                     page->llmSection()->endpointField(), page->llmSection()->apiKeyField() }) {
+                if (field->text().contains(QStringLiteral("anna"))) {
+                    shown << field->text();
+                }
+            }
+            if (page->hasPendingAvatar()) {
+                shown << QStringLiteral("picked avatar");
+            }
+            return shown.join(QLatin1Char('|')).toStdString();
+        };
         break;
     }
     }
@@ -673,6 +688,7 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     if (showsBensBook) {
         EXPECT_TRUE(waitUntil(showsBensBook)) << "the page shows Ben's book";
     }
+    EXPECT_EQ(annasOnScreen(), "") << "the page shows Ben what Anna had";
     settle();
 
     // Nothing of Anna's work went out with another token, nothing of hers was stored after her

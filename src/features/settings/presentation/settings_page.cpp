@@ -60,6 +60,12 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     if (_context.container) {
         _sessionSubscription = _context.container->listen(
             sessionControllerProvider, [this](const auto&, const auto&) { showSession(); });
+        // Another learner's page: that learner's values, and no picture picked by the one before.
+        _learnerSubscription = _context.container->listen(learnerGuardProvider, [this](const auto&, const auto&) {
+            _pendingAvatar.reset();
+            loadUserData();
+            showAvatar();
+        });
     }
     showSession();
     // The form shows its starting values first; the reload runs once the page is up.
