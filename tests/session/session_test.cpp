@@ -322,9 +322,13 @@ public:
     QCoro::Task<> bindAnonymousDevice() override { co_return; }
     QCoro::Task<> registerAccount(QString, QString, QString, QString) override { co_return; }
     QCoro::Task<SessionSnapshot> completeOnboarding(int) override { co_return SessionSnapshot::empty(); }
-    QCoro::Task<SessionSnapshot> refreshSession() override { co_return SessionSnapshot::empty(); }
-    QCoro::Task<SessionSnapshot> updateProfile(int, QString) override { co_return SessionSnapshot::empty(); }
-    QCoro::Task<SessionSnapshot> updateLlmSettings(QString, QString, QString, QString, int, double) override
+    QCoro::Task<SessionSnapshot> refreshSession(AccountGuard) override { co_return SessionSnapshot::empty(); }
+    QCoro::Task<std::optional<SessionSnapshot>> updateProfile(AccountGuard, int, QString) override
+    {
+        co_return SessionSnapshot::empty();
+    }
+    QCoro::Task<std::optional<SessionSnapshot>> updateLlmSettings(
+        AccountGuard, QString, QString, QString, QString, int, double) override
     {
         co_return SessionSnapshot::empty();
     }

@@ -35,9 +35,13 @@ public:
     QCoro::Task<> bindAnonymousDevice() override { co_return; }
     QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) override;
     QCoro::Task<SessionSnapshot> completeOnboarding(int level) override;
-    QCoro::Task<SessionSnapshot> refreshSession() override { co_return SessionSnapshot::local(); }
-    QCoro::Task<SessionSnapshot> updateProfile(int, QString) override { co_return SessionSnapshot::local(); }
-    QCoro::Task<SessionSnapshot> updateLlmSettings(QString, QString, QString, QString, int, double) override
+    QCoro::Task<SessionSnapshot> refreshSession(AccountGuard) override { co_return SessionSnapshot::local(); }
+    QCoro::Task<std::optional<SessionSnapshot>> updateProfile(AccountGuard, int, QString) override
+    {
+        co_return SessionSnapshot::local();
+    }
+    QCoro::Task<std::optional<SessionSnapshot>> updateLlmSettings(
+        AccountGuard, QString, QString, QString, QString, int, double) override
     {
         co_return SessionSnapshot::local();
     }

@@ -270,11 +270,16 @@ protected:
         }
         return found.join(QLatin1Char('\n')).toStdString();
     }
-    // The requests since `mark` that carry another token than `who`'s (the sign-in's own aside).
-    std::vector<std::string> requestsNotFor(size_t mark, const Account& who)
+    // The requests since `mark` that carry another token than `who`'s (the sign-in's own aside, and
+    // those `aside` tells).
+    std::vector<std::string> requestsNotFor(
+        size_t mark, const Account& who, const std::function<bool(const StubRequest&)>& aside = {})
     {
         std::vector<std::string> others;
         for (const StubRequest& request : requestsSince(mark)) {
+            if (aside && aside(request)) {
+                continue;
+            }
             if (request.path.rfind("/api/auth/", 0) != 0 && request.header("satoken") != who.token) {
                 others.push_back(request.method + " " + request.path + " " + request.header("satoken").value_or(""));
             }
@@ -285,6 +290,46 @@ protected:
     std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();
     qint64 journal = 0;
     qint64 note = 0;
+};
+
+// Answers `method path` with the data of the account whose token the request carries, in the
+// service's envelope; a request of no account is refused.
+inline void serveByToken(
+    ServiceStub& stub, const std::string& method, const std::string& path, std::function<Json(const Holdings&)> data)
+{
+    stub.on(method, path, [data](const StubRequest& request) {
+        const Holdings* holdings = holdingsOf(request);
+        return holdings ? StubResponse::json(envelopeOf(data(*holdings)))
+                        : StubResponse::json(Json { { "code", 403 }, { "message", "nobody" } });
+    });
+}
+
+// A window with overlays for the screens of a switch table's rows.
+struct SwitchScreen {
+    SwitchScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)
+    {
+        window.resize(1280, 800);
+        page = new QWidget(&window);
+        page->setGeometry(QRect(QPoint(0, 0), window.size()));
+        overlays = new OverlayHost(std::move(clock), &window);
+        overlays->setGeometry(QRect(QPoint(0, 0), window.size()));
+        context = PageContext { container, &navigator, overlays };
+        window.show();
+        overlays->raise();
+    }
+    template <class W> W* place(W* widget)
+    {
+        widget->setGeometry(page->rect());
+        widget->show();
+        overlays->raise();
+        return widget;
+    }
+
+    RecordingNavigator navigator;
+    QWidget window;
+    QWidget* page = nullptr;
+    OverlayHost* overlays = nullptr;
+    PageContext context;
 };
 
 } // namespace kestrine::test

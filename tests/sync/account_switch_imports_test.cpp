@@ -73,11 +73,6 @@ constexpr qint64 kAnnasComment = 5;
 // The server material of each account.
 constexpr qint64 kAnnasMaterial = 31;
 
-Json ok(Json data)
-{
-    return envelopeOf(std::move(data));
-}
-
 Json paidNote(const Holdings& viewer, bool bought)
 {
     return Json { { "id", kPaidNote }, { "userId", 900 }, { "title", marked(viewer, " view") },
@@ -91,14 +86,8 @@ Json paidNote(const Holdings& viewer, bool bought)
 // The community, web import and material routes, answered by the token each request carries.
 void serveImports(ServiceStub& stub, std::shared_ptr<std::atomic<bool>> annaBought)
 {
-    const auto byToken
-        = [&stub](const std::string& method, const std::string& path, std::function<Json(const Holdings&)> data) {
-              stub.on(method, path, [data](const StubRequest& request) {
-                  const Holdings* holdings = holdingsOf(request);
-                  return holdings ? StubResponse::json(ok(data(*holdings)))
-                                  : StubResponse::json(Json { { "code", 403 }, { "message", "nobody" } });
-              });
-          };
+    const auto byToken = [&stub](const std::string& method, const std::string& path,
+                             std::function<Json(const Holdings&)> data) { serveByToken(stub, method, path, data); };
     for (const char* id : { "doc-1", "doc-2", "7001" }) {
         byToken("POST", std::string("/api/library/") + id + "/copy", [](const Holdings&) { return Json(true); });
         byToken("GET", std::string("/api/library/") + id + "/public", [id](const Holdings& h) {
@@ -163,25 +152,9 @@ bool showsThePage(ImportEntry entry)
 }
 
 // A window with overlays for the screens of the rows.
-struct ImportScreen {
-    ImportScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)
-    {
-        window.resize(1280, 800);
-        page = new QWidget(&window);
-        page->setGeometry(QRect(QPoint(0, 0), window.size()));
-        overlays = new OverlayHost(std::move(clock), &window);
-        overlays->setGeometry(QRect(QPoint(0, 0), window.size()));
-        context = PageContext { container, &navigator, overlays };
-        window.show();
-        overlays->raise();
-    }
-    template <class W> W* place(W* widget)
-    {
-        widget->setGeometry(page->rect());
-        widget->show();
-        overlays->raise();
-        return widget;
-    }
+struct ImportScreen : SwitchScreen {
+    using SwitchScreen::SwitchScreen;
+
     // What the screen says: the texts of the alert on top, else the last snack bar.
     QString said() const
     {
@@ -194,12 +167,6 @@ struct ImportScreen {
         }
         return overlays->currentSnackBarText();
     }
-
-    RecordingNavigator navigator;
-    QWidget window;
-    QWidget* page = nullptr;
-    OverlayHost* overlays = nullptr;
-    PageContext context;
 };
 
 class ImportSwitchTest : public AccountSwitchTest, public ::testing::WithParamInterface<ImportCase> {

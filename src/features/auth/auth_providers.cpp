@@ -95,22 +95,42 @@ QCoro::Task<> SessionController::completeOnboarding(int level)
 
 QCoro::Task<> SessionController::fetchMe()
 {
-    auto repository = ref().read(authRepositoryProvider);
-    setSnapshot(co_await repository->refreshSession());
+    co_await fetchMe(AccountGuard::ofLearner(ref().container()));
 }
 
-QCoro::Task<> SessionController::updateProfile(int englishLevel, QString nickname)
+QCoro::Task<> SessionController::fetchMe(AccountGuard account)
 {
     auto repository = ref().read(authRepositoryProvider);
-    setSnapshot(co_await repository->updateProfile(englishLevel, std::move(nickname)));
+    SessionSnapshot snapshot = co_await repository->refreshSession(account);
+    publishFor(account, std::move(snapshot));
 }
 
-QCoro::Task<> SessionController::updateLlmSettings(
-    QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature)
+QCoro::Task<> SessionController::updateProfile(AccountGuard account, int englishLevel, QString nickname)
 {
     auto repository = ref().read(authRepositoryProvider);
-    setSnapshot(co_await repository->updateLlmSettings(
-        std::move(apiKey), std::move(endpoint), std::move(model), std::move(provider), maxTokens, temperature));
+    std::optional<SessionSnapshot> snapshot
+        = co_await repository->updateProfile(account, englishLevel, std::move(nickname));
+    if (snapshot) {
+        publishFor(account, std::move(*snapshot));
+    }
+}
+
+QCoro::Task<> SessionController::updateLlmSettings(AccountGuard account, QString apiKey, QString endpoint,
+    int maxTokens, QString model, QString provider, double temperature)
+{
+    auto repository = ref().read(authRepositoryProvider);
+    std::optional<SessionSnapshot> snapshot = co_await repository->updateLlmSettings(
+        account, std::move(apiKey), std::move(endpoint), std::move(model), std::move(provider), maxTokens, temperature);
+    if (snapshot) {
+        publishFor(account, std::move(*snapshot));
+    }
+}
+
+void SessionController::publishFor(const AccountGuard& account, SessionSnapshot snapshot)
+{
+    // The user of a session that ended while it was asked for would replace the next one's.
+    account.requireToWrite();
+    setSnapshot(std::move(snapshot));
 }
 
 std::shared_ptr<AuthRepository> buildAuthRepository(Ref& ref)

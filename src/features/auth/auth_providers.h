@@ -45,13 +45,22 @@ public:
     QCoro::Task<> login(QString account, QString captchaToken, QString password);
     QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username);
     QCoro::Task<> completeOnboarding(int level);
+    // Reloads the user of the learner's session (fetchMe(AccountGuard::ofLearner)).
     QCoro::Task<> fetchMe();
-    QCoro::Task<> updateProfile(int englishLevel, QString nickname);
-    QCoro::Task<> updateLlmSettings(
-        QString apiKey, QString endpoint, int maxTokens, QString model, QString provider, double temperature);
+    // The account's user, sent for, stored and published only while `account` holds the session;
+    // once it has gone, it fails unsent or with AccountWriteRefused and publishes nothing.
+    QCoro::Task<> fetchMe(AccountGuard account);
+    // A change of the account's profile or model settings, sent with its client (unsent once it has
+    // gone); the session is reloaded as by fetchMe, and not at all when the account went while the
+    // change was sent: the change is the service's, and that account's next session shows it.
+    QCoro::Task<> updateProfile(AccountGuard account, int englishLevel, QString nickname);
+    QCoro::Task<> updateLlmSettings(AccountGuard account, QString apiKey, QString endpoint, int maxTokens,
+        QString model, QString provider, double temperature);
 
 private:
     QCoro::Task<SessionSnapshot> restoreWithFallback(std::shared_ptr<AuthRepository> repository);
+    // Publishes the snapshot of `account`'s work while the account holds the session.
+    void publishFor(const AccountGuard& account, SessionSnapshot snapshot);
     void setSnapshot(SessionSnapshot snapshot) { setState(AsyncValue<SessionSnapshot>::data(std::move(snapshot))); }
 
     // Bumped by every expiry; a restore that saw one land meanwhile must not bring the old user back.

@@ -17,9 +17,11 @@ std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref)
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref)
 {
     auto database = ref.watch(appDatabaseProvider);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
+    const AccountGuard learner = ref.watch(learnerGuardProvider);
     auto remote = ref.watch(studyRemoteProvider);
-    return std::make_shared<StudyRepository>(std::move(database), owner, std::move(remote), ref.read(clockProvider));
+    auto analysisWrites = learner.writesTo(database);
+    return std::make_shared<StudyRepository>(std::move(database), learner.ownerId(), std::move(remote),
+        ref.read(clockProvider), StudyRepository::IdGenerator(), std::move(analysisWrites));
 }
 
 void watchStudyChapters(Ref& ref, const QString& documentId, StreamSink<std::vector<ChapterInfo>> sink)

@@ -22,8 +22,8 @@ struct PageContext;
 std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref);
 inline const Provider<std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
 
-// The study repository of the session's owner (-1 without a user); rebuilt on every change of
-// session, database or study client.
+// The study repository of the learner (-1 for the local learner), whose analysis writes go through
+// that learner's guard; rebuilt on every change of learner, database or study client.
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref);
 inline const Provider<std::shared_ptr<StudyRepository>> studyRepositoryProvider(buildStudyRepository);
 

@@ -313,6 +313,9 @@ QCoro::Task<> IncomePage::runWithdraw()
         }
     });
     ProviderContainer* container = _context.container;
+    // The payout is the learner's who pressed, whoever answers the confirmation: the service of that
+    // learner refuses to send once another holds the session.
+    std::shared_ptr<IncomeRemoteService> service = container->read(incomeRemoteServiceProvider);
     std::optional<PaymentAccount> account;
     try {
         QCoro::Task<std::optional<PaymentAccount>> waiting = container->future(paymentAccountProvider);
@@ -341,7 +344,6 @@ QCoro::Task<> IncomePage::runWithdraw()
     if (!self || confirmed != true) {
         co_return;
     }
-    std::shared_ptr<IncomeRemoteService> service = container->read(incomeRemoteServiceProvider);
     try {
         QCoro::Task<Withdrawal> requesting = service->withdraw();
         const Withdrawal withdrawal = co_await std::move(requesting);

@@ -52,13 +52,15 @@ QCoro::Task<> memberPurchaseFlow(QPointer<QWidget> card, PageContext context, Me
         co_return;
     }
     MemberPurchaseGuard guard(container);
+    // The order and its payment are the learner's who pressed, whoever answers the dialogs: the
+    // service of that learner refuses to send once another holds the session.
+    std::shared_ptr<MemberRemoteService> service = container->read(memberRemoteServiceProvider);
 
     QCoro::Task<std::optional<QString>> choosing = host->showDialogFor<QString>(new PaymentChannelDialog());
     const std::optional<QString> channel = co_await std::move(choosing);
     if (!channel || !card || !host) {
         co_return;
     }
-    std::shared_ptr<MemberRemoteService> service = container->read(memberRemoteServiceProvider);
     try {
         QCoro::Task<MemberOrderResult> ordering = service->createOrder(*channel, plan.id);
         const MemberOrderResult order = co_await std::move(ordering);

@@ -5,7 +5,9 @@
 #include "core/design_system/widgets/fill_background.h"
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/app_failure.h"
+#include "core/errors/error_text.h"
 #include "core/providers/provider_container.h"
+#include "core/session/account_guard.h"
 #include "features/quiz/presentation/quiz_config_view.h"
 #include "features/quiz/presentation/quiz_generator.h"
 #include "features/quiz/presentation/quiz_question_view.h"
@@ -31,6 +33,9 @@ const QString kQuizGenerating = QStringLiteral("AI 正在出题，请稍候…�
 const QString kQuizNoArticles = QStringLiteral("请先在「章节与辅助阅读」中分析并等待完成，才能出题。");
 const QString kQuizGenerateFailed = QStringLiteral("出题失败，请检查网络后重试");
 const QString kQuizAnswerFailed = QStringLiteral("提交答案失败，请重试");
+// Work of a quiz whose learner's session has ended: the sentence of the guard follows.
+const QString kQuizGenerateStopped = QStringLiteral("出题失败：");
+const QString kQuizAnswerStopped = QStringLiteral("提交答案失败：");
 const QString kQuizRight = QStringLiteral("回答正确");
 const QString kQuizWrong = QStringLiteral("回答错误");
 const QString kQuizNext = QStringLiteral("下一题");
@@ -225,7 +230,12 @@ QCoro::Task<> QuizPage::generate()
         }
     }
 
-    QuizGenerator generator(_context.container->read(studyRemoteProvider), _context.container->read(clockProvider));
+    // The quiz is the learner's who starts it: its questions are asked for and answered with that
+    // learner's client, and taken in only while that learner holds the session.
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    _quizLearner = learner;
+    _quizRemote = _context.container->read(studyRemoteProvider);
+    QuizGenerator generator(_quizRemote, _context.container->read(clockProvider));
     std::optional<std::vector<QuizQuestion>> questions;
     std::optional<QString> failure;
     try {
@@ -235,10 +245,13 @@ QCoro::Task<> QuizPage::generate()
         if (!questions) {
             co_return;
         }
+        learner.requireToWrite();
     } catch (const StateError& error) {
         failure = error.message();
     } catch (...) {
-        failure = kQuizGenerateFailed;
+        const std::exception_ptr error = std::current_exception();
+        failure = AccountGuard::isAccountGone(error) ? kQuizGenerateStopped + kestrine::errorText(error)
+                                                     : kQuizGenerateFailed;
     }
     if (!self) {
         co_return;
@@ -268,7 +281,7 @@ void QuizPage::answer(int optionIndex)
 
 QCoro::Task<> QuizPage::submitAnswer(int optionIndex)
 {
-    if (_index >= _questions.size() || !_context.container) {
+    if (_index >= _questions.size() || !_quizRemote) {
         co_return;
     }
     _chosenOption = optionIndex;
@@ -276,13 +289,18 @@ QCoro::Task<> QuizPage::submitAnswer(int optionIndex)
     render();
 
     QPointer<QuizPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const std::shared_ptr<StudyRemote> remote = _quizRemote;
+    const AccountGuard learner = _quizLearner;
     const QuizQuestion question = _questions[_index];
     std::optional<AnswerResult> result;
+    std::exception_ptr failure;
     try {
         QCoro::Task<AnswerResult> sending = remote->answerQuestion(question.id, optionIndex, question.articleId);
         result = co_await std::move(sending);
+        learner.requireToWrite();
     } catch (...) {
+        result.reset();
+        failure = std::current_exception();
     }
     if (!self) {
         co_return;
@@ -294,7 +312,8 @@ QCoro::Task<> QuizPage::submitAnswer(int optionIndex)
             ++_correctCount;
         }
     } else {
-        _errorText = kQuizAnswerFailed;
+        _errorText = AccountGuard::isAccountGone(failure) ? kQuizAnswerStopped + kestrine::errorText(failure)
+                                                          : kQuizAnswerFailed;
     }
     render();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/account_guard.h"
 #include "features/quiz/domain/quiz_models.h"
 #include "features/study/domain/study_models.h"
 
@@ -9,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,6 +22,7 @@ class ExclusiveColumn;
 class QuizConfigView;
 class QuizQuestionView;
 class QuizResultView;
+class StudyRemote;
 
 // An AI reading quiz on one learning document. The learner picks the number and kinds of
 // questions and, with several uploaded chapters, the chapter; the service writes the questions
@@ -83,6 +86,10 @@ private:
     std::optional<int> _chosenOption;
     std::optional<AnswerResult> _answer;
     int _correctCount = 0;
+    // The learner the questions were generated for and that learner's study client: the answers go
+    // out with it.
+    AccountGuard _quizLearner;
+    std::shared_ptr<StudyRemote> _quizRemote;
     // Raised whenever another question comes up, so its tiles are made once.
     int _questionSerial = 0;
     int _shownQuestionSerial = -1;

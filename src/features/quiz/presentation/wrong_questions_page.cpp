@@ -7,6 +7,7 @@
 #include "core/design_system/widgets/text_label.h"
 #include "core/errors/error_text.h"
 #include "core/providers/provider_container.h"
+#include "core/session/account_guard.h"
 #include "features/quiz/presentation/quiz_question_view.h"
 #include "features/quiz/presentation/quiz_style.h"
 #include "features/quiz/presentation/wrong_question_card.h"
@@ -50,6 +51,10 @@ WrongQuestionsPage::WrongQuestionsPage(PageContext context, QWidget* parent)
     setObjectName(QStringLiteral("WrongQuestionsPage"));
     fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
+    if (_context.container) {
+        _learnerSubscription
+            = _context.container->listen(learnerGuardProvider, [this](const auto&, const auto&) { learnerChanged(); });
+    }
     reload();
 }
 
@@ -149,6 +154,17 @@ void WrongQuestionsPage::reload()
     load();
 }
 
+void WrongQuestionsPage::learnerChanged()
+{
+    // Whatever was under way for the learner who left is dropped when it comes.
+    ++_openGeneration;
+    _entry.reset();
+    _chosenOption.reset();
+    _answer.reset();
+    _busy = false;
+    reload();
+}
+
 QCoro::Task<> WrongQuestionsPage::load()
 {
     if (!_context.container) {
@@ -159,6 +175,7 @@ QCoro::Task<> WrongQuestionsPage::load()
     render();
     QPointer<WrongQuestionsPage> self = this;
     const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    _bookRemote = remote;
     QCoro::Task<AsyncValue<std::vector<WrongQuestionItem>>> listing = captureAsync(remote->listWrongQuestions());
     AsyncValue<std::vector<WrongQuestionItem>> loaded = co_await std::move(listing);
     if (!self || generation != _listGeneration) {
@@ -175,7 +192,7 @@ void WrongQuestionsPage::openEntry(qint64 wrongId)
 
 QCoro::Task<> WrongQuestionsPage::openRetry(qint64 wrongId)
 {
-    if (!_context.container) {
+    if (!_bookRemote) {
         co_return;
     }
     const int generation = ++_openGeneration;
@@ -184,7 +201,7 @@ QCoro::Task<> WrongQuestionsPage::openRetry(qint64 wrongId)
     _answer.reset();
     render();
     QPointer<WrongQuestionsPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const std::shared_ptr<StudyRemote> remote = _bookRemote;
     std::optional<WrongQuestionItem> entry;
     std::exception_ptr failure;
     try {
@@ -215,14 +232,15 @@ void WrongQuestionsPage::answer(int optionIndex)
 
 QCoro::Task<> WrongQuestionsPage::submit(int optionIndex)
 {
-    if (!_entry || !_entry->questionId || !_context.container) {
+    if (!_entry || !_entry->questionId || !_bookRemote) {
         co_return;
     }
     _chosenOption = optionIndex;
     _busy = true;
     render();
     QPointer<WrongQuestionsPage> self = this;
-    const std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
+    const int generation = _openGeneration;
+    const std::shared_ptr<StudyRemote> remote = _bookRemote;
     const qint64 questionId = *_entry->questionId;
     const std::optional<qint64> articleId = _entry->articleId;
     std::optional<AnswerResult> result;
@@ -231,7 +249,7 @@ QCoro::Task<> WrongQuestionsPage::submit(int optionIndex)
         result = co_await std::move(sending);
     } catch (...) {
     }
-    if (!self) {
+    if (!self || generation != _openGeneration) {
         co_return;
     }
     _busy = false;

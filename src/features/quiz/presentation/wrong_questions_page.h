@@ -2,12 +2,14 @@
 
 #include "core/async/async_value.h"
 #include "core/navigation/page_context.h"
+#include "core/providers/provider_container.h"
 #include "features/quiz/domain/quiz_models.h"
 
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -19,11 +21,14 @@ namespace kestrine {
 
 class ExclusiveColumn;
 class QuizQuestionView;
+class StudyRemote;
 class WrongQuestionCard;
 
 // The learner's wrong-question book, kept by the service: the first page of entries with their
 // kind and how often each was answered wrongly, and a review of one entry, which the service hands
-// out again and judges. Nothing is stored on this machine.
+// out again and judges. Nothing is stored on this machine. The book on screen is the learner's whose
+// session it was loaded in: its entries are opened and answered with that learner's client, and
+// when another learner takes the session the page shows that learner's book instead.
 class WrongQuestionsPage final : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +53,7 @@ private:
     void showEntries(const std::vector<WrongQuestionItem>& items);
 
     void reload();
+    void learnerChanged();
     QCoro::Task<> load();
     void openEntry(qint64 wrongId);
     QCoro::Task<> openRetry(qint64 wrongId);
@@ -57,6 +63,9 @@ private:
     void showSnackBar(const QString& text);
 
     PageContext _context;
+    ProviderSubscription _learnerSubscription;
+    // The study client of the learner whose book the list shows.
+    std::shared_ptr<StudyRemote> _bookRemote;
 
     QToolButton* _refresh = nullptr;
     ExclusiveColumn* _modes = nullptr;

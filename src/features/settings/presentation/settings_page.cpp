@@ -9,6 +9,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "features/settings/presentation/avatar_file_pick.h"
 #include "features/settings/presentation/english_level_section.h"
@@ -59,6 +60,12 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
     if (_context.container) {
         _sessionSubscription = _context.container->listen(
             sessionControllerProvider, [this](const auto&, const auto&) { showSession(); });
+        // Another learner's page: that learner's values, and no picture picked by the one before.
+        _learnerSubscription = _context.container->listen(learnerGuardProvider, [this](const auto&, const auto&) {
+            _pendingAvatar.reset();
+            loadUserData();
+            showAvatar();
+        });
     }
     showSession();
     // The form shows its starting values first; the reload runs once the page is up.
@@ -334,16 +341,18 @@ QCoro::Task<> SettingsPage::saveProfile()
     setProfileBusy(true);
     const ProfileValues saved = currentProfile();
     std::optional<PendingAvatar> pending = _pendingAvatar;
+    // The picture and the profile are the learner's who saved, also after the upload waited.
+    const AccountGuard learner = container->read(learnerGuardProvider);
+    std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
     std::exception_ptr failure;
     try {
         if (pending) {
-            std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
             const QString name = pending->fileName.isEmpty() ? kSettingsAvatarFallbackName : pending->fileName;
             QCoro::Task<QString> upload = service->uploadAvatar(pending->bytes, name);
             co_await std::move(upload);
         }
         SessionController& controller = container->notifier(sessionControllerProvider);
-        QCoro::Task<> update = controller.updateProfile(saved.level, saved.nickname);
+        QCoro::Task<> update = controller.updateProfile(learner, saved.level, saved.nickname);
         co_await std::move(update);
     } catch (...) {
         failure = std::current_exception();
@@ -375,12 +384,16 @@ QCoro::Task<> SettingsPage::resetAvatar()
     profileSection()->setResetting(true);
     std::exception_ptr failure;
     try {
+        const AccountGuard learner = container->read(learnerGuardProvider);
         std::shared_ptr<AccountSettingsService> service = container->read(accountSettingsServiceProvider);
         QCoro::Task<> reset = service->resetAvatar();
         co_await std::move(reset);
-        SessionController& controller = container->notifier(sessionControllerProvider);
-        QCoro::Task<> reload = controller.fetchMe();
-        co_await std::move(reload);
+        // Reset at the service for its learner; a session that ended meanwhile is not reloaded.
+        if (learner.holds()) {
+            SessionController& controller = container->notifier(sessionControllerProvider);
+            QCoro::Task<> reload = controller.fetchMe(learner);
+            co_await std::move(reload);
+        }
     } catch (...) {
         failure = std::current_exception();
     }
@@ -462,9 +475,10 @@ QCoro::Task<> SettingsPage::saveLlmSettings()
     section->setSaving(true);
     std::exception_ptr failure;
     try {
+        const AccountGuard learner = container->read(learnerGuardProvider);
         SessionController& controller = container->notifier(sessionControllerProvider);
         QCoro::Task<> update = controller.updateLlmSettings(
-            sent.apiKey, sent.endpoint, sent.maxTokens, sent.model, sent.provider, sent.temperature);
+            learner, sent.apiKey, sent.endpoint, sent.maxTokens, sent.model, sent.provider, sent.temperature);
         co_await std::move(update);
     } catch (...) {
         failure = std::current_exception();

@@ -104,6 +104,7 @@ private:
 
     PageContext _context;
     ProviderSubscription _sessionSubscription;
+    ProviderSubscription _learnerSubscription;
     ProfileValues _loadedProfile;
     LlmSettingsValues _loadedLlm;
     std::optional<PendingAvatar> _pendingAvatar;

@@ -71,8 +71,10 @@ std::optional<qsizetype> studyUniquePosition(const QString& content, const QStri
 } // namespace
 
 StudyRepository::StudyRepository(std::shared_ptr<AppDatabase> database, qint64 ownerId,
-    std::shared_ptr<StudyRemote> remote, std::shared_ptr<Clock> clock, IdGenerator newId)
+    std::shared_ptr<StudyRemote> remote, std::shared_ptr<Clock> clock, IdGenerator newId,
+    std::shared_ptr<Executor> analysisWrites)
     : _database(std::move(database))
+    , _analysisWrites(analysisWrites ? std::move(analysisWrites) : _database)
     , _ownerId(ownerId)
     , _remote(std::move(remote))
     , _clock(std::move(clock))
@@ -158,7 +160,7 @@ QCoro::Task<> StudyRepository::updateAsRead(StudyChapter read, StudyChaptersComp
     Expr unchanged = StudyChaptersTable::id == read.id && StudyChaptersTable::state == read.state
         && StudyChaptersTable::contentVersion == read.contentVersion
         && StudyChaptersTable::startOffset == read.startOffset && StudyChaptersTable::endOffset == read.endOffset;
-    const int written = co_await _database->update(std::move(changes), std::move(unchanged));
+    const int written = co_await _analysisWrites->update(std::move(changes), std::move(unchanged));
     if (written == 0) {
         throw ArgumentError(kChapterOutdated);
     }

@@ -31,6 +31,11 @@ class StudyRemote;
 // every operation on one chapter refuses a chapter whose document text has changed since it was
 // cut. Rule violations throw ArgumentError with the sentence a screen shows; missing rows throw
 // StateError. Must be owned by a shared_ptr: an operation keeps its repository alive until it ends.
+//
+// The analysis of a chapter is work of the learner the repository was built for: its steps and
+// what the service answers (the article and task ids, the task's progress, the result and its
+// candidate cards) are written through `analysisWrites`, a guard's writer that refuses them once
+// that learner no longer holds the session. The learner's own edits write to the database.
 class StudyRepository final : public std::enable_shared_from_this<StudyRepository> {
 public:
     using IdGenerator = std::function<QString()>;
@@ -45,8 +50,9 @@ public:
         std::optional<QString> fileName;
     };
 
+    // `analysisWrites` runs the writes of the analysis (the database itself when none).
     StudyRepository(std::shared_ptr<AppDatabase> database, qint64 ownerId, std::shared_ptr<StudyRemote> remote,
-        std::shared_ptr<Clock> clock, IdGenerator newId = {});
+        std::shared_ptr<Clock> clock, IdGenerator newId = {}, std::shared_ptr<Executor> analysisWrites = nullptr);
 
     qint64 ownerId() const { return _ownerId; }
     // A new owner guard over the database.
@@ -131,6 +137,8 @@ private:
     QCoro::Task<> changeCardIn(Executor& tx, QString cardId, StudyCardsCompanion changes);
 
     std::shared_ptr<AppDatabase> _database;
+    // The steps of an analysis and the service's answers to it.
+    std::shared_ptr<Executor> _analysisWrites;
     qint64 _ownerId;
     std::shared_ptr<StudyRemote> _remote;
     std::shared_ptr<Clock> _clock;

@@ -108,21 +108,23 @@ QCoro::Task<> StudyRepository::submit(QString chapterId, qint64 level)
         QString text = chapterText(document.content, chapter.startOffset, chapter.endOffset);
         articleId = co_await _remote->uploadChapter(std::move(title), std::move(text));
         StudyChaptersCompanion uploaded { .remoteArticleId = articleId };
-        co_await _database->update(std::move(uploaded), row);
+        co_await _analysisWrites->update(std::move(uploaded), row);
     }
     const qint64 taskId = co_await _remote->start(*articleId);
     StudyChaptersCompanion queued { .state = analysisState(chapter_state::queued),
         .remoteTaskId = std::optional<qint64>(taskId) };
-    co_await _database->update(std::move(queued), row);
+    co_await _analysisWrites->update(std::move(queued), row);
 }
 
 QCoro::Task<> StudyRepository::markSubmitFailed(QString chapterId)
 {
-    // Only a chapter this submission put in "uploading": one it refused keeps its state.
+    // Only a chapter of the owner that this submission put in "uploading": one it refused keeps its
+    // state. Written also when the learner has gone meanwhile: it is no answer of the service, and a
+    // chapter left "uploading" would hold off every revision of the document until it is sent again.
     StudyChaptersCompanion failed { .state = analysisState(chapter_state::failed),
         .errorMessage = std::optional<QString>(kAnalysisSubmitFailed) };
-    Expr row
-        = StudyChaptersTable::id == chapterId && StudyChaptersTable::state == analysisState(chapter_state::uploading);
+    Expr row = StudyChaptersTable::id == chapterId && StudyChaptersTable::ownerId == _ownerId
+        && StudyChaptersTable::state == analysisState(chapter_state::uploading);
     co_await _database->update(std::move(failed), std::move(row));
 }
 
@@ -148,7 +150,7 @@ QCoro::Task<> StudyRepository::refresh(QString chapterId)
         // belongs to chapters that no longer exist and is dropped with the refusal.
         auto body
             = [this, chapterId, result = std::move(result)](Executor& tx) { return completeIn(tx, chapterId, result); };
-        co_await _database->transaction(body);
+        co_await _analysisWrites->transaction(body);
         co_return;
     }
     StudyChaptersCompanion progress;
@@ -164,7 +166,7 @@ QCoro::Task<> StudyRepository::refresh(QString chapterId)
     // written over "stale" would block every later revision of the document.
     const std::vector<QString> settled { analysisState(chapter_state::stale), analysisState(chapter_state::complete) };
     Expr row = StudyChaptersTable::id == chapterId && StudyChaptersTable::state.isNotIn(settled);
-    co_await _database->update(std::move(progress), std::move(row));
+    co_await _analysisWrites->update(std::move(progress), std::move(row));
 }
 
 QCoro::Task<> StudyRepository::completeIn(Executor& tx, QString chapterId, Json result)

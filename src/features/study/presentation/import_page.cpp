@@ -5,10 +5,12 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/text_label.h"
+#include "core/errors/error_text.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
 #include "core/providers/provider_container.h"
+#include "core/session/account_guard.h"
 #include "features/study/domain/study_screen_rules.h"
 #include "features/study/presentation/study_style.h"
 #include "features/study/presentation/study_widget_helpers.h"
@@ -50,6 +52,8 @@ const QString kImportSave = QStringLiteral("保存并查看章节");
 const QString kImportTooLarge = QStringLiteral("请选择 20 MB 以内的文件");
 const QString kImportPickFailed = QStringLiteral("文件选择失败，请重试");
 const QString kImportFailed = QStringLiteral("导入失败，请检查来源、文件编码或网络；也可粘贴文本。");
+// An import of a learner whose session has ended: the sentence of the guard follows.
+const QString kImportStopped = QStringLiteral("导入失败：");
 const QString kImportSaveFailed = QStringLiteral("保存失败，输入已保留，请重试");
 const QString kImportFileTypes = QStringLiteral("PDF、DOCX、TXT、MD");
 
@@ -288,6 +292,8 @@ QCoro::Task<> ImportPage::load(Loader loader, QString kind)
         _kind = kind;
         _titleField->setText(imported->title);
         _textField->setPlainText(imported->content);
+    } else if (AccountGuard::isAccountGone(failure)) {
+        _errorText = kImportStopped + kestrine::errorText(failure);
     } else {
         _errorText = argumentMessageOr(failure, kImportFailed);
     }
@@ -303,6 +309,9 @@ QCoro::Task<> ImportPage::pickFile()
     _busy = true;
     render();
     QPointer<ImportPage> self = this;
+    // The file goes to the service for the learner who pressed, whoever holds the session when the
+    // dialog closes.
+    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
     std::shared_ptr<platform::FileSelector> selector = _context.container->read(fileSelectorProvider);
     std::optional<QString> path;
     bool failed = !selector;
@@ -337,7 +346,6 @@ QCoro::Task<> ImportPage::pickFile()
     if (failed || !path || size > kImportMaxFileBytes) {
         co_return;
     }
-    std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
     const QString filePath = *path;
     Loader loader = [remote, filePath]() { return importLoadFile(remote, filePath); };
     QCoro::Task<> loading = load(std::move(loader), QStringLiteral("file"));

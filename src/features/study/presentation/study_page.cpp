@@ -5,8 +5,10 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/text_label.h"
+#include "core/errors/error_text.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/session/account_guard.h"
 #include "features/documents/document_providers.h"
 #include "features/notebooks/notebook_providers.h"
 #include "features/study/domain/study_screen_rules.h"
@@ -47,6 +49,9 @@ const QString kStudyCards = QStringLiteral("查看卡片候选");
 const QString kStudyEnsureFailed = QStringLiteral("章节加载失败，请返回重试");
 const QString kStudyPollFailed = QStringLiteral("任务查询中断；已提交任务会继续运行，联网后可刷新。");
 const QString kStudySubmitFailed = QStringLiteral("部分章节提交失败，已成功章节保留。请检查网络后重试失败章节。");
+// Work of a learner whose session has ended: the sentence of the guard follows.
+const QString kStudyPollStopped = QStringLiteral("任务查询中断：");
+const QString kStudySubmitStopped = QStringLiteral("章节提交中断：");
 const QString kStudyConfirmTitle = QStringLiteral("确认启动 AI 分析");
 const QString kStudyConfirmCancel = QStringLiteral("取消");
 const QString kStudyConfirmOk = QStringLiteral("确认分析");
@@ -271,7 +276,7 @@ QCoro::Task<> StudyPage::refreshTasks()
     QPointer<StudyPage> self = this;
     std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
     const std::vector<ChapterInfo> chapters = _chapters;
-    bool failed = false;
+    std::exception_ptr failure;
     for (const ChapterInfo& chapter : chapters) {
         if (!chapterStateRules(chapter.state).polled) {
             continue;
@@ -281,17 +286,18 @@ QCoro::Task<> StudyPage::refreshTasks()
             QCoro::Task<> refreshing = repository->refresh(id);
             co_await std::move(refreshing);
         } catch (...) {
-            failed = true;
+            failure = std::current_exception();
         }
         if (!self) {
             co_return;
         }
-        if (failed) {
+        if (failure) {
             break;
         }
     }
-    if (failed) {
-        _errorText = kStudyPollFailed;
+    if (failure) {
+        _errorText = AccountGuard::isAccountGone(failure) ? kStudyPollStopped + kestrine::errorText(failure)
+                                                          : kStudyPollFailed;
     }
     _refreshing = false;
     render();
@@ -317,6 +323,9 @@ void StudyPage::startAnalysis()
 QCoro::Task<> StudyPage::submit()
 {
     QPointer<StudyPage> self = this;
+    // The chapters are sent for the learner who pressed, also when the confirmation is answered later.
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
     std::shared_ptr<NotebookRepository> notebooks = _context.container->read(notebookRepositoryProvider);
     const QString notebookId = _document->notebookId;
     std::optional<NotebookEntity> notebook;
@@ -353,20 +362,26 @@ QCoro::Task<> StudyPage::submit()
     _submitting = true;
     _errorText.reset();
     render();
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
     for (const ChapterInfo& chapter : chosen) {
-        bool failed = false;
+        std::exception_ptr failure;
         try {
+            learner.require();
             const QString id = chapter.id;
             QCoro::Task<> starting = repository->start(id, level);
             co_await std::move(starting);
         } catch (...) {
-            failed = true;
+            failure = std::current_exception();
         }
         if (!self) {
             co_return;
         }
-        if (failed) {
+        if (failure && AccountGuard::isAccountGone(failure)) {
+            // The rest were chosen by a learner who has gone: none of them is sent.
+            _errorText = kStudySubmitStopped + kestrine::errorText(failure);
+            render();
+            break;
+        }
+        if (failure) {
             _errorText = kStudySubmitFailed;
         } else {
             _selection.remove(chapter.id);

@@ -115,7 +115,7 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::login(QString account, QString 
     } else {
         user.onboardingComplete = false;
     }
-    co_await upsertLocalUser(user);
+    co_await upsertLocalUser(user, *_database);
     co_await _sessionStore->save(result.token, user.id);
     co_return SessionSnapshot::of(std::move(user));
 }
@@ -170,31 +170,42 @@ QCoro::Task<std::shared_ptr<AuthRemoteService>> AuthRepositoryImpl::storedUsersR
     co_return std::make_shared<AuthRemoteService>(_client->forAccount(userId.value_or(SessionStore::kDeviceUserId)));
 }
 
-QCoro::Task<SessionSnapshot> AuthRepositoryImpl::refreshSession()
+QCoro::Task<SessionSnapshot> AuthRepositoryImpl::refreshSession(AccountGuard account)
 {
-    auto remote = co_await storedUsersRemote();
+    const auto remote = std::make_shared<AuthRemoteService>(account.client());
     UserSession user = co_await remote->fetchMe();
     if (std::optional<LocalUser> row = co_await findLocalUserQuietly(user.id)) {
         user = user.copyWith(row->onboardingComplete);
     }
-    co_await upsertLocalUser(user);
+    // A user that arrives after its session ended is no one's to keep: another may hold it now.
+    const std::shared_ptr<Executor> rows = account.writesTo(_database);
+    co_await upsertLocalUser(user, *rows, [account] { account.requireToWrite(); });
     co_return SessionSnapshot::of(std::move(user));
 }
 
-QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateProfile(int englishLevel, QString nickname)
+QCoro::Task<std::optional<SessionSnapshot>> AuthRepositoryImpl::updateProfile(
+    AccountGuard account, int englishLevel, QString nickname)
 {
-    auto remote = co_await storedUsersRemote();
+    const auto remote = std::make_shared<AuthRemoteService>(account.client());
     co_await remote->updateProfile(englishLevel, std::move(nickname));
-    co_return co_await refreshSession();
+    co_return co_await refreshAfterChange(std::move(account));
 }
 
-QCoro::Task<SessionSnapshot> AuthRepositoryImpl::updateLlmSettings(
-    QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature)
+QCoro::Task<std::optional<SessionSnapshot>> AuthRepositoryImpl::updateLlmSettings(AccountGuard account, QString apiKey,
+    QString endpoint, QString model, QString provider, int maxTokens, double temperature)
 {
-    auto remote = co_await storedUsersRemote();
+    const auto remote = std::make_shared<AuthRemoteService>(account.client());
     co_await remote->updateLlmSettings(
         std::move(apiKey), std::move(endpoint), maxTokens, std::move(model), std::move(provider), temperature);
-    co_return co_await refreshSession();
+    co_return co_await refreshAfterChange(std::move(account));
+}
+
+QCoro::Task<std::optional<SessionSnapshot>> AuthRepositoryImpl::refreshAfterChange(AccountGuard account)
+{
+    if (!account.holds()) {
+        co_return std::nullopt;
+    }
+    co_return co_await refreshSession(std::move(account));
 }
 
 QCoro::Task<std::optional<LocalUser>> AuthRepositoryImpl::findLocalUser(qint64 id)
@@ -244,7 +255,7 @@ QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
     co_return user;
 }
 
-QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user)
+QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user, Executor& db, std::function<void()> beforeKey)
 {
     LocalUsersCompanion record {
         .id = user.id,
@@ -263,7 +274,10 @@ QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user)
         .llmMaxTokens = qint64(user.llmMaxTokens),
         .updatedAt = _clock->now(),
     };
-    co_await _database->insertOnConflictUpdate(std::move(record));
+    co_await db.insertOnConflictUpdate(std::move(record));
+    if (beforeKey) {
+        beforeKey();
+    }
     if (user.llmApiKey) {
         co_await _secureStorage->write(llmApiKeyEntry(user.id), *user.llmApiKey);
     } else {

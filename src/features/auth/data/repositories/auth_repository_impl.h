@@ -4,12 +4,14 @@
 #include "features/auth/data/remote/auth_remote_service.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 
+#include <functional>
 #include <memory>
 
 namespace kestrine {
 
 class AppDatabase;
 class Clock;
+class Executor;
 class HttpClient;
 class SessionStore;
 struct LocalUser;
@@ -36,10 +38,11 @@ public:
     QCoro::Task<SessionSnapshot> login(QString account, QString captchaToken, QString password) override;
     QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) override;
     QCoro::Task<SessionSnapshot> completeOnboarding(int level) override;
-    QCoro::Task<SessionSnapshot> refreshSession() override;
-    QCoro::Task<SessionSnapshot> updateProfile(int englishLevel, QString nickname) override;
-    QCoro::Task<SessionSnapshot> updateLlmSettings(
-        QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature) override;
+    QCoro::Task<SessionSnapshot> refreshSession(AccountGuard account) override;
+    QCoro::Task<std::optional<SessionSnapshot>> updateProfile(
+        AccountGuard account, int englishLevel, QString nickname) override;
+    QCoro::Task<std::optional<SessionSnapshot>> updateLlmSettings(AccountGuard account, QString apiKey,
+        QString endpoint, QString model, QString provider, int maxTokens, double temperature) override;
 
     QCoro::Task<QString> getAnonymousToken();
     // Binds the anonymous id to the signed-in account once per device; service failures are dropped.
@@ -52,7 +55,10 @@ private:
     QCoro::Task<std::optional<LocalUser>> findLocalUser(qint64 id);
     QCoro::Task<std::optional<LocalUser>> findLocalUserQuietly(qint64 id);
     QCoro::Task<UserSession> mapUser(LocalUser row);
-    QCoro::Task<> upsertLocalUser(UserSession user);
+    // The session of `account` after a change of it was sent: refreshed while the account holds it.
+    QCoro::Task<std::optional<SessionSnapshot>> refreshAfterChange(AccountGuard account);
+    // The user's row through `db`, then its API key in the secure store once `beforeKey` allows it.
+    QCoro::Task<> upsertLocalUser(UserSession user, Executor& db, std::function<void()> beforeKey = {});
     QCoro::Task<std::optional<QString>> readMetadata(QString key);
 
     std::shared_ptr<AppDatabase> _database;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/session/account_guard.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <optional>
 
 namespace kestrine {
 
@@ -21,10 +24,17 @@ public:
     virtual QCoro::Task<> bindAnonymousDevice() = 0;
     virtual QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) = 0;
     virtual QCoro::Task<SessionSnapshot> completeOnboarding(int level) = 0;
-    virtual QCoro::Task<SessionSnapshot> refreshSession() = 0;
-    virtual QCoro::Task<SessionSnapshot> updateProfile(int englishLevel, QString nickname) = 0;
-    virtual QCoro::Task<SessionSnapshot> updateLlmSettings(
-        QString apiKey, QString endpoint, QString model, QString provider, int maxTokens, double temperature)
+    // The user of `account`'s session as the service has it now, asked with that account's client;
+    // its local row is written only while the account holds the session (AccountWriteRefused after).
+    virtual QCoro::Task<SessionSnapshot> refreshSession(AccountGuard account) = 0;
+    // Sends the change with `account`'s client, then refreshes its session as above; none when the
+    // account's session ended while the change was sent (the change is the service's by then, and
+    // that account's next session shows it).
+    virtual QCoro::Task<std::optional<SessionSnapshot>> updateProfile(
+        AccountGuard account, int englishLevel, QString nickname)
+        = 0;
+    virtual QCoro::Task<std::optional<SessionSnapshot>> updateLlmSettings(AccountGuard account, QString apiKey,
+        QString endpoint, QString model, QString provider, int maxTokens, double temperature)
         = 0;
 };
 
