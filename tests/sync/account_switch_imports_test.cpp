@@ -439,6 +439,10 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         << "Anna's work went out for another";
     EXPECT_EQ(stored(), "") << "stored after Anna's session ended";
     EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed";
+    if (c.entry == ImportEntry::feedNote || c.entry == ImportEntry::feedCollection) {
+        EXPECT_EQ(container->notifier(noteImportProvider).statusOf(kFeedNote), NoteImportStatus::Idle)
+            << "Ben's card shows Anna's import as done";
+    }
     if (notePage) {
         // The page shows the note as the service shows it to Ben: locked, none of Anna's items.
         NoteDetailState* state = notePage->state();
@@ -461,17 +465,17 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImportAndWait, ImportSwitchTest,
-    ::testing::Values(
-        ImportCase { "feed_note", ImportEntry::feedNote, "POST", "/api/library/7001/copy", "已导入笔记中心" },
+    ::testing::Values(ImportCase { "feed_note", ImportEntry::feedNote, "POST", "/api/library/7001/copy",
+                          "导入未完成：登录的账号已切换，请求未发送" },
         ImportCase { "feed_collection_first_copy", ImportEntry::feedCollection, "POST", "/api/library/doc-1/copy",
             "导入未完成：登录的账号已切换，请求未发送" },
         ImportCase { "feed_collection_last_copy", ImportEntry::feedCollection, "POST", "/api/library/doc-2/copy",
-            "已导入笔记中心" },
+            "导入未完成：登录的账号已切换，请求未发送" },
         ImportCase { "note_page_items", ImportEntry::notePage, "GET", "/api/library/doc-2/public" },
         ImportCase { "note_copy_first", ImportEntry::noteCopy, "POST", "/api/library/doc-1/copy",
             "已添加 1 篇，其余未添加：登录的账号已切换，请求未发送" },
-        ImportCase {
-            "note_copy_last", ImportEntry::noteCopy, "POST", "/api/library/doc-2/copy", "已添加 2 篇到我的笔记库" },
+        ImportCase { "note_copy_last", ImportEntry::noteCopy, "POST", "/api/library/doc-2/copy",
+            "已添加 2 篇，其余未添加：登录的账号已切换，请求未发送" },
         ImportCase { "purchase_order", ImportEntry::purchase, "POST", "/api/discuss/notes/77/purchase",
             "购买失败：登录的账号已切换，请求未发送" },
         ImportCase { "purchase_payment", ImportEntry::purchase, "POST", "/api/discuss/notes/77/pay" },
