@@ -63,6 +63,7 @@ enum class RestEntry {
     quizAnsweredByTheNext,
     quizAnswer,
     wrongList,
+    wrongListBesideTheStudy,
     wrongEntryOpenedByTheNext,
     wrongEntryAnsweredByTheNext,
     officialImport,
@@ -403,6 +404,7 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     // What of Anna's a page still shows to Ben.
     std::function<std::string()> annasOnScreen = [] { return std::string(); };
     std::optional<QCoro::Task<>> running;
+    ProviderSubscription studyOpen;
     switch (c.entry) {
     case RestEntry::analysisUpload:
     case RestEntry::analysisStart:
@@ -496,10 +498,15 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         break;
     }
     case RestEntry::wrongList:
+    case RestEntry::wrongListBesideTheStudy:
     case RestEntry::wrongEntryOpenedByTheNext:
     case RestEntry::wrongEntryAnsweredByTheNext: {
         if (c.entry == RestEntry::wrongList) {
             holdTheWait();
+        }
+        if (c.entry == RestEntry::wrongListBesideTheStudy) {
+            // Another open page keeps the study service of the learner it was built for.
+            studyOpen = container->listen(studyRepositoryProvider, [](const auto&, const auto&) {});
         }
         auto* page = screen.place(new WrongQuestionsPage(screen.context, screen.page));
         const auto shows = [page](const char* stem) {
@@ -733,6 +740,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, RestSwitchTest,
         RestCase { "quiz_answer", RestEntry::quizAnswer, "POST", "/api/questions/801/answer",
             "提交答案失败：登录的账号已切换，收到的内容未保存", kComplete },
         RestCase { "wrong_list", RestEntry::wrongList, "GET", "/api/wrong-questions" },
+        RestCase { "wrong_list_beside_the_study", RestEntry::wrongListBesideTheStudy },
         RestCase { "wrong_entry_opened_by_the_next", RestEntry::wrongEntryOpenedByTheNext },
         RestCase { "wrong_entry_answered_by_the_next", RestEntry::wrongEntryAnsweredByTheNext },
         RestCase { "official_import", RestEntry::officialImport, "POST", "/api/vocabulary/official/books/b1/import-all",
