@@ -403,6 +403,8 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     std::function<bool()> showsBensBook;
     // What of Anna's a page still shows to Ben.
     std::function<std::string()> annasOnScreen = [] { return std::string(); };
+    // What Ben then does himself on the screen, once the checks of Anna's work are made.
+    std::function<void()> afterwards = [] {};
     std::optional<QCoro::Task<>> running;
     ProviderSubscription studyOpen;
     switch (c.entry) {
@@ -668,6 +670,14 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
             }
             return shown.join(QLatin1Char('|')).toStdString();
         };
+        if (c.entry == RestEntry::profileUpdate) {
+            // Ben resets his picture: his profile, as the service has it since, fills his form again,
+            // which nothing of Anna's save made count as edited.
+            afterwards = [page] {
+                await(page->resetAvatar());
+                EXPECT_EQ(page->profileSection()->nicknameField()->text().toStdString(), "BEN late");
+            };
+        }
         break;
     }
     }
@@ -708,6 +718,7 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
     ASSERT_TRUE(session && session->user);
     EXPECT_EQ(session->user->id, kBen.id) << "the session is Ben's";
+    afterwards();
 }
 
 const char* const kDraft = "draft article=- task=- result=no cards=0 documents=1";
@@ -759,9 +770,11 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, RestSwitchTest,
         RestCase { "settings_reload", RestEntry::settingsReload, "GET", "/api/auth/me" },
         RestCase { "profile_avatar", RestEntry::profileAvatar, "POST", "/api/user/avatar",
             "保存失败: 登录的账号已切换，请求未发送" },
-        RestCase { "profile_update", RestEntry::profileUpdate, "PUT", "/api/user/profile", "资料已更新" },
+        RestCase { "profile_update", RestEntry::profileUpdate, "PUT", "/api/user/profile",
+            "保存失败: 登录的账号已切换，收到的内容未保存" },
         RestCase { "avatar_reset", RestEntry::avatarReset, "POST", "/api/user/avatar/reset", "已恢复默认头像" },
-        RestCase { "llm_settings", RestEntry::llmSettings, "PUT", "/api/user/llm-settings", "LLM 设置已更新" },
+        RestCase { "llm_settings", RestEntry::llmSettings, "PUT", "/api/user/llm-settings",
+            "保存失败: 登录的账号已切换，收到的内容未保存" },
         RestCase { "password", RestEntry::password, "PUT", "/api/user/password", "密码已修改" }),
     [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
