@@ -133,7 +133,9 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
-        auto looking = store.findSiblingFolder(parentId, name);
+        // Only a folder of the same learner: another account's folder on this machine is none of
+        // this learner's, and one that names no account is the local learner's.
+        auto looking = store.findSiblingFolder(parentId, name, learnersRow, !learner.isSignedIn());
         const std::optional<qint64> existing = co_await std::move(looking);
         qint64 folderId = 0;
         if (existing) {
