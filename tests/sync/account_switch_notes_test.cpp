@@ -272,13 +272,17 @@ TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         break;
     case Entry::folderCreate: {
         library = std::make_unique<LibraryScreen>(container.get(), clock);
-        restore.emplace(await(container->read(restorePauseProvider)->hold()));
+        if (c.wait == Wait::restorePause) {
+            restore.emplace(await(container->read(restorePauseProvider)->hold()));
+        }
         running.emplace(library->state->operations()->createFolder(std::nullopt));
         NotesFieldsDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil(
             [&] { return (dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent())); }));
         dialog->field(0)->setText(QStringLiteral("anna drafts"));
-        dialog->confirmButton()->click();
+        if (c.wait != Wait::screen) {
+            dialog->confirmButton()->click();
+        }
         break;
     }
     case Entry::wordNote:
@@ -334,6 +338,13 @@ TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
             ASSERT_TRUE(
                 waitUntil([&] { return (sheet = qobject_cast<NotesShareSheet*>(overlays->topModalContent())); }));
             running.emplace(sheet->shareToWechat(false));
+            break;
+        }
+        case Entry::folderCreate: {
+            // The dialog she opened is confirmed after her session ended.
+            auto* dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent());
+            ASSERT_NE(dialog, nullptr);
+            dialog->confirmButton()->click();
             break;
         }
         case Entry::pageWord: {
@@ -475,6 +486,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, NotesSwitchTableTest,
         NotesSwitchCase { "page_share", Entry::pageShare, Wait::screen },
         NotesSwitchCase { "column_share", Entry::columnShare, Wait::screen },
         NotesSwitchCase { "folder_create", Entry::folderCreate, Wait::restorePause },
+        NotesSwitchCase { "folder_create_dialog", Entry::folderCreate, Wait::screen },
         NotesSwitchCase { "word_note", Entry::wordNote, Wait::screen },
         NotesSwitchCase { "word_delete", Entry::wordDelete, Wait::screen },
         NotesSwitchCase { "word_note_signed_out", Entry::wordNote, Wait::screen, "", "", "", true },
