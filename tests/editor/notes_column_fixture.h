@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/async/completion.h"
 #include "core/navigation/navigator.h"
 #include "core/persistence/app_database.h"
 #include "core/providers/provider_container.h"
@@ -59,14 +60,25 @@ class PickingFileSelector final : public platform::FileSelector {
 public:
     QStringList next;
     int opened = 0;
+    // While set, a dialog stays open until `release()` (the learner still choosing); `waiting`
+    // counts the dialogs held so.
+    bool holding = false;
+    int waiting = 0;
+    void release()
+    {
+        holding = false;
+        _released.complete();
+    }
     QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions) override
     {
         ++opened;
+        co_await held();
         co_return next.isEmpty() ? std::nullopt : std::optional<QString>(next.first());
     }
     QCoro::Task<QStringList> openFiles(platform::FileDialogOptions) override
     {
         ++opened;
+        co_await held();
         co_return next;
     }
     QCoro::Task<std::optional<QString>> pickFolder(platform::FileDialogOptions) override { co_return std::nullopt; }
@@ -74,6 +86,18 @@ public:
     {
         co_return std::nullopt;
     }
+
+private:
+    QCoro::Task<> held()
+    {
+        if (holding) {
+            ++waiting;
+            const Completion<> released = _released;
+            co_await released;
+        }
+    }
+
+    Completion<> _released;
 };
 
 // The editor column of a notes library on a temporary storage root, behind the service stub: a

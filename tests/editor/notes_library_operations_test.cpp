@@ -275,6 +275,65 @@ TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
     EXPECT_TRUE(h.overlays->currentSnackBarText().isEmpty()) << "no message on success";
 }
 
+// Another learner's folder on this machine is no sibling: a folder of the same name made beside it
+// is a folder of the learner's own, and nothing is queued for the other's. A folder that names no
+// account is the local learner's.
+TEST(NotesLibraryOperations, CreateFolderBindsOnlyASiblingOfTheSameLearner)
+{
+    struct Case {
+        const char* name;
+        bool signedIn;
+        std::optional<QString> siblingUser;
+        bool binds;
+    };
+    const std::optional<QString> nobody;
+    const QString member = QString::number(signedInSession().user->id);
+    for (const Case& c : {
+             Case { "the member's own", true, member, true },
+             Case { "another member's", true, QStringLiteral("8"), false },
+             Case { "the local learner's, for a member", true, QStringLiteral("-1"), false },
+             Case { "nobody's, for a member", true, nobody, false },
+             Case { "the local learner's own", false, QStringLiteral("-1"), true },
+             Case { "nobody's, for the local learner", false, nobody, true },
+             Case { "a member's, for the local learner", false, member, false },
+         }) {
+        SCOPED_TRACE(c.name);
+        SyncFixture f(c.signedIn ? signedInSession() : SessionSnapshot::local());
+        f.acceptFolders();
+        const qint64 sibling = await(
+            f.db->insert(FoldersCompanion::insert({ .name = QStringLiteral("Journal") }, { .userId = c.siblingUser })));
+        OperationsHost h(f.container.get(), f.clock);
+        QCoro::Task<> creating = h.ops().createFolder(std::nullopt);
+        NotesFieldsDialog* dialog = h.dialog<NotesFieldsDialog>();
+        ASSERT_NE(dialog, nullptr);
+        dialog->field(0)->setText(QStringLiteral("journal"));
+        dialog->confirmButton()->click();
+        await(std::move(creating));
+        f.settle();
+
+        const std::vector<Folder> rows = await(f.db->select<FoldersTable>({ .orderBy = { FoldersTable::id.asc() } }));
+        EXPECT_EQ(rows.size(), c.binds ? 1u : 2u);
+        if (rows.empty()) {
+            continue;
+        }
+        EXPECT_EQ(rows.front().userId, c.siblingUser) << "the sibling stays whose it was";
+        EXPECT_EQ(h.overlays->currentSnackBarText() == QStringLiteral("已存在同名文件夹，已关联到该文件夹"), c.binds);
+        if (!c.binds && rows.size() == 2) {
+            EXPECT_EQ(rows.back().userId, c.signedIn ? std::optional<QString>(member) : QStringLiteral("-1"));
+            EXPECT_FALSE(rows.front().syncId.has_value()) << "a change of the other's folder was queued";
+        }
+        std::vector<std::optional<qint64>> owners;
+        for (const SyncQueueData& task : f.tasks()) {
+            owners.push_back(task.ownerId);
+        }
+        EXPECT_EQ(owners,
+            c.signedIn ? std::vector<std::optional<qint64>> { signedInSession().user->id }
+                       : std::vector<std::optional<qint64>> {})
+            << "one change, queued for the member who made the folder";
+        EXPECT_EQ(rows.front().id, sibling);
+    }
+}
+
 TEST(NotesLibraryOperations, ReorderSwapsSiblingsInOneTransactionOnly)
 {
     NotesFixture f;

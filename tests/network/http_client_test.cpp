@@ -4,6 +4,8 @@
 #include "core/network/http_client.h"
 #include "core/session/account_guard.h"
 
+#include <QSettings>
+
 namespace kestrine::test {
 namespace {
 
@@ -145,7 +147,10 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
 {
     struct Stored {
         const char* token;
-        qint64 userId;
+        // None: a token stored without a user id (as an earlier version's, which kept it in the
+        // preferences, `inPreferences`, whence it moves to the secure store); it may be a member's.
+        std::optional<qint64> userId;
+        bool inPreferences = false;
     };
     const std::optional<qint64> nobody;
     struct Case {
@@ -172,6 +177,10 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
         { "no account, a member signed in", Stored { "token-5", 5 }, 5, std::nullopt, std::nullopt },
         { "no account, the device's token stored", Stored { "stored-anon", -1 }, 5, std::nullopt, "stored-anon" },
         { "no account, nothing stored", std::nullopt, 5, std::nullopt, "anon-token" },
+        { "the device's own, a token stored without a user", Stored { "old-token", nobody }, nobody, -1, "anon-token" },
+        { "the device's own, an earlier version's token", Stored { "old-token", nobody, true }, nobody, -1,
+            "anon-token" },
+        { "no account, a token stored without a user", Stored { "old-token", nobody }, 5, nobody, "anon-token" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,8 +189,14 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
         stub.onJson("GET", "/api/notes", ok(Json::array()));
         makeContainer(stub.origin() + "/api", { signedInAs(c.session) });
         await(store()->clear());
-        if (c.stored) {
-            await(store()->save(QString::fromUtf8(c.stored->token), c.stored->userId));
+        if (c.stored && c.stored->userId) {
+            await(store()->save(QString::fromUtf8(c.stored->token), *c.stored->userId));
+        } else if (c.stored && c.stored->inPreferences) {
+            QSettings(preferences->filePath(), QSettings::IniFormat)
+                .setValue(QString::fromLatin1(Preferences::kLegacySessionToken), QString::fromUtf8(c.stored->token));
+        } else if (c.stored) {
+            await(
+                secure->write(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(c.stored->token)));
         }
 
         const std::shared_ptr<HttpClient> sender = c.account ? client()->forAccount(*c.account) : client();
@@ -189,8 +204,8 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
             await(sender->get("/notes"));
             ASSERT_EQ(stub.requestsTo("/api/notes").size(), 1u);
             EXPECT_EQ(stub.requestsTo("/api/notes").front().header("satoken"), c.sent);
-            // A member's session stays as it was.
-            EXPECT_EQ(await(store()->readUserId()), c.stored ? std::optional<qint64>(c.stored->userId) : -1);
+            // A member's session stays as it was; the device's is stored when it was fetched.
+            EXPECT_EQ(await(store()->readUserId()), c.stored && c.stored->userId ? c.stored->userId : -1);
             continue;
         }
         const HttpException error = expectHttpError(sender->get("/notes"));

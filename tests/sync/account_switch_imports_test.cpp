@@ -2,12 +2,14 @@
 // the session passes from Anna to Ben while the work waits: the import of a feed note and of a
 // collection, the published-note page with its items, its copy into the library, its purchase and
 // its comments, publishing a note, the import of a web page (by the service and here), the copy of
-// the server materials and the copy of a book into the notes library. The stub answers each request
+// the server materials, the copy of a book into the notes library and the upload of a book file to
+// the bookshelf. The stub answers each request
 // by the token it carries, and what it holds for each account bears that account's mark.
 #include "sync/account_switch_fixture.h"
 
 #include "core/errors/error_text.h"
 #include "features/books/books_providers.h"
+#include "features/books/presentation/bookshelf_page.h"
 #include "features/books/presentation/material_web_view_page.h"
 #include "features/community/community_providers.h"
 #include "features/community/presentation/detail/comment_report_dialog.h"
@@ -46,6 +48,7 @@ enum class ImportEntry {
     materialSync,
     bookImport,
     bookImportAsked,
+    bookUpload,
 };
 
 struct ImportCase {
@@ -122,6 +125,9 @@ void serveImports(ServiceStub& stub, std::shared_ptr<std::atomic<bool>> annaBoug
         return Json::array({ { { "id", h.account == &kAnna ? kAnnasMaterial : 41 }, { "name", marked(h, " book") },
             { "type", "BOOK" } } });
     });
+    byToken("POST", "/api/materials/book", [](const Holdings& h) {
+        return Json { { "id", 51 }, { "name", marked(h, " uploaded") }, { "type", "EPUB" } };
+    });
     byToken("GET", "/api/materials/31/chapters", [](const Holdings& h) {
         return Json::array({ { { "id", 1 }, { "materialId", kAnnasMaterial }, { "title", "One" },
                                  { "content", marked(h, " chapter one") }, { "sortOrder", 1 } },
@@ -149,6 +155,13 @@ bool showsThePage(ImportEntry entry)
     default:
         return false;
     }
+}
+
+// Whether the row's screen loads what it shows for whoever holds the session (the note page, the
+// bookshelf): those loads are not the work's.
+bool loadsItsOwn(ImportEntry entry)
+{
+    return showsThePage(entry) || entry == ImportEntry::bookUpload;
 }
 
 // A window with overlays for the screens of the rows.
@@ -361,6 +374,20 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         ended = [button] { return !button->isImporting(); };
         break;
     }
+    case ImportEntry::bookUpload: {
+        // Anna presses 导入书籍; the file dialog is still open when Ben signs in, and Ben picks.
+        auto* page = screen.place(new BookshelfPage(screen.context, screen.page));
+        const QString book = storage.temporary() + QStringLiteral("/anna-book.epub");
+        QFile file(book);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("anna book");
+        file.close();
+        files->next = { book };
+        files->holding = true;
+        running.emplace(page->importBook());
+        ASSERT_TRUE(waitUntil([&] { return files->waiting == 1; }));
+        break;
+    }
     }
 
     // At the wait: the session passes to Ben, then the work goes on.
@@ -375,7 +402,9 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     } else {
         // A dialog of the screen asks Anna; Ben answers it.
         switchToBen();
-        if (auto* alert = qobject_cast<AlertDialog*>(screen.overlays->topModalContent())) {
+        if (files->holding) {
+            files->release();
+        } else if (auto* alert = qobject_cast<AlertDialog*>(screen.overlays->topModalContent())) {
             alert->button(1)->click();
         } else if (auto* report = qobject_cast<CommentReportDialog*>(screen.overlays->topModalContent())) {
             QTest::mouseClick(report->reason(0), Qt::LeftButton, {}, QPoint(8, report->reason(0)->height() / 2));
@@ -383,7 +412,10 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
             QTest::mouseClick(report->submitButton(), Qt::LeftButton);
         }
     }
-    if (running) {
+    if (running && c.entry == ImportEntry::bookUpload) {
+        await(std::move(*running));
+        EXPECT_EQ(screen.said().toStdString(), c.says);
+    } else if (running) {
         // Work without a screen of its own: its failure is what its caller shows.
         std::string failure;
         try {
@@ -403,10 +435,14 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
 
     // Nothing of Anna's work went out with another token, nothing of hers was stored after her
     // session ended, and nothing was stored for Ben.
-    EXPECT_EQ(workRequestsNotForAnna(mark, showsThePage(c.entry)), std::vector<std::string>())
+    EXPECT_EQ(workRequestsNotForAnna(mark, loadsItsOwn(c.entry)), std::vector<std::string>())
         << "Anna's work went out for another";
     EXPECT_EQ(stored(), "") << "stored after Anna's session ended";
     EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed";
+    if (c.entry == ImportEntry::feedNote || c.entry == ImportEntry::feedCollection) {
+        EXPECT_EQ(container->notifier(noteImportProvider).statusOf(kFeedNote), NoteImportStatus::Idle)
+            << "Ben's card shows Anna's import as done";
+    }
     if (notePage) {
         // The page shows the note as the service shows it to Ben: locked, none of Anna's items.
         NoteDetailState* state = notePage->state();
@@ -429,17 +465,17 @@ TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryImportAndWait, ImportSwitchTest,
-    ::testing::Values(
-        ImportCase { "feed_note", ImportEntry::feedNote, "POST", "/api/library/7001/copy", "已导入笔记中心" },
+    ::testing::Values(ImportCase { "feed_note", ImportEntry::feedNote, "POST", "/api/library/7001/copy",
+                          "导入未完成：登录的账号已切换，请求未发送" },
         ImportCase { "feed_collection_first_copy", ImportEntry::feedCollection, "POST", "/api/library/doc-1/copy",
             "导入未完成：登录的账号已切换，请求未发送" },
         ImportCase { "feed_collection_last_copy", ImportEntry::feedCollection, "POST", "/api/library/doc-2/copy",
-            "已导入笔记中心" },
+            "导入未完成：登录的账号已切换，请求未发送" },
         ImportCase { "note_page_items", ImportEntry::notePage, "GET", "/api/library/doc-2/public" },
         ImportCase { "note_copy_first", ImportEntry::noteCopy, "POST", "/api/library/doc-1/copy",
             "已添加 1 篇，其余未添加：登录的账号已切换，请求未发送" },
-        ImportCase {
-            "note_copy_last", ImportEntry::noteCopy, "POST", "/api/library/doc-2/copy", "已添加 2 篇到我的笔记库" },
+        ImportCase { "note_copy_last", ImportEntry::noteCopy, "POST", "/api/library/doc-2/copy",
+            "已添加 2 篇，其余未添加：登录的账号已切换，请求未发送" },
         ImportCase { "purchase_order", ImportEntry::purchase, "POST", "/api/discuss/notes/77/purchase",
             "购买失败：登录的账号已切换，请求未发送" },
         ImportCase { "purchase_payment", ImportEntry::purchase, "POST", "/api/discuss/notes/77/pay" },
@@ -459,7 +495,9 @@ INSTANTIATE_TEST_SUITE_P(EveryImportAndWait, ImportSwitchTest,
         ImportCase {
             "book_import_chapter_lane", ImportEntry::bookImport, "", "", "登录的账号已切换，收到的内容未保存" },
         ImportCase { "book_import_chapters", ImportEntry::bookImportAsked, "GET", "/api/materials/31/chapters",
-            "登录的账号已切换，收到的内容未保存" }),
+            "登录的账号已切换，收到的内容未保存" },
+        ImportCase { "book_upload_picked_by_the_next", ImportEntry::bookUpload, "", "",
+            "导入失败：登录的账号已切换，请求未发送" }),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 } // namespace

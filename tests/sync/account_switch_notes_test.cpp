@@ -1,14 +1,15 @@
 // Notes work keeps to the account it began for when the session passes from Anna to Ben while the
 // work waits: the AI actions on a selection of her note (its word list, a translation, an
 // analysis), a page imported into her note, the bytes of her note's attachments, the single-note
-// page (its load, its save and a word for the vocabulary book), a new folder, and edits of her words
-// in the vocabulary book. The stub answers every request by the token it carries, each answer
-// marked with its account.
+// page (its load, its save, a word for the vocabulary book and the share link of its text), the
+// share link of the column's note, a new folder, and edits of her words in the vocabulary book.
+// The stub answers every request by the token it carries, each answer marked with its account.
 #include "sync/account_switch_fixture.h"
 
 #include "features/notes/presentation/column/notes_ai_actions.h"
 #include "features/notes/presentation/column/notes_ai_dialogs.h"
 #include "features/notes/presentation/column/notes_import_dialog.h"
+#include "features/notes/presentation/column/notes_share.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/note_editor_page.h"
@@ -35,6 +36,8 @@ enum class Entry {
     pageLoad,
     pageSave,
     pageWord,
+    pageShare,
+    columnShare,
     folderCreate,
     wordNote,
     wordDelete,
@@ -66,6 +69,7 @@ constexpr const char* kTranslate = "/api/articles/sentences/analyze";
 constexpr const char* kAnalyse = "/api/articles/sentences/deep-analysis";
 constexpr const char* kCrawl = "/api/articles/crawl";
 constexpr const char* kDoc = "/api/library/anna-doc";
+constexpr const char* kShareLink = "/api/share/article";
 constexpr const char* kDownload = "/api/articles/900/attachments/1/download";
 const QString kAwayFile = QStringLiteral("anna-away.txt");
 
@@ -97,6 +101,7 @@ void serveNotesWork(ServiceStub& stub)
     });
     answer("PUT", kDoc, [](const Holdings& h) { return Json { { "id", "anna-doc" }, { "name", marked(h, " doc") } }; });
     answer("POST", "/api/vocabulary", [](const Holdings&) { return Json::object(); });
+    answer("POST", kShareLink, [](const Holdings& h) { return Json("https://share.example/" + marked(h, "-link")); });
 }
 
 // The single-note page over the test's container.
@@ -247,6 +252,7 @@ TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     case Entry::pageLoad:
     case Entry::pageSave:
     case Entry::pageWord:
+    case Entry::pageShare:
         pageScreen = std::make_unique<PageScreen>(container.get(), clock);
         if (c.entry == Entry::pageLoad) {
             break;
@@ -260,15 +266,23 @@ TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
             running.emplace(pageScreen->page->save());
         }
         break;
+    case Entry::columnShare:
+        library = std::make_unique<LibraryScreen>(container.get(), clock);
+        library->open(QString::fromUtf8(kAnnasHoldings.noteKey), note);
+        break;
     case Entry::folderCreate: {
         library = std::make_unique<LibraryScreen>(container.get(), clock);
-        restore.emplace(await(container->read(restorePauseProvider)->hold()));
+        if (c.wait == Wait::restorePause) {
+            restore.emplace(await(container->read(restorePauseProvider)->hold()));
+        }
         running.emplace(library->state->operations()->createFolder(std::nullopt));
         NotesFieldsDialog* dialog = nullptr;
         ASSERT_TRUE(waitUntil(
             [&] { return (dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent())); }));
         dialog->field(0)->setText(QStringLiteral("anna drafts"));
-        dialog->confirmButton()->click();
+        if (c.wait != Wait::screen) {
+            dialog->confirmButton()->click();
+        }
         break;
     }
     case Entry::wordNote:
@@ -311,6 +325,28 @@ TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         case Entry::pageSave:
             running.emplace(pageScreen->page->save());
             break;
+        case Entry::pageShare:
+        case Entry::columnShare: {
+            // The text still on screen is shared to WeChat, which asks the service for a link.
+            OverlayHost* overlays = library ? library->overlays : pageScreen->overlays;
+            if (library) {
+                library->column->onShare();
+            } else {
+                pageScreen->page->onShare();
+            }
+            NotesShareSheet* sheet = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (sheet = qobject_cast<NotesShareSheet*>(overlays->topModalContent())); }));
+            running.emplace(sheet->shareToWechat(false));
+            break;
+        }
+        case Entry::folderCreate: {
+            // The dialog she opened is confirmed after her session ended.
+            auto* dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent());
+            ASSERT_NE(dialog, nullptr);
+            dialog->confirmButton()->click();
+            break;
+        }
         case Entry::pageWord: {
             NotesFieldsDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil(
@@ -380,6 +416,10 @@ TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     case Entry::pageWord:
         EXPECT_EQ(pageScreen->overlays->currentSnackBarText().toStdString(), c.shown);
         break;
+    case Entry::pageShare:
+    case Entry::columnShare:
+        EXPECT_EQ(stub.requestsTo(kShareLink).size(), 0u) << "a link was asked for her text after her session ended";
+        break;
     case Entry::folderCreate: {
         const std::vector<Folder> drafts
             = await(db()->select<FoldersTable>({ .where = FoldersTable::name == QStringLiteral("anna drafts") }));
@@ -443,7 +483,10 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, NotesSwitchTableTest,
         NotesSwitchCase {
             "page_save_after_switch", Entry::pageSave, Wait::screen, "", "", "保存失败：登录的账号已切换，请求未发送" },
         NotesSwitchCase { "page_word", Entry::pageWord, Wait::screen, "", "", "失败：登录的账号已切换，请求未发送" },
+        NotesSwitchCase { "page_share", Entry::pageShare, Wait::screen },
+        NotesSwitchCase { "column_share", Entry::columnShare, Wait::screen },
         NotesSwitchCase { "folder_create", Entry::folderCreate, Wait::restorePause },
+        NotesSwitchCase { "folder_create_dialog", Entry::folderCreate, Wait::screen },
         NotesSwitchCase { "word_note", Entry::wordNote, Wait::screen },
         NotesSwitchCase { "word_delete", Entry::wordDelete, Wait::screen },
         NotesSwitchCase { "word_note_signed_out", Entry::wordNote, Wait::screen, "", "", "", true },

@@ -63,6 +63,7 @@ enum class RestEntry {
     quizAnsweredByTheNext,
     quizAnswer,
     wrongList,
+    wrongListBesideTheStudy,
     wrongEntryOpenedByTheNext,
     wrongEntryAnsweredByTheNext,
     officialImport,
@@ -402,7 +403,10 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     std::function<bool()> showsBensBook;
     // What of Anna's a page still shows to Ben.
     std::function<std::string()> annasOnScreen = [] { return std::string(); };
+    // What Ben then does himself on the screen, once the checks of Anna's work are made.
+    std::function<void()> afterwards = [] {};
     std::optional<QCoro::Task<>> running;
+    ProviderSubscription studyOpen;
     switch (c.entry) {
     case RestEntry::analysisUpload:
     case RestEntry::analysisStart:
@@ -496,10 +500,15 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         break;
     }
     case RestEntry::wrongList:
+    case RestEntry::wrongListBesideTheStudy:
     case RestEntry::wrongEntryOpenedByTheNext:
     case RestEntry::wrongEntryAnsweredByTheNext: {
         if (c.entry == RestEntry::wrongList) {
             holdTheWait();
+        }
+        if (c.entry == RestEntry::wrongListBesideTheStudy) {
+            // Another open page keeps the study service of the learner it was built for.
+            studyOpen = container->listen(studyRepositoryProvider, [](const auto&, const auto&) {});
         }
         auto* page = screen.place(new WrongQuestionsPage(screen.context, screen.page));
         const auto shows = [page](const char* stem) {
@@ -661,6 +670,14 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
             }
             return shown.join(QLatin1Char('|')).toStdString();
         };
+        if (c.entry == RestEntry::profileUpdate) {
+            // Ben resets his picture: his profile, as the service has it since, fills his form again,
+            // which nothing of Anna's save made count as edited.
+            afterwards = [page] {
+                await(page->resetAvatar());
+                EXPECT_EQ(page->profileSection()->nicknameField()->text().toStdString(), "BEN late");
+            };
+        }
         break;
     }
     }
@@ -701,6 +718,7 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
     ASSERT_TRUE(session && session->user);
     EXPECT_EQ(session->user->id, kBen.id) << "the session is Ben's";
+    afterwards();
 }
 
 const char* const kDraft = "draft article=- task=- result=no cards=0 documents=1";
@@ -733,6 +751,7 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, RestSwitchTest,
         RestCase { "quiz_answer", RestEntry::quizAnswer, "POST", "/api/questions/801/answer",
             "提交答案失败：登录的账号已切换，收到的内容未保存", kComplete },
         RestCase { "wrong_list", RestEntry::wrongList, "GET", "/api/wrong-questions" },
+        RestCase { "wrong_list_beside_the_study", RestEntry::wrongListBesideTheStudy },
         RestCase { "wrong_entry_opened_by_the_next", RestEntry::wrongEntryOpenedByTheNext },
         RestCase { "wrong_entry_answered_by_the_next", RestEntry::wrongEntryAnsweredByTheNext },
         RestCase { "official_import", RestEntry::officialImport, "POST", "/api/vocabulary/official/books/b1/import-all",
@@ -751,9 +770,11 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, RestSwitchTest,
         RestCase { "settings_reload", RestEntry::settingsReload, "GET", "/api/auth/me" },
         RestCase { "profile_avatar", RestEntry::profileAvatar, "POST", "/api/user/avatar",
             "保存失败: 登录的账号已切换，请求未发送" },
-        RestCase { "profile_update", RestEntry::profileUpdate, "PUT", "/api/user/profile", "资料已更新" },
+        RestCase { "profile_update", RestEntry::profileUpdate, "PUT", "/api/user/profile",
+            "保存失败: 登录的账号已切换，收到的内容未保存" },
         RestCase { "avatar_reset", RestEntry::avatarReset, "POST", "/api/user/avatar/reset", "已恢复默认头像" },
-        RestCase { "llm_settings", RestEntry::llmSettings, "PUT", "/api/user/llm-settings", "LLM 设置已更新" },
+        RestCase { "llm_settings", RestEntry::llmSettings, "PUT", "/api/user/llm-settings",
+            "保存失败: 登录的账号已切换，收到的内容未保存" },
         RestCase { "password", RestEntry::password, "PUT", "/api/user/password", "密码已修改" }),
     [](const ::testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 

@@ -1,9 +1,9 @@
 // Sync work keeps to the account it began for when the session passes from Anna to Ben while the
 // work waits: a pull, a run of the queue, a note's push after a save and after leaving the note,
-// uploads of attachments and images, the binding of a note's folder, the deletes and the side lists
-// of an open note. The service
-// stub answers every request by the token it carries, and each thing it holds for an account bears
-// that account's mark, so whatever of one account went out or landed for the other shows.
+// uploads of attachments and images (also to a note of an older file, whose row names no account),
+// the binding of a note's folder, the deletes and the side lists of an open note. The service stub
+// answers every request by the token it carries, and each thing it holds for an account bears that
+// account's mark, so whatever of one account went out or landed for the other shows.
 #include "sync/account_switch_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +13,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-enum class Wait { request, noteLane, pushDeadline };
+// Where the work waits while the session passes to Ben: a request the stub holds, the note's lane,
+// the push's delay, or a dialog the learner has open (the attachments dialog, the image's file
+// dialog).
+enum class Wait { request, noteLane, pushDeadline, dialog };
 
 enum class Entry {
     pull,
@@ -34,6 +37,11 @@ struct SwitchCase {
     Wait wait;
     const char* method = "";
     const char* path = "";
+    // Anna's note is of an older file: its row names no account.
+    bool olderFile = false;
+    // The files the attachments dialog uploads, each in a request of its own: with one, the held
+    // upload is the work's last.
+    int files = 2;
 };
 
 std::ostream& operator<<(std::ostream& out, const SwitchCase& c)
@@ -41,7 +49,20 @@ std::ostream& operator<<(std::ostream& out, const SwitchCase& c)
     return out << c.name;
 }
 
-class AccountSwitchTableTest : public AccountSwitchTest, public ::testing::WithParamInterface<SwitchCase> { };
+class AccountSwitchTableTest : public AccountSwitchTest, public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    // The service ids stored on attachment rows.
+    std::vector<qint64> serviceAttachmentIds()
+    {
+        std::vector<qint64> ids;
+        for (const Attachment& row : await(db()->select<AttachmentsTable>())) {
+            if (row.serverAttachmentId) {
+                ids.push_back(*row.serverAttachmentId);
+            }
+        }
+        return ids;
+    }
+};
 
 TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
 {
@@ -50,11 +71,12 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     serveBothAccounts(stub);
     acceptFolderCreations(stub, folderIds);
     if (c.entry != Entry::pull) {
-        seedAnnasNote();
+        seedAnnasNote(!c.olderFile);
     }
     std::unique_ptr<LibraryScreen> screen;
     std::unique_ptr<NoteEditorSession> editor;
     std::optional<KeyedAsyncLock::Guard> lane;
+    NotesAttachmentsDialog* attachments = nullptr;
     const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
     const std::shared_ptr<StubHold> held = c.wait == Wait::request ? stub.hold(c.method, c.path, 1) : nullptr;
     const size_t mark = stub.requests().size();
@@ -96,19 +118,21 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         screen = std::make_unique<LibraryScreen>(container.get(), clock);
         screen->open(annasNote, note);
         screen->column->showAttachmentDialog();
-        auto* dialog = qobject_cast<NotesAttachmentsDialog*>(screen->overlays->topModalContent());
+        auto* dialog = attachments = qobject_cast<NotesAttachmentsDialog*>(screen->overlays->topModalContent());
         ASSERT_NE(dialog, nullptr);
         const QString folder = storage.temporary() + QStringLiteral("/picked");
         QDir().mkpath(folder);
         QStringList paths;
-        for (const char* name : { "first.txt", "second.txt" }) {
-            QFile file(folder + QLatin1Char('/') + QString::fromUtf8(name));
+        for (int index = 0; index < c.files; ++index) {
+            QFile file(folder + QStringLiteral("/file-%1.txt").arg(index));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("anna file");
             paths << file.fileName();
         }
         dialog->addFiles(paths);
-        start(dialog->attach());
+        if (c.wait != Wait::dialog) {
+            start(dialog->attach());
+        }
         break;
     }
     case Entry::imageUpload: {
@@ -119,7 +143,11 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         image.fill(Qt::darkCyan);
         ASSERT_TRUE(image.save(path, "PNG"));
         files->next = { path };
+        files->holding = c.wait == Wait::dialog;
         start(screen->column->pickAndInsertImage());
+        if (c.wait == Wait::dialog) {
+            ASSERT_TRUE(waitUntil([&] { return files->waiting == 1; })) << "the file dialog is open";
+        }
         break;
     }
     case Entry::folderBinding: {
@@ -170,6 +198,15 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         switchToBen();
         clock->advance(NoteEditorSession::kPushDelay);
         break;
+    case Wait::dialog:
+        // Anna opened it; Ben answers it.
+        switchToBen();
+        if (attachments) {
+            start(attachments->attach());
+        } else {
+            files->release();
+        }
+        break;
     }
     if (running) {
         await(std::move(*running));
@@ -181,6 +218,10 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     settle();
     EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>()) << "Anna's work went out for another";
     EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
+    if (c.entry == Entry::attachmentUpload || c.entry == Entry::imageUpload) {
+        EXPECT_EQ(serviceAttachmentIds(), std::vector<qint64>())
+            << "the ids her service gave were stored after her session ended";
+    }
 
     // Ben's own run sends nothing of Anna's; her next session finishes her work with her token.
     const size_t beforeBen = stub.requests().size();
@@ -218,6 +259,14 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, AccountSwitchTableTest,
         SwitchCase {
             "attachment_upload", Entry::attachmentUpload, Wait::request, "POST", "/api/articles/900/attachments" },
         SwitchCase { "image_upload", Entry::imageUpload, Wait::request, "POST", "/api/articles/900/attachments" },
+        SwitchCase { "attachment_upload_last", Entry::attachmentUpload, Wait::request, "POST",
+            "/api/articles/900/attachments", false, 1 },
+        SwitchCase { "attachment_upload_older_file", Entry::attachmentUpload, Wait::request, "POST",
+            "/api/articles/900/attachments", true, 1 },
+        SwitchCase { "attachment_dialog_older_file", Entry::attachmentUpload, Wait::dialog, "", "", true },
+        SwitchCase { "image_upload_older_file", Entry::imageUpload, Wait::request, "POST",
+            "/api/articles/900/attachments", true },
+        SwitchCase { "image_dialog_older_file", Entry::imageUpload, Wait::dialog, "", "", true },
         SwitchCase { "folder_binding", Entry::folderBinding, Wait::request, "POST", "/api/folders" },
         SwitchCase { "signed_out_delete", Entry::signedOutDelete, Wait::request, "DELETE", "/api/library/anna-note" },
         SwitchCase { "note_delete", Entry::noteDelete, Wait::request, "DELETE", "/api/library/anna-note" },

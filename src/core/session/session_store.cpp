@@ -67,7 +67,7 @@ QCoro::Task<std::optional<QString>> SessionStore::readTokenOf(qint64 userId)
 
 QCoro::Task<std::optional<QString>> SessionStore::readDeviceToken()
 {
-    return readTokenWhere([](std::optional<qint64> stored) { return !stored || *stored == kDeviceUserId; });
+    return readTokenWhere([](std::optional<qint64> stored) { return stored == kDeviceUserId; });
 }
 
 QCoro::Task<std::optional<QString>> SessionStore::readTokenWhere(std::function<bool(std::optional<qint64>)> belongs)

@@ -39,8 +39,9 @@ public:
     // store holds another user's session or none, or when a save or a clear is under way or begins
     // meanwhile (the token read might then belong to the other user id).
     QCoro::Task<std::optional<QString>> readTokenOf(qint64 userId);
-    // The device's token, read as readTokenOf reads a user's: the one stored with the user id -1, or
-    // without a user id (as an earlier version may have left it); none while a member's is stored.
+    // The device's token, read as readTokenOf reads a user's: the one stored with the user id -1.
+    // None while a member's is stored, and none for a token stored without a user id (as an earlier
+    // version left it, whose token may be a member's): the device then fetches its own.
     QCoro::Task<std::optional<QString>> readDeviceToken();
 
 protected:

@@ -8,6 +8,7 @@
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "features/books/books_providers.h"
 #include "features/books/domain/picked_file.h"
 #include "shared/widgets/busy_spinner.h"
@@ -256,6 +257,10 @@ QCoro::Task<> BookshelfPage::importBook()
     if (!selector) {
         co_return;
     }
+    // The book goes to the shelf of the learner who pressed, whoever holds the session when the
+    // dialog closes: its service is taken now, and sends nothing once that learner has gone.
+    const AccountGuard learner = AccountGuard::ofLearner(*_context.container);
+    const std::shared_ptr<BookRemoteService> service = bookServiceFor(learner);
     platform::FileDialogOptions options;
     options.purpose = FileDialogPurpose::kMaterialImport;
     options.filters = { { kShelfFileTypes, { QStringLiteral("epub"), QStringLiteral("pdf"), QStringLiteral("txt") } } };
@@ -274,7 +279,6 @@ QCoro::Task<> BookshelfPage::importBook()
     }
     const QString suffix = pickedFileSuffix(*path);
     const QString type = suffix.isEmpty() ? QStringLiteral("EPUB") : suffix.toUpper();
-    const std::shared_ptr<BookRemoteService> service = _context.container->read(bookRemoteServiceProvider);
     try {
         auto uploading = service->uploadBook(*path, pickedFileName(*path), type);
         co_await std::move(uploading);

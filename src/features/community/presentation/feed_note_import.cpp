@@ -61,6 +61,8 @@ QCoro::Task<FeedImportOutcome> importFeedNote(QPointer<ProviderContainer> contai
         const bool done = co_await std::move(copying);
         copied += done ? 1 : 0;
     }
+    // The last answer too may come after the learner has gone: the next learner sees no "已导入".
+    gone = gone || !guard.holds();
     if (container) {
         if (!gone && libraryCopyShowsDone(copied)) {
             container->notifier(noteImportProvider).setStatus(note.id, NoteImportStatus::Done);

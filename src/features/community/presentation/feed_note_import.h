@@ -25,7 +25,8 @@ enum class FeedImportOutcome {
 // Copies a feed note into the library of the learner who asked, on the service: each document of a
 // collection in turn (a failed one does not stop the rest), or the note itself by its id. Every copy
 // goes out for that learner (the guard taken as the import begins): once another account holds the
-// session, the copies left are not sent and the import ends as AccountGone. The note's status in
+// session, the copies left are not sent and the import ends as AccountGone, also when the last copy's
+// answer came after that. The note's status in
 // noteImportProvider goes importing, then done when at least one copy went in (back to idle two
 // seconds later on the clock unless another import of it began meanwhile), else back to idle at
 // once; back to idle too when the learner has gone, whose "已导入" the next learner must not see.

@@ -70,11 +70,15 @@ QString NotesLibraryStore::serviceKeyOf(const Article& row)
 }
 
 QCoro::Task<std::optional<qint64>> NotesLibraryStore::findSiblingFolder(
-    std::optional<qint64> parentId, QString name) const
+    std::optional<qint64> parentId, QString name, std::optional<QString> userId, bool unnamedToo) const
 {
     const Expr sameName = Expr::raw(QStringLiteral("lower(name) = ?"), { SqlValue(name.toLower()) });
+    Expr sameLearner = userId ? FoldersTable::userId == *userId : FoldersTable::userId.isNull();
+    if (userId && unnamedToo) {
+        sameLearner = sameLearner || FoldersTable::userId.isNull();
+    }
     auto reading = _db->selectFirst<FoldersTable>(
-        { .where = libraryStoreParentIs(parentId) && sameName, .orderBy = { FoldersTable::id.asc() } });
+        { .where = libraryStoreParentIs(parentId) && sameName && sameLearner, .orderBy = { FoldersTable::id.asc() } });
     const std::optional<Folder> found = co_await std::move(reading);
     co_return found ? std::optional<qint64>(found->id) : std::nullopt;
 }

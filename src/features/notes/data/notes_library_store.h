@@ -24,8 +24,11 @@ public:
     }
 
     // The sibling under `parentId` (none: top level) whose name equals `name` ignoring case, deleted
-    // ones included; the oldest when there are several.
-    QCoro::Task<std::optional<qint64>> findSiblingFolder(std::optional<qint64> parentId, QString name) const;
+    // ones included; the oldest when there are several. Only the folders of one learner are
+    // siblings: those whose user id is `userId` (none: those that name no account), and with
+    // `unnamedToo` those that name no account as well (the local learner's).
+    QCoro::Task<std::optional<qint64>> findSiblingFolder(
+        std::optional<qint64> parentId, QString name, std::optional<QString> userId, bool unnamedToo) const;
     QCoro::Task<qint64> insertFolder(
         QString name, std::optional<qint64> parentId, std::optional<QString> userId, QDateTime now) const;
     QCoro::Task<std::optional<Folder>> folder(qint64 id) const;

@@ -58,9 +58,10 @@ QCoro::Task<> NoteEditorPage::onShare()
     if (!host) {
         co_return;
     }
-    // The same sheet as the notes screen's: the text as it stands now, never the encrypted form.
-    auto showing = host->showBottomSheet(
-        new NotesShareSheet(_context.container, _context.navigator, _title.isEmpty() ? _docId : _title, text()));
+    // The same sheet as the notes screen's: the text as it stands now, never the encrypted form, for
+    // the account the page loaded it for (once that account has gone, no link is asked).
+    auto showing = host->showBottomSheet(new NotesShareSheet(
+        _context.container, _context.navigator, _account, _title.isEmpty() ? _docId : _title, text()));
     co_await std::move(showing);
 }
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -162,7 +163,10 @@ void WrongQuestionsPage::learnerChanged()
     _chosenOption.reset();
     _answer.reset();
     _busy = false;
-    reload();
+    // Told while the session changes, before the services built on the learner's client are built
+    // again (a service that another page keeps would still be the learner's who left): the book
+    // loads again once the change is done.
+    QTimer::singleShot(0, this, &WrongQuestionsPage::reload);
 }
 
 QCoro::Task<> WrongQuestionsPage::load()

@@ -363,6 +363,10 @@ QCoro::Task<> SettingsPage::saveProfile()
     if (failure) {
         // The picked picture stays, so the next save sends it again.
         setPageMessages(std::nullopt, kSettingsSaveFailed + errorText(failure));
+    } else if (!learner.holds()) {
+        // Saved for the learner who left: the page is the next learner's now, whose values stay as
+        // loaded (and count as unedited).
+        setPageMessages(std::nullopt, kSettingsSaveFailed + AccountWriteRefused().toString());
     } else {
         _pendingAvatar.reset();
         setPageMessages(kSettingsProfileSaved, std::nullopt);
@@ -474,8 +478,8 @@ QCoro::Task<> SettingsPage::saveLlmSettings()
     _llmBusy = true;
     section->setSaving(true);
     std::exception_ptr failure;
+    const AccountGuard learner = container->read(learnerGuardProvider);
     try {
-        const AccountGuard learner = container->read(learnerGuardProvider);
         SessionController& controller = container->notifier(sessionControllerProvider);
         QCoro::Task<> update = controller.updateLlmSettings(
             learner, sent.apiKey, sent.endpoint, sent.maxTokens, sent.model, sent.provider, sent.temperature);
@@ -488,6 +492,9 @@ QCoro::Task<> SettingsPage::saveLlmSettings()
     }
     if (failure) {
         section->setMessages(std::nullopt, kSettingsSaveFailed + errorText(failure));
+    } else if (!learner.holds()) {
+        // As for the profile: the next learner's settings stay as loaded.
+        section->setMessages(std::nullopt, kSettingsSaveFailed + AccountWriteRefused().toString());
     } else {
         section->setMessages(kSettingsLlmSaved, std::nullopt);
         reloadUnedited(std::nullopt, edited);

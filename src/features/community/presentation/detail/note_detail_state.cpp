@@ -320,9 +320,11 @@ QCoro::Task<> NoteDetailState::runAddToLibrary()
     if (!self) {
         co_return;
     }
+    // Once another learner holds the session the page is theirs: nothing of this run shows as added,
+    // also when the last copy's answer came after that.
+    gone = gone || !account.holds();
     _adding = false;
-    // Once another learner holds the session the page is theirs: nothing of this run shows as added.
-    _added = account.holds() && libraryCopyShowsDone(copied);
+    _added = !gone && libraryCopyShowsDone(copied);
     emit actionsChanged();
     if (gone) {
         const QString reason = HttpException::accountChanged(QUrl()).sentence();

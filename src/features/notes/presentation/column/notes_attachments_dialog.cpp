@@ -53,6 +53,9 @@ NotesAttachmentsDialog::NotesAttachmentsDialog(
     , _target(std::move(target))
     , _local(local)
 {
+    if (ProviderContainer* container = openNote ? openNote->state()->context().container : nullptr) {
+        _learner = AccountGuard::ofLearner(*container);
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(12);
@@ -177,6 +180,7 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
     const QPointer<NotesAttachmentsDialog> self = this;
     const NotesColumnTarget target = _target;
     const QStringList files = _files;
+    const AccountGuard began = _learner;
     bool local = _local;
     NotesLibraryPageState* state = _openNote ? _openNote->state() : nullptr;
     const QPointer<ProviderContainer> container = state ? state->context().container : nullptr;
@@ -199,7 +203,7 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
             }
             // The files belong to the note's account: uploaded at once with its token while it holds
             // the session, else kept here with the note, for that account's next push of it.
-            guard = AccountGuard::ofRow(*container, row ? row->userId : std::nullopt);
+            guard = notesUploadGuard(began, row ? row->userId : std::nullopt);
             local = !guard;
         }
         if (local) {
@@ -245,18 +249,21 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
             const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
             auto uploading = service->uploadAttachments(*serviceId, named);
             const std::vector<std::optional<qint64>> ids = co_await std::move(uploading);
+            // What the service gave is that account's: stored only while it holds the session.
+            const std::shared_ptr<Executor> writes = guard->writesTo(db);
             for (size_t index = 0; index < named.size() && index < ids.size(); ++index) {
                 if (!ids[index]) {
                     continue;
                 }
                 // The note's id too: the attachments tab lists a note's attachments by it.
-                auto inserting = db->insert(AttachmentsCompanion::insert({ .fileName = named[index].first,
-                                                                             .fileSize = named[index].second.size() },
-                                                { .articleId = target.articleId,
-                                                    .docId = std::optional<QString>(target.noteId),
-                                                    .serverAttachmentId = ids[index],
-                                                    .syncStatus = QStringLiteral("synced") }),
-                    InsertMode::InsertOrIgnore);
+                auto inserting
+                    = writes->insert(AttachmentsCompanion::insert(
+                                         { .fileName = named[index].first, .fileSize = named[index].second.size() },
+                                         { .articleId = target.articleId,
+                                             .docId = std::optional<QString>(target.noteId),
+                                             .serverAttachmentId = ids[index],
+                                             .syncStatus = QStringLiteral("synced") }),
+                        InsertMode::InsertOrIgnore);
                 co_await std::move(inserting);
             }
         }

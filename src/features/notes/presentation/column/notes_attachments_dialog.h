@@ -18,9 +18,11 @@ namespace kestrine {
 class BusySpinner;
 
 // "上传附件": files chosen by the learner become attachments of the note that was open when the
-// dialog opened: copied into its attachment folder with local rows (local learner), or uploaded to
-// its service article with synced rows (an account). Rows always carry that note's id and article
-// id, so the attachments tab shows them whatever is open by then.
+// dialog opened: copied into its attachment folder with local rows (local learner, or a note whose
+// account no longer holds the session), or uploaded to its service article with synced rows (the
+// account of the learner who opened the dialog, while it holds the session and the note is its own
+// or nobody's; the ids the service gives are stored only while it still holds). Rows always carry
+// that note's id and article id, so the attachments tab shows them whatever is open by then.
 class NotesAttachmentsDialog final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesAttachmentsDialog)
@@ -46,6 +48,8 @@ private:
     QPointer<NotesOpenNote> _openNote;
     NotesColumnTarget _target;
     bool _local;
+    // The learner who opened the dialog: the upload is that learner's work.
+    AccountGuard _learner;
     bool _uploading = false;
     QStringList _files;
     QPushButton* _choose;

@@ -92,6 +92,14 @@ AccountGuard notesRequireGuard(const std::optional<AccountGuard>& guard)
     return *guard;
 }
 
+std::optional<AccountGuard> notesUploadGuard(const AccountGuard& began, const std::optional<QString>& rowUserId)
+{
+    if (!began.isSignedIn()) {
+        return std::nullopt;
+    }
+    return noteWorkGuard(began, rowUserId);
+}
+
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target)
 {
     if (!container) {

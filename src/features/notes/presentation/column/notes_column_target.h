@@ -68,6 +68,11 @@ QCoro::Task<std::optional<AccountGuard>> notesTargetGuard(
 // The guard a request of such work goes out with; without one nothing is asked
 // (HttpException::accountChanged).
 AccountGuard notesRequireGuard(const std::optional<AccountGuard>& guard);
+// The guard an upload of a note's files goes out under: `began` (the learner's guard taken when the
+// upload began) while it holds, is a signed-in account's, and the note's row (its user id column
+// `rowUserId`) names that account or none; none otherwise, and the files stay here with the note, for
+// its account's next push of it.
+std::optional<AccountGuard> notesUploadGuard(const AccountGuard& began, const std::optional<QString>& rowUserId);
 
 // The attachment lists of `target`'s note read again: the local one by note id and the article's.
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target);

@@ -45,9 +45,10 @@ QCoro::Task<std::optional<PickedImage>> imagePick(std::shared_ptr<ImagePicker> p
     }
 }
 
-// Records the service's id on the image's row; failures stay in the log.
-QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<qint64> articleId, QString noteId,
-    QString name, QByteArray bytes)
+// Uploads the image for `began` (the learner who inserts it) and records the service's id on the
+// image's row; failures stay in the log.
+QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, AccountGuard began, std::optional<qint64> articleId,
+    QString noteId, QString name, QByteArray bytes)
 {
     try {
         const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
@@ -61,10 +62,11 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<q
                               << "row=" << (row ? row->id : -1)
                               << "server_article_id=" << (row && row->serverArticleId ? *row->serverArticleId : -1)
                               << "sync_id=" << (row ? row->syncId.value_or(QString()) : QString())
-                              << "anonymous=" << !AccountGuard::ofLearner(*container).isSignedIn();
-        // Sent for the note's account, and only while it holds the session; otherwise the row stays
-        // local and goes with that account's next push of the note.
-        const std::optional<AccountGuard> owner = row ? AccountGuard::ofRow(*container, row->userId) : std::nullopt;
+                              << "anonymous=" << !began.isSignedIn();
+        // Sent for the learner who inserted it, while that learner holds the session and the note is
+        // that learner's or nobody's; otherwise the row stays local and goes with the note's
+        // account's next push of it.
+        const std::optional<AccountGuard> owner = row ? notesUploadGuard(began, row->userId) : std::nullopt;
         if (!serviceId || !owner) {
             co_return;
         }
@@ -79,7 +81,7 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, std::optional<q
             *db, { .where = AttachmentsTable::docId == noteId && AttachmentsTable::fileName == name });
         const std::optional<Attachment> attachment = co_await std::move(finding);
         if (attachment) {
-            auto updating = db->update(
+            auto updating = guard.writesTo(db)->update(
                 AttachmentsCompanion { .serverAttachmentId = ids.front(), .syncStatus = QStringLiteral("synced") },
                 AttachmentsTable::id == attachment->id);
             co_await std::move(updating);
@@ -142,6 +144,8 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
     if (!container) {
         co_return;
     }
+    // The learner who asked for the picture, whoever holds the session when the dialog closes.
+    const AccountGuard began = AccountGuard::ofLearner(*container);
     auto picking = imagePick(container->read(imagePickerProvider));
     const std::optional<PickedImage> picked = co_await std::move(picking);
     if (!picked || !anchor || !container) {
@@ -167,8 +171,8 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
                                             .syncStatus = QStringLiteral("localOnly") }),
             InsertMode::InsertOrIgnore);
         co_await std::move(inserting);
-        if (container && AccountGuard::ofLearner(*container).isSignedIn()) {
-            auto uploading = imageUpload(container, target->articleId, target->noteId, name, bytes);
+        if (container && began.isSignedIn()) {
+            auto uploading = imageUpload(container, began, target->articleId, target->noteId, name, bytes);
             co_await std::move(uploading);
         }
         notesInvalidateAttachments(container, *target);

@@ -3,6 +3,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/notes/presentation/column/notes_column_messages.h"
@@ -67,12 +68,12 @@ QPushButton* shareRow(const ShareRowEntry& entry, QWidget* parent)
 
 } // namespace
 
-NotesShareSheet::NotesShareSheet(
-    ProviderContainer* container, Navigator* navigator, QString title, QString content, QWidget* parent)
+NotesShareSheet::NotesShareSheet(ProviderContainer* container, Navigator* navigator,
+    std::optional<AccountGuard> account, QString title, QString content, QWidget* parent)
     : QWidget(parent)
     , _container(container)
     , _navigator(navigator)
-    , _account(container ? AccountGuard::ofLearner(*container) : AccountGuard())
+    , _account(std::move(account))
     , _title(std::move(title))
     , _content(std::move(content))
 {
@@ -118,7 +119,7 @@ QCoro::Task<> NotesShareSheet::shareToWechat(bool toTimeline)
     const QString summary = buildShareSummary(title, content);
     std::optional<QString> link;
     try {
-        auto creating = libraryServiceFor(_account)->createShareLink(content, summary, title);
+        auto creating = libraryServiceFor(notesRequireGuard(_account))->createShareLink(content, summary, title);
         link = co_await std::move(creating);
     } catch (...) {
         link.reset();
@@ -176,14 +177,25 @@ QCoro::Task<> NotesShareSheet::doShare(QString text)
 QCoro::Task<> notesShowShareSheet(QPointer<NotesOpenNote> openNote, QPointer<QWidget> anchor)
 {
     const std::optional<NotesColumnTarget> target = openNote ? openNote->current() : std::nullopt;
-    NotesEditorView* editor = target ? openNote->editor(*target) : nullptr;
+    if (!target || !openNote->editor(*target) || !anchor) {
+        co_return;
+    }
+    const PageContext context = openNote->state()->context();
+    if (!context.container) {
+        co_return;
+    }
+    // The text is shared for the note's account: the learner who pressed, while the note is that
+    // learner's or nobody's; a note of another account gets no link.
+    const AccountGuard began = AccountGuard::ofLearner(*context.container);
+    auto binding = notesTargetGuard(context.container->read(appDatabaseProvider), began, target->articleId);
+    std::optional<AccountGuard> account = co_await std::move(binding);
+    NotesEditorView* editor = openNote && openNote->isOpen(*target) ? openNote->editor(*target) : nullptr;
     OverlayHost* host = anchor ? OverlayHost::of(anchor) : nullptr;
     if (!editor || !host) {
         co_return;
     }
-    const PageContext& context = openNote->state()->context();
-    auto showing = host->showBottomSheet(
-        new NotesShareSheet(context.container, context.navigator, editor->currentTitle(), editor->currentContent()));
+    auto showing = host->showBottomSheet(new NotesShareSheet(
+        context.container, context.navigator, std::move(account), editor->currentTitle(), editor->currentContent()));
     co_await std::move(showing);
 }
 

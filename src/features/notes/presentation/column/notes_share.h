@@ -6,6 +6,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
+
 #include <qcoro/qcorotask.h>
 
 class QPushButton;
@@ -20,14 +22,16 @@ class Navigator;
 // the whole text. It shares the title and text the note had when the sheet opened. The WeChat rows
 // ask the service for a link first; without a link the system share sheet gets the title and the
 // text, without WeChat it gets the title and the link, and without a share sheet the clipboard
-// gets it. The link is asked for the learner who opened the sheet, with that account's token only.
+// gets it. The link is asked for the account whose text it shares (`account`, the guard of the
+// note's work), with that account's token only; without it, or once that account has gone, nothing
+// is asked and the text goes to the share sheet as without a link.
 class NotesShareSheet final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NotesShareSheet)
 
 public:
-    NotesShareSheet(
-        ProviderContainer* container, Navigator* navigator, QString title, QString content, QWidget* parent = nullptr);
+    NotesShareSheet(ProviderContainer* container, Navigator* navigator, std::optional<AccountGuard> account,
+        QString title, QString content, QWidget* parent = nullptr);
 
     QPushButton* row(int index) const { return _rows[index]; }
 
@@ -40,7 +44,7 @@ private:
 
     QPointer<ProviderContainer> _container;
     QPointer<Navigator> _navigator;
-    AccountGuard _account;
+    std::optional<AccountGuard> _account;
     QString _title;
     QString _content;
     QPushButton* _rows[4] = {};

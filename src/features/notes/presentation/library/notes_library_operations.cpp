@@ -117,6 +117,12 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         co_return;
     }
     const QPointer<QWidget> alive = _host;
+    ProviderContainer* scope = container();
+    // The folder is made by the learner who asked for it, in that learner's tree: named for that
+    // account and queued for it, whoever holds the session by the time the dialog is confirmed or
+    // the row is written.
+    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const std::optional<QString> learnersRow = noteRowUserId(*scope, learner);
     auto asking
         = askNotesFields(*host, kFolderCreateTitle, { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
@@ -124,16 +130,13 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         co_return;
     }
     const QString name = entry->value(0).trimmed();
-    ProviderContainer* scope = container();
-    // The folder is made by the learner who confirmed it: named for that account and queued for it,
-    // whoever holds the session by the time it is written.
-    const AccountGuard learner = AccountGuard::ofLearner(*scope);
-    const std::optional<QString> learnersRow = noteRowUserId(*scope, learner);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
-        auto looking = store.findSiblingFolder(parentId, name);
+        // Only a folder of the same learner: another account's folder on this machine is none of
+        // this learner's, and one that names no account is the local learner's.
+        auto looking = store.findSiblingFolder(parentId, name, learnersRow, !learner.isSignedIn());
         const std::optional<qint64> existing = co_await std::move(looking);
         qint64 folderId = 0;
         if (existing) {
@@ -165,6 +168,8 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     }
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
+    // Queued for the learner who began the rename, as a new folder is.
+    const std::optional<qint64> account = noteTypedFor(AccountGuard::ofLearner(*scope));
     const NotesLibraryStore store(scope->read(appDatabaseProvider));
     auto reading = store.folder(folderId);
     const std::optional<Folder> row = co_await std::move(reading);
@@ -177,7 +182,6 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     if (!alive || !entry || entry->value(0).trimmed().isEmpty()) {
         co_return;
     }
-    const std::optional<qint64> account = noteTypedFor(AccountGuard::ofLearner(*scope));
     try {
         auto entering = scope->read(restorePauseProvider)->enter();
         RestorePause::Pass pass = co_await std::move(entering);
