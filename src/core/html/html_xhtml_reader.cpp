@@ -192,28 +192,28 @@ struct XhtmlFrame {
 
 class XhtmlBuilder final {
 public:
-    XhtmlBuilder(std::string_view input, int maxDepth, int maxAttributes)
-        : _input(input)
+    XhtmlBuilder(HtmlArena& arena, std::string_view input, int maxDepth, int maxAttributes)
+        : _arena(arena)
+        , _input(input)
         , _maxDepth(maxDepth)
         , _maxAttributes(maxAttributes)
     {
     }
 
-    std::unique_ptr<HtmlNode> build(const pugi::xml_document& document)
+    HtmlNode* build(const pugi::xml_document& document)
     {
-        auto root = std::make_unique<HtmlNode>(HtmlNode::Kind::Document, QString());
-        _root = root.get();
+        _root = _arena.document();
         if (!readDocument(document)) {
-            return {};
+            return nullptr;
         }
-        return root;
+        return _root;
     }
 
 private:
     bool readDocument(const pugi::xml_document& document)
     {
         pugi::xml_node html;
-        std::vector<std::unique_ptr<HtmlNode>> before;
+        std::vector<HtmlNode*> before;
         for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
             case pugi::node_declaration: {
@@ -233,8 +233,7 @@ private:
                     return false;
                 }
                 _doctype = true;
-                _root->appendChild(
-                    std::make_unique<HtmlNode>(HtmlNode::Kind::Doctype, xhtmlString(xhtmlLower(value.substr(0, end)))));
+                _root->appendChild(_arena.doctype(_arena.keep(xhtmlString(xhtmlLower(value.substr(0, end))))));
                 break;
             }
             case pugi::node_comment:
@@ -262,8 +261,8 @@ private:
                     return false;
                 }
                 html = child;
-                for (auto& node : before) {
-                    _root->appendChild(std::move(node));
+                for (HtmlNode* node : before) {
+                    _root->appendChild(node);
                 }
                 if (!readHtml(child)) {
                     return false;
@@ -321,8 +320,8 @@ private:
                     if (!copyAttributes(child, *_body, Ns::Html) || !readBody(child)) {
                         return false;
                     }
-                    const auto& children = _body->children();
-                    _bodyText = !children.empty() && children.back()->isText() ? children.back().get() : nullptr;
+                    HtmlNode* last = _body->lastChild();
+                    _bodyText = last && last->isText() ? last : nullptr;
                 } else {
                     return false;
                 }
@@ -412,7 +411,7 @@ private:
             return false;
         }
         if (!text.empty()) {
-            node->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+            node->appendChild(_arena.textUtf8(text));
         }
         return true;
     }
@@ -443,8 +442,7 @@ private:
                     const std::string_view raw = child.value();
                     if (raw.find('&') == npos) {
                         if (!raw.empty()) {
-                            target(frame).appendChild(
-                                std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(raw)));
+                            target(frame).appendChild(_arena.textUtf8(raw));
                         }
                         frame.next = after;
                         continue;
@@ -467,7 +465,7 @@ private:
                     return false;
                 }
                 if (!text.empty()) {
-                    target(frame).appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+                    target(frame).appendChild(_arena.textUtf8(text));
                 }
                 continue;
             }
@@ -570,8 +568,8 @@ private:
             || (name.is(GUMBO_TAG_BUTTON) && parent.button) || (name.is(GUMBO_TAG_FORM) && parent.form)) {
             return false;
         }
-        const bool rubyPart
-            = name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT);
+        const bool rubyPart = parent.ruby
+            && (name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT));
         if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name.is(kImpliedEnd)
             && !(parent.name.lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
             return false;
@@ -584,7 +582,7 @@ private:
 
     // Places an element among a table's parts (`into` the table, its section or row), opening the
     // tbody or colgroup the tree builder adds; false for anything else there.
-    static bool placeInTable(XhtmlFrame& parent, const XhtmlName& name, HtmlNode*& into)
+    bool placeInTable(XhtmlFrame& parent, const XhtmlName& name, HtmlNode*& into)
     {
         const bool script = name.is(GUMBO_TAG_SCRIPT) || name.is(GUMBO_TAG_STYLE);
         switch (parent.table) {
@@ -668,74 +666,68 @@ private:
         }
     }
 
-    static std::unique_ptr<HtmlNode> element(const XhtmlName& name, Ns ns)
+    HtmlNode* element(const XhtmlName& name, Ns ns)
     {
-        auto node = std::make_unique<HtmlNode>(HtmlNode::Kind::Element,
-            ns == Ns::Html && name.tag != GUMBO_TAG_UNKNOWN ? html_names::knownTagName(name.tag)
-                                                            : html_names::elementName(name.lower, ns));
-        node->setElementNamespace(ns);
-        return node;
+        return _arena.element(ns == Ns::Html && name.tag != GUMBO_TAG_UNKNOWN
+                ? html_names::knownTagName(name.tag)
+                : _arena.keep(html_names::elementName(name.lower, ns)),
+            ns);
     }
 
     // The attributes as HTML's parser gives them: names in ASCII lower case (SVG's and MathML's
     // adjusted), the first of two with one name kept, references read.
     bool copyAttributes(pugi::xml_node xml, HtmlNode& node, Ns ns)
     {
-        size_t children = 0;
-        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
-            ++children;
+        pugi::xml_attribute attribute = xml.first_attribute();
+        if (!attribute) {
+            return true;
         }
         size_t attributes = 0;
-        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+        for (pugi::xml_attribute a = attribute; a; a = a.next_attribute()) {
             ++attributes;
         }
-        node.reserve(children, std::min<size_t>(attributes, size_t(_maxAttributes)));
-        int count = 0;
-        std::string value;
-        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-            if (++count > _maxAttributes) {
-                return false;
-            }
-            const QString& name = attributeName(attribute.name(), ns);
-            if (node.attribute(name)) {
+        if (attributes > size_t(_maxAttributes)) {
+            return false;
+        }
+        node.reserveAttributes(attributes);
+        for (; attribute; attribute = attribute.next_attribute()) {
+            const QStringView name = attributeName(attribute.name(), ns);
+            if (node.findAttribute(name)) {
                 continue;
             }
             const std::string_view raw = attribute.value();
             if (raw.find('&') == npos) {
-                node.setAttribute(name, xhtmlString(raw));
+                node.addAttribute({ name, _arena.copyUtf8(raw) });
                 continue;
             }
-            value.clear();
-            if (!html_references::decode(raw, true, value)) {
+            _value.clear();
+            if (!html_references::decode(raw, true, _value)) {
                 return false;
             }
-            node.setAttribute(name, xhtmlString(value));
+            node.addAttribute({ name, _arena.copyUtf8(_value) });
         }
         return true;
     }
 
-    // The name of an attribute as our tree holds it, made once a page for each name written: a page
-    // names the same few attributes over and over.
-    const QString& attributeName(std::string_view written, Ns ns)
+    // The name of an attribute as our tree holds it, made once a page for each name written (in the
+    // page's arena): a page names the same few attributes over and over.
+    QStringView attributeName(std::string_view written, Ns ns)
     {
-        std::string key(written);
-        key.push_back(char('0' + int(ns)));
-        auto found = _attributeNames.find(key);
+        _key.assign(written);
+        _key.push_back(char('0' + int(ns)));
+        auto found = _attributeNames.find(_key);
         if (found == _attributeNames.end()) {
             const std::string lower = xhtmlLower(written);
             found = _attributeNames
-                        .emplace(std::move(key),
-                            xhtmlString(
+                        .emplace(_key,
+                            _arena.copyUtf8(
                                 ns == Ns::Html ? std::string_view(lower) : html_names::foreignAttributeName(lower, ns)))
                         .first;
         }
         return found->second;
     }
 
-    static std::unique_ptr<HtmlNode> comment(std::string_view text)
-    {
-        return std::make_unique<HtmlNode>(HtmlNode::Kind::Comment, xhtmlString(text));
-    }
+    HtmlNode* comment(std::string_view text) { return _arena.commentUtf8(text); }
 
     // HTML ends a comment at "--!>" too, and takes "<!-->" and "<!--->" as empty comments.
     static bool commentReadsAlike(pugi::xml_node xml)
@@ -744,10 +736,10 @@ private:
         return text.find("--!>") == npos && text.rfind(">", 0) != 0 && text.rfind("->", 0) != 0;
     }
 
-    static void appendText(HtmlNode& parent, std::string_view text)
+    void appendText(HtmlNode& parent, std::string_view text)
     {
         if (!text.empty()) {
-            parent.appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+            parent.appendChild(_arena.textUtf8(text));
         }
     }
 
@@ -758,12 +750,13 @@ private:
             return;
         }
         if (_bodyText) {
-            _bodyText->setText(_bodyText->text() + xhtmlString(text));
+            _bodyText->setText(_bodyText->text().toString() + xhtmlString(text));
         } else {
-            _bodyText = _body->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+            _bodyText = _body->appendChild(_arena.textUtf8(text));
         }
     }
 
+    HtmlArena& _arena;
     std::string_view _input;
     const int _maxDepth;
     const int _maxAttributes;
@@ -773,12 +766,14 @@ private:
     HtmlNode* _bodyText = nullptr;
     bool _doctype = false;
     // Attribute names as written (and the namespace of their element) to the names in our tree.
-    std::unordered_map<std::string, QString> _attributeNames;
+    std::unordered_map<std::string, QStringView> _attributeNames;
+    std::string _key;
+    std::string _value;
 };
 
 } // namespace
 
-std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
+HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
 {
     static const bool allocator = [] {
         pugi::set_memory_management_functions(&xhtmlAllocate, &xhtmlFree);
@@ -786,7 +781,7 @@ std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDe
     }();
     (void)allocator;
     if (utf8.find('\0') != npos || utf8.size() > budget || !html_references::learn(utf8)) {
-        return {};
+        return nullptr;
     }
     // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
     // as the end: without it, pugixml takes a text at the very end to be one character shorter.
@@ -805,9 +800,9 @@ std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDe
         throw std::bad_alloc();
     }
     if (!parsed) {
-        return {};
+        return nullptr;
     }
-    return XhtmlBuilder(utf8, maxDepth, maxAttributes).build(document);
+    return XhtmlBuilder(arena, utf8, maxDepth, maxAttributes).build(document);
 }
 
 } // namespace kestrine

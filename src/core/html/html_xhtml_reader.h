@@ -2,7 +2,6 @@
 
 #include "core/html/html_node.h"
 
-#include <memory>
 #include <string_view>
 
 namespace kestrine {
@@ -31,7 +30,9 @@ class HtmlXhtmlReader final {
 public:
     HtmlXhtmlReader() = delete;
 
-    static std::unique_ptr<HtmlNode> read(std::string_view utf8, int maxDepth, int maxAttributes, size_t budget);
+    // The page's tree, its nodes made in `arena`; none when the page is declined (what it made
+    // before stays in the arena).
+    static HtmlNode* read(HtmlArena& arena, std::string_view utf8, int maxDepth, int maxAttributes, size_t budget);
 };
 
 } // namespace kestrine

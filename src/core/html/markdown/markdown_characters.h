@@ -4,15 +4,29 @@
 // ASCII white space that ends a word for markdown), the punctuation and letters around an emphasis
 // mark, and the page's white space as the writer's options keep it.
 
+#include "core/text/text_util.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
 namespace kestrine::html_markdown {
 
-bool mwIsSpace(QChar c);
+// The page's white space (text::isWhitespace), told at once below U+1680 (no white space there but
+// ASCII's and the no-break space): most of a page is.
+inline bool mwIsSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        return u == u' ' || (u >= 0x09 && u <= 0x0D);
+    }
+    return u < 0x1680 ? u == 0xA0 : text::isWhitespace(c);
+}
 
-bool mwIsFeed(QChar c);
+inline bool mwIsFeed(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
 
 // Markdown's classes of the characters around an emphasis mark. Which characters count as
 // punctuation differs between versions of the rules (symbols joined later): a mark is mended when

@@ -15,13 +15,18 @@ void MwRun::text(QStringView source)
     }
     // Without the page's spaces, the white space at the ends of a text lies between it and its
     // neighbours: one space.
-    QString edged;
     if (!_keepSpaces && (mwIsSpace(source.front()) || mwIsSpace(source.back()))) {
         const qsizetype from = mwLeadingSpace(source);
         const qsizetype to = std::max(from, mwTrailingSpace(source));
-        edged = (from > 0 ? QStringLiteral(" ") : QString()) + source.mid(from, to - from).toString()
-            + (to < source.size() && to > from ? QStringLiteral(" ") : QString());
-        source = edged;
+        _edged.resize(0);
+        if (from > 0) {
+            _edged.append(u' ');
+        }
+        _edged.append(source.mid(from, to - from));
+        if (to < source.size() && to > from) {
+            _edged.append(u' ');
+        }
+        source = _edged;
     }
     QStringView raw = source;
     // White space at the start of a mark's text lies before the mark.
@@ -353,12 +358,11 @@ QString MwRun::write() const
         }
         switch (atom.kind) {
         case MwAtom::Text: {
-            QString text = mwSpaces(atom.text, _keepSpaces);
-            if (_oneLine) {
-                text.replace(u'\n', u' ');
-            }
+            // A line starts without white space; the white space at the end of the run or before
+            // a break is none.
+            QStringView text = atom.text;
             if (lineStart) {
-                text.remove(0, mwLeadingSpace(text));
+                text = text.mid(mwLeadingSpace(text));
             }
             if (i + 1 == n || _atoms[i + 1].isBreak()) {
                 text.truncate(mwTrailingSpace(text));
@@ -366,28 +370,10 @@ QString MwRun::write() const
             if (text.isEmpty()) {
                 break;
             }
-            // A line of the page's own ends without white space, and the next starts without.
-            if (text.contains(u'\n')) {
-                const QList<QStringView> pieces = QStringView(text).split(u'\n');
-                QString lines;
-                lines.reserve(text.size());
-                for (qsizetype k = 0; k < pieces.size(); ++k) {
-                    QStringView piece = pieces.at(k);
-                    if (k > 0) {
-                        lines.append(u'\n');
-                        piece = piece.mid(mwLeadingSpace(piece));
-                    }
-                    lines.append(k + 1 < pieces.size() ? piece.left(mwTrailingSpace(piece)) : piece);
-                }
-                text = lines;
-            }
             qsizetype from = out.size();
-            markdown_pieces::appendEscaped(out, text);
+            const markdown_pieces::PageText written = markdown_pieces::appendPageText(out, text, _keepSpaces, _oneLine);
             if (addressLink) {
-                qsizetype end = from;
-                while (end < out.size() && !mwAsciiSpace(out.at(end).unicode())) {
-                    ++end;
-                }
+                const qsizetype end = written.firstSpace < 0 ? out.size() : written.firstSpace;
                 if (QStringView(out).mid(from, end - from).contains(u'@')) {
                     const qsizetype grown = out.size();
                     bracketLink();
@@ -398,11 +384,8 @@ QString MwRun::write() const
             if (markdown_pieces::endsWithScheme(out)) {
                 out.insert(out.size() - 3, u'\\');
             }
-            for (qsizetype k = from; k < out.size(); ++k) {
-                if (mwAsciiSpace(out.at(k).unicode())) {
-                    wordEnds();
-                    break;
-                }
+            if (written.firstSpace >= 0) {
+                wordEnds();
             }
             // An address with "@" in its word would be read with an e-mail address in it, which
             // markdown then ends at the next line break twice over (the marks of a quotation's
@@ -412,7 +395,10 @@ QString MwRun::write() const
             QList<qsizetype> escapes;
             qsizetype wordEnd = -1;
             qsizetype lastAt = -1;
-            for (const qsizetype found : markdown_pieces::webAddressStarts(QStringView(out).mid(from))) {
+            const QList<qsizetype> starts = written.mayHoldAddress
+                ? markdown_pieces::webAddressStarts(QStringView(out).mid(from))
+                : QList<qsizetype>();
+            for (const qsizetype found : starts) {
                 const qsizetype at = from + found;
                 if (at >= wordEnd) {
                     wordEnd = at;
@@ -429,7 +415,7 @@ QString MwRun::write() const
                 }
             }
             mwInsertBackslashes(out, escapes, &addresses);
-            lineStart = text.endsWith(u'\n');
+            lineStart = out.endsWith(u'\n');
             break;
         }
         case MwAtom::Markdown: {
@@ -454,7 +440,7 @@ QString MwRun::write() const
         }
         case MwAtom::Code:
             wordEnds();
-            out.append(markdown_pieces::codeSpan(atom.text));
+            markdown_pieces::appendCodeSpan(out, atom.text);
             lineStart = false;
             break;
         case MwAtom::Open:

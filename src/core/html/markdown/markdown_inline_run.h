@@ -124,6 +124,8 @@ private:
     // a mark or a mark away, so the walk ends; the atoms are a list meanwhile, so that each step
     // costs the same however long the paragraph.
     void settleMarks();
+    // Joins the texts side by side into one, and the pieces of code.
+    static void joinAtoms(std::vector<MwAtom>& atoms);
 
     QString write() const;
 
@@ -142,6 +144,8 @@ private:
     // opened (-1: none is open).
     qsizetype _pieces = 0;
     qsizetype _cellPieces = -1;
+    // A text with the white space at its ends made one space, kept for the next text.
+    QString _edged;
 };
 
 } // namespace kestrine::html_markdown

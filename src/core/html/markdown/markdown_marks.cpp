@@ -1,6 +1,11 @@
 #include "core/html/markdown/markdown_inline_run.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
 #include <list>
+#include <memory_resource>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -10,12 +15,21 @@ namespace kestrine::html_markdown {
 
 void MwRun::settleMarks()
 {
-    using Atoms = std::list<MwAtom>;
+    if (std::none_of(_atoms.begin(), _atoms.end(), [](const MwAtom& atom) { return atom.isMark(); })) {
+        joinAtoms(_atoms);
+        return;
+    }
+    // The list and the index of marks of one paragraph are cut from memory on the stack (and from
+    // the heap for a long one) that goes at once: a node allocated and freed for each atom cost more
+    // than the settling.
+    std::array<std::byte, 8192> room;
+    std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
+    using Atoms = std::pmr::list<MwAtom>;
     using It = Atoms::iterator;
-    Atoms atoms(std::make_move_iterator(_atoms.begin()), std::make_move_iterator(_atoms.end()));
+    Atoms atoms(std::make_move_iterator(_atoms.begin()), std::make_move_iterator(_atoms.end()), &memory);
     _atoms.clear();
     // Each mark's atoms, by its id.
-    std::unordered_map<int, std::vector<It>> marks;
+    std::pmr::unordered_map<int, std::pmr::vector<It>> marks(&memory);
     for (It it = atoms.begin(); it != atoms.end(); ++it) {
         if (it->isMark()) {
             marks[it->id].push_back(it);
@@ -150,17 +164,29 @@ void MwRun::settleMarks()
             restart(anchor);
         }
     }
-    // Texts that marks stood between are one text now, and so are two pieces of code.
     _atoms.reserve(atoms.size());
-    for (MwAtom& atom : atoms) {
-        if (atom.kind == MwAtom::Text && !_atoms.empty() && _atoms.back().kind == MwAtom::Text) {
-            join(_atoms.back().text, atom.text);
-        } else if (atom.kind == MwAtom::Code && !_atoms.empty() && _atoms.back().kind == MwAtom::Code) {
-            _atoms.back().text.append(atom.text);
+    std::move(atoms.begin(), atoms.end(), std::back_inserter(_atoms));
+    joinAtoms(_atoms);
+}
+
+void MwRun::joinAtoms(std::vector<MwAtom>& atoms)
+{
+    // Texts that marks stood between are one text now, and so are two pieces of code.
+    size_t kept = 0;
+    for (size_t i = 0; i < atoms.size(); ++i) {
+        MwAtom& atom = atoms[i];
+        if (kept > 0 && atom.kind == MwAtom::Text && atoms[kept - 1].kind == MwAtom::Text) {
+            join(atoms[kept - 1].text, atom.text);
+        } else if (kept > 0 && atom.kind == MwAtom::Code && atoms[kept - 1].kind == MwAtom::Code) {
+            atoms[kept - 1].text.append(atom.text);
         } else {
-            _atoms.push_back(std::move(atom));
+            if (kept != i) {
+                atoms[kept] = std::move(atom);
+            }
+            ++kept;
         }
     }
+    atoms.erase(atoms.begin() + qsizetype(kept), atoms.end());
 }
 
 } // namespace kestrine::html_markdown

@@ -1,10 +1,12 @@
 #include "core/html/markdown/markdown_pieces.h"
 
+#include "core/html/markdown/markdown_characters.h"
 #include "core/text/text_util.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 
 namespace kestrine::markdown_pieces {
 
@@ -113,6 +115,9 @@ qsizetype piecesLongestBacktickRun(QStringView text)
 
 bool endsWithScheme(QStringView text)
 {
+    if (!text.endsWith(u'/')) {
+        return false;
+    }
     for (const QLatin1StringView scheme :
         { QLatin1StringView("http://"), QLatin1StringView("https://"), QLatin1StringView("ftp://") }) {
         if (text.endsWith(scheme, Qt::CaseInsensitive)) {
@@ -155,51 +160,159 @@ void insertBackslash(QString& out, qsizetype at)
     out.insert(at, u'\\');
 }
 
-void appendEscaped(QString& out, QStringView text)
+bool escapes(QStringView text, qsizetype at)
 {
-    out.reserve(out.size() + text.size() + text.size() / 8 + 2);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        bool escape = false;
-        switch (c.unicode()) {
-        case u'\\':
-        case u'`':
-        case u'*':
-        case u'[':
-        case u']':
-        case u'~':
-        case u'|':
-        case u'$':
-        case u'<':
-            escape = true;
-            break;
-        case u'_':
-            // Inside a word it is no mark; at the ends of the text its neighbour is unknown.
-            escape = i == 0 || i + 1 == text.size() || !text.at(i - 1).isLetterOrNumber()
-                || !text.at(i + 1).isLetterOrNumber();
-            break;
-        case u'&':
-            escape = piecesStartsEntity(text, i);
-            break;
-        default:
-            break;
-        }
-        if (escape) {
-            appendBackslash(out);
-        }
-        out.append(c);
+    switch (text.at(at).unicode()) {
+    case u'_':
+        // Inside a word it is no mark; at the ends of the text its neighbour is unknown.
+        return at == 0 || at + 1 == text.size() || !text.at(at - 1).isLetterOrNumber()
+            || !text.at(at + 1).isLetterOrNumber();
+    case u'&':
+        return piecesStartsEntity(text, at);
+    default:
+        return mayEscape(text.at(at).unicode());
     }
 }
 
-QString escapeLineStart(const QString& line)
+void appendEscaped(QString& out, QStringView text)
+{
+    // The runs between escaped characters are appended whole.
+    const QChar* data = text.data();
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = data[i].unicode();
+        if (c < 0x80 && mayEscape(c) && escapes(text, i)) {
+            out.append(data + run, i - run);
+            appendBackslash(out);
+            run = i;
+        }
+    }
+    out.append(data + run, text.size() - run);
+}
+
+namespace {
+
+// What the page's characters are to appendPageText: most are written as they are.
+enum PiecesClass : quint8 { Plain, Space, Escape, Address, Other };
+
+constexpr std::array<quint8, 0x80> kPiecesClasses = [] {
+    std::array<quint8, 0x80> classes {};
+    for (char16_t c = 0x09; c <= 0x0D; ++c) {
+        classes[c] = Space;
+    }
+    classes[u' '] = Space;
+    for (const char16_t c : { u'\\', u'`', u'*', u'[', u']', u'~', u'|', u'$', u'<', u'_', u'&' }) {
+        classes[c] = Escape;
+    }
+    classes[u':'] = Address;
+    classes[u'.'] = Address;
+    return classes;
+}();
+
+// Puts a backslash at `w` in the text written from `begin`, as appendBackslash does: after
+// "http://" and the like the colon is escaped instead.
+char16_t* piecesBackslash(char16_t* begin, char16_t* w)
+{
+    if (endsWithScheme(QStringView(begin, w))) {
+        std::copy_backward(w - 3, w, w + 1);
+        w[-3] = u'\\';
+        ++w;
+    }
+    *w = u'\\';
+    return w + 1;
+}
+
+} // namespace
+
+PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool oneLine)
+{
+    // Written straight into room made at the end: a character and a backslash before it, and one
+    // more where a scheme's colon is escaped, at most.
+    const qsizetype base = out.size();
+    const qsizetype n = text.size();
+    out.resize(base + 3 * n);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* w = begin + base;
+    const char16_t* data = text.utf16();
+    const auto isSpace = [](char16_t c) { return html_markdown::mwIsSpace(QChar(c)); };
+    PageText written;
+    for (qsizetype i = 0; i < n;) {
+        // Most characters are written as they are, in a loop of their own.
+        char16_t c = data[i];
+        while (c < 0x80 ? kPiecesClasses[c] == Plain : !isSpace(c)) {
+            *w++ = c;
+            if (++i == n) {
+                break;
+            }
+            c = data[i];
+        }
+        if (i == n) {
+            break;
+        }
+        quint8 kind = Plain;
+        if (c < 0x80) {
+            kind = kPiecesClasses[c];
+            // A lone space between words, the most common piece of white space.
+            if (c == u' ' && (i + 1 == n || !isSpace(data[i + 1]))) {
+                if (written.firstSpace < 0) {
+                    written.firstSpace = w - begin;
+                }
+                *w++ = c;
+                ++i;
+                continue;
+            }
+        } else if (isSpace(c)) {
+            kind = Space;
+        }
+        if (kind == Space) {
+            qsizetype end = i;
+            bool feed = false;
+            while (end < n && isSpace(data[end])) {
+                feed = feed || data[end] == u'\n' || data[end] == u'\r';
+                ++end;
+            }
+            char16_t* const from = w;
+            if (feed && (keepSpaces || end - i == 1)) {
+                *w++ = oneLine ? u' ' : u'\n';
+            } else if (!keepSpaces && end - i >= 2) {
+                *w++ = u' ';
+            } else {
+                w = std::copy(data + i, data + end, w);
+            }
+            if (written.firstSpace < 0) {
+                for (char16_t* k = from; k < w; ++k) {
+                    if (html_markdown::mwAsciiSpace(*k)) {
+                        written.firstSpace = k - begin;
+                        break;
+                    }
+                }
+            }
+            i = end;
+            continue;
+        }
+        if (kind == Escape && escapes(text, i)) {
+            w = piecesBackslash(begin, w);
+        } else if (kind == Address) {
+            written.mayHoldAddress = written.mayHoldAddress
+                || (c == u':' ? i + 2 < n && data[i + 1] == u'/' && data[i + 2] == u'/'
+                              : i > 0 && (data[i - 1] == u'w' || data[i - 1] == u'W'));
+        }
+        *w++ = c;
+        ++i;
+    }
+    out.truncate(w - begin);
+    return written;
+}
+
+qsizetype lineStartEscape(QStringView line)
 {
     if (line.isEmpty()) {
-        return line;
+        return -1;
     }
     const QChar c = line.at(0);
     // "*", "_", "`", "~", "|", "[" and "<" are escaped wherever they stand; ":" would open a card.
     if (c == u'#' || c == u'>' || c == u'-' || c == u'+' || c == u'=' || c == u':') {
-        return u'\\' + line;
+        return 0;
     }
     qsizetype end = 0;
     while (end < line.size() && end <= kPiecesListDigits && piecesDigit(line.at(end))) {
@@ -207,9 +320,9 @@ QString escapeLineStart(const QString& line)
     }
     if (end > 0 && end <= kPiecesListDigits && end < line.size() && (line.at(end) == u'.' || line.at(end) == u')')
         && (end + 1 == line.size() || text::isWhitespace(line.at(end + 1)))) {
-        return line.left(end) + u'\\' + line.mid(end);
+        return end;
     }
-    return line;
+    return -1;
 }
 
 QString link(const QString& wordsMarkdown, const QString& address, bool bracketed)
@@ -231,59 +344,96 @@ QList<qsizetype> webAddressStarts(QStringView text)
         return end >= word.size() && text.mid(end - word.size(), word.size()).compare(word, Qt::CaseInsensitive) == 0;
     };
     QList<qsizetype> marks;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+    const QChar* data = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = data[i].unicode();
         if (c == u':') {
-            if (i + 2 < text.size() && text.at(i + 1) == u'/' && text.at(i + 2) == u'/'
+            if (i + 2 < n && data[i + 1] == u'/' && data[i + 2] == u'/'
                 && (endsWith(i, QLatin1StringView("http")) || endsWith(i, QLatin1StringView("https"))
                     || endsWith(i, QLatin1StringView("ftp")))) {
                 marks.append(i);
             }
-        } else if (c == u'.' && endsWith(i, QLatin1StringView("www"))) {
+        } else if (c == u'.' && i >= 3 && (data[i - 1] == u'w' || data[i - 1] == u'W')
+            && endsWith(i, QLatin1StringView("www"))) {
             marks.append(i);
         }
     }
     return marks;
 }
 
-QString codeSpan(QStringView code)
+void appendCodeSpan(QString& out, QStringView code)
 {
     if (code.isEmpty()) {
-        return {};
+        return;
     }
-    QString body = code.toString();
-    body.replace(u'\r', u' ').replace(u'\n', u' ');
-    const qsizetype longest = piecesLongestBacktickRun(body);
+    const qsizetype longest = piecesLongestBacktickRun(code);
     if (longest >= kPiecesLongestCodeFence) {
         // No fence markdown reads is longer than the backticks inside: the code is words.
-        QString words;
-        appendEscaped(words, body);
-        return words;
+        QString body = code.toString();
+        body.replace(u'\r', u' ').replace(u'\n', u' ');
+        appendEscaped(out, body);
+        return;
     }
-    const QString fence(longest + 1, u'`');
+    const qsizetype fence = longest + 1;
     // A backtick at either end would join the fence.
-    const QString pad = body.startsWith(u'`') || body.endsWith(u'`') ? QStringLiteral(" ") : QString();
-    return fence + pad + body + pad + fence;
+    const bool pad = code.startsWith(u'`') || code.endsWith(u'`');
+    out.reserve(out.size() + code.size() + 2 * fence + 2);
+    out.append(QString(fence, u'`'));
+    if (pad) {
+        out.append(u' ');
+    }
+    // Its line breaks as spaces.
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        if (code.at(i) == u'\n' || code.at(i) == u'\r') {
+            out.append(code.data() + run, i - run);
+            out.append(u' ');
+            run = i + 1;
+        }
+    }
+    out.append(code.data() + run, code.size() - run);
+    if (pad) {
+        out.append(u' ');
+    }
+    out.append(QString(fence, u'`'));
 }
 
 QString fencedCode(const QString& code)
 {
     // Markdown ends a line at a carriage return too.
     QString text = code;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    QStringList lines = text.split(u'\n');
-    while (!lines.isEmpty() && text::isBlank(lines.front())) {
-        lines.removeFirst();
+    if (text.contains(u'\r')) {
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
     }
-    while (!lines.isEmpty() && text::isBlank(lines.back())) {
-        lines.removeLast();
+    const auto blank = [](QStringView line) { return std::all_of(line.begin(), line.end(), text::isWhitespace); };
+    // The blank lines at the start and at the end go.
+    const QStringView all = text;
+    qsizetype start = 0;
+    while (true) {
+        const qsizetype end = all.indexOf(u'\n', start);
+        if (!blank(all.mid(start, end < 0 ? all.size() - start : end - start))) {
+            break;
+        }
+        if (end < 0) {
+            return {};
+        }
+        start = end + 1;
     }
-    if (lines.isEmpty()) {
-        return {};
+    qsizetype stop = all.size();
+    while (true) {
+        const qsizetype begin = all.left(stop).lastIndexOf(u'\n') + 1;
+        if (!blank(all.mid(begin, stop - begin))) {
+            break;
+        }
+        stop = begin - 1;
     }
-    const QString body = lines.join(u'\n');
-    const QString fence(std::max<qsizetype>(3, piecesLongestBacktickRun(body) + 1), u'`');
-    return fence + u'\n' + body + u'\n' + fence;
+    const QStringView body = all.mid(start, stop - start);
+    const qsizetype fence = std::max<qsizetype>(3, piecesLongestBacktickRun(body) + 1);
+    QString out;
+    out.reserve(body.size() + 2 * fence + 2);
+    out.append(QString(fence, u'`')).append(u'\n').append(body).append(u'\n').append(QString(fence, u'`'));
+    return out;
 }
 
 } // namespace kestrine::markdown_pieces

@@ -32,7 +32,7 @@ enum class MwTag {
     Block, // any other element that a browser shows as a block of its own
 };
 
-MwTag mwTagOf(const QString& name);
+MwTag mwTagOf(QStringView name);
 
 // Whether an element of this kind stands among the words around it (rather than apart).
 bool mwIsInline(MwTag tag);
