@@ -105,21 +105,6 @@ std::vector<HtmlNode*> HtmlNode::elementChildren() const
     return result;
 }
 
-HtmlNode* HtmlNode::appendChild(HtmlNode* child)
-{
-    Q_ASSERT(child && !child->_parent && child->_arena == _arena);
-    child->_parent = this;
-    child->_prev = _last;
-    child->_next = nullptr;
-    if (_last) {
-        _last->_next = child;
-    } else {
-        _first = child;
-    }
-    _last = child;
-    return child;
-}
-
 void HtmlNode::remove()
 {
     if (!_parent) {
@@ -182,14 +167,8 @@ HtmlArena::~HtmlArena()
     }
 }
 
-void* HtmlArena::allocateBytes(size_t bytes, size_t alignment)
+void* HtmlArena::allocateInNewBlock(size_t bytes)
 {
-    auto at = reinterpret_cast<uintptr_t>(_at);
-    at = (at + alignment - 1) & ~uintptr_t(alignment - 1);
-    if (_at && bytes <= size_t(_end - reinterpret_cast<char*>(at))) {
-        _at = reinterpret_cast<char*>(at) + bytes;
-        return reinterpret_cast<void*>(at);
-    }
     _nextBlock = _nextBlock == 0 ? kArenaFirstBlock : std::min(2 * _nextBlock, kArenaLargestBlock);
     const size_t header = (sizeof(Block) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
     if (bytes > _nextBlock / 4) {

@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <iterator>
 #include <optional>
@@ -129,7 +130,15 @@ public:
     HtmlNode* previousSibling() const { return _prev; }
     std::vector<HtmlNode*> elementChildren() const;
     // Adds a node of the same document that has no parent as the last child.
-    HtmlNode* appendChild(HtmlNode* child);
+    HtmlNode* appendChild(HtmlNode* child)
+    {
+        child->_parent = this;
+        child->_prev = _last;
+        child->_next = nullptr;
+        (_last ? _last->_next : _first) = child;
+        _last = child;
+        return child;
+    }
     // Takes this node (and all below it) out of the tree.
     void remove();
     // Takes all these nodes out of the tree. Nodes may lie inside one another.
@@ -204,7 +213,17 @@ public:
 private:
     struct Block;
 
-    void* allocateBytes(size_t bytes, size_t alignment);
+    void* allocateBytes(size_t bytes, size_t alignment)
+    {
+        // Cut from the block in hand; a new block only when it has no room left.
+        char* at = _at + (-reinterpret_cast<uintptr_t>(_at) & (alignment - 1));
+        if (_at && bytes <= size_t(_end - at)) {
+            _at = at + bytes;
+            return at;
+        }
+        return allocateInNewBlock(bytes);
+    }
+    void* allocateInNewBlock(size_t bytes);
     HtmlNode* node(HtmlNode::Kind kind, const QString& name);
 
     Block* _blocks = nullptr;

@@ -9,6 +9,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -164,7 +165,8 @@ struct XhtmlFrame {
     pugi::xml_node xml;
     pugi::xml_node next;
     HtmlNode* node = nullptr;
-    XhtmlName name;
+    // Shared by every element of the name on the page (XhtmlBuilder::nameOf).
+    const XhtmlName* name = nullptr;
     Ns ns = Ns::Html;
     // Its children are read as HTML (an HTML element, or an SVG or MathML integration point).
     bool html = true;
@@ -422,7 +424,7 @@ private:
         first.xml = body;
         first.next = body.first_child();
         first.node = _body;
-        first.name = XhtmlName("body");
+        first.name = &nameOf("body");
         first.depth = 2;
         std::vector<XhtmlFrame> stack { std::move(first) };
         while (!stack.empty()) {
@@ -511,8 +513,8 @@ private:
         XhtmlFrame frame;
         frame.xml = xml;
         frame.next = xml.first_child();
-        frame.name = XhtmlName(written);
-        const XhtmlName& name = frame.name;
+        frame.name = &nameOf(written);
+        const XhtmlName& name = *frame.name;
         frame.depth = parent.depth + 1;
         if (frame.depth > _maxDepth - 2) {
             return std::nullopt;
@@ -528,7 +530,7 @@ private:
                     && !name.is(GUMBO_TAG_SCRIPT))) {
                 return std::nullopt;
             }
-            frame.ns = parent.ns == Ns::MathMl && parent.name.lower == "annotation-xml" && name.is(GUMBO_TAG_SVG)
+            frame.ns = parent.ns == Ns::MathMl && parent.name->lower == "annotation-xml" && name.is(GUMBO_TAG_SVG)
                 ? Ns::Svg
                 : parent.ns;
         }
@@ -557,9 +559,9 @@ private:
     // otherwise than as an element in its parent.
     static bool htmlRulesAllow(const XhtmlFrame& parent, const XhtmlFrame& frame)
     {
-        const XhtmlName& name = frame.name;
+        const XhtmlName& name = *frame.name;
         if (name.is(kDeclined) || (name.is(kClosesParagraph) && parent.paragraph)
-            || (name.is(kHeading) && parent.name.is(kHeading) && parent.ns == Ns::Html)) {
+            || (name.is(kHeading) && parent.name->is(kHeading) && parent.ns == Ns::Html)) {
             return false;
         }
         if ((name.is(GUMBO_TAG_LI) && parent.listItem)
@@ -570,8 +572,8 @@ private:
         }
         const bool rubyPart = parent.ruby
             && (name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT));
-        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name.is(kImpliedEnd)
-            && !(parent.name.lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
+        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name->is(kImpliedEnd)
+            && !(parent.name->lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
             return false;
         }
         if (name.is(kFormatting) && parent.formatting + 1 >= HtmlNestingGuard::kMaxActiveFormatting) {
@@ -623,7 +625,7 @@ private:
     // What the new element's children see of the elements open at them.
     static void inherit(const XhtmlFrame& parent, XhtmlFrame& frame)
     {
-        const XhtmlName& name = frame.name;
+        const XhtmlName& name = *frame.name;
         const bool html = frame.ns == Ns::Html;
         if (html) {
             frame.html = true;
@@ -710,21 +712,53 @@ private:
     }
 
     // The name of an attribute as our tree holds it, made once a page for each name written (in the
-    // page's arena): a page names the same few attributes over and over.
+    // page's arena): a page names the same few attributes over and over. The names written are
+    // views of the page's XML, which lives as long as the builder.
     QStringView attributeName(std::string_view written, Ns ns)
     {
-        _key.assign(written);
-        _key.push_back(char('0' + int(ns)));
-        auto found = _attributeNames.find(_key);
-        if (found == _attributeNames.end()) {
+        AttributeSlot& slot = _attributeSlots[recentSlot(written, unsigned(ns))];
+        if (slot.ns == ns && slot.written == written && !written.empty()) {
+            return slot.name;
+        }
+        auto& names = _attributeNames[size_t(ns)];
+        auto found = names.find(written);
+        if (found == names.end()) {
             const std::string lower = xhtmlLower(written);
-            found = _attributeNames
-                        .emplace(_key,
+            found = names
+                        .emplace(written,
                             _arena.copyUtf8(
                                 ns == Ns::Html ? std::string_view(lower) : html_names::foreignAttributeName(lower, ns)))
                         .first;
         }
+        slot = { written, ns, found->second };
         return found->second;
+    }
+
+    // What the tree builder knows of an element's name, made once a page for each name written.
+    const XhtmlName& nameOf(std::string_view written)
+    {
+        NameSlot& slot = _nameSlots[recentSlot(written, 0)];
+        if (slot.name && slot.written == written) {
+            return *slot.name;
+        }
+        auto found = _names.find(written);
+        if (found == _names.end()) {
+            found = _names.emplace(written, XhtmlName(written)).first;
+        }
+        slot = { written, &found->second };
+        return found->second;
+    }
+
+    // Where a name written last sits among the few kept at hand: a page names the same few
+    // elements and attributes over and over, and a hash of the whole name costs more than this.
+    static size_t recentSlot(std::string_view written, unsigned salt)
+    {
+        if (written.empty()) {
+            return 0;
+        }
+        const auto first = static_cast<unsigned char>(written.front());
+        const auto last = static_cast<unsigned char>(written.back());
+        return (written.size() * 7 + first * 31 + last * 3 + salt * 17) % kRecentSlots;
     }
 
     HtmlNode* comment(std::string_view text) { return _arena.commentUtf8(text); }
@@ -765,9 +799,23 @@ private:
     // The body's last text while white space after the body still joins it.
     HtmlNode* _bodyText = nullptr;
     bool _doctype = false;
-    // Attribute names as written (and the namespace of their element) to the names in our tree.
-    std::unordered_map<std::string, QStringView> _attributeNames;
-    std::string _key;
+    // Attribute names as written to the names in our tree, for each namespace of their element,
+    // and the names met last.
+    std::array<std::unordered_map<std::string_view, QStringView>, 3> _attributeNames;
+    struct AttributeSlot {
+        std::string_view written;
+        Ns ns = Ns::Html;
+        QStringView name;
+    };
+    static constexpr size_t kRecentSlots = 64;
+    std::array<AttributeSlot, kRecentSlots> _attributeSlots {};
+    struct NameSlot {
+        std::string_view written;
+        const XhtmlName* name = nullptr;
+    };
+    std::array<NameSlot, kRecentSlots> _nameSlots {};
+    // Element names as written.
+    std::unordered_map<std::string_view, XhtmlName> _names;
     std::string _value;
 };
 

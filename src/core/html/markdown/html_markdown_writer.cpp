@@ -469,12 +469,12 @@ private:
         if (_paragraph.isEmpty()) {
             return;
         }
-        const QString text = _paragraph.take();
-        if (text.isEmpty()) {
+        _paragraph.takeInto(_lines);
+        if (_lines.isEmpty()) {
             return;
         }
         startBlock(Separator::EmptyLine);
-        eachLine(text, [this](QStringView paragraphLine) {
+        eachLine(_lines, [this](QStringView paragraphLine) {
             line(paragraphLine, markdown_pieces::lineStartEscape(paragraphLine));
         });
         ended(true);
@@ -573,6 +573,8 @@ private:
     HtmlMarkdownOptions _options;
     QString _out;
     MwRun _paragraph;
+    // The lines of the paragraph written last, kept for the next.
+    QString _lines;
     std::vector<Frame> _frames;
     Separator _separator = Separator::None;
     bool _inLink = false;

@@ -18,13 +18,16 @@ void MwRun::text(QStringView source)
     if (!_keepSpaces && (mwIsSpace(source.front()) || mwIsSpace(source.back()))) {
         const qsizetype from = mwLeadingSpace(source);
         const qsizetype to = std::max(from, mwTrailingSpace(source));
-        _edged.resize(0);
-        if (from > 0) {
-            _edged.append(u' ');
+        const bool lead = from > 0;
+        const bool trail = to < source.size() && to > from;
+        _edged.resize(qsizetype(lead) + (to - from) + qsizetype(trail));
+        QChar* at = _edged.data();
+        if (lead) {
+            *at++ = u' ';
         }
-        _edged.append(source.mid(from, to - from));
-        if (to < source.size() && to > from) {
-            _edged.append(u' ');
+        at = std::copy(source.begin() + from, source.begin() + to, at);
+        if (trail) {
+            *at = u' ';
         }
         source = _edged;
     }
@@ -196,12 +199,19 @@ bool MwRun::startsWithSpace() const
 
 QString MwRun::take()
 {
+    QString out;
+    takeInto(out);
+    return out;
+}
+
+void MwRun::takeInto(QString& out)
+{
     settleMarks();
-    QString out = write();
+    out.resize(0);
+    write(out);
     _atoms.clear();
     _space = false;
     _leadingSpace = false;
-    return out;
 }
 
 size_t MwRun::freshOpens() const
@@ -296,9 +306,8 @@ char32_t MwRun::edgeOf(const MwAtom& atom, bool last)
     }
 }
 
-QString MwRun::write() const
+void MwRun::write(QString& out) const
 {
-    QString out;
     bool lineStart = true;
     // Where web addresses start in the word written last (see webAddressStarts), and the link
     // written in that word whose address is one: markdown would read the address on over a mark
@@ -466,7 +475,6 @@ QString MwRun::write() const
         ++i;
     }
     out.truncate(mwTrailingSpace(out));
-    return out;
 }
 
 } // namespace kestrine::html_markdown

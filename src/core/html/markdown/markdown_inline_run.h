@@ -88,6 +88,8 @@ public:
     // The markdown of the run, its lines parted by "\n" (a hard break ends its line with a
     // backslash), no white space at either end of a line; the run starts anew.
     QString take();
+    // The same into `out` (its memory kept for the next paragraph).
+    void takeInto(QString& out);
 
 private:
     // Where the marks opened right at the end start.
@@ -124,10 +126,13 @@ private:
     // a mark or a mark away, so the walk ends; the atoms are a list meanwhile, so that each step
     // costs the same however long the paragraph.
     void settleMarks();
+    // Whether every mark stands as settleMarks would leave it.
+    bool marksStand() const;
     // Joins the texts side by side into one, and the pieces of code.
     static void joinAtoms(std::vector<MwAtom>& atoms);
 
-    QString write() const;
+    // Appends the markdown of the run to `out`, which is empty.
+    void write(QString& out) const;
 
     bool _keepSpaces;
     bool _oneLine;

@@ -233,74 +233,69 @@ PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool on
     out.resize(base + 3 * n);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* w = begin + base;
-    const char16_t* data = text.utf16();
+    const char16_t* const data = text.utf16();
+    const char16_t* const end = data + n;
     const auto isSpace = [](char16_t c) { return html_markdown::mwIsSpace(QChar(c)); };
     PageText written;
-    for (qsizetype i = 0; i < n;) {
-        // Most characters are written as they are, in a loop of their own.
-        char16_t c = data[i];
-        while (c < 0x80 ? kPiecesClasses[c] == Plain : !isSpace(c)) {
-            *w++ = c;
-            if (++i == n) {
-                break;
-            }
-            c = data[i];
+    for (const char16_t* p = data; p != end;) {
+        // Most characters are ASCII written as they are, copied in a loop of their own.
+        const qsizetype left = end - p;
+        qsizetype k = 0;
+        while (k < left && p[k] < 0x80 && kPiecesClasses[p[k]] == Plain) {
+            w[k] = p[k];
+            ++k;
         }
-        if (i == n) {
+        p += k;
+        w += k;
+        if (p == end) {
             break;
         }
-        quint8 kind = Plain;
-        if (c < 0x80) {
-            kind = kPiecesClasses[c];
-            // A lone space between words, the most common piece of white space.
-            if (c == u' ' && (i + 1 == n || !isSpace(data[i + 1]))) {
-                if (written.firstSpace < 0) {
-                    written.firstSpace = w - begin;
-                }
-                *w++ = c;
-                ++i;
-                continue;
-            }
-        } else if (isSpace(c)) {
-            kind = Space;
-        }
-        if (kind == Space) {
-            qsizetype end = i;
-            bool feed = false;
-            while (end < n && isSpace(data[end])) {
-                feed = feed || data[end] == u'\n' || data[end] == u'\r';
-                ++end;
-            }
-            char16_t* const from = w;
-            if (feed && (keepSpaces || end - i == 1)) {
-                *w++ = oneLine ? u' ' : u'\n';
-            } else if (!keepSpaces && end - i >= 2) {
-                *w++ = u' ';
-            } else {
-                w = std::copy(data + i, data + end, w);
-            }
-            if (written.firstSpace < 0) {
-                for (char16_t* k = from; k < w; ++k) {
-                    if (html_markdown::mwAsciiSpace(*k)) {
-                        written.firstSpace = k - begin;
-                        break;
-                    }
-                }
-            }
-            i = end;
+        const char16_t c = *p;
+        if (c < 0x80 && kPiecesClasses[c] == Address) {
+            written.mayHoldAddress = written.mayHoldAddress
+                || (c == u':' ? end - p > 2 && p[1] == u'/' && p[2] == u'/'
+                              : p != data && (p[-1] == u'w' || p[-1] == u'W'));
+            *w++ = c;
+            ++p;
             continue;
         }
-        if (kind == Escape && escapes(text, i)) {
+        // A lone space between words, and the other characters that are no white space.
+        if (c == u' ' ? p + 1 == end || !isSpace(p[1]) : c >= 0x80 && !isSpace(c)) {
+            *w++ = c;
+            ++p;
+            continue;
+        }
+        if (c >= 0x80 || kPiecesClasses[c] == Space) {
+            const char16_t* stop = p;
+            bool feed = false;
+            while (stop != end && isSpace(*stop)) {
+                feed = feed || *stop == u'\n' || *stop == u'\r';
+                ++stop;
+            }
+            if (feed && (keepSpaces || stop - p == 1)) {
+                *w++ = oneLine ? u' ' : u'\n';
+            } else if (!keepSpaces && stop - p >= 2) {
+                *w++ = u' ';
+            } else {
+                w = std::copy(p, stop, w);
+            }
+            p = stop;
+            continue;
+        }
+        if (escapes(text, p - data)) {
             w = piecesBackslash(begin, w);
-        } else if (kind == Address) {
-            written.mayHoldAddress = written.mayHoldAddress
-                || (c == u':' ? i + 2 < n && data[i + 1] == u'/' && data[i + 2] == u'/'
-                              : i > 0 && (data[i - 1] == u'w' || data[i - 1] == u'W'));
         }
         *w++ = c;
-        ++i;
+        ++p;
     }
     out.truncate(w - begin);
+    // Where the first ASCII white space was written (most texts have one near their start).
+    for (const char16_t* k = begin + base; k != w; ++k) {
+        if (html_markdown::mwAsciiSpace(*k)) {
+            written.firstSpace = k - begin;
+            break;
+        }
+    }
     return written;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
-#include "core/html/html_selector.h"
 #include "core/html/markdown/html_markdown_writer.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
@@ -71,15 +70,39 @@ struct ChapterConverted {
     std::exception_ptr error;
 };
 
+// The elements that may show a picture (an SVG image too: common producers draw the cover so), and
+// the first heading, in one walk over the page.
+struct ChapterElements {
+    std::vector<HtmlNode*> pictures;
+    const HtmlNode* heading = nullptr;
+};
+
+ChapterElements chapterElements(HtmlDocument& document)
+{
+    ChapterElements found;
+    document.root().forEachDescendant([&found](const HtmlNode& node) {
+        if (!node.isElement()) {
+            return;
+        }
+        const QString& name = node.name();
+        if (name == QLatin1StringView("img") || name == QLatin1StringView("image")) {
+            found.pictures.push_back(const_cast<HtmlNode*>(&node));
+        } else if (!found.heading && name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1'
+            && name.at(1) <= u'6') {
+            found.heading = &node;
+        }
+    });
+    return found;
+}
+
 // Names the copies of the images a chapter shows and points their src at them; nothing is written
 // yet. Throws what looking them up throws.
-std::vector<ChapterImage> chapterNameImages(HtmlDocument& document, const EpubArchive& archive,
+std::vector<ChapterImage> chapterNameImages(const std::vector<HtmlNode*>& pictures, const EpubArchive& archive,
     const QString& entryName, const QString& epubFolder, qint64 materialId)
 {
     std::vector<ChapterImage> images;
     const QString folder = EpubPackage::folderOf(entryName);
-    // An SVG image too: common producers draw the cover so.
-    for (HtmlNode* image : querySelectorAll(document.root(), QStringLiteral("img, image"))) {
+    for (HtmlNode* image : pictures) {
         const QString attribute = HtmlMarkdownWriter::pictureAttribute(*image);
         if (attribute.isEmpty()) {
             continue;
@@ -118,11 +141,12 @@ ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& a
 {
     ChapterConverted converted;
     HtmlDocument document = HtmlDocument::parseXhtml(html);
-    if (const HtmlNode* heading = querySelector(document.root(), QStringLiteral("h1, h2, h3, h4, h5, h6"))) {
-        converted.heading = HtmlMarkdownWriter::oneLineText(*heading);
+    const ChapterElements elements = chapterElements(document);
+    if (elements.heading) {
+        converted.heading = HtmlMarkdownWriter::oneLineText(*elements.heading);
     }
     try {
-        converted.images = chapterNameImages(document, archive, entryName, epubFolder, materialId);
+        converted.images = chapterNameImages(elements.pictures, archive, entryName, epubFolder, materialId);
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::bad_alloc&) {
