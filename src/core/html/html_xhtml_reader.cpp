@@ -427,19 +427,24 @@ private:
         first.name = &nameOf("body");
         first.depth = 2;
         std::vector<XhtmlFrame> stack { std::move(first) };
+        const auto isText
+            = [](pugi::xml_node_type type) { return type == pugi::node_pcdata || type == pugi::node_cdata; };
         while (!stack.empty()) {
             XhtmlFrame& frame = stack.back();
-            if (!frame.next) {
+            // A null node's type is node_null: each node is asked once (pugixml's calls are not inlined).
+            const pugi::xml_node child = frame.next;
+            const pugi::xml_node_type type = child.type();
+            if (type == pugi::node_null) {
                 stack.pop_back();
                 continue;
             }
-            pugi::xml_node child = frame.next;
-            switch (child.type()) {
+            switch (type) {
             case pugi::node_pcdata:
             case pugi::node_cdata: {
-                if (const pugi::xml_node after = child.next_sibling(); child.type() == pugi::node_pcdata
-                    && !frame.dropsLineBreak && frame.table == XhtmlTable::None
-                    && (!after || (after.type() != pugi::node_pcdata && after.type() != pugi::node_cdata))) {
+                const pugi::xml_node after = child.next_sibling();
+                const pugi::xml_node_type afterType = after.type();
+                if (type == pugi::node_pcdata && !frame.dropsLineBreak && frame.table == XhtmlTable::None
+                    && !isText(afterType)) {
                     // Most texts stand alone and hold no reference: made at once.
                     const std::string_view raw = child.value();
                     if (raw.find('&') == npos) {
@@ -450,15 +455,21 @@ private:
                         continue;
                     }
                 }
-                std::string text;
-                for (; frame.next && (frame.next.type() == pugi::node_pcdata || frame.next.type() == pugi::node_cdata);
-                     frame.next = frame.next.next_sibling()) {
-                    if (frame.next.type() == pugi::node_cdata) {
-                        text.append(frame.next.value());
-                    } else if (!html_references::decode(frame.next.value(), false, text)) {
+                // The texts side by side are one, their references read.
+                std::string& text = _text;
+                text.clear();
+                pugi::xml_node piece = child;
+                pugi::xml_node_type pieceType = type;
+                for (bool first = true; isText(pieceType); first = false) {
+                    if (pieceType == pugi::node_cdata) {
+                        text.append(piece.value());
+                    } else if (!html_references::decode(piece.value(), false, text)) {
                         return false;
                     }
+                    piece = first ? after : piece.next_sibling();
+                    pieceType = first ? afterType : piece.type();
                 }
+                frame.next = piece;
                 if (frame.dropsLineBreak && !text.empty() && text[0] == '\n') {
                     text.erase(0, 1);
                 }
@@ -680,19 +691,11 @@ private:
     // adjusted), the first of two with one name kept, references read.
     bool copyAttributes(pugi::xml_node xml, HtmlNode& node, Ns ns)
     {
-        pugi::xml_attribute attribute = xml.first_attribute();
-        if (!attribute) {
-            return true;
-        }
-        size_t attributes = 0;
-        for (pugi::xml_attribute a = attribute; a; a = a.next_attribute()) {
-            ++attributes;
-        }
-        if (attributes > size_t(_maxAttributes)) {
-            return false;
-        }
-        node.reserveAttributes(attributes);
-        for (; attribute; attribute = attribute.next_attribute()) {
+        int count = 0;
+        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
+            if (++count > _maxAttributes) {
+                return false;
+            }
             const QStringView name = attributeName(attribute.name(), ns);
             if (node.findAttribute(name)) {
                 continue;
@@ -816,7 +819,9 @@ private:
     std::array<NameSlot, kRecentSlots> _nameSlots {};
     // Element names as written.
     std::unordered_map<std::string_view, XhtmlName> _names;
+    // An attribute's value and a text with its references read, kept for the next.
     std::string _value;
+    std::string _text;
 };
 
 } // namespace

@@ -12,15 +12,18 @@
 
 namespace kestrine::html_markdown {
 
-// The page's white space (text::isWhitespace), told at once below U+1680 (no white space there but
-// ASCII's and the no-break space): most of a page is.
+// The page's white space (text::isWhitespace), told at once outside U+1680 to U+3000 (no white
+// space lies below but ASCII's and the no-break space, nor above but the byte order mark).
 inline bool mwIsSpace(QChar c)
 {
     const char16_t u = c.unicode();
     if (u < 0x80) {
         return u == u' ' || (u >= 0x09 && u <= 0x0D);
     }
-    return u < 0x1680 ? u == 0xA0 : text::isWhitespace(c);
+    if (u < 0x1680) {
+        return u == 0xA0;
+    }
+    return u > 0x3000 ? u == 0xFEFF : text::isWhitespace(c);
 }
 
 inline bool mwIsFeed(QChar c)

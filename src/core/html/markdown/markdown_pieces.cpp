@@ -238,11 +238,17 @@ PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool on
     const auto isSpace = [](char16_t c) { return html_markdown::mwIsSpace(QChar(c)); };
     PageText written;
     for (const char16_t* p = data; p != end;) {
-        // Most characters are ASCII written as they are, copied in a loop of their own.
+        // Most characters are written as they are, a lone space between words among them, in a
+        // loop of their own.
         const qsizetype left = end - p;
         qsizetype k = 0;
-        while (k < left && p[k] < 0x80 && kPiecesClasses[p[k]] == Plain) {
-            w[k] = p[k];
+        while (k < left) {
+            const char16_t c = p[k];
+            if (c < 0x80 ? kPiecesClasses[c] != Plain && (c != u' ' || (k + 1 < left && isSpace(p[k + 1])))
+                         : isSpace(c)) {
+                break;
+            }
+            w[k] = c;
             ++k;
         }
         p += k;
@@ -255,12 +261,6 @@ PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool on
             written.mayHoldAddress = written.mayHoldAddress
                 || (c == u':' ? end - p > 2 && p[1] == u'/' && p[2] == u'/'
                               : p != data && (p[-1] == u'w' || p[-1] == u'W'));
-            *w++ = c;
-            ++p;
-            continue;
-        }
-        // A lone space between words, and the other characters that are no white space.
-        if (c == u' ' ? p + 1 == end || !isSpace(p[1]) : c >= 0x80 && !isSpace(c)) {
             *w++ = c;
             ++p;
             continue;
