@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/html/html_arena.h"
 #include "core/html/html_node.h"
 
 #include <QByteArrayView>

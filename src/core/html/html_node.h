@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <span>
@@ -175,62 +174,6 @@ private:
     HtmlNode* _prev = nullptr;
     Kind _kind;
     Namespace _namespace = Namespace::Html;
-};
-
-// The memory of one document: its nodes, texts and attributes are cut from large blocks, which all
-// go at once with the arena. A page holds hundreds of thousands of them, and an allocation and a
-// free for each cost more than reading the page. The arena is used by one thread at a time.
-class HtmlArena final {
-public:
-    HtmlArena() = default;
-    ~HtmlArena();
-    HtmlArena(const HtmlArena&) = delete;
-    HtmlArena& operator=(const HtmlArena&) = delete;
-
-    HtmlNode* document();
-    // An element named `name`, which must live as long as the arena (html_names' shared names, or
-    // one kept here).
-    HtmlNode* element(const QString& name, HtmlNode::Namespace ns);
-    HtmlNode* doctype(const QString& name);
-    HtmlNode* text(QStringView text);
-    HtmlNode* textUtf8(std::string_view utf8);
-    HtmlNode* comment(QStringView text);
-    HtmlNode* commentUtf8(std::string_view utf8);
-
-    // Copies that live as long as the arena; UTF-8 decoded as QString::fromUtf8 decodes it.
-    QStringView copy(QStringView text);
-    QStringView copyUtf8(std::string_view utf8);
-    // A name for an element, kept as long as the arena.
-    const QString& keep(QString name);
-
-    // Room for `count` objects of T (trivially destructible: nothing in the arena is destroyed).
-    template <class T> T* allocate(size_t count)
-    {
-        static_assert(std::is_trivially_destructible_v<T>);
-        return static_cast<T*>(allocateBytes(count * sizeof(T), alignof(T)));
-    }
-
-private:
-    struct Block;
-
-    void* allocateBytes(size_t bytes, size_t alignment)
-    {
-        // Cut from the block in hand; a new block only when it has no room left.
-        char* at = _at + (-reinterpret_cast<uintptr_t>(_at) & (alignment - 1));
-        if (_at && bytes <= size_t(_end - at)) {
-            _at = at + bytes;
-            return at;
-        }
-        return allocateInNewBlock(bytes);
-    }
-    void* allocateInNewBlock(size_t bytes);
-    HtmlNode* node(HtmlNode::Kind kind, const QString& name);
-
-    Block* _blocks = nullptr;
-    char* _at = nullptr;
-    char* _end = nullptr;
-    size_t _nextBlock = 0;
-    std::deque<QString> _names;
 };
 
 template <class Visit> void HtmlNode::forEachDescendant(Visit&& visit) const

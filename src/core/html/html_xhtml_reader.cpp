@@ -1,15 +1,19 @@
 #include "core/html/html_xhtml_reader.h"
 
+#include "core/html/html_arena.h"
 #include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
 #include "core/html/html_references.h"
 #include "core/html/html_tree_rules.h"
+
+#include <QScopeGuard>
 
 #include <gumbo.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -25,12 +29,20 @@ using Ns = HtmlNode::Namespace;
 constexpr size_t npos = std::string_view::npos;
 
 // pugixml takes its memory through one pair of functions for the whole process; what a parse on
-// this thread takes is counted against its budget.
+// this thread takes is counted against its budget. Its blocks come from those the thread keeps for
+// its pages (html_kept_blocks), each with its size before it.
 struct XhtmlMemory {
     size_t left = 0;
     bool outOfMemory = false;
 };
 thread_local XhtmlMemory* t_xhtmlMemory = nullptr;
+
+// The copy of a page pugixml reads is kept by the thread for its next page up to this size.
+constexpr size_t kXhtmlKeptCopy = size_t(1) << 20;
+
+struct alignas(std::max_align_t) XhtmlBlock {
+    size_t size;
+};
 
 void* xhtmlAllocate(size_t size)
 {
@@ -38,22 +50,26 @@ void* xhtmlAllocate(size_t size)
     if (memory && size > memory->left) {
         return nullptr;
     }
-    void* block = std::malloc(size);
+    auto* block = static_cast<XhtmlBlock*>(html_kept_blocks::take(sizeof(XhtmlBlock) + size));
     if (!block) {
         if (memory) {
             memory->outOfMemory = true;
         }
         return nullptr;
     }
+    block->size = sizeof(XhtmlBlock) + size;
     if (memory) {
         memory->left -= size;
     }
-    return block;
+    return block + 1;
 }
 
-void xhtmlFree(void* block)
+void xhtmlFree(void* pointer)
 {
-    std::free(block);
+    if (pointer) {
+        XhtmlBlock* block = static_cast<XhtmlBlock*>(pointer) - 1;
+        html_kept_blocks::give(block, block->size);
+    }
 }
 
 QString xhtmlString(std::string_view utf8)
@@ -837,14 +853,25 @@ HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int max
         return nullptr;
     }
     // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
-    // as the end: without it, pugixml takes a text at the very end to be one character shorter.
-    std::unique_ptr<char[]> copy(new char[utf8.size() + 1]);
-    std::copy(utf8.begin(), utf8.end(), copy.get());
+    // as the end: without it, pugixml takes a text at the very end to be one character shorter. The
+    // thread keeps the copy's memory for its next page, up to a size pages seldom pass.
+    thread_local std::vector<char> kept;
+    std::vector<char> copy;
+    if (utf8.size() < kXhtmlKeptCopy) {
+        copy = std::move(kept);
+    }
+    const auto keep = qScopeGuard([&copy] {
+        if (copy.capacity() <= kXhtmlKeptCopy) {
+            kept = std::move(copy);
+        }
+    });
+    copy.resize(utf8.size() + 1);
+    std::copy(utf8.begin(), utf8.end(), copy.begin());
     copy[utf8.size()] = '\0';
     XhtmlMemory memory { budget - utf8.size() };
     pugi::xml_document document;
     t_xhtmlMemory = &memory;
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.get(), utf8.size() + 1,
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.data(), utf8.size() + 1,
         pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_eol
             | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment,
         pugi::encoding_utf8);

@@ -6,6 +6,8 @@
 
 namespace kestrine {
 
+class HtmlArena;
+
 // Reads an XHTML page as XML (pugixml, which builds its tree some fifty times faster than gumbo)
 // into the very tree that HTML's parser builds from the same page, or declines it: the page is then
 // read by the HTML parser (HtmlDocument). It takes the page the way XHTML means it where HTML would
