@@ -320,7 +320,7 @@ private:
         for (const auto& childPtr : node.children()) {
             const HtmlNode& child = *childPtr;
             if (child.isText()) {
-                out.append(child.text());
+                mwAppend(out, child.text());
             } else if (const MwTag tag = mwTagOf(child.name()); child.isElement() && !leavesOut(child, tag)) {
                 if (tag == MwTag::Break) {
                     out.append(u' ');
@@ -551,13 +551,15 @@ private:
         }
         _separator = Separator::None;
         for (Frame& frame : _frames) {
-            _out.append(frame.started ? frame.rest : frame.first);
+            mwAppend(_out, frame.started ? frame.rest : frame.first);
             frame.started = true;
         }
         if (escapeAt >= 0) {
-            _out.append(text.left(escapeAt)).append(u'\\').append(text.mid(escapeAt));
+            mwAppend(_out, text.left(escapeAt));
+            mwAppend(_out, u"\\");
+            mwAppend(_out, text.mid(escapeAt));
         } else {
-            _out.append(text);
+            mwAppend(_out, text);
         }
         if (text.isEmpty()) {
             // An empty line of code keeps no spaces of the containers' marks.

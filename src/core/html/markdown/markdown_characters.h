@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace kestrine::html_markdown {
 
 // The page's white space (text::isWhitespace), told at once outside U+1680 to U+3000 (no white
@@ -24,6 +26,15 @@ inline bool mwIsSpace(QChar c)
         return u == 0xA0;
     }
     return u > 0x3000 ? u == 0xFEFF : text::isWhitespace(c);
+}
+
+// Appends the text: QString::append costs several times more for the short pieces the writer
+// adds (its room grows the same way).
+inline void mwAppend(QString& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    std::copy(text.begin(), text.end(), out.data() + at);
 }
 
 inline bool mwIsFeed(QChar c)

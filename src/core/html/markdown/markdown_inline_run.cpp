@@ -209,6 +209,15 @@ void MwRun::takeInto(QString& out)
     settleMarks();
     out.resize(0);
     write(out);
+    // The texts' memory serves the next paragraph's texts.
+    for (MwAtom& atom : _atoms) {
+        if (_spareTexts.size() >= kSpareTexts) {
+            break;
+        }
+        if (atom.kind == MwAtom::Text && atom.text.capacity() > 0) {
+            _spareTexts.push_back(std::move(atom.text));
+        }
+    }
     _atoms.clear();
     _space = false;
     _leadingSpace = false;
@@ -234,8 +243,20 @@ void MwRun::appendText(QStringView text)
     if (!_atoms.empty() && _atoms.back().kind == MwAtom::Text) {
         join(_atoms.back().text, text);
     } else {
-        _atoms.push_back({ MwAtom::Text, false, 0, text.toString() });
+        _atoms.push_back({ MwAtom::Text, false, 0, newText(text) });
     }
+}
+
+QString MwRun::newText(QStringView text)
+{
+    if (_spareTexts.empty()) {
+        return text.toString();
+    }
+    QString made = std::move(_spareTexts.back());
+    _spareTexts.pop_back();
+    made.resize(0);
+    mwAppend(made, text);
+    return made;
 }
 
 void MwRun::join(QString& last, QStringView text)
@@ -248,7 +269,7 @@ void MwRun::join(QString& last, QStringView text)
         }
         text = text.mid(lead);
     }
-    last.append(text);
+    mwAppend(last, text);
 }
 
 void MwRun::insertText(size_t at, QStringView text)
@@ -256,7 +277,7 @@ void MwRun::insertText(size_t at, QStringView text)
     if (at > 0 && _atoms[at - 1].kind == MwAtom::Text) {
         join(_atoms[at - 1].text, text);
     } else {
-        _atoms.insert(_atoms.begin() + qsizetype(at), { MwAtom::Text, false, 0, text.toString() });
+        _atoms.insert(_atoms.begin() + qsizetype(at), { MwAtom::Text, false, 0, newText(text) });
     }
 }
 
@@ -443,7 +464,7 @@ void MwRun::write(QString& out) const
             if (!atom.bracketed.isEmpty()) {
                 addressLink = std::make_pair(out.size(), i);
             }
-            out.append(atom.text);
+            mwAppend(out, atom.text);
             lineStart = false;
             break;
         }

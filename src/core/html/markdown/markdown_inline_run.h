@@ -98,6 +98,8 @@ private:
     bool endsInSpace() const;
 
     void appendText(QStringView text);
+    // A text atom's text, made in the memory of a text taken before when there is one.
+    QString newText(QStringView text);
 
     // White space that meets white space (a mark's, a neighbour's) is one run: the first, with a
     // line break when either has one.
@@ -151,6 +153,9 @@ private:
     qsizetype _cellPieces = -1;
     // A text with the white space at its ends made one space, kept for the next text.
     QString _edged;
+    // Texts of paragraphs taken, whose memory the next texts take (a few paragraphs' worth).
+    static constexpr size_t kSpareTexts = 64;
+    std::vector<QString> _spareTexts;
 };
 
 } // namespace kestrine::html_markdown

@@ -1,8 +1,10 @@
 #include "core/html/markdown/markdown_tags.h"
 
+#include "core/html/html_names.h"
 #include "core/html/html_node.h"
 
 #include <array>
+#include <vector>
 
 namespace kestrine::html_markdown {
 
@@ -117,6 +119,20 @@ MwTag mwTagOf(QStringView name)
 {
     static const MwTagTable tags;
     return tags.find(name);
+}
+
+MwTag mwTagOf(const QString& name)
+{
+    // Most elements carry one of the names the parsers share, told at once by its number.
+    static const std::vector<MwTag> known = [] {
+        std::vector<MwTag> all;
+        for (int tag = 0; tag < html_names::knownTagCount(); ++tag) {
+            all.push_back(mwTagOf(QStringView(html_names::knownTagName(tag))));
+        }
+        return all;
+    }();
+    const int number = html_names::knownTagNumber(name);
+    return number >= 0 && size_t(number) < known.size() ? known[size_t(number)] : mwTagOf(QStringView(name));
 }
 
 // Whether an element of this kind stands among the words around it (rather than apart).

@@ -33,6 +33,8 @@ enum class MwTag {
 };
 
 MwTag mwTagOf(QStringView name);
+// The same for an element's name, quicker for the names the parsers share.
+MwTag mwTagOf(const QString& name);
 
 // Whether an element of this kind stands among the words around it (rather than apart).
 bool mwIsInline(MwTag tag);
