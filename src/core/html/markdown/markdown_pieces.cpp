@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestrine::markdown_pieces {
 
 namespace {
@@ -222,6 +226,55 @@ char16_t* piecesBackslash(char16_t* begin, char16_t* w)
     return w + 1;
 }
 
+#ifdef __SSE2__
+// Lanes of eight UTF-16 units that hold a character the loop of appendPageText might not write as
+// it is (no false "plain"): anything outside printable ASCII, the characters markdown may need
+// escaped ("[" to "`" at once, "^" with them) or that may start an address, and a space before
+// white space.
+inline int piecesSpecialLanes(__m128i units, __m128i next)
+{
+    const auto splat = [](char16_t c) { return _mm_set1_epi16(short(c)); };
+    const __m128i flip = splat(0x8000);
+    // Unsigned "c - low < count" through the signed comparison.
+    const auto inRange = [&](__m128i c, char16_t low, char16_t count) {
+        return _mm_cmplt_epi16(_mm_xor_si128(_mm_sub_epi16(c, splat(low)), flip), _mm_xor_si128(splat(count), flip));
+    };
+    __m128i special = _mm_andnot_si128(inRange(units, 0x20, 0x60), _mm_set1_epi8(-1));
+    special = _mm_or_si128(special, inRange(units, u'[', 6));
+    for (const char16_t c : { u'$', u'&', u'*', u'.', u':', u'<', u'|', u'~' }) {
+        special = _mm_or_si128(special, _mm_cmpeq_epi16(units, splat(c)));
+    }
+    const __m128i nextSpace = _mm_or_si128(
+        _mm_cmpeq_epi16(next, splat(u' ')), _mm_andnot_si128(inRange(next, 0x21, 0x5F), _mm_set1_epi8(-1)));
+    special = _mm_or_si128(special, _mm_and_si128(_mm_cmpeq_epi16(units, splat(u' ')), nextSpace));
+    return _mm_movemask_epi8(special);
+}
+#endif
+
+// Copies to `w` characters from `p` that the loop of appendPageText would write as they are, eight
+// at a time (a few less at most than it would); how many.
+qsizetype piecesPlainRun(const char16_t* p, qsizetype left, char16_t* w)
+{
+    qsizetype k = 0;
+#ifdef __SSE2__
+    // The character after the eight is looked at too.
+    while (left - k > 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+        if (piecesSpecialLanes(units, next) != 0) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(w + k), units);
+        k += 8;
+    }
+#else
+    (void)p;
+    (void)left;
+    (void)w;
+#endif
+    return k;
+}
+
 } // namespace
 
 PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool oneLine)
@@ -241,7 +294,7 @@ PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool on
         // Most characters are written as they are, a lone space between words among them, in a
         // loop of their own.
         const qsizetype left = end - p;
-        qsizetype k = 0;
+        qsizetype k = piecesPlainRun(p, left, w);
         while (k < left) {
             const char16_t c = p[k];
             if (c < 0x80 ? kPiecesClasses[c] != Plain && (c != u' ' || (k + 1 < left && isSpace(p[k + 1])))
