@@ -442,7 +442,10 @@ private:
         first.node = _body;
         first.name = &nameOf("body");
         first.depth = 2;
-        std::vector<XhtmlFrame> stack { std::move(first) };
+        // Room for the deepest nesting: a frame stays where it is while its children open.
+        std::vector<XhtmlFrame> stack;
+        stack.reserve(size_t(std::max(_maxDepth, 2)));
+        stack.push_back(first);
         const auto isText
             = [](pugi::xml_node_type type) { return type == pugi::node_pcdata || type == pugi::node_cdata; };
         while (!stack.empty()) {
@@ -505,14 +508,20 @@ private:
                 target(frame).appendChild(comment(child.value()));
                 break;
             case pugi::node_element: {
-                std::optional<XhtmlFrame> opened = open(frame, child);
-                if (!opened) {
+                // Made in place: a frame's flags copied whole after being set one by one cost more
+                // than the rest of opening it (the processor could not forward the stores).
+                if (stack.size() == stack.capacity()) {
+                    return false;
+                }
+                XhtmlFrame& opened = stack.emplace_back();
+                const Opened result = open(frame, child, opened);
+                if (result == Opened::Declined) {
                     return false;
                 }
                 frame.next = child.next_sibling();
                 frame.dropsLineBreak = false;
-                if (opened->node) {
-                    stack.push_back(std::move(*opened));
+                if (result == Opened::Whole) {
+                    stack.pop_back();
                 }
                 continue;
             }
@@ -529,22 +538,24 @@ private:
     // builder opened for them.
     static HtmlNode& target(XhtmlFrame& frame) { return frame.implied ? *frame.implied : *frame.node; }
 
-    // Opens a child element of `parent` as HTML's tree builder would: its frame (with no node for an
-    // element read whole here), or none when the builder would nest it otherwise.
-    std::optional<XhtmlFrame> open(XhtmlFrame& parent, pugi::xml_node xml)
+    // What became of an element opened.
+    enum class Opened { Frame, Whole, Declined };
+
+    // Opens a child element of `parent` as HTML's tree builder would, into `frame` (made fresh): its
+    // frame, read whole here (a leaf), or declined where the builder would nest it otherwise.
+    Opened open(XhtmlFrame& parent, pugi::xml_node xml, XhtmlFrame& frame)
     {
         const std::string_view written = xml.name();
         if (written.empty() || !html_rules::isAlpha(written[0])) {
-            return std::nullopt;
+            return Opened::Declined;
         }
-        XhtmlFrame frame;
         frame.xml = xml;
         frame.next = xml.first_child();
         frame.name = &nameOf(written);
         const XhtmlName& name = *frame.name;
         frame.depth = parent.depth + 1;
         if (frame.depth > _maxDepth - 2) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         if (parent.html) {
             frame.ns = name.is(GUMBO_TAG_SVG) ? Ns::Svg : name.is(GUMBO_TAG_MATH) ? Ns::MathMl : Ns::Html;
@@ -555,31 +566,31 @@ private:
             if (name.is(kBreakout)
                 || (name.is(kSpecial) && !name.is(GUMBO_TAG_TITLE) && !name.is(GUMBO_TAG_STYLE)
                     && !name.is(GUMBO_TAG_SCRIPT))) {
-                return std::nullopt;
+                return Opened::Declined;
             }
             frame.ns = parent.ns == Ns::MathMl && parent.name->lower == "annotation-xml" && name.is(GUMBO_TAG_SVG)
                 ? Ns::Svg
                 : parent.ns;
         }
         if (frame.ns == Ns::Html && !htmlRulesAllow(parent, frame)) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         HtmlNode* into = &target(parent);
         if (frame.ns == Ns::Html && parent.table != XhtmlTable::None && !placeInTable(parent, name, into)) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         if (frame.ns == Ns::Html && isLeaf(name)) {
             if (!leaf(xml, name, *into)) {
-                return std::nullopt;
+                return Opened::Declined;
             }
-            return XhtmlFrame {};
+            return Opened::Whole;
         }
         frame.node = into->appendChild(element(name, frame.ns));
         if (!copyAttributes(xml, *frame.node, frame.ns)) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         inherit(parent, frame);
-        return frame;
+        return Opened::Frame;
     }
 
     // False where HTML's tree builder would close an open element for this one, or treats it
