@@ -375,14 +375,23 @@ qsizetype lineStartEscape(QStringView line)
 
 QString link(const QString& wordsMarkdown, const QString& address, bool bracketed)
 {
-    return u'[' + wordsMarkdown + QLatin1String("](") + piecesDestination(address, bracketed) + u')';
+    // Made in one piece of memory: each "+" would make a string of its own.
+    const QString destination = piecesDestination(address, bracketed);
+    QString out;
+    out.reserve(wordsMarkdown.size() + destination.size() + 4);
+    out.append(u'[').append(wordsMarkdown).append(QLatin1String("](")).append(destination).append(u')');
+    return out;
 }
 
 QString picture(const QString& alt, const QString& address, bool bracketed)
 {
-    QString out = QStringLiteral("![");
+    const QString destination = piecesDestination(address, bracketed);
+    QString out;
+    out.reserve(2 * alt.size() + destination.size() + 5);
+    out.append(QLatin1String("!["));
     appendEscaped(out, oneLine(alt));
-    return out + QLatin1String("](") + piecesDestination(address, bracketed) + u')';
+    out.append(QLatin1String("](")).append(destination).append(u')');
+    return out;
 }
 
 QList<qsizetype> webAddressStarts(QStringView text)
@@ -426,8 +435,13 @@ void appendCodeSpan(QString& out, QStringView code)
     const qsizetype fence = longest + 1;
     // A backtick at either end would join the fence.
     const bool pad = code.startsWith(u'`') || code.endsWith(u'`');
-    out.reserve(out.size() + code.size() + 2 * fence + 2);
-    out.append(QString(fence, u'`'));
+    // Room made as appending makes it: reserving the exact size for each span would copy the whole
+    // paragraph again for every span of code in it.
+    const qsizetype needed = out.size() + code.size() + 2 * fence + 2;
+    if (out.capacity() < needed) {
+        out.reserve(std::max(needed, 2 * out.capacity()));
+    }
+    out.resize(out.size() + fence, u'`');
     if (pad) {
         out.append(u' ');
     }
@@ -444,7 +458,7 @@ void appendCodeSpan(QString& out, QStringView code)
     if (pad) {
         out.append(u' ');
     }
-    out.append(QString(fence, u'`'));
+    out.resize(out.size() + fence, u'`');
 }
 
 QString fencedCode(const QString& code)
