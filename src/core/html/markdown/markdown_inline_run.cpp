@@ -254,8 +254,8 @@ QString MwRun::newText(QStringView text)
     }
     QString made = std::move(_spareTexts.back());
     _spareTexts.pop_back();
-    made.resize(0);
-    mwAppend(made, text);
+    made.resize(text.size());
+    std::copy(text.begin(), text.end(), made.data());
     return made;
 }
 
