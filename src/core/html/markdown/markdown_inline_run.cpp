@@ -471,6 +471,10 @@ void MwRun::write(QString& out) const
         case MwAtom::Code:
             wordEnds();
             markdown_pieces::appendCodeSpan(out, atom.text);
+            // Code markdown cannot fence is written as words: a scheme at its end, like a text's.
+            if (markdown_pieces::endsWithScheme(out)) {
+                out.insert(out.size() - 3, u'\\');
+            }
             lineStart = false;
             break;
         case MwAtom::Open:
