@@ -65,7 +65,8 @@ void give(void* block, size_t bytes)
         return;
     }
     Kept& kept = keptOfThread();
-    if (bytes > kKeptBytes - kept.bytes) {
+    // Under AddressSanitizer every block goes back, so that it sees a node used after its document.
+    if (kHtmlUnderAsan || bytes > kKeptBytes - kept.bytes) {
         std::free(block);
         return;
     }

@@ -13,6 +13,16 @@
 
 namespace kestrine {
 
+// Whether this build runs under AddressSanitizer: memory kept for reuse would hide from it a block
+// used after it was given back, so the toolkit's allocators give every block back there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kHtmlUnderAsan = true;
+#elif defined(__has_feature)
+inline constexpr bool kHtmlUnderAsan = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kHtmlUnderAsan = false;
+#endif
+
 // Blocks of memory a thread's pages gave back, kept for its next pages (up to kKeptBytes in all):
 // given back to the system, each page's memory was faulted in anew, which cost a fifth of an
 // import's time. A page asks for the same few sizes of block as the one before it, so a block is

@@ -17,14 +17,6 @@ namespace kestrine {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHtmlDocumentUnderAsan = true;
-#elif defined(__has_feature)
-constexpr bool kHtmlDocumentUnderAsan = __has_feature(address_sanitizer);
-#else
-constexpr bool kHtmlDocumentUnderAsan = false;
-#endif
-
 // Gumbo frees its tree recursively, which a deeply nested file turns into a stack overflow. Every
 // block it allocates comes from here instead, and the whole parse is freed in one flat sweep. The
 // arena also keeps the parse within a memory budget: an allocation past it abandons the parse, and
@@ -104,7 +96,7 @@ public:
 private:
     // Blocks up to this size are cut from chunks, in sizes of 16 bytes. Under AddressSanitizer every
     // block is one of its own, so that it sees gumbo read or write past any of them.
-    static constexpr size_t kSmallMax = kHtmlDocumentUnderAsan ? 0 : 512;
+    static constexpr size_t kSmallMax = kHtmlUnderAsan ? 0 : 512;
     static constexpr size_t kGrain = 16;
     static constexpr size_t kChunk = size_t(64) << 10;
     static constexpr size_t kKeptChunks = 64;
