@@ -617,6 +617,12 @@ private:
         if (name.is(kFormatting) && parent.formatting + 1 >= HtmlNestingGuard::kMaxActiveFormatting) {
             return false;
         }
+        // A table inside a formatting element other than a link: the nesting guard keeps more of
+        // the formatting elements around it in mind than the tree builder does, and may leave out
+        // a later one (found by the fuzz target).
+        if (name.is(GUMBO_TAG_TABLE) && parent.formatting > (parent.link ? 1 : 0)) {
+            return false;
+        }
         return parent.table != XhtmlTable::None || !name.is(kTablePart);
     }
 
