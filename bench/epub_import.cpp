@@ -398,7 +398,8 @@ BenchTimes benchImportOnce(const BenchBook& book)
     QCoro::waitFor(LocalEpubParser::parseMetaInfo(paths, book.path));
     const EpubChapters chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, book.path, 1));
     const BenchTimes times { double(timer.nsecsElapsed()) / 1e6, benchRusageMs(RUSAGE_SELF) - cpuStart };
-    return chapters.chapters.size() == book.chapters ? times : BenchTimes {};
+    // A book of no known size (`--repeat`) counts every import.
+    return book.chapters == 0 || chapters.chapters.size() == book.chapters ? times : BenchTimes {};
 }
 
 BenchTimes benchUnzipOnce(const BenchBook& book)
@@ -510,6 +511,17 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     if (argc == 3 && std::string_view(argv[1]) == "--peak") {
         return benchPeakChild(QString::fromLocal8Bit(argv[2]));
+    }
+    // `--repeat BOOK N`: the book imported and unpacked N times in turns as the benchmark does, each
+    // pair's processor times printed, for holding two builds to one book (see docs/benchmarks.md).
+    if (argc == 4 && std::string_view(argv[1]) == "--repeat") {
+        const BenchBook book { QString::fromLocal8Bit(argv[2]), 0, {}, {}, {}, {} };
+        for (int i = 0; i < std::atoi(argv[3]); ++i) {
+            const BenchTimes import = benchImportOnce(book);
+            const BenchTimes unzip = benchUnzipOnce(book);
+            std::printf("%.1f ms against %.1f ms: %.2f\n", import.cpuMs, unzip.cpuMs, import.cpuMs / unzip.cpuMs);
+        }
+        return 0;
     }
     // `--books DIR` only writes the generated books there, for a profile of one import (`--peak`).
     const bool onlyWrite = argc == 3 && std::string_view(argv[1]) == "--books";

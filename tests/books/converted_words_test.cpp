@@ -276,6 +276,11 @@ const PageCase kPageCases[] = {
     { "a marked quote sign", Import::Both, "<p><b>&gt;</b>quoted</p>" },
     // Found by the fuzz target: markdown reads no code span whose fence is longer than 32 backticks.
     { "code with a long run of backticks", Import::Both, "<p><code>````````````````````````````````` x</code> y</p>" },
+    // Such code is written as words: a scheme at its end would take the closing mark into an address.
+    { "code of long backticks ending in a scheme, in bold", Import::Both,
+        "<p><strong><code>````````````````````````````````` https://</code></strong></p>" },
+    { "code of long backticks ending in an address, in bold", Import::Both,
+        "<p><strong><code>````````````````````````````````` www.example.com</code></strong>s</p>" },
     // Code paragraphs keep their lines and the spaces that start them.
     { "a code paragraph with no-break spaces", Import::Both,
         "<p class=\"code\">live/<br/>&nbsp;&nbsp;config/<br/>&nbsp;&nbsp;&nbsp;&nbsp;hooks/</p>", nullptr,

@@ -106,7 +106,7 @@ TEST_F(EpubBookTest, ImportsAHundredChapterIllustratedBook)
 
 TEST_F(EpubBookTest, ImportsWithASingleWorkerThread)
 {
-    // The parses read ahead wait in the pool behind the import itself, which then runs them.
+    // The import runs on the pool's one thread: nothing it does may wait for another of the pool's.
     const QString path = write(generatedBook(12, 3));
     OneThreadPool pool;
     const std::vector<EpubChapter> chapters = parse(path, 5);

@@ -1,6 +1,7 @@
 #include "books/epub_fixture.h"
 
 #include "core/errors/app_failure.h"
+#include "features/books/data/epub_working_memory.h"
 #include "support/zip_builder.h"
 
 #include <QFile>
@@ -208,6 +209,31 @@ TEST_F(EpubSafetyTest, PagesAreTakenWithinTheWorkingMemory)
             { "OEBPS/toc.ncx", EpubBuilder::ncx({ { QString(80 << 10, QLatin1Char('t')), "a.xhtml" } }) } });
     EXPECT_THROW(parse(write(book), 21, budget), ArgumentError);
     EXPECT_TRUE(chapterFiles(21).isEmpty());
+}
+
+TEST(EpubWorkingMemory, CountsEveryTagOfThePage)
+{
+    // Counted eight bytes at a time: a "<" at either end of a word, in the bytes after the last
+    // whole word, and bytes that are "<" but for their high bit.
+    struct Case {
+        QByteArray page;
+        qint64 tags;
+    };
+    const Case cases[] = {
+        { "", 0 },
+        { "<", 1 },
+        { "<a>b</a>", 2 },
+        { "<234567<", 2 },
+        { "1234567<<2345678", 2 },
+        { "12345678123456<<<", 3 },
+        { QByteArray("\xBC\x3D\x3B<\x00\xFF<\xBC\x3C", 9), 3 },
+        { QByteArray(1000, '<'), 1000 },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EpubWorkingMemory::tagsIn(c.page), c.tags) << c.page.toHex().constData();
+        EXPECT_EQ(EpubWorkingMemory::pageCost(c.page),
+            EpubWorkingMemory::kPageCostPerByte * c.page.size() + EpubWorkingMemory::kPageCostPerTag * c.tags);
+    }
 }
 
 TEST_F(EpubSafetyTest, ChapterOverTheCapFails)

@@ -166,6 +166,14 @@ TEST(XhtmlPaths, APageHtmlWouldNestOtherwiseIsLeftToTheHtmlParser)
         "<p><br>x</br></p>",
         "<script>if (a &lt; b) {}<![CDATA[</script>]]></script>",
         "<p><_x>y</_x></p>",
+        // Found by the fuzz target: tables inside formatting elements, after which the HTML way left
+        // out the last <em>.
+        "<b><i><p class=\"code\"></p><em title=\"&nbsp;&notit;&#146;\"><b><i title=\"&nbsp;&notit;&#146;\"><table>"
+        "<thead><tr><th></th><th></th></tr></thead><tbody><tr></tr></tbody></table></i></b></em></i>"
+        "<em title=\"&nbsp;&notit;&#146;\"><b><em><EM class=\"x\" CLASS=\"y\"><em class=\"x\" CLASS=\"y\">"
+        "<table><tr></tr></table></em></EM></em></b></em></b><em class=\"x\" CLASS=\"y\"><em class=\"x\" "
+        "CLASS=\"y\"><i><code xml:lang=\"en\" epub:type=\"note\"><em><i><em class=\"x\" CLASS=\"y\"></em></i>"
+        "</em></code></i></em></em>",
     };
     // Past the bounds: nested deeper than HtmlDocument::kMaxDepth, more attributes than kMaxAttributes.
     std::string deep;

@@ -137,6 +137,42 @@ TEST(HtmlNode, RemoveAllTakesOutEveryNodeAndKeepsTheRestInOrder)
     }
 }
 
+// A page's texts are decoded straight into its arena, the usual characters by the arena itself and
+// the rest by Qt's decoder; either way they must read as QString::fromUtf8 reads them.
+TEST(HtmlArena, CopiesUtf8AsQtDecodesIt)
+{
+    const std::string cases[] = {
+        "plain ASCII text longer than eight bytes",
+        "caf\xC3\xA9 \xE2\x80\x94 \xE4\xB8\xAD\xE6\x96\x87 and a long ASCII tail after them",
+        // Four bytes: a pair of surrogates.
+        "smile \xF0\x9F\x98\x80 then \xC3\xA9",
+        // A byte order mark: dropped at the very start only.
+        "\xEF\xBB\xBF"
+        "after the mark",
+        "before \xEF\xBB\xBF the mark",
+        "\xEF\xBB\xBF",
+        // Noncharacters are characters.
+        "\xEF\xBF\xBE\xEF\xBF\xBF",
+        // No UTF-8: overlong forms, a surrogate, a sequence cut short, a stray continuation byte.
+        "\xC0\x80 \xE0\x80\x80 \xE0\x9F\xBF x",
+        "\xED\xA0\x80 \xED\x9F\xBF",
+        "cut \xE2\x82",
+        "\xC3",
+        "stray \x80\xBF and \xFF\xFE then \xC3\xA9",
+        "\xE2\x82\xC3\xA9 \xF4\x90\x80\x80 \xF0\x8F\xBF\xBF",
+    };
+    for (const std::string& utf8 : cases) {
+        HtmlArena arena;
+        EXPECT_EQ(arena.copyUtf8(utf8).toString(), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())))
+            << QByteArray::fromStdString(utf8).toHex(' ').constData();
+        // Cut one after another from the same block, texts keep apart.
+        const QStringView first = arena.copyUtf8(utf8);
+        const QStringView second = arena.copyUtf8("xyz");
+        EXPECT_EQ(first.toString(), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        EXPECT_EQ(second, u"xyz");
+    }
+}
+
 TEST(HtmlDocument, DeepNestingStaysOffTheStack)
 {
     // Far deeper than any stack could follow; the content keeps its order under the depth limit.

@@ -22,15 +22,23 @@ inline QString htmlTreeText(const HtmlNode& node, int depth = 0)
     case HtmlNode::Kind::Element:
         line += QLatin1Char('<') + node.name() + QStringLiteral(" ns=") + QString::number(int(node.elementNamespace()));
         for (const HtmlAttribute& attribute : node.attributes()) {
-            line += QLatin1Char(' ') + attribute.name + QStringLiteral("=\"") + attribute.value + QLatin1Char('"');
+            line += QLatin1Char(' ');
+            line += attribute.name;
+            line += QStringLiteral("=\"");
+            line += attribute.value;
+            line += QLatin1Char('"');
         }
         line += QLatin1Char('>');
         break;
     case HtmlNode::Kind::Text:
-        line += QLatin1Char('"') + node.text() + QLatin1Char('"');
+        line += QLatin1Char('"');
+        line += node.text();
+        line += QLatin1Char('"');
         break;
     case HtmlNode::Kind::Comment:
-        line += QStringLiteral("<!--") + node.text() + QStringLiteral("-->");
+        line += QStringLiteral("<!--");
+        line += node.text();
+        line += QStringLiteral("-->");
         break;
     }
     line += QLatin1Char('\n');

@@ -58,19 +58,20 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
     // An explicit stack: pages nest up to the parser's depth bound.
     struct Step {
         const HtmlNode* node;
-        size_t next;
+        const HtmlNode* next;
     };
-    std::vector<Step> stack { { &root, 0 } };
+    std::vector<Step> stack { { &root, root.firstChild() } };
     while (!stack.empty()) {
         Step& step = stack.back();
-        if (step.next == step.node->children().size()) {
+        if (!step.next) {
             if (step.node->isElement() && blockElements().contains(step.node->name())) {
                 out.append(u'\n');
             }
             stack.pop_back();
             continue;
         }
-        const HtmlNode& child = *step.node->children()[step.next++];
+        const HtmlNode& child = *step.next;
+        step.next = child.nextSibling();
         if (child.isText()) {
             out.append(child.text());
             continue;
@@ -85,7 +86,7 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
         if (blockElements().contains(child.name())) {
             out.append(u'\n');
         }
-        stack.push_back({ &child, 0 });
+        stack.push_back({ &child, child.firstChild() });
     }
 }
 

@@ -17,14 +17,6 @@ namespace kestrine {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kHtmlDocumentUnderAsan = true;
-#elif defined(__has_feature)
-constexpr bool kHtmlDocumentUnderAsan = __has_feature(address_sanitizer);
-#else
-constexpr bool kHtmlDocumentUnderAsan = false;
-#endif
-
 // Gumbo frees its tree recursively, which a deeply nested file turns into a stack overflow. Every
 // block it allocates comes from here instead, and the whole parse is freed in one flat sweep. The
 // arena also keeps the parse within a memory budget: an allocation past it abandons the parse, and
@@ -104,7 +96,7 @@ public:
 private:
     // Blocks up to this size are cut from chunks, in sizes of 16 bytes. Under AddressSanitizer every
     // block is one of its own, so that it sees gumbo read or write past any of them.
-    static constexpr size_t kSmallMax = kHtmlDocumentUnderAsan ? 0 : 512;
+    static constexpr size_t kSmallMax = kHtmlUnderAsan ? 0 : 512;
     static constexpr size_t kGrain = 16;
     static constexpr size_t kChunk = size_t(64) << 10;
     static constexpr size_t kKeptChunks = 64;
@@ -241,13 +233,14 @@ HtmlNode::Namespace htmlDocumentNamespace(const GumboElement& element)
                                                           : HtmlNode::Namespace::Html;
 }
 
-QString htmlDocumentElementName(const GumboElement& element)
+// The element's name, as shared as html_names has it or kept in the arena.
+const QString& htmlDocumentElementName(const GumboElement& element, HtmlArena& arena)
 {
     const HtmlNode::Namespace ns = htmlDocumentNamespace(element);
     GumboStringPiece piece = element.original_tag;
     if ((element.tag == GUMBO_TAG_UNKNOWN || ns != HtmlNode::Namespace::Html) && piece.data && piece.length > 0) {
         gumbo_tag_from_original_text(&piece);
-        return html_names::elementName(std::string_view(piece.data, piece.length), ns);
+        return arena.keep(html_names::elementName(std::string_view(piece.data, piece.length), ns));
     }
     return html_names::knownTagName(element.tag);
 }
@@ -259,19 +252,19 @@ std::string_view htmlDocumentWithoutMark(QByteArrayView utf8)
     return input.rfind("\xEF\xBB\xBF", 0) == 0 ? input.substr(3) : input;
 }
 
-std::unique_ptr<HtmlNode> htmlDocumentCopyNode(const GumboNode& node)
+HtmlNode* htmlDocumentCopyNode(const GumboNode& node, HtmlArena& arena)
 {
     switch (node.type) {
     case GUMBO_NODE_ELEMENT:
     case GUMBO_NODE_TEMPLATE: {
         const GumboElement& element = node.v.element;
-        auto copy = std::make_unique<HtmlNode>(HtmlNode::Kind::Element, htmlDocumentElementName(element));
-        copy->setElementNamespace(htmlDocumentNamespace(element));
+        HtmlNode* copy = arena.element(htmlDocumentElementName(element, arena), htmlDocumentNamespace(element));
+        copy->reserveAttributes(element.attributes.length);
         for (unsigned i = 0; i < element.attributes.length; ++i) {
             const auto* a = static_cast<const GumboAttribute*>(element.attributes.data[i]);
-            const QString name = QString::fromUtf8(a->name);
-            if (!copy->attribute(name)) {
-                copy->setAttribute(name, QString::fromUtf8(a->value));
+            const QStringView name = arena.copyUtf8(a->name);
+            if (!copy->findAttribute(name)) {
+                copy->addAttribute({ name, arena.copyUtf8(a->value) });
             }
         }
         return copy;
@@ -279,13 +272,13 @@ std::unique_ptr<HtmlNode> htmlDocumentCopyNode(const GumboNode& node)
     case GUMBO_NODE_TEXT:
     case GUMBO_NODE_CDATA:
     case GUMBO_NODE_WHITESPACE:
-        return std::make_unique<HtmlNode>(HtmlNode::Kind::Text, QString::fromUtf8(node.v.text.text));
+        return arena.textUtf8(node.v.text.text);
     case GUMBO_NODE_COMMENT:
-        return std::make_unique<HtmlNode>(HtmlNode::Kind::Comment, QString::fromUtf8(node.v.text.text));
+        return arena.commentUtf8(node.v.text.text);
     case GUMBO_NODE_DOCUMENT:
         break;
     }
-    return {};
+    return nullptr;
 }
 
 } // namespace
@@ -302,18 +295,18 @@ HtmlDocument HtmlDocument::parseUtf8(QByteArrayView utf8)
 
 HtmlDocument HtmlDocument::parseXhtml(QByteArrayView utf8)
 {
-    const std::string_view input = htmlDocumentWithoutMark(utf8);
-    if (std::unique_ptr<HtmlNode> root = HtmlXhtmlReader::read(input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
-        return HtmlDocument(std::move(root));
+    if (std::optional<HtmlDocument> document = parseXhtmlAsXml(utf8)) {
+        return std::move(*document);
     }
-    return parseHtml(input, true);
+    return parseHtml(htmlDocumentWithoutMark(utf8), true);
 }
 
 std::optional<HtmlDocument> HtmlDocument::parseXhtmlAsXml(QByteArrayView utf8)
 {
     const std::string_view input = htmlDocumentWithoutMark(utf8);
-    if (std::unique_ptr<HtmlNode> root = HtmlXhtmlReader::read(input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
-        return HtmlDocument(std::move(root));
+    auto arena = std::make_unique<HtmlArena>();
+    if (HtmlNode* root = HtmlXhtmlReader::read(*arena, input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
+        return HtmlDocument(std::move(arena), root);
     }
     return std::nullopt;
 }
@@ -360,10 +353,11 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         break;
     }
 
-    auto root = std::make_unique<HtmlNode>(HtmlNode::Kind::Document, QString());
+    auto nodes = std::make_unique<HtmlArena>();
+    HtmlNode* root = nodes->document();
     const GumboDocument& document = output->document->v.document;
     if (document.has_doctype) {
-        root->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Doctype, QString::fromUtf8(document.name)));
+        root->appendChild(nodes->doctype(nodes->keep(QString::fromUtf8(document.name))));
     }
     struct Frame {
         const GumboVector* children;
@@ -373,7 +367,7 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
     };
     // Depth first with an explicit stack: a subtree is copied before the next sibling, so content
     // moved up from below the depth limit still lands in document order.
-    std::vector<Frame> stack { { &output->document->v.document.children, 0, root.get(), 0 } };
+    std::vector<Frame> stack { { &output->document->v.document.children, 0, root, 0 } };
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next >= frame.children->length) {
@@ -381,20 +375,20 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
             continue;
         }
         const auto* child = static_cast<const GumboNode*>(frame.children->data[frame.next++]);
-        std::unique_ptr<HtmlNode> copy = htmlDocumentCopyNode(*child);
+        HtmlNode* copy = htmlDocumentCopyNode(*child, *nodes);
         if (!copy) {
             continue;
         }
         HtmlNode* target = frame.target;
         const int depth = frame.depth;
-        HtmlNode* placed = target->appendChild(std::move(copy));
+        HtmlNode* placed = target->appendChild(copy);
         if (child->type == GUMBO_NODE_ELEMENT || child->type == GUMBO_NODE_TEMPLATE) {
             const bool tooDeep = depth + 1 >= kMaxDepth;
             stack.push_back({ &child->v.element.children, 0, tooDeep ? target : placed, tooDeep ? depth : depth + 1 });
         }
     }
     // No gumbo_destroy_output: the arena frees the whole parse without walking it.
-    return HtmlDocument(std::move(root));
+    return HtmlDocument(std::move(nodes), root);
 }
 
 namespace {
@@ -402,9 +396,9 @@ namespace {
 HtmlNode* htmlDocumentChild(const HtmlNode* parent, QStringView name)
 {
     if (parent) {
-        for (const auto& child : parent->children()) {
+        for (HtmlNode* child : parent->children()) {
             if (child->is(name)) {
-                return child.get();
+                return child;
             }
         }
     }
@@ -415,7 +409,7 @@ HtmlNode* htmlDocumentChild(const HtmlNode* parent, QStringView name)
 
 HtmlNode* HtmlDocument::documentElement() const
 {
-    return htmlDocumentChild(_root.get(), u"html");
+    return htmlDocumentChild(_root, u"html");
 }
 
 HtmlNode* HtmlDocument::head() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/html/html_arena.h"
 #include "core/html/html_node.h"
 
 #include <QByteArrayView>
@@ -60,11 +61,14 @@ private:
     // Gumbo's parse of `html`, or none when it needed more memory than `budget`.
     static std::optional<HtmlDocument> parseWithin(std::string_view html, size_t budget);
 
-    explicit HtmlDocument(std::unique_ptr<HtmlNode> root)
-        : _root(std::move(root))
+    HtmlDocument(std::unique_ptr<HtmlArena> arena, HtmlNode* root)
+        : _arena(std::move(arena))
+        , _root(root)
     {
     }
-    std::unique_ptr<HtmlNode> _root;
+    // The nodes live in the arena; a document moved keeps them where they are.
+    std::unique_ptr<HtmlArena> _arena;
+    HtmlNode* _root;
 };
 
 } // namespace kestrine

@@ -3,6 +3,7 @@
 #include <gumbo.h>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -10,7 +11,9 @@ namespace kestrine::html_names {
 
 // The names of the tags gumbo knows, made once: copies share them, where a name made for each
 // element would cost an allocation each.
-const QString& knownTagName(int tag)
+namespace {
+
+const std::vector<QString>& namesKnownTags()
 {
     static const std::vector<QString> names = [] {
         std::vector<QString> all;
@@ -19,7 +22,29 @@ const QString& knownTagName(int tag)
         }
         return all;
     }();
-    return names[size_t(std::clamp<int>(tag, 0, GUMBO_TAG_LAST))];
+    return names;
+}
+
+} // namespace
+
+const QString& knownTagName(int tag)
+{
+    return namesKnownTags()[size_t(std::clamp<int>(tag, 0, GUMBO_TAG_LAST))];
+}
+
+int knownTagCount()
+{
+    return GUMBO_TAG_LAST + 1;
+}
+
+int knownTagNumber(const QString& name)
+{
+    // The names live in one array for the life of the process, so an address in it is one of them.
+    const std::vector<QString>& names = namesKnownTags();
+    if (std::less<>()(&name, names.data()) || !std::less<>()(&name, names.data() + names.size())) {
+        return -1;
+    }
+    return int(&name - names.data());
 }
 
 QString elementName(std::string_view written, HtmlNode::Namespace ns)

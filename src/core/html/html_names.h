@@ -14,6 +14,11 @@ namespace kestrine::html_names {
 QString elementName(std::string_view written, HtmlNode::Namespace ns);
 // The shared name of an HTML element gumbo knows, by gumbo's number for it (GumboTag).
 const QString& knownTagName(int gumboTag);
+// Gumbo's number for a name that is one of those shared names itself (not merely equal to one, as
+// the name of an SVG element may be), or -1: what an element is can then be looked up by number.
+int knownTagNumber(const QString& name);
+// How many there are (their numbers go from 0).
+int knownTagCount();
 
 // The name of an attribute (already in ASCII lower case) of an SVG or MathML element, as HTML's
 // parser adjusts it: SVG's and MathML's camel case (viewBox, definitionURL) and the local names of

@@ -1,131 +1,127 @@
 #include "core/html/html_node.h"
 
+#include "core/html/html_arena.h"
+
 #include <algorithm>
-#include <unordered_set>
 
 namespace kestrine {
 
-HtmlNode::HtmlNode(Kind kind, QString nameOrText)
-    : _kind(kind)
+size_t HtmlNode::Children::size() const
 {
-    if (kind == Kind::Element || kind == Kind::Doctype) {
-        _name = std::move(nameOrText);
-    } else {
-        _text = std::move(nameOrText);
+    size_t count = 0;
+    for (const HtmlNode* child = _parent->_first; child; child = child->_next) {
+        ++count;
     }
+    return count;
 }
 
-HtmlNode::~HtmlNode()
+void HtmlNode::setText(QStringView text)
 {
-    // Children are moved out to a flat list before they die, so no destructor recurses deeply.
-    std::vector<std::unique_ptr<HtmlNode>> pending = std::move(_children);
-    while (!pending.empty()) {
-        std::unique_ptr<HtmlNode> node = std::move(pending.back());
-        pending.pop_back();
-        for (auto& child : node->_children) {
-            pending.push_back(std::move(child));
+    const QStringView kept = _arena->copy(text);
+    _text = kept.data();
+    _textSize = kept.size();
+}
+
+const HtmlAttribute* HtmlNode::findAttribute(QStringView name) const
+{
+    for (const HtmlAttribute& a : attributes()) {
+        if (a.name == name) {
+            return &a;
         }
-        node->_children.clear();
     }
+    return nullptr;
 }
 
 std::optional<QString> HtmlNode::attribute(QStringView name) const
 {
-    for (const HtmlAttribute& a : _attributes) {
-        if (a.name == name) {
-            return a.value;
-        }
+    if (const HtmlAttribute* found = findAttribute(name)) {
+        return found->value.toString();
     }
     return std::nullopt;
 }
 
 QString HtmlNode::attributeOr(QStringView name, const QString& fallback) const
 {
-    for (const HtmlAttribute& a : _attributes) {
-        if (a.name == name) {
-            return a.value;
-        }
+    if (const HtmlAttribute* found = findAttribute(name)) {
+        return found->value.toString();
     }
     return fallback;
 }
 
-void HtmlNode::setAttribute(const QString& name, const QString& value)
+void HtmlNode::setAttribute(QStringView name, QStringView value)
 {
-    for (HtmlAttribute& a : _attributes) {
+    const QStringView kept = _arena->copy(value);
+    for (HtmlAttribute& a : std::span(_attributes, _attributeCount)) {
         if (a.name == name) {
-            a.value = value;
+            a.value = kept;
             return;
         }
     }
-    _attributes.push_back({ name, value });
+    addAttribute({ _arena->copy(name), kept });
 }
 
 void HtmlNode::removeAttribute(QStringView name)
 {
-    std::erase_if(_attributes, [name](const HtmlAttribute& a) { return a.name == name; });
+    const auto all = std::span(_attributes, _attributeCount);
+    _attributeCount = quint32(std::remove_if(all.begin(), all.end(), [name](const HtmlAttribute& a) {
+        return a.name == name;
+    }) - all.begin());
+}
+
+void HtmlNode::reserveAttributes(size_t count)
+{
+    if (count <= _attributeCapacity) {
+        return;
+    }
+    // Grown twofold: what a larger array leaves behind stays in the arena until the document goes.
+    const size_t capacity = std::max<size_t>(count, 2 * size_t(_attributeCapacity));
+    HtmlAttribute* grown = _arena->allocate<HtmlAttribute>(capacity);
+    std::copy(_attributes, _attributes + _attributeCount, grown);
+    _attributes = grown;
+    _attributeCapacity = quint32(capacity);
 }
 
 std::vector<HtmlNode*> HtmlNode::elementChildren() const
 {
     std::vector<HtmlNode*> result;
-    for (const auto& child : _children) {
+    for (HtmlNode* child = _first; child; child = child->_next) {
         if (child->isElement()) {
-            result.push_back(child.get());
+            result.push_back(child);
         }
     }
     return result;
 }
 
-HtmlNode* HtmlNode::appendChild(std::unique_ptr<HtmlNode> child)
-{
-    child->_parent = this;
-    _children.push_back(std::move(child));
-    return _children.back().get();
-}
-
-std::unique_ptr<HtmlNode> HtmlNode::remove()
+void HtmlNode::remove()
 {
     if (!_parent) {
-        return {};
+        return;
     }
-    auto& siblings = _parent->_children;
-    auto it = std::find_if(siblings.begin(), siblings.end(), [this](const auto& c) { return c.get() == this; });
-    std::unique_ptr<HtmlNode> self = std::move(*it);
-    siblings.erase(it);
+    (_prev ? _prev->_next : _parent->_first) = _next;
+    (_next ? _next->_prev : _parent->_last) = _prev;
     _parent = nullptr;
-    return self;
+    _prev = nullptr;
+    _next = nullptr;
 }
 
 void HtmlNode::removeAll(const std::vector<HtmlNode*>& nodes)
 {
-    const std::unordered_set<const HtmlNode*> doomed(nodes.begin(), nodes.end());
-    std::unordered_set<const HtmlNode*> seen;
-    std::vector<HtmlNode*> parents;
-    for (const HtmlNode* node : nodes) {
-        if (node->_parent && seen.insert(node->_parent).second) {
-            parents.push_back(node->_parent);
-        }
-    }
-    // Kept alive until every parent is done: a removed node may be the parent of another.
-    std::vector<std::unique_ptr<HtmlNode>> removed;
-    for (HtmlNode* parent : parents) {
-        auto& children = parent->_children;
-        size_t kept = 0;
-        for (size_t i = 0; i < children.size(); ++i) {
-            if (doomed.contains(children[i].get())) {
-                children[i]->_parent = nullptr;
-                removed.push_back(std::move(children[i]));
-            } else if (kept++ != i) {
-                children[kept - 1] = std::move(children[i]);
-            }
-        }
-        children.erase(children.begin() + std::ptrdiff_t(kept), children.end());
+    // Each one is unlinked where it stands: the siblings around it are joined, whatever else goes.
+    for (HtmlNode* node : nodes) {
+        node->remove();
     }
 }
 
 QString HtmlNode::textContent() const
 {
+    qsizetype size = 0;
+    forEachDescendant([&size](const HtmlNode& node) {
+        if (node.isText()) {
+            size += node._textSize;
+        }
+    });
     QString result;
+    result.reserve(size);
     forEachDescendant([&result](const HtmlNode& node) {
         if (node.isText()) {
             result.append(node.text());

@@ -137,13 +137,15 @@ bool HtmlSelector::matches(const HtmlNode& node) const
         return false;
     }
     for (const Compound& compound : _groups) {
-        if (!compound.type.isEmpty() && node.name().compare(compound.type, Qt::CaseInsensitive) != 0) {
+        if (!compound.type.isEmpty()
+            && (node.name().size() != compound.type.size()
+                || node.name().compare(compound.type, Qt::CaseInsensitive) != 0)) {
             continue;
         }
         bool all = true;
         for (const AttributeTest& test : compound.attributes) {
-            const std::optional<QString> value = node.attribute(test.name);
-            if (!value || (test.value && *value != *test.value)) {
+            const HtmlAttribute* found = node.findAttribute(test.name);
+            if (!found || (test.value && found->value != *test.value)) {
                 all = false;
                 break;
             }

@@ -38,7 +38,7 @@ bool serializerIsRawText(const HtmlNode* parent)
     return false;
 }
 
-void serializerEscape(QString& out, const QString& text, bool inAttribute)
+void serializerEscape(QString& out, QStringView text, bool inAttribute)
 {
     for (QChar c : text) {
         switch (c.unicode()) {
@@ -116,10 +116,11 @@ QString serializerWrite(const HtmlNode& top, bool withSelf)
         serializerOpen(out, top);
     }
     if (!(top.isElement() && serializerIsVoid(top))) {
-        std::vector<std::pair<const HtmlNode*, size_t>> stack { { &top, 0 } };
+        // Each element open in the walk and the child written next in it (none once all are).
+        std::vector<std::pair<const HtmlNode*, const HtmlNode*>> stack { { &top, top.firstChild() } };
         while (!stack.empty()) {
             auto& [node, next] = stack.back();
-            if (next >= node->children().size()) {
+            if (!next) {
                 const HtmlNode* done = node;
                 stack.pop_back();
                 if (done != &top) {
@@ -127,10 +128,11 @@ QString serializerWrite(const HtmlNode& top, bool withSelf)
                 }
                 continue;
             }
-            const HtmlNode* child = node->children()[next++].get();
+            const HtmlNode* child = next;
+            next = child->nextSibling();
             serializerOpen(out, *child);
             if (child->isElement() && !serializerIsVoid(*child)) {
-                stack.emplace_back(child, 0);
+                stack.emplace_back(child, child->firstChild());
             }
         }
     }

@@ -1,14 +1,19 @@
 #include "core/html/html_xhtml_reader.h"
 
+#include "core/html/html_arena.h"
 #include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
 #include "core/html/html_references.h"
 #include "core/html/html_tree_rules.h"
 
+#include <QScopeGuard>
+
 #include <gumbo.h>
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <optional>
@@ -24,12 +29,20 @@ using Ns = HtmlNode::Namespace;
 constexpr size_t npos = std::string_view::npos;
 
 // pugixml takes its memory through one pair of functions for the whole process; what a parse on
-// this thread takes is counted against its budget.
+// this thread takes is counted against its budget. Its blocks come from those the thread keeps for
+// its pages (html_kept_blocks), each with its size before it.
 struct XhtmlMemory {
     size_t left = 0;
     bool outOfMemory = false;
 };
 thread_local XhtmlMemory* t_xhtmlMemory = nullptr;
+
+// The copy of a page pugixml reads is kept by the thread for its next page up to this size.
+constexpr size_t kXhtmlKeptCopy = size_t(1) << 20;
+
+struct alignas(std::max_align_t) XhtmlBlock {
+    size_t size;
+};
 
 void* xhtmlAllocate(size_t size)
 {
@@ -37,22 +50,26 @@ void* xhtmlAllocate(size_t size)
     if (memory && size > memory->left) {
         return nullptr;
     }
-    void* block = std::malloc(size);
+    auto* block = static_cast<XhtmlBlock*>(html_kept_blocks::take(sizeof(XhtmlBlock) + size));
     if (!block) {
         if (memory) {
             memory->outOfMemory = true;
         }
         return nullptr;
     }
+    block->size = sizeof(XhtmlBlock) + size;
     if (memory) {
         memory->left -= size;
     }
-    return block;
+    return block + 1;
 }
 
-void xhtmlFree(void* block)
+void xhtmlFree(void* pointer)
 {
-    std::free(block);
+    if (pointer) {
+        XhtmlBlock* block = static_cast<XhtmlBlock*>(pointer) - 1;
+        html_kept_blocks::give(block, block->size);
+    }
 }
 
 QString xhtmlString(std::string_view utf8)
@@ -164,7 +181,8 @@ struct XhtmlFrame {
     pugi::xml_node xml;
     pugi::xml_node next;
     HtmlNode* node = nullptr;
-    XhtmlName name;
+    // Shared by every element of the name on the page (XhtmlBuilder::nameOf).
+    const XhtmlName* name = nullptr;
     Ns ns = Ns::Html;
     // Its children are read as HTML (an HTML element, or an SVG or MathML integration point).
     bool html = true;
@@ -192,28 +210,28 @@ struct XhtmlFrame {
 
 class XhtmlBuilder final {
 public:
-    XhtmlBuilder(std::string_view input, int maxDepth, int maxAttributes)
-        : _input(input)
+    XhtmlBuilder(HtmlArena& arena, std::string_view input, int maxDepth, int maxAttributes)
+        : _arena(arena)
+        , _input(input)
         , _maxDepth(maxDepth)
         , _maxAttributes(maxAttributes)
     {
     }
 
-    std::unique_ptr<HtmlNode> build(const pugi::xml_document& document)
+    HtmlNode* build(const pugi::xml_document& document)
     {
-        auto root = std::make_unique<HtmlNode>(HtmlNode::Kind::Document, QString());
-        _root = root.get();
+        _root = _arena.document();
         if (!readDocument(document)) {
-            return {};
+            return nullptr;
         }
-        return root;
+        return _root;
     }
 
 private:
     bool readDocument(const pugi::xml_document& document)
     {
         pugi::xml_node html;
-        std::vector<std::unique_ptr<HtmlNode>> before;
+        std::vector<HtmlNode*> before;
         for (pugi::xml_node child = document.first_child(); child; child = child.next_sibling()) {
             switch (child.type()) {
             case pugi::node_declaration: {
@@ -233,8 +251,7 @@ private:
                     return false;
                 }
                 _doctype = true;
-                _root->appendChild(
-                    std::make_unique<HtmlNode>(HtmlNode::Kind::Doctype, xhtmlString(xhtmlLower(value.substr(0, end)))));
+                _root->appendChild(_arena.doctype(_arena.keep(xhtmlString(xhtmlLower(value.substr(0, end))))));
                 break;
             }
             case pugi::node_comment:
@@ -262,8 +279,8 @@ private:
                     return false;
                 }
                 html = child;
-                for (auto& node : before) {
-                    _root->appendChild(std::move(node));
+                for (HtmlNode* node : before) {
+                    _root->appendChild(node);
                 }
                 if (!readHtml(child)) {
                     return false;
@@ -321,8 +338,8 @@ private:
                     if (!copyAttributes(child, *_body, Ns::Html) || !readBody(child)) {
                         return false;
                     }
-                    const auto& children = _body->children();
-                    _bodyText = !children.empty() && children.back()->isText() ? children.back().get() : nullptr;
+                    HtmlNode* last = _body->lastChild();
+                    _bodyText = last && last->isText() ? last : nullptr;
                 } else {
                     return false;
                 }
@@ -412,7 +429,7 @@ private:
             return false;
         }
         if (!text.empty()) {
-            node->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+            node->appendChild(_arena.textUtf8(text));
         }
         return true;
     }
@@ -423,42 +440,55 @@ private:
         first.xml = body;
         first.next = body.first_child();
         first.node = _body;
-        first.name = XhtmlName("body");
+        first.name = &nameOf("body");
         first.depth = 2;
-        std::vector<XhtmlFrame> stack { std::move(first) };
+        // Room for the deepest nesting: a frame stays where it is while its children open.
+        std::vector<XhtmlFrame> stack;
+        stack.reserve(size_t(std::max(_maxDepth, 2)));
+        stack.push_back(first);
+        const auto isText
+            = [](pugi::xml_node_type type) { return type == pugi::node_pcdata || type == pugi::node_cdata; };
         while (!stack.empty()) {
             XhtmlFrame& frame = stack.back();
-            if (!frame.next) {
+            // A null node's type is node_null: each node is asked once (pugixml's calls are not inlined).
+            const pugi::xml_node child = frame.next;
+            const pugi::xml_node_type type = child.type();
+            if (type == pugi::node_null) {
                 stack.pop_back();
                 continue;
             }
-            pugi::xml_node child = frame.next;
-            switch (child.type()) {
+            switch (type) {
             case pugi::node_pcdata:
             case pugi::node_cdata: {
-                if (const pugi::xml_node after = child.next_sibling(); child.type() == pugi::node_pcdata
-                    && !frame.dropsLineBreak && frame.table == XhtmlTable::None
-                    && (!after || (after.type() != pugi::node_pcdata && after.type() != pugi::node_cdata))) {
+                const pugi::xml_node after = child.next_sibling();
+                const pugi::xml_node_type afterType = after.type();
+                if (type == pugi::node_pcdata && !frame.dropsLineBreak && frame.table == XhtmlTable::None
+                    && !isText(afterType)) {
                     // Most texts stand alone and hold no reference: made at once.
                     const std::string_view raw = child.value();
                     if (raw.find('&') == npos) {
                         if (!raw.empty()) {
-                            target(frame).appendChild(
-                                std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(raw)));
+                            target(frame).appendChild(_arena.textUtf8(raw));
                         }
                         frame.next = after;
                         continue;
                     }
                 }
-                std::string text;
-                for (; frame.next && (frame.next.type() == pugi::node_pcdata || frame.next.type() == pugi::node_cdata);
-                     frame.next = frame.next.next_sibling()) {
-                    if (frame.next.type() == pugi::node_cdata) {
-                        text.append(frame.next.value());
-                    } else if (!html_references::decode(frame.next.value(), false, text)) {
+                // The texts side by side are one, their references read.
+                std::string& text = _text;
+                text.clear();
+                pugi::xml_node piece = child;
+                pugi::xml_node_type pieceType = type;
+                for (bool first = true; isText(pieceType); first = false) {
+                    if (pieceType == pugi::node_cdata) {
+                        text.append(piece.value());
+                    } else if (!html_references::decode(piece.value(), false, text)) {
                         return false;
                     }
+                    piece = first ? after : piece.next_sibling();
+                    pieceType = first ? afterType : piece.type();
                 }
+                frame.next = piece;
                 if (frame.dropsLineBreak && !text.empty() && text[0] == '\n') {
                     text.erase(0, 1);
                 }
@@ -467,7 +497,7 @@ private:
                     return false;
                 }
                 if (!text.empty()) {
-                    target(frame).appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+                    target(frame).appendChild(_arena.textUtf8(text));
                 }
                 continue;
             }
@@ -478,14 +508,20 @@ private:
                 target(frame).appendChild(comment(child.value()));
                 break;
             case pugi::node_element: {
-                std::optional<XhtmlFrame> opened = open(frame, child);
-                if (!opened) {
+                // Made in place: a frame's flags copied whole after being set one by one cost more
+                // than the rest of opening it (the processor could not forward the stores).
+                if (stack.size() == stack.capacity()) {
+                    return false;
+                }
+                XhtmlFrame& opened = stack.emplace_back();
+                const Opened result = open(frame, child, opened);
+                if (result == Opened::Declined) {
                     return false;
                 }
                 frame.next = child.next_sibling();
                 frame.dropsLineBreak = false;
-                if (opened->node) {
-                    stack.push_back(std::move(*opened));
+                if (result == Opened::Whole) {
+                    stack.pop_back();
                 }
                 continue;
             }
@@ -502,22 +538,24 @@ private:
     // builder opened for them.
     static HtmlNode& target(XhtmlFrame& frame) { return frame.implied ? *frame.implied : *frame.node; }
 
-    // Opens a child element of `parent` as HTML's tree builder would: its frame (with no node for an
-    // element read whole here), or none when the builder would nest it otherwise.
-    std::optional<XhtmlFrame> open(XhtmlFrame& parent, pugi::xml_node xml)
+    // What became of an element opened.
+    enum class Opened { Frame, Whole, Declined };
+
+    // Opens a child element of `parent` as HTML's tree builder would, into `frame` (made fresh): its
+    // frame, read whole here (a leaf), or declined where the builder would nest it otherwise.
+    Opened open(XhtmlFrame& parent, pugi::xml_node xml, XhtmlFrame& frame)
     {
         const std::string_view written = xml.name();
         if (written.empty() || !html_rules::isAlpha(written[0])) {
-            return std::nullopt;
+            return Opened::Declined;
         }
-        XhtmlFrame frame;
         frame.xml = xml;
         frame.next = xml.first_child();
-        frame.name = XhtmlName(written);
-        const XhtmlName& name = frame.name;
+        frame.name = &nameOf(written);
+        const XhtmlName& name = *frame.name;
         frame.depth = parent.depth + 1;
         if (frame.depth > _maxDepth - 2) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         if (parent.html) {
             frame.ns = name.is(GUMBO_TAG_SVG) ? Ns::Svg : name.is(GUMBO_TAG_MATH) ? Ns::MathMl : Ns::Html;
@@ -528,40 +566,40 @@ private:
             if (name.is(kBreakout)
                 || (name.is(kSpecial) && !name.is(GUMBO_TAG_TITLE) && !name.is(GUMBO_TAG_STYLE)
                     && !name.is(GUMBO_TAG_SCRIPT))) {
-                return std::nullopt;
+                return Opened::Declined;
             }
-            frame.ns = parent.ns == Ns::MathMl && parent.name.lower == "annotation-xml" && name.is(GUMBO_TAG_SVG)
+            frame.ns = parent.ns == Ns::MathMl && parent.name->lower == "annotation-xml" && name.is(GUMBO_TAG_SVG)
                 ? Ns::Svg
                 : parent.ns;
         }
         if (frame.ns == Ns::Html && !htmlRulesAllow(parent, frame)) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         HtmlNode* into = &target(parent);
         if (frame.ns == Ns::Html && parent.table != XhtmlTable::None && !placeInTable(parent, name, into)) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         if (frame.ns == Ns::Html && isLeaf(name)) {
             if (!leaf(xml, name, *into)) {
-                return std::nullopt;
+                return Opened::Declined;
             }
-            return XhtmlFrame {};
+            return Opened::Whole;
         }
         frame.node = into->appendChild(element(name, frame.ns));
         if (!copyAttributes(xml, *frame.node, frame.ns)) {
-            return std::nullopt;
+            return Opened::Declined;
         }
         inherit(parent, frame);
-        return frame;
+        return Opened::Frame;
     }
 
     // False where HTML's tree builder would close an open element for this one, or treats it
     // otherwise than as an element in its parent.
     static bool htmlRulesAllow(const XhtmlFrame& parent, const XhtmlFrame& frame)
     {
-        const XhtmlName& name = frame.name;
+        const XhtmlName& name = *frame.name;
         if (name.is(kDeclined) || (name.is(kClosesParagraph) && parent.paragraph)
-            || (name.is(kHeading) && parent.name.is(kHeading) && parent.ns == Ns::Html)) {
+            || (name.is(kHeading) && parent.name->is(kHeading) && parent.ns == Ns::Html)) {
             return false;
         }
         if ((name.is(GUMBO_TAG_LI) && parent.listItem)
@@ -570,13 +608,19 @@ private:
             || (name.is(GUMBO_TAG_BUTTON) && parent.button) || (name.is(GUMBO_TAG_FORM) && parent.form)) {
             return false;
         }
-        const bool rubyPart
-            = name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT);
-        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name.is(kImpliedEnd)
-            && !(parent.name.lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
+        const bool rubyPart = parent.ruby
+            && (name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT));
+        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name->is(kImpliedEnd)
+            && !(parent.name->lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
             return false;
         }
         if (name.is(kFormatting) && parent.formatting + 1 >= HtmlNestingGuard::kMaxActiveFormatting) {
+            return false;
+        }
+        // A table inside a formatting element other than a link: the nesting guard keeps more of
+        // the formatting elements around it in mind than the tree builder does, and may leave out
+        // a later one (found by the fuzz target).
+        if (name.is(GUMBO_TAG_TABLE) && parent.formatting > (parent.link ? 1 : 0)) {
             return false;
         }
         return parent.table != XhtmlTable::None || !name.is(kTablePart);
@@ -584,7 +628,7 @@ private:
 
     // Places an element among a table's parts (`into` the table, its section or row), opening the
     // tbody or colgroup the tree builder adds; false for anything else there.
-    static bool placeInTable(XhtmlFrame& parent, const XhtmlName& name, HtmlNode*& into)
+    bool placeInTable(XhtmlFrame& parent, const XhtmlName& name, HtmlNode*& into)
     {
         const bool script = name.is(GUMBO_TAG_SCRIPT) || name.is(GUMBO_TAG_STYLE);
         switch (parent.table) {
@@ -625,7 +669,7 @@ private:
     // What the new element's children see of the elements open at them.
     static void inherit(const XhtmlFrame& parent, XhtmlFrame& frame)
     {
-        const XhtmlName& name = frame.name;
+        const XhtmlName& name = *frame.name;
         const bool html = frame.ns == Ns::Html;
         if (html) {
             frame.html = true;
@@ -668,74 +712,92 @@ private:
         }
     }
 
-    static std::unique_ptr<HtmlNode> element(const XhtmlName& name, Ns ns)
+    HtmlNode* element(const XhtmlName& name, Ns ns)
     {
-        auto node = std::make_unique<HtmlNode>(HtmlNode::Kind::Element,
-            ns == Ns::Html && name.tag != GUMBO_TAG_UNKNOWN ? html_names::knownTagName(name.tag)
-                                                            : html_names::elementName(name.lower, ns));
-        node->setElementNamespace(ns);
-        return node;
+        return _arena.element(ns == Ns::Html && name.tag != GUMBO_TAG_UNKNOWN
+                ? html_names::knownTagName(name.tag)
+                : _arena.keep(html_names::elementName(name.lower, ns)),
+            ns);
     }
 
     // The attributes as HTML's parser gives them: names in ASCII lower case (SVG's and MathML's
     // adjusted), the first of two with one name kept, references read.
     bool copyAttributes(pugi::xml_node xml, HtmlNode& node, Ns ns)
     {
-        size_t children = 0;
-        for (pugi::xml_node child = xml.first_child(); child; child = child.next_sibling()) {
-            ++children;
-        }
-        size_t attributes = 0;
-        for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
-            ++attributes;
-        }
-        node.reserve(children, std::min<size_t>(attributes, size_t(_maxAttributes)));
         int count = 0;
-        std::string value;
         for (pugi::xml_attribute attribute = xml.first_attribute(); attribute; attribute = attribute.next_attribute()) {
             if (++count > _maxAttributes) {
                 return false;
             }
-            const QString& name = attributeName(attribute.name(), ns);
-            if (node.attribute(name)) {
+            const QStringView name = attributeName(attribute.name(), ns);
+            if (node.findAttribute(name)) {
                 continue;
             }
             const std::string_view raw = attribute.value();
             if (raw.find('&') == npos) {
-                node.setAttribute(name, xhtmlString(raw));
+                node.addAttribute({ name, _arena.copyUtf8(raw) });
                 continue;
             }
-            value.clear();
-            if (!html_references::decode(raw, true, value)) {
+            _value.clear();
+            if (!html_references::decode(raw, true, _value)) {
                 return false;
             }
-            node.setAttribute(name, xhtmlString(value));
+            node.addAttribute({ name, _arena.copyUtf8(_value) });
         }
         return true;
     }
 
-    // The name of an attribute as our tree holds it, made once a page for each name written: a page
-    // names the same few attributes over and over.
-    const QString& attributeName(std::string_view written, Ns ns)
+    // The name of an attribute as our tree holds it, made once a page for each name written (in the
+    // page's arena): a page names the same few attributes over and over. The names written are
+    // views of the page's XML, which lives as long as the builder.
+    QStringView attributeName(std::string_view written, Ns ns)
     {
-        std::string key(written);
-        key.push_back(char('0' + int(ns)));
-        auto found = _attributeNames.find(key);
-        if (found == _attributeNames.end()) {
+        AttributeSlot& slot = _attributeSlots[recentSlot(written, unsigned(ns))];
+        if (slot.ns == ns && slot.written == written && !written.empty()) {
+            return slot.name;
+        }
+        auto& names = _attributeNames[size_t(ns)];
+        auto found = names.find(written);
+        if (found == names.end()) {
             const std::string lower = xhtmlLower(written);
-            found = _attributeNames
-                        .emplace(std::move(key),
-                            xhtmlString(
+            found = names
+                        .emplace(written,
+                            _arena.copyUtf8(
                                 ns == Ns::Html ? std::string_view(lower) : html_names::foreignAttributeName(lower, ns)))
                         .first;
         }
+        slot = { written, ns, found->second };
         return found->second;
     }
 
-    static std::unique_ptr<HtmlNode> comment(std::string_view text)
+    // What the tree builder knows of an element's name, made once a page for each name written.
+    const XhtmlName& nameOf(std::string_view written)
     {
-        return std::make_unique<HtmlNode>(HtmlNode::Kind::Comment, xhtmlString(text));
+        NameSlot& slot = _nameSlots[recentSlot(written, 0)];
+        if (slot.name && slot.written == written) {
+            return *slot.name;
+        }
+        auto found = _names.find(written);
+        if (found == _names.end()) {
+            found = _names.emplace(written, XhtmlName(written)).first;
+        }
+        slot = { written, &found->second };
+        return found->second;
     }
+
+    // Where a name written last sits among the few kept at hand: a page names the same few
+    // elements and attributes over and over, and a hash of the whole name costs more than this.
+    static size_t recentSlot(std::string_view written, unsigned salt)
+    {
+        if (written.empty()) {
+            return 0;
+        }
+        const auto first = static_cast<unsigned char>(written.front());
+        const auto last = static_cast<unsigned char>(written.back());
+        return (written.size() * 7 + first * 31 + last * 3 + salt * 17) % kRecentSlots;
+    }
+
+    HtmlNode* comment(std::string_view text) { return _arena.commentUtf8(text); }
 
     // HTML ends a comment at "--!>" too, and takes "<!-->" and "<!--->" as empty comments.
     static bool commentReadsAlike(pugi::xml_node xml)
@@ -744,10 +806,10 @@ private:
         return text.find("--!>") == npos && text.rfind(">", 0) != 0 && text.rfind("->", 0) != 0;
     }
 
-    static void appendText(HtmlNode& parent, std::string_view text)
+    void appendText(HtmlNode& parent, std::string_view text)
     {
         if (!text.empty()) {
-            parent.appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+            parent.appendChild(_arena.textUtf8(text));
         }
     }
 
@@ -758,12 +820,13 @@ private:
             return;
         }
         if (_bodyText) {
-            _bodyText->setText(_bodyText->text() + xhtmlString(text));
+            _bodyText->setText(_bodyText->text().toString() + xhtmlString(text));
         } else {
-            _bodyText = _body->appendChild(std::make_unique<HtmlNode>(HtmlNode::Kind::Text, xhtmlString(text)));
+            _bodyText = _body->appendChild(_arena.textUtf8(text));
         }
     }
 
+    HtmlArena& _arena;
     std::string_view _input;
     const int _maxDepth;
     const int _maxAttributes;
@@ -772,13 +835,31 @@ private:
     // The body's last text while white space after the body still joins it.
     HtmlNode* _bodyText = nullptr;
     bool _doctype = false;
-    // Attribute names as written (and the namespace of their element) to the names in our tree.
-    std::unordered_map<std::string, QString> _attributeNames;
+    // Attribute names as written to the names in our tree, for each namespace of their element,
+    // and the names met last.
+    std::array<std::unordered_map<std::string_view, QStringView>, 3> _attributeNames;
+    struct AttributeSlot {
+        std::string_view written;
+        Ns ns = Ns::Html;
+        QStringView name;
+    };
+    static constexpr size_t kRecentSlots = 64;
+    std::array<AttributeSlot, kRecentSlots> _attributeSlots {};
+    struct NameSlot {
+        std::string_view written;
+        const XhtmlName* name = nullptr;
+    };
+    std::array<NameSlot, kRecentSlots> _nameSlots {};
+    // Element names as written.
+    std::unordered_map<std::string_view, XhtmlName> _names;
+    // An attribute's value and a text with its references read, kept for the next.
+    std::string _value;
+    std::string _text;
 };
 
 } // namespace
 
-std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
+HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
 {
     static const bool allocator = [] {
         pugi::set_memory_management_functions(&xhtmlAllocate, &xhtmlFree);
@@ -786,17 +867,28 @@ std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDe
     }();
     (void)allocator;
     if (utf8.find('\0') != npos || utf8.size() > budget || !html_references::learn(utf8)) {
-        return {};
+        return nullptr;
     }
     // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
-    // as the end: without it, pugixml takes a text at the very end to be one character shorter.
-    std::unique_ptr<char[]> copy(new char[utf8.size() + 1]);
-    std::copy(utf8.begin(), utf8.end(), copy.get());
+    // as the end: without it, pugixml takes a text at the very end to be one character shorter. The
+    // thread keeps the copy's memory for its next page, up to a size pages seldom pass.
+    thread_local std::vector<char> kept;
+    std::vector<char> copy;
+    if (utf8.size() < kXhtmlKeptCopy) {
+        copy = std::move(kept);
+    }
+    const auto keep = qScopeGuard([&copy] {
+        if (copy.capacity() <= kXhtmlKeptCopy) {
+            kept = std::move(copy);
+        }
+    });
+    copy.resize(utf8.size() + 1);
+    std::copy(utf8.begin(), utf8.end(), copy.begin());
     copy[utf8.size()] = '\0';
     XhtmlMemory memory { budget - utf8.size() };
     pugi::xml_document document;
     t_xhtmlMemory = &memory;
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.get(), utf8.size() + 1,
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.data(), utf8.size() + 1,
         pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_eol
             | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment,
         pugi::encoding_utf8);
@@ -805,9 +897,9 @@ std::unique_ptr<HtmlNode> HtmlXhtmlReader::read(std::string_view utf8, int maxDe
         throw std::bad_alloc();
     }
     if (!parsed) {
-        return {};
+        return nullptr;
     }
-    return XhtmlBuilder(utf8, maxDepth, maxAttributes).build(document);
+    return XhtmlBuilder(arena, utf8, maxDepth, maxAttributes).build(document);
 }
 
 } // namespace kestrine

@@ -2,10 +2,11 @@
 
 #include "core/html/html_node.h"
 
-#include <memory>
 #include <string_view>
 
 namespace kestrine {
+
+class HtmlArena;
 
 // Reads an XHTML page as XML (pugixml, which builds its tree some fifty times faster than gumbo)
 // into the very tree that HTML's parser builds from the same page, or declines it: the page is then
@@ -16,12 +17,12 @@ namespace kestrine {
 //
 // Where HTML's tree builder would nest the elements otherwise than the XML does, the page is
 // declined rather than rebuilt: a block inside a paragraph, an item inside an item, a link inside a
-// link, anything in a table but its parts, a tag HTML treats specially (select, template, textarea,
-// ...). What the builder adds is added the same way: the head when the page has none, a table's
-// tbody and colgroup, the names and namespaces of SVG and MathML elements and attributes, the line
-// break dropped after `<pre>`, white space after the body moved into it. Character references are
-// read as HTML reads them (`&nbsp;`, `&#146;`), by asking gumbo once for each one a page holds that
-// XML does not declare.
+// link, anything in a table but its parts, a table inside a formatting element other than a link, a
+// tag HTML treats specially (select, template, textarea, ...). What the builder adds is added the
+// same way: the head when the page has none, a table's tbody and colgroup, the names and namespaces
+// of SVG and MathML elements and attributes, the line break dropped after `<pre>`, white space after
+// the body moved into it. Character references are read as HTML reads them (`&nbsp;`, `&#146;`),
+// by asking gumbo once for each one a page holds that XML does not declare.
 //
 // Declined too: a page that is not well formed, holds a reference without its ";", a processing
 // instruction other than the XML declaration or a NUL, nests past `maxDepth` or gives an element
@@ -31,7 +32,9 @@ class HtmlXhtmlReader final {
 public:
     HtmlXhtmlReader() = delete;
 
-    static std::unique_ptr<HtmlNode> read(std::string_view utf8, int maxDepth, int maxAttributes, size_t budget);
+    // The page's tree, its nodes made in `arena`; none when the page is declined (what it made
+    // before stays in the arena).
+    static HtmlNode* read(HtmlArena& arena, std::string_view utf8, int maxDepth, int maxAttributes, size_t budget);
 };
 
 } // namespace kestrine

@@ -48,9 +48,10 @@ public:
     QString oneLineText(const HtmlNode& node) const { return markdown_pieces::oneLine(visibleText(node)); }
 
     // Whether the options leave the element out with all it holds.
-    bool leavesOut(const HtmlNode& element) const
+    bool leavesOut(const HtmlNode& element) const { return leavesOut(element, mwTagOf(element.name())); }
+    bool leavesOut(const HtmlNode& element, MwTag tag) const
     {
-        return mwTagOf(element.name()) == MwTag::Hidden || _options.leftOut.contains(element.name());
+        return tag == MwTag::Hidden || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
     }
 
     void write(const HtmlNode& node) { walk(node, Mode::Blocks, _paragraph); }
@@ -91,10 +92,13 @@ private:
             run.text(node.text());
             return;
         }
-        if (!node.isElement() || leavesOut(node)) {
+        if (!node.isElement()) {
             return;
         }
         MwTag tag = mwTagOf(node.name());
+        if (leavesOut(node, tag)) {
+            return;
+        }
         if (tag == MwTag::Transparent && mwIsSvgPicture(node)) {
             tag = MwTag::Picture;
         }
@@ -316,9 +320,8 @@ private:
         for (const auto& childPtr : node.children()) {
             const HtmlNode& child = *childPtr;
             if (child.isText()) {
-                out.append(child.text());
-            } else if (child.isElement() && !leavesOut(child)) {
-                const MwTag tag = mwTagOf(child.name());
+                mwAppend(out, child.text());
+            } else if (const MwTag tag = mwTagOf(child.name()); child.isElement() && !leavesOut(child, tag)) {
                 if (tag == MwTag::Break) {
                     out.append(u' ');
                     continue;
@@ -349,8 +352,7 @@ private:
             const HtmlNode& child = *childPtr;
             if (child.isText()) {
                 text.text(child.text());
-            } else if (child.isElement() && !leavesOut(child)) {
-                const MwTag tag = mwTagOf(child.name());
+            } else if (const MwTag tag = mwTagOf(child.name()); child.isElement() && !leavesOut(child, tag)) {
                 if (tag == MwTag::Break) {
                     text.lineBreak();
                     continue;
@@ -398,9 +400,7 @@ private:
             return;
         }
         startBlock(Separator::EmptyLine);
-        for (const QStringView codeLine : QStringView(code).split(u'\n')) {
-            line(codeLine.toString());
-        }
+        eachLine(code, [this](QStringView codeLine) { line(codeLine); });
         ended(false);
     }
 
@@ -469,15 +469,28 @@ private:
         if (_paragraph.isEmpty()) {
             return;
         }
-        const QString text = _paragraph.take();
-        if (text.isEmpty()) {
+        _paragraph.takeInto(_lines);
+        if (_lines.isEmpty()) {
             return;
         }
         startBlock(Separator::EmptyLine);
-        for (const QStringView paragraphLine : QStringView(text).split(u'\n')) {
-            line(markdown_pieces::escapeLineStart(paragraphLine.toString()));
-        }
+        eachLine(_lines, [this](QStringView paragraphLine) {
+            line(paragraphLine, markdown_pieces::lineStartEscape(paragraphLine));
+        });
         ended(true);
+    }
+
+    // Calls `each` with every line of the text (parted by "\n"), the empty ones too.
+    template <class Each> static void eachLine(QStringView text, Each&& each)
+    {
+        for (qsizetype at = 0; at <= text.size();) {
+            qsizetype end = text.indexOf(u'\n', at);
+            if (end < 0) {
+                end = text.size();
+            }
+            each(text.mid(at, end - at));
+            at = end + 1;
+        }
     }
 
     // A block starts in the innermost container: it stands apart from a block before it there.
@@ -500,8 +513,9 @@ private:
         }
     }
 
-    // Writes a line of markdown with the marks of the containers it is in.
-    void line(const QString& text)
+    // Writes a line of markdown with the marks of the containers it is in, and a backslash before
+    // its character at `escapeAt` (none when -1).
+    void line(QStringView text, qsizetype escapeAt = -1)
     {
         if (!_out.isEmpty()) {
             Separator separator = _separator;
@@ -537,10 +551,16 @@ private:
         }
         _separator = Separator::None;
         for (Frame& frame : _frames) {
-            _out.append(frame.started ? frame.rest : frame.first);
+            mwAppend(_out, frame.started ? frame.rest : frame.first);
             frame.started = true;
         }
-        _out.append(text);
+        if (escapeAt >= 0) {
+            mwAppend(_out, text.left(escapeAt));
+            mwAppend(_out, u"\\");
+            mwAppend(_out, text.mid(escapeAt));
+        } else {
+            mwAppend(_out, text);
+        }
         if (text.isEmpty()) {
             // An empty line of code keeps no spaces of the containers' marks.
             const qsizetype lineStart = _out.lastIndexOf(u'\n') + 1;
@@ -555,6 +575,8 @@ private:
     HtmlMarkdownOptions _options;
     QString _out;
     MwRun _paragraph;
+    // The lines of the paragraph written last, kept for the next.
+    QString _lines;
     std::vector<Frame> _frames;
     Separator _separator = Separator::None;
     bool _inLink = false;

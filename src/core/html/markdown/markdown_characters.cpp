@@ -3,18 +3,9 @@
 #include "core/text/text_util.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace kestrine::html_markdown {
-
-bool mwIsSpace(QChar c)
-{
-    return text::isWhitespace(c);
-}
-
-bool mwIsFeed(QChar c)
-{
-    return c == u'\n' || c == u'\r';
-}
 
 // Markdown's classes of the characters around an emphasis mark. Which characters count as
 // punctuation differs between versions of the rules (symbols joined later): a mark is mended when
@@ -116,11 +107,13 @@ QString mwSpaces(QStringView text, bool keep)
 {
     QString out;
     out.reserve(text.size());
+    qsizetype run = 0;
     for (qsizetype i = 0; i < text.size();) {
         if (!mwIsSpace(text.at(i))) {
-            out.append(text.at(i++));
+            ++i;
             continue;
         }
+        out.append(text.data() + run, i - run);
         qsizetype end = i;
         bool feed = false;
         while (end < text.size() && mwIsSpace(text.at(end))) {
@@ -138,8 +131,9 @@ QString mwSpaces(QStringView text, bool keep)
         } else {
             out.append(mwIsFeed(text.at(i)) ? QChar(u'\n') : text.at(i));
         }
-        i = end;
+        i = run = end;
     }
+    out.append(text.data() + run, text.size() - run);
     return out;
 }
 
@@ -178,19 +172,25 @@ bool mwIsSchemeCharacter(QChar c, bool first)
 bool mwIsLinkAddress(QStringView address)
 {
     // The scheme is what stands before the first ":" when only scheme characters stand there; an
-    // address without one is a path relative to the page.
-    QString scheme;
+    // address without one is a path relative to the page. It is read into a few letters of its
+    // own: one longer than "mailto" is none of the three.
+    char scheme[8];
+    qsizetype length = 0;
     for (const QChar c : address) {
-        if (c == u'\t' || c == u'\n' || c == u'\r' || (scheme.isEmpty() && c.unicode() <= 0x20)) {
+        if (c == u'\t' || c == u'\n' || c == u'\r' || (length == 0 && c.unicode() <= 0x20)) {
             continue;
         }
         if (c == u':') {
-            return scheme.isEmpty() || scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+            const std::string_view read(scheme, size_t(std::min<qsizetype>(length, qsizetype(sizeof scheme))));
+            return length == 0 || read == "http" || read == "https" || read == "mailto";
         }
-        if (!mwIsSchemeCharacter(c, scheme.isEmpty())) {
+        if (!mwIsSchemeCharacter(c, length == 0)) {
             return true;
         }
-        scheme.append(c.toLower());
+        if (length < qsizetype(sizeof scheme)) {
+            scheme[length] = char(c.toLower().unicode());
+        }
+        ++length;
     }
     return true;
 }

@@ -4,15 +4,43 @@
 // ASCII white space that ends a word for markdown), the punctuation and letters around an emphasis
 // mark, and the page's white space as the writer's options keep it.
 
+#include "core/text/text_util.h"
+
 #include <QList>
 #include <QString>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace kestrine::html_markdown {
 
-bool mwIsSpace(QChar c);
+// The page's white space (text::isWhitespace), told at once outside U+1680 to U+3000 (no white
+// space lies below but ASCII's and the no-break space, nor above but the byte order mark).
+inline bool mwIsSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80) {
+        return u == u' ' || (u >= 0x09 && u <= 0x0D);
+    }
+    if (u < 0x1680) {
+        return u == 0xA0;
+    }
+    return u > 0x3000 ? u == 0xFEFF : text::isWhitespace(c);
+}
 
-bool mwIsFeed(QChar c);
+// Appends the text: QString::append costs several times more for the short pieces the writer
+// adds (its room grows the same way).
+inline void mwAppend(QString& out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    std::copy(text.begin(), text.end(), out.data() + at);
+}
+
+inline bool mwIsFeed(QChar c)
+{
+    return c == u'\n' || c == u'\r';
+}
 
 // Markdown's classes of the characters around an emphasis mark. Which characters count as
 // punctuation differs between versions of the rules (symbols joined later): a mark is mended when

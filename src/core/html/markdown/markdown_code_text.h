@@ -25,7 +25,7 @@ public:
     void text(QStringView text)
     {
         if (!_paragraph) {
-            _out.append(text);
+            mwAppend(_out, text);
             return;
         }
         for (const QChar c : text) {

@@ -15,13 +15,21 @@ void MwRun::text(QStringView source)
     }
     // Without the page's spaces, the white space at the ends of a text lies between it and its
     // neighbours: one space.
-    QString edged;
     if (!_keepSpaces && (mwIsSpace(source.front()) || mwIsSpace(source.back()))) {
         const qsizetype from = mwLeadingSpace(source);
         const qsizetype to = std::max(from, mwTrailingSpace(source));
-        edged = (from > 0 ? QStringLiteral(" ") : QString()) + source.mid(from, to - from).toString()
-            + (to < source.size() && to > from ? QStringLiteral(" ") : QString());
-        source = edged;
+        const bool lead = from > 0;
+        const bool trail = to < source.size() && to > from;
+        _edged.resize(qsizetype(lead) + (to - from) + qsizetype(trail));
+        QChar* at = _edged.data();
+        if (lead) {
+            *at++ = u' ';
+        }
+        at = std::copy(source.begin() + from, source.begin() + to, at);
+        if (trail) {
+            *at = u' ';
+        }
+        source = _edged;
     }
     QStringView raw = source;
     // White space at the start of a mark's text lies before the mark.
@@ -191,12 +199,28 @@ bool MwRun::startsWithSpace() const
 
 QString MwRun::take()
 {
+    QString out;
+    takeInto(out);
+    return out;
+}
+
+void MwRun::takeInto(QString& out)
+{
     settleMarks();
-    QString out = write();
+    out.resize(0);
+    write(out);
+    // The texts' memory serves the next paragraph's texts.
+    for (MwAtom& atom : _atoms) {
+        if (_spareTexts.size() >= kSpareTexts) {
+            break;
+        }
+        if (atom.kind == MwAtom::Text && atom.text.capacity() > 0) {
+            _spareTexts.push_back(std::move(atom.text));
+        }
+    }
     _atoms.clear();
     _space = false;
     _leadingSpace = false;
-    return out;
 }
 
 size_t MwRun::freshOpens() const
@@ -219,8 +243,20 @@ void MwRun::appendText(QStringView text)
     if (!_atoms.empty() && _atoms.back().kind == MwAtom::Text) {
         join(_atoms.back().text, text);
     } else {
-        _atoms.push_back({ MwAtom::Text, false, 0, text.toString() });
+        _atoms.push_back({ MwAtom::Text, false, 0, newText(text) });
     }
+}
+
+QString MwRun::newText(QStringView text)
+{
+    if (_spareTexts.empty()) {
+        return text.toString();
+    }
+    QString made = std::move(_spareTexts.back());
+    _spareTexts.pop_back();
+    made.resize(text.size());
+    std::copy(text.begin(), text.end(), made.data());
+    return made;
 }
 
 void MwRun::join(QString& last, QStringView text)
@@ -233,7 +269,7 @@ void MwRun::join(QString& last, QStringView text)
         }
         text = text.mid(lead);
     }
-    last.append(text);
+    mwAppend(last, text);
 }
 
 void MwRun::insertText(size_t at, QStringView text)
@@ -241,7 +277,7 @@ void MwRun::insertText(size_t at, QStringView text)
     if (at > 0 && _atoms[at - 1].kind == MwAtom::Text) {
         join(_atoms[at - 1].text, text);
     } else {
-        _atoms.insert(_atoms.begin() + qsizetype(at), { MwAtom::Text, false, 0, text.toString() });
+        _atoms.insert(_atoms.begin() + qsizetype(at), { MwAtom::Text, false, 0, newText(text) });
     }
 }
 
@@ -291,9 +327,8 @@ char32_t MwRun::edgeOf(const MwAtom& atom, bool last)
     }
 }
 
-QString MwRun::write() const
+void MwRun::write(QString& out) const
 {
-    QString out;
     bool lineStart = true;
     // Where web addresses start in the word written last (see webAddressStarts), and the link
     // written in that word whose address is one: markdown would read the address on over a mark
@@ -353,12 +388,11 @@ QString MwRun::write() const
         }
         switch (atom.kind) {
         case MwAtom::Text: {
-            QString text = mwSpaces(atom.text, _keepSpaces);
-            if (_oneLine) {
-                text.replace(u'\n', u' ');
-            }
+            // A line starts without white space; the white space at the end of the run or before
+            // a break is none.
+            QStringView text = atom.text;
             if (lineStart) {
-                text.remove(0, mwLeadingSpace(text));
+                text = text.mid(mwLeadingSpace(text));
             }
             if (i + 1 == n || _atoms[i + 1].isBreak()) {
                 text.truncate(mwTrailingSpace(text));
@@ -366,28 +400,10 @@ QString MwRun::write() const
             if (text.isEmpty()) {
                 break;
             }
-            // A line of the page's own ends without white space, and the next starts without.
-            if (text.contains(u'\n')) {
-                const QList<QStringView> pieces = QStringView(text).split(u'\n');
-                QString lines;
-                lines.reserve(text.size());
-                for (qsizetype k = 0; k < pieces.size(); ++k) {
-                    QStringView piece = pieces.at(k);
-                    if (k > 0) {
-                        lines.append(u'\n');
-                        piece = piece.mid(mwLeadingSpace(piece));
-                    }
-                    lines.append(k + 1 < pieces.size() ? piece.left(mwTrailingSpace(piece)) : piece);
-                }
-                text = lines;
-            }
             qsizetype from = out.size();
-            markdown_pieces::appendEscaped(out, text);
+            const markdown_pieces::PageText written = markdown_pieces::appendPageText(out, text, _keepSpaces, _oneLine);
             if (addressLink) {
-                qsizetype end = from;
-                while (end < out.size() && !mwAsciiSpace(out.at(end).unicode())) {
-                    ++end;
-                }
+                const qsizetype end = written.firstSpace < 0 ? out.size() : written.firstSpace;
                 if (QStringView(out).mid(from, end - from).contains(u'@')) {
                     const qsizetype grown = out.size();
                     bracketLink();
@@ -398,11 +414,8 @@ QString MwRun::write() const
             if (markdown_pieces::endsWithScheme(out)) {
                 out.insert(out.size() - 3, u'\\');
             }
-            for (qsizetype k = from; k < out.size(); ++k) {
-                if (mwAsciiSpace(out.at(k).unicode())) {
-                    wordEnds();
-                    break;
-                }
+            if (written.firstSpace >= 0) {
+                wordEnds();
             }
             // An address with "@" in its word would be read with an e-mail address in it, which
             // markdown then ends at the next line break twice over (the marks of a quotation's
@@ -412,7 +425,10 @@ QString MwRun::write() const
             QList<qsizetype> escapes;
             qsizetype wordEnd = -1;
             qsizetype lastAt = -1;
-            for (const qsizetype found : markdown_pieces::webAddressStarts(QStringView(out).mid(from))) {
+            const QList<qsizetype> starts = written.mayHoldAddress
+                ? markdown_pieces::webAddressStarts(QStringView(out).mid(from))
+                : QList<qsizetype>();
+            for (const qsizetype found : starts) {
                 const qsizetype at = from + found;
                 if (at >= wordEnd) {
                     wordEnd = at;
@@ -429,7 +445,7 @@ QString MwRun::write() const
                 }
             }
             mwInsertBackslashes(out, escapes, &addresses);
-            lineStart = text.endsWith(u'\n');
+            lineStart = out.endsWith(u'\n');
             break;
         }
         case MwAtom::Markdown: {
@@ -448,13 +464,17 @@ QString MwRun::write() const
             if (!atom.bracketed.isEmpty()) {
                 addressLink = std::make_pair(out.size(), i);
             }
-            out.append(atom.text);
+            mwAppend(out, atom.text);
             lineStart = false;
             break;
         }
         case MwAtom::Code:
             wordEnds();
-            out.append(markdown_pieces::codeSpan(atom.text));
+            markdown_pieces::appendCodeSpan(out, atom.text);
+            // Code markdown cannot fence is written as words: a scheme at its end, like a text's.
+            if (markdown_pieces::endsWithScheme(out)) {
+                out.insert(out.size() - 3, u'\\');
+            }
             lineStart = false;
             break;
         case MwAtom::Open:
@@ -480,7 +500,6 @@ QString MwRun::write() const
         ++i;
     }
     out.truncate(mwTrailingSpace(out));
-    return out;
 }
 
 } // namespace kestrine::html_markdown

@@ -88,6 +88,8 @@ public:
     // The markdown of the run, its lines parted by "\n" (a hard break ends its line with a
     // backslash), no white space at either end of a line; the run starts anew.
     QString take();
+    // The same into `out` (its memory kept for the next paragraph).
+    void takeInto(QString& out);
 
 private:
     // Where the marks opened right at the end start.
@@ -96,6 +98,8 @@ private:
     bool endsInSpace() const;
 
     void appendText(QStringView text);
+    // A text atom's text, made in the memory of a text taken before when there is one.
+    QString newText(QStringView text);
 
     // White space that meets white space (a mark's, a neighbour's) is one run: the first, with a
     // line break when either has one.
@@ -124,8 +128,13 @@ private:
     // a mark or a mark away, so the walk ends; the atoms are a list meanwhile, so that each step
     // costs the same however long the paragraph.
     void settleMarks();
+    // Whether every mark stands as settleMarks would leave it.
+    bool marksStand() const;
+    // Joins the texts side by side into one, and the pieces of code.
+    static void joinAtoms(std::vector<MwAtom>& atoms);
 
-    QString write() const;
+    // Appends the markdown of the run to `out`, which is empty.
+    void write(QString& out) const;
 
     bool _keepSpaces;
     bool _oneLine;
@@ -142,6 +151,11 @@ private:
     // opened (-1: none is open).
     qsizetype _pieces = 0;
     qsizetype _cellPieces = -1;
+    // A text with the white space at its ends made one space, kept for the next text.
+    QString _edged;
+    // Texts of paragraphs taken, whose memory the next texts take (a few paragraphs' worth).
+    static constexpr size_t kSpareTexts = 64;
+    std::vector<QString> _spareTexts;
 };
 
 } // namespace kestrine::html_markdown

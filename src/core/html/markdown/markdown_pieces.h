@@ -20,15 +20,46 @@ QString oneLine(const QString& text);
 // mark. Where a backslash would follow "http://", "https://" or "ftp://" at the end of `out`
 // (markdown keeps it there as text), the colon before it is escaped instead.
 void appendEscaped(QString& out, QStringView text);
+// What appendPageText wrote: where its first ASCII white space stands in `out` (-1: none), and
+// whether a web address may start in it (it holds "://" or "w.").
+struct PageText {
+    qsizetype firstSpace = -1;
+    bool mayHoldAddress = false;
+};
+// Appends text of the page escaped as appendEscaped escapes it, its white space as
+// html_markdown::mwSpaces keeps it (with `oneLine`, a line break as a space).
+PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool oneLine);
+// Whether the character at `at` is one that appendEscaped escapes there. Only ASCII characters that
+// mayEscape lets through may be.
+bool escapes(QStringView text, qsizetype at);
+inline bool mayEscape(char16_t c)
+{
+    switch (c) {
+    case u'\\':
+    case u'`':
+    case u'*':
+    case u'[':
+    case u']':
+    case u'~':
+    case u'|':
+    case u'$':
+    case u'<':
+    case u'_':
+    case u'&':
+        return true;
+    default:
+        return false;
+    }
+}
 // Appends a backslash that escapes what follows, or one of a hard break, the same way; or inserts
 // one at `at`.
 void appendBackslash(QString& out);
 void insertBackslash(QString& out, qsizetype at);
 
-// A line of a paragraph with what would begin a block at its start escaped: headings, quotes,
-// list markers (a list number's "." or ")"), rules, setext underlines and note cards. The line has
-// no white space at its start.
-QString escapeLineStart(const QString& line);
+// Where a line of a paragraph needs a backslash so that what would begin a block at its start does
+// not: headings, quotes, list markers (a list number's "." or ")"), rules, setext underlines and note
+// cards; -1 where it needs none. The line has no white space at its start.
+qsizetype lineStartEscape(QStringView line);
 
 // A link around its words (markdown already), and a picture; the address read whole (as it is when
 // markdown reads it so, else in angle brackets: one with a space, a line break or a parenthesis
@@ -46,7 +77,7 @@ bool endsWithScheme(QStringView text);
 // Code as an inline code span, its line breaks as spaces; the fence is longer than any run of
 // backticks inside (escaped words where that would be longer than markdown reads). Empty for empty
 // code.
-QString codeSpan(QStringView code);
+void appendCodeSpan(QString& out, QStringView code);
 // The code as a fenced code block: its lines and their spaces kept, the blank lines at its start
 // and end dropped, the fence longer than any run of backticks inside (three at least). Empty when
 // the code holds nothing but white space.

@@ -1,54 +1,138 @@
 #include "core/html/markdown/markdown_tags.h"
 
+#include "core/html/html_names.h"
 #include "core/html/html_node.h"
 
-#include <QHash>
+#include <array>
+#include <vector>
 
 namespace kestrine::html_markdown {
 
-MwTag mwTagOf(const QString& name)
+namespace {
+
+// An element's name packed into a number, six bits a character: the names the writer knows are at
+// most ten lower-case letters and digits. 0 for a name that cannot be one of them.
+quint64 mwTagKey(QStringView name)
 {
-    static const QHash<QString, MwTag> tags = [] {
-        QHash<QString, MwTag> map;
+    if (name.isEmpty() || name.size() > 10) {
+        return 0;
+    }
+    quint64 key = 0;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        quint64 code = 0;
+        if (u >= u'a' && u <= u'z') {
+            code = u - u'a' + 1;
+        } else if (u >= u'0' && u <= u'9') {
+            code = u - u'0' + 27;
+        } else {
+            return 0;
+        }
+        key = key << 6 | code;
+    }
+    return key;
+}
+
+// The names the writer knows, by their keys: an open table of twice their number and more, looked
+// up where a hash of the key points (an element's name is looked up for every element).
+class MwTagTable final {
+public:
+    MwTagTable()
+    {
         // What no browser shows: scripts, styles, templates, the head, the fallback text of frames
         // and embeds, a ruby's parentheses.
         for (const char* hidden :
             { "script", "style", "template", "head", "title", "iframe", "noembed", "noframes", "rp", "datalist" }) {
-            map.insert(QString::fromLatin1(hidden), MwTag::Hidden);
+            add(hidden, MwTag::Hidden);
         }
         for (const char* block : { "p", "div", "section", "article", "header", "footer", "main", "nav", "aside",
                  "address", "figure", "figcaption", "dl", "dt", "dd", "form", "fieldset", "legend", "details",
                  "summary", "dialog", "hgroup", "center", "search", "option", "optgroup", "body", "html" }) {
-            map.insert(QString::fromLatin1(block), MwTag::Block);
+            add(block, MwTag::Block);
         }
         for (const char* list : { "ul", "ol", "menu", "dir" }) {
-            map.insert(QString::fromLatin1(list), MwTag::List);
+            add(list, MwTag::List);
         }
         for (const char* pre : { "pre", "listing", "xmp", "plaintext" }) {
-            map.insert(QString::fromLatin1(pre), MwTag::Preformatted);
+            add(pre, MwTag::Preformatted);
         }
-        for (int level = 1; level <= 6; ++level) {
-            map.insert(QStringLiteral("h%1").arg(level), MwTag::Heading);
+        for (const char* heading : { "h1", "h2", "h3", "h4", "h5", "h6" }) {
+            add(heading, MwTag::Heading);
         }
-        map.insert(QStringLiteral("br"), MwTag::Break);
-        map.insert(QStringLiteral("img"), MwTag::Picture);
-        map.insert(QStringLiteral("b"), MwTag::Strong);
-        map.insert(QStringLiteral("strong"), MwTag::Strong);
-        map.insert(QStringLiteral("i"), MwTag::Emphasis);
-        map.insert(QStringLiteral("em"), MwTag::Emphasis);
-        map.insert(QStringLiteral("a"), MwTag::Link);
-        map.insert(QStringLiteral("code"), MwTag::Code);
-        map.insert(QStringLiteral("li"), MwTag::Item);
-        map.insert(QStringLiteral("blockquote"), MwTag::Quote);
-        map.insert(QStringLiteral("table"), MwTag::Table);
-        map.insert(QStringLiteral("tr"), MwTag::Row);
-        map.insert(QStringLiteral("caption"), MwTag::Row);
-        map.insert(QStringLiteral("td"), MwTag::Cell);
-        map.insert(QStringLiteral("th"), MwTag::Cell);
-        map.insert(QStringLiteral("hr"), MwTag::Rule);
-        return map;
+        add("br", MwTag::Break);
+        add("img", MwTag::Picture);
+        add("b", MwTag::Strong);
+        add("strong", MwTag::Strong);
+        add("i", MwTag::Emphasis);
+        add("em", MwTag::Emphasis);
+        add("a", MwTag::Link);
+        add("code", MwTag::Code);
+        add("li", MwTag::Item);
+        add("blockquote", MwTag::Quote);
+        add("table", MwTag::Table);
+        add("tr", MwTag::Row);
+        add("caption", MwTag::Row);
+        add("td", MwTag::Cell);
+        add("th", MwTag::Cell);
+        add("hr", MwTag::Rule);
+    }
+
+    MwTag find(QStringView name) const
+    {
+        const quint64 key = mwTagKey(name);
+        if (key == 0) {
+            return MwTag::Transparent;
+        }
+        for (size_t at = slot(key);; at = (at + 1) % kSlots) {
+            if (_keys[at] == key) {
+                return _tags[at];
+            }
+            if (_keys[at] == 0) {
+                return MwTag::Transparent;
+            }
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = 256;
+
+    static size_t slot(quint64 key) { return size_t((key * 0x9E3779B97F4A7C15ull) >> 56) % kSlots; }
+
+    void add(const char* name, MwTag tag)
+    {
+        const quint64 key = mwTagKey(QString::fromLatin1(name));
+        size_t at = slot(key);
+        while (_keys[at] != 0) {
+            at = (at + 1) % kSlots;
+        }
+        _keys[at] = key;
+        _tags[at] = tag;
+    }
+
+    std::array<quint64, kSlots> _keys {};
+    std::array<MwTag, kSlots> _tags {};
+};
+
+} // namespace
+
+MwTag mwTagOf(QStringView name)
+{
+    static const MwTagTable tags;
+    return tags.find(name);
+}
+
+MwTag mwTagOf(const QString& name)
+{
+    // Most elements carry one of the names the parsers share, told at once by its number.
+    static const std::vector<MwTag> known = [] {
+        std::vector<MwTag> all;
+        for (int tag = 0; tag < html_names::knownTagCount(); ++tag) {
+            all.push_back(mwTagOf(QStringView(html_names::knownTagName(tag))));
+        }
+        return all;
     }();
-    return tags.value(name, MwTag::Transparent);
+    const int number = html_names::knownTagNumber(name);
+    return number >= 0 && size_t(number) < known.size() ? known[size_t(number)] : mwTagOf(QStringView(name));
 }
 
 // Whether an element of this kind stands among the words around it (rather than apart).
@@ -60,11 +144,11 @@ bool mwIsInline(MwTag tag)
 
 bool mwHasClass(const HtmlNode& element, QStringView name)
 {
-    const std::optional<QString> classes = element.attribute(u"class");
+    const HtmlAttribute* classes = element.findAttribute(u"class");
     if (!classes) {
         return false;
     }
-    for (const QStringView token : QStringView(*classes).split(u' ', Qt::SkipEmptyParts)) {
+    for (const QStringView token : classes->value.split(u' ', Qt::SkipEmptyParts)) {
         if (token == name) {
             return true;
         }
@@ -90,7 +174,7 @@ QString mwPictureAttribute(const HtmlNode& element)
     if (!mwIsSvgPicture(element)) {
         return {};
     }
-    if (!element.attribute(u"href") && element.attribute(u"xlink:href")) {
+    if (!element.findAttribute(u"href") && element.findAttribute(u"xlink:href")) {
         return QStringLiteral("xlink:href");
     }
     return QStringLiteral("href");

@@ -32,6 +32,8 @@ enum class MwTag {
     Block, // any other element that a browser shows as a block of its own
 };
 
+MwTag mwTagOf(QStringView name);
+// The same for an element's name, quicker for the names the parsers share.
 MwTag mwTagOf(const QString& name);
 
 // Whether an element of this kind stands among the words around it (rather than apart).

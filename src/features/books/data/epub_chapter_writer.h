@@ -24,11 +24,10 @@ class EpubArchive;
 // A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
 // <title>, else its first heading, else the page's fallback title or "第 n 章".
 //
-// The parses of the next pages run on other threads meanwhile, as far as `workingBytes` allows
-// (EpubWorkingMemory): a page is read ahead only while what the pages in hand cost leaves room for
-// it, and a page that would not fit even alone ends the book with an ArgumentError. Everything a
-// page does to the disk or the result still happens in order: a page that fails (a read error) ends
-// the book after the pages before it, exactly as if they were read one by one.
+// The pages are read, parsed and written one after another on the calling thread, each within
+// `workingBytes` (EpubWorkingMemory): a page that does not fit ends the book with an ArgumentError.
+// One page at a time on one thread finds the memory of the page before still in the processor's
+// caches: parsed on other threads ahead of their turn, the pages took a third more processor time.
 class EpubChapterWriter final {
 public:
     struct Page {
@@ -53,11 +52,9 @@ public:
     QStringList unreadable;
 
 private:
-    struct Prepared;
-    // The page read and its parse started, or none when it has to wait for the pages before it to
-    // free their memory (never when `alone`).
-    std::optional<Prepared> prepare(const Page& page, bool alone);
-    void finish(Prepared& prepared);
+    // Reads, converts and writes the page (or leaves it out); what its parse cost of the working
+    // memory, 0 for a page passed over.
+    qint64 writePage(const Page& page);
 
     EpubArchive& _archive;
     const EpubToc& _toc;
@@ -65,8 +62,6 @@ private:
     QString _epubFolder;
     qint64 _materialId;
     qint64 _workingBytes;
-    // What the pages read and not yet written cost.
-    qint64 _inHand = 0;
     // The entries of the pages taken so far.
     QSet<QString> _taken;
     // The pages being written: a table-of-contents entry for none of them has wrong folders.

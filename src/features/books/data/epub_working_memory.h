@@ -5,6 +5,8 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace kestrine {
 
@@ -24,8 +26,25 @@ public:
 
     static qint64 pageCost(const QByteArray& html)
     {
-        // Counted here, where the compiler makes it a vector loop: Qt's count reads a byte at a time.
-        return kPageCostPerByte * html.size() + kPageCostPerTag * qint64(std::count(html.begin(), html.end(), '<'));
+        return kPageCostPerByte * html.size() + kPageCostPerTag * tagsIn(html);
+    }
+    // How many "<" the page holds, counted eight bytes at a time (Qt's count reads a byte at a time,
+    // and std::count widens every byte to a counter of its own).
+    static qint64 tagsIn(QByteArrayView html)
+    {
+        constexpr quint64 kOnes = 0x0101010101010101ull;
+        constexpr quint64 kLows = 0x7F7F7F7F7F7F7F7Full;
+        qint64 tags = 0;
+        qsizetype at = 0;
+        for (; at + 8 <= html.size(); at += 8) {
+            quint64 word;
+            std::memcpy(&word, html.data() + at, 8);
+            // A byte of `x` is zero where the page's byte is "<"; its high bit is set in `found` then.
+            const quint64 x = word ^ (kOnes * '<');
+            const quint64 found = ~(((x & kLows) + kLows) | x | kLows);
+            tags += std::popcount(found);
+        }
+        return tags + qint64(std::count(html.begin() + at, html.end(), '<'));
     }
     // The longest package text an import can afford.
     static qint64 textCap(const EpubLimits& limits) { return limits.workingBytes / kTextCostPerByte; }

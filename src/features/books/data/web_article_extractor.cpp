@@ -80,7 +80,7 @@ struct WebTextRun {
     qsizetype trailing = 0; // and at the end
     bool blank = true;
 
-    static WebTextRun of(const QString& text)
+    static WebTextRun of(QStringView text)
     {
         WebTextRun run { .length = text.size() };
         while (run.leading < text.size() && text::isWhitespace(text.at(run.leading))) {
@@ -122,15 +122,14 @@ using WebStats = std::unordered_map<const HtmlNode*, WebBlockStats>;
 WebStats webGatherStats(const HtmlNode& root)
 {
     WebStats stats;
-    std::vector<std::pair<const HtmlNode*, size_t>> stack { { &root, 0 } };
+    // Each element open in the walk and its child looked at next (none once all are).
+    std::vector<std::pair<const HtmlNode*, const HtmlNode*>> stack { { &root, root.firstChild() } };
     while (!stack.empty()) {
         const HtmlNode* node = stack.back().first;
-        const size_t next = stack.back().second;
-        if (next < node->children().size()) {
-            ++stack.back().second;
-            const HtmlNode* child = node->children()[next].get();
+        if (const HtmlNode* child = stack.back().second) {
+            stack.back().second = child->nextSibling();
             if (child->isElement()) {
-                stack.emplace_back(child, 0);
+                stack.emplace_back(child, child->firstChild());
             }
             continue;
         }
@@ -307,7 +306,7 @@ double WebArticleExtractor::linkDensity(const HtmlNode& element)
 QString WebArticleExtractor::extractText(const HtmlNode& node)
 {
     if (node.isText()) {
-        return text::trim(node.text());
+        return text::trimView(node.text()).toString();
     }
     return text::trim(node.textContent());
 }

@@ -1,0 +1,268 @@
+#include "core/html/html_arena.h"
+
+#include <QStringDecoder>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace kestrine {
+
+namespace html_kept_blocks {
+
+namespace {
+
+// A kept block starts with its link and its size.
+struct KeptBlock {
+    KeptBlock* next;
+    size_t size;
+};
+
+struct Kept {
+    KeptBlock* first = nullptr;
+    size_t bytes = 0;
+    Kept() = default;
+    Kept(const Kept&) = delete;
+    Kept& operator=(const Kept&) = delete;
+    ~Kept()
+    {
+        while (first) {
+            KeptBlock* next = first->next;
+            std::free(first);
+            first = next;
+        }
+    }
+};
+
+Kept& keptOfThread()
+{
+    thread_local Kept kept;
+    return kept;
+}
+
+} // namespace
+
+void* take(size_t bytes)
+{
+    // The list holds a few dozen blocks at most.
+    Kept& kept = keptOfThread();
+    for (KeptBlock** link = &kept.first; *link; link = &(*link)->next) {
+        if ((*link)->size == bytes) {
+            KeptBlock* block = *link;
+            *link = block->next;
+            kept.bytes -= bytes;
+            return block;
+        }
+    }
+    return std::malloc(std::max(bytes, sizeof(KeptBlock)));
+}
+
+void give(void* block, size_t bytes)
+{
+    if (!block) {
+        return;
+    }
+    Kept& kept = keptOfThread();
+    // Under AddressSanitizer every block goes back, so that it sees a node used after its document.
+    if (kHtmlUnderAsan || bytes > kKeptBytes - kept.bytes) {
+        std::free(block);
+        return;
+    }
+    auto* keptBlock = static_cast<KeptBlock*>(block);
+    *keptBlock = { kept.first, bytes };
+    kept.first = keptBlock;
+    kept.bytes += bytes;
+}
+
+} // namespace html_kept_blocks
+
+namespace {
+
+const QString& arenaNoName()
+{
+    static const QString none;
+    return none;
+}
+
+} // namespace
+
+// A block starts with its link and its size; what is cut from it follows.
+struct alignas(std::max_align_t) HtmlArena::Block {
+    Block* next;
+    size_t size;
+};
+
+namespace {
+
+// Blocks grow from the first to the largest size, so that a small page takes little and a large one
+// few blocks; a request larger than a block has one of its own.
+constexpr size_t kArenaFirstBlock = size_t(8) << 10;
+constexpr size_t kArenaLargestBlock = size_t(256) << 10;
+
+} // namespace
+
+HtmlArena::Block* HtmlArena::takeBlock(size_t size)
+{
+    auto* block = static_cast<Block*>(html_kept_blocks::take(size));
+    if (!block) {
+        throw std::bad_alloc();
+    }
+    block->size = size;
+    return block;
+}
+
+HtmlArena::~HtmlArena()
+{
+    while (_blocks) {
+        Block* next = _blocks->next;
+        // A large piece's own block is seldom asked for again at its size.
+        if (_blocks->size <= kArenaLargestBlock) {
+            html_kept_blocks::give(_blocks, _blocks->size);
+        } else {
+            std::free(_blocks);
+        }
+        _blocks = next;
+    }
+}
+
+void* HtmlArena::allocateInNewBlock(size_t bytes)
+{
+    _nextBlock = _nextBlock == 0 ? kArenaFirstBlock : std::min(2 * _nextBlock, kArenaLargestBlock);
+    constexpr size_t header = sizeof(Block);
+    if (bytes > _nextBlock / 4) {
+        // A large piece has a block of its own, and the block being cut goes on.
+        Block* own = takeBlock(header + bytes);
+        own->next = _blocks ? _blocks->next : nullptr;
+        if (_blocks) {
+            _blocks->next = own;
+        } else {
+            _blocks = own;
+        }
+        return reinterpret_cast<char*>(own) + header;
+    }
+    Block* block = takeBlock(_nextBlock);
+    block->next = _blocks;
+    _blocks = block;
+    _at = reinterpret_cast<char*>(block) + header + bytes;
+    _end = reinterpret_cast<char*>(block) + _nextBlock;
+    return reinterpret_cast<char*>(block) + header;
+}
+
+HtmlNode* HtmlArena::node(HtmlNode::Kind kind, const QString& name)
+{
+    static_assert(std::is_trivially_destructible_v<HtmlNode>);
+    return new (allocateBytes(sizeof(HtmlNode), alignof(HtmlNode))) HtmlNode(*this, kind, name);
+}
+
+HtmlNode* HtmlArena::document()
+{
+    return node(HtmlNode::Kind::Document, arenaNoName());
+}
+
+HtmlNode* HtmlArena::element(const QString& name, HtmlNode::Namespace ns)
+{
+    HtmlNode* element = node(HtmlNode::Kind::Element, name);
+    element->_namespace = ns;
+    return element;
+}
+
+HtmlNode* HtmlArena::doctype(const QString& name)
+{
+    return node(HtmlNode::Kind::Doctype, name);
+}
+
+HtmlNode* HtmlArena::text(QStringView text)
+{
+    HtmlNode* made = node(HtmlNode::Kind::Text, arenaNoName());
+    const QStringView kept = copy(text);
+    made->_text = kept.data();
+    made->_textSize = kept.size();
+    return made;
+}
+
+HtmlNode* HtmlArena::textUtf8(std::string_view utf8)
+{
+    HtmlNode* made = node(HtmlNode::Kind::Text, arenaNoName());
+    const QStringView kept = copyUtf8(utf8);
+    made->_text = kept.data();
+    made->_textSize = kept.size();
+    return made;
+}
+
+HtmlNode* HtmlArena::comment(QStringView text)
+{
+    HtmlNode* made = HtmlArena::text(text);
+    made->_kind = HtmlNode::Kind::Comment;
+    return made;
+}
+
+HtmlNode* HtmlArena::commentUtf8(std::string_view utf8)
+{
+    HtmlNode* made = textUtf8(utf8);
+    made->_kind = HtmlNode::Kind::Comment;
+    return made;
+}
+
+QStringView HtmlArena::copy(QStringView text)
+{
+    if (text.isEmpty()) {
+        return {};
+    }
+    QChar* out = allocate<QChar>(size_t(text.size()));
+    std::copy(text.begin(), text.end(), out);
+    return QStringView(out, text.size());
+}
+
+QStringView HtmlArena::copyUtf8(std::string_view utf8)
+{
+    if (utf8.empty()) {
+        return {};
+    }
+    // A UTF-8 byte never makes more than one UTF-16 unit. ASCII, most of a page, is copied as it
+    // is; from the first other byte on, Qt's decoder writes the rest (a sequence never spans an
+    // ASCII byte, so the parts decode as the whole does).
+    QChar* const out = allocate<QChar>(utf8.size());
+    // The ASCII at the start, looked at eight bytes at a time, then widened in one pass.
+    size_t ascii = 0;
+    while (ascii + 8 <= utf8.size()) {
+        quint64 word;
+        std::memcpy(&word, utf8.data() + ascii, 8);
+        if (word & 0x8080808080808080ull) {
+            break;
+        }
+        ascii += 8;
+    }
+    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
+        ++ascii;
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
+    char16_t* units = reinterpret_cast<char16_t*>(out);
+    for (size_t k = 0; k < ascii; ++k) {
+        units[k] = bytes[k];
+    }
+    size_t i = ascii;
+    QChar* end = out + i;
+    // QString::fromUtf8 drops a byte order mark at the very start, and keeps any other.
+    if (i == 0 && utf8.starts_with("\xEF\xBB\xBF")) {
+        i = 3;
+    }
+    if (i < utf8.size()) {
+        QStringDecoder decoder(
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        end = decoder.appendToBuffer(end, QByteArrayView(utf8.data() + i, qsizetype(utf8.size() - i)));
+    }
+    // What the decoder left unused goes back, when nothing was cut after it.
+    if (reinterpret_cast<char*>(out + utf8.size()) == _at) {
+        _at = reinterpret_cast<char*>(end);
+    }
+    return QStringView(out, end - out);
+}
+
+const QString& HtmlArena::keep(QString name)
+{
+    return _names.emplace_back(std::move(name));
+}
+
+} // namespace kestrine

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/html/html_node.h"
+
+#include <QString>
+#include <QStringView>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <type_traits>
+
+namespace kestrine {
+
+// Whether this build runs under AddressSanitizer: memory kept for reuse would hide from it a block
+// used after it was given back, so the toolkit's allocators give every block back there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kHtmlUnderAsan = true;
+#elif defined(__has_feature)
+inline constexpr bool kHtmlUnderAsan = __has_feature(address_sanitizer);
+#else
+inline constexpr bool kHtmlUnderAsan = false;
+#endif
+
+// Blocks of memory a thread's pages gave back, kept for its next pages (up to kKeptBytes in all):
+// given back to the system, each page's memory was faulted in anew, which cost a fifth of an
+// import's time. A page asks for the same few sizes of block as the one before it, so a block is
+// taken again by its exact size. The arena and the XML parser's allocator take their blocks here.
+namespace html_kept_blocks {
+
+inline constexpr size_t kKeptBytes = size_t(4) << 20;
+
+// A block of `bytes`: one the thread kept, or a new one; none when the system has no memory left.
+void* take(size_t bytes);
+// Keeps the block (of `bytes`, as taken) for the thread's next pages while they fit, or frees it.
+void give(void* block, size_t bytes);
+
+} // namespace html_kept_blocks
+
+// The memory of one document: its nodes, texts and attributes are cut from large blocks, which all
+// go at once with the arena (into the blocks its thread keeps). A page holds hundreds of thousands
+// of them, and an allocation and a free for each cost more than reading the page. The arena is used
+// by one thread at a time.
+class HtmlArena final {
+public:
+    HtmlArena() = default;
+    ~HtmlArena();
+    HtmlArena(const HtmlArena&) = delete;
+    HtmlArena& operator=(const HtmlArena&) = delete;
+
+    HtmlNode* document();
+    // An element named `name`, which must live as long as the arena (html_names' shared names, or
+    // one kept here).
+    HtmlNode* element(const QString& name, HtmlNode::Namespace ns);
+    HtmlNode* doctype(const QString& name);
+    HtmlNode* text(QStringView text);
+    HtmlNode* textUtf8(std::string_view utf8);
+    HtmlNode* comment(QStringView text);
+    HtmlNode* commentUtf8(std::string_view utf8);
+
+    // Copies that live as long as the arena; UTF-8 decoded as QString::fromUtf8 decodes it.
+    QStringView copy(QStringView text);
+    QStringView copyUtf8(std::string_view utf8);
+    // A name for an element, kept as long as the arena.
+    const QString& keep(QString name);
+
+    // Room for `count` objects of T (trivially destructible: nothing in the arena is destroyed).
+    template <class T> T* allocate(size_t count)
+    {
+        static_assert(std::is_trivially_destructible_v<T>);
+        return static_cast<T*>(allocateBytes(count * sizeof(T), alignof(T)));
+    }
+
+private:
+    struct Block;
+    // A block of `size` bytes, from those the thread kept when there is one.
+    static Block* takeBlock(size_t size);
+
+    void* allocateBytes(size_t bytes, size_t alignment)
+    {
+        // Cut from the block in hand; a new block only when it has no room left.
+        char* at = _at + (-reinterpret_cast<uintptr_t>(_at) & (alignment - 1));
+        if (_at && bytes <= size_t(_end - at)) {
+            _at = at + bytes;
+            return at;
+        }
+        return allocateInNewBlock(bytes);
+    }
+    void* allocateInNewBlock(size_t bytes);
+    HtmlNode* node(HtmlNode::Kind kind, const QString& name);
+
+    Block* _blocks = nullptr;
+    char* _at = nullptr;
+    char* _end = nullptr;
+    size_t _nextBlock = 0;
+    std::deque<QString> _names;
+};
+
+} // namespace kestrine
