@@ -3,6 +3,7 @@
 #include "books/epub_fixture.h"
 
 #include "core/errors/app_failure.h"
+#include "core/html/html_arena.h"
 #include "features/books/data/epub_archive.h"
 
 #include <fstream>
@@ -13,14 +14,6 @@ using namespace kestrine;
 using test::EpubBuilder;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryUnderAsan = true;
-#elif defined(__has_feature)
-constexpr bool kMemoryUnderAsan = __has_feature(address_sanitizer);
-#else
-constexpr bool kMemoryUnderAsan = false;
-#endif
 
 // The memory this process has written to or may write to (its data), in bytes.
 size_t memoryData()
@@ -68,7 +61,7 @@ protected:
 
 TEST_F(EpubMemoryTest, APageThereIsNoMemoryLeftForFailsTheImportWithTheWorkingMemorySentence)
 {
-    if (kMemoryUnderAsan) {
+    if (kHtmlUnderAsan) {
         GTEST_SKIP() << "AddressSanitizer maps its own memory: no room is left to bound";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -1,5 +1,6 @@
 // The two ways a page is read: an XHTML page as XML, and any page (or an XHTML page that is not well
 // formed) by the HTML parser; and what a parse does when the memory runs out.
+#include "core/html/html_arena.h"
 #include "core/html/html_document.h"
 
 #include "support/html_tree_text.h"
@@ -18,14 +19,6 @@
 using namespace kestrine;
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kPathsUnderAsan = true;
-#elif defined(__has_feature)
-constexpr bool kPathsUnderAsan = __has_feature(address_sanitizer);
-#else
-constexpr bool kPathsUnderAsan = false;
-#endif
 
 // The address space this process has mapped, in bytes.
 size_t pathsMappedBytes()
@@ -71,7 +64,7 @@ QByteArray pathsPage(const char* body)
 // as a page too large (std::bad_alloc from our own frames), and the program goes on.
 TEST(HtmlDocumentMemory, RunningOutOfMemoryInsideTheParserFailsThePageAndTheProgramGoesOn)
 {
-    if (kPathsUnderAsan) {
+    if (kHtmlUnderAsan) {
         GTEST_SKIP() << "AddressSanitizer maps its own shadow memory: no room is left to bound";
     }
     GTEST_FLAG_SET(death_test_style, "threadsafe");
