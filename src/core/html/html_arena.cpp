@@ -173,28 +173,12 @@ HtmlNode* HtmlArena::doctype(const QString& name)
     return node(HtmlNode::Kind::Doctype, name);
 }
 
-HtmlNode* HtmlArena::text(QStringView text)
-{
-    HtmlNode* made = node(HtmlNode::Kind::Text, arenaNoName());
-    const QStringView kept = copy(text);
-    made->_text = kept.data();
-    made->_textSize = kept.size();
-    return made;
-}
-
 HtmlNode* HtmlArena::textUtf8(std::string_view utf8)
 {
     HtmlNode* made = node(HtmlNode::Kind::Text, arenaNoName());
     const QStringView kept = copyUtf8(utf8);
     made->_text = kept.data();
     made->_textSize = kept.size();
-    return made;
-}
-
-HtmlNode* HtmlArena::comment(QStringView text)
-{
-    HtmlNode* made = HtmlArena::text(text);
-    made->_kind = HtmlNode::Kind::Comment;
     return made;
 }
 

@@ -54,9 +54,7 @@ public:
     // one kept here).
     HtmlNode* element(const QString& name, HtmlNode::Namespace ns);
     HtmlNode* doctype(const QString& name);
-    HtmlNode* text(QStringView text);
     HtmlNode* textUtf8(std::string_view utf8);
-    HtmlNode* comment(QStringView text);
     HtmlNode* commentUtf8(std::string_view utf8);
 
     // Copies that live as long as the arena; UTF-8 decoded as QString::fromUtf8 decodes it.
