@@ -55,6 +55,13 @@ std::optional<AccountGuard> NotesAiActions::learner() const
     return container ? std::optional<AccountGuard>(AccountGuard::ofLearner(*container)) : std::nullopt;
 }
 
+bool NotesAiActions::stillOpen(const NotesColumnTarget& target) const
+{
+    // The selection may be read while the page closes or another note opens: the action then has no
+    // state to mark busy, or would mark the other note's.
+    return _openNote && _openNote->isOpen(target);
+}
+
 void NotesAiActions::capturePreviewSelection()
 {
     if (NotesEditorView* editor = _openNote && _openNote->state() ? _openNote->state()->editor() : nullptr) {
@@ -124,7 +131,7 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
     const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection || !began) {
+    if (!self || !selection || !began || !stillOpen(selection->first)) {
         co_return;
     }
     const auto& [target, text] = *selection;
@@ -281,7 +288,7 @@ QCoro::Task<> NotesAiActions::translate()
     const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection || !began) {
+    if (!self || !selection || !began || !stillOpen(selection->first)) {
         co_return;
     }
     const auto& [target, text] = *selection;
@@ -329,7 +336,7 @@ QCoro::Task<> NotesAiActions::deepAnalysis()
     const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection || !began) {
+    if (!self || !selection || !began || !stillOpen(selection->first)) {
         co_return;
     }
     const auto& [target, text] = *selection;

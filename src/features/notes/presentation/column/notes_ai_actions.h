@@ -54,6 +54,8 @@ private:
     std::optional<AccountGuard> learner() const;
     // The shared first steps: the open note and its selected text, or none (with the warning).
     QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> takeSelection();
+    // Whether the note the selection came from is still the one open on a living page.
+    bool stillOpen(const NotesColumnTarget& target) const;
     QCoro::Task<> showLoginRequired();
     void setAiState(const std::function<void()>& change);
     // One AI request's busy flag of the page state: raised (clearing the last error), then lowered
