@@ -19,6 +19,8 @@
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/alert_dialog.h"
 
+#include <algorithm>
+
 namespace kestrine {
 
 namespace {
@@ -45,7 +47,20 @@ NotesAiActions::NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject
     : QObject(parent)
     , _openNote(openNote)
     , _anchor(anchor)
+    , _state(openNote ? openNote->state() : nullptr)
 {
+}
+
+NotesAiActions::~NotesAiActions()
+{
+    // The answers still awaited are dropped with this column, while the page state lives on (a change
+    // of layout builds the next column over it): their busy flags come down here, set directly, as
+    // the column that shows them is being torn down and must hear nothing.
+    if (_state) {
+        for (const AiFlag busy : _raised) {
+            _state->*busy = false;
+        }
+    }
 }
 
 std::optional<AccountGuard> NotesAiActions::learner() const
@@ -78,6 +93,7 @@ void NotesAiActions::setAiState(const std::function<void()>& change)
 
 void NotesAiActions::beginAi(AiFlag busy)
 {
+    _raised.push_back(busy);
     setAiState([this, busy] {
         _openNote->state()->*busy = true;
         _openNote->state()->_aiError.reset();
@@ -86,6 +102,9 @@ void NotesAiActions::beginAi(AiFlag busy)
 
 void NotesAiActions::endAi(AiFlag busy, const std::optional<QString>& failure)
 {
+    if (const auto raised = std::find(_raised.begin(), _raised.end(), busy); raised != _raised.end()) {
+        _raised.erase(raised);
+    }
     setAiState([this, busy, &failure] {
         _openNote->state()->*busy = false;
         if (failure) {

@@ -36,6 +36,7 @@ class NotesAiActions final : public QObject {
 public:
     // `anchor` is the widget whose overlay host shows dialogs and messages.
     NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject* parent = nullptr);
+    ~NotesAiActions() override;
 
     // The tap-down of every button: a selection of the preview is taken before the focus moves.
     void capturePreviewSelection();
@@ -66,6 +67,10 @@ private:
 
     QPointer<NotesOpenNote> _openNote;
     QPointer<QWidget> _anchor;
+    // The page state the busy flags live on, which outlives the column, and the flags raised by
+    // actions still waiting (one entry for each).
+    QPointer<NotesLibraryPageState> _state;
+    std::vector<AiFlag> _raised;
 };
 
 } // namespace kestrine
