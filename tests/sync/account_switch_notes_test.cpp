@@ -19,6 +19,8 @@
 #include "features/vocabulary/presentation/vocabulary_note_dialog.h"
 #include "features/vocabulary/presentation/vocabulary_word_card.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -145,7 +147,7 @@ struct BookScreen {
     VocabularyBookPage* page = nullptr;
 };
 
-class NotesSwitchTableTest : public AccountSwitchTest, public ::testing::WithParamInterface<NotesSwitchCase> {
+class NotesScreensTest : public AccountSwitchTest {
 protected:
     // The words stored for Anna's note.
     std::vector<std::string> noteWords()
@@ -181,6 +183,8 @@ protected:
         QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
     }
 };
+
+class NotesSwitchTableTest : public NotesScreensTest, public ::testing::WithParamInterface<NotesSwitchCase> { };
 
 TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
 {
@@ -492,5 +496,124 @@ INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, NotesSwitchTableTest,
         NotesSwitchCase { "word_note_signed_out", Entry::wordNote, Wait::screen, "", "", "", true },
         NotesSwitchCase { "word_delete_signed_out", Entry::wordDelete, Wait::screen, "", "", "", true }),
     [](const ::testing::TestParamInfo<NotesSwitchCase>& info) { return std::string(info.param.name); });
+
+// The screen a learner closes while its work waits for the service (or for the note's row).
+enum class Closed { aiWords, aiTranslation, aiAnalysis, importDialog, shareSheet, shareLink };
+
+struct NotesClosedCase {
+    const char* name;
+    Closed closed;
+    // The request held while the screen closes ("" for none: the work waits for the note's row).
+    const char* path = "";
+    // The page state's busy flag of an AI action.
+    bool NotesLibraryPageState::*busy = nullptr;
+    // What the note holds once the work ended ("" when the column went with the screen).
+    const char* noteText = "";
+};
+
+std::ostream& operator<<(std::ostream& out, const NotesClosedCase& c)
+{
+    return out << c.name;
+}
+
+class NotesClosedTableTest : public NotesScreensTest, public ::testing::WithParamInterface<NotesClosedCase> { };
+
+TEST_P(NotesClosedTableTest, AScreenClosedWhileItsWorkWaitsShowsNothingAndKeepsWhatItMust)
+{
+    const NotesClosedCase& c = GetParam();
+    signIn(kAnna);
+    serveBothAccounts(stub);
+    serveNotesWork(stub);
+    seedAnnasNote();
+    QGuiApplication::clipboard()->clear();
+    LibraryScreen library(container.get(), clock);
+    library.open(QString::fromUtf8(kAnnasHoldings.noteKey), note);
+    const std::shared_ptr<StubHold> held = *c.path ? stub.hold("POST", c.path, 1) : nullptr;
+
+    QPointer<QWidget> screen;
+    std::optional<QCoro::Task<>> running;
+    switch (c.closed) {
+    case Closed::aiWords:
+    case Closed::aiTranslation:
+    case Closed::aiAnalysis: {
+        NotesEditorView* editor = library.column->editor();
+        editor->setPreview(false);
+        editor->editField()->setNoteCursor(NoteCursor { 0, 4 });
+        NotesAiActions* ai = library.column->aiActions();
+        running.emplace(c.closed == Closed::aiWords ? ai->recognizeVocabulary()
+                : c.closed == Closed::aiTranslation ? ai->translate()
+                                                    : ai->deepAnalysis());
+        screen = library.column;
+        break;
+    }
+    case Closed::importDialog: {
+        library.column->showImportDialog();
+        auto* dialog = qobject_cast<NotesImportDialog*>(library.overlays->topModalContent());
+        ASSERT_NE(dialog, nullptr);
+        dialog->setUrlMode(true);
+        dialog->urlField()->setText(QStringLiteral("https://example.com/anna"));
+        running.emplace(dialog->runImport());
+        screen = dialog;
+        break;
+    }
+    case Closed::shareSheet:
+        // Waits for the note's row, which tells whose link the text may get.
+        running.emplace(library.column->onShare());
+        screen = library.column;
+        break;
+    case Closed::shareLink: {
+        library.column->onShare();
+        NotesShareSheet* sheet = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (sheet = qobject_cast<NotesShareSheet*>(library.overlays->topModalContent())); }));
+        running.emplace(sheet->shareToWechat(false));
+        screen = sheet;
+        break;
+    }
+    }
+    if (held) {
+        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the work waits on " << c.path;
+    }
+    ASSERT_FALSE(running->isReady()) << "the work ended before its screen closed";
+
+    // The column goes as a change of layout takes it; a dialog or sheet as the learner closes it.
+    if (screen.data() == library.column) {
+        delete library.column;
+        library.column = nullptr;
+    } else {
+        OverlayHost::close(screen, false);
+        ASSERT_TRUE(waitUntil([&] { return screen.isNull(); }));
+    }
+    if (held) {
+        held->release();
+    }
+    await(std::move(*running));
+    settle();
+
+    EXPECT_EQ(library.overlays->topModalContent(), nullptr) << "something was shown for a closed screen";
+    EXPECT_EQ(library.overlays->currentSnackBarText(), QString());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString()) << "a closed sheet shared the text";
+    EXPECT_EQ(noteWords(), std::vector<std::string>()) << "the words of a closed column's answer were stored";
+    if (c.busy) {
+        EXPECT_FALSE(library.state.get()->*c.busy) << "the next column shows the action busy for good";
+    }
+    if (library.column) {
+        EXPECT_EQ(library.column->editor()->currentContent().toStdString(), c.noteText);
+    }
+    if (held) {
+        EXPECT_EQ(stub.requestsTo(c.path).size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryScreen, NotesClosedTableTest,
+    ::testing::Values(
+        NotesClosedCase { "ai_words", Closed::aiWords, kWords, &NotesLibraryPageState::_recognizingVocabulary },
+        NotesClosedCase { "ai_translation", Closed::aiTranslation, kTranslate, &NotesLibraryPageState::_translating },
+        NotesClosedCase { "ai_analysis", Closed::aiAnalysis, kAnalyse, &NotesLibraryPageState::_deepAnalyzing },
+        // The learner closed the dialog, not the note: the page still goes into it.
+        NotesClosedCase { "import_dialog", Closed::importDialog, kCrawl, nullptr, "anna text\n\nanna crawled" },
+        NotesClosedCase { "share_sheet_opening", Closed::shareSheet },
+        NotesClosedCase { "share_link", Closed::shareLink, kShareLink, nullptr, "anna text" }),
+    [](const ::testing::TestParamInfo<NotesClosedCase>& info) { return std::string(info.param.name); });
 
 } // namespace kestrine::test::notes_switch

@@ -19,6 +19,8 @@
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/alert_dialog.h"
 
+#include <algorithm>
+
 namespace kestrine {
 
 namespace {
@@ -45,7 +47,20 @@ NotesAiActions::NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject
     : QObject(parent)
     , _openNote(openNote)
     , _anchor(anchor)
+    , _state(openNote ? openNote->state() : nullptr)
 {
+}
+
+NotesAiActions::~NotesAiActions()
+{
+    // The answers still awaited are dropped with this column, while the page state lives on (a change
+    // of layout builds the next column over it): their busy flags come down here, set directly, as
+    // the column that shows them is being torn down and must hear nothing.
+    if (_state) {
+        for (const AiFlag busy : _raised) {
+            _state->*busy = false;
+        }
+    }
 }
 
 std::optional<AccountGuard> NotesAiActions::learner() const
@@ -53,6 +68,13 @@ std::optional<AccountGuard> NotesAiActions::learner() const
     NotesLibraryPageState* state = _openNote ? _openNote->state() : nullptr;
     ProviderContainer* container = state ? state->context().container : nullptr;
     return container ? std::optional<AccountGuard>(AccountGuard::ofLearner(*container)) : std::nullopt;
+}
+
+bool NotesAiActions::stillOpen(const NotesColumnTarget& target) const
+{
+    // The selection may be read while the page closes or another note opens: the action then has no
+    // state to mark busy, or would mark the other note's.
+    return _openNote && _openNote->isOpen(target);
 }
 
 void NotesAiActions::capturePreviewSelection()
@@ -71,6 +93,7 @@ void NotesAiActions::setAiState(const std::function<void()>& change)
 
 void NotesAiActions::beginAi(AiFlag busy)
 {
+    _raised.push_back(busy);
     setAiState([this, busy] {
         _openNote->state()->*busy = true;
         _openNote->state()->_aiError.reset();
@@ -79,6 +102,9 @@ void NotesAiActions::beginAi(AiFlag busy)
 
 void NotesAiActions::endAi(AiFlag busy, const std::optional<QString>& failure)
 {
+    if (const auto raised = std::find(_raised.begin(), _raised.end(), busy); raised != _raised.end()) {
+        _raised.erase(raised);
+    }
     setAiState([this, busy, &failure] {
         _openNote->state()->*busy = false;
         if (failure) {
@@ -124,7 +150,7 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
     const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection || !began) {
+    if (!self || !selection || !began || !stillOpen(selection->first)) {
         co_return;
     }
     const auto& [target, text] = *selection;
@@ -281,7 +307,7 @@ QCoro::Task<> NotesAiActions::translate()
     const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection || !began) {
+    if (!self || !selection || !began || !stillOpen(selection->first)) {
         co_return;
     }
     const auto& [target, text] = *selection;
@@ -329,7 +355,7 @@ QCoro::Task<> NotesAiActions::deepAnalysis()
     const std::optional<AccountGuard> began = learner();
     auto taking = takeSelection();
     const auto selection = co_await std::move(taking);
-    if (!self || !selection || !began) {
+    if (!self || !selection || !began || !stillOpen(selection->first)) {
         co_return;
     }
     const auto& [target, text] = *selection;

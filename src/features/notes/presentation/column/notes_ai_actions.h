@@ -36,6 +36,7 @@ class NotesAiActions final : public QObject {
 public:
     // `anchor` is the widget whose overlay host shows dialogs and messages.
     NotesAiActions(NotesOpenNote* openNote, QWidget* anchor, QObject* parent = nullptr);
+    ~NotesAiActions() override;
 
     // The tap-down of every button: a selection of the preview is taken before the focus moves.
     void capturePreviewSelection();
@@ -54,6 +55,8 @@ private:
     std::optional<AccountGuard> learner() const;
     // The shared first steps: the open note and its selected text, or none (with the warning).
     QCoro::Task<std::optional<std::pair<NotesColumnTarget, QString>>> takeSelection();
+    // Whether the note the selection came from is still the one open on a living page.
+    bool stillOpen(const NotesColumnTarget& target) const;
     QCoro::Task<> showLoginRequired();
     void setAiState(const std::function<void()>& change);
     // One AI request's busy flag of the page state: raised (clearing the last error), then lowered
@@ -64,6 +67,10 @@ private:
 
     QPointer<NotesOpenNote> _openNote;
     QPointer<QWidget> _anchor;
+    // The page state the busy flags live on, which outlives the column, and the flags raised by
+    // actions still waiting (one entry for each).
+    QPointer<NotesLibraryPageState> _state;
+    std::vector<AiFlag> _raised;
 };
 
 } // namespace kestrine

@@ -194,8 +194,14 @@ QCoro::Task<> notesShowShareSheet(QPointer<NotesOpenNote> openNote, QPointer<QWi
     if (!editor || !host) {
         co_return;
     }
+    // Taken again from the page still open: the pointers copied before the wait may have gone with
+    // a page closed meanwhile.
+    const PageContext now = openNote->state()->context();
+    if (!now.container) {
+        co_return;
+    }
     auto showing = host->showBottomSheet(new NotesShareSheet(
-        context.container, context.navigator, std::move(account), editor->currentTitle(), editor->currentContent()));
+        now.container, now.navigator, std::move(account), editor->currentTitle(), editor->currentContent()));
     co_await std::move(showing);
 }
 
