@@ -1,5 +1,6 @@
 // A screen closed while its copy of a book or its import of a web page waits: the work ends without
-// touching the screen or showing anything for it. The copy of a book goes on to its end for the
+// touching the screen or showing anything for it; the overlay host closed instead leaves the screen
+// idle again without a word. The copy of a book goes on to its end for the
 // learner who pressed (the book lands in the notes library, or nothing does when the copy fails);
 // a web page import is given up with its page and stores nothing, also when its learner has gone
 // meanwhile.
@@ -31,6 +32,8 @@ struct ClosedCase {
     bool crawlFails = false;
     // Anna's session ends, and Ben's begins, while the work waits.
     bool switches = false;
+    // The overlay host closes instead of the screen.
+    bool overlaysClose = false;
     // What is stored in the end, one a line.
     const char* stored = "";
 };
@@ -84,7 +87,7 @@ protected:
     }
 };
 
-TEST_P(ScreenClosedTest, TheWorkEndsWithoutItsScreenAndStoresWhatItsLearnerAskedFor)
+TEST_P(ScreenClosedTest, TheWorkEndsWithoutWhatClosedAndStoresWhatItsLearnerAskedFor)
 {
     const ClosedCase& c = GetParam();
     serve(c);
@@ -137,9 +140,14 @@ TEST_P(ScreenClosedTest, TheWorkEndsWithoutItsScreenAndStoresWhatItsLearnerAsked
         ASSERT_TRUE(laneWaiters(firstChapter, 1)) << "the copy waits for its first chapter's lane";
     }
 
-    // The screen closes, then the work goes on to its end.
-    delete shown.data();
-    ASSERT_TRUE(shown.isNull());
+    // The screen (or the overlay host) closes, then the work goes on to its end.
+    if (c.overlaysClose) {
+        delete screen.overlays;
+        screen.overlays = nullptr;
+    } else {
+        delete shown.data();
+        ASSERT_TRUE(shown.isNull());
+    }
     if (c.switches) {
         switchToBen();
     }
@@ -153,8 +161,14 @@ TEST_P(ScreenClosedTest, TheWorkEndsWithoutItsScreenAndStoresWhatItsLearnerAsked
     }
     await(std::move(*running));
 
-    EXPECT_EQ(screen.overlays->modalCount(), 0) << "a dialog shows for a closed screen";
-    EXPECT_EQ(screen.overlays->currentSnackBarText(), QString()) << "a closed screen tells of its work";
+    if (screen.overlays) {
+        EXPECT_EQ(screen.overlays->modalCount(), 0) << "a dialog shows for a closed screen";
+        EXPECT_EQ(screen.overlays->currentSnackBarText(), QString()) << "a closed screen tells of its work";
+    } else if (reader) {
+        EXPECT_TRUE(reader->addButton()->isEnabled()) << "the reader still shows the copy under way";
+    } else if (card) {
+        EXPECT_FALSE(card->isImporting()) << "the card still shows the copy under way";
+    }
     EXPECT_EQ(stored(), c.stored);
 }
 
@@ -175,6 +189,22 @@ INSTANTIATE_TEST_SUITE_P(EveryScreenAndWait, ScreenClosedTest,
             .path = "/api/materials/31/chapters",
             .stored = kAnnasCopy },
         ClosedCase { .name = "card_copy_lane", .screen = ClosedScreen::card, .stored = kAnnasCopy },
+        ClosedCase { .name = "reader_copy_lane_overlays",
+            .screen = ClosedScreen::reader,
+            .overlaysClose = true,
+            .stored = kAnnasCopy },
+        ClosedCase { .name = "card_chapters_overlays",
+            .screen = ClosedScreen::card,
+            .method = "GET",
+            .path = "/api/materials/31/chapters",
+            .overlaysClose = true,
+            .stored = kAnnasCopy },
+        ClosedCase { .name = "card_chapters_failing_overlays",
+            .screen = ClosedScreen::card,
+            .method = "GET",
+            .path = "/api/materials/31/chapters",
+            .fails = true,
+            .overlaysClose = true },
         ClosedCase { .name = "card_chapters_failing",
             .screen = ClosedScreen::card,
             .method = "GET",
