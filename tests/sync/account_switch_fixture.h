@@ -19,6 +19,7 @@
 #include "features/notes/presentation/library/notes_sentences_tab.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/data/sync_center.h"
+#include "shared/web/web_view_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
 #include "support/fake_text_to_speech.h"
@@ -290,6 +291,18 @@ protected:
     std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();
     qint64 journal = 0;
     qint64 note = 0;
+};
+
+// The switch tables whose screens include the web page of a material: without a browser engine,
+// the page shows its address only.
+class WebScreenSwitchTest : public AccountSwitchTest {
+protected:
+    std::vector<ProviderOverride> extraProviders() override
+    {
+        std::vector<ProviderOverride> overrides = AccountSwitchTest::extraProviders();
+        overrides.push_back(webPageViewFactoryProvider.overrideWithValue(WebPageViewFactory()));
+        return overrides;
+    }
 };
 
 // Answers `method path` with the data of the account whose token the request carries, in the

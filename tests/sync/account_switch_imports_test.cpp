@@ -21,7 +21,6 @@
 #include "features/community/presentation/note_publish_cover.h"
 #include "features/community/presentation/note_publish_page.h"
 #include "features/home/presentation/add_to_notebook_button.h"
-#include "shared/web/web_view_providers.h"
 
 #include <QImage>
 #include <QLabel>
@@ -182,16 +181,8 @@ struct ImportScreen : SwitchScreen {
     }
 };
 
-class ImportSwitchTest : public AccountSwitchTest, public ::testing::WithParamInterface<ImportCase> {
+class ImportSwitchTest : public WebScreenSwitchTest, public ::testing::WithParamInterface<ImportCase> {
 protected:
-    std::vector<ProviderOverride> extraProviders() override
-    {
-        std::vector<ProviderOverride> overrides = AccountSwitchTest::extraProviders();
-        // No browser engine: the web page shows its address only.
-        overrides.push_back(webPageViewFactoryProvider.overrideWithValue(WebPageViewFactory()));
-        return overrides;
-    }
-
     // The requests of the work since `mark` that went out with another token than Anna's: requests
     // to the service only (not the web page), and not the loads by which the note page shows itself
     // to whoever holds the session.

@@ -21,13 +21,17 @@ const QString kBookToNotesGo = QStringLiteral("查看笔记库");
 
 QCoro::Task<> finishBookToNotes(BookToNotesScreen screen, QCoro::Task<> copying)
 {
+    // The overlay host or the navigator may close while the copy runs, its screen staying (the
+    // window's own teardown): the screen then goes idle without a word.
+    const QPointer<OverlayHost> overlays = screen.context.overlays;
+    const QPointer<Navigator> navigator = screen.context.navigator;
     try {
         co_await std::move(copying);
     } catch (...) {
         if (screen.screen) {
             screen.ended();
-            if (screen.context.overlays) {
-                screen.context.overlays->showSnackBar(kBookToNotesFailed + errorText(std::current_exception()));
+            if (overlays) {
+                overlays->showSnackBar(kBookToNotesFailed + errorText(std::current_exception()));
             }
         }
         co_return;
@@ -36,18 +40,17 @@ QCoro::Task<> finishBookToNotes(BookToNotesScreen screen, QCoro::Task<> copying)
         co_return;
     }
     screen.ended();
-    if (!screen.context.overlays) {
+    if (!overlays) {
         co_return;
     }
-    QPointer<QObject> navigator = screen.context.navigator;
     std::vector<AlertAction> actions {
         AlertAction { screen.stayLabel, ButtonVariant::Text, QStringLiteral("stay") },
         AlertAction { kBookToNotesGo, ButtonVariant::Filled, QStringLiteral("go") },
     };
-    auto asking = showAlertDialog(*screen.context.overlays, kBookToNotesDone, screen.doneText, std::move(actions));
+    auto asking = showAlertDialog(*overlays, kBookToNotesDone, screen.doneText, std::move(actions));
     const std::optional<std::any> answer = co_await std::move(asking);
     if (screen.screen && navigator && resultAs<QString>(answer) == QStringLiteral("go")) {
-        screen.context.navigator->go(locations::notes());
+        navigator->go(locations::notes());
     }
 }
 
