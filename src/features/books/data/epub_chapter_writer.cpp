@@ -186,8 +186,8 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     }
     _taken.insert(*entry);
     const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *entry, _pages);
-    const auto leaveOut
-        = [&] { unreadable.append(tocTitle.value_or(EpubPackage::hrefPath(page.href).value_or(page.href))); };
+    const auto pageName = [&] { return tocTitle.value_or(EpubPackage::hrefPath(page.href).value_or(page.href)); };
+    const auto leaveOut = [&] { unreadable.append(pageName()); };
     // A page is inflated at most to what the working memory can parse; one that does not fit cannot
     // be imported.
     std::optional<QByteArray> bytes;
@@ -206,16 +206,20 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     QString htmlTitle;
     QByteArray html;
     {
-        bool utf8 = true;
-        const std::optional<QString> text = EpubPackage::decodeDeclared(*bytes, &utf8);
+        // A byte that is no text in the page's encoding is read as U+FFFD, as a reading system shows
+        // it, and the rest of the page stays.
+        std::optional<EpubPageText> text = EpubPackage::decodePage(*std::move(bytes));
         if (!text) {
             qCWarning(lcEpubChapters) << "chapter left out: its text cannot be read";
             leaveOut();
             return 0;
         }
-        htmlTitle = EpubPackage::extractTitleFromHtml(*text);
-        // The parser reads UTF-8.
-        html = utf8 ? *std::move(bytes) : text->toUtf8();
+        if (text->replaced) {
+            qCWarning(lcEpubChapters) << "chapter kept with characters it could not read";
+            partlyUnreadable.append(pageName());
+        }
+        htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
+        html = std::move(text->utf8);
     }
     const qint64 cost = EpubWorkingMemory::pageCost(html);
     if (cost > _workingBytes) {
