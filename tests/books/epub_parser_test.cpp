@@ -180,6 +180,43 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
 }
 
+// A picture the book shows on many pages (a rule, an ornament, an icon) is saved once: every chapter
+// points at the one file, however its page names it.
+TEST_F(EpubParserTest, EachPictureIsSavedOncePerBook)
+{
+    const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    const QByteArray png("\x89PNG plate");
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("c1", "Text/c1.xhtml"), Item::item("c2", "Text/c2.xhtml"), Item::item("c3", "Notes/c3.xhtml") },
+        { "c1", "c2", "c3" },
+        { { "OEBPS/Text/c1.xhtml",
+              page("One", "<p>a<img src=\"../Images/rule.svg\"/></p><p><img src=\"../Images/rule.svg\"/>b</p>") },
+            { "OEBPS/Text/c2.xhtml",
+                page("Two", "<p><img src=\"../Images/rule.svg#x\"/>c</p><p><img src=\"../Images/plate.png\"/></p>") },
+            { "OEBPS/Notes/c3.xhtml", page("Three", "<p><img src=\"../Images/./rule.svg?v=2\"/>d</p>") } });
+    book.add("OEBPS/Images/rule.svg", svg);
+    book.add("OEBPS/Images/plate.png", png);
+    ASSERT_EQ(parse(write(book), 4).size(), 3u);
+
+    const QStringList images = imageFiles(4);
+    ASSERT_EQ(images.size(), 2) << qPrintable(images.join(u' '));
+    const QRegularExpression generated(QStringLiteral("^\\d{13,}_\\d+\\.(svg|png)$"));
+    QString rule;
+    QString plate;
+    for (const QString& name : images) {
+        EXPECT_TRUE(generated.match(name).hasMatch()) << qPrintable(name);
+        const QString path = root(QStringLiteral("epub/4/images/") + name);
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const bool isRule = name.endsWith(QLatin1String(".svg"));
+        EXPECT_EQ(saved.readAll(), isRule ? svg : png);
+        (isRule ? rule : plate) = LocalEpubParser::encodeMdPath(path);
+    }
+    EXPECT_EQ(chapterText(4, 1), QStringLiteral("a![](%1)\n\n![](%1)b").arg(rule));
+    EXPECT_EQ(chapterText(4, 2), QStringLiteral("![](%1)c\n\n![](%2)").arg(rule, plate));
+    EXPECT_EQ(chapterText(4, 3), QStringLiteral("![](%1)d").arg(rule));
+}
+
 // Common producers draw the cover page as an SVG picture; the book opens on that page, which must not
 // be blank. Older SVG names the picture with xlink:href, newer with href.
 TEST_F(EpubParserTest, ACoverDrawnWithSvgShowsItsPicture)
