@@ -218,6 +218,10 @@ TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
         { "a byte left over in UTF-16", QByteArray("\xFF\xFE<\x00p", 5), QString::fromUtf8("<\uFFFD"), true, false },
         { "a byte left over in UTF-32", QByteArray("\xFF\xFE\x00\x00<\x00\x00\x00p", 9), QString::fromUtf8("<\uFFFD"),
             true, false },
+        // Found by fuzzing: units past U+10FFFF and surrogates are no characters.
+        { "units of UTF-32 that are no characters",
+            QByteArray("\xFF\xFE\x00\x00<\x00\x00\x00\x00\x00\x11\x00\x00\xD8\x00\x00\x00\xF6\x01\x00", 20),
+            QString::fromUtf8("<\uFFFD\uFFFD\U0001F600"), true, false },
         { "the replacement encoding", "<?xml version=\"1.0\" encoding=\"hz-gb-2312\"?><p>a</p>", std::nullopt, false,
             false },
     };

@@ -9,8 +9,6 @@
 #include "features/books/data/epub_working_memory.h"
 #include "shared/markdown/markdown_entities.h"
 
-#include <QStringDecoder>
-
 #include <stdexcept>
 
 namespace kestrine {
@@ -466,18 +464,33 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
         std::optional<QString> text = text::decodeWeb(encoding, QByteArrayView(bytes).sliced(skip), &bad);
         return settle(std::move(text), bad);
     };
-    const auto asUtf32 = [&bytes, &settle](QStringConverter::Encoding encoding) {
-        QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-        const qsizetype whole = bytes.size() - bytes.size() % 4;
-        QString text = decoder.decode(QByteArrayView(bytes).first(whole));
-        // A cut-off last unit is no error to the decoder.
-        const bool cut = whole != bytes.size();
-        if (cut) {
+    // After its byte order mark (dropped): a unit that is no character (past U+10FFFF, or a
+    // surrogate) and bytes left over at the end are each one U+FFFD.
+    const auto asUtf32 = [&bytes, &settle](bool bigEndian) {
+        QString text;
+        text.reserve(bytes.size() / 4);
+        bool bad = bytes.size() % 4 != 0;
+        for (qsizetype at = 4; at + 4 <= bytes.size(); at += 4) {
+            char32_t point = 0;
+            for (int i = 0; i < 4; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes.at(at + (bigEndian ? i : 3 - i)));
+                point = point << 8 | byte;
+            }
+            if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+                text.append(QChar::ReplacementCharacter);
+                bad = true;
+            } else if (point >= 0x10000) {
+                text.append(QChar(QChar::highSurrogate(point))).append(QChar(QChar::lowSurrogate(point)));
+            } else {
+                text.append(QChar(char16_t(point)));
+            }
+        }
+        if (bytes.size() % 4 != 0) {
             text.append(QChar::ReplacementCharacter);
         }
-        return settle(std::move(text), cut || decoder.hasError());
+        return settle(std::move(text), bad);
     };
-    // Byte order marks, the longer UTF-32 ones first; the decoder drops the mark.
+    // Byte order marks, the longer UTF-32 ones first.
     const auto starts = [&bytes](std::initializer_list<unsigned char> prefix) {
         if (bytes.size() < qsizetype(prefix.size())) {
             return false;
@@ -494,10 +507,10 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
         return asUtf8();
     }
     if (starts({ 0xFF, 0xFE, 0x00, 0x00 })) {
-        return asUtf32(QStringConverter::Utf32LE);
+        return asUtf32(false);
     }
     if (starts({ 0x00, 0x00, 0xFE, 0xFF })) {
-        return asUtf32(QStringConverter::Utf32BE);
+        return asUtf32(true);
     }
     if (starts({ 0xFF, 0xFE })) {
         return asWeb(text::WebEncoding::Utf16Le, 2);
