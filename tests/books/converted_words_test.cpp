@@ -42,6 +42,15 @@ struct PageCase {
 #define XHTML_PAGE(declaration, body)                                                                                  \
     declaration "\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head>\n"      \
                 "<body>" body "</body></html>\n"
+// The same with the doctype given, which may declare the page's own entities.
+#define XHTML_DOCTYPE_PAGE(doctype, body)                                                                              \
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" doctype "\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "           \
+    "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>T</title>"                                               \
+    "</head>\n<body>" body "</body></html>\n"
+// XHTML 1.1's doctype with an internal subset.
+#define XHTML11_WITH(subset)                                                                                           \
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
+    "\n]>"
 
 const PageCase kPageCases[] = {
     // The tags, one by one.
@@ -319,9 +328,37 @@ const PageCase kPageCases[] = {
         Path::XmlAndHtml },
     { "a stray byte in a page that is not well formed", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\"?>", "<p>one<br>caf\xE9</p>"), "one\\\ncaf\uFFFD", {}, Path::Html },
+    // A ruby's parentheses are shown: the reader lays the ruby out inline.
+    { "a ruby keeps its parentheses", Import::Both,
+        "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rp>(</rp><rt>ji</rt><rp>)</rp></ruby></p>", "漢(kan)字(ji)" },
+    // What a browser never shows of foreign content: a formula's annotations, an SVG's title,
+    // description and metadata.
+    { "a formula's annotation", Import::Both,
+        "<p>Area <math><semantics><mi>x</mi><annotation encoding=\"application/x-tex\">\\chi</annotation>"
+        "<annotation-xml encoding=\"MathML-Content\"><ci>x</ci></annotation-xml></semantics></math> here.</p>",
+        "Area x here." },
+    { "a formula's annotation in a page", Import::Book,
+        XHTML_PAGE("",
+            "<p>Area <math xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics><mi>x</mi>"
+            "<annotation encoding=\"application/x-tex\">\\chi</annotation></semantics></math> here.</p>"),
+        "Area x here.", {}, Path::XmlAndHtml },
+    { "an SVG's title, description and metadata", Import::Book,
+        "<div><svg><title>Hidden title</title><desc>Hidden description</desc><metadata>hidden metadata</metadata>"
+        "<text>Label</text></svg></div>",
+        "Label" },
+    // A switch shows one of its cases: its default, as a reading system does that renders none of
+    // the namespaces its cases ask for.
+    { "a switch shows its default", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<epub:switch id=\"w\"><epub:case required-namespace=\"http://www.xml-cml.org/schema\">"
+            "<cml:formula xmlns:cml=\"http://www.xml-cml.org/schema\">H2O</cml:formula></epub:case>"
+            "<epub:default><p>Water</p></epub:default></epub:switch>"),
+        "Water", {}, Path::XmlAndHtml },
 };
 
 #undef XHTML_PAGE
+#undef XHTML_DOCTYPE_PAGE
+#undef XHTML11_WITH
 
 std::vector<std::string> stdLines(const QStringList& lines)
 {

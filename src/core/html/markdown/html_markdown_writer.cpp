@@ -51,7 +51,8 @@ public:
     bool leavesOut(const HtmlNode& element) const { return leavesOut(element, mwTagOf(element.name())); }
     bool leavesOut(const HtmlNode& element, MwTag tag) const
     {
-        return tag == MwTag::Hidden || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
+        return tag == MwTag::Hidden || (tag == MwTag::Transparent && mwIsNeverShown(element))
+            || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
     }
 
     void write(const HtmlNode& node) { walk(node, Mode::Blocks, _paragraph); }
