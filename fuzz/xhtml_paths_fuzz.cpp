@@ -1,8 +1,9 @@
 // The two ways an EPUB page is read: the input drives a generator of well-formed XHTML pages (an XML
 // declaration and a doctype or none, a head or none, text with character references HTML knows and
-// XML does not, CDATA sections, comments, elements closed in their start tag, breaks written both
-// ways, paragraphs, divisions, headings, lists, quotations, code, tables with and without their
-// sections, ruby, SVG with an image and foreign content, MathML, names in upper case). Each page is
+// XML does not, controls and noncharacters, CDATA sections, comments, elements closed in their
+// start tag, breaks written both ways, paragraphs, divisions, headings, lists, quotations, code,
+// tables with and without their sections, ruby, SVG with an image and foreign content, MathML,
+// names in upper case). Each page is
 // read as XML and by the HTML parser as XHTML means it; where the XML way reads it, both must give
 // the same tree, and the book converter the same markdown. The target stops at the first page that
 // differs, printing the page, both trees and both markdowns.
@@ -80,7 +81,8 @@ private:
         static const char* const pieces[] = { "alpha", "beta", " ", " ", "\n", "x", "&amp;", "&lt;", "&gt;", "&quot;",
             "&apos;", "&nbsp;", "&#160;", "&#xA0;", "&#146;", "&#8217;", "&eacute;", "&notit;", "&copy;", "&#13;",
             "&#0;", "&#x1F600;", "*", "_", "#", "1.", "`", "[", "]", "中文", "\xC2\xA0", ">", "-", "\"", "'",
-            "<![CDATA[a<b&c]]>", "<![CDATA[]]>", "<!-- c -->", "&#10;", "  ", "\r" };
+            "<![CDATA[a<b&c]]>", "<![CDATA[]]>", "<!-- c -->", "&#10;", "  ", "\r", "\xC2\x85", "\xC2\x9F",
+            "\xC2\xA0\xC2\x80", "\xEF\xB7\x90", "\xEF\xBF\xBE", "\xF4\x8F\xBF\xBF", "\x01", "\x0B", "\x0C", "\x7F" };
         const unsigned count = 1 + next() % 5;
         for (unsigned k = 0; k < count; ++k) {
             out += pieces[next() % std::size(pieces)];
@@ -141,7 +143,7 @@ private:
             } else if (a % 7 == 0) {
                 attributes = " class=\"x\" CLASS=\"y\"";
             } else if (a % 7 == 1) {
-                attributes = " title=\"&nbsp;&notit;&#146;\"";
+                attributes = (a & 8) ? " title=\"&nbsp;&notit;&#146;\"" : " title=\"\x01\xC2\x93\xEF\xB7\x90\"";
             } else if (a % 7 == 2) {
                 attributes = " xml:lang=\"en\" epub:type=\"note\"";
             }

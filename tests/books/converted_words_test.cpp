@@ -354,6 +354,15 @@ const PageCase kPageCases[] = {
             "<cml:formula xmlns:cml=\"http://www.xml-cml.org/schema\">H2O</cml:formula></epub:case>"
             "<epub:default><p>Water</p></epub:default></epub:switch>"),
         "Water", {}, Path::XmlAndHtml },
+    // Control characters and noncharacters are no text: each is one replacement character, as the
+    // HTML parser reads them, whichever way the page is parsed.
+    { "control characters and noncharacters", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+            "<p>a\xC2\x93"
+            "b \xEF\xB7\x90"
+            "c\xEF\xBF\xBE \x01"
+            "d</p>"),
+        "a\uFFFDb \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
 };
 
 #undef XHTML_PAGE
