@@ -363,6 +363,28 @@ const PageCase kPageCases[] = {
             "c\xEF\xBF\xBE \x01"
             "d</p>"),
         "a\uFFFDb \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+    // Entities the page declares in its doctype are read as an XML reader reads them, whichever way
+    // the page is parsed; nothing is fetched from outside the book.
+    { "an entity the page declares", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY pub \"Harbour Press\">"), "<p>Published by &pub;.</p>"),
+        "Published by Harbour Press.", {}, Path::XmlAndHtml },
+    { "an entity the page declares, the page not well formed", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY pub \"Harbour Press\">"), "<p>By &pub;<br>now</p>"),
+        "By Harbour Press\\\nnow", {}, Path::Html },
+    { "an entity holding markup", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY sig \"<em>Yours truly</em>, the editor\">"), "<p>&sig;</p>"),
+        "*Yours truly*, the editor", {}, Path::XmlAndHtml },
+    { "an entity holding markup, the page not well formed", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY sig \"<em>Yours truly</em>\">"), "<p>&sig;<br>x</p>"),
+        "*Yours truly*\\\nx", {}, Path::Html },
+    { "entities in entities and in attributes", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY % p \"x\"><!ENTITY pub 'Harbour &amp; Sons'>\n"
+                                        "<!ENTITY full \"&pub; Press&#33;\"><!-- a > b -->"),
+            "<p><img src=\"p.png\" alt=\"&full;\"/> &full;</p>"),
+        "![Harbour & Sons Press!](p.png) Harbour & Sons Press!", {}, Path::XmlAndHtml },
+    { "an entity from outside the book", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY ext SYSTEM \"file:///etc/hostname\">"), "<p>a&ext;b</p>"), "ab", {},
+        Path::XmlAndHtml },
 };
 
 #undef XHTML_PAGE
