@@ -385,6 +385,19 @@ const PageCase kPageCases[] = {
     { "an entity from outside the book", Import::Book,
         XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY ext SYSTEM \"file:///etc/hostname\">"), "<p>a&ext;b</p>"), "ab", {},
         Path::XmlAndHtml },
+    // A mark right after another is kept where markdown reads both as meant.
+    { "emphasis right after strong punctuation", Import::Both, "<p><strong>\\</strong><em>nnn</em></p>",
+        "**\\\\**_nnn_" },
+    { "emphasis right after a strong word", Import::Both, "<p><strong>foo</strong><em>bar</em> baz</p>",
+        "**foo**_bar_ baz" },
+    { "strong right after an emphasised word", Import::Both, "<p><em>foo</em><strong>bar</strong>s</p>",
+        "_foo_**bar**s" },
+    { "emphasis inside a word right after strong", Import::Both, "<p><b>a</b><i>b</i>c</p>", "__a__*b*c" },
+    // Where neither mark can be written with "_", the later one still goes.
+    { "marks meeting inside a word", Import::Both, "<p>x<b>a</b><i>b</i>c</p>", "x**a**bc" },
+    // Code in a link's words stays code, brackets and all.
+    { "code with brackets in a link", Import::Book, "<p>x <a href=\"#x\"><code>a[0]</code></a> y</p>",
+        "x [`a[0]`](#x) y" },
 };
 
 #undef XHTML_PAGE

@@ -272,7 +272,7 @@ private:
             children(node, mode, run);
             return;
         }
-        MwRun words(_options.keepSpaces, mode == Mode::OneLine, true);
+        MwRun words(_options.keepSpaces, mode == Mode::OneLine);
         const bool outer = std::exchange(_inLink, true);
         children(node, inlineMode(mode), words);
         _inLink = outer;
