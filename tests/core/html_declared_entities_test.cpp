@@ -48,6 +48,9 @@ TEST(DeclaredEntities, AreExpandedAsAnXmlReaderExpandsThem)
         // Character references are read where the entity is declared, the rest where it is used.
         { "character references", "<!ENTITY amp2 \"&#38;#38;\"><!ENTITY lt2 \"&#60;b>x&#60;/b>\">", "&amp2;&lt2;",
             "&#38;<b>x</b>" },
+        // Those HTML reads otherwise than XML are read where the entity is used, as the page's own.
+        { "character references HTML reads otherwise", "<!ENTITY d \"&#133;&#x85;&#0;&#13;\">", "&d;",
+            "&#133;&#x85;&#0;&#13;" },
         { "references XML does not declare stay", "<!ENTITY n \"a&nbsp;b\">", "&n;&nbsp;&other;",
             "a&nbsp;b&nbsp;&other;" },
         { "the first declaration binds", "<!ENTITY x \"one\"><!ENTITY x \"two\">", "&x;", "one" },

@@ -79,16 +79,16 @@ size_t entitiesPastDeclaration(std::string_view text, size_t at)
     return npos;
 }
 
-// The code point of a character reference's body ("#38", "#x26"), -1 when it is none XML allows.
+// The code point of a character reference's body ("#38", "#x26") that is read where its entity is
+// declared; -1 for one that is not: none XML allows, or one HTML reads otherwise than XML ("&#133;"
+// is "…" to HTML), which is read where the entity is used, as the page's own references are.
 long entitiesCharacter(std::string_view body)
 {
     if (body.size() >= 2 && body[1] == 'X') {
         return -1;
     }
     const long value = html_references::codePoint(body);
-    const bool allowed = value == 0x9 || value == 0xA || value == 0xD || (value >= 0x20 && value <= 0xD7FF)
-        || (value >= 0xE000 && value <= 0xFFFD) || (value >= 0x10000 && value <= 0x10FFFF);
-    return allowed ? value : -1;
+    return value >= 0 && html_references::readAlike(value) ? value : -1;
 }
 
 struct Entity {
@@ -221,7 +221,8 @@ void entitiesDeclare(std::string_view declaration, EntityTable& table)
         if (literal.find('%') != npos) {
             return;
         }
-        // Character references are read where the entity is declared, the others where it is used.
+        // Character references are read where the entity is declared, other references (and those
+        // HTML reads otherwise) where it is used.
         size_t from = 0;
         for (size_t amp = literal.find('&'); amp != npos; amp = literal.find('&', amp + 1)) {
             const size_t semicolon = literal.find(';', amp);

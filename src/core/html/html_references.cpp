@@ -36,14 +36,6 @@ std::unordered_map<std::string, ReferenceReading>& referencesKnown()
     return known;
 }
 
-// Code points that HTML and XML read alike; HTML replaces or maps the others (0, the C1 controls,
-// surrogates, ...), so gumbo is asked.
-bool referencesPlainCodePoint(long c)
-{
-    return c == 0x09 || c == 0x0A || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xD800) || (c >= 0xE000 && c < 0xFDD0)
-        || (c >= 0xFDF0 && c <= 0x10FFFF && (c & 0xFFFE) != 0xFFFE);
-}
-
 bool referencesNameCharacter(char c)
 {
     return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != '=' && c != ';' && !html_rules::isSpace(c);
@@ -62,7 +54,7 @@ ReferenceKind referenceKind(std::string_view body, std::string* key)
         if (c < 0) {
             return ReferenceKind::Malformed;
         }
-        if (referencesPlainCodePoint(c)) {
+        if (readAlike(c)) {
             return ReferenceKind::Plain;
         }
         char hex[16];
@@ -93,6 +85,12 @@ size_t referenceEnd(std::string_view raw, size_t amp)
 }
 
 } // namespace
+
+bool readAlike(long c)
+{
+    return c == 0x09 || c == 0x0A || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xD800) || (c >= 0xE000 && c < 0xFDD0)
+        || (c >= 0xFDF0 && c <= 0x10FFFF && (c & 0xFFFE) != 0xFFFE);
+}
 
 long codePoint(std::string_view body)
 {

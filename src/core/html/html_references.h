@@ -18,6 +18,10 @@ bool learn(std::string_view page);
 // it is none.
 long codePoint(std::string_view body);
 
+// Whether HTML and XML read a reference to the code point alike; HTML replaces or maps the others
+// (0, the C1 controls as windows-1252, surrogates, noncharacters).
+bool readAlike(long c);
+
 // Appends the code point as UTF-8.
 void appendUtf8(std::string& out, long c);
 
