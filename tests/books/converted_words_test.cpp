@@ -328,6 +328,12 @@ const PageCase kPageCases[] = {
         Path::XmlAndHtml },
     { "a stray byte in a page that is not well formed", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\"?>", "<p>one<br>caf\xE9</p>"), "one\\\ncaf\uFFFD", {}, Path::Html },
+    { "an SVG's description and a ruby in a page", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\"?>",
+            "<div><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 9 9\"><desc>Hidden description</desc>"
+            "<metadata>hidden metadata</metadata><text>Label</text></svg></div>"
+            "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby></p>"),
+        "Label\n\n漢(kan)", {}, Path::XmlAndHtml },
     // A ruby's parentheses are shown: the reader lays the ruby out inline.
     { "a ruby keeps its parentheses", Import::Both,
         "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rp>(</rp><rt>ji</rt><rp>)</rp></ruby></p>", "漢(kan)字(ji)" },
@@ -393,6 +399,10 @@ const PageCase kPageCases[] = {
     { "strong right after an emphasised word", Import::Both, "<p><em>foo</em><strong>bar</strong>s</p>",
         "_foo_**bar**s" },
     { "emphasis inside a word right after strong", Import::Both, "<p><b>a</b><i>b</i>c</p>", "__a__*b*c" },
+    { "a manual's escape and option in a page", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\"?>",
+            "<p>Use <strong>\\</strong><em>nnn</em> or <a href=\"#o\"><code>-o[=file]</code></a>.</p>"),
+        "Use **\\\\**_nnn_ or [`-o[=file]`](#o).", {}, Path::XmlAndHtml },
     // Where neither mark can be written with "_", the later one still goes.
     { "marks meeting inside a word", Import::Both, "<p>x<b>a</b><i>b</i>c</p>", "x**a**bc" },
     // Code in a link's words stays code, brackets and all.
