@@ -1,6 +1,7 @@
 // A screen closed while its copy of a book or its import of a web page waits: the work ends without
 // touching the screen or showing anything for it; the overlay host closed instead leaves the screen
-// idle again without a word. The copy of a book goes on to its end for the
+// idle again without a word, and the navigator closed leaves the answer to its success dialog
+// without a page to go to. The copy of a book goes on to its end for the
 // learner who pressed (the book lands in the notes library, or nothing does when the copy fails);
 // a web page import is given up with its page and stores nothing, also when its learner has gone
 // meanwhile.
@@ -34,6 +35,9 @@ struct ClosedCase {
     bool switches = false;
     // The overlay host closes instead of the screen.
     bool overlaysClose = false;
+    // The navigator closes instead of the screen; the learner then answers the copy's success dialog
+    // with "查看笔记库".
+    bool navigatorCloses = false;
     // What is stored in the end, one a line.
     const char* stored = "";
 };
@@ -44,6 +48,34 @@ std::ostream& operator<<(std::ostream& out, const ClosedCase& c)
 }
 
 constexpr qint64 kBook = 31;
+
+// A navigator that counts, outside itself, the pages it is asked to go to: a call made through a
+// pointer it outlived still shows.
+class CountingNavigator final : public Navigator {
+public:
+    explicit CountingNavigator(std::shared_ptr<int> goes)
+        : _goes(std::move(goes))
+    {
+    }
+    void go(const QString&, std::any) override { ++*_goes; }
+    QCoro::Task<std::optional<std::any>> push(const QString&, std::any) override
+    {
+        ++*_goes;
+        co_return std::nullopt;
+    }
+    void replace(const QString&, std::any) override { ++*_goes; }
+    bool canPop() const override { return false; }
+    void pop(std::optional<std::any>) override { }
+    QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder, const QWidget*) override
+    {
+        ++*_goes;
+        co_return std::nullopt;
+    }
+    void replaceView(PageViewBuilder) override { ++*_goes; }
+
+private:
+    std::shared_ptr<int> _goes;
+};
 
 class ScreenClosedTest : public WebScreenSwitchTest, public ::testing::WithParamInterface<ClosedCase> {
 protected:
@@ -93,6 +125,12 @@ TEST_P(ScreenClosedTest, TheWorkEndsWithoutWhatClosedAndStoresWhatItsLearnerAske
     serve(c);
     signIn(kAnna);
     SwitchScreen screen(container.get(), clock);
+    const auto goes = std::make_shared<int>(0);
+    QPointer<CountingNavigator> navigator;
+    if (c.navigatorCloses) {
+        navigator = new CountingNavigator(goes);
+        screen.context.navigator = navigator.data();
+    }
 
     // The screen, ready for its work.
     QPointer<QWidget> shown;
@@ -140,10 +178,13 @@ TEST_P(ScreenClosedTest, TheWorkEndsWithoutWhatClosedAndStoresWhatItsLearnerAske
         ASSERT_TRUE(laneWaiters(firstChapter, 1)) << "the copy waits for its first chapter's lane";
     }
 
-    // The screen (or the overlay host) closes, then the work goes on to its end.
+    // The screen (or the overlay host, or the navigator) closes, then the work goes on to its end.
     if (c.overlaysClose) {
         delete screen.overlays;
         screen.overlays = nullptr;
+    } else if (c.navigatorCloses) {
+        delete navigator.data();
+        ASSERT_TRUE(navigator.isNull());
     } else {
         delete shown.data();
         ASSERT_TRUE(shown.isNull());
@@ -158,6 +199,17 @@ TEST_P(ScreenClosedTest, TheWorkEndsWithoutWhatClosedAndStoresWhatItsLearnerAske
         held->release();
     } else {
         lane.reset();
+    }
+    if (c.navigatorCloses) {
+        // The copy ends with its success dialog; the learner asks to see the notes.
+        ASSERT_TRUE(waitUntil([&] { return qobject_cast<AlertDialog*>(screen.overlays->topModalContent()); }));
+        auto* done = qobject_cast<AlertDialog*>(screen.overlays->topModalContent());
+        done->button(1)->click();
+        await(std::move(*running));
+        EXPECT_EQ(*goes, 0) << "a closed navigator was asked to go";
+        EXPECT_EQ(screen.overlays->modalCount(), 0);
+        EXPECT_EQ(stored(), c.stored);
+        return;
     }
     await(std::move(*running));
 
@@ -198,6 +250,16 @@ INSTANTIATE_TEST_SUITE_P(EveryScreenAndWait, ScreenClosedTest,
             .method = "GET",
             .path = "/api/materials/31/chapters",
             .overlaysClose = true,
+            .stored = kAnnasCopy },
+        ClosedCase { .name = "reader_copy_lane_navigator",
+            .screen = ClosedScreen::reader,
+            .navigatorCloses = true,
+            .stored = kAnnasCopy },
+        ClosedCase { .name = "card_chapters_navigator",
+            .screen = ClosedScreen::card,
+            .method = "GET",
+            .path = "/api/materials/31/chapters",
+            .navigatorCloses = true,
             .stored = kAnnasCopy },
         ClosedCase { .name = "card_chapters_failing_overlays",
             .screen = ClosedScreen::card,
