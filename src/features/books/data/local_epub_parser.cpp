@@ -219,7 +219,8 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             }
             writer->writeAll(pages, progress, stop);
         }
-        return { std::move(writer->chapters), std::move(writer->unreadable), unreadableToc };
+        return { std::move(writer->chapters), std::move(writer->unreadable), unreadableToc,
+            std::move(writer->partlyUnreadable) };
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::bad_alloc&) {

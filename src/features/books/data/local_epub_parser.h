@@ -37,16 +37,22 @@ struct EpubChapter {
 };
 
 // What the chapter step gives: the chapters written, the pages left out because their text could not
-// be read (damaged in the archive, or in no encoding they declare that can be read), each named by its
-// title in the table of contents or else its path in the book, and the table of contents when its
-// text could not be read (the chapters then have their own titles).
+// be read (damaged in the archive, or labelled with an encoding that lets nothing be read), each named
+// by its title in the table of contents or else its path in the book, the table of contents when its
+// text could not be read (the chapters then have their own titles), and the chapters written with
+// bytes that were no text in their encoding (shown as U+FFFD, as a reading system shows them).
 struct EpubChapters {
     std::vector<EpubChapter> chapters;
     QStringList unreadable;
     // The table of contents' path in the book.
     std::optional<QString> unreadableToc;
+    QStringList partlyUnreadable;
 
-    bool skippedAny() const { return !unreadable.isEmpty() || unreadableToc.has_value(); }
+    // Whether anything of the book could not be read.
+    bool skippedAny() const
+    {
+        return !unreadable.isEmpty() || unreadableToc.has_value() || !partlyUnreadable.isEmpty();
+    }
 };
 
 // Reads an EPUB book: its metadata, and its chapters as markdown chapter files with their images
@@ -58,11 +64,11 @@ struct EpubChapters {
 // cannot be read give the fallback metadata. So is the chapter step about what it cannot find
 // before the first page: no OPF, no package texts, no chapters. A table of contents that cannot be
 // read gives no titles, a missing entry is passed over, and a chapter whose text cannot be read is
-// left out, the chapters after it read. Anything else that goes wrong once pages are written ends
-// the call with a failure in the learner's words (the files written so far stay, for the caller to
-// remove): an archive past a safety cap (EpubLimits) or a page past the working memory (an
-// ArgumentError whose message is the sentence to show; nothing of the entry over the cap is
-// written), a page that cannot be written, the import stopped.
+// left out, the chapters after it read, and a stray byte in a chapter is read as U+FFFD. Anything else that goes wrong
+// once pages are written ends the call with a failure in the learner's words (the files written so far stay, for the
+// caller to remove): an archive past a safety cap (EpubLimits) or a page past the working memory (an ArgumentError
+// whose message is the sentence to show; nothing of the entry over the cap is written), a page that cannot be written,
+// the import stopped.
 class LocalEpubParser final {
 public:
     LocalEpubParser() = delete;
