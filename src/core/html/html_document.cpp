@@ -304,9 +304,9 @@ HtmlDocument HtmlDocument::parseXhtml(QByteArrayView utf8)
 std::optional<HtmlDocument> HtmlDocument::parseXhtmlAsXml(QByteArrayView utf8)
 {
     const std::string_view input = htmlDocumentWithoutMark(utf8);
-    auto arena = std::make_unique<HtmlArena>();
+    auto arena = std::make_unique<HtmlArena>(budgetFor(input));
     if (HtmlNode* root = HtmlXhtmlReader::read(*arena, input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
-        return HtmlDocument(std::move(arena), root);
+        return HtmlDocument(std::move(arena), root, qsizetype(utf8.size()));
     }
     return std::nullopt;
 }
@@ -324,15 +324,19 @@ size_t HtmlDocument::budgetFor(std::string_view input)
 HtmlDocument HtmlDocument::parseHtml(std::string_view input, bool xhtml)
 {
     const size_t budget = budgetFor(input);
+    const auto read = [&input](HtmlDocument document) {
+        document._sourceBytes = qsizetype(input.size());
+        return document;
+    };
     HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, false, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
-        return std::move(*document);
+        return read(std::move(*document));
     }
     guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, true, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
-        return std::move(*document);
+        return read(std::move(*document));
     }
-    return std::move(*parseWithin(std::string_view(""), budget));
+    return read(std::move(*parseWithin(std::string_view(""), budget)));
 }
 
 std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, size_t budget)
@@ -353,7 +357,9 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         break;
     }
 
-    auto nodes = std::make_unique<HtmlArena>();
+    // The tree is held to the parse's own budget: it never holds more than gumbo's tree of the
+    // same page, which that budget allowed.
+    auto nodes = std::make_unique<HtmlArena>(budget);
     HtmlNode* root = nodes->document();
     const GumboDocument& document = output->document->v.document;
     if (document.has_doctype) {
@@ -388,7 +394,7 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         }
     }
     // No gumbo_destroy_output: the arena frees the whole parse without walking it.
-    return HtmlDocument(std::move(nodes), root);
+    return HtmlDocument(std::move(nodes), root, qsizetype(html.size()));
 }
 
 namespace {
