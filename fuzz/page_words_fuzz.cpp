@@ -6,9 +6,19 @@
 // EPUB switches), written as HTML that the parser repairs. Each page goes through the book converter and
 // the web writer, is rendered, and must show the words a browser shows, in order; the target stops at the first page
 // that does not, printing the page, the markdown and where the words part.
+//
+// The same input also drives a second generator, of pages that grow: up to 20 lists, quotations, table cells,
+// divisions and marks nested in any order around a part repeated up to some thousands of times (lines of
+// preformatted text or of a code paragraph, breaks, paragraphs, items, rows, lines of text), the nest itself
+// repeated. What either import writes of it must stay within four bytes of markdown for each byte of the page (and
+// 64 KiB more), without passing the writer's own bound; the target stops at the first page that does not.
+#include "core/html/html_document.h"
+#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/web_article_extractor.h"
 #include "support/page_words.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <cstdio>
@@ -185,6 +195,86 @@ private:
     size_t _at = 0;
 };
 
+// Pages that nest containers deep around a part repeated many times.
+class GrowthGenerator final {
+public:
+    GrowthGenerator(const uint8_t* data, size_t size)
+        : _data(data)
+        , _size(size)
+    {
+    }
+
+    QString page()
+    {
+        QString html = QStringLiteral("<html><body>");
+        const unsigned nests = 1 + next() % 3;
+        for (unsigned n = 0; n < nests && _at < _size; ++n) {
+            nest(html);
+        }
+        return html + QStringLiteral("</body></html>");
+    }
+
+private:
+    unsigned next() { return _at < _size ? _data[_at++] : 0; }
+
+    void nest(QString& html)
+    {
+        static const char* const containers[][2] = { { "<blockquote>", "</blockquote>" }, { "<ul><li>", "</li></ul>" },
+            { "<ol><li>", "</li></ol>" }, { "<li>", "</li>" }, { "<table><tr><td>", "</td></tr></table>" },
+            { "<div>", "</div>" }, { "<b>", "</b>" }, { "<a href=\"x.html\">", "</a>" }, { "<dl><dd>", "</dd></dl>" } };
+        const unsigned depth = next() % 21;
+        QString close;
+        for (unsigned d = 0; d < depth; ++d) {
+            const auto& container = containers[next() % std::size(containers)];
+            html.append(QString::fromUtf8(container[0]));
+            close.prepend(QString::fromUtf8(container[1]));
+        }
+        static const char* const parts[][3]
+            = { { "<pre>", "x\n", "</pre>" }, { "<pre>", "\n", "y</pre>" }, { "<p class=\"code\">", "x<br>", "</p>" },
+                  { "<p>", "x<br>", "y</p>" }, { "", "<p>x</p>", "" }, { "<ul>", "<li>x</li>", "</ul>" },
+                  { "<ol>", "<li></li>", "</ol>" }, { "<table>", "<tr><td>x</td></tr>", "</table>" },
+                  { "<p>", "x\n", "y</p>" }, { "", "<hr>", "" }, { "", "<h2>x</h2>", "" }, { "<p>", "*_`[", "</p>" } };
+        const auto& part = parts[next() % std::size(parts)];
+        const int times = 1 + int((next() << 8 | next()) % 4000);
+        html.append(
+            QString::fromUtf8(part[0]) + QString::fromUtf8(part[1]).repeated(times) + QString::fromUtf8(part[2]));
+        html.append(close);
+    }
+
+    const uint8_t* _data;
+    size_t _size;
+    size_t _at = 0;
+};
+
+void expectLinearGrowth(const QString& html, bool book)
+{
+    constexpr qint64 kPerByte = 4;
+    constexpr qint64 kBase = 64 * 1024;
+    const QByteArray page = html.toUtf8();
+    QString markdown;
+    try {
+        if (book) {
+            markdown = HtmlToMarkdownConverter::convert(html);
+        } else {
+            HtmlDocument document = HtmlDocument::parse(html);
+            markdown = WebArticleExtractor::htmlToMarkdown(document.body(),
+                QUrl(QStringLiteral("https://news.example/world/2026/story.html")), document.sourceBytes());
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s import failed on a page of %lld bytes: %s\n--- page\n%s\n---\n", book ? "book" : "web",
+            static_cast<long long>(page.size()), failure.what(), page.left(4000).constData());
+        std::abort();
+    }
+    const qint64 written = markdown.toUtf8().size();
+    if (written <= kPerByte * page.size() + kBase) {
+        return;
+    }
+    std::fprintf(stderr, "%s import wrote %lld bytes of a page of %lld\n--- page\n%s\n--- markdown\n%s\n---\n",
+        book ? "book" : "web", static_cast<long long>(written), static_cast<long long>(page.size()),
+        page.left(4000).constData(), qPrintable(markdown.left(4000)));
+    std::abort();
+}
+
 void expectSameWords(const QString& html, bool book)
 {
     const page_words::Check check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
@@ -204,5 +294,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString html = QStringLiteral("<html><body>") + PageGenerator(data, size).page();
     expectSameWords(html, true);
     expectSameWords(html, false);
+    const QString grown = GrowthGenerator(data, size).page();
+    expectLinearGrowth(grown, true);
+    expectLinearGrowth(grown, false);
     return 0;
 }

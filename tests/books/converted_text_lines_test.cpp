@@ -132,7 +132,7 @@ QString bookMarkdown(const char* html)
 QString webMarkdown(const char* html)
 {
     HtmlDocument document = HtmlDocument::parse(s("<html><body>") + QString::fromUtf8(html) + s("</body></html>"));
-    WebMarkdownWriter writer(QUrl(s("https://news.example/a/story.html")));
+    WebMarkdownWriter writer(QUrl(s("https://news.example/a/story.html")), document.sourceBytes());
     writer.walkNode(*document.body());
     return writer.take().trimmed();
 }

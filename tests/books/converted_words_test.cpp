@@ -153,7 +153,22 @@ const PageCase kPageCases[] = {
         "  <blockquote><p>Freedom is slavery.</p></blockquote>\n"
         "</body></html>",
         "# Chapter One\n\nIt was a *bright* cold day, and the clocks were striking **thirteen**.\n\n"
-        "![Map](../Images/p%201.png)\n\n> Freedom is slavery." },
+        "> Freedom is slavery." },
+    // A book's picture keeps an address only inside the book (the import points the pictures it
+    // found at their saved copies first): one that would climb out, a file, an absolute path, a web
+    // or data address is left out.
+    { "picture in the book's own folder", Import::Book, "<p><img src=\"Images/p%201.png\" alt=\"A\">a</p>",
+        "![A](Images/p%201.png)a" },
+    { "picture climbing out", Import::Book, "<p>a<img src=\"../Images/p.png\">b</p>", "ab" },
+    { "picture climbing out escaped", Import::Book, "<p>a<img src=\"x/%2e%2e/%2E%2E/p.png\">b</p>", "ab" },
+    { "picture climbing out backwards", Import::Book, "<p>a<img src=\"..\\p.png\">b</p>", "ab" },
+    { "file picture", Import::Book, "<p>a<img src=\" file:///etc/passwd\">b</p>", "ab" },
+    { "absolute picture", Import::Book, "<p>a<img src=\"/etc/p.png\">b</p>", "ab" },
+    { "web picture in a book", Import::Book, "<p>a<img src=\"https://example.org/p.png\">b</p>", "ab" },
+    { "host picture in a book", Import::Book, "<p>a<img src=\"//example.org/p.png\">b</p>", "ab" },
+    { "data picture in a book", Import::Book, "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
+    { "drive picture in a book", Import::Book, "<p>a<img src=\"C:\\p.png\">b</p>", "ab" },
+    { "svg picture climbing out", Import::Book, "<p>a<svg><image href=\"../p.png\"/></svg>b</p>", "ab" },
     // The web import: marks, links and pictures, addresses resolved against the page's.
     { "relative link in a paragraph", Import::Web, "<p>Read <a href=\"../more.html\">more</a></p>",
         "Read [more](https://news.example/world/more.html)" },

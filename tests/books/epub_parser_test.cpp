@@ -174,8 +174,9 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     const QString markdown = chapterText(3, 1);
     const QString savedPath = LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/3/images/") + pngName));
     EXPECT_TRUE(markdown.contains(QStringLiteral("![Map](") + savedPath + QLatin1Char(')'))) << qPrintable(markdown);
-    EXPECT_TRUE(markdown.contains(QStringLiteral("(data:image/png;base64,AAAA)")));
-    EXPECT_TRUE(markdown.contains(QStringLiteral("(HTTPS://example.org/x.png)")));
+    // Only a picture inside the book keeps an address: never a data or web one.
+    EXPECT_FALSE(markdown.contains(QStringLiteral("data:image")));
+    EXPECT_FALSE(markdown.contains(QStringLiteral("example.org")));
     EXPECT_TRUE(markdown.contains(QStringLiteral("(missing.png)")));
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
 }

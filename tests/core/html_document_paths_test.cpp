@@ -141,6 +141,31 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
 
 // Pages the XML way declines: not well formed, or nested where HTML's tree builder would nest them
 // otherwise. They are read by the HTML parser.
+// A page the XML parser could not read to its end (cut short, or an end tag that closes another
+// element) is left to the HTML parser: read as XML, what the XML parser had read before it stopped
+// would stand for the page, and its last words would be lost.
+TEST(XhtmlPaths, APageCutShortOrMisclosedIsNotReadAsXml)
+{
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        { "a mismatched end tag", pathsPage("<p>one</p><p>two</q><p>three</p>") },
+        { "an end tag of nothing open", pathsPage("<p>one</p></div><p>three</p>") },
+        { "cut short in a paragraph",
+            pathsPage("<p>one</p>").left(pathsPage("<p>one</p>").indexOf("</p>")) + "<p>three" },
+        { "cut short in a tag", QByteArray("<html><body><p>one</p><p>three</p><p") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(HtmlDocument::parseXhtmlAsXml(c.page));
+        const HtmlDocument document = HtmlDocument::parseXhtml(c.page);
+        ASSERT_NE(document.body(), nullptr);
+        EXPECT_TRUE(document.body()->textContent().contains(QStringLiteral("three")))
+            << document.body()->textContent().toStdString();
+    }
+}
+
 TEST(XhtmlPaths, APageHtmlWouldNestOtherwiseIsLeftToTheHtmlParser)
 {
     const char* const bodies[] = {

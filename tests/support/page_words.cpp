@@ -315,7 +315,7 @@ Check checkWeb(const QString& html)
     }
     const QUrl base(QStringLiteral("https://news.example/world/2026/story.html"));
     HtmlNode* root = WebArticleExtractor::findArticleRoot(*body);
-    WebMarkdownWriter writer(base);
+    WebMarkdownWriter writer(base, document.sourceBytes());
     writer.walkNode(root ? *root : *body);
     check.markdown = writer.take();
     check.difference = compare(browserWords(root ? *root : *body, WebMarkdownWriter::options(base).leftOut),

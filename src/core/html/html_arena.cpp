@@ -105,11 +105,15 @@ constexpr size_t kArenaLargestBlock = size_t(256) << 10;
 
 HtmlArena::Block* HtmlArena::takeBlock(size_t size)
 {
+    if (size > _budget - std::min(_held, _budget)) {
+        throw std::bad_alloc();
+    }
     auto* block = static_cast<Block*>(html_kept_blocks::take(size));
     if (!block) {
         throw std::bad_alloc();
     }
     block->size = size;
+    _held += size;
     return block;
 }
 
@@ -246,6 +250,12 @@ QStringView HtmlArena::copyUtf8(std::string_view utf8)
 
 const QString& HtmlArena::keep(QString name)
 {
+    // A kept name counts against the budget with its text and the string's own header.
+    const size_t bytes = sizeof(QString) + 32 + size_t(name.size()) * sizeof(QChar);
+    if (bytes > _budget - std::min(_held, _budget)) {
+        throw std::bad_alloc();
+    }
+    _held += bytes;
     return _names.emplace_back(std::move(name));
 }
 

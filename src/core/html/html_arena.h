@@ -42,9 +42,16 @@ void give(void* block, size_t bytes);
 // go at once with the arena (into the blocks its thread keeps). A page holds hundreds of thousands
 // of them, and an allocation and a free for each cost more than reading the page. The arena is used
 // by one thread at a time.
+//
+// It holds at most its budget: a block that would take it past throws std::bad_alloc, so what a
+// page's tree takes is checked as it is made, whatever the page does.
 class HtmlArena final {
 public:
     HtmlArena() = default;
+    explicit HtmlArena(size_t budget)
+        : _budget(budget)
+    {
+    }
     ~HtmlArena();
     HtmlArena(const HtmlArena&) = delete;
     HtmlArena& operator=(const HtmlArena&) = delete;
@@ -63,6 +70,9 @@ public:
     // A name for an element, kept as long as the arena.
     const QString& keep(QString name);
 
+    // The bytes of the blocks the arena holds.
+    size_t heldBytes() const { return _held; }
+
     // Room for `count` objects of T (trivially destructible: nothing in the arena is destroyed).
     template <class T> T* allocate(size_t count)
     {
@@ -73,7 +83,7 @@ public:
 private:
     struct Block;
     // A block of `size` bytes, from those the thread kept when there is one.
-    static Block* takeBlock(size_t size);
+    Block* takeBlock(size_t size);
 
     void* allocateBytes(size_t bytes, size_t alignment)
     {
@@ -92,6 +102,8 @@ private:
     char* _at = nullptr;
     char* _end = nullptr;
     size_t _nextBlock = 0;
+    size_t _held = 0;
+    size_t _budget = SIZE_MAX;
     std::deque<QString> _names;
 };
 

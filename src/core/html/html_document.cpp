@@ -321,9 +321,9 @@ HtmlDocument HtmlDocument::parseXhtmlAsHtml(QByteArrayView utf8)
 
 std::optional<HtmlDocument> HtmlDocument::readXml(std::string_view page)
 {
-    auto arena = std::make_unique<HtmlArena>();
+    auto arena = std::make_unique<HtmlArena>(budgetFor(page));
     if (HtmlNode* root = HtmlXhtmlReader::read(*arena, page, kMaxDepth, kMaxAttributes, budgetFor(page))) {
-        return HtmlDocument(std::move(arena), root);
+        return HtmlDocument(std::move(arena), root, qsizetype(page.size()));
     }
     return std::nullopt;
 }
@@ -336,15 +336,19 @@ size_t HtmlDocument::budgetFor(std::string_view input)
 HtmlDocument HtmlDocument::parseHtml(std::string_view input, bool xhtml)
 {
     const size_t budget = budgetFor(input);
+    const auto read = [&input](HtmlDocument document) {
+        document._sourceBytes = qsizetype(input.size());
+        return document;
+    };
     HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, false, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
-        return std::move(*document);
+        return read(std::move(*document));
     }
     guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, true, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
-        return std::move(*document);
+        return read(std::move(*document));
     }
-    return std::move(*parseWithin(std::string_view(""), budget));
+    return read(std::move(*parseWithin(std::string_view(""), budget)));
 }
 
 std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, size_t budget)
@@ -365,7 +369,9 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         break;
     }
 
-    auto nodes = std::make_unique<HtmlArena>();
+    // The tree is held to the parse's own budget: it never holds more than gumbo's tree of the
+    // same page, which that budget allowed.
+    auto nodes = std::make_unique<HtmlArena>(budget);
     HtmlNode* root = nodes->document();
     const GumboDocument& document = output->document->v.document;
     if (document.has_doctype) {
@@ -400,7 +406,7 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         }
     }
     // No gumbo_destroy_output: the arena frees the whole parse without walking it.
-    return HtmlDocument(std::move(nodes), root);
+    return HtmlDocument(std::move(nodes), root, qsizetype(html.size()));
 }
 
 namespace {

@@ -317,6 +317,7 @@ public:
         if (!readDocument(document)) {
             return nullptr;
         }
+        endBodyText();
         return _root;
     }
 
@@ -352,7 +353,7 @@ private:
                     return false;
                 }
                 if (html) {
-                    _bodyText = nullptr;
+                    endBodyText();
                     _root->appendChild(comment(child.value()));
                 } else {
                     before.push_back(comment(child.value()));
@@ -401,7 +402,7 @@ private:
                     return false;
                 }
                 if (_body) {
-                    _bodyText = nullptr;
+                    endBodyText();
                 }
                 html->appendChild(comment(child.value()));
                 break;
@@ -906,17 +907,32 @@ private:
         }
     }
 
-    // White space after the body is read into it, on to the text it ends with until a comment.
+    // White space after the body is read into it, on to the text it ends with until a comment. It is
+    // gathered and given to that text once: joined to it piece by piece, every piece copied the whole
+    // text again into the arena, which keeps every copy (a page of blank sections after its body
+    // took memory as the square of their number).
     void afterBody(std::string_view text)
     {
         if (text.empty() || !_body) {
             return;
         }
-        if (_bodyText) {
-            _bodyText->setText(_bodyText->text().toString() + xhtmlString(text));
-        } else {
-            _bodyText = _body->appendChild(_arena.textUtf8(text));
+        _bodyTail.append(text);
+    }
+
+    // The white space gathered after the body joins the body's last text (or is one of its own).
+    void endBodyText()
+    {
+        if (_bodyTail.empty()) {
+            _bodyText = nullptr;
+            return;
         }
+        if (_bodyText) {
+            _bodyText->setText(_bodyText->text().toString() + xhtmlString(_bodyTail));
+        } else {
+            _body->appendChild(_arena.textUtf8(_bodyTail));
+        }
+        _bodyTail.clear();
+        _bodyText = nullptr;
     }
 
     HtmlArena& _arena;
@@ -925,8 +941,9 @@ private:
     const int _maxAttributes;
     HtmlNode* _root = nullptr;
     HtmlNode* _body = nullptr;
-    // The body's last text while white space after the body still joins it.
+    // The body's last text while white space after the body still joins it, and that white space.
     HtmlNode* _bodyText = nullptr;
+    std::string _bodyTail;
     bool _doctype = false;
     // Attribute names as written to the names in our tree, for each namespace of their element,
     // and the names met last.

@@ -37,6 +37,8 @@ public:
     explicit Impl(HtmlMarkdownOptions options)
         : _options(std::move(options))
         , _paragraph(_options.keepSpaces, false)
+        , _outputLimit(std::min(HtmlMarkdownWriter::outputBound(_options.pageBytes), _options.maxOutput))
+        , _marksLeft(marksAllowance())
     {
     }
 
@@ -55,15 +57,17 @@ public:
             || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
     }
 
-    void write(const HtmlNode& node) { walk(node, Mode::Blocks, _paragraph); }
+    void write(const HtmlNode& node) { writeTree(node, false); }
 
-    void writeChildren(const HtmlNode& node) { children(node, Mode::Blocks, _paragraph); }
+    void writeChildren(const HtmlNode& node) { writeTree(node, true); }
 
     QString take()
     {
         flush();
         _frames.clear();
         _separator = Separator::None;
+        _held = 0;
+        _marksLeft = marksAllowance();
         return text::trim(std::exchange(_out, {}));
     }
 
@@ -78,16 +82,124 @@ private:
         bool started = false;
         bool item = false;
         bool paragraphLast = false;
+        // Its marks are no longer written: the page's allowance of marks is spent.
+        bool dropped = false;
     };
 
-    void children(const HtmlNode& node, Mode mode, MwRun& run)
+    // The characters of containers' marks the page's lines may carry in all.
+    qsizetype marksAllowance() const
     {
-        for (const auto& child : node.children()) {
-            walk(*child, mode, run);
+        return HtmlMarkdownWriter::kMarksPerByte * std::max<qsizetype>(0, _options.pageBytes)
+            + HtmlMarkdownWriter::kMarksBase;
+    }
+
+    // Markdown made for a link or a picture, held until its paragraph is written: it counts
+    // against the page's bound from now on.
+    void held(qsizetype made)
+    {
+        _held += made;
+        checkBound();
+    }
+
+    void checkBound() const
+    {
+        if (_out.size() > _outputLimit - std::min(_held, _outputLimit)) {
+            throw HtmlMarkdownWriter::TooLarge();
         }
     }
 
-    void walk(const HtmlNode& node, Mode mode, MwRun& run)
+    // What is done once a node's children are written.
+    enum class After : quint8 {
+        Nothing,
+        Mark, // the mark closes
+        Link, // the link's words are written as a link
+        Heading, // the heading's line is written
+        Block, // what the block holds stands apart
+        Item, // the item's container closes
+        DeepItem, // an item past the deepest container: its blocks stand apart
+        Quote, // the quotation's container closes
+        DeepQuote,
+        List, // the list ends
+        Cell, // a table's cell ends
+        Row, // a table's row (or a table in a table) ends
+        Apart, // a block where only inline content stands: its edge parts its words
+    };
+
+    // A node whose children are being written, and what follows them. The walk keeps these on a
+    // stack of its own rather than recursing: a page nests up to HtmlDocument::kMaxDepth levels, and
+    // a frame or two of the processor's stack for each would want more than a thread may have.
+    struct Step {
+        const HtmlNode* node = nullptr;
+        // The child written next.
+        const HtmlNode* next = nullptr;
+        Mode mode = Mode::Blocks;
+        // Where the children's inline content goes.
+        MwRun* run = nullptr;
+        After after = After::Nothing;
+        // A mark's id and kind.
+        int id = 0;
+        bool strong = false;
+        // The run a link's words or a heading's text are gathered in, and where a link is written.
+        std::unique_ptr<MwRun> own;
+        MwRun* outer = nullptr;
+        QString address;
+        bool outerInLink = false;
+        // The cell a table's cell is in.
+        qsizetype outerCell = 0;
+        // A list: its items numbered, the last number, where its last item ended and whether the
+        // child written last was an item.
+        bool ordered = false;
+        int number = 0;
+        qsizetype itemsEnd = 0;
+        bool afterItem = false;
+    };
+
+    // Writes the node (or only its children) and everything below it.
+    void writeTree(const HtmlNode& node, bool childrenOnly)
+    {
+        if (childrenOnly) {
+            push(node, Mode::Blocks, _paragraph, After::Nothing);
+        } else {
+            enter(node, Mode::Blocks, _paragraph);
+        }
+        while (!_steps.empty()) {
+            Step& step = _steps.back();
+            if (step.afterItem) {
+                step.itemsEnd = _out.size();
+                step.afterItem = false;
+            }
+            const HtmlNode* child = step.next;
+            if (!child) {
+                Step done = std::move(step);
+                _steps.pop_back();
+                finish(done);
+                continue;
+            }
+            step.next = child->nextSibling();
+            if (step.after == After::List) {
+                listChild(step, *child);
+            } else {
+                // The step may move as children are pushed: what it lends is taken first.
+                const Mode mode = step.mode;
+                MwRun& run = *step.run;
+                enter(*child, mode, run);
+            }
+        }
+    }
+
+    Step& push(const HtmlNode& node, Mode mode, MwRun& run, After after)
+    {
+        Step& step = _steps.emplace_back();
+        step.node = &node;
+        step.next = node.firstChild();
+        step.mode = mode;
+        step.run = &run;
+        step.after = after;
+        return step;
+    }
+
+    // Writes a node that has no children to walk, or starts one that has (push).
+    void enter(const HtmlNode& node, Mode mode, MwRun& run)
     {
         if (node.isText()) {
             run.text(node.text());
@@ -119,9 +231,12 @@ private:
         case MwTag::Picture:
             if (_options.pictureAddress) {
                 if (const std::optional<QString> address = _options.pictureAddress(node)) {
-                    run.markdown(markdown_pieces::picture(node.attributeOr(u"alt"), *address),
-                        mwReadsOn(*address) ? markdown_pieces::picture(node.attributeOr(u"alt"), *address, true)
-                                            : QString());
+                    QString made = markdown_pieces::picture(node.attributeOr(u"alt"), *address);
+                    QString bracketed = mwReadsOn(*address)
+                        ? markdown_pieces::picture(node.attributeOr(u"alt"), *address, true)
+                        : QString();
+                    held(made.size() + bracketed.size());
+                    run.markdown(std::move(made), std::move(bracketed));
                 }
             }
             return;
@@ -129,8 +244,9 @@ private:
         case MwTag::Emphasis: {
             const bool strong = tag == MwTag::Strong;
             const int id = run.open(strong);
-            children(node, inlineMode(mode), run);
-            run.close(id, strong);
+            Step& step = push(node, inlineMode(mode), run, After::Mark);
+            step.id = id;
+            step.strong = strong;
             return;
         }
         case MwTag::Link:
@@ -141,7 +257,10 @@ private:
             return;
         case MwTag::Heading:
             if (blocks) {
-                heading(node);
+                flush();
+                Step& step = push(node, Mode::OneLine, _paragraph, After::Heading);
+                step.own = std::make_unique<MwRun>(_options.keepSpaces, true);
+                step.run = step.own.get();
                 return;
             }
             break;
@@ -163,7 +282,14 @@ private:
             return;
         case MwTag::List:
             if (blocks) {
-                list(node);
+                flush();
+                startBlock(Separator::TightList);
+                // Where the last item ended: text of the list's own between items is a paragraph of
+                // the container, after which the items go on as a list of their own.
+                const qsizetype itemsEnd = _out.size();
+                Step& step = push(node, Mode::Blocks, _paragraph, After::List);
+                step.ordered = _options.numberedItems && node.is(u"ol");
+                step.itemsEnd = itemsEnd;
                 return;
             }
             break;
@@ -189,14 +315,12 @@ private:
             }
             if (mode == Mode::Table && tag == MwTag::Cell) {
                 const qsizetype outer = run.openCell();
-                children(node, Mode::Table, run);
-                run.closeCell(outer);
+                push(node, Mode::Table, run, After::Cell).outerCell = outer;
                 return;
             }
             if (mode == Mode::Table) {
                 run.rowEdge();
-                children(node, Mode::Table, run);
-                run.rowEdge();
+                push(node, Mode::Table, run, After::Row);
                 return;
             }
             break;
@@ -218,21 +342,107 @@ private:
             }
             break;
         case MwTag::Transparent:
-            children(node, mode, run);
+            push(node, mode, run, After::Nothing);
             return;
         }
         // A block where only inline content can stand: its edges part its words from the rest.
         separate(mode, run);
-        children(node, mode, run);
-        separate(mode, run);
+        push(node, mode, run, After::Apart);
+    }
+
+    // What follows a node's children.
+    void finish(Step& step)
+    {
+        switch (step.after) {
+        case After::Nothing:
+            return;
+        case After::Mark:
+            step.run->close(step.id, step.strong);
+            return;
+        case After::Link:
+            linkEnd(step);
+            return;
+        case After::Heading:
+            headingEnd(step);
+            return;
+        case After::Block:
+        case After::DeepItem:
+        case After::DeepQuote:
+            flush();
+            return;
+        case After::Item:
+            flush();
+            _frames.pop_back();
+            return;
+        case After::Quote:
+            flush();
+            _frames.pop_back();
+            ended(false);
+            return;
+        case After::List:
+            flush();
+            ended(false);
+            return;
+        case After::Cell:
+            step.run->closeCell(step.outerCell);
+            return;
+        case After::Row:
+            step.run->rowEdge();
+            return;
+        case After::Apart:
+            separate(step.mode, *step.run);
+            return;
+        }
+    }
+
+    // A child of a list: an item is one of its items, anything else stands as it would in the
+    // list's container.
+    void listChild(Step& list, const HtmlNode& child)
+    {
+        if (!child.isElement() || !child.is(u"li")) {
+            enter(child, Mode::Blocks, _paragraph);
+            return;
+        }
+        flush();
+        if (_out.size() != list.itemsEnd) {
+            startBlock(Separator::EmptyLine);
+        }
+        // Empty items are counted too.
+        list.number = std::min(list.number + 1, kMwMaxNumber);
+        list.afterItem = true;
+        item(child, list.ordered ? QString::number(list.number) + QLatin1String(". ") : QStringLiteral("- "));
     }
 
     // A block of blocks (or a table): what it holds stands apart from what is around it.
     void blockOf(const HtmlNode& node, Mode mode)
     {
         flush();
-        children(node, mode, _paragraph);
-        flush();
+        push(node, mode, _paragraph, After::Block);
+    }
+
+    // Calls `enter` with every node below `top` in document order; when it answers true for an
+    // element, its children follow and then `leave` with it. Without recursion (see Step).
+    template <class Enter, class Leave> static void walkBelow(const HtmlNode& top, Enter&& enter, Leave&& leave)
+    {
+        const HtmlNode* node = top.firstChild();
+        while (node) {
+            const bool descend = enter(*node);
+            if (descend && node->firstChild()) {
+                node = node->firstChild();
+                continue;
+            }
+            if (descend) {
+                leave(*node);
+            }
+            while (!node->nextSibling()) {
+                node = node->parent();
+                if (!node || node == &top) {
+                    return;
+                }
+                leave(*node);
+            }
+            node = node->nextSibling();
+        }
     }
 
     // A block ended in the innermost container: whether a list right after it may follow it
@@ -269,13 +479,22 @@ private:
         }
         if (!address) {
             // Its words, as if it were no link.
-            children(node, mode, run);
+            push(node, mode, run, After::Nothing);
             return;
         }
-        MwRun words(_options.keepSpaces, mode == Mode::OneLine);
-        const bool outer = std::exchange(_inLink, true);
-        children(node, inlineMode(mode), words);
-        _inLink = outer;
+        Step& step = push(node, inlineMode(mode), run, After::Link);
+        step.own = std::make_unique<MwRun>(_options.keepSpaces, mode == Mode::OneLine);
+        step.run = step.own.get();
+        step.outer = &run;
+        step.address = *std::move(address);
+        step.outerInLink = std::exchange(_inLink, true);
+    }
+
+    void linkEnd(Step& step)
+    {
+        _inLink = step.outerInLink;
+        MwRun& words = *step.own;
+        MwRun& run = *step.outer;
         // White space and breaks at the ends of a link's words lie outside it.
         const bool before = words.startsWithSpace();
         const bool after = words.endsWithSpace();
@@ -289,8 +508,10 @@ private:
         if (before) {
             run.space();
         }
-        run.markdown(markdown_pieces::link(label, *address),
-            mwReadsOn(*address) ? markdown_pieces::link(label, *address, true) : QString());
+        QString made = markdown_pieces::link(label, step.address);
+        QString bracketed = mwReadsOn(step.address) ? markdown_pieces::link(label, step.address, true) : QString();
+        held(made.size() + bracketed.size());
+        run.markdown(std::move(made), std::move(bracketed));
         if (after) {
             run.space();
         }
@@ -314,68 +535,63 @@ private:
         }
     }
 
+    // Walks the text a browser shows below `node`: `text` with each of its texts, `lineBreak` at each
+    // <br>, `edge` at both edges of each block inside; what the options leave out is passed over.
+    template <class Text, class Break, class Edge>
+    void walkShown(const HtmlNode& node, Text&& text, Break&& lineBreak, Edge&& edge) const
+    {
+        walkBelow(
+            node,
+            [&](const HtmlNode& child) {
+                if (child.isText()) {
+                    text(child.text());
+                    return false;
+                }
+                if (!child.isElement()) {
+                    return false;
+                }
+                const MwTag tag = mwTagOf(child.name());
+                if (leavesOut(child, tag)) {
+                    return false;
+                }
+                if (tag == MwTag::Break) {
+                    lineBreak();
+                    return false;
+                }
+                if (!mwIsInline(tag)) {
+                    edge();
+                }
+                return true;
+            },
+            [&](const HtmlNode& element) {
+                if (!mwIsInline(mwTagOf(element.name()))) {
+                    edge();
+                }
+            });
+    }
+
     // The text of an element as a browser shows it, its blocks and breaks as white space.
     QString visibleText(const HtmlNode& node) const
     {
         QString out;
-        for (const auto& childPtr : node.children()) {
-            const HtmlNode& child = *childPtr;
-            if (child.isText()) {
-                mwAppend(out, child.text());
-            } else if (const MwTag tag = mwTagOf(child.name()); child.isElement() && !leavesOut(child, tag)) {
-                if (tag == MwTag::Break) {
-                    out.append(u' ');
-                    continue;
-                }
-                const bool separated = !mwIsInline(tag);
-                if (separated) {
-                    out.append(u' ');
-                }
-                out.append(visibleText(child));
-                if (separated) {
-                    out.append(u' ');
-                }
-            }
-        }
+        const auto space = [&out] { out.append(u' '); };
+        walkShown(
+            node, [&out](QStringView text) { mwAppend(out, text); }, space, space);
         return out;
     }
 
     QString codeText(const HtmlNode& node) const
     {
         MwCodeText text(mwIsCodeParagraph(node));
-        codeTextOf(node, text);
+        walkShown(
+            node, [&text](QStringView piece) { text.text(piece); }, [&text] { text.lineBreak(); },
+            [&text] { text.edge(); });
         return text.take();
     }
 
-    void codeTextOf(const HtmlNode& node, MwCodeText& text) const
+    void headingEnd(Step& step)
     {
-        for (const auto& childPtr : node.children()) {
-            const HtmlNode& child = *childPtr;
-            if (child.isText()) {
-                text.text(child.text());
-            } else if (const MwTag tag = mwTagOf(child.name()); child.isElement() && !leavesOut(child, tag)) {
-                if (tag == MwTag::Break) {
-                    text.lineBreak();
-                    continue;
-                }
-                const bool block = !mwIsInline(tag);
-                if (block) {
-                    text.edge();
-                }
-                codeTextOf(child, text);
-                if (block) {
-                    text.edge();
-                }
-            }
-        }
-    }
-
-    void heading(const HtmlNode& node)
-    {
-        flush();
-        MwRun run(_options.keepSpaces, true);
-        children(node, Mode::OneLine, run);
-        QString text = run.take();
+        QString text = step.own->take();
         if (text.isEmpty()) {
             return;
         }
@@ -387,9 +603,10 @@ private:
             }
             markdown_pieces::insertBackslash(text, start);
         }
-        const int level = node.name().at(1).unicode() - u'0';
+        const int level = step.node->name().at(1).unicode() - u'0';
         startBlock(Separator::EmptyLine);
         line(QString(level, u'#') + u' ' + text);
+        _held = 0;
         ended(false);
     }
 
@@ -405,47 +622,16 @@ private:
         ended(false);
     }
 
-    void list(const HtmlNode& node)
-    {
-        flush();
-        startBlock(Separator::TightList);
-        const bool ordered = _options.numberedItems && node.is(u"ol");
-        int number = 0;
-        // Where the last item ended: text of the list's own between items is a paragraph of the
-        // container, after which the items go on as a list of their own.
-        qsizetype itemsEnd = _out.size();
-        for (const auto& childPtr : node.children()) {
-            const HtmlNode& child = *childPtr;
-            if (child.isElement() && child.is(u"li")) {
-                flush();
-                if (_out.size() != itemsEnd) {
-                    startBlock(Separator::EmptyLine);
-                }
-                // Empty items are counted too.
-                number = std::min(number + 1, kMwMaxNumber);
-                item(child, ordered ? QString::number(number) + QLatin1String(". ") : QStringLiteral("- "));
-                itemsEnd = _out.size();
-            } else {
-                walk(child, Mode::Blocks, _paragraph);
-            }
-        }
-        flush();
-        ended(false);
-    }
-
     void item(const HtmlNode& node, const QString& marker)
     {
         flush();
         if (_frames.size() >= kMwMaxContainers) {
             startBlock(Separator::EmptyLine);
-            children(node, Mode::Blocks, _paragraph);
-            flush();
+            push(node, Mode::Blocks, _paragraph, After::DeepItem);
             return;
         }
         _frames.push_back({ marker, QString(marker.size(), u' '), false, true, false });
-        children(node, Mode::Blocks, _paragraph);
-        flush();
-        _frames.pop_back();
+        push(node, Mode::Blocks, _paragraph, After::Item);
     }
 
     void quote(const HtmlNode& node)
@@ -453,15 +639,11 @@ private:
         flush();
         startBlock(Separator::EmptyLine);
         if (_frames.size() >= kMwMaxContainers) {
-            children(node, Mode::Blocks, _paragraph);
-            flush();
+            push(node, Mode::Blocks, _paragraph, After::DeepQuote);
             return;
         }
         _frames.push_back({ QStringLiteral("> "), QStringLiteral("> "), false, false, false });
-        children(node, Mode::Blocks, _paragraph);
-        flush();
-        _frames.pop_back();
-        ended(false);
+        push(node, Mode::Blocks, _paragraph, After::Quote);
     }
 
     // Writes the paragraph gathered so far.
@@ -478,6 +660,7 @@ private:
         eachLine(_lines, [this](QStringView paragraphLine) {
             line(paragraphLine, markdown_pieces::lineStartEscape(paragraphLine));
         });
+        _held = 0;
         ended(true);
     }
 
@@ -514,10 +697,36 @@ private:
         }
     }
 
+    // Which containers' marks the next line carries: each that still fits the page's allowance of
+    // marks (`separator`: an empty line before it carries their marks too). A container whose marks
+    // no longer fit, and every one inside it, is written without them from then on: its blocks then
+    // stand in the container around it, their words kept. A page's lines could otherwise each carry
+    // the marks of 16 containers, made of a byte or two (a line of preformatted text): a small page
+    // would become a large chapter.
+    void spendMarks(bool separator)
+    {
+        bool spent = false;
+        for (Frame& frame : _frames) {
+            if (frame.dropped) {
+                continue;
+            }
+            const qsizetype width
+                = (frame.started ? frame.rest.size() : frame.first.size()) + (separator ? frame.rest.size() : 0);
+            if (spent || width > _marksLeft) {
+                spent = true;
+                frame.dropped = true;
+                frame.started = true;
+                continue;
+            }
+            _marksLeft -= width;
+        }
+    }
+
     // Writes a line of markdown with the marks of the containers it is in, and a backslash before
     // its character at `escapeAt` (none when -1).
     void line(QStringView text, qsizetype escapeAt = -1)
     {
+        spendMarks(!_out.isEmpty() && _separator != Separator::None && _separator != Separator::Line);
         if (!_out.isEmpty()) {
             Separator separator = _separator;
             if (separator == Separator::TightList) {
@@ -540,7 +749,7 @@ private:
                 // (">" of a quotation), without their spaces.
                 QString marks;
                 for (const Frame& frame : _frames) {
-                    if (frame.started) {
+                    if (frame.started && !frame.dropped) {
                         marks.append(frame.rest);
                     }
                 }
@@ -552,7 +761,9 @@ private:
         }
         _separator = Separator::None;
         for (Frame& frame : _frames) {
-            mwAppend(_out, frame.started ? frame.rest : frame.first);
+            if (!frame.dropped) {
+                mwAppend(_out, frame.started ? frame.rest : frame.first);
+            }
             frame.started = true;
         }
         if (escapeAt >= 0) {
@@ -571,6 +782,7 @@ private:
             }
             _out.truncate(end);
         }
+        checkBound();
     }
 
     HtmlMarkdownOptions _options;
@@ -579,8 +791,15 @@ private:
     // The lines of the paragraph written last, kept for the next.
     QString _lines;
     std::vector<Frame> _frames;
+    std::vector<Step> _steps;
     Separator _separator = Separator::None;
     bool _inLink = false;
+    // The most the page may write, and the markdown made for its links and pictures that is not
+    // written yet.
+    qsizetype _outputLimit;
+    qsizetype _held = 0;
+    // What is left of the page's allowance of marks.
+    qsizetype _marksLeft;
 };
 
 HtmlMarkdownWriter::HtmlMarkdownWriter(HtmlMarkdownOptions options)
@@ -605,6 +824,16 @@ QString HtmlMarkdownWriter::take()
     return _impl->take();
 }
 
+qsizetype HtmlMarkdownWriter::outputBound(qsizetype pageBytes)
+{
+    return kOutputPerByte * std::max<qsizetype>(0, pageBytes) + kOutputBase;
+}
+
+const char* HtmlMarkdownWriter::TooLarge::what() const noexcept
+{
+    return "the page's markdown would pass its bound";
+}
+
 QString HtmlMarkdownWriter::pictureAttribute(const HtmlNode& element)
 {
     return mwPictureAttribute(element);
@@ -613,6 +842,26 @@ QString HtmlMarkdownWriter::pictureAttribute(const HtmlNode& element)
 bool HtmlMarkdownWriter::isLinkAddress(QStringView address)
 {
     return mwIsLinkAddress(address);
+}
+
+QString HtmlMarkdownWriter::attributeAddress(QStringView address)
+{
+    QString cleaned;
+    cleaned.reserve(address.size());
+    for (const QChar c : address) {
+        if (c != u'\t' && c != u'\n' && c != u'\r') {
+            cleaned.append(c);
+        }
+    }
+    qsizetype from = 0;
+    qsizetype to = cleaned.size();
+    while (from < to && cleaned.at(from).unicode() <= 0x20) {
+        ++from;
+    }
+    while (to > from && cleaned.at(to - 1).unicode() <= 0x20) {
+        --to;
+    }
+    return cleaned.mid(from, to - from);
 }
 
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)

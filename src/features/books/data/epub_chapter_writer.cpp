@@ -127,9 +127,14 @@ std::vector<ChapterImage> chapterNameImages(const std::vector<HtmlNode*>& pictur
 }
 
 // The writer passes over scripts and styles where they stand: a page may hold thousands side by side.
-QString chapterMarkdown(const HtmlDocument& document)
+// Its pictures keep an address only when it names a copy saved in the book's picture folder, or a
+// path inside the book; what it writes is held to its bound and to the import's working memory.
+QString chapterMarkdown(
+    const HtmlDocument& document, const QString& epubFolder, qint64 materialId, const EpubLimits& limits)
 {
-    return HtmlToMarkdownConverter::convertDocument(document);
+    const QString pictures = LocalEpubParser::encodeMdPath(
+        LocalChapterFileService::chapterImagesPathIn(epubFolder, materialId) + QLatin1Char('/'));
+    return HtmlToMarkdownConverter::convertDocument(document, pictures, EpubWorkingMemory::markdownCap(limits));
 }
 
 // Parses a page and converts it with its pictures renamed (the archive is only looked up). When
@@ -154,7 +159,7 @@ ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& a
         converted.images.clear();
         document = HtmlDocument::parseXhtml(html);
     }
-    converted.markdown = chapterMarkdown(document);
+    converted.markdown = chapterMarkdown(document, epubFolder, materialId, archive.limits());
     return converted;
 }
 
@@ -262,7 +267,7 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     } catch (const std::exception& e) {
         qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
         HtmlDocument document = HtmlDocument::parseXhtml(html);
-        markdown = chapterMarkdown(document);
+        markdown = chapterMarkdown(document, _epubFolder, _materialId, _archive.limits());
     }
     QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
@@ -279,7 +284,8 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     return cost;
 }
 
-void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress)
+void EpubChapterWriter::writeAll(
+    const std::vector<Page>& pages, const LocalEpubParser::Progress& progress, const LocalEpubParser::Stop& stop)
 {
     _pages = {};
     for (const Page& page : pages) {
@@ -292,6 +298,9 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
     }
     const size_t total = pages.size();
     for (size_t i = 0; i < total; ++i) {
+        if (stop && *stop) {
+            throw StateError(LocalEpubParser::stoppedMessage());
+        }
         [[maybe_unused]] const qint64 cost = writePage(pages[i]);
 #ifdef __GLIBC__
         // What a large page took stays with the heap otherwise, for the rest of the program's life.

@@ -212,13 +212,13 @@ std::optional<QString> WebArticleExtractor::extractTitle(const HtmlDocument& doc
     return std::nullopt;
 }
 
-QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base)
+QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes)
 {
     if (!body) {
         return {};
     }
     HtmlNode* root = findArticleRoot(*body);
-    WebMarkdownWriter writer(base);
+    WebMarkdownWriter writer(base, pageBytes);
     writer.walkNode(root ? *root : *body);
     return writer.take();
 }
