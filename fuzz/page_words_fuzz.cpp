@@ -2,7 +2,8 @@
 // pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
 // with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
 // headings, preformatted text, nested lists, quotations, tables with any block in a cell,
-// definition lists, divisions), written as HTML that the parser repairs. Each page goes through the book converter and
+// definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows,
+// EPUB switches), written as HTML that the parser repairs. Each page goes through the book converter and
 // the web writer, is rendered, and must show the words a browser shows, in order; the target stops at the first page
 // that does not, printing the page, the markdown and where the words part.
 //
@@ -98,7 +99,7 @@ private:
             { "<blockquote>", "</blockquote>" }, { "<li>", "</li>" }, { "<td>", "</td>" } };
         constexpr unsigned kTexts = 6;
         const unsigned count = unsigned(std::size(elements));
-        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 8);
+        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 12);
         if (kind < kTexts) {
             text(html);
             return;
@@ -152,6 +153,36 @@ private:
             element(html, "<dt>", "</dt>", depth + 1);
             element(html, "<dd>", "</dd>", depth + 1);
             html.append(QStringLiteral("</dl>"));
+            return;
+        case 7:
+            // A ruby's parentheses show; its base and text are words of their own only where the
+            // page parts them.
+            html.append(QStringLiteral("<ruby>"));
+            text(html);
+            html.append(next() % 2 ? QStringLiteral("<rp>(</rp><rt>") : QStringLiteral("<rt>"));
+            text(html);
+            html.append(next() % 2 ? QStringLiteral("</rt><rp>)</rp></ruby>") : QStringLiteral("</rt></ruby>"));
+            return;
+        case 8:
+            // What a browser never shows of foreign content: a formula's annotations, an SVG's
+            // description and metadata.
+            html.append(QStringLiteral("<math><semantics><mi>"));
+            text(html);
+            html.append(QStringLiteral("</mi><annotation encoding=\"TeX\">\\chi</annotation>"
+                                       "<annotation-xml><mi>y</mi></annotation-xml></semantics></math>"));
+            return;
+        case 9:
+            html.append(QStringLiteral("<svg><title>t</title><desc>d</desc><metadata>m</metadata><defs><text>u"
+                                       "</text></defs><text>"));
+            text(html);
+            html.append(QStringLiteral("</text></svg>"));
+            return;
+        case 10:
+            // An EPUB switch shows its default.
+            html.append(QStringLiteral("<epub:switch><epub:case required-namespace=\"http://www.w3.org/1998/Math/"
+                                       "MathML\">case</epub:case><epub:default>"));
+            children(html, depth);
+            html.append(QStringLiteral("</epub:default></epub:switch>"));
             return;
         default:
             html.append(next() % 2 ? QStringLiteral("<hr>") : QStringLiteral("<script>var a = '<p>x</p>';</script>"));

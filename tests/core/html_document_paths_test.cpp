@@ -124,6 +124,11 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
             QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><html><head><title>t</title></head>"
                        "<body><p>x</p></body></html>") },
         { "carriage returns", QByteArray("<html><body>\r\n<p title=\"a\r\nb\">x\ry\r\n</p></body></html>") },
+        // Controls and noncharacters are U+FFFD wherever they stand; a form feed is white space.
+        { "controls and noncharacters",
+            pathsPage("<p title=\"a\x01\xC2\x80\">\x0B\x1F\x7F\xC2\x9F\xC2\xA0\xEF\xB7\x90\xEF\xB7\xAF\xEF\xB7\xB0"
+                      "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xF0\x9F\xBF\xBE\xF4\x8F\xBF\xBF\xF0\x9F\x98\x80\x0C</p>"
+                      "<!--\xC2\x85--><script>\x01</script><title>\xC2\x85</title><![CDATA[\x7F]]>") },
     };
     for (const Case& c : cases) {
         const std::optional<HtmlDocument> xml = HtmlDocument::parseXhtmlAsXml(c.page);

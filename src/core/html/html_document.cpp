@@ -1,5 +1,6 @@
 #include "core/html/html_document.h"
 
+#include "core/html/html_declared_entities.h"
 #include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
 #include "core/html/html_serializer.h"
@@ -295,25 +296,36 @@ HtmlDocument HtmlDocument::parseUtf8(QByteArrayView utf8)
 
 HtmlDocument HtmlDocument::parseXhtml(QByteArrayView utf8)
 {
-    if (std::optional<HtmlDocument> document = parseXhtmlAsXml(utf8)) {
+    const std::string_view input = htmlDocumentWithoutMark(utf8);
+    const std::optional<std::string> expanded = html_declared_entities::expand(input);
+    const std::string_view page = expanded ? std::string_view(*expanded) : input;
+    if (std::optional<HtmlDocument> document = readXml(page)) {
         return std::move(*document);
     }
-    return parseHtml(htmlDocumentWithoutMark(utf8), true);
+    return parseHtml(page, true);
 }
 
 std::optional<HtmlDocument> HtmlDocument::parseXhtmlAsXml(QByteArrayView utf8)
 {
     const std::string_view input = htmlDocumentWithoutMark(utf8);
-    auto arena = std::make_unique<HtmlArena>(budgetFor(input));
-    if (HtmlNode* root = HtmlXhtmlReader::read(*arena, input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
-        return HtmlDocument(std::move(arena), root, qsizetype(utf8.size()));
-    }
-    return std::nullopt;
+    const std::optional<std::string> expanded = html_declared_entities::expand(input);
+    return readXml(expanded ? std::string_view(*expanded) : input);
 }
 
 HtmlDocument HtmlDocument::parseXhtmlAsHtml(QByteArrayView utf8)
 {
-    return parseHtml(htmlDocumentWithoutMark(utf8), true);
+    const std::string_view input = htmlDocumentWithoutMark(utf8);
+    const std::optional<std::string> expanded = html_declared_entities::expand(input);
+    return parseHtml(expanded ? std::string_view(*expanded) : input, true);
+}
+
+std::optional<HtmlDocument> HtmlDocument::readXml(std::string_view page)
+{
+    auto arena = std::make_unique<HtmlArena>(budgetFor(page));
+    if (HtmlNode* root = HtmlXhtmlReader::read(*arena, page, kMaxDepth, kMaxAttributes, budgetFor(page))) {
+        return HtmlDocument(std::move(arena), root, qsizetype(page.size()));
+    }
+    return std::nullopt;
 }
 
 size_t HtmlDocument::budgetFor(std::string_view input)

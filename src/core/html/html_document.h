@@ -32,7 +32,8 @@ namespace kestrine {
 // the HTML parser would build (HtmlXhtmlReader), held to the same bounds, and by the HTML parser
 // otherwise (a page that is not well formed, or that HTML would nest differently); either way the
 // page is read as XHTML means it: an element closed in its start tag is empty, a CDATA section is
-// text, and a byte order mark at its start is no text.
+// text, a byte order mark at its start is no text, and the entities its doctype declares are read
+// as an XML reader reads them, within bounds (html_declared_entities).
 class HtmlDocument final {
 public:
     static constexpr int kMaxDepth = 512;
@@ -66,6 +67,8 @@ public:
 private:
     static size_t budgetFor(std::string_view input);
     static HtmlDocument parseHtml(std::string_view input, bool xhtml);
+    // The XML way alone, on a page whose declared entities are expanded.
+    static std::optional<HtmlDocument> readXml(std::string_view page);
     // Gumbo's parse of `html`, or none when it needed more memory than `budget`.
     static std::optional<HtmlDocument> parseWithin(std::string_view html, size_t budget);
 

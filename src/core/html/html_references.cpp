@@ -36,66 +36,9 @@ std::unordered_map<std::string, ReferenceReading>& referencesKnown()
     return known;
 }
 
-// The code point of "#123" or "#x7B" (capped above the last one), -1 when it is none.
-long referencesCodePoint(std::string_view body)
-{
-    if (body.size() < 2 || body[0] != '#') {
-        return -1;
-    }
-    const bool hex = body[1] == 'x' || body[1] == 'X';
-    size_t i = hex ? 2 : 1;
-    if (i >= body.size()) {
-        return -1;
-    }
-    long value = 0;
-    for (; i < body.size(); ++i) {
-        const char c = body[i];
-        int digit = -1;
-        if (c >= '0' && c <= '9') {
-            digit = c - '0';
-        } else if (hex && c >= 'a' && c <= 'f') {
-            digit = c - 'a' + 10;
-        } else if (hex && c >= 'A' && c <= 'F') {
-            digit = c - 'A' + 10;
-        }
-        if (digit < 0) {
-            return -1;
-        }
-        value = std::min(value * (hex ? 16 : 10) + digit, 0x110000L);
-    }
-    return value;
-}
-
-// Code points that HTML and XML read alike; HTML replaces or maps the others (0, the C1 controls,
-// surrogates, ...), so gumbo is asked.
-bool referencesPlainCodePoint(long c)
-{
-    return c == 0x09 || c == 0x0A || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xD800) || (c >= 0xE000 && c < 0xFDD0)
-        || (c >= 0xFDF0 && c <= 0x10FFFF && (c & 0xFFFE) != 0xFFFE);
-}
-
 bool referencesNameCharacter(char c)
 {
     return c != '&' && c != '<' && c != '>' && c != '"' && c != '\'' && c != '=' && c != ';' && !html_rules::isSpace(c);
-}
-
-void referencesAppendUtf8(std::string& out, long c)
-{
-    if (c < 0x80) {
-        out.push_back(char(c));
-    } else if (c < 0x800) {
-        out.push_back(char(0xC0 | (c >> 6)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(char(0xE0 | (c >> 12)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(char(0xF0 | (c >> 18)));
-        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(char(0x80 | (c & 0x3F)));
-    }
 }
 
 // What a reference ("&body;") is read as.
@@ -107,11 +50,11 @@ ReferenceKind referenceKind(std::string_view body, std::string* key)
         return ReferenceKind::Malformed;
     }
     if (body[0] == '#') {
-        const long c = referencesCodePoint(body);
+        const long c = codePoint(body);
         if (c < 0) {
             return ReferenceKind::Malformed;
         }
-        if (referencesPlainCodePoint(c)) {
+        if (readAlike(c)) {
             return ReferenceKind::Plain;
         }
         char hex[16];
@@ -142,6 +85,60 @@ size_t referenceEnd(std::string_view raw, size_t amp)
 }
 
 } // namespace
+
+bool readAlike(long c)
+{
+    return c == 0x09 || c == 0x0A || (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c < 0xD800) || (c >= 0xE000 && c < 0xFDD0)
+        || (c >= 0xFDF0 && c <= 0x10FFFF && (c & 0xFFFE) != 0xFFFE);
+}
+
+long codePoint(std::string_view body)
+{
+    if (body.size() < 2 || body[0] != '#') {
+        return -1;
+    }
+    const bool hex = body[1] == 'x' || body[1] == 'X';
+    size_t i = hex ? 2 : 1;
+    if (i >= body.size()) {
+        return -1;
+    }
+    long value = 0;
+    for (; i < body.size(); ++i) {
+        const char c = body[i];
+        int digit = -1;
+        if (c >= '0' && c <= '9') {
+            digit = c - '0';
+        } else if (hex && c >= 'a' && c <= 'f') {
+            digit = c - 'a' + 10;
+        } else if (hex && c >= 'A' && c <= 'F') {
+            digit = c - 'A' + 10;
+        }
+        if (digit < 0) {
+            return -1;
+        }
+        value = std::min(value * (hex ? 16 : 10) + digit, 0x110000L);
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, long c)
+{
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
 
 bool learn(std::string_view page)
 {
@@ -226,7 +223,7 @@ bool decode(std::string_view raw, bool attribute, std::string& out)
             out.push_back(body == "amp" ? '&' : body == "lt" ? '<' : body == "gt" ? '>' : body == "quot" ? '"' : '\'');
             break;
         case ReferenceKind::Plain:
-            referencesAppendUtf8(out, referencesCodePoint(body));
+            appendUtf8(out, codePoint(body));
             break;
         case ReferenceKind::Asked: {
             const auto found = known.find(key);

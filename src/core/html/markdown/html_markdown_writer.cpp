@@ -53,7 +53,8 @@ public:
     bool leavesOut(const HtmlNode& element) const { return leavesOut(element, mwTagOf(element.name())); }
     bool leavesOut(const HtmlNode& element, MwTag tag) const
     {
-        return tag == MwTag::Hidden || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
+        return tag == MwTag::Hidden || (tag == MwTag::Transparent && mwIsNeverShown(element))
+            || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
     }
 
     void write(const HtmlNode& node) { writeTree(node, false); }
@@ -482,7 +483,7 @@ private:
             return;
         }
         Step& step = push(node, inlineMode(mode), run, After::Link);
-        step.own = std::make_unique<MwRun>(_options.keepSpaces, mode == Mode::OneLine, true);
+        step.own = std::make_unique<MwRun>(_options.keepSpaces, mode == Mode::OneLine);
         step.run = step.own.get();
         step.outer = &run;
         step.address = *std::move(address);

@@ -114,10 +114,6 @@ void MwRun::code(const QString& code)
     if (code.isEmpty()) {
         return;
     }
-    if (_label && (code.contains(u'[') || code.contains(u']'))) {
-        text(code);
-        return;
-    }
     if (!_space && !_atoms.empty() && _atoms.back().kind == MwAtom::Code) {
         _atoms.back().text.append(code);
         ++_pieces;
@@ -321,7 +317,7 @@ char32_t MwRun::edgeOf(const MwAtom& atom, bool last)
         return u'`';
     case MwAtom::Open:
     case MwAtom::Close:
-        return u'*';
+        return atom.underscore ? u'_' : u'*';
     default:
         return u'\n';
     }
@@ -489,7 +485,9 @@ void MwRun::write(QString& out) const
                 wordEnds();
             }
             for (; i < e; ++i) {
-                out.append(_atoms[i].strong ? QLatin1String("**") : QLatin1String("*"));
+                const MwAtom& mark = _atoms[i];
+                out.append(mark.underscore ? (mark.strong ? QLatin1String("__") : QLatin1String("_"))
+                                           : (mark.strong ? QLatin1String("**") : QLatin1String("*")));
             }
             lineStart = false;
             continue;

@@ -16,16 +16,19 @@ namespace kestrine::html_markdown {
 namespace {
 
 // How markdown reads a run of marks between the characters `before` and `after`, with `depth`
-// marks open before it.
+// marks open before it. A run of "_" moreover neither opens nor closes where it could do both but
+// for punctuation on the side it would do so (inside a word, "_" is no mark).
 struct MwMarkRun {
-    MwMarkRun(char32_t before, char32_t after, int opens, int closes, int depth)
+    MwMarkRun(char32_t before, char32_t after, int opens, int closes, int depth, bool underscore = false)
         : nested(depth - closes > 0)
         , mayOpen(!mwSpaceCode(after) && (mwMaybeLetter(after) || mwMaybePunct(before)))
         , mayClose(!mwSpaceCode(before) && (mwMaybeLetter(before) || mwMaybePunct(after)))
         , closeFails(closes > 0
-              && (mwSpaceCode(before) || (mwMaybePunct(before) && mwMaybeLetter(after)) || (nested && mayOpen)))
+              && (mwSpaceCode(before) || (mwMaybePunct(before) && mwMaybeLetter(after)) || (nested && mayOpen)
+                  || (underscore && mayOpen && mwMaybeLetter(after))))
         , openFails(opens > 0
-              && (mwSpaceCode(after) || (mwMaybePunct(after) && mwMaybeLetter(before)) || (nested && mayClose)))
+              && (mwSpaceCode(after) || (mwMaybePunct(after) && mwMaybeLetter(before)) || (nested && mayClose)
+                  || (underscore && mayClose && mwMaybeLetter(before))))
         , stands(!closeFails && !openFails && (opens == 0 || closes == 0))
     {
     }
@@ -43,32 +46,32 @@ struct MwMarkRun {
 
 } // namespace
 
-bool MwRun::marksStand() const
+bool MwRun::marksStand(const std::vector<MwAtom>& atoms)
 {
-    // The walk of settleMarks up to the first run of marks it would change, without changing it.
+    // The walk of settle up to the first run of marks it would change, without changing it.
     int depth = 0;
-    const size_t n = _atoms.size();
+    const size_t n = atoms.size();
     for (size_t i = 0; i < n;) {
-        if (!_atoms[i].isMark()) {
+        if (!atoms[i].isMark()) {
             ++i;
             continue;
         }
         size_t e = i;
         int opens = 0;
         int closes = 0;
-        for (; e < n && _atoms[e].isMark(); ++e) {
-            if (_atoms[e].kind == MwAtom::Open) {
+        for (; e < n && atoms[e].isMark() && atoms[e].underscore == atoms[i].underscore; ++e) {
+            if (atoms[e].kind == MwAtom::Open) {
                 ++opens;
             } else {
                 ++closes;
-                if (e != i && _atoms[e - 1].kind == MwAtom::Open && _atoms[e - 1].id == _atoms[e].id) {
+                if (e != i && atoms[e - 1].kind == MwAtom::Open && atoms[e - 1].id == atoms[e].id) {
                     return false;
                 }
             }
         }
-        const char32_t before = i == 0 ? u'\n' : lastOf(_atoms[i - 1]);
-        const char32_t after = e == n ? u'\n' : firstOf(_atoms[e]);
-        if (!MwMarkRun(before, after, opens, closes, depth).stands) {
+        const char32_t before = i == 0 ? u'\n' : lastOf(atoms[i - 1]);
+        const char32_t after = e == n ? u'\n' : firstOf(atoms[e]);
+        if (!MwMarkRun(before, after, opens, closes, depth, atoms[i].underscore).stands) {
             return false;
         }
         depth += opens - closes;
@@ -80,10 +83,38 @@ bool MwRun::marksStand() const
 void MwRun::settleMarks()
 {
     // Most paragraphs have marks that stand as they are, or none: no list is needed for them.
-    if (marksStand()) {
+    if (marksStand(_atoms)) {
         joinAtoms(_atoms);
         return;
     }
+    // A mark right after another ("**\\***nnn*", "**foo***bar*") is one run of marks markdown
+    // pairs otherwise than meant, and the later one went: written with "_" (the later marks, or
+    // the earlier), the two runs part ("**\\**_nnn_", "_foo_**bar**s") and markdown may read both.
+    // Such a reading is kept only where markdown's own pairing of the marks confirms it, and where
+    // it keeps more marks than "*" alone.
+    std::optional<std::vector<MwAtom>> parted;
+    for (const bool later : { true, false }) {
+        std::vector<MwAtom> atoms = _atoms;
+        if (!underscoreWhereMarksMeet(atoms, later)) {
+            break;
+        }
+        settle(atoms);
+        joinAtoms(atoms);
+        const bool underscores
+            = std::any_of(atoms.begin(), atoms.end(), [](const MwAtom& atom) { return atom.underscore; });
+        if (underscores && marksReadAsMeant(atoms) && (!parted || openings(atoms) > openings(*parted))) {
+            parted = std::move(atoms);
+        }
+    }
+    settle(_atoms);
+    joinAtoms(_atoms);
+    if (parted && openings(*parted) > openings(_atoms)) {
+        _atoms = std::move(*parted);
+    }
+}
+
+void MwRun::settle(std::vector<MwAtom>& settled)
+{
     // The list and the index of marks of one paragraph are cut from memory on the stack (and from
     // the heap for a long one) that goes at once: a node allocated and freed for each atom cost more
     // than the settling.
@@ -91,8 +122,8 @@ void MwRun::settleMarks()
     std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
     using Atoms = std::pmr::list<MwAtom>;
     using It = Atoms::iterator;
-    Atoms atoms(std::make_move_iterator(_atoms.begin()), std::make_move_iterator(_atoms.end()), &memory);
-    _atoms.clear();
+    Atoms atoms(std::make_move_iterator(settled.begin()), std::make_move_iterator(settled.end()), &memory);
+    settled.clear();
     // Each mark's atoms (its opening and its closing, at most), by its id from the lowest here.
     struct MarkAtoms {
         std::array<It, 2> atoms;
@@ -153,7 +184,7 @@ void MwRun::settleMarks()
         int opens = 0;
         int closes = 0;
         std::optional<int> empty;
-        while (e != atoms.end() && e->isMark()) {
+        while (e != atoms.end() && e->isMark() && e->underscore == s->underscore) {
             if (e->kind == MwAtom::Open) {
                 ++opens;
             } else {
@@ -173,7 +204,25 @@ void MwRun::settleMarks()
         }
         const char32_t before = anchor == atoms.end() ? u'\n' : lastOf(*anchor);
         const char32_t after = e == atoms.end() ? u'\n' : firstOf(*e);
-        const MwMarkRun run(before, after, opens, closes, depth);
+        const MwMarkRun run(before, after, opens, closes, depth, s->underscore);
+        if (!run.stands && s->underscore) {
+            // Marks of "_" that markdown would not read here are marks of "*" again, settled as
+            // such from the start.
+            std::pmr::vector<int> ids(&memory);
+            for (It it = s; it != e; ++it) {
+                ids.push_back(it->id);
+            }
+            for (const int id : ids) {
+                MarkAtoms& mark = marks[size_t(id - lowest)];
+                for (int k = 0; k < mark.count; ++k) {
+                    mark.atoms[size_t(k)]->underscore = false;
+                }
+            }
+            i = atoms.begin();
+            depth = 0;
+            previous.reset();
+            continue;
+        }
         const bool nested = run.nested;
         const bool mayOpen = run.mayOpen;
         const bool mayClose = run.mayClose;
@@ -239,9 +288,180 @@ void MwRun::settleMarks()
             restart(anchor);
         }
     }
-    _atoms.reserve(atoms.size());
-    std::move(atoms.begin(), atoms.end(), std::back_inserter(_atoms));
-    joinAtoms(_atoms);
+    settled.reserve(atoms.size());
+    std::move(atoms.begin(), atoms.end(), std::back_inserter(settled));
+}
+
+bool MwRun::underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later)
+{
+    std::vector<int> ids;
+    for (size_t i = 0; i < atoms.size();) {
+        if (!atoms[i].isMark()) {
+            ++i;
+            continue;
+        }
+        size_t e = i;
+        while (e < atoms.size() && atoms[e].isMark()) {
+            ++e;
+        }
+        // Marks that close and marks that open, side by side (closings come first: the marks nest).
+        size_t firstOpen = i;
+        while (firstOpen < e && atoms[firstOpen].kind == MwAtom::Close) {
+            ++firstOpen;
+        }
+        if (firstOpen > i && firstOpen < e) {
+            for (size_t k = later ? firstOpen : i; k < (later ? e : firstOpen); ++k) {
+                ids.push_back(atoms[k].id);
+            }
+        }
+        i = e;
+    }
+    for (MwAtom& atom : atoms) {
+        if (atom.isMark() && std::find(ids.begin(), ids.end(), atom.id) != ids.end()) {
+            atom.underscore = true;
+        }
+    }
+    return !ids.empty();
+}
+
+int MwRun::openings(const std::vector<MwAtom>& atoms)
+{
+    return int(std::count_if(atoms.begin(), atoms.end(), [](const MwAtom& atom) { return atom.kind == MwAtom::Open; }));
+}
+
+namespace {
+
+// A character beside a run of marks as markdown classes it; "unsure" where versions of its rules
+// differ (symbols), or where what is written there is not the character (a hard break's backslash).
+enum class MwClass { Space, Punct, Other, Unsure };
+
+MwClass mwClassOf(char32_t c)
+{
+    if (mwSpaceCode(c)) {
+        return MwClass::Space;
+    }
+    if (mwAsciiPunct(c) || QChar::isPunct(c)) {
+        return MwClass::Punct;
+    }
+    return mwMaybePunct(c) ? MwClass::Unsure : MwClass::Other;
+}
+
+} // namespace
+
+bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms)
+{
+    // Markdown's own reading of emphasis: runs of one character, whether each may open and close
+    // (its flanking rules, "_" stricter), and the pairing of each closer with the nearest opener
+    // before it (CommonMark's "process emphasis", its rule of three included). The reading must
+    // pair every mark's opening with its closing, as wide as meant, and leave no mark as text.
+    struct Run {
+        bool underscore = false;
+        // The marks not yet paired: [low, high) of the atoms.
+        size_t low = 0;
+        size_t high = 0;
+        int length = 0;
+        int original = 0;
+        bool canOpen = false;
+        bool canClose = false;
+        bool gone = false;
+    };
+    const auto width = [](const MwAtom& atom) { return atom.strong ? 2 : 1; };
+    // The atom beside a run (none at the ends), passing over empty texts.
+    const auto neighbour = [&atoms](size_t from, bool back) -> const MwAtom* {
+        for (size_t k = from; back ? k > 0 : k < atoms.size(); back ? --k : ++k) {
+            const MwAtom& atom = atoms[back ? k - 1 : k];
+            if (atom.kind != MwAtom::Text || !atom.text.isEmpty()) {
+                return &atom;
+            }
+        }
+        return nullptr;
+    };
+    std::vector<Run> runs;
+    for (size_t i = 0; i < atoms.size();) {
+        if (!atoms[i].isMark()) {
+            ++i;
+            continue;
+        }
+        Run run;
+        run.underscore = atoms[i].underscore;
+        run.low = i;
+        size_t e = i;
+        for (; e < atoms.size() && atoms[e].isMark() && atoms[e].underscore == run.underscore; ++e) {
+            run.length += width(atoms[e]);
+        }
+        run.high = e;
+        run.original = run.length;
+        const MwAtom* left = neighbour(i, true);
+        const MwAtom* right = neighbour(e, false);
+        if ((left && left->isBreak()) || (right && right->isBreak())) {
+            return false;
+        }
+        const MwClass before = left ? mwClassOf(lastOf(*left)) : MwClass::Space;
+        const MwClass after = right ? mwClassOf(firstOf(*right)) : MwClass::Space;
+        if (before == MwClass::Unsure || after == MwClass::Unsure) {
+            return false;
+        }
+        const bool leftFlanking = after != MwClass::Space
+            && (after != MwClass::Punct || before == MwClass::Space || before == MwClass::Punct);
+        const bool rightFlanking = before != MwClass::Space
+            && (before != MwClass::Punct || after == MwClass::Space || after == MwClass::Punct);
+        run.canOpen = leftFlanking && (!run.underscore || !rightFlanking || before == MwClass::Punct);
+        run.canClose = rightFlanking && (!run.underscore || !leftFlanking || after == MwClass::Punct);
+        runs.push_back(run);
+        i = e;
+    }
+    // Below which no opener is looked for again, by character, closer length modulo 3 and whether
+    // the closer may open too.
+    std::array<long, 12> bottom;
+    bottom.fill(-1);
+    for (size_t c = 0; c < runs.size(); ++c) {
+        Run& closer = runs[c];
+        while (closer.canClose && !closer.gone && closer.length > 0) {
+            const size_t slot
+                = size_t(closer.underscore) * 6 + size_t(closer.original % 3) * 2 + size_t(closer.canOpen);
+            long found = -1;
+            for (long o = long(c) - 1; o > bottom[slot]; --o) {
+                const Run& opener = runs[size_t(o)];
+                if (opener.gone || opener.length == 0 || opener.underscore != closer.underscore || !opener.canOpen) {
+                    continue;
+                }
+                const int sum = opener.original + closer.original;
+                if ((opener.canClose || closer.canOpen) && sum % 3 == 0
+                    && !(opener.original % 3 == 0 && closer.original % 3 == 0)) {
+                    continue;
+                }
+                found = o;
+                break;
+            }
+            if (found < 0) {
+                bottom[slot] = long(c) - 1;
+                if (!closer.canOpen) {
+                    closer.gone = true;
+                }
+                break;
+            }
+            Run& opener = runs[size_t(found)];
+            const int taken = opener.length >= 2 && closer.length >= 2 ? 2 : 1;
+            const MwAtom& opening = atoms[opener.high - 1];
+            const MwAtom& closing = atoms[closer.low];
+            if (opening.kind != MwAtom::Open || closing.kind != MwAtom::Close || opening.id != closing.id
+                || width(opening) != taken) {
+                return false;
+            }
+            --opener.high;
+            opener.length -= taken;
+            ++closer.low;
+            closer.length -= taken;
+            // The runs between are text now.
+            for (size_t m = size_t(found) + 1; m < c; ++m) {
+                if (!runs[m].gone && runs[m].length > 0) {
+                    return false;
+                }
+                runs[m].gone = true;
+            }
+        }
+    }
+    return std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.length == 0; });
 }
 
 void MwRun::joinAtoms(std::vector<MwAtom>& atoms)

@@ -1,6 +1,7 @@
 #include "features/books/data/epub_chapter_writer.h"
 
 #include "core/errors/app_failure.h"
+#include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
 #include "core/html/markdown/html_markdown_writer.h"
 #include "features/books/data/epub_archive.h"
@@ -230,8 +231,16 @@ qint64 EpubChapterWriter::writePage(const Page& page)
             qCWarning(lcEpubChapters) << "chapter kept with characters it could not read";
             partlyUnreadable.append(pageName());
         }
-        htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
-        html = std::move(text->utf8);
+        // The entities the page declares are read before its cost is weighed: what they hold is
+        // part of the page (within html_declared_entities' bounds), and of its title.
+        if (std::optional<std::string> expanded
+            = html_declared_entities::expand(std::string_view(text->utf8.constData(), size_t(text->utf8.size())))) {
+            html = QByteArray(expanded->data(), qsizetype(expanded->size()));
+            htmlTitle = EpubPackage::extractTitleFromHtml(QString::fromUtf8(html));
+        } else {
+            htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
+            html = std::move(text->utf8);
+        }
     }
     const qint64 cost = EpubWorkingMemory::pageCost(html);
     if (cost > _workingBytes) {
