@@ -352,15 +352,11 @@ QByteArray benchBlankAfterBody(qint64 sections)
         + QByteArray("<![CDATA[ ]]>\n").repeated(sections) + "</html>";
 }
 
-// Imports a book into a fresh storage root: the chapters written, or -1 when the import refused it
-// (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an exception
-// leaving a task that QCoro::waitFor runs would never end its wait.
-long benchImport(const QString& book, QString* refusal)
+// Imports a book into the storage root of `paths`: the chapters written, or -1 when the import
+// refused it (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an
+// exception leaving a task that QCoro::waitFor runs would never end its wait.
+long benchImport(const std::shared_ptr<AppPaths>& paths, const QString& book, QString* refusal)
 {
-    QTemporaryDir home;
-    const auto paths
-        = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
-    QCoro::waitFor(paths->root());
     const auto importing = [&paths, &book, refusal]() -> QCoro::Task<long> {
         try {
             co_await LocalEpubParser::parseMetaInfo(paths, book);
@@ -396,10 +392,16 @@ int benchPeakChild(const QString& book)
     const long idle = benchStatusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     QString refusal;
+    // The storage root exists before the clock starts and is removed after it stops, as unzip's
+    // folder is.
+    QTemporaryDir home;
+    const auto paths
+        = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
+    QCoro::waitFor(paths->root());
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = benchRusageMs(RUSAGE_SELF);
-    const long written = benchImport(book, &refusal);
+    const long written = benchImport(paths, book, &refusal);
     const double cpuMs = benchRusageMs(RUSAGE_SELF) - cpuStart;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     std::printf("%.0f %ld %.0f %.1f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, cpuMs,
