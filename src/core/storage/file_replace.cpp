@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 namespace kestrine {
 
@@ -56,7 +55,7 @@ void replaceFileText(const QString& path, QStringView text)
         // Each piece is encoded as QString::toUtf8 encodes it, and never ends inside a surrogate pair.
         constexpr qsizetype kPiece = 16 * 1024;
         QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        std::vector<char> buffer(size_t(encoder.requiredSpace(kPiece)));
+        QByteArray buffer(encoder.requiredSpace(std::min(kPiece, text.size())), Qt::Uninitialized);
         for (qsizetype at = 0; at < text.size();) {
             qsizetype piece = std::min(kPiece, text.size() - at);
             if (at + piece < text.size() && text.at(at + piece - 1).isHighSurrogate()) {
