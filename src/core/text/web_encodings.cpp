@@ -574,12 +574,21 @@ bool isUtf8(QByteArrayView bytes)
 {
     const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
     const unsigned char* const end = at + bytes.size();
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
     while (at < end) {
-        // Markup and most prose are ASCII: eight bytes with no high bit set are passed at once.
+        // Markup and most prose are ASCII: 32 or 8 bytes with no high bit set are passed at once.
+        if (end - at >= 32) {
+            quint64 words[4];
+            std::memcpy(words, at, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0) {
+                at += 32;
+                continue;
+            }
+        }
         if (end - at >= 8) {
             quint64 word;
             std::memcpy(&word, at, 8);
-            if ((word & 0x8080808080808080ull) == 0) {
+            if ((word & kHighBits) == 0) {
                 at += 8;
                 continue;
             }
