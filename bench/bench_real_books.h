@@ -163,7 +163,8 @@ inline QString benchBuildNovel(const QString& folder, int chapters = 65)
 }
 
 // A reference manual as Sphinx writes one (a library reference): an index page whose toctree lists
-// every page and its sections, and pages of nested sections whose headings end in a "¶" link, prose
+// every page and its sections, and pages of nested sections (most of 10 to 60 KB, every tenth of
+// several hundred) whose headings end in a "¶" link, prose
 // whose names are code spans of <span class="pre"> and whose references are links holding a code
 // span or a <span class="std std-ref">, descriptions of functions (<dl class="py
 // function"> with a signature of spans in its <dt>, a field list of parameters in its <dd>),
@@ -330,7 +331,10 @@ inline QString benchBuildReferenceBook(const QString& folder, int pages = 150)
                   .arg(module)
             + prose(4) + prose(3);
         QStringList sections;
-        for (int s = 1; s <= 4; ++s) {
+        // Most pages describe a small module; every tenth a large one (the built-in types, the
+        // operating system's interface), as long as several hundred kilobytes.
+        const int sectionCount = page % 10 == 0 ? int(random.bounded(20, 40)) : int(random.bounded(2, 8));
+        for (int s = 1; s <= sectionCount; ++s) {
             const QString heading = benchProse(random, 3);
             const QString id = QStringLiteral("s%1-%2").arg(page).arg(s);
             sections.append(QStringLiteral("<li class=\"toctree-l2\"><a class=\"reference internal\" "

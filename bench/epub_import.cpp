@@ -642,7 +642,8 @@ int main(int argc, char** argv)
         double(QFileInfo(g_sectioned.path).size()) / (1 << 20), kChapters / kSections, kSections);
     std::printf("novel: %.1f MB, %d chapters of about 3 000 words, a cover picture, EPUB 3 navigation\n",
         double(QFileInfo(g_novel.path).size()) / (1 << 20), kNovelChapters);
-    std::printf("reference: %.1f MB, %d pages of nested sections as Sphinx writes them, an index with its toctree\n",
+    std::printf("reference: %.1f MB, %d pages of nested sections as Sphinx writes them (every tenth large), an index "
+                "with its toctree\n",
         double(QFileInfo(g_reference.path).size()) / (1 << 20), kReferencePages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
