@@ -274,7 +274,7 @@ QCoro::Task<> NoteEditorSession::load()
             if (!self || !ticket.isCurrent() || !container) {
                 co_return;
             }
-            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), learnersRow);
+            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), learnersRow, revision);
             co_await std::move(upkeep);
             co_return;
         }
@@ -315,7 +315,7 @@ QCoro::Task<> NoteEditorSession::load()
         if (!self) {
             co_return;
         }
-        auto upkeep = ensureLoadedRow(noteId, doc.name, learner.userIdColumn());
+        auto upkeep = ensureLoadedRow(noteId, doc.name, learner.userIdColumn(), written);
         co_await std::move(upkeep);
         if (!self || !ticket.isCurrent()) {
             co_return;
@@ -385,7 +385,8 @@ void NoteEditorSession::takeUpUnsaved()
     scheduleSave();
 }
 
-QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId)
+QCoro::Task<> NoteEditorSession::ensureLoadedRow(
+    QString noteId, QString title, std::optional<QString> userId, qint64 revision)
 {
     const QPointer<ProviderContainer> container = _container;
     // Taken before the first wait: the session may be gone when the lookup answers.
@@ -398,7 +399,11 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title, 
         auto looking
             = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::fileName == noteId + kNoteSessionSuffix });
         const std::optional<Article> row = co_await std::move(looking);
-        if (row || !container) {
+        // The lookup may answer long after the load (the database busy with another writer): a
+        // note removed meanwhile must not come back as a row without its file. Its removal raised
+        // the revision before it touched the file and deletes its rows after; the insert is queued
+        // in this same turn, so it is either before those deletes or not made at all.
+        if (row || !container || container->read(noteWriteGateProvider)->revision(noteId) != revision) {
             co_return;
         }
         auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("LIBRARY_NOTE") },

@@ -134,8 +134,9 @@ private:
 
     QCoro::Task<> load();
     QCoro::Task<> applyLoaded(QString text, qint64 revision, LoadSequence::Ticket ticket);
-    // Gives a loaded note its row, naming `userId` as its owner, unless it has one.
-    QCoro::Task<> ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId);
+    // Gives a loaded note its row, naming `userId` as its owner, unless it has one or its file has
+    // been written or removed from outside since it was read at `revision`.
+    QCoro::Task<> ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId, qint64 revision);
     QCoro::Task<> adopt(QString noteId, std::optional<NoteKey> handed);
     void applyAdopted(
         const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key);
