@@ -119,7 +119,7 @@ TEST_F(FeedProviderTest, AnotherLearnerStartsWithoutTheKeptPages)
     EXPECT_EQ(requests(), 1u);
 
     SessionSnapshot other = signedInSession();
-    other.user->id = 8;
+    other.user->setId(8);
     container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
     ASSERT_TRUE(waitUntil([&] { return requests() == 2u; }));
     ASSERT_TRUE(settled(query));

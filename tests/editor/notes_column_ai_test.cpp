@@ -112,7 +112,7 @@ TEST(NotesColumnAiTest, VocabularyCardAndWordsStoredOncePerArticle)
     }
     const std::vector<LocalVocabulary> words = columnWords(fixture);
     ASSERT_EQ(words.size(), size_t(3)) << "each word once per article, case kept apart";
-    EXPECT_EQ(words[0].ownerId, UserSession::localLearner().id);
+    EXPECT_EQ(words[0].ownerId, userIdOf(UserSession::localLearner()));
     EXPECT_EQ(words[0].articleId, 1);
     EXPECT_EQ(words[0].phonetic, QStringLiteral("teɪk"));
 }

@@ -75,7 +75,7 @@ QString PageFixture::snackBar()
 SessionSnapshot otherSession()
 {
     SessionSnapshot session = signedInSession();
-    session.user->id = 8;
+    session.user->setId(8);
     session.user->username = QStringLiteral("another");
     return session;
 }

@@ -232,7 +232,7 @@ void ProfileFixture::seedSignedIn()
     const UserSession user = AuthRemoteService::parseUser(AccountService::member(), true);
     auto database = std::make_shared<AppDatabase>(storage.paths());
     await(database->insert(LocalUsersCompanion {
-        .id = user.id,
+        .id = userIdOf(user),
         .username = user.username,
         .nickname = user.nickname,
         .email = user.email,
@@ -246,10 +246,10 @@ void ProfileFixture::seedSignedIn()
         .llmMaxTokens = qint64(user.llmMaxTokens),
     }));
     await(database->close());
-    await(secure->write(AuthRepositoryImpl::llmApiKeyEntry(user.id), *user.llmApiKey));
+    await(secure->write(AuthRepositoryImpl::llmApiKeyEntry(userIdOf(user)), *user.llmApiKey));
     PrefsSessionStore store(
         secure, std::make_shared<Preferences>(preferencesDir.filePath(QStringLiteral("prefs.ini"))));
-    await(store.save(QStringLiteral("user-token"), user.id));
+    await(store.save(QStringLiteral("user-token"), userIdOf(user)));
 }
 
 SettingsPage* ProfileFixture::openSettings()

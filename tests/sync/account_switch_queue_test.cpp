@@ -52,7 +52,7 @@ TEST_P(QueueSwitchTest, WorkThatWaitsForTheDatabaseWritesNothingOnceItsAccountHa
     acceptFolderCreations(stub, folderIds);
     if (c.entry == QueueEntry::flush) {
         seedAnnasNote();
-        await(enqueueArticleChange(*container, note, QStringLiteral("update")));
+        await(enqueueArticleChange(*container, note, QStringLiteral("update"), AccountGuard::ofLearner(*container)));
     }
     const std::string before = annasAnswers();
 

@@ -717,7 +717,7 @@ TEST_P(RestSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed";
     const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
     ASSERT_TRUE(session && session->user);
-    EXPECT_EQ(session->user->id, kBen.id) << "the session is Ben's";
+    EXPECT_EQ(userIdOf(*session->user), kBen.id) << "the session is Ben's";
     afterwards();
 }
 

@@ -89,7 +89,7 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
         start([](ProviderContainer* scope) -> QCoro::Task<> { co_await syncRemoteToLocal(*scope); }(container.get()));
         break;
     case Entry::flush:
-        await(enqueueArticleChange(*container, note, QStringLiteral("update")));
+        await(enqueueArticleChange(*container, note, QStringLiteral("update"), AccountGuard::ofLearner(*container)));
         start([](ProviderContainer* scope) -> QCoro::Task<> { co_await flushPendingSyncs(*scope); }(container.get()));
         break;
     case Entry::notePush:
@@ -153,7 +153,7 @@ TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
     case Entry::folderBinding: {
         const qint64 unbound = await(db()->insert(
             FoldersCompanion::insert({ .name = QStringLiteral("Anna drafts") }, { .userId = optionalText("11") })));
-        start(ensureAncestorFoldersBound(*container, unbound));
+        start(ensureAncestorFoldersBound(*container, unbound, AccountGuard::ofLearner(*container)));
         break;
     }
     case Entry::signedOutDelete:

@@ -84,7 +84,7 @@ TEST(SyncKill, AFlushKilledInAPushLosesNoTask)
         for (int i = 0; i < 3; ++i) {
             const qint64 row = await(db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("URL") },
                 { .title = std::optional<QString>(QStringLiteral("n%1").arg(i)) })));
-            await(queue.enqueueArticle(row, QStringLiteral("add"), signedInSession().ownerId()));
+            await(queue.enqueueArticle(row, QStringLiteral("add"), userIdOf(*signedInSession().user)));
         }
         await(db->close());
     }

@@ -209,9 +209,9 @@ void NotesRightPanel::setActiveTab(Tab tab)
 void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
-    _local = !container.read(learnerGuardProvider).isSignedIn();
+    _local = !container.read(learnerGuardProvider).usesService();
     _sessionSubscription = container.listen(learnerGuardProvider, [this](const auto&, const auto& next) {
-        _local = !next.isSignedIn();
+        _local = !next.usesService();
         refresh();
     });
 }
