@@ -9,6 +9,7 @@
 #include "platform/share_sheet.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -100,13 +101,16 @@ private:
     Completion<> _released;
 };
 
-// The editor column of a notes library on a temporary storage root, behind the service stub: a
-// window with its overlay host, the page state over a page widget, and the platform fakes.
+// The editor column of a notes library on a temporary storage root, behind the service stub and
+// the real client stack signed in as the session says (ServiceSession: a request without that
+// learner's token is refused): a window with its overlay host, the page state over a page widget,
+// and the platform fakes.
 struct NotesColumnFixture {
     TemporaryStorage storage;
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(storage.path(QStringLiteral("db/vellumix.sqlite")));
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<ServiceSession> service;
     std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
     std::shared_ptr<RecordingShareSheet> shareSheet = std::make_shared<RecordingShareSheet>();
     std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();

@@ -8,6 +8,7 @@
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -44,7 +45,8 @@ public:
 };
 
 // The root view on a temporary storage root with its own database, the service stub behind the
-// shared client, a fake clock and a fake file selector.
+// real client stack signed in as the session says (ServiceSession: a request without that
+// learner's token is refused), a fake clock and a fake file selector.
 class HomeTest : public ::testing::Test {
 protected:
     HomeTest();
@@ -72,6 +74,7 @@ protected:
     // Further overrides a test adds before `start`.
     std::vector<ProviderOverride> extraOverrides;
     std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<AppHarness> harness;
 };
 

@@ -153,6 +153,9 @@ public:
 
     // `path` is matched exactly, without the query.
     void on(const std::string& method, const std::string& path, StubHandler handler);
+    // From now on a request that `rule` refuses is recorded and answered 403 with the service's
+    // envelope ("code" 403), whatever its route: no handler runs, nothing is held or streamed.
+    void admitOnly(std::function<bool(const StubRequest&)> rule);
     void onJson(const std::string& method, const std::string& path, const Json& body, int status = 200);
     // Holds requests to this route without reading their body or answering, until the stub stops.
     void stall(const std::string& method, const std::string& path);
@@ -205,6 +208,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::shared_ptr<StubHold>> _holds;
     std::vector<std::shared_ptr<StubStream>> _streams;
     std::vector<StubRequest> _requests;
+    std::function<bool(const StubRequest&)> _admits;
     bool _stopping = false;
 };
 
