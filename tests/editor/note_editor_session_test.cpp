@@ -97,7 +97,9 @@ KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(NotesFixture& fixture, 
 
 class NoteEditorSessionTest : public ::testing::Test {
 protected:
-    NotesFixture fixture;
+    // The local learner's editor: what comes from the service is asked for by the tests of a member
+    // below.
+    NotesFixture fixture { SessionSnapshot::local() };
 };
 
 TEST_F(NoteEditorSessionTest, WritesOnce800MillisecondsAfterTheLastChange)

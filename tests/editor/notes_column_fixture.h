@@ -7,6 +7,7 @@
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "platform/file_selector.h"
 #include "platform/share_sheet.h"
+#include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
 #include "support/service_session.h"
@@ -123,7 +124,7 @@ struct NotesColumnFixture {
     NotesEditorColumn* column = nullptr;
 
     // `overrides`: further providers of the test's own (ones the fixture does not override).
-    explicit NotesColumnFixture(std::optional<SessionSnapshot> session = SessionSnapshot::local(), bool compact = false,
+    explicit NotesColumnFixture(std::optional<SessionSnapshot> session = signedInSession(), bool compact = false,
         QSize size = QSize(1280, 800), std::vector<ProviderOverride> overrides = {});
     ~NotesColumnFixture();
 

@@ -248,7 +248,7 @@ TEST(NotesLibraryOperations, FolderDeleteNamesANoteWhoseIdHoldsTheSuffixByItsWho
 
 TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
 {
-    NotesFixture f;
+    NotesFixture f(SessionSnapshot::local());
     const qint64 parent = f.addFolder(QStringLiteral("p"));
     const qint64 existing = f.addFolder(QStringLiteral("Reading"), parent, std::nullopt, true);
     OperationsHost h(f.container.get(), f.clock);

@@ -52,7 +52,7 @@ protected:
     HomeTest();
     ~HomeTest() override;
 
-    void start(std::optional<SessionSnapshot> session = SessionSnapshot::local(), QSize size = QSize(1440, 900));
+    void start(std::optional<SessionSnapshot> session = signedInSession(), QSize size = QSize(1440, 900));
     void reply(const std::string& method, const std::string& path, const Json& data);
     QString writeFile(const QString& name, const QByteArray& bytes) const;
     QString writeCover(const QString& name) const;

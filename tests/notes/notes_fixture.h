@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/persistence/app_database.h"
 #include "features/notes/notes_providers.h"
+#include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/service_session.h"
 #include "support/service_stub.h"
@@ -26,7 +27,7 @@ struct NotesFixture {
     std::unique_ptr<ProviderContainer> container;
 
     // `session` none keeps the session loading.
-    explicit NotesFixture(std::optional<SessionSnapshot> session = SessionSnapshot::local());
+    explicit NotesFixture(std::optional<SessionSnapshot> session = signedInSession());
     ~NotesFixture();
 
     // The value of a future provider once its current build ends (its error is thrown).
