@@ -75,12 +75,15 @@ void typeInto(QLineEdit* field, const QString& text)
 AccountService::AccountService(ServiceStub& stub)
     : _user(member())
 {
-    stub.on("GET", "/api/auth/me", [this](const StubRequest& request) {
+    // The account's own endpoints answer its token only: a request that forgets its account goes
+    // out without it and is refused.
+    stub.admitOnly([](const StubRequest& request) {
+        const bool accounts = request.path == "/api/auth/me" || request.path.rfind("/api/user/", 0) == 0;
+        return !accounts || request.header("satoken") == "user-token";
+    });
+    stub.on("GET", "/api/auth/me", [this](const StubRequest&) {
         if (auto failure = takeFailure("/auth/me")) {
             return StubResponse::json(*failure);
-        }
-        if (request.header("satoken") != "user-token") {
-            return StubResponse::json(Json { { "code", 403 }, { "message", "需要登录" } });
         }
         return StubResponse::json(envelopeOk(user()));
     });

@@ -25,6 +25,34 @@ qint64 queuedNote(SyncFixture& f, const QString& noteId, const QString& op = QSt
     return row;
 }
 
+// Every change is queued for the learner who made it, given as that learner's guard: the routines
+// cannot be called without one, nor with a bare account number, so none of them falls back to
+// whoever holds the session when the queue is reached.
+template <class Container>
+concept QueuesAnArticleWithoutAGuard = requires(Container& container)
+{
+    enqueueArticleChange(container, qint64(1), QString());
+};
+template <class Container>
+concept QueuesAFolderWithoutAGuard = requires(Container& container)
+{
+    enqueueFolderChange(container, qint64(1), QString());
+};
+template <class Container>
+concept BindsFoldersWithoutAGuard = requires(Container& container)
+{
+    ensureAncestorFoldersBound(container, std::optional<qint64>(1));
+};
+template <class Container>
+concept QueuesForABareAccount = requires(Container& container)
+{
+    enqueueArticleChange(container, qint64(1), QString(), std::optional<qint64>(7));
+};
+static_assert(!QueuesAnArticleWithoutAGuard<ProviderContainer>);
+static_assert(!QueuesAFolderWithoutAGuard<ProviderContainer>);
+static_assert(!BindsFoldersWithoutAGuard<ProviderContainer>);
+static_assert(!QueuesForABareAccount<ProviderContainer>);
+
 // The first push waits at the stub until the test lets it go, then gets `firstStatus`; later pushes
 // are accepted at once. Letting go also happens when the test ends early.
 struct HeldFirstPush {
@@ -100,6 +128,27 @@ TEST(SyncQueue, ASessionWithoutUserCountsAsSignedIn)
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
     await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
     EXPECT_EQ(f.tasks().size(), 1u);
+}
+
+// A change reaches the queue after another account signed in (a save that lands late): it is still
+// the change of the account that made it.
+TEST(SyncQueue, AChangeIsQueuedForWhoMadeItNotForWhoHoldsTheSessionWhenItIsQueued)
+{
+    SyncFixture f;
+    const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
+    const qint64 folder = f.addFolder(QStringLiteral("F"));
+    const AccountGuard madeBy = AccountGuard::ofLearner(*f.container);
+    SessionSnapshot other = signedInSession();
+    other.user->setId(8);
+    f.service->switchTo(other);
+    f.container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
+    await(enqueueArticleChange(*f.container, note, kAdd, madeBy));
+    await(ensureAncestorFoldersBound(*f.container, folder, madeBy));
+    const std::vector<SyncQueueData> rows = f.tasks();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const SyncQueueData& row : rows) {
+        EXPECT_EQ(row.ownerId, std::optional<qint64>(7)) << row.resourceType.toStdString();
+    }
 }
 
 TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
