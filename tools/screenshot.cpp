@@ -18,8 +18,9 @@
 // --replies FILE: a stand-in for the service on a loopback port answers from the canned replies in
 // FILE (a JSON object of "METHOD /path" to the reply body; see tools/replies/), in place of --api.
 // --seed NAME: rows put into the storage root first (tools/screenshot_seeds.h).
-// --click TEXT: once the route is idle, the visible button, tab or menu entry with this text is
-// clicked (in the order given, each followed by a wait), to show a dialog or a mode of the screen.
+// --click TEXT: once the route is idle, the visible button, tab or menu entry with this text (an
+// icon button: this tooltip) is clicked (in the order given, each followed by a wait), to show a
+// dialog or a mode of the screen.
 // The picture is taken once the event loop has been quiet for a moment, or when the time limit is
 // reached.
 #include "app/app_router.h"
@@ -177,12 +178,13 @@ void fail(const QString& message)
 }
 
 // Clicks the visible button, tab or enabled menu entry under `root` whose text (without its
-// mnemonic) is `text`; false when there is none.
+// mnemonic) is `text`, or an icon button whose tooltip is; false when there is none.
 bool clickText(QWidget& root, const QString& text)
 {
     const auto same = [&text](QString shown) { return shown.remove(QLatin1Char('&')) == text; };
     for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
-        if (button->isVisible() && button->isEnabled() && same(button->text())) {
+        if (button->isVisible() && button->isEnabled()
+            && (same(button->text()) || (button->text().isEmpty() && same(button->toolTip())))) {
             button->click();
             return true;
         }

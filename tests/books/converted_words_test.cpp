@@ -3,7 +3,9 @@
 // what a browser shows on the page is what the reader shows after the import turned it into
 // markdown and the application's renderer rendered it, word for word and in order. Where the
 // markdown itself matters (marks, escapes, addresses, spacing) a row names it exactly; where the
-// reader's lines matter (code keeps its lines, a break parts them), it names those.
+// reader's lines matter (code keeps its lines, a break parts them), it names those. A book's page is
+// its text, or, where the path matters, the bytes of an EPUB page read as the import reads them (in
+// the encoding they declare) and parsed each way the row names.
 #include "support/page_words.h"
 
 #include <QStringList>
@@ -20,6 +22,11 @@ namespace {
 
 enum class Import { Both, Book, Web };
 
+// How a book's page is read: `Text` the page's text, by the HTML parser; the others the bytes of an
+// EPUB page, parsed as XML, by the HTML parser as XHTML means it, or each way in turn (a page that
+// is well formed).
+enum class Path { Text, Xml, Html, XmlAndHtml };
+
 struct PageCase {
     const char* name;
     Import import;
@@ -28,7 +35,13 @@ struct PageCase {
     const char* markdown = nullptr;
     // The lines the reader shows, when they matter; none: only the words.
     QStringList lines = {};
+    Path path = Path::Text;
 };
+
+// An XHTML page as producers write it, around the bytes of its body.
+#define XHTML_PAGE(declaration, body)                                                                                  \
+    declaration "\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head>\n"      \
+                "<body>" body "</body></html>\n"
 
 const PageCase kPageCases[] = {
     // The tags, one by one.
@@ -287,7 +300,28 @@ const PageCase kPageCases[] = {
         { "live/", "  config/", "    hooks/" } },
     { "a code paragraph with spaces", Import::Both, "<p class=\"code\">\nlive/<br/>\n  config/<br/>\n    hooks/\n</p>",
         nullptr, { "live/", "  config/", "    hooks/" } },
+    // A page's bytes are read in the encoding its label means to a browser, whichever way it is parsed.
+    { "a page labelled ISO-8859-1 is windows-1252", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "<p>\x93Yes,\x94 it\x92s done\x85</p>"),
+        "\u201CYes,\u201D it\u2019s done\u2026", {}, Path::XmlAndHtml },
+    { "a page labelled us-ascii is windows-1252", Import::Book,
+        XHTML_PAGE("<?xml version='1.0' encoding='us-ascii'?>", "<p>caf\xE9 \x80 5</p>"), "caf\u00E9 \u20AC 5", {},
+        Path::XmlAndHtml },
+    { "a page labelled gb2312 is GBK", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"gb2312\"?>", "<p>\xC4\xE3\xBA\xC3\xE9\x46</p>"),
+        "\u4F60\u597D\u9555", {}, Path::XmlAndHtml },
+    { "a page labelled latin1 that is not well formed", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"latin1\"?>", "<p>\x93Hi\x94<br></p>"), "\u201CHi\u201D", {},
+        Path::Html },
+    // A stray byte is one replacement character, as a browser's decoder reads it; the rest stays.
+    { "a stray byte in a UTF-8 page", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<p>caf\xE9 au lait</p>"), "caf\uFFFD au lait", {},
+        Path::XmlAndHtml },
+    { "a stray byte in a page that is not well formed", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\"?>", "<p>one<br>caf\xE9</p>"), "one\\\ncaf\uFFFD", {}, Path::Html },
 };
+
+#undef XHTML_PAGE
 
 std::vector<std::string> stdLines(const QStringList& lines)
 {
@@ -298,36 +332,61 @@ std::vector<std::string> stdLines(const QStringList& lines)
     return out;
 }
 
+// The ways a row's page is read: (import, path) pairs.
+std::vector<std::pair<Import, page_words::PagePath>> pageReadings(const PageCase& c)
+{
+    using page_words::PagePath;
+    switch (c.path) {
+    case Path::Xml:
+        return { { Import::Book, PagePath::Xml } };
+    case Path::Html:
+        return { { Import::Book, PagePath::Html } };
+    case Path::XmlAndHtml:
+        return { { Import::Book, PagePath::Xml }, { Import::Book, PagePath::Html } };
+    case Path::Text:
+        break;
+    }
+    std::vector<std::pair<Import, PagePath>> readings;
+    for (const Import import : { Import::Book, Import::Web }) {
+        if (c.import != (import == Import::Book ? Import::Web : Import::Book)) {
+            readings.push_back({ import, PagePath::Html });
+        }
+    }
+    return readings;
+}
+
 } // namespace
 
 TEST(ConvertedPages, EachImportWritesThePageAsTheReaderShowsIt)
 {
     for (const PageCase& c : kPageCases) {
-        const QString html = QString::fromUtf8(c.html);
-        for (const bool book : { true, false }) {
-            if (c.import == (book ? Import::Web : Import::Book)) {
-                continue;
-            }
-            const char* import = book ? "book" : "web";
+        for (const auto& [import, path] : pageReadings(c)) {
+            const bool book = import == Import::Book;
+            const char* reading = !book             ? "web"
+                : c.path == Path::Text              ? "book"
+                : path == page_words::PagePath::Xml ? "book, as XML"
+                                                    : "book, by the HTML parser";
             page_words::Check check;
             try {
-                check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
+                check = c.path != Path::Text ? page_words::checkBookPage(QByteArray(c.html), path)
+                    : book                   ? page_words::checkBook(QString::fromUtf8(c.html))
+                                             : page_words::checkWeb(QString::fromUtf8(c.html));
             } catch (const std::exception& failure) {
-                ADD_FAILURE() << c.name << " (" << import << "): " << failure.what();
+                ADD_FAILURE() << c.name << " (" << reading << "): " << failure.what();
                 continue;
             }
             const std::string markdown = check.markdown.toStdString();
             if (check.difference) {
-                ADD_FAILURE() << c.name << " (" << import
+                ADD_FAILURE() << c.name << " (" << reading
                               << "): " << page_words::describe(*check.difference).toStdString()
                               << "\nmarkdown: " << markdown;
             }
             if (c.markdown) {
-                EXPECT_EQ(markdown, c.markdown) << c.name << " (" << import << ")";
+                EXPECT_EQ(markdown, c.markdown) << c.name << " (" << reading << ")";
             }
             if (!c.lines.isEmpty()) {
                 EXPECT_EQ(stdLines(page_words::readerLines(check.markdown, !book)), stdLines(c.lines))
-                    << c.name << " (" << import << ")\nmarkdown: " << markdown;
+                    << c.name << " (" << reading << ")\nmarkdown: " << markdown;
             }
         }
     }

@@ -133,7 +133,8 @@ TEST_F(EpubDamagedPartsTest, AChapterInUtf16WithoutAMarkIsKnownByItsZeroBytes)
 }
 
 // A picture that cannot be inflated: its chapter is written as the page had it (the pictures saved
-// before it stay), and the chapters after it keep their pictures.
+// before it stay, and are the files of later chapters that show them), and the chapters after it keep
+// their pictures.
 TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesItsChapterAsThePageHadIt)
 {
     EpubBuilder book
@@ -154,6 +155,10 @@ TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesItsChapterAsThePageHadIt)
     const QString second = chapterText(1, 2);
     EXPECT_FALSE(second.contains(QLatin1String("../Images"))) << second.toStdString();
     EXPECT_TRUE(second.contains(QLatin1String("/images/"))) << second.toStdString();
-    // The first chapter's good picture, saved before the damaged one failed, and the second's.
-    EXPECT_EQ(imageFiles(1).size(), 2);
+    // The first chapter's good picture, saved before the damaged one failed: the second chapter shows
+    // that file.
+    const QStringList images = imageFiles(1);
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_TRUE(second.contains(LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/1/images/") + images.first()))))
+        << second.toStdString();
 }

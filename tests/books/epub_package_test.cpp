@@ -185,7 +185,6 @@ TEST(EpubPackage, TextIsReadInItsDeclaredEncoding)
         { "UTF-8 declared, not UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>caf\xE9", std::nullopt, true },
         { "UTF-16 declared in ASCII bytes", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>a</p>",
             QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>a</p>"), true },
-        { "an unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><p>a</p>", std::nullopt, false },
         { "no declaration, not UTF-8", "<p>caf\xE9</p>", std::nullopt, true },
         { "odd UTF-16", QByteArray("\xFF\xFE<\x00p", 5), std::nullopt, false },
     };
@@ -193,5 +192,116 @@ TEST(EpubPackage, TextIsReadInItsDeclaredEncoding)
         bool utf8 = !c.utf8;
         EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes, &utf8), c.text) << c.name;
         EXPECT_EQ(utf8, c.utf8) << c.name;
+    }
+}
+
+// A page is read as a reading system reads it: a byte that is no text in its encoding is one U+FFFD,
+// and the rest of the page stays; only a label that lets nothing be read leaves nothing.
+TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
+{
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        std::optional<QString> text;
+        bool replaced;
+        // Whether the bytes are parsed as they are.
+        bool asTheyAre;
+    };
+    const std::vector<Case> cases {
+        { "UTF-8", "<p>caf\xC3\xA9</p>", QString::fromUtf8("<p>caf\u00E9</p>"), false, true },
+        { "a stray byte in UTF-8", "<p>caf\xE9</p>", QString::fromUtf8("<p>caf\uFFFD</p>"), true, false },
+        // The mark stays a character, as a strict decoder keeps it.
+        { "a stray byte after a mark", "\xEF\xBB\xBF<p>\xFF</p>", QChar(0xFEFF) + QString::fromUtf8("<p>\uFFFD</p>"),
+            true, false },
+        { "a stray byte in GBK", "<?xml version=\"1.0\" encoding=\"gbk\"?><p>\xC4\xE3\xFF</p>",
+            QString::fromUtf8("<?xml version=\"1.0\" encoding=\"gbk\"?><p>\u4F60\uFFFD</p>"), true, false },
+        { "a byte left over in UTF-16", QByteArray("\xFF\xFE<\x00p", 5), QString::fromUtf8("<\uFFFD"), true, false },
+        { "a byte left over in UTF-32", QByteArray("\xFF\xFE\x00\x00<\x00\x00\x00p", 9), QString::fromUtf8("<\uFFFD"),
+            true, false },
+        // Found by fuzzing: units past U+10FFFF and surrogates are no characters.
+        { "units of UTF-32 that are no characters",
+            QByteArray("\xFF\xFE\x00\x00<\x00\x00\x00\x00\x00\x11\x00\x00\xD8\x00\x00\x00\xF6\x01\x00", 20),
+            QString::fromUtf8("<\uFFFD\uFFFD\U0001F600"), true, false },
+        { "the replacement encoding", "<?xml version=\"1.0\" encoding=\"hz-gb-2312\"?><p>a</p>", std::nullopt, false,
+            false },
+    };
+    for (const Case& c : cases) {
+        const std::optional<EpubPageText> page = EpubPackage::decodePage(c.bytes);
+        ASSERT_EQ(page.has_value(), c.text.has_value()) << c.name;
+        if (!page) {
+            continue;
+        }
+        EXPECT_EQ(page->text.toStdString(), c.text->toStdString()) << c.name;
+        EXPECT_EQ(page->utf8, c.text->toUtf8()) << c.name;
+        EXPECT_EQ(page->replaced, c.replaced) << c.name;
+        bool asTheyAre = false;
+        bool replaced = false;
+        EpubPackage::decodeDeclared(c.bytes, &asTheyAre, &replaced);
+        EXPECT_EQ(asTheyAre, c.asTheyAre) << c.name;
+        // Read strictly (the package's own texts), such a text cannot be read at all.
+        EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes).has_value(), !c.replaced) << c.name;
+    }
+}
+
+// A declared label means what it means to a browser (the Encoding Standard's table), whatever the
+// name once meant: Latin-1 and ASCII are windows-1252, GB2312 is GBK, and a label of an encoding that
+// lets one text read as another makes the text unreadable.
+TEST(EpubPackage, ADeclaredLabelIsReadAsABrowserReadsIt)
+{
+    struct Case {
+        const char* label;
+        QByteArray body;
+        std::optional<QString> text;
+    };
+    const QString quotes = QString::fromUtf8("\u201CYes,\u201D it\u2019s done\u2026");
+    const QByteArray quoteBytes("\x93Yes,\x94 it\x92s done\x85");
+    const std::vector<Case> cases {
+        { "ISO-8859-1", quoteBytes, quotes },
+        { "latin1", quoteBytes, quotes },
+        { "us-ascii", quoteBytes, quotes },
+        { "ascii", quoteBytes, quotes },
+        { "iso_8859-1:1987", quoteBytes, quotes },
+        { " Windows-1252 ", quoteBytes, quotes },
+        { "cp1252", QByteArray("\x80\x81\x8D\x8F\x90\x9D\x9F"),
+            QString::fromUtf8("\u20AC\u0081\u008D\u008F\u0090\u009D\u0178") },
+        { "gb2312", QByteArray("\xC4\xE3\xBA\xC3\xE9\x46"), QString::fromUtf8("\u4F60\u597D\u9555") },
+        { "GBK", QByteArray("\xE9\x46"), QString::fromUtf8("\u9555") },
+        { "chinese", QByteArray("\xC4\xE3"), QString::fromUtf8("\u4F60") },
+        { "gb18030", QByteArray("\x81\x30\x81\x30"), QString::fromUtf8("\u0080") },
+        { "big5", QByteArray("\xA4\x40\x87\x40"), QString::fromUtf8("\u4E00\u43F0") },
+        { "shift_jis", QByteArray("\x82\xA0\x87\x90"), QString::fromUtf8("\u3042\u2252") },
+        { "sjis", QByteArray("\x82\xA0"), QString::fromUtf8("\u3042") },
+        { "euc-jp", QByteArray("\xA4\xA2"), QString::fromUtf8("\u3042") },
+        { "iso-2022-jp", QByteArray("\x1B$B$\"\x1B(Bx"), QString::fromUtf8("\u3042x") },
+        { "euc-kr", QByteArray("\xB0\xA1\x81\x41"), QString::fromUtf8("\uAC00\uAC02") },
+        { "koi8-r", QByteArray("\xC1"), QString::fromUtf8("\u0430") },
+        { "ibm866", QByteArray("\x80"), QString::fromUtf8("\u0410") },
+        { "latin2", QByteArray("\xB1"), QString::fromUtf8("\u0105") },
+        { "greek", QByteArray("\xE1"), QString::fromUtf8("\u03B1") },
+        { "hebrew", QByteArray("\xE0"), QString::fromUtf8("\u05D0") },
+        { "logical", QByteArray("\xE0"), QString::fromUtf8("\u05D0") },
+        { "iso-8859-9", QByteArray("\xFD"), QString::fromUtf8("\u0131") },
+        { "iso-8859-16", QByteArray("\xAA\xE9"), QString::fromUtf8("\u0218\u00E9") },
+        { "tis-620", QByteArray("\xA1"), QString::fromUtf8("\u0E01") },
+        { "windows-1251", QByteArray("\xC0"), QString::fromUtf8("\u0410") },
+        { "mac", QByteArray("\x80"), QString::fromUtf8("\u00C4") },
+        { "x-mac-cyrillic", QByteArray("\x80"), QString::fromUtf8("\u0410") },
+        { "x-user-defined", QByteArray("a\x80\xFF"), QString::fromUtf8("a\uF780\uF7FF") },
+        { "iso-2022-kr", QByteArray("a"), std::nullopt },
+        { "hz-gb-2312", QByteArray("a"), std::nullopt },
+        { "csiso2022kr", QByteArray("a"), std::nullopt },
+        { "replacement", QByteArray("a"), std::nullopt },
+        // A UTF-16 label in ASCII bytes, and a label that names nothing: the bytes are UTF-8.
+        { "utf-16", QByteArray("caf\xC3\xA9"), QString::fromUtf8("caf\u00E9") },
+        { "x-unheard-of", QByteArray("caf\xC3\xA9"), QString::fromUtf8("caf\u00E9") },
+    };
+    for (const Case& c : cases) {
+        const QByteArray declaration = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.label + "\"?>";
+        const std::optional<QString> text = EpubPackage::decodeDeclared(declaration + c.body);
+        const auto shown = [](const std::optional<QString>& value) {
+            return value ? value->toStdString() : std::string("(unreadable)");
+        };
+        EXPECT_EQ(shown(text), shown(c.text ? QString::fromLatin1(declaration) + *c.text : std::optional<QString>()))
+            << c.label;
     }
 }

@@ -180,6 +180,43 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
 }
 
+// A picture the book shows on many pages (a rule, an ornament, an icon) is saved once: every chapter
+// points at the one file, however its page names it.
+TEST_F(EpubParserTest, EachPictureIsSavedOncePerBook)
+{
+    const QByteArray svg("<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    const QByteArray png("\x89PNG plate");
+    EpubBuilder book = test::oebpsBook(
+        { Item::item("c1", "Text/c1.xhtml"), Item::item("c2", "Text/c2.xhtml"), Item::item("c3", "Notes/c3.xhtml") },
+        { "c1", "c2", "c3" },
+        { { "OEBPS/Text/c1.xhtml",
+              page("One", "<p>a<img src=\"../Images/rule.svg\"/></p><p><img src=\"../Images/rule.svg\"/>b</p>") },
+            { "OEBPS/Text/c2.xhtml",
+                page("Two", "<p><img src=\"../Images/rule.svg#x\"/>c</p><p><img src=\"../Images/plate.png\"/></p>") },
+            { "OEBPS/Notes/c3.xhtml", page("Three", "<p><img src=\"../Images/./rule.svg?v=2\"/>d</p>") } });
+    book.add("OEBPS/Images/rule.svg", svg);
+    book.add("OEBPS/Images/plate.png", png);
+    ASSERT_EQ(parse(write(book), 4).size(), 3u);
+
+    const QStringList images = imageFiles(4);
+    ASSERT_EQ(images.size(), 2) << qPrintable(images.join(u' '));
+    const QRegularExpression generated(QStringLiteral("^\\d{13,}_\\d+\\.(svg|png)$"));
+    QString rule;
+    QString plate;
+    for (const QString& name : images) {
+        EXPECT_TRUE(generated.match(name).hasMatch()) << qPrintable(name);
+        const QString path = root(QStringLiteral("epub/4/images/") + name);
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const bool isRule = name.endsWith(QLatin1String(".svg"));
+        EXPECT_EQ(saved.readAll(), isRule ? svg : png);
+        (isRule ? rule : plate) = LocalEpubParser::encodeMdPath(path);
+    }
+    EXPECT_EQ(chapterText(4, 1), QStringLiteral("a![](%1)\n\n![](%1)b").arg(rule));
+    EXPECT_EQ(chapterText(4, 2), QStringLiteral("![](%1)c\n\n![](%2)").arg(rule, plate));
+    EXPECT_EQ(chapterText(4, 3), QStringLiteral("![](%1)d").arg(rule));
+}
+
 // Common producers draw the cover page as an SVG picture; the book opens on that page, which must not
 // be blank. Older SVG names the picture with xlink:href, newer with href.
 TEST_F(EpubParserTest, ACoverDrawnWithSvgShowsItsPicture)
@@ -260,8 +297,10 @@ TEST_F(EpubParserTest, HrefsAreEscapedUrlsOfTheirFiles)
                 { "OEBPS/as%20written.xhtml", page("Written", "<p>w</p>") } });
     withNav.add("OEBPS/第三.xhtml", "<html><body><p>caf\xE9</p></body></html>");
     const EpubChapters result = parseAll(write(withNav, QStringLiteral("nav.epub")), 2);
-    EXPECT_EQ(result.chapters, expectedChapters({ "Contents", "A B", "第二", "Written" }));
-    EXPECT_EQ(result.unreadable, QStringList { "第三.xhtml" });
+    EXPECT_EQ(result.chapters, expectedChapters({ "Contents", "A B", "第二", "第三", "Written" }));
+    EXPECT_TRUE(result.unreadable.isEmpty());
+    EXPECT_EQ(result.partlyUnreadable, QStringList { "第三.xhtml" });
+    EXPECT_EQ(chapterText(2, 4), QString::fromUtf8("caf\uFFFD"));
 }
 
 TEST_F(EpubParserTest, FailedImageStepKeepsTheChapterAsItWas)
@@ -355,35 +394,47 @@ TEST_F(EpubParserTest, MissingTitleFallsBackToTheFileName)
     EXPECT_EQ(meta(path), (EpubMetaInfo { QStringLiteral("1700000000000_My Book"), QString(), std::nullopt }));
 }
 
+// A page is read in the encoding its label means to a browser; a byte that is no text in it is read
+// as U+FFFD and named, the chapter kept; a page labelled with an encoding that lets nothing be read
+// is left out and named.
 TEST_F(EpubParserTest, ChaptersAreReadInTheirDeclaredEncodingAndAnUnreadableOneIsLeftOut)
 {
     const QString german = QString::fromUtf8("<p>Gr\u00FC\u00DFe aus K\u00F6ln</p>");
     const QString utf16Page = EpubBuilder::xhtml(QStringLiteral("Zwei"), german).replace("utf-8", "UTF-16");
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char*>(utf16Page.utf16()), utf16Page.size() * 2);
-    const QString latinPage = EpubBuilder::xhtml(QStringLiteral("Drei"), german).replace("utf-8", "ISO-8859-1");
+    // The bytes 0x93 and 0x94 are quotation marks to a browser, whatever the label says.
+    const QString latinPage
+        = EpubBuilder::xhtml(QStringLiteral("Drei"), german + QString::fromUtf8("<p>\u0093q\u0094</p>"))
+              .replace("utf-8", "ISO-8859-1");
     EpubBuilder book
         = test::oebpsBook({ Item::item("ncx", "toc.ncx", "application/x-dtbncx+xml"), Item::item("a", "a.xhtml"),
                               Item::item("b", "b.xhtml"), Item::item("c", "c.xhtml"), Item::item("d", "d.xhtml"),
-                              Item::item("e", "e.xhtml"), Item::item("f", "f.xhtml") },
-            { "a", "b", "c", "d", "e", "f" },
+                              Item::item("e", "e.xhtml"), Item::item("f", "f.xhtml"), Item::item("g", "g.xhtml") },
+            { "a", "b", "c", "d", "e", "f", "g" },
             { { "OEBPS/a.xhtml", page("A", "<p>a</p>") }, { "OEBPS/f.xhtml", page("F", "<p>f</p>") },
                 { "OEBPS/toc.ncx", EpubBuilder::ncx({ { "Vier", "d.xhtml" } }) } });
     book.add("OEBPS/b.xhtml", utf16);
     book.add("OEBPS/c.xhtml", latinPage.toLatin1());
-    // Neither UTF-8 nor declared otherwise, and in an encoding nobody knows: both are left out.
+    // A stray Latin-1 byte in a page that declares nothing, so is UTF-8.
     book.add("OEBPS/d.xhtml", "<html><body><p>caf\xE9</p></body></html>");
-    book.add("OEBPS/e.xhtml", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><html><body>e</body></html>");
+    // Labelled with an encoding a browser shows as one replacement character.
+    book.add("OEBPS/e.xhtml", "<?xml version=\"1.0\" encoding=\"iso-2022-kr\"?><html><body>e</body></html>");
+    book.add("OEBPS/g.xhtml", "<?xml version=\"1.0\" encoding=\"x-unheard-of\"?><html><body>g</body></html>");
     std::vector<std::pair<int, int>> progress;
     const EpubChapters result = parseAll(write(book), 1, {}, &progress);
-    EXPECT_EQ(result.chapters, expectedChapters({ "A", "Zwei", "Drei", "F" }));
-    EXPECT_EQ(result.unreadable, (QStringList { "Vier", "e.xhtml" }));
-    EXPECT_EQ(
-        chapterFiles(1), (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md", "chapter_004.md" }));
+    EXPECT_EQ(result.chapters, expectedChapters({ "A", "Zwei", "Drei", "Vier", "F", "第 6 章" }));
+    EXPECT_EQ(result.unreadable, QStringList { "e.xhtml" });
+    EXPECT_EQ(result.partlyUnreadable, QStringList { "Vier" });
+    EXPECT_EQ(chapterFiles(1),
+        (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md", "chapter_004.md", "chapter_005.md",
+            "chapter_006.md" }));
     EXPECT_EQ(chapterText(1, 2), QString::fromUtf8("Gr\u00FC\u00DFe aus K\u00F6ln"));
-    EXPECT_EQ(chapterText(1, 3), QString::fromUtf8("Gr\u00FC\u00DFe aus K\u00F6ln"));
-    EXPECT_EQ(chapterText(1, 4), QStringLiteral("f"));
-    EXPECT_EQ(progress.back(), std::make_pair(6, 6));
+    EXPECT_EQ(chapterText(1, 3), QString::fromUtf8("Gr\u00FC\u00DFe aus K\u00F6ln\n\n\u201Cq\u201D"));
+    EXPECT_EQ(chapterText(1, 4), QString::fromUtf8("caf\uFFFD"));
+    EXPECT_EQ(chapterText(1, 5), QStringLiteral("f"));
+    EXPECT_EQ(chapterText(1, 6), QStringLiteral("g"));
+    EXPECT_EQ(progress.back(), std::make_pair(7, 7));
 }
 
 TEST_F(EpubParserTest, TitlesComeFromTheEntryForTheChaptersOwnPath)

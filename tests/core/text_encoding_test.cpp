@@ -1,6 +1,7 @@
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
+#include "core/text/web_encodings.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,78 @@ TEST(TextEncoding, StrictUtf8)
         { "\xC3\x28", "\xC0\x80", "\xED\xA0\x80", "\xE4\xB8", "a\xF4\x90\x80\x80", "\xFF", "x\x80y" }) {
         EXPECT_FALSE(text::decodeUtf8Strict(bad).has_value()) << bad;
     }
+}
+
+// What a browser's UTF-8 decoder writes for bytes that are no UTF-8: one U+FFFD for each longest
+// part of a sequence that could still have been one, the byte that breaks it read again.
+TEST(TextEncoding, Utf8ReplacingAsABrowserDecodes)
+{
+    const struct {
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        { "caf\xC3\xA9", "caf\u00E9" },
+        { "caf\xE9", "caf\uFFFD" },
+        { "\xF0\x9F\x98"
+          "b",
+            "\uFFFDb" },
+        { "\xF0\x9F\x98\x80", "\U0001F600" },
+        { "\xC0\xAF", "\uFFFD\uFFFD" },
+        { "\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD" },
+        { "\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD" },
+        { "\xE2\x82", "\uFFFD" },
+        { "a\x80\x80z", "a\uFFFD\uFFFDz" },
+        { "\xE2\x82\xE2\x82\xAC", "\uFFFD\u20AC" },
+        { "\xEF\xBB\xBF"
+          "a\xFF",
+            "\uFEFFa\uFFFD" },
+    };
+    for (const auto& c : cases) {
+        bool replaced = false;
+        EXPECT_EQ(text::decodeUtf8Replacing(c.bytes, &replaced).toStdString(), c.text) << c.bytes;
+        EXPECT_EQ(replaced, QString::fromUtf8(c.text).contains(QChar::ReplacementCharacter)) << c.bytes;
+    }
+}
+
+// Every encoding a label can name is decoded here, and is named by its own name.
+TEST(TextEncoding, EveryWebEncodingHasADecoder)
+{
+    for (int i = 0; i <= int(text::WebEncoding::XUserDefined); ++i) {
+        const auto encoding = text::WebEncoding(i);
+        const char* name = text::webEncodingName(encoding);
+        EXPECT_EQ(text::webEncodingForLabel(name), encoding) << name;
+        bool replaced = true;
+        const std::optional<QString> text = text::decodeWeb(encoding, "<p>", &replaced);
+        ASSERT_TRUE(text.has_value()) << name;
+        if (encoding == text::WebEncoding::Replacement) {
+            EXPECT_EQ(*text, QString(QChar::ReplacementCharacter)) << name;
+            EXPECT_TRUE(replaced) << name;
+        } else if (encoding != text::WebEncoding::Utf16Be && encoding != text::WebEncoding::Utf16Le) {
+            EXPECT_EQ(*text, QStringLiteral("<p>")) << name;
+            EXPECT_FALSE(replaced) << name;
+        }
+    }
+    // Labels are read without the white space around them and in any case; a label is a whole name.
+    EXPECT_EQ(text::webEncodingForLabel("\t LATIN1\n"), text::WebEncoding::Windows1252);
+    EXPECT_EQ(text::webEncodingForLabel("GB_2312-80"), text::WebEncoding::Gbk);
+    for (const char* nothing : { "", "latin 1", "utf-32", "iso-8859-1x", "x", "cseucpkdfmtjapanesex" }) {
+        EXPECT_FALSE(text::webEncodingForLabel(nothing).has_value()) << nothing;
+    }
+    // UTF-16: a surrogate without its other half and a byte left over are each one U+FFFD.
+    bool replaced = false;
+    EXPECT_EQ(text::decodeWeb(text::WebEncoding::Utf16Le, QByteArray("a\0\x3D\xD8\x00\xDE\x00\xD8z", 9), &replaced)
+                  ->toStdString(),
+        "a\U0001F600\uFFFD\uFFFD");
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(text::decodeWeb(text::WebEncoding::Utf16Be, QByteArray("\0a\0b", 4), &replaced), QStringLiteral("ab"));
+    EXPECT_FALSE(replaced);
+    // A byte that is no text in a double-byte encoding is one U+FFFD; the rest stays.
+    EXPECT_EQ(text::decodeWeb(text::WebEncoding::Gbk,
+                  "a\xFF"
+                  "b",
+                  &replaced),
+        QString::fromUtf8("a\uFFFDb"));
+    EXPECT_TRUE(replaced);
 }
 
 TEST(TextEncoding, PercentDecodingAndEncoding)

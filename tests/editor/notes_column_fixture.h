@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/async/completion.h"
-#include "core/navigation/navigator.h"
 #include "core/persistence/app_database.h"
 #include "core/providers/provider_container.h"
 #include "features/auth/domain/entities/session_snapshot.h"
@@ -10,6 +9,7 @@
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
+#include "support/recording_navigator.h"
 #include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
@@ -27,23 +27,6 @@ class OverlayHost;
 } // namespace kestrine
 
 namespace kestrine::test {
-
-// Records pushes; pops nothing.
-class RecordingNavigator final : public Navigator {
-public:
-    std::vector<std::pair<QString, std::any>> pushes;
-    void go(const QString&, std::any) override { }
-    QCoro::Task<std::optional<std::any>> push(const QString& location, std::any extra) override
-    {
-        pushes.emplace_back(location, std::move(extra));
-        co_return std::nullopt;
-    }
-    void replace(const QString&, std::any) override { }
-    bool canPop() const override { return false; }
-    void pop(std::optional<std::any>) override { }
-    QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder, const QWidget*) override { co_return std::nullopt; }
-    void replaceView(PageViewBuilder) override { }
-};
 
 // Records what it is asked to share and answers `status`.
 class RecordingShareSheet final : public platform::ShareSheet {

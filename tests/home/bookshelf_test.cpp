@@ -41,7 +41,7 @@ TEST(BookshelfRows, SubtitleIsTheDescriptionElseTheSuffix)
 
 TEST_F(BookshelfTest, TheLocalLearnersShelfAndAnUpload)
 {
-    start();
+    start(SessionSnapshot::local());
     openShelf();
     EXPECT_EQ(page()->state(), s("empty"));
     EXPECT_EQ(page()->messageText(), s("书架空空如也，点击右下角导入 EPUB / PDF / TXT"));

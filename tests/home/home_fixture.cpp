@@ -19,35 +19,6 @@
 
 namespace kestrine::test {
 
-QCoro::Task<std::optional<QString>> FakeFileSelector::openFile(platform::FileDialogOptions options)
-{
-    asked.push_back(options);
-    if (answers.empty()) {
-        co_return std::nullopt;
-    }
-    const Answer answer = answers.front();
-    answers.pop_front();
-    if (answer.fails) {
-        throw std::runtime_error("no access");
-    }
-    co_return answer.path;
-}
-
-QCoro::Task<QStringList> FakeFileSelector::openFiles(platform::FileDialogOptions)
-{
-    co_return QStringList();
-}
-
-QCoro::Task<std::optional<QString>> FakeFileSelector::pickFolder(platform::FileDialogOptions)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> FakeFileSelector::saveFileLocation(platform::FileDialogOptions)
-{
-    co_return std::nullopt;
-}
-
 HomeTest::HomeTest() = default;
 
 HomeTest::~HomeTest()

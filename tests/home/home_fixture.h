@@ -3,10 +3,10 @@
 #include "core/persistence/app_database.h"
 #include "core/providers/provider_container.h"
 #include "features/books/domain/learning_material.h"
-#include "platform/file_selector.h"
 
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/fake_file_selector.h"
 #include "support/fake_text_to_speech.h"
 #include "support/service_session.h"
 #include "support/service_stub.h"
@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <optional>
 
@@ -27,22 +26,6 @@ class MaterialCenterTab;
 } // namespace kestrine
 
 namespace kestrine::test {
-
-// A file selector whose answers a test queues: a path, a cancel (none) or a failure.
-class FakeFileSelector final : public platform::FileSelector {
-public:
-    struct Answer {
-        std::optional<QString> path;
-        bool fails = false;
-    };
-    std::deque<Answer> answers;
-    std::vector<platform::FileDialogOptions> asked;
-
-    QCoro::Task<std::optional<QString>> openFile(platform::FileDialogOptions options) override;
-    QCoro::Task<QStringList> openFiles(platform::FileDialogOptions options) override;
-    QCoro::Task<std::optional<QString>> pickFolder(platform::FileDialogOptions options) override;
-    QCoro::Task<std::optional<QString>> saveFileLocation(platform::FileDialogOptions options) override;
-};
 
 // The root view on a temporary storage root with its own database, the service stub behind the
 // real client stack signed in as the session says (ServiceSession: a request without that

@@ -133,7 +133,7 @@ TEST_F(ImportDialogTest, AnEpubFillsTheNameAndIsStoredAsEpub)
     const QString path = writeFile(s("Novel.epub"), QByteArray(2048, 'x'));
     selector->answers.push_back({ path, false });
     await(d->pickFile());
-    EXPECT_EQ(selector->asked.back().filters.at(0).extensions, (QStringList { s("epub"), s("pdf"), s("txt") }));
+    EXPECT_EQ(selector->filesAsked.back().filters.at(0).extensions, (QStringList { s("epub"), s("pdf"), s("txt") }));
     EXPECT_EQ(d->nameField()->text(), s("Novel"));
     EXPECT_EQ(d->filePanelText()->text(), s("Novel.epub"));
     d->categoryBox()->setCurrentIndex(1);
@@ -290,9 +290,9 @@ TEST_F(ImportDialogTest, EveryPartOfTheEmptyFilePanelOpensThePicker)
     QWindow* window = d->window()->windowHandle();
     ASSERT_NE(window, nullptr);
     for (const auto& [target, at] : spots) {
-        const size_t asked = selector->asked.size();
+        const size_t asked = selector->filesAsked.size();
         QTest::mouseClick(window, Qt::LeftButton, {}, target->mapTo(d->window(), at));
-        EXPECT_TRUE(waitUntil([&] { return selector->asked.size() == asked + 1; }))
+        EXPECT_TRUE(waitUntil([&] { return selector->filesAsked.size() == asked + 1; }))
             << target->metaObject()->className() << " " << target->objectName().toStdString();
     }
     EXPECT_FALSE(d->chosenFile().has_value());

@@ -14,6 +14,7 @@
 #include "features/notes/presentation/editor/note_editor_session.h"
 #include "features/notes/presentation/library/notes_attachments_tab.h"
 #include "features/notes/presentation/library/notes_drag_auto_scroll.h"
+#include "features/notes/presentation/library/notes_empty_state.h"
 #include "features/notes/presentation/library/notes_left_panel.h"
 #include "features/notes/presentation/library/notes_library_page.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
@@ -31,10 +32,12 @@
 #include "shared/widgets/overlay_host.h"
 #include "support/app_harness.h"
 
+#include <QApplication>
 #include <QDragMoveEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -256,6 +259,77 @@ TEST_F(NotesLibraryPageTest, SelectingANoteInTheTreeOpensItInTheEditor)
     QTest::keyClick(tree, Qt::Key_Return);
     EXPECT_EQ(state()->_selectedDocId, QStringLiteral("loose"));
     EXPECT_EQ(state()->_panelGeneration, 2);
+}
+
+// A note just made takes the keyboard: what the learner types after "新建笔记" or "增加文件" goes into
+// it, without a click into the note first.
+TEST_F(NotesLibraryPageTest, ANewNoteTakesTheKeyboard)
+{
+    enum class Action { EmptyStateButton, FolderMenu, PhoneHeaderButton };
+    const struct {
+        const char* name;
+        int width;
+        Action action;
+    } cases[] = {
+        { "the empty state's 新建笔记", 1440, Action::EmptyStateButton },
+        { "a folder's 增加文件", 1440, Action::FolderMenu },
+        { "the phone header's 新建笔记", 400, Action::PhoneHeaderButton },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        delete page;
+        open(c.width);
+        page->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(page));
+        switch (c.action) {
+        case Action::EmptyStateButton: {
+            auto* button = page->findChild<NotesEmptyState*>()->findChild<QPushButton*>();
+            ASSERT_NE(button, nullptr);
+            QTest::mouseClick(button, Qt::LeftButton);
+            break;
+        }
+        case Action::FolderMenu: {
+            NotesRowList* tree = page->leftPanel()->list();
+            const int row = folderRow(tree, folder);
+            tree->setFocus();
+            QTest::mouseClick(tree->viewport(), Qt::RightButton, {}, tree->rowRect(row).center());
+            QMenu* menu = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())); }));
+            QAction* addFile = nullptr;
+            for (QAction* action : menu->actions()) {
+                if (action->data().toString() == QStringLiteral("addFile")) {
+                    addFile = action;
+                }
+            }
+            ASSERT_NE(addFile, nullptr);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(addFile).center());
+            break;
+        }
+        case Action::PhoneHeaderButton: {
+            QToolButton* add = nullptr;
+            for (auto* button : page->phoneView()->screen(int(View::Folders))->findChildren<QToolButton*>()) {
+                if (button->toolTip() == QStringLiteral("新建笔记")) {
+                    add = button;
+                }
+            }
+            ASSERT_NE(add, nullptr);
+            QTest::mouseClick(add, Qt::LeftButton);
+            break;
+        }
+        }
+        // The new note opens, empty, in edit mode.
+        ASSERT_TRUE(waitUntil([&] {
+            NotesEditorView* editor = state()->editor();
+            return editor && state()->_selectedDocId && editor->session()->noteId() == *state()->_selectedDocId
+                && !editor->session()->isLoading() && !editor->isPreview() && editor->isVisible();
+        }));
+        for (const char key : { 'h', 'i' }) {
+            QTest::keyClick(page->windowHandle(), key);
+        }
+        auto* field = state()->editor()->findChild<NoteEditField*>();
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->noteText().toStdString(), "hi");
+    }
 }
 
 // Every action of the note's head shows whole at every desktop width; the AI actions that do not fit

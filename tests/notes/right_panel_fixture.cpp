@@ -12,34 +12,10 @@
 
 namespace kestrine::test {
 
-QCoro::Task<std::optional<std::any>> RecordingNavigator::push(const QString&, std::any)
-{
-    co_return std::nullopt;
-}
-
-void RecordingNavigator::pop(std::optional<std::any>)
-{
-    ++pops;
-    if (!pages.empty()) {
-        if (pages.back()) {
-            pages.back()->deleteLater();
-        }
-        pages.pop_back();
-    }
-}
-
-QCoro::Task<std::optional<std::any>> RecordingNavigator::pushView(PageViewBuilder builder, const QWidget*)
-{
-    QWidget* page = builder(PageContext { nullptr, this, nullptr });
-    page->resize(800, 600);
-    page->show();
-    pages.emplace_back(page);
-    co_return std::nullopt;
-}
-
 RightPanelFixture::RightPanelFixture(std::optional<SessionSnapshot> session)
     : notes(std::move(session))
 {
+    navigator.showsPages = true;
     // Pictures for review show the application's look.
     if (!qEnvironmentVariableIsEmpty("KESTRINE_SCREENSHOT_DIR")) {
         AppTheme::light().apply(*qApp);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/navigation/navigator.h"
 #include "core/navigation/page_context.h"
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "notes/notes_fixture.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/recording_navigator.h"
 #include "support/utf8.h"
 
 #include <QPointer>
@@ -14,22 +14,6 @@
 #include <vector>
 
 namespace kestrine::test {
-
-// Text written in the test's source, which is UTF-8.
-// A navigator that shows pages without locations as plain widgets and records what happened.
-class RecordingNavigator final : public Navigator {
-public:
-    void go(const QString&, std::any = {}) override { }
-    QCoro::Task<std::optional<std::any>> push(const QString&, std::any = {}) override;
-    void replace(const QString&, std::any = {}) override { }
-    bool canPop() const override { return !pages.empty(); }
-    void pop(std::optional<std::any> = std::nullopt) override;
-    QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder builder, const QWidget* from = nullptr) override;
-    void replaceView(PageViewBuilder) override { }
-
-    std::vector<QPointer<QWidget>> pages;
-    int pops = 0;
-};
 
 // A notes library with a window that holds the overlay host, for the right panel and its tabs.
 struct RightPanelFixture {

@@ -34,7 +34,7 @@ TEST_F(ShootStoreTest, ADeeplyNestedIndexIsKeptAsideAndRebuilt)
     const QByteArray poisoned = deepObjects(100'000);
     writeFileDurably(QDir(shootFolder).filePath("index.json"), poisoned);
 
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 20, 0))), std::optional<QString>(first));
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 20, 0), QStringLiteral("-1"))), std::optional<QString>(first));
     const QStringList aside = QDir(shootFolder).entryList({ "index-damaged-*.json" }, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFileIfPresent(QDir(shootFolder).filePath(aside[0])), poisoned);

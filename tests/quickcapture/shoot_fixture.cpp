@@ -32,6 +32,12 @@ ShootResult ShootStoreTest::capture(
     return await(store->captureImage(std::move(place), bytes, mode, time, style, QStringLiteral("-1")));
 }
 
+ShootResult ShootStoreTest::captureAs(
+    std::optional<QString> userId, ShootMode mode, const QDateTime& time, const QByteArray& bytes)
+{
+    return await(store->captureImage(std::nullopt, bytes, mode, time, ShootStyle::factual, std::move(userId)));
+}
+
 std::vector<Article> ShootStoreTest::articles() const
 {
     return await(db->select<ArticlesTable>({ .orderBy = { ArticlesTable::id.asc() } }));

@@ -23,6 +23,10 @@ protected:
     static QDateTime at(int month, int day, int hour, int minute, int second = 0, int ms = 0);
     ShootResult capture(ShootMode mode, const QDateTime& time, std::optional<QString> place = std::nullopt,
         ShootStyle style = ShootStyle::factual, const QByteArray& bytes = QByteArrayLiteral("jpeg-bytes"));
+    // A capture saved by the learner whose rows name `userId` ("11" an account, "-1" the local
+    // learner, none while the session loads), with `bytes` as the photo.
+    ShootResult captureAs(
+        std::optional<QString> userId, ShootMode mode, const QDateTime& time, const QByteArray& bytes);
 
     std::vector<Article> articles() const;
     std::vector<Attachment> attachments() const;

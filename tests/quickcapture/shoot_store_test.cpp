@@ -58,8 +58,8 @@ TEST_F(ShootStoreTest, FirstDailyCaptureMakesTheNoteItsRowsTheIndexEntryAndTheMe
             + photo.toUtf8()
             + "\",\"address\":\"中央公园\",\"caption\":\"随手记录：08:07 拍摄于 "
               "中央公园。\",\"time\":\"2026-03-05T08:07:09.123\"}]}"));
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 23, 59))), std::optional<QString>(d));
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 6, 0, 0))), std::nullopt);
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 23, 59), QStringLiteral("-1"))), std::optional<QString>(d));
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 6, 0, 0), QStringLiteral("-1"))), std::nullopt);
 }
 
 TEST_F(ShootStoreTest, SecondDailyCaptureOfTheDayAppendsWithoutANewArticle)
@@ -106,7 +106,7 @@ TEST_F(ShootStoreTest, SingleModeMakesOneNotePerPhotoAndLeavesTheIndexAlone)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[1].title, std::optional<QString>("随手拍 03/05 08:07"));
     EXPECT_EQ(await(store->readMeta(one))->mode, ShootMode::single);
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 9, 0))), std::optional<QString>(log));
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 9, 0), QStringLiteral("-1"))), std::optional<QString>(log));
 }
 
 TEST(ShootCaption, EachStyleWithAndWithoutAPlace)
@@ -174,7 +174,7 @@ TEST_F(ShootStoreTest, AnIdThatIsNoNoteIdNamesNothing)
 
     // An index entry that is no note id counts as none: the day gets a new note.
     writeFileDurably(QDir(shootFolder).filePath("index.json"), "{\"2026-03-06\":\"..\"}");
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 6, 9, 0))), std::nullopt);
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 6, 9, 0), QStringLiteral("-1"))), std::nullopt);
     const QString next = capture(ShootMode::dailyMerge, at(3, 6, 9, 0)).docId;
     EXPECT_TRUE(isShootNoteId(next));
     EXPECT_EQ(indexBytes(), QByteArray("{\"2026-03-06\":\"" + next.toUtf8() + "\"}"));
@@ -222,7 +222,7 @@ TEST_F(ShootStoreTest, ADamagedIndexIsKeptAsideAndRebuiltFromTheMetaFiles)
     (void)capture(ShootMode::single, at(3, 7, 8, 0));
     writeFileDurably(QDir(shootFolder).filePath("index.json"), "{not json");
 
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 20, 0))), std::optional<QString>(first));
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 20, 0), QStringLiteral("-1"))), std::optional<QString>(first));
     const QStringList aside = QDir(shootFolder).entryList({ "index-damaged-*.json" }, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readFileIfPresent(QDir(shootFolder).filePath(aside[0])), QByteArray("{not json"));
@@ -281,7 +281,7 @@ TEST_F(ShootStoreTest, ADamagedMetaFileIsKeptAsideAndRebuiltFromTheNotesText)
         EXPECT_EQ(readFileIfPresent(QDir(shootFolder).filePath(aside[0])), damaged) << "kept, not lost";
         // The index rebuild does not take the kept file for a note.
         writeFileDurably(QDir(shootFolder).filePath("index.json"), "{not json");
-        EXPECT_EQ(await(store->todayLogDocId(at(3, day, 20, 0))), std::optional<QString>(d));
+        EXPECT_EQ(await(store->todayLogDocId(at(3, day, 20, 0), QStringLiteral("-1"))), std::optional<QString>(d));
         day += 2;
         // Files kept aside are named by the time; the next round keeps its own.
         clock->advance(std::chrono::seconds(1));
@@ -304,7 +304,8 @@ TEST_F(ShootStoreTest, ALockedDayNoteStaysAsItIsAndTheDayStartsANewLog)
     EXPECT_EQ(await(crypto.decrypt(QString::fromUtf8(*readFileIfPresent(notePath)), QStringLiteral("pw"))), plain);
     EXPECT_EQ(metaBytes(d), meta);
     EXPECT_EQ(await(store->files().listAttachmentFileNames(d)).size(), 1);
-    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 10, 0))), std::optional<QString>(next)) << "the day points at it";
+    EXPECT_EQ(await(store->todayLogDocId(at(3, 5, 10, 0), QStringLiteral("-1"))), std::optional<QString>(next))
+        << "the day points at it";
     const QString photo = shootPhotoName(next, at(3, 5, 9, 0));
     EXPECT_EQ(noteText(next), block(photo, "随手记录：09:00 拍摄于 记录现场。"));
     const std::vector<Article> rows = articles();

@@ -3,6 +3,7 @@
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
 #include "core/text/text_util.h"
+#include "features/books/data/epub_package.h"
 #include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
@@ -15,6 +16,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <stdexcept>
 #include <vector>
 
 namespace kestrine::page_words {
@@ -242,6 +244,29 @@ Check checkBook(const QString& html)
     Check check;
     check.markdown = HtmlToMarkdownConverter::convertDocument(document);
     const HtmlNode* body = document.body();
+    check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
+        readerWords(check.markdown, false));
+    return check;
+}
+
+Check checkBookPage(const QByteArray& page, PagePath path)
+{
+    const std::optional<EpubPageText> text = EpubPackage::decodePage(page);
+    if (!text) {
+        throw std::runtime_error("the page cannot be read");
+    }
+    std::optional<HtmlDocument> document;
+    if (path == PagePath::Xml) {
+        document = HtmlDocument::parseXhtmlAsXml(text->utf8);
+        if (!document) {
+            throw std::runtime_error("the page is not read as XML");
+        }
+    } else {
+        document = HtmlDocument::parseXhtmlAsHtml(text->utf8);
+    }
+    Check check;
+    check.markdown = HtmlToMarkdownConverter::convertDocument(*document);
+    const HtmlNode* body = document->body();
     check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
         readerWords(check.markdown, false));
     return check;

@@ -3,9 +3,9 @@
 // collection, the published-note page with its items, its copy into the library, its purchase and
 // its comments, publishing a note, the import of a web page (by the service and here), the copy of
 // the server materials, the copy of a book into the notes library and the upload of a book file to
-// the bookshelf. The stub answers each request
-// by the token it carries, and what it holds for each account bears that account's mark.
-#include "sync/account_switch_fixture.h"
+// the bookshelf (rows of the switch runner). The stub answers each request by the token it carries,
+// and what it holds for each account bears that account's mark.
+#include "sync/account_switch_runner.h"
 
 #include "core/errors/error_text.h"
 #include "features/books/books_providers.h"
@@ -29,41 +29,7 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrine::test {
-namespace {
-
-enum class ImportEntry {
-    feedNote,
-    feedCollection,
-    notePage,
-    noteCopy,
-    purchase,
-    comment,
-    commentDelete,
-    commentReport,
-    publish,
-    webImport,
-    webImportHere,
-    materialSync,
-    bookImport,
-    bookImportAsked,
-    bookUpload,
-};
-
-struct ImportCase {
-    const char* name;
-    ImportEntry entry;
-    // The request the work waits on; none: a wait of the screen's (a dialog) or of the note's lane.
-    const char* method = "";
-    const char* path = "";
-    // What the screen says in the end.
-    const char* says = "";
-};
-
-std::ostream& operator<<(std::ostream& out, const ImportCase& c)
-{
-    return out << c.name;
-}
+namespace kestrine::test::import_switch {
 
 // The published note of the page rows: a paid collection of two of the author's documents, which
 // Anna bought and Ben did not.
@@ -141,28 +107,6 @@ void serveImports(ServiceStub& stub, std::shared_ptr<std::atomic<bool>> annaBoug
     });
 }
 
-bool showsThePage(ImportEntry entry)
-{
-    switch (entry) {
-    case ImportEntry::notePage:
-    case ImportEntry::noteCopy:
-    case ImportEntry::purchase:
-    case ImportEntry::comment:
-    case ImportEntry::commentDelete:
-    case ImportEntry::commentReport:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Whether the row's screen loads what it shows for whoever holds the session (the note page, the
-// bookshelf): those loads are not the work's.
-bool loadsItsOwn(ImportEntry entry)
-{
-    return showsThePage(entry) || entry == ImportEntry::bookUpload;
-}
-
 // A window with overlays for the screens of the rows.
 struct ImportScreen : SwitchScreen {
     using SwitchScreen::SwitchScreen;
@@ -181,315 +125,331 @@ struct ImportScreen : SwitchScreen {
     }
 };
 
-class ImportSwitchTest : public WebScreenSwitchTest, public ::testing::WithParamInterface<ImportCase> {
-protected:
-    // The requests of the work since `mark` that went out with another token than Anna's: requests
-    // to the service only (not the web page), and not the loads by which the note page shows itself
-    // to whoever holds the session.
-    std::vector<std::string> workRequestsNotForAnna(size_t mark, bool pageShown)
-    {
-        std::vector<std::string> others;
-        for (const StubRequest& request : requestsSince(mark)) {
-            if (request.path.rfind("/api/", 0) != 0 || request.path.rfind("/api/auth/", 0) == 0
-                || (pageShown && request.method == "GET") || request.header("satoken") == kAnna.token) {
-                continue;
-            }
-            others.push_back(request.method + " " + request.path + " " + request.header("satoken").value_or(""));
-        }
-        return others;
+// What the work stored: the rows of the tables it writes and the note files, one a line.
+std::string stored(SwitchRun& run)
+{
+    QStringList found;
+    const SqlResult rows = await(run.db()->selectRaw(
+        QStringLiteral("SELECT 'article ' || coalesce(title, '') || ' of ' || coalesce(user_id, '') FROM articles "
+                       "UNION ALL SELECT 'folder ' || name || ' of ' || coalesce(user_id, '') FROM folders "
+                       "UNION ALL SELECT 'read record ' || book_id || ' of ' || user_id FROM user_book_read_records "
+                       "UNION ALL SELECT 'material ' || name || ' of ' || user_id FROM user_materials")));
+    for (int row = 0; row < rows.size(); ++row) {
+        found << rows.value(row, 0).toText();
     }
-    // What the work stored: the rows of the tables it writes and the note files, one a line.
-    std::string stored()
-    {
-        QStringList found;
-        const SqlResult rows = await(db()->selectRaw(QStringLiteral(
-            "SELECT 'article ' || coalesce(title, '') || ' of ' || coalesce(user_id, '') FROM articles "
-            "UNION ALL SELECT 'folder ' || name || ' of ' || coalesce(user_id, '') FROM folders "
-            "UNION ALL SELECT 'read record ' || book_id || ' of ' || user_id FROM user_book_read_records "
-            "UNION ALL SELECT 'material ' || name || ' of ' || user_id FROM user_materials")));
-        for (int row = 0; row < rows.size(); ++row) {
-            found << rows.value(row, 0).toText();
-        }
-        found << QDir(notesFolder()).entryList(QDir::Files);
-        return found.join(QLatin1Char('\n')).toStdString();
-    }
-    QString coverFile()
-    {
-        const QString path = storage.temporary() + QStringLiteral("/anna-cover.png");
-        QImage image(40, 20, QImage::Format_RGB32);
-        image.fill(Qt::darkGreen);
-        EXPECT_TRUE(image.save(path, "PNG"));
-        return path;
-    }
-    std::vector<PublicBookChapter> annasChapters()
-    {
-        return { PublicBookChapter { .id = 1,
-                     .materialId = kAnnasMaterial,
-                     .title = QStringLiteral("One"),
-                     .content = QStringLiteral("anna chapter one"),
-                     .sortOrder = 1 },
-            PublicBookChapter { .id = 2,
-                .materialId = kAnnasMaterial,
-                .title = QStringLiteral("Two"),
-                .content = QStringLiteral("anna chapter two"),
-                .sortOrder = 2 } };
-    }
-};
+    found << QDir(run.notesFolder()).entryList(QDir::Files);
+    return found.join(QLatin1Char('\n')).toStdString();
+}
+
+QString coverFile(SwitchRun& run)
+{
+    const QString path = run.storage.temporary() + QStringLiteral("/anna-cover.png");
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return path;
+}
+
+std::vector<PublicBookChapter> annasChapters()
+{
+    return { PublicBookChapter { .id = 1,
+                 .materialId = kAnnasMaterial,
+                 .title = QStringLiteral("One"),
+                 .content = QStringLiteral("anna chapter one"),
+                 .sortOrder = 1 },
+        PublicBookChapter { .id = 2,
+            .materialId = kAnnasMaterial,
+            .title = QStringLiteral("Two"),
+            .content = QStringLiteral("anna chapter two"),
+            .sortOrder = 2 } };
+}
 
 QCoro::Task<> syncMaterials(ProviderContainer* scope)
 {
     co_await syncRemoteMaterialsToLocal(*scope);
 }
 
-TEST_P(ImportSwitchTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
+ImportScreen* openScreen(SwitchRun& run)
 {
-    const ImportCase& c = GetParam();
-    auto annaBought = std::make_shared<std::atomic<bool>>(c.entry != ImportEntry::purchase);
-    serveImports(stub, annaBought);
-    if (c.entry == ImportEntry::webImportHere) {
-        stub.onJson("POST", "/api/articles/crawl", Json { { "code", 500 }, { "message", "cannot crawl" } });
-    }
-    signIn(kAnna);
-    const std::shared_ptr<StubHold> held = *c.path ? stub.hold(c.method, c.path, 1) : nullptr;
-    const size_t mark = stub.requests().size();
-    ImportScreen screen(container.get(), clock);
-
-    // The note page of the page rows, as Anna sees it: bought, its items loaded (the last of them
-    // held where the page's own load waits).
-    NoteDetailPage* notePage = nullptr;
-    if (showsThePage(c.entry)) {
-        notePage = screen.place(new NoteDetailPage(screen.context, kPaidNote, 0, screen.page));
-        NoteDetailState* state = notePage->state();
-        ASSERT_TRUE(waitUntil([&] {
-            return state->load() == NoteDetailState::Load::Loaded && state->isMember()
-                && notePage->comments()->load() == NoteCommentsState::Load::Loaded;
-        }));
-        if (c.entry != ImportEntry::notePage && state->canViewContent()) {
-            ASSERT_TRUE(waitUntil([&] {
-                const std::optional<NoteDetailState::ItemContent> last = state->itemContent(QStringLiteral("doc-2"));
-                return last && !last->loading;
-            }));
-        }
-    }
-    std::optional<KeyedAsyncLock::Guard> lane;
-    const QString firstChapter = QStringLiteral("11_%1_1").arg(clock->nowMs());
-    if (c.entry == ImportEntry::bookImport) {
-        lane.emplace(holdLane(firstChapter));
-    }
-
-    // Starts the work; it then waits where the case says.
-    std::function<bool()> ended = [] { return true; };
-    std::optional<QCoro::Task<>> running;
-    switch (c.entry) {
-    case ImportEntry::feedNote:
-    case ImportEntry::feedCollection: {
-        DiscussNote note;
-        note.id = kFeedNote;
-        note.userId = 900;
-        if (c.entry == ImportEntry::feedCollection) {
-            note.noteType = QStringLiteral("PACKAGE");
-            note.items = { NotePackageItem { QStringLiteral("doc-1"), QStringLiteral("One"), 1 },
-                NotePackageItem { QStringLiteral("doc-2"), QStringLiteral("Two"), 2 } };
-        }
-        auto* card = screen.place(new FeedNoteCard(note, screen.context, screen.page));
-        QTest::mouseClick(card->findChild<FeedImportButton*>(), Qt::LeftButton);
-        ended = [this] {
-            return container->notifier(noteImportProvider).statusOf(kFeedNote) != NoteImportStatus::Importing;
-        };
-        break;
-    }
-    case ImportEntry::notePage:
-        ended = [notePage] {
-            return notePage->state()->load() == NoteDetailState::Load::Loaded
-                && notePage->state()->currentUserId() == kBen.id;
-        };
-        break;
-    case ImportEntry::noteCopy:
-        notePage->state()->addToLibrary();
-        ended = [notePage] { return !notePage->state()->addingToLibrary(); };
-        break;
-    case ImportEntry::purchase:
-        notePage->state()->purchase();
-        ended = [notePage] { return !notePage->state()->purchasing(); };
-        break;
-    case ImportEntry::comment:
-        notePage->comments()->submit(QStringLiteral("anna says"));
-        ended = [notePage] { return !notePage->comments()->submitting(); };
-        break;
-    case ImportEntry::commentDelete:
-        notePage->comments()->confirmDelete(kAnnasComment);
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<AlertDialog*>(screen.overlays->topModalContent()); }));
-        ended = [notePage] { return !notePage->comments()->isBusy(kAnnasComment); };
-        break;
-    case ImportEntry::commentReport:
-        notePage->comments()->report(kAnnasComment);
-        ASSERT_TRUE(waitUntil([&] { return qobject_cast<CommentReportDialog*>(screen.overlays->topModalContent()); }));
-        ended = [notePage] { return !notePage->comments()->isBusy(kAnnasComment); };
-        break;
-    case ImportEntry::publish: {
-        auto* page = screen.place(
-            new NotePublishPage(screen.context, QStringLiteral("anna title"), std::nullopt, std::nullopt, screen.page));
-        const QString cover = coverFile();
-        files->next = { cover };
-        QTest::mouseClick(page->cover(), Qt::LeftButton);
-        ASSERT_TRUE(waitUntil([&] { return page->coverFile() == cover; }));
-        QTest::mouseClick(page->publishButton(), Qt::LeftButton);
-        ended = [page] { return !page->isPublishing(); };
-        break;
-    }
-    case ImportEntry::webImport:
-    case ImportEntry::webImportHere: {
-        LearningMaterial material;
-        material.id = 12;
-        material.name = QStringLiteral("anna material");
-        material.url = stub.origin() + QStringLiteral("/anna-page");
-        auto* page = screen.place(new MaterialWebViewPage(material, screen.context, screen.page));
-        page->doImport();
-        ended = [page] { return !page->isImporting(); };
-        break;
-    }
-    case ImportEntry::materialSync:
-        running.emplace(syncMaterials(container.get()));
-        break;
-    case ImportEntry::bookImport:
-        running.emplace(importBookToNotebook(kAnnasMaterial, QStringLiteral("anna book"), annasChapters(), *container));
-        break;
-    case ImportEntry::bookImportAsked: {
-        // The material card's button: the copy is for the learner who pressed it.
-        LearningMaterial book;
-        book.id = kAnnasMaterial;
-        book.name = QStringLiteral("anna book");
-        book.scope = QStringLiteral("PUBLIC");
-        auto* button = screen.place(new AddToNotebookButton(book, screen.context, screen.page));
-        button->click();
-        ended = [button] { return !button->isImporting(); };
-        break;
-    }
-    case ImportEntry::bookUpload: {
-        // Anna presses 导入书籍; the file dialog is still open when Ben signs in, and Ben picks.
-        auto* page = screen.place(new BookshelfPage(screen.context, screen.page));
-        const QString book = storage.temporary() + QStringLiteral("/anna-book.epub");
-        QFile file(book);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("anna book");
-        file.close();
-        files->next = { book };
-        files->holding = true;
-        running.emplace(page->importBook());
-        ASSERT_TRUE(waitUntil([&] { return files->waiting == 1; }));
-        break;
-    }
-    }
-
-    // At the wait: the session passes to Ben, then the work goes on.
-    if (held) {
-        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the work waits on " << c.path;
-        switchToBen();
-        held->release();
-    } else if (lane) {
-        ASSERT_TRUE(laneWaiters(firstChapter, 1)) << "the copy waits for its first chapter's lane";
-        switchToBen();
-        lane.reset();
-    } else {
-        // A dialog of the screen asks Anna; Ben answers it.
-        switchToBen();
-        if (files->holding) {
-            files->release();
-        } else if (auto* alert = qobject_cast<AlertDialog*>(screen.overlays->topModalContent())) {
-            alert->button(1)->click();
-        } else if (auto* report = qobject_cast<CommentReportDialog*>(screen.overlays->topModalContent())) {
-            QTest::mouseClick(report->reason(0), Qt::LeftButton, {}, QPoint(8, report->reason(0)->height() / 2));
-            ASSERT_TRUE(report->submitButton()->isEnabled());
-            QTest::mouseClick(report->submitButton(), Qt::LeftButton);
-        }
-    }
-    if (running && c.entry == ImportEntry::bookUpload) {
-        await(std::move(*running));
-        EXPECT_EQ(screen.said().toStdString(), c.says);
-    } else if (running) {
-        // Work without a screen of its own: its failure is what its caller shows.
-        std::string failure;
-        try {
-            await(std::move(*running));
-        } catch (...) {
-            failure = errorText(std::current_exception()).toStdString();
-        }
-        EXPECT_EQ(failure, c.says);
-    } else {
-        ASSERT_TRUE(waitUntil(ended)) << "the work ends";
-        if (*c.says) {
-            EXPECT_TRUE(waitUntil([&] { return screen.said().contains(QString::fromUtf8(c.says)); }))
-                << "the screen says: " << screen.said().toStdString();
-        }
-    }
-    settle();
-
-    // Nothing of Anna's work went out with another token, nothing of hers was stored after her
-    // session ended, and nothing was stored for Ben.
-    EXPECT_EQ(workRequestsNotForAnna(mark, loadsItsOwn(c.entry)), std::vector<std::string>())
-        << "Anna's work went out for another";
-    EXPECT_EQ(stored(), "") << "stored after Anna's session ended";
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed";
-    if (c.entry == ImportEntry::feedNote || c.entry == ImportEntry::feedCollection) {
-        EXPECT_EQ(container->notifier(noteImportProvider).statusOf(kFeedNote), NoteImportStatus::Idle)
-            << "Ben's card shows Anna's import as done";
-    }
-    if (notePage) {
-        // The page shows the note as the service shows it to Ben: locked, none of Anna's items.
-        NoteDetailState* state = notePage->state();
-        ASSERT_TRUE(waitUntil(
-            [&] { return state->load() == NoteDetailState::Load::Loaded && state->currentUserId() == kBen.id; }));
-        EXPECT_FALSE(state->canViewContent());
-        EXPECT_FALSE(state->itemContent(QStringLiteral("doc-1")).has_value());
-        EXPECT_FALSE(state->itemContent(QStringLiteral("doc-2")).has_value());
-        EXPECT_FALSE(state->addedToLibrary());
-    }
-
-    // Anna's next session copies her materials for her, with her token.
-    if (c.entry == ImportEntry::materialSync) {
-        signIn(kAnna);
-        const size_t again = stub.requests().size();
-        await(syncRemoteMaterialsToLocal(*container));
-        EXPECT_EQ(workRequestsNotForAnna(again, false), std::vector<std::string>());
-        EXPECT_EQ(stored(), "material anna book of 11");
-    }
+    auto* screen = run.keep(std::make_unique<ImportScreen>(run.container.get(), run.clock));
+    run.said = [screen] { return screen->said(); };
+    return screen;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryImportAndWait, ImportSwitchTest,
-    ::testing::Values(ImportCase { "feed_note", ImportEntry::feedNote, "POST", "/api/library/7001/copy",
-                          "导入未完成：登录的账号已切换，请求未发送" },
-        ImportCase { "feed_collection_first_copy", ImportEntry::feedCollection, "POST", "/api/library/doc-1/copy",
-            "导入未完成：登录的账号已切换，请求未发送" },
-        ImportCase { "feed_collection_last_copy", ImportEntry::feedCollection, "POST", "/api/library/doc-2/copy",
-            "导入未完成：登录的账号已切换，请求未发送" },
-        ImportCase { "note_page_items", ImportEntry::notePage, "GET", "/api/library/doc-2/public" },
-        ImportCase { "note_copy_first", ImportEntry::noteCopy, "POST", "/api/library/doc-1/copy",
-            "已添加 1 篇，其余未添加：登录的账号已切换，请求未发送" },
-        ImportCase { "note_copy_last", ImportEntry::noteCopy, "POST", "/api/library/doc-2/copy",
-            "已添加 2 篇，其余未添加：登录的账号已切换，请求未发送" },
-        ImportCase { "purchase_order", ImportEntry::purchase, "POST", "/api/discuss/notes/77/purchase",
-            "购买失败：登录的账号已切换，请求未发送" },
-        ImportCase { "purchase_payment", ImportEntry::purchase, "POST", "/api/discuss/notes/77/pay" },
-        ImportCase { "comment", ImportEntry::comment, "POST", "/api/discuss/notes/77/posts", "发布成功" },
-        ImportCase { "comment_delete_confirmed_by_the_next", ImportEntry::commentDelete, "", "",
-            "删除失败：登录的账号已切换，请求未发送" },
-        ImportCase { "comment_report_sent_by_the_next", ImportEntry::commentReport, "", "",
-            "举报失败：登录的账号已切换，请求未发送" },
-        ImportCase { "publish_cover", ImportEntry::publish, "POST", "/api/files/upload",
-            "发布失败：登录的账号已切换，请求未发送" },
-        ImportCase { "publish_note", ImportEntry::publish, "POST", "/api/discuss/notes", "已发布" },
-        ImportCase { "web_import_crawl", ImportEntry::webImport, "POST", "/api/articles/crawl",
-            "登录的账号已切换，收到的内容未保存" },
-        ImportCase {
-            "web_import_here", ImportEntry::webImportHere, "GET", "/anna-page", "登录的账号已切换，收到的内容未保存" },
-        ImportCase { "material_sync", ImportEntry::materialSync, "GET", "/api/materials" },
-        ImportCase {
-            "book_import_chapter_lane", ImportEntry::bookImport, "", "", "登录的账号已切换，收到的内容未保存" },
-        ImportCase { "book_import_chapters", ImportEntry::bookImportAsked, "GET", "/api/materials/31/chapters",
-            "登录的账号已切换，收到的内容未保存" },
-        ImportCase { "book_upload_picked_by_the_next", ImportEntry::bookUpload, "", "",
-            "导入失败：登录的账号已切换，请求未发送" }),
-    [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+// The checks of every import row: nothing of Anna's work was stored after her session ended, and
+// nothing for Ben; `more` adds the row's own.
+void expectNothingStored(
+    SwitchRun& run, std::function<void()> more = [] {})
+{
+    run.expect = [&run, more] {
+        EXPECT_EQ(stored(run), "") << "stored after Anna's session ended";
+        more();
+    };
+}
 
-} // namespace
+// The note page, as Anna sees it: bought, its items loaded. Its own loads (GET) show the page to
+// whoever holds the session and are not the work's.
+NoteDetailPage* openNotePage(SwitchRun& run, ImportScreen* screen, bool itemsLoaded)
+{
+    auto* notePage = screen->place(new NoteDetailPage(screen->context, kPaidNote, 0, screen->page));
+    NoteDetailState* state = notePage->state();
+    EXPECT_TRUE(waitUntil([&] {
+        return state->load() == NoteDetailState::Load::Loaded && state->isMember()
+            && notePage->comments()->load() == NoteCommentsState::Load::Loaded;
+    }));
+    if (itemsLoaded && state->canViewContent()) {
+        EXPECT_TRUE(waitUntil([&] {
+            const std::optional<NoteDetailState::ItemContent> last = state->itemContent(QStringLiteral("doc-2"));
+            return last && !last->loading;
+        }));
+    }
+    run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+    expectNothingStored(run, [notePage] {
+        // The page shows the note as the service shows it to Ben: locked, none of Anna's items.
+        NoteDetailState* shown = notePage->state();
+        ASSERT_TRUE(waitUntil(
+            [&] { return shown->load() == NoteDetailState::Load::Loaded && shown->currentUserId() == kBen.id; }));
+        EXPECT_FALSE(shown->canViewContent());
+        EXPECT_FALSE(shown->itemContent(QStringLiteral("doc-1")).has_value());
+        EXPECT_FALSE(shown->itemContent(QStringLiteral("doc-2")).has_value());
+        EXPECT_FALSE(shown->addedToLibrary());
+    });
+    return notePage;
+}
+
+void startFeed(SwitchRun& run, bool collection)
+{
+    ImportScreen* screen = openScreen(run);
+    DiscussNote note;
+    note.id = kFeedNote;
+    note.userId = 900;
+    if (collection) {
+        note.noteType = QStringLiteral("PACKAGE");
+        note.items = { NotePackageItem { QStringLiteral("doc-1"), QStringLiteral("One"), 1 },
+            NotePackageItem { QStringLiteral("doc-2"), QStringLiteral("Two"), 2 } };
+    }
+    auto* card = screen->place(new FeedNoteCard(note, screen->context, screen->page));
+    QTest::mouseClick(card->findChild<FeedImportButton*>(), Qt::LeftButton);
+    run.ended = [&run] {
+        return run.container->notifier(noteImportProvider).statusOf(kFeedNote) != NoteImportStatus::Importing;
+    };
+    expectNothingStored(run, [&run] {
+        EXPECT_EQ(run.container->notifier(noteImportProvider).statusOf(kFeedNote), NoteImportStatus::Idle)
+            << "Ben's card shows Anna's import as done";
+    });
+}
+
+void startOnTheNotePage(SwitchRun& run, std::function<void(SwitchRun&, ImportScreen*, NoteDetailPage*)> act)
+{
+    ImportScreen* screen = openScreen(run);
+    NoteDetailPage* notePage = openNotePage(run, screen, true);
+    act(run, screen, notePage);
+}
+
+// Anna publishes a note with a cover she picked.
+void startPublish(SwitchRun& run)
+{
+    ImportScreen* screen = openScreen(run);
+    auto* page = screen->place(
+        new NotePublishPage(screen->context, QStringLiteral("anna title"), std::nullopt, std::nullopt, screen->page));
+    const QString cover = coverFile(run);
+    run.files->next = { cover };
+    QTest::mouseClick(page->cover(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->coverFile() == cover; }));
+    QTest::mouseClick(page->publishButton(), Qt::LeftButton);
+    run.ended = [page] { return !page->isPublishing(); };
+    expectNothingStored(run);
+}
+
+void startWebImport(SwitchRun& run)
+{
+    ImportScreen* screen = openScreen(run);
+    LearningMaterial material;
+    material.id = 12;
+    material.name = QStringLiteral("anna material");
+    material.url = run.stub.origin() + QStringLiteral("/anna-page");
+    auto* page = screen->place(new MaterialWebViewPage(material, screen->context, screen->page));
+    page->doImport();
+    run.ended = [page] { return !page->isImporting(); };
+    expectNothingStored(run);
+}
+
+SwitchRow importRow(const char* name, const char* method, const char* path, std::function<void(SwitchRun&)> start,
+    const char* says = "", std::function<void(SwitchRun&)> serve = {}, SwitchHold hold = SwitchHold::request)
+{
+    return SwitchRow { .name = name,
+        .hold = *path                     ? hold
+            : hold == SwitchHold::request ? SwitchHold::none
+                                          : hold,
+        .method = method,
+        .path = path,
+        .serve
+        = serve ? serve : [](SwitchRun& run) { serveImports(run.stub, std::make_shared<std::atomic<bool>>(true)); },
+        .start = std::move(start),
+        .says = says,
+        .nextSessions = false };
+}
+
+} // namespace kestrine::test::import_switch
+
+namespace kestrine::test {
+
+std::vector<SwitchRow> importSwitchRows()
+{
+    using namespace import_switch;
+    const auto feed = [](bool collection) { return [collection](SwitchRun& run) { startFeed(run, collection); }; };
+    const auto onPage = [](std::function<void(SwitchRun&, ImportScreen*, NoteDetailPage*)> act) {
+        return [act](SwitchRun& run) { startOnTheNotePage(run, act); };
+    };
+    const auto copy = [](SwitchRun& run, ImportScreen*, NoteDetailPage* page) {
+        page->state()->addToLibrary();
+        run.ended = [page] { return !page->state()->addingToLibrary(); };
+    };
+    const auto purchase = [](SwitchRun& run, ImportScreen*, NoteDetailPage* page) {
+        page->state()->purchase();
+        run.ended = [page] { return !page->state()->purchasing(); };
+    };
+    // Anna has not bought the note yet when she presses to buy it.
+    const auto notBought = [](SwitchRun& run) { serveImports(run.stub, std::make_shared<std::atomic<bool>>(false)); };
+    return {
+        importRow("import_feed_note", "POST", "/api/library/7001/copy", feed(false),
+            "导入未完成：登录的账号已切换，请求未发送"),
+        importRow("import_feed_collection_first_copy", "POST", "/api/library/doc-1/copy", feed(true),
+            "导入未完成：登录的账号已切换，请求未发送"),
+        importRow("import_feed_collection_last_copy", "POST", "/api/library/doc-2/copy", feed(true),
+            "导入未完成：登录的账号已切换，请求未发送"),
+        SwitchRow { .name = "import_note_page_items",
+            .hold = SwitchHold::request,
+            .method = "GET",
+            .path = "/api/library/doc-2/public",
+            .serve = [](SwitchRun& run) { serveImports(run.stub, std::make_shared<std::atomic<bool>>(true)); },
+            .start =
+                [](SwitchRun& run) {
+                    ImportScreen* screen = openScreen(run);
+                    NoteDetailPage* page = openNotePage(run, screen, false);
+                    run.ended = [page] {
+                        return page->state()->load() == NoteDetailState::Load::Loaded
+                            && page->state()->currentUserId() == kBen.id;
+                    };
+                },
+            .nextSessions = false },
+        importRow("import_note_copy_first", "POST", "/api/library/doc-1/copy", onPage(copy),
+            "已添加 1 篇，其余未添加：登录的账号已切换，请求未发送"),
+        importRow("import_note_copy_last", "POST", "/api/library/doc-2/copy", onPage(copy),
+            "已添加 2 篇，其余未添加：登录的账号已切换，请求未发送"),
+        importRow("import_purchase_order", "POST", "/api/discuss/notes/77/purchase", onPage(purchase),
+            "购买失败：登录的账号已切换，请求未发送", notBought),
+        importRow("import_purchase_payment", "POST", "/api/discuss/notes/77/pay", onPage(purchase), "", notBought),
+        importRow("import_comment", "POST", "/api/discuss/notes/77/posts",
+            onPage([](SwitchRun& run, ImportScreen*, NoteDetailPage* page) {
+                page->comments()->submit(QStringLiteral("anna says"));
+                run.ended = [page] { return !page->comments()->submitting(); };
+            }),
+            "发布成功"),
+        importRow("import_comment_delete_confirmed_by_the_next", "", "",
+            onPage([](SwitchRun& run, ImportScreen* screen, NoteDetailPage* page) {
+                page->comments()->confirmDelete(kAnnasComment);
+                ASSERT_TRUE(waitUntil([&] { return qobject_cast<AlertDialog*>(screen->overlays->topModalContent()); }));
+                run.ended = [page] { return !page->comments()->isBusy(kAnnasComment); };
+                // A dialog of the screen asks Anna; Ben answers it.
+                run.answer
+                    = [screen] { qobject_cast<AlertDialog*>(screen->overlays->topModalContent())->button(1)->click(); };
+            }),
+            "删除失败：登录的账号已切换，请求未发送"),
+        importRow("import_comment_report_sent_by_the_next", "", "",
+            onPage([](SwitchRun& run, ImportScreen* screen, NoteDetailPage* page) {
+                page->comments()->report(kAnnasComment);
+                ASSERT_TRUE(
+                    waitUntil([&] { return qobject_cast<CommentReportDialog*>(screen->overlays->topModalContent()); }));
+                run.ended = [page] { return !page->comments()->isBusy(kAnnasComment); };
+                run.answer = [screen] {
+                    auto* report = qobject_cast<CommentReportDialog*>(screen->overlays->topModalContent());
+                    QTest::mouseClick(
+                        report->reason(0), Qt::LeftButton, {}, QPoint(8, report->reason(0)->height() / 2));
+                    ASSERT_TRUE(report->submitButton()->isEnabled());
+                    QTest::mouseClick(report->submitButton(), Qt::LeftButton);
+                };
+            }),
+            "举报失败：登录的账号已切换，请求未发送"),
+        importRow("import_publish_cover", "POST", "/api/files/upload", startPublish,
+            "发布失败：登录的账号已切换，请求未发送"),
+        importRow("import_publish_note", "POST", "/api/discuss/notes", startPublish, "已发布"),
+        importRow("import_web_import_crawl", "POST", "/api/articles/crawl", startWebImport,
+            "登录的账号已切换，收到的内容未保存"),
+        importRow("import_web_import_here", "GET", "/anna-page", startWebImport, "登录的账号已切换，收到的内容未保存",
+            [](SwitchRun& run) {
+                serveImports(run.stub, std::make_shared<std::atomic<bool>>(true));
+                run.stub.onJson("POST", "/api/articles/crawl", Json { { "code", 500 }, { "message", "cannot crawl" } });
+            }),
+        SwitchRow { .name = "import_material_sync",
+            .hold = SwitchHold::request,
+            .method = "GET",
+            .path = "/api/materials",
+            .serve = [](SwitchRun& run) { serveImports(run.stub, std::make_shared<std::atomic<bool>>(true)); },
+            .start =
+                [](SwitchRun& run) {
+                    run.running.emplace(syncMaterials(run.container.get()));
+                    expectNothingStored(run, [&run] { EXPECT_EQ(run.failure, QString()) << "the copy failed"; });
+                    // Anna's next session copies her materials for her, with her token.
+                    run.after = [&run] {
+                        run.signIn(kAnna);
+                        const size_t again = run.stub.requests().size();
+                        await(syncRemoteMaterialsToLocal(*run.container));
+                        EXPECT_EQ(run.notForAnna(again), std::vector<std::string>());
+                        EXPECT_EQ(stored(run), "material anna book of 11");
+                    };
+                },
+            .nextSessions = false },
+        importRow(
+            "import_book_import_chapter_lane", "", "",
+            [](SwitchRun& run) {
+                run.laneKey = QStringLiteral("11_%1_1").arg(run.clock->nowMs());
+                run.lane.emplace(run.holdLane(run.laneKey));
+                run.running.emplace(
+                    importBookToNotebook(kAnnasMaterial, QStringLiteral("anna book"), annasChapters(), *run.container));
+                run.mayFail = true;
+                expectNothingStored(
+                    run, [&run] { EXPECT_EQ(run.failure.toStdString(), "登录的账号已切换，收到的内容未保存"); });
+            },
+            "登录的账号已切换，收到的内容未保存", {}, SwitchHold::noteLane),
+        importRow(
+            "import_book_import_chapters", "GET", "/api/materials/31/chapters",
+            [](SwitchRun& run) {
+                // The material card's button: the copy is for the learner who pressed it.
+                ImportScreen* screen = openScreen(run);
+                LearningMaterial book;
+                book.id = kAnnasMaterial;
+                book.name = QStringLiteral("anna book");
+                book.scope = QStringLiteral("PUBLIC");
+                auto* button = screen->place(new AddToNotebookButton(book, screen->context, screen->page));
+                button->click();
+                run.ended = [button] { return !button->isImporting(); };
+                expectNothingStored(run);
+            },
+            "登录的账号已切换，收到的内容未保存"),
+        importRow(
+            "import_book_upload_picked_by_the_next", "", "",
+            [](SwitchRun& run) {
+                // Anna presses 导入书籍; the file dialog is still open when Ben signs in, and Ben picks.
+                ImportScreen* screen = openScreen(run);
+                auto* page = screen->place(new BookshelfPage(screen->context, screen->page));
+                const QString book = run.storage.temporary() + QStringLiteral("/anna-book.epub");
+                QFile file(book);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("anna book");
+                file.close();
+                run.files->next = { book };
+                run.files->holding = true;
+                run.running.emplace(page->importBook());
+                ASSERT_TRUE(waitUntil([&] { return run.files->waiting == 1; }));
+                run.answer = [&run] { run.files->release(); };
+                // The bookshelf loads what it shows for whoever holds the session.
+                run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+                expectNothingStored(run,
+                    [screen] { EXPECT_EQ(screen->said().toStdString(), "导入失败：登录的账号已切换，请求未发送"); });
+            },
+            "导入失败：登录的账号已切换，请求未发送"),
+    };
+}
+
 } // namespace kestrine::test

@@ -1,10 +1,11 @@
 // Notes work keeps to the account it began for when the session passes from Anna to Ben while the
-// work waits: the AI actions on a selection of her note (its word list, a translation, an
-// analysis), a page imported into her note, the bytes of her note's attachments, the single-note
-// page (its load, its save, a word for the vocabulary book and the share link of its text), the
-// share link of the column's note, a new folder, and edits of her words in the vocabulary book.
-// The stub answers every request by the token it carries, each answer marked with its account.
-#include "sync/account_switch_fixture.h"
+// work waits (rows of the switch runner): the AI actions on a selection of her note (its word list, a
+// translation, an analysis), a page imported into her note, the bytes of her note's attachments, the
+// single-note page (its load, its save, a word for the vocabulary book and the share link of its
+// text), the share link of the column's note, a new folder, and edits of her words in the vocabulary
+// book. And a notes screen closed while its work waits shows nothing. The stub answers every request
+// by the token it carries, each answer marked with its account.
+#include "sync/account_switch_runner.h"
 
 #include "features/notes/presentation/column/notes_ai_actions.h"
 #include "features/notes/presentation/column/notes_ai_dialogs.h"
@@ -27,44 +28,6 @@
 
 // Named apart from the other switch tables, which the unity build compiles in the same unit.
 namespace kestrine::test::notes_switch {
-
-enum class Entry {
-    aiWords,
-    aiTranslation,
-    aiAnalysis,
-    noteImport,
-    attachmentPreview,
-    attachmentSave,
-    pageLoad,
-    pageSave,
-    pageWord,
-    pageShare,
-    columnShare,
-    folderCreate,
-    wordNote,
-    wordDelete,
-};
-
-// Where the work waits while the session passes on: a request the stub holds (method and path), a
-// screen the learner has open (a dialog, a sheet, the page), or the restore pause.
-enum class Wait { request, screen, restorePause };
-
-struct NotesSwitchCase {
-    const char* name;
-    Entry entry;
-    Wait wait;
-    const char* method = "";
-    const char* path = "";
-    // What the screen says once the work ended ("" for nothing).
-    const char* shown = "";
-    // The session passes to nobody instead of to Ben.
-    bool toNobody = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const NotesSwitchCase& c)
-{
-    return out << c.name;
-}
 
 constexpr const char* kWords = "/api/articles/sentences/reading-chunks";
 constexpr const char* kTranslate = "/api/articles/sentences/analyze";
@@ -147,355 +110,341 @@ struct BookScreen {
     VocabularyBookPage* page = nullptr;
 };
 
-class NotesScreensTest : public AccountSwitchTest {
-protected:
-    // The words stored for Anna's note.
-    std::vector<std::string> noteWords()
-    {
-        std::vector<std::string> words;
-        for (const LocalVocabulary& row :
-            await(db()->select<LocalVocabulariesTable>({ .where = LocalVocabulariesTable::articleId == note }))) {
-            words.push_back(row.word.toStdString() + " of " + std::to_string(row.ownerId));
-        }
-        return words;
-    }
-    // Every file of the downloads folder, with what it holds.
-    std::vector<std::string> downloads()
-    {
-        std::vector<std::string> found;
-        QDirIterator files(await(container->read(appPathsProvider)->downloads()), QDir::Files);
-        while (files.hasNext()) {
-            QFile file(files.next());
-            found.push_back(
-                file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : file.fileName().toStdString());
-        }
-        return found;
-    }
-    std::optional<QString> annasWordNote()
-    {
-        const std::optional<LocalVocabulary> row = await(db()->selectFirst<LocalVocabulariesTable>(
-            { .where = LocalVocabulariesTable::word == QStringLiteral("anna-book-word") }));
-        return row ? std::optional<QString>(row->note) : std::nullopt;
-    }
-    static void click(QWidget* widget)
-    {
-        ASSERT_NE(widget, nullptr);
-        QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
-    }
-};
-
-class NotesSwitchTableTest : public NotesScreensTest, public ::testing::WithParamInterface<NotesSwitchCase> { };
-
-TEST_P(NotesSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
+// The words stored for the note of row `note`.
+std::vector<std::string> noteWords(AppDatabase& db, qint64 note)
 {
-    const NotesSwitchCase& c = GetParam();
-    signIn(kAnna);
-    serveBothAccounts(stub);
-    serveNotesWork(stub);
-    acceptFolderCreations(stub, folderIds);
-    seedAnnasNote();
-    // An attachment of her note that is only at her service, and a word of her vocabulary book.
-    await(db()->insert(AttachmentsCompanion::insert({ .fileName = kAwayFile, .fileSize = 10 },
-        { .articleId = std::optional<qint64>(note),
+    std::vector<std::string> words;
+    for (const LocalVocabulary& row :
+        await(db.select<LocalVocabulariesTable>({ .where = LocalVocabulariesTable::articleId == note }))) {
+        words.push_back(row.word.toStdString() + " of " + std::to_string(row.ownerId));
+    }
+    return words;
+}
+
+// Every file of the downloads folder, with what it holds.
+std::vector<std::string> downloads(ProviderContainer& container)
+{
+    std::vector<std::string> found;
+    QDirIterator files(await(container.read(appPathsProvider)->downloads()), QDir::Files);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        found.push_back(file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : file.fileName().toStdString());
+    }
+    return found;
+}
+
+std::optional<QString> annasWordNote(AppDatabase& db)
+{
+    const std::optional<LocalVocabulary> row = await(db.selectFirst<LocalVocabulariesTable>(
+        { .where = LocalVocabulariesTable::word == QStringLiteral("anna-book-word") }));
+    return row ? std::optional<QString>(row->note) : std::nullopt;
+}
+
+void click(QWidget* widget)
+{
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// The rows of the notes screens: the library and the service answer by the token, and Anna's note
+// holds an attachment that only her service keeps; her book holds a word of hers.
+void serveNotes(SwitchRun& run)
+{
+    serveBothAccounts(run.stub);
+    serveNotesWork(run.stub);
+    acceptFolderCreations(run.stub, run.folderIds);
+}
+
+void seedNotes(SwitchRun& run)
+{
+    run.seedAnnasNote();
+    await(run.db()->insert(AttachmentsCompanion::insert({ .fileName = kAwayFile, .fileSize = 10 },
+        { .articleId = std::optional<qint64>(run.note),
             .docId = optionalText("anna-note"),
             .serverAttachmentId = std::optional<qint64>(kAnnasHoldings.attachmentId),
             .syncStatus = QStringLiteral("synced") })));
-    await(db()->insert(LocalVocabulariesCompanion::insert(
+    await(run.db()->insert(LocalVocabulariesCompanion::insert(
         { .ownerId = kAnna.id, .articleId = 0, .word = QStringLiteral("anna-book-word") },
         { .note = QStringLiteral("anna note") })));
+}
 
-    std::unique_ptr<LibraryScreen> library;
-    std::unique_ptr<PageScreen> pageScreen;
-    std::unique_ptr<BookScreen> book;
-    NotesAttachmentsTab* tab = nullptr;
-    std::optional<RestorePause::Pass> restore;
-    const AttachmentInfo away { .id = kAnnasHoldings.attachmentId, .articleId = note, .fileName = kAwayFile };
-    const std::shared_ptr<StubHold> held = c.wait == Wait::request ? stub.hold(c.method, c.path, 1) : nullptr;
-    const size_t mark = stub.requests().size();
+LibraryScreen* openLibrary(SwitchRun& run, bool withNote)
+{
+    auto* library = run.keep(std::make_unique<LibraryScreen>(run.container.get(), run.clock));
+    if (withNote) {
+        library->open(QString::fromUtf8(kAnnasHoldings.noteKey), run.note);
+    }
+    return library;
+}
 
-    // Starts the work; it then waits where the case says.
-    std::optional<QCoro::Task<>> running;
-    switch (c.entry) {
-    case Entry::aiWords:
-    case Entry::aiTranslation:
-    case Entry::aiAnalysis: {
-        library = std::make_unique<LibraryScreen>(container.get(), clock);
-        library->open(QString::fromUtf8(kAnnasHoldings.noteKey), note);
-        NotesEditorView* editor = library->column->editor();
-        editor->setPreview(false);
-        editor->editField()->setNoteCursor(NoteCursor { 0, 4 });
-        NotesAiActions* ai = library->column->aiActions();
-        running.emplace(c.entry == Entry::aiWords ? ai->recognizeVocabulary()
-                : c.entry == Entry::aiTranslation ? ai->translate()
-                                                  : ai->deepAnalysis());
-        break;
-    }
-    case Entry::noteImport: {
-        library = std::make_unique<LibraryScreen>(container.get(), clock);
-        library->open(QString::fromUtf8(kAnnasHoldings.noteKey), note);
-        library->column->showImportDialog();
-        auto* dialog = qobject_cast<NotesImportDialog*>(library->overlays->topModalContent());
-        ASSERT_NE(dialog, nullptr);
-        dialog->setUrlMode(true);
-        dialog->urlField()->setText(QStringLiteral("https://example.com/anna"));
-        running.emplace(dialog->runImport());
-        break;
-    }
-    case Entry::attachmentPreview:
-    case Entry::attachmentSave:
-        library = std::make_unique<LibraryScreen>(container.get(), clock);
-        tab = new NotesAttachmentsTab(
-            PageContext { container.get(), &library->navigator, library->overlays }, &library->window);
-        tab->setSource(QStringLiteral("anna-note"), note, false);
-        if (c.wait == Wait::screen) {
-            running.emplace(tab->openOptions(away));
-        } else {
-            running.emplace(c.entry == Entry::attachmentPreview ? tab->preview(away) : tab->saveCopy(away));
-        }
-        break;
-    case Entry::pageLoad:
-    case Entry::pageSave:
-    case Entry::pageWord:
-    case Entry::pageShare:
-        pageScreen = std::make_unique<PageScreen>(container.get(), clock);
-        if (c.entry == Entry::pageLoad) {
-            break;
-        }
-        ASSERT_TRUE(waitUntil([&] { return !pageScreen->page->isLoading(); }));
-        ASSERT_EQ(pageScreen->page->text(), QStringLiteral("anna doc text"));
-        pageScreen->page->setText(QStringLiteral("anna doc edited"));
-        if (c.entry == Entry::pageWord) {
-            running.emplace(pageScreen->page->saveToVocab());
-        } else if (c.wait == Wait::request) {
-            running.emplace(pageScreen->page->save());
-        }
-        break;
-    case Entry::columnShare:
-        library = std::make_unique<LibraryScreen>(container.get(), clock);
-        library->open(QString::fromUtf8(kAnnasHoldings.noteKey), note);
-        break;
-    case Entry::folderCreate: {
-        library = std::make_unique<LibraryScreen>(container.get(), clock);
-        if (c.wait == Wait::restorePause) {
-            restore.emplace(await(container->read(restorePauseProvider)->hold()));
-        }
-        running.emplace(library->state->operations()->createFolder(std::nullopt));
-        NotesFieldsDialog* dialog = nullptr;
-        ASSERT_TRUE(waitUntil(
-            [&] { return (dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent())); }));
-        dialog->field(0)->setText(QStringLiteral("anna drafts"));
-        if (c.wait != Wait::screen) {
-            dialog->confirmButton()->click();
-        }
-        break;
-    }
-    case Entry::wordNote:
-    case Entry::wordDelete:
-        book = std::make_unique<BookScreen>(container.get(), clock);
-        ASSERT_TRUE(waitUntil([&] { return book->page->shownItems().size() == 1; }));
-        click(c.entry == Entry::wordNote ? book->actionsOf(0)->noteButton() : book->actionsOf(0)->deleteButton());
-        break;
-    }
+enum class Ai { words, translation, analysis };
 
-    // At the wait: the session passes on, then the work goes on.
-    const auto passOn = [&] {
-        if (c.toNobody) {
-            endTheSession();
-        } else {
-            switchToBen();
-        }
+void startAi(SwitchRun& run, Ai action, std::string shown)
+{
+    seedNotes(run);
+    LibraryScreen* library = openLibrary(run, true);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    NotesEditorView* editor = library->column->editor();
+    editor->setPreview(false);
+    editor->editField()->setNoteCursor(NoteCursor { 0, 4 });
+    NotesAiActions* ai = library->column->aiActions();
+    run.running.emplace(action == Ai::words ? ai->recognizeVocabulary()
+            : action == Ai::translation     ? ai->translate()
+                                            : ai->deepAnalysis());
+    run.expect = [&run, library, shown] {
+        EXPECT_EQ(library->state->_aiError.value_or(QString()).toStdString(), shown);
+        EXPECT_EQ(library->column->editor()->currentContent(), QStringLiteral("anna text"))
+            << "her answer was written into her note after her session ended";
+        EXPECT_EQ(qobject_cast<NotesDeepAnalysisDialog*>(library->overlays->topModalContent()), nullptr)
+            << "her analysis was shown to the next account";
+        EXPECT_EQ(noteWords(*run.db(), run.note), std::vector<std::string>())
+            << "her words were stored after her session ended";
     };
-    switch (c.wait) {
-    case Wait::request:
-        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the work waits on " << c.path;
-        passOn();
-        held->release();
-        break;
-    case Wait::restorePause:
-        ASSERT_TRUE(waitUntil([&] { return container->read(restorePauseProvider)->waitingWriters() == 1; }))
-            << "the work waits for the restore pause";
-        passOn();
-        restore.reset();
-        break;
-    case Wait::screen:
-        passOn();
-        switch (c.entry) {
-        case Entry::attachmentPreview: {
+}
+
+void startImport(SwitchRun& run)
+{
+    seedNotes(run);
+    LibraryScreen* library = openLibrary(run, true);
+    library->column->showImportDialog();
+    auto* dialog = qobject_cast<NotesImportDialog*>(library->overlays->topModalContent());
+    ASSERT_NE(dialog, nullptr);
+    dialog->setUrlMode(true);
+    dialog->urlField()->setText(QStringLiteral("https://example.com/anna"));
+    run.running.emplace(dialog->runImport());
+    run.expect = [library] {
+        auto* open = qobject_cast<NotesImportDialog*>(library->overlays->topModalContent());
+        ASSERT_NE(open, nullptr) << "the dialog stays open with the failure";
+        EXPECT_EQ(open->errorLabel()->text().toStdString(), "登录的账号已切换，收到的内容未保存");
+        EXPECT_EQ(library->column->editor()->currentContent(), QStringLiteral("anna text"))
+            << "her page was written into her note after her session ended";
+    };
+}
+
+// Her note's attachment that only her service keeps: saved as a copy, or previewed from the sheet
+// she opened.
+void startAttachment(SwitchRun& run, bool fromSheet, std::string shown)
+{
+    seedNotes(run);
+    LibraryScreen* library = openLibrary(run, false);
+    auto* tab = new NotesAttachmentsTab(
+        PageContext { run.container.get(), &library->navigator, library->overlays }, &library->window);
+    tab->setSource(QStringLiteral("anna-note"), run.note, false);
+    const AttachmentInfo away { .id = kAnnasHoldings.attachmentId, .articleId = run.note, .fileName = kAwayFile };
+    if (fromSheet) {
+        run.running.emplace(tab->openOptions(away));
+        run.answer = [library] {
             QWidget* sheet = nullptr;
             ASSERT_TRUE(waitUntil([&] { return (sheet = library->overlays->topModalContent()) != nullptr; }));
             click(sheet->findChild<QPushButton*>(QStringLiteral("attachmentPreview")));
-            break;
-        }
-        case Entry::pageSave:
-            running.emplace(pageScreen->page->save());
-            break;
-        case Entry::pageShare:
-        case Entry::columnShare: {
-            // The text still on screen is shared to WeChat, which asks the service for a link.
-            OverlayHost* overlays = library ? library->overlays : pageScreen->overlays;
-            if (library) {
-                library->column->onShare();
-            } else {
-                pageScreen->page->onShare();
-            }
-            NotesShareSheet* sheet = nullptr;
+        };
+    } else {
+        run.running.emplace(tab->saveCopy(away));
+    }
+    run.expect = [&run, library, shown] {
+        EXPECT_EQ(library->overlays->currentSnackBarText().toStdString(), shown);
+        EXPECT_EQ(library->overlays->topModalContent(), nullptr) << "an attachment was shown to the next account";
+        EXPECT_EQ(downloads(*run.container), std::vector<std::string>())
+            << "an attachment was saved for the next account";
+    };
+}
+
+// The single-note page of her library document, loaded and edited unless `loading`.
+PageScreen* openPage(SwitchRun& run, bool loading)
+{
+    seedNotes(run);
+    auto* screen = run.keep(std::make_unique<PageScreen>(run.container.get(), run.clock));
+    if (!loading) {
+        EXPECT_TRUE(waitUntil([&] { return !screen->page->isLoading(); }));
+        EXPECT_EQ(screen->page->text(), QStringLiteral("anna doc text"));
+        screen->page->setText(QStringLiteral("anna doc edited"));
+    }
+    return screen;
+}
+
+void expectPageSays(SwitchRun& run, PageScreen* screen, std::string shown)
+{
+    run.expect = [screen, shown] { EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(), shown); };
+}
+
+// The text still on screen is shared to WeChat, which asks the service for a link.
+void shareWhatIsShown(SwitchRun& run, OverlayHost* overlays, std::function<void()> share)
+{
+    run.answer = [&run, overlays, share] {
+        share();
+        NotesShareSheet* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (sheet = qobject_cast<NotesShareSheet*>(overlays->topModalContent())); }));
+        run.running.emplace(sheet->shareToWechat(false));
+    };
+    run.expect = [&run] {
+        EXPECT_EQ(run.stub.requestsTo(kShareLink).size(), 0u)
+            << "a link was asked for her text after her session ended";
+    };
+}
+
+void startFolderCreate(SwitchRun& run, bool confirmedLater)
+{
+    seedNotes(run);
+    LibraryScreen* library = openLibrary(run, false);
+    if (!confirmedLater) {
+        run.restore.emplace(await(run.container->read(restorePauseProvider)->hold()));
+    }
+    run.running.emplace(library->state->operations()->createFolder(std::nullopt));
+    NotesFieldsDialog* dialog = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent())); }));
+    dialog->field(0)->setText(QStringLiteral("anna drafts"));
+    if (confirmedLater) {
+        // The dialog she opened is confirmed after her session ended.
+        run.answer = [dialog] { dialog->confirmButton()->click(); };
+    } else {
+        dialog->confirmButton()->click();
+    }
+    run.expect = [&run] {
+        const std::vector<Folder> drafts
+            = await(run.db()->select<FoldersTable>({ .where = FoldersTable::name == QStringLiteral("anna drafts") }));
+        ASSERT_EQ(drafts.size(), 1u);
+        EXPECT_EQ(drafts.front().userId, optionalText("11")) << "the folder is hers, who made it";
+    };
+    run.after = [&run] {
+        const std::vector<StubRequest> creations = run.stub.requestsTo("/api/folders");
+        EXPECT_TRUE(std::any_of(creations.begin(), creations.end(), [](const StubRequest& request) {
+            return request.method == "POST" && SwitchRun::carries(request, "anna drafts")
+                && request.header("satoken") == kAnna.token;
+        })) << "her folder went out for her";
+    };
+}
+
+// Her word in the vocabulary book: its note edited, or the word deleted, from the dialog she opened.
+void startWordEdit(SwitchRun& run, bool deleting)
+{
+    seedNotes(run);
+    auto* book = run.keep(std::make_unique<BookScreen>(run.container.get(), run.clock));
+    ASSERT_TRUE(waitUntil([&] { return book->page->shownItems().size() == 1; }));
+    click(deleting ? book->actionsOf(0)->deleteButton() : book->actionsOf(0)->noteButton());
+    run.answer = [book, deleting] {
+        if (deleting) {
+            AlertDialog* dialog = nullptr;
             ASSERT_TRUE(
-                waitUntil([&] { return (sheet = qobject_cast<NotesShareSheet*>(overlays->topModalContent())); }));
-            running.emplace(sheet->shareToWechat(false));
-            break;
-        }
-        case Entry::folderCreate: {
-            // The dialog she opened is confirmed after her session ended.
-            auto* dialog = qobject_cast<NotesFieldsDialog*>(library->overlays->topModalContent());
-            ASSERT_NE(dialog, nullptr);
-            dialog->confirmButton()->click();
-            break;
-        }
-        case Entry::pageWord: {
-            NotesFieldsDialog* dialog = nullptr;
-            ASSERT_TRUE(waitUntil(
-                [&] { return (dialog = qobject_cast<NotesFieldsDialog*>(pageScreen->overlays->topModalContent())); }));
-            dialog->field(0)->setText(QStringLiteral("anna-page-word"));
-            dialog->confirmButton()->click();
-            break;
-        }
-        case Entry::wordNote: {
+                waitUntil([&] { return (dialog = qobject_cast<AlertDialog*>(book->overlays->topModalContent())); }));
+            click(dialog->button(1));
+        } else {
             VocabularyNoteDialog* dialog = nullptr;
             ASSERT_TRUE(waitUntil(
                 [&] { return (dialog = qobject_cast<VocabularyNoteDialog*>(book->overlays->topModalContent())); }));
             dialog->field()->setPlainText(QStringLiteral("anna changed"));
             click(dialog->saveButton());
-            break;
         }
-        case Entry::wordDelete: {
-            AlertDialog* dialog = nullptr;
-            ASSERT_TRUE(
-                waitUntil([&] { return (dialog = qobject_cast<AlertDialog*>(book->overlays->topModalContent())); }));
-            click(dialog->button(1));
-            break;
-        }
-        default:
-            break;
-        }
-        break;
-    }
-    if (running) {
-        await(std::move(*running));
-    }
-
-    // What the screen says, and that nothing of what came for Anna is stored, shown or sent on.
-    switch (c.entry) {
-    case Entry::aiWords:
-    case Entry::aiTranslation:
-    case Entry::aiAnalysis:
-        EXPECT_EQ(library->state->_aiError.value_or(QString()).toStdString(), c.shown);
-        EXPECT_EQ(library->column->editor()->currentContent(), QStringLiteral("anna text"))
-            << "her answer was written into her note after her session ended";
-        EXPECT_EQ(qobject_cast<NotesDeepAnalysisDialog*>(library->overlays->topModalContent()), nullptr)
-            << "her analysis was shown to the next account";
-        EXPECT_EQ(noteWords(), std::vector<std::string>()) << "her words were stored after her session ended";
-        break;
-    case Entry::noteImport: {
-        auto* dialog = qobject_cast<NotesImportDialog*>(library->overlays->topModalContent());
-        ASSERT_NE(dialog, nullptr) << "the dialog stays open with the failure";
-        EXPECT_EQ(dialog->errorLabel()->text().toStdString(), c.shown);
-        EXPECT_EQ(library->column->editor()->currentContent(), QStringLiteral("anna text"))
-            << "her page was written into her note after her session ended";
-        break;
-    }
-    case Entry::attachmentPreview:
-    case Entry::attachmentSave:
-        EXPECT_EQ(library->overlays->currentSnackBarText().toStdString(), c.shown);
-        EXPECT_EQ(library->overlays->topModalContent(), nullptr) << "an attachment was shown to the next account";
-        EXPECT_EQ(downloads(), std::vector<std::string>()) << "an attachment was saved for the next account";
-        break;
-    case Entry::pageLoad:
-        ASSERT_TRUE(waitUntil([&] { return !pageScreen->page->isLoading(); }));
-        EXPECT_EQ(pageScreen->page->loadError().value_or(QString()).toStdString(), c.shown);
-        EXPECT_FALSE(pageScreen->page->text().contains(QStringLiteral("anna")));
-        // Nothing the page holds can go out for the next account.
-        await(pageScreen->page->save());
-        break;
-    case Entry::pageSave:
-    case Entry::pageWord:
-        EXPECT_EQ(pageScreen->overlays->currentSnackBarText().toStdString(), c.shown);
-        break;
-    case Entry::pageShare:
-    case Entry::columnShare:
-        EXPECT_EQ(stub.requestsTo(kShareLink).size(), 0u) << "a link was asked for her text after her session ended";
-        break;
-    case Entry::folderCreate: {
-        const std::vector<Folder> drafts
-            = await(db()->select<FoldersTable>({ .where = FoldersTable::name == QStringLiteral("anna drafts") }));
-        ASSERT_EQ(drafts.size(), 1u);
-        EXPECT_EQ(drafts.front().userId, optionalText("11")) << "the folder is hers, who made it";
-        break;
-    }
-    case Entry::wordNote:
-    case Entry::wordDelete:
-        ASSERT_TRUE(waitUntil([&] { return book->edits == 1; })) << "the edit ends";
-        EXPECT_EQ(annasWordNote(), std::optional<QString>(QStringLiteral("anna note")))
+    };
+    run.ended = [book] { return book->edits == 1; };
+    run.expect = [&run] {
+        EXPECT_EQ(annasWordNote(*run.db()), std::optional<QString>(QStringLiteral("anna note")))
             << "her word was changed after her session ended";
-        break;
-    }
-    settle();
-    EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>()) << "Anna's work went out for another";
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna, or hers for Ben";
-
-    // The next account's run sends nothing of Anna's; her next session sends hers with her token.
-    if (!c.toNobody) {
-        const size_t beforeBen = stub.requests().size();
-        flush();
-        for (const StubRequest& request : requestsSince(beforeBen)) {
-            EXPECT_FALSE(carries(request, "anna")) << "Ben's run sent Anna's " << request.path;
-        }
-    }
-    signIn(kAnna);
-    const size_t beforeAnna = stub.requests().size();
-    flush();
-    EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
-    if (c.entry == Entry::folderCreate) {
-        const std::vector<StubRequest> creations = stub.requestsTo("/api/folders");
-        EXPECT_TRUE(std::any_of(creations.begin(), creations.end(), [](const StubRequest& request) {
-            return request.method == "POST" && carries(request, "anna drafts")
-                && request.header("satoken") == kAnna.token;
-        })) << "her folder went out for her";
-    }
-    library.reset();
-    pageScreen.reset();
-    book.reset();
-    settle();
+    };
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, NotesSwitchTableTest,
-    ::testing::Values(NotesSwitchCase { "ai_words", Entry::aiWords, Wait::request, "POST", kWords,
-                          "词库识别失败: 登录的账号已切换，收到的内容未保存" },
-        NotesSwitchCase { "ai_translation", Entry::aiTranslation, Wait::request, "POST", kTranslate,
-            "AI翻译失败: 登录的账号已切换，收到的内容未保存" },
-        NotesSwitchCase { "ai_analysis", Entry::aiAnalysis, Wait::request, "POST", kAnalyse,
-            "AI深度解析失败: 登录的账号已切换，收到的内容未保存" },
-        NotesSwitchCase {
-            "note_import", Entry::noteImport, Wait::request, "POST", kCrawl, "登录的账号已切换，收到的内容未保存" },
-        NotesSwitchCase { "attachment_download", Entry::attachmentSave, Wait::request, "GET", kDownload,
-            "下载失败: 登录的账号已切换，收到的内容未保存" },
-        NotesSwitchCase { "attachment_sheet", Entry::attachmentPreview, Wait::screen, "", "",
-            "预览失败: 登录的账号已切换，请求未发送" },
-        NotesSwitchCase {
-            "page_load", Entry::pageLoad, Wait::request, "GET", kDoc, "加载失败：登录的账号已切换，收到的内容未保存" },
-        NotesSwitchCase { "page_save_request", Entry::pageSave, Wait::request, "PUT", kDoc, "已保存" },
-        NotesSwitchCase {
-            "page_save_after_switch", Entry::pageSave, Wait::screen, "", "", "保存失败：登录的账号已切换，请求未发送" },
-        NotesSwitchCase { "page_word", Entry::pageWord, Wait::screen, "", "", "失败：登录的账号已切换，请求未发送" },
-        NotesSwitchCase { "page_share", Entry::pageShare, Wait::screen },
-        NotesSwitchCase { "column_share", Entry::columnShare, Wait::screen },
-        NotesSwitchCase { "folder_create", Entry::folderCreate, Wait::restorePause },
-        NotesSwitchCase { "folder_create_dialog", Entry::folderCreate, Wait::screen },
-        NotesSwitchCase { "word_note", Entry::wordNote, Wait::screen },
-        NotesSwitchCase { "word_delete", Entry::wordDelete, Wait::screen },
-        NotesSwitchCase { "word_note_signed_out", Entry::wordNote, Wait::screen, "", "", "", true },
-        NotesSwitchCase { "word_delete_signed_out", Entry::wordDelete, Wait::screen, "", "", "", true }),
-    [](const ::testing::TestParamInfo<NotesSwitchCase>& info) { return std::string(info.param.name); });
+SwitchRow notesRow(const char* name, SwitchHold hold, const char* method, const char* path,
+    std::function<void(SwitchRun&)> start, SwitchPass pass = SwitchPass::toBen)
+{
+    return SwitchRow {
+        .name = name, .hold = hold, .method = method, .path = path, .pass = pass, .serve = serveNotes, .start = start
+    };
+}
+
+} // namespace kestrine::test::notes_switch
+
+namespace kestrine::test {
+
+std::vector<SwitchRow> notesSwitchRows()
+{
+    using namespace notes_switch;
+    const SwitchHold request = SwitchHold::request;
+    const SwitchHold screen = SwitchHold::none;
+    return {
+        notesRow("notes_ai_words", request, "POST", kWords,
+            [](SwitchRun& run) { startAi(run, Ai::words, "词库识别失败: 登录的账号已切换，收到的内容未保存"); }),
+        notesRow("notes_ai_translation", request, "POST", kTranslate,
+            [](SwitchRun& run) { startAi(run, Ai::translation, "AI翻译失败: 登录的账号已切换，收到的内容未保存"); }),
+        notesRow("notes_ai_analysis", request, "POST", kAnalyse,
+            [](SwitchRun& run) { startAi(run, Ai::analysis, "AI深度解析失败: 登录的账号已切换，收到的内容未保存"); }),
+        notesRow("notes_note_import", request, "POST", kCrawl, startImport),
+        notesRow("notes_attachment_download", request, "GET", kDownload,
+            [](SwitchRun& run) { startAttachment(run, false, "下载失败: 登录的账号已切换，收到的内容未保存"); }),
+        notesRow("notes_attachment_sheet", screen, "", "",
+            [](SwitchRun& run) { startAttachment(run, true, "预览失败: 登录的账号已切换，请求未发送"); }),
+        notesRow("notes_page_load", request, "GET", kDoc,
+            [](SwitchRun& run) {
+                PageScreen* page = openPage(run, true);
+                run.expect = [page] {
+                    ASSERT_TRUE(waitUntil([&] { return !page->page->isLoading(); }));
+                    EXPECT_EQ(page->page->loadError().value_or(QString()).toStdString(),
+                        "加载失败：登录的账号已切换，收到的内容未保存");
+                    EXPECT_FALSE(page->page->text().contains(QStringLiteral("anna")));
+                    // Nothing the page holds can go out for the next account.
+                    await(page->page->save());
+                };
+            }),
+        notesRow("notes_page_save_request", request, "PUT", kDoc,
+            [](SwitchRun& run) {
+                PageScreen* page = openPage(run, false);
+                run.running.emplace(page->page->save());
+                expectPageSays(run, page, "已保存");
+            }),
+        notesRow("notes_page_save_after_switch", screen, "", "",
+            [](SwitchRun& run) {
+                PageScreen* page = openPage(run, false);
+                run.answer = [&run, page] { run.running.emplace(page->page->save()); };
+                expectPageSays(run, page, "保存失败：登录的账号已切换，请求未发送");
+            }),
+        notesRow("notes_page_word", screen, "", "",
+            [](SwitchRun& run) {
+                PageScreen* page = openPage(run, false);
+                run.running.emplace(page->page->saveToVocab());
+                run.answer = [page] {
+                    NotesFieldsDialog* dialog = nullptr;
+                    ASSERT_TRUE(waitUntil([&] {
+                        return (dialog = qobject_cast<NotesFieldsDialog*>(page->overlays->topModalContent()));
+                    }));
+                    dialog->field(0)->setText(QStringLiteral("anna-page-word"));
+                    dialog->confirmButton()->click();
+                };
+                expectPageSays(run, page, "失败：登录的账号已切换，请求未发送");
+            }),
+        notesRow("notes_page_share", screen, "", "",
+            [](SwitchRun& run) {
+                PageScreen* page = openPage(run, false);
+                shareWhatIsShown(run, page->overlays, [page] { page->page->onShare(); });
+            }),
+        notesRow("notes_column_share", screen, "", "",
+            [](SwitchRun& run) {
+                seedNotes(run);
+                LibraryScreen* library = openLibrary(run, true);
+                shareWhatIsShown(run, library->overlays, [library] { library->column->onShare(); });
+            }),
+        notesRow("notes_folder_create", SwitchHold::restorePause, "", "",
+            [](SwitchRun& run) { startFolderCreate(run, false); }),
+        notesRow("notes_folder_create_dialog", screen, "", "", [](SwitchRun& run) { startFolderCreate(run, true); }),
+        notesRow("notes_word_note", screen, "", "", [](SwitchRun& run) { startWordEdit(run, false); }),
+        notesRow("notes_word_delete", screen, "", "", [](SwitchRun& run) { startWordEdit(run, true); }),
+        notesRow(
+            "notes_word_note_signed_out", screen, "", "", [](SwitchRun& run) { startWordEdit(run, false); },
+            SwitchPass::toNobody),
+        notesRow(
+            "notes_word_delete_signed_out", screen, "", "", [](SwitchRun& run) { startWordEdit(run, true); },
+            SwitchPass::toNobody),
+    };
+}
+
+} // namespace kestrine::test
+
+namespace kestrine::test::notes_switch {
+
+class NotesScreensTest : public AccountSwitchTest {
+protected:
+    std::vector<std::string> noteWords() { return notes_switch::noteWords(*db(), note); }
+};
 
 // The screen a learner closes while its work waits for the service (or for the note's row).
 enum class Closed { aiWords, aiTranslation, aiAnalysis, importDialog, shareSheet, shareLink };

@@ -3,8 +3,8 @@
 // idle again without a word. The copy of a book goes on to its end for the
 // learner who pressed (the book lands in the notes library, or nothing does when the copy fails);
 // a web page import is given up with its page and stores nothing, also when its learner has gone
-// meanwhile.
-#include "sync/account_switch_fixture.h"
+// meanwhile (rows of the switch runner).
+#include "sync/account_switch_runner.h"
 
 #include "features/books/books_providers.h"
 #include "features/books/presentation/book_reader_page.h"
@@ -15,84 +15,73 @@
 
 #include <gtest/gtest.h>
 
-namespace kestrine::test {
-namespace {
+namespace kestrine::test::closed_switch {
+
+constexpr qint64 kBook = 31;
+
+// The copy of Anna's book as the reader or the material card leaves it, the screen open or not.
+constexpr const char* kAnnasCopy = "article anna book of 11\n"
+                                   "article One of 11\n"
+                                   "article Two of 11\n"
+                                   "folder 书籍阅读 of 11\n"
+                                   "read record 31 of 11\n"
+                                   "file anna chapter one\n"
+                                   "file anna chapter two";
+
+void serve(SwitchRun& run, bool crawlFails)
+{
+    serveByToken(run.stub, "GET", "/api/materials/31/chapters", [](const Holdings& h) {
+        return Json::array({ { { "id", 1 }, { "materialId", kBook }, { "title", "One" },
+                                 { "content", marked(h, " chapter one") }, { "sortOrder", 1 } },
+            { { "id", 2 }, { "materialId", kBook }, { "title", "Two" }, { "content", marked(h, " chapter two") },
+                { "sortOrder", 2 } } });
+    });
+    if (crawlFails) {
+        run.stub.onJson("POST", "/api/articles/crawl", Json { { "code", 500 }, { "message", "cannot crawl" } });
+    } else {
+        serveByToken(run.stub, "POST", "/api/articles/crawl", [](const Holdings& h) {
+            return Json { { "title", marked(h, " page") }, { "content", marked(h, " crawled") } };
+        });
+    }
+    run.stub.on("GET", "/anna-page", [](const StubRequest&) {
+        return StubResponse::text("<html><head><title>anna page</title></head><body><article><p>" + std::string(90, 'a')
+                + " anna article</p></article></body></html>",
+            "text/html");
+    });
+}
+
+// What the work stored: the rows of the tables it writes and the note files, one a line.
+std::string stored(SwitchRun& run)
+{
+    QStringList found;
+    const SqlResult rows = await(run.db()->selectRaw(
+        QStringLiteral("SELECT 'article ' || coalesce(title, '') || ' of ' || coalesce(user_id, '') FROM articles "
+                       "UNION ALL SELECT 'folder ' || name || ' of ' || coalesce(user_id, '') FROM folders "
+                       "UNION ALL SELECT 'read record ' || book_id || ' of ' || user_id FROM user_book_read_records")));
+    for (int row = 0; row < rows.size(); ++row) {
+        found << rows.value(row, 0).toText();
+    }
+    for (const QString& file : QDir(run.notesFolder()).entryList(QDir::Files)) {
+        found << QStringLiteral("file ") + run.noteText(file.chopped(3));
+    }
+    return found.join(QLatin1Char('\n')).toStdString();
+}
 
 enum class ClosedScreen { reader, card, webPage };
 
-struct ClosedCase {
-    const char* name;
+struct Closing {
     ClosedScreen screen;
-    // The request the work waits on; none: the lane of the book's first chapter note.
-    const char* method = "";
-    const char* path = "";
     // The held request is answered with a failure.
     bool fails = false;
-    // The service cannot crawl the page, so it is fetched here.
-    bool crawlFails = false;
-    // Anna's session ends, and Ben's begins, while the work waits.
-    bool switches = false;
     // The overlay host closes instead of the screen.
     bool overlaysClose = false;
     // What is stored in the end, one a line.
     const char* stored = "";
 };
 
-std::ostream& operator<<(std::ostream& out, const ClosedCase& c)
+void start(SwitchRun& run, Closing c)
 {
-    return out << c.name;
-}
-
-constexpr qint64 kBook = 31;
-
-class ScreenClosedTest : public WebScreenSwitchTest, public ::testing::WithParamInterface<ClosedCase> {
-protected:
-    void serve(const ClosedCase& c)
-    {
-        serveByToken(stub, "GET", "/api/materials/31/chapters", [](const Holdings& h) {
-            return Json::array({ { { "id", 1 }, { "materialId", kBook }, { "title", "One" },
-                                     { "content", marked(h, " chapter one") }, { "sortOrder", 1 } },
-                { { "id", 2 }, { "materialId", kBook }, { "title", "Two" }, { "content", marked(h, " chapter two") },
-                    { "sortOrder", 2 } } });
-        });
-        if (c.crawlFails) {
-            stub.onJson("POST", "/api/articles/crawl", Json { { "code", 500 }, { "message", "cannot crawl" } });
-        } else {
-            serveByToken(stub, "POST", "/api/articles/crawl", [](const Holdings& h) {
-                return Json { { "title", marked(h, " page") }, { "content", marked(h, " crawled") } };
-            });
-        }
-        stub.on("GET", "/anna-page", [](const StubRequest&) {
-            return StubResponse::text("<html><head><title>anna page</title></head><body><article><p>"
-                    + std::string(90, 'a') + " anna article</p></article></body></html>",
-                "text/html");
-        });
-    }
-
-    // What the work stored: the rows of the tables it writes and the note files, one a line.
-    std::string stored()
-    {
-        QStringList found;
-        const SqlResult rows = await(db()->selectRaw(QStringLiteral(
-            "SELECT 'article ' || coalesce(title, '') || ' of ' || coalesce(user_id, '') FROM articles "
-            "UNION ALL SELECT 'folder ' || name || ' of ' || coalesce(user_id, '') FROM folders "
-            "UNION ALL SELECT 'read record ' || book_id || ' of ' || user_id FROM user_book_read_records")));
-        for (int row = 0; row < rows.size(); ++row) {
-            found << rows.value(row, 0).toText();
-        }
-        for (const QString& file : QDir(notesFolder()).entryList(QDir::Files)) {
-            found << QStringLiteral("file ") + noteText(file.chopped(3));
-        }
-        return found.join(QLatin1Char('\n')).toStdString();
-    }
-};
-
-TEST_P(ScreenClosedTest, TheWorkEndsWithoutWhatClosedAndStoresWhatItsLearnerAskedFor)
-{
-    const ClosedCase& c = GetParam();
-    serve(c);
-    signIn(kAnna);
-    SwitchScreen screen(container.get(), clock);
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
 
     // The screen, ready for its work.
     QPointer<QWidget> shown;
@@ -105,124 +94,102 @@ TEST_P(ScreenClosedTest, TheWorkEndsWithoutWhatClosedAndStoresWhatItsLearnerAske
     material.scope = QStringLiteral("PUBLIC");
     switch (c.screen) {
     case ClosedScreen::reader:
-        shown = reader = screen.place(new BookReaderPage(kBook, material.name, screen.context, screen.page));
+        shown = reader = screen->place(new BookReaderPage(kBook, material.name, screen->context, screen->page));
         ASSERT_TRUE(waitUntil([&] { return reader->state() == QStringLiteral("chapters"); }));
         break;
     case ClosedScreen::card:
-        shown = card = screen.place(new AddToNotebookButton(material, screen.context, screen.page));
+        shown = card = screen->place(new AddToNotebookButton(material, screen->context, screen->page));
         break;
     case ClosedScreen::webPage:
         material.id = 12;
-        material.url = stub.origin() + QStringLiteral("/anna-page");
-        shown = webPage = screen.place(new MaterialWebViewPage(material, screen.context, screen.page));
+        material.url = run.stub.origin() + QStringLiteral("/anna-page");
+        shown = webPage = screen->place(new MaterialWebViewPage(material, screen->context, screen->page));
         break;
     }
 
     // The work starts and waits.
-    const std::shared_ptr<StubHold> held = *c.path ? stub.hold(c.method, c.path, 1) : nullptr;
-    std::optional<KeyedAsyncLock::Guard> lane;
-    const QString firstChapter = QStringLiteral("11_%1_1").arg(clock->nowMs());
-    if (!held) {
-        lane.emplace(holdLane(firstChapter));
+    run.holdTheWait();
+    if (!run.held) {
+        run.laneKey = QStringLiteral("11_%1_1").arg(run.clock->nowMs());
+        run.lane.emplace(run.holdLane(run.laneKey));
     }
-    std::optional<QCoro::Task<>> running;
+    run.mark = run.stub.requests().size();
     if (reader) {
-        running.emplace(reader->importToNotebook());
+        run.running.emplace(reader->importToNotebook());
     } else if (card) {
-        running.emplace(card->importToNotebook());
+        run.running.emplace(card->importToNotebook());
     } else {
-        running.emplace(webPage->doImport());
-        ASSERT_EQ(screen.overlays->modalCount(), 1) << "the import's progress shows";
-    }
-    if (held) {
-        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the work waits on " << c.path;
-    } else {
-        ASSERT_TRUE(laneWaiters(firstChapter, 1)) << "the copy waits for its first chapter's lane";
+        run.running.emplace(webPage->doImport());
+        ASSERT_EQ(screen->overlays->modalCount(), 1) << "the import's progress shows";
     }
 
     // The screen (or the overlay host) closes, then the work goes on to its end.
-    if (c.overlaysClose) {
-        delete screen.overlays;
-        screen.overlays = nullptr;
-    } else {
-        delete shown.data();
-        ASSERT_TRUE(shown.isNull());
-    }
-    if (c.switches) {
-        switchToBen();
-    }
+    run.close = [screen, shown, c] {
+        if (c.overlaysClose) {
+            delete screen->overlays;
+            screen->overlays = nullptr;
+        } else {
+            delete shown.data();
+            ASSERT_TRUE(shown.isNull());
+        }
+    };
     if (c.fails) {
-        stub.onJson(c.method, c.path, Json { { "code", 500 }, { "message", "broken" } });
+        run.passed = [&run] {
+            const SwitchRow& row = run.GetParam();
+            run.stub.onJson(row.method, row.path, Json { { "code", 500 }, { "message", "broken" } });
+        };
     }
-    if (held) {
-        held->release();
-    } else {
-        lane.reset();
-    }
-    await(std::move(*running));
-
-    if (screen.overlays) {
-        EXPECT_EQ(screen.overlays->modalCount(), 0) << "a dialog shows for a closed screen";
-        EXPECT_EQ(screen.overlays->currentSnackBarText(), QString()) << "a closed screen tells of its work";
-    } else if (reader) {
-        EXPECT_TRUE(reader->addButton()->isEnabled()) << "the reader still shows the copy under way";
-    } else if (card) {
-        EXPECT_FALSE(card->isImporting()) << "the card still shows the copy under way";
-    }
-    EXPECT_EQ(stored(), c.stored);
+    run.expect = [&run, screen, reader, card, c] {
+        if (screen->overlays) {
+            EXPECT_EQ(screen->overlays->modalCount(), 0) << "a dialog shows for a closed screen";
+            EXPECT_EQ(screen->overlays->currentSnackBarText(), QString()) << "a closed screen tells of its work";
+        } else if (reader) {
+            EXPECT_TRUE(reader->addButton()->isEnabled()) << "the reader still shows the copy under way";
+        } else if (card) {
+            EXPECT_FALSE(card->isImporting()) << "the card still shows the copy under way";
+        }
+        EXPECT_EQ(stored(run), c.stored);
+    };
 }
 
-// The copy of Anna's book as the reader or the material card leaves it, the screen open or not.
-constexpr const char* kAnnasCopy = "article anna book of 11\n"
-                                   "article One of 11\n"
-                                   "article Two of 11\n"
-                                   "folder 书籍阅读 of 11\n"
-                                   "read record 31 of 11\n"
-                                   "file anna chapter one\n"
-                                   "file anna chapter two";
+SwitchRow closedRow(const char* name, Closing closing, const char* method = "", const char* path = "",
+    bool crawlFails = false, SwitchPass pass = SwitchPass::screenCloses)
+{
+    return SwitchRow { .name = name,
+        .hold = *path ? SwitchHold::request : SwitchHold::noteLane,
+        .method = method,
+        .path = path,
+        .pass = pass,
+        .serve = [crawlFails](SwitchRun& run) { serve(run, crawlFails); },
+        .start = [closing](SwitchRun& run) { start(run, closing); },
+        .holdsLater = true,
+        .nextSessions = false };
+}
 
-INSTANTIATE_TEST_SUITE_P(EveryScreenAndWait, ScreenClosedTest,
-    ::testing::Values(ClosedCase { .name = "reader_copy_lane", .screen = ClosedScreen::reader, .stored = kAnnasCopy },
-        ClosedCase { .name = "card_chapters",
-            .screen = ClosedScreen::card,
-            .method = "GET",
-            .path = "/api/materials/31/chapters",
-            .stored = kAnnasCopy },
-        ClosedCase { .name = "card_copy_lane", .screen = ClosedScreen::card, .stored = kAnnasCopy },
-        ClosedCase { .name = "reader_copy_lane_overlays",
-            .screen = ClosedScreen::reader,
-            .overlaysClose = true,
-            .stored = kAnnasCopy },
-        ClosedCase { .name = "card_chapters_overlays",
-            .screen = ClosedScreen::card,
-            .method = "GET",
-            .path = "/api/materials/31/chapters",
-            .overlaysClose = true,
-            .stored = kAnnasCopy },
-        ClosedCase { .name = "card_chapters_failing_overlays",
-            .screen = ClosedScreen::card,
-            .method = "GET",
-            .path = "/api/materials/31/chapters",
-            .fails = true,
-            .overlaysClose = true },
-        ClosedCase { .name = "card_chapters_failing",
-            .screen = ClosedScreen::card,
-            .method = "GET",
-            .path = "/api/materials/31/chapters",
-            .fails = true },
-        ClosedCase {
-            .name = "web_crawl", .screen = ClosedScreen::webPage, .method = "POST", .path = "/api/articles/crawl" },
-        ClosedCase { .name = "web_fetched_here",
-            .screen = ClosedScreen::webPage,
-            .method = "GET",
-            .path = "/anna-page",
-            .crawlFails = true },
-        ClosedCase { .name = "web_crawl_learner_gone",
-            .screen = ClosedScreen::webPage,
-            .method = "POST",
-            .path = "/api/articles/crawl",
-            .switches = true }),
-    [](const ::testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.name); });
+} // namespace kestrine::test::closed_switch
 
-} // namespace
+namespace kestrine::test {
+
+std::vector<SwitchRow> closedScreenSwitchRows()
+{
+    using namespace closed_switch;
+    constexpr const char* kChapters = "/api/materials/31/chapters";
+    return {
+        closedRow("closed_reader_copy_lane", { .screen = ClosedScreen::reader, .stored = kAnnasCopy }),
+        closedRow("closed_card_chapters", { .screen = ClosedScreen::card, .stored = kAnnasCopy }, "GET", kChapters),
+        closedRow("closed_card_copy_lane", { .screen = ClosedScreen::card, .stored = kAnnasCopy }),
+        closedRow("closed_reader_copy_lane_overlays",
+            { .screen = ClosedScreen::reader, .overlaysClose = true, .stored = kAnnasCopy }),
+        closedRow("closed_card_chapters_overlays",
+            { .screen = ClosedScreen::card, .overlaysClose = true, .stored = kAnnasCopy }, "GET", kChapters),
+        closedRow("closed_card_chapters_failing_overlays",
+            { .screen = ClosedScreen::card, .fails = true, .overlaysClose = true }, "GET", kChapters),
+        closedRow("closed_card_chapters_failing", { .screen = ClosedScreen::card, .fails = true }, "GET", kChapters),
+        closedRow("closed_web_crawl", { .screen = ClosedScreen::webPage }, "POST", "/api/articles/crawl"),
+        closedRow("closed_web_fetched_here", { .screen = ClosedScreen::webPage }, "GET", "/anna-page", true),
+        closedRow("closed_web_crawl_learner_gone", { .screen = ClosedScreen::webPage }, "POST", "/api/articles/crawl",
+            false, SwitchPass::screenClosesThenBen),
+    };
+}
+
 } // namespace kestrine::test

@@ -1,277 +1,268 @@
 // Sync work keeps to the account it began for when the session passes from Anna to Ben while the
 // work waits: a pull, a run of the queue, a note's push after a save and after leaving the note,
 // uploads of attachments and images (also to a note of an older file, whose row names no account),
-// the binding of a note's folder, the deletes and the side lists of an open note. The service stub
-// answers every request by the token it carries, and each thing it holds for an account bears that
-// account's mark, so whatever of one account went out or landed for the other shows.
-#include "sync/account_switch_fixture.h"
+// the binding of a note's folder, the deletes (rows of the switch runner), and the side lists of an
+// open note. The service stub answers every request by the token it carries, and each thing it holds
+// for an account bears that account's mark, so whatever of one account went out or landed for the
+// other shows.
+#include "sync/account_switch_runner.h"
+
+#include "features/notes/presentation/column/notes_attachments_dialog.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace kestrine::test {
-namespace {
+
+namespace switch_sync {
 
 using namespace std::chrono_literals;
 
-// Where the work waits while the session passes to Ben: a request the stub holds, the note's lane,
-// the push's delay, or a dialog the learner has open (the attachments dialog, the image's file
-// dialog).
-enum class Wait { request, noteLane, pushDeadline, dialog };
+constexpr const char* kAnnasNote = "anna-note";
 
-enum class Entry {
-    pull,
-    flush,
-    notePush,
-    leavingSave,
-    attachmentUpload,
-    imageUpload,
-    folderBinding,
-    signedOutDelete,
-    noteDelete,
-    folderDelete,
-};
-
-struct SwitchCase {
-    const char* name;
-    Entry entry;
-    Wait wait;
-    const char* method = "";
-    const char* path = "";
-    // Anna's note is of an older file: its row names no account.
-    bool olderFile = false;
-    // The files the attachments dialog uploads, each in a request of its own: with one, the held
-    // upload is the work's last.
-    int files = 2;
-};
-
-std::ostream& operator<<(std::ostream& out, const SwitchCase& c)
+void serve(SwitchRun& run)
 {
-    return out << c.name;
+    serveBothAccounts(run.stub);
+    acceptFolderCreations(run.stub, run.folderIds);
 }
 
-class AccountSwitchTableTest : public AccountSwitchTest, public ::testing::WithParamInterface<SwitchCase> {
-protected:
-    // The service ids stored on attachment rows.
-    std::vector<qint64> serviceAttachmentIds()
-    {
-        std::vector<qint64> ids;
-        for (const Attachment& row : await(db()->select<AttachmentsTable>())) {
-            if (row.serverAttachmentId) {
-                ids.push_back(*row.serverAttachmentId);
+// Anna's note, seeded for every row but the pull (of an older file when `olderFile`: its row names
+// no account).
+void seed(SwitchRun& run, bool olderFile)
+{
+    run.seedAnnasNote(!olderFile);
+}
+
+std::vector<qint64> serviceAttachmentIds(SwitchRun& run)
+{
+    std::vector<qint64> ids;
+    for (const Attachment& row : await(run.db()->select<AttachmentsTable>())) {
+        if (row.serverAttachmentId) {
+            ids.push_back(*row.serverAttachmentId);
+        }
+    }
+    return ids;
+}
+
+QCoro::Task<> pull(ProviderContainer* scope)
+{
+    co_await syncRemoteToLocal(*scope);
+}
+
+QCoro::Task<> runTheQueue(ProviderContainer* scope)
+{
+    co_await flushPendingSyncs(*scope);
+}
+
+// The ids her service gave to uploads are not stored once her session ended.
+void expectNoServiceIds(SwitchRun& run)
+{
+    run.expect = [&run] {
+        EXPECT_EQ(serviceAttachmentIds(run), std::vector<qint64>())
+            << "the ids her service gave were stored after her session ended";
+    };
+}
+
+// Where the note's push waits: its save in the note's lane, the push's delay, or its request.
+enum class PushWait { lane, deadline, request };
+
+void startNotePush(SwitchRun& run, PushWait wait, bool leaving)
+{
+    seed(run, false);
+    auto* editor = run.keep(std::make_unique<NoteEditorSession>(run.container.get()));
+    const QString note = QString::fromUtf8(kAnnasNote);
+    editor->open(note, run.journal);
+    ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }));
+    if (wait == PushWait::lane) {
+        run.laneKey = note;
+        run.lane.emplace(run.holdLane(note));
+    }
+    ASSERT_TRUE(editor->edit(QStringLiteral("anna typed")));
+    if (leaving) {
+        editor->open(QStringLiteral("other"), run.journal);
+    } else {
+        run.clock->advance(800ms);
+        if (wait != PushWait::lane) {
+            ASSERT_TRUE(waitUntil([&] { return run.noteText(note) == QStringLiteral("anna typed"); }));
+            ASSERT_TRUE(waitUntil([&] { return editor->isPushPending(); }));
+        }
+        if (wait == PushWait::request) {
+            run.clock->advance(NoteEditorSession::kPushDelay);
+        }
+    }
+    run.answer = [&run, editor, wait, leaving, note] {
+        if (wait == PushWait::lane) {
+            ASSERT_TRUE(waitUntil([&] { return run.noteText(note) == QStringLiteral("anna typed"); }));
+            if (!leaving) {
+                ASSERT_TRUE(waitUntil([&] { return editor->isPushPending(); }));
             }
         }
-        return ids;
-    }
-};
-
-TEST_P(AccountSwitchTableTest, NothingOfOneAccountGoesOutOrLandsForTheOther)
-{
-    const SwitchCase& c = GetParam();
-    signIn(kAnna);
-    serveBothAccounts(stub);
-    acceptFolderCreations(stub, folderIds);
-    if (c.entry != Entry::pull) {
-        seedAnnasNote(!c.olderFile);
-    }
-    std::unique_ptr<LibraryScreen> screen;
-    std::unique_ptr<NoteEditorSession> editor;
-    std::optional<KeyedAsyncLock::Guard> lane;
-    NotesAttachmentsDialog* attachments = nullptr;
-    const QString annasNote = QString::fromUtf8(kAnnasHoldings.noteKey);
-    const std::shared_ptr<StubHold> held = c.wait == Wait::request ? stub.hold(c.method, c.path, 1) : nullptr;
-    const size_t mark = stub.requests().size();
-
-    // Starts the work; it then waits where the case says.
-    std::optional<QCoro::Task<>> running;
-    const auto start = [&](QCoro::Task<> task) { running.emplace(std::move(task)); };
-    switch (c.entry) {
-    case Entry::pull:
-        start([](ProviderContainer* scope) -> QCoro::Task<> { co_await syncRemoteToLocal(*scope); }(container.get()));
-        break;
-    case Entry::flush:
-        await(enqueueArticleChange(*container, note, QStringLiteral("update"), AccountGuard::ofLearner(*container)));
-        start([](ProviderContainer* scope) -> QCoro::Task<> { co_await flushPendingSyncs(*scope); }(container.get()));
-        break;
-    case Entry::notePush:
-    case Entry::leavingSave:
-        editor = std::make_unique<NoteEditorSession>(container.get());
-        editor->open(annasNote, journal);
-        ASSERT_TRUE(waitUntil([&] { return !editor->isLoading(); }));
-        if (c.wait == Wait::noteLane) {
-            lane.emplace(holdLane(annasNote));
+        if (wait != PushWait::request) {
+            run.clock->advance(NoteEditorSession::kPushDelay);
         }
-        ASSERT_TRUE(editor->edit(QStringLiteral("anna typed")));
-        if (c.entry == Entry::leavingSave) {
-            editor->open(QStringLiteral("other"), journal);
-            break;
-        }
-        clock->advance(800ms);
-        if (c.wait != Wait::noteLane) {
-            ASSERT_TRUE(waitUntil([&] { return noteText(annasNote) == QStringLiteral("anna typed"); }));
-            ASSERT_TRUE(waitUntil([&] { return editor->isPushPending(); }));
-        }
-        if (c.wait == Wait::request) {
-            clock->advance(NoteEditorSession::kPushDelay);
-        }
-        break;
-    case Entry::attachmentUpload: {
-        screen = std::make_unique<LibraryScreen>(container.get(), clock);
-        screen->open(annasNote, note);
-        screen->column->showAttachmentDialog();
-        auto* dialog = attachments = qobject_cast<NotesAttachmentsDialog*>(screen->overlays->topModalContent());
-        ASSERT_NE(dialog, nullptr);
-        const QString folder = storage.temporary() + QStringLiteral("/picked");
-        QDir().mkpath(folder);
-        QStringList paths;
-        for (int index = 0; index < c.files; ++index) {
-            QFile file(folder + QStringLiteral("/file-%1.txt").arg(index));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write("anna file");
-            paths << file.fileName();
-        }
-        dialog->addFiles(paths);
-        if (c.wait != Wait::dialog) {
-            start(dialog->attach());
-        }
-        break;
-    }
-    case Entry::imageUpload: {
-        screen = std::make_unique<LibraryScreen>(container.get(), clock);
-        screen->open(annasNote, note);
-        const QString path = storage.temporary() + QStringLiteral("/anna-photo.png");
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::darkCyan);
-        ASSERT_TRUE(image.save(path, "PNG"));
-        files->next = { path };
-        files->holding = c.wait == Wait::dialog;
-        start(screen->column->pickAndInsertImage());
-        if (c.wait == Wait::dialog) {
-            ASSERT_TRUE(waitUntil([&] { return files->waiting == 1; })) << "the file dialog is open";
-        }
-        break;
-    }
-    case Entry::folderBinding: {
-        const qint64 unbound = await(db()->insert(
-            FoldersCompanion::insert({ .name = QStringLiteral("Anna drafts") }, { .userId = optionalText("11") })));
-        start(ensureAncestorFoldersBound(*container, unbound, AccountGuard::ofLearner(*container)));
-        break;
-    }
-    case Entry::signedOutDelete:
-        endTheSession();
-        screen = std::make_unique<LibraryScreen>(container.get(), clock);
-        start(screen->state->operations()->onDeleteDoc(annasNote));
-        screen->confirm();
-        await(std::move(*running));
-        signIn(kAnna);
-        start([](ProviderContainer* scope) -> QCoro::Task<> { co_await flushPendingSyncs(*scope); }(container.get()));
-        break;
-    case Entry::noteDelete:
-        screen = std::make_unique<LibraryScreen>(container.get(), clock);
-        start(screen->state->operations()->onDeleteDoc(annasNote));
-        screen->confirm();
-        break;
-    case Entry::folderDelete:
-        screen = std::make_unique<LibraryScreen>(container.get(), clock);
-        start(screen->state->operations()->onDeleteFolder(journal));
-        screen->confirm();
-        break;
-    }
-
-    // At the wait: the session passes to Ben, then the work goes on.
-    switch (c.wait) {
-    case Wait::request:
-        ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; })) << "the work waits on " << c.path;
-        switchToBen();
-        held->release();
-        break;
-    case Wait::noteLane:
-        ASSERT_TRUE(laneWaiters(annasNote, 1)) << "the save waits in the note's lane";
-        switchToBen();
-        lane.reset();
-        ASSERT_TRUE(waitUntil([&] { return noteText(annasNote) == QStringLiteral("anna typed"); }));
-        if (c.entry == Entry::notePush) {
-            ASSERT_TRUE(waitUntil([&] { return editor->isPushPending(); }));
-        }
-        clock->advance(NoteEditorSession::kPushDelay);
-        break;
-    case Wait::pushDeadline:
-        switchToBen();
-        clock->advance(NoteEditorSession::kPushDelay);
-        break;
-    case Wait::dialog:
-        // Anna opened it; Ben answers it.
-        switchToBen();
-        if (attachments) {
-            start(attachments->attach());
-        } else {
-            files->release();
-        }
-        break;
-    }
-    if (running) {
-        await(std::move(*running));
-    }
-    if (c.entry == Entry::notePush || c.entry == Entry::leavingSave) {
-        ASSERT_TRUE(waitUntil([&] { return noteTask(annasNote).has_value(); })) << "the note's change is queued";
-        EXPECT_EQ(noteTask(annasNote)->ownerId, kAnna.id);
-    }
-    settle();
-    EXPECT_EQ(requestsNotFor(mark, kAnna), std::vector<std::string>()) << "Anna's work went out for another";
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "") << "Ben's data landed for Anna";
-    if (c.entry == Entry::attachmentUpload || c.entry == Entry::imageUpload) {
-        EXPECT_EQ(serviceAttachmentIds(), std::vector<qint64>())
-            << "the ids her service gave were stored after her session ended";
-    }
-
-    // Ben's own run sends nothing of Anna's; her next session finishes her work with her token.
-    const size_t beforeBen = stub.requests().size();
-    flush();
-    for (const StubRequest& request : requestsSince(beforeBen)) {
-        EXPECT_FALSE(carries(request, "anna")) << "Ben's run sent Anna's " << request.path;
-    }
-    signIn(kAnna);
-    const size_t beforeAnna = stub.requests().size();
-    flush();
-    EXPECT_EQ(requestsNotFor(beforeAnna, kAnna), std::vector<std::string>());
-    EXPECT_EQ(traces(QStringLiteral("BEN"), kBen.id), "");
-    editor.reset();
-    screen.reset();
-    settle();
+    };
+    run.expect = [&run, note] {
+        ASSERT_TRUE(waitUntil([&] { return run.noteTask(note).has_value(); })) << "the note's change is queued";
+        EXPECT_EQ(run.noteTask(note)->ownerId, kAnna.id);
+    };
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryEntryAndWait, AccountSwitchTableTest,
-    ::testing::Values(SwitchCase { "pull_folders", Entry::pull, Wait::request, "GET", "/api/folders" },
-        SwitchCase { "pull_library", Entry::pull, Wait::request, "GET", "/api/library" },
-        SwitchCase { "pull_text", Entry::pull, Wait::request, "GET", "/api/api/article/anna-note/content.md" },
-        SwitchCase { "pull_annotations", Entry::pull, Wait::request, "GET", "/api/annotations/article/900" },
-        SwitchCase { "pull_vocabulary", Entry::pull, Wait::request, "GET", "/api/vocabulary/article/900" },
-        SwitchCase { "pull_sentences", Entry::pull, Wait::request, "GET", "/api/sentences" },
-        SwitchCase { "pull_attachments", Entry::pull, Wait::request, "GET", "/api/articles/900/attachments" },
-        SwitchCase {
-            "pull_attachment_file", Entry::pull, Wait::request, "GET", "/api/articles/900/attachments/1/download" },
-        SwitchCase { "flush_folder", Entry::flush, Wait::request, "POST", "/api/folders" },
-        SwitchCase { "flush_push", Entry::flush, Wait::request, "POST", "/api/api/article/sync-push" },
-        SwitchCase { "flush_attachment", Entry::flush, Wait::request, "POST", "/api/articles/900/attachments" },
-        SwitchCase { "push_save_in_the_gate", Entry::notePush, Wait::noteLane },
-        SwitchCase { "push_deadline", Entry::notePush, Wait::pushDeadline },
-        SwitchCase { "push_request", Entry::notePush, Wait::request, "POST", "/api/api/article/sync-push" },
-        SwitchCase { "leaving_save_in_the_gate", Entry::leavingSave, Wait::noteLane },
-        SwitchCase {
-            "attachment_upload", Entry::attachmentUpload, Wait::request, "POST", "/api/articles/900/attachments" },
-        SwitchCase { "image_upload", Entry::imageUpload, Wait::request, "POST", "/api/articles/900/attachments" },
-        SwitchCase { "attachment_upload_last", Entry::attachmentUpload, Wait::request, "POST",
-            "/api/articles/900/attachments", false, 1 },
-        SwitchCase { "attachment_upload_older_file", Entry::attachmentUpload, Wait::request, "POST",
-            "/api/articles/900/attachments", true, 1 },
-        SwitchCase { "attachment_dialog_older_file", Entry::attachmentUpload, Wait::dialog, "", "", true },
-        SwitchCase { "image_upload_older_file", Entry::imageUpload, Wait::request, "POST",
-            "/api/articles/900/attachments", true },
-        SwitchCase { "image_dialog_older_file", Entry::imageUpload, Wait::dialog, "", "", true },
-        SwitchCase { "folder_binding", Entry::folderBinding, Wait::request, "POST", "/api/folders" },
-        SwitchCase { "signed_out_delete", Entry::signedOutDelete, Wait::request, "DELETE", "/api/library/anna-note" },
-        SwitchCase { "note_delete", Entry::noteDelete, Wait::request, "DELETE", "/api/library/anna-note" },
-        SwitchCase { "folder_delete", Entry::folderDelete, Wait::request, "DELETE", "/api/library/anna-note" }),
-    [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
+// The attachments dialog uploads `files` files of Anna's; with `dialogOpen` Ben answers the dialog
+// she opened.
+void startAttachmentUpload(SwitchRun& run, bool olderFile, int files, bool dialogOpen)
+{
+    seed(run, olderFile);
+    auto* screen = run.keep(std::make_unique<LibraryScreen>(run.container.get(), run.clock));
+    screen->open(QString::fromUtf8(kAnnasNote), run.note);
+    screen->column->showAttachmentDialog();
+    auto* dialog = qobject_cast<NotesAttachmentsDialog*>(screen->overlays->topModalContent());
+    ASSERT_NE(dialog, nullptr);
+    const QString folder = run.storage.temporary() + QStringLiteral("/picked");
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int index = 0; index < files; ++index) {
+        QFile file(folder + QStringLiteral("/file-%1.txt").arg(index));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("anna file");
+        paths << file.fileName();
+    }
+    dialog->addFiles(paths);
+    if (dialogOpen) {
+        // Anna opened it; Ben answers it.
+        run.answer = [&run, dialog] { run.running.emplace(dialog->attach()); };
+    } else {
+        run.running.emplace(dialog->attach());
+    }
+    expectNoServiceIds(run);
+}
+
+void startImageUpload(SwitchRun& run, bool olderFile, bool dialogOpen)
+{
+    seed(run, olderFile);
+    auto* screen = run.keep(std::make_unique<LibraryScreen>(run.container.get(), run.clock));
+    screen->open(QString::fromUtf8(kAnnasNote), run.note);
+    const QString path = run.storage.temporary() + QStringLiteral("/anna-photo.png");
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(path, "PNG"));
+    run.files->next = { path };
+    run.files->holding = dialogOpen;
+    run.running.emplace(screen->column->pickAndInsertImage());
+    if (dialogOpen) {
+        ASSERT_TRUE(waitUntil([&] { return run.files->waiting == 1; })) << "the file dialog is open";
+        run.answer = [&run] { run.files->release(); };
+    }
+    expectNoServiceIds(run);
+}
+
+SwitchRow row(
+    const char* name, SwitchHold hold, const char* method, const char* path, std::function<void(SwitchRun&)> start)
+{
+    return SwitchRow {
+        .name = name, .hold = hold, .method = method, .path = path, .serve = serve, .start = std::move(start)
+    };
+}
+
+SwitchRow pullRow(const char* name, const char* path)
+{
+    return row(
+        name, SwitchHold::request, "GET", path, [](SwitchRun& run) { run.running.emplace(pull(run.container.get())); });
+}
+
+SwitchRow flushRow(const char* name, const char* method, const char* path)
+{
+    return row(name, SwitchHold::request, method, path, [](SwitchRun& run) {
+        seed(run, false);
+        await(enqueueArticleChange(
+            *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
+        run.running.emplace(runTheQueue(run.container.get()));
+    });
+}
+
+SwitchRow deleteRow(const char* name, std::function<QCoro::Task<>(SwitchRun&, LibraryScreen&)> deleting)
+{
+    return row(name, SwitchHold::request, "DELETE", "/api/library/anna-note", [deleting](SwitchRun& run) {
+        seed(run, false);
+        auto* screen = run.keep(std::make_unique<LibraryScreen>(run.container.get(), run.clock));
+        run.running.emplace(deleting(run, *screen));
+        screen->confirm();
+    });
+}
+
+} // namespace switch_sync
+
+std::vector<SwitchRow> syncSwitchRows()
+{
+    using namespace switch_sync;
+    constexpr const char* kUpload = "/api/articles/900/attachments";
+    return {
+        pullRow("sync_pull_folders", "/api/folders"),
+        pullRow("sync_pull_library", "/api/library"),
+        pullRow("sync_pull_text", "/api/api/article/anna-note/content.md"),
+        pullRow("sync_pull_annotations", "/api/annotations/article/900"),
+        pullRow("sync_pull_vocabulary", "/api/vocabulary/article/900"),
+        pullRow("sync_pull_sentences", "/api/sentences"),
+        pullRow("sync_pull_attachments", "/api/articles/900/attachments"),
+        pullRow("sync_pull_attachment_file", "/api/articles/900/attachments/1/download"),
+        flushRow("sync_flush_folder", "POST", "/api/folders"),
+        flushRow("sync_flush_push", "POST", "/api/api/article/sync-push"),
+        flushRow("sync_flush_attachment", "POST", kUpload),
+        row("sync_push_save_in_the_gate", SwitchHold::noteLane, "", "",
+            [](SwitchRun& run) { startNotePush(run, PushWait::lane, false); }),
+        row("sync_push_deadline", SwitchHold::none, "", "",
+            [](SwitchRun& run) { startNotePush(run, PushWait::deadline, false); }),
+        row("sync_push_request", SwitchHold::request, "POST", "/api/api/article/sync-push",
+            [](SwitchRun& run) { startNotePush(run, PushWait::request, false); }),
+        row("sync_leaving_save_in_the_gate", SwitchHold::noteLane, "", "",
+            [](SwitchRun& run) { startNotePush(run, PushWait::lane, true); }),
+        row("sync_attachment_upload", SwitchHold::request, "POST", kUpload,
+            [](SwitchRun& run) { startAttachmentUpload(run, false, 2, false); }),
+        row("sync_image_upload", SwitchHold::request, "POST", kUpload,
+            [](SwitchRun& run) { startImageUpload(run, false, false); }),
+        row("sync_attachment_upload_last", SwitchHold::request, "POST", kUpload,
+            [](SwitchRun& run) { startAttachmentUpload(run, false, 1, false); }),
+        row("sync_attachment_upload_older_file", SwitchHold::request, "POST", kUpload,
+            [](SwitchRun& run) { startAttachmentUpload(run, true, 1, false); }),
+        row("sync_attachment_dialog_older_file", SwitchHold::none, "", "",
+            [](SwitchRun& run) { startAttachmentUpload(run, true, 2, true); }),
+        row("sync_image_upload_older_file", SwitchHold::request, "POST", kUpload,
+            [](SwitchRun& run) { startImageUpload(run, true, false); }),
+        row("sync_image_dialog_older_file", SwitchHold::none, "", "",
+            [](SwitchRun& run) { startImageUpload(run, true, true); }),
+        row("sync_folder_binding", SwitchHold::request, "POST", "/api/folders",
+            [](SwitchRun& run) {
+                seed(run, false);
+                const qint64 unbound = await(run.db()->insert(FoldersCompanion::insert(
+                    { .name = QStringLiteral("Anna drafts") }, { .userId = optionalText("11") })));
+                run.running.emplace(
+                    ensureAncestorFoldersBound(*run.container, unbound, AccountGuard::ofLearner(*run.container)));
+            }),
+        row("sync_signed_out_delete", SwitchHold::request, "DELETE", "/api/library/anna-note",
+            [](SwitchRun& run) {
+                seed(run, false);
+                run.endTheSession();
+                auto* screen = run.keep(std::make_unique<LibraryScreen>(run.container.get(), run.clock));
+                QCoro::Task<> deleting = screen->state->operations()->onDeleteDoc(QString::fromUtf8(kAnnasNote));
+                screen->confirm();
+                await(std::move(deleting));
+                run.signIn(kAnna);
+                run.running.emplace(runTheQueue(run.container.get()));
+            }),
+        deleteRow("sync_note_delete",
+            [](SwitchRun&, LibraryScreen& screen) {
+                return screen.state->operations()->onDeleteDoc(QString::fromUtf8(kAnnasNote));
+            }),
+        deleteRow("sync_folder_delete",
+            [](SwitchRun& run, LibraryScreen& screen) {
+                return screen.state->operations()->onDeleteFolder(run.journal);
+            }),
+    };
+}
+
+namespace {
+
+using namespace std::chrono_literals;
 
 // Anna opens a note that only her service holds; its text comes after Ben signed in. The text is
 // not stored, and the editor says why in its own words: the request went out, its answer was kept

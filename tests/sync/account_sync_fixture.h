@@ -23,8 +23,8 @@ struct Account {
     qint64 id;
     const char* token;
 };
-const Account kAnna { "anna@example.com", 11, "token-anna" };
-const Account kBen { "ben@example.com", 22, "token-ben" };
+inline const Account kAnna { "anna@example.com", 11, "token-anna" };
+inline const Account kBen { "ben@example.com", 22, "token-ben" };
 
 class AccountSyncTest : public NetworkTest {
 protected:

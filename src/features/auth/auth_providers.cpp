@@ -7,6 +7,7 @@
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
 #include "core/session/session_providers.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "platform/startup_marks.h"
@@ -168,5 +169,8 @@ Learner SessionController::learnerOf(const AsyncValue<SessionSnapshot>& session)
 // from the session controller's state.
 const Provider<Learner> SessionLearner::provider(
     [](Ref& ref) { return SessionController::learnerOf(ref.watch(sessionControllerProvider)); });
+
+// Declared by the session layer for the screens that follow the learner (LearnerWatcher).
+const Provider<bool> sessionSettledProvider([](Ref& ref) { return ref.watch(sessionControllerProvider).hasValue(); });
 
 } // namespace kestrine

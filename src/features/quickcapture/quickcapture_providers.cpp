@@ -2,7 +2,9 @@
 
 #include "core/async/async_providers.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 #include "core/storage/storage_providers.h"
+#include "features/auth/auth_providers.h"
 
 #include <QPointer>
 
@@ -40,11 +42,14 @@ QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref)
 QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref)
 {
     const std::shared_ptr<Clock> clock = ref.read(clockProvider);
-    // Built again with the store, so a restored library's day index is the one asked.
+    // Built again with the store, so a restored library's day index is the one asked, and with the
+    // learner, whose log it is.
     (void)ref.watch(shootStoreProvider);
+    const AccountGuard learner = ref.watch(learnerGuardProvider);
+    const std::optional<QString> userId = learner.userIdColumn();
     auto storing = ref.container().future(shootStoreProvider);
     const std::shared_ptr<ShootStore> store = co_await std::move(storing);
-    auto looking = store->todayLogDocId(clock->now());
+    auto looking = store->todayLogDocId(clock->now(), userId);
     co_return co_await std::move(looking);
 }
 

@@ -36,8 +36,8 @@ inline const Provider<std::shared_ptr<KeyedAsyncLock>> shootFolderLockProvider(
 QCoro::Task<std::shared_ptr<ShootStore>> buildShootStore(Ref& ref);
 inline const FutureProvider<std::shared_ptr<ShootStore>> shootStoreProvider(buildShootStore);
 
-// The id of today's log note, or none; fixed when built (the bubble and the preview invalidate it
-// after a save).
+// The id of today's log note of the learner who uses the application, or none; fixed when built (the
+// bubble and the preview invalidate it after a save), and built again for another learner.
 QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref);
 inline const FutureProvider<std::optional<QString>> todayShootLogProvider(buildTodayShootLog, Lifetime::AutoDispose);
 

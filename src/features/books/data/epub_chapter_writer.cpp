@@ -86,12 +86,15 @@ ChapterElements chapterElements(HtmlDocument& document)
     return found;
 }
 
-// Names the copies of the images a chapter shows and points their src at them; nothing is written
-// yet. Throws what looking them up throws.
+// Points the src of the images a chapter shows at their copies: the file a picture of the book was
+// saved as already (`saved`, by entry), else a new name, one per entry however often the chapter
+// shows it; nothing is written yet. The pictures to save are those with new names. Throws what
+// looking them up throws.
 std::vector<ChapterImage> chapterNameImages(const std::vector<HtmlNode*>& pictures, const EpubArchive& archive,
-    const QString& entryName, const QString& epubFolder, qint64 materialId)
+    const QString& entryName, const QString& epubFolder, qint64 materialId, const QHash<QString, QString>& saved)
 {
     std::vector<ChapterImage> images;
+    QHash<QString, QString> named;
     const QString folder = EpubPackage::folderOf(entryName);
     for (HtmlNode* image : pictures) {
         const QString attribute = HtmlMarkdownWriter::pictureAttribute(*image);
@@ -110,10 +113,14 @@ std::vector<ChapterImage> chapterNameImages(const std::vector<HtmlNode*>& pictur
         if (!entry) {
             continue;
         }
-        const QString saved = LocalChapterFileService::chapterImagePathIn(
-            epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
-        image->setAttribute(attribute, LocalEpubParser::encodeMdPath(saved));
-        images.push_back({ *entry, saved });
+        QString copy = saved.value(*entry, named.value(*entry));
+        if (copy.isEmpty()) {
+            copy = LocalChapterFileService::chapterImagePathIn(
+                epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
+            named.insert(*entry, copy);
+            images.push_back({ *entry, copy });
+        }
+        image->setAttribute(attribute, LocalEpubParser::encodeMdPath(copy));
     }
     return images;
 }
@@ -127,7 +134,7 @@ QString chapterMarkdown(const HtmlDocument& document)
 // Parses a page and converts it with its pictures renamed (the archive is only looked up). When
 // naming its pictures fails, the page is converted as it was.
 ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
-    const QString& epubFolder, qint64 materialId)
+    const QString& epubFolder, qint64 materialId, const QHash<QString, QString>& saved)
 {
     ChapterConverted converted;
     HtmlDocument document = HtmlDocument::parseXhtml(html);
@@ -136,7 +143,7 @@ ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& a
         converted.heading = HtmlMarkdownWriter::oneLineText(*elements.heading);
     }
     try {
-        converted.images = chapterNameImages(elements.pictures, archive, entryName, epubFolder, materialId);
+        converted.images = chapterNameImages(elements.pictures, archive, entryName, epubFolder, materialId, saved);
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::bad_alloc&) {
@@ -153,10 +160,10 @@ ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& a
 // The same; a page the system has no memory left for fails as a page too large for the import's
 // working memory, which ends the import (the chapters after it are not left out unsaid).
 ChapterConverted chapterConvert(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
-    const QString& epubFolder, qint64 materialId)
+    const QString& epubFolder, qint64 materialId, const QHash<QString, QString>& saved)
 {
     try {
-        return chapterConvertPage(html, archive, entryName, epubFolder, materialId);
+        return chapterConvertPage(html, archive, entryName, epubFolder, materialId, saved);
     } catch (const std::bad_alloc&) {
         throw ArgumentError(EpubArchive::workingMemoryMessage(archive.limits()));
     }
@@ -186,8 +193,8 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     }
     _taken.insert(*entry);
     const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *entry, _pages);
-    const auto leaveOut
-        = [&] { unreadable.append(tocTitle.value_or(EpubPackage::hrefPath(page.href).value_or(page.href))); };
+    const auto pageName = [&] { return tocTitle.value_or(EpubPackage::hrefPath(page.href).value_or(page.href)); };
+    const auto leaveOut = [&] { unreadable.append(pageName()); };
     // A page is inflated at most to what the working memory can parse; one that does not fit cannot
     // be imported.
     std::optional<QByteArray> bytes;
@@ -206,23 +213,27 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     QString htmlTitle;
     QByteArray html;
     {
-        bool utf8 = true;
-        const std::optional<QString> text = EpubPackage::decodeDeclared(*bytes, &utf8);
+        // A byte that is no text in the page's encoding is read as U+FFFD, as a reading system shows
+        // it, and the rest of the page stays.
+        std::optional<EpubPageText> text = EpubPackage::decodePage(*std::move(bytes));
         if (!text) {
             qCWarning(lcEpubChapters) << "chapter left out: its text cannot be read";
             leaveOut();
             return 0;
         }
-        htmlTitle = EpubPackage::extractTitleFromHtml(*text);
-        // The parser reads UTF-8.
-        html = utf8 ? *std::move(bytes) : text->toUtf8();
+        if (text->replaced) {
+            qCWarning(lcEpubChapters) << "chapter kept with characters it could not read";
+            partlyUnreadable.append(pageName());
+        }
+        htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
+        html = std::move(text->utf8);
     }
     const qint64 cost = EpubWorkingMemory::pageCost(html);
     if (cost > _workingBytes) {
         throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
     }
     const int position = int(chapters.size()) + 1;
-    ChapterConverted converted = chapterConvert(html, _archive, *entry, _epubFolder, _materialId);
+    ChapterConverted converted = chapterConvert(html, _archive, *entry, _epubFolder, _materialId, _savedPictures);
     // After a failure to save its pictures the chapter is taken as it was (the pictures saved before
     // it stay).
     QString markdown = std::move(converted.markdown);
@@ -233,6 +244,7 @@ qint64 EpubChapterWriter::writePage(const Page& page)
         for (const ChapterImage& image : converted.images) {
             // Straight from the archive to the file: a picture never sits whole in memory.
             _archive.extractTo(image.entry, image.path);
+            _savedPictures.insert(image.entry, image.path);
         }
     } catch (const ArgumentError&) {
         throw;

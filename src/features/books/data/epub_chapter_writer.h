@@ -3,6 +3,7 @@
 #include "features/books/data/epub_package.h"
 #include "features/books/data/local_epub_parser.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,11 +16,13 @@ namespace kestrine {
 class EpubArchive;
 
 // Writes a book's chapters one after another: each page's HTML is read in the encoding it declares
-// (EpubPackage::decodeDeclared), its pictures are saved beside the chapters, it is converted to
-// markdown and written as the next chapter file. A page whose text cannot be read (its entry cannot
-// be inflated, or its text is in no encoding that can be read) is left out and named in
-// `unreadable`; the pages after it go on. A file that several pages point into (at its
-// sections, "about.xhtml#o8") is written once, as the chapter of the first of them.
+// (EpubPackage::decodePage), its pictures are saved beside the chapters (each picture of the book
+// once, every chapter that shows it pointing at the one file), it is converted to markdown and
+// written as the next chapter file. A page whose text cannot be read (its entry cannot be inflated,
+// or its label names the replacement encoding) is left out and named in `unreadable`; the pages
+// after it go on. A page with bytes that are no text in its encoding is written with them as U+FFFD
+// and named in `partlyUnreadable`. A file that several pages point into (at its sections,
+// "about.xhtml#o8") is written once, as the chapter of the first of them.
 //
 // A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
 // <title>, else its first heading, else the page's fallback title or "第 n 章".
@@ -50,6 +53,9 @@ public:
     // The pages left out so far because their text could not be read: each one's title in the table
     // of contents, else its href.
     QStringList unreadable;
+    // The pages written so far with bytes that were no text in their encoding (shown as U+FFFD),
+    // named the same way.
+    QStringList partlyUnreadable;
 
 private:
     // Reads, converts and writes the page (or leaves it out); what its parse cost of the working
@@ -64,6 +70,9 @@ private:
     qint64 _workingBytes;
     // The entries of the pages taken so far.
     QSet<QString> _taken;
+    // The pictures saved so far, by their entries: the file each was saved as. A picture the book
+    // shows on many pages is one file.
+    QHash<QString, QString> _savedPictures;
     // The pages being written: a table-of-contents entry for none of them has wrong folders.
     EpubPages _pages;
 };

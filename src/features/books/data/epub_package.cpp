@@ -4,11 +4,10 @@
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
+#include "core/text/web_encodings.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
 #include "shared/markdown/markdown_entities.h"
-
-#include <QStringDecoder>
 
 #include <stdexcept>
 
@@ -45,21 +44,6 @@ QString packageLastSegment(const QString& path)
 QString packagePrefixed(const QString& folder, const QString& href)
 {
     return folder.isEmpty() || href.startsWith(folder) ? href : folder + QLatin1Char('/') + href;
-}
-
-// The bytes of one code unit of a Unicode encoding.
-qsizetype packageUnitBytes(QStringConverter::Encoding encoding)
-{
-    switch (encoding) {
-    case QStringConverter::Utf16LE:
-    case QStringConverter::Utf16BE:
-        return 2;
-    case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return 4;
-    default:
-        return 1;
-    }
 }
 
 void packageAddTocEntry(EpubToc& toc, const QString& folder, const QString& href, const QString& label)
@@ -448,36 +432,65 @@ QString EpubPackage::decodeEntities(const QString& text)
     return decoded;
 }
 
-std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool* utf8)
+std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool* utf8, bool* replaced)
 {
-    const auto decodeAs = [utf8](QByteArrayView text, std::optional<QStringConverter::Encoding> encoding,
-                              const QByteArray& name) -> std::optional<QString> {
-        if (utf8) {
-            *utf8 = false;
-        }
-        // A cut-off last unit is no error to the decoder, which writes a replacement for it.
-        const qsizetype unit = encoding ? packageUnitBytes(*encoding) : 1;
-        if (text.size() % unit != 0) {
+    if (utf8) {
+        *utf8 = false;
+    }
+    if (replaced) {
+        *replaced = false;
+    }
+    // What was no text in the encoding was written as U+FFFD: the text when replacing, else none.
+    const auto settle = [replaced](std::optional<QString> text, bool bad) -> std::optional<QString> {
+        if (!text || (bad && !replaced)) {
             return std::nullopt;
         }
-        QStringDecoder decoder = encoding ? QStringDecoder(*encoding, QStringConverter::Flag::Stateless)
-                                          : QStringDecoder(name.constData(), QStringConverter::Flag::Stateless);
-        if (!decoder.isValid()) {
-            return std::nullopt;
+        if (replaced) {
+            *replaced = bad;
         }
-        QString decoded = decoder.decode(text);
-        if (decoder.hasError()) {
-            return std::nullopt;
-        }
-        return decoded;
+        return text;
     };
-    const auto strictUtf8 = [&bytes, utf8]() {
+    const auto asUtf8 = [&bytes, utf8, replaced, &settle]() {
+        bool bad = false;
+        QString text = text::decodeUtf8Replacing(bytes, &bad);
+        // Read as UTF-8; and when replacing, only bytes with nothing replaced can be parsed as they are.
         if (utf8) {
-            *utf8 = true;
+            *utf8 = !(bad && replaced);
         }
-        return text::decodeUtf8Strict(bytes);
+        return settle(std::move(text), bad);
     };
-    // Byte order marks, the longer UTF-32 ones first; the decoder drops the mark.
+    const auto asWeb = [&bytes, &settle](text::WebEncoding encoding, qsizetype skip) {
+        bool bad = false;
+        std::optional<QString> text = text::decodeWeb(encoding, QByteArrayView(bytes).sliced(skip), &bad);
+        return settle(std::move(text), bad);
+    };
+    // After its byte order mark (dropped): a unit that is no character (past U+10FFFF, or a
+    // surrogate) and bytes left over at the end are each one U+FFFD.
+    const auto asUtf32 = [&bytes, &settle](bool bigEndian) {
+        QString text;
+        text.reserve(bytes.size() / 4);
+        bool bad = bytes.size() % 4 != 0;
+        for (qsizetype at = 4; at + 4 <= bytes.size(); at += 4) {
+            char32_t point = 0;
+            for (int i = 0; i < 4; ++i) {
+                const auto byte = static_cast<unsigned char>(bytes.at(at + (bigEndian ? i : 3 - i)));
+                point = point << 8 | byte;
+            }
+            if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+                text.append(QChar::ReplacementCharacter);
+                bad = true;
+            } else if (point >= 0x10000) {
+                text.append(QChar(QChar::highSurrogate(point))).append(QChar(QChar::lowSurrogate(point)));
+            } else {
+                text.append(QChar(char16_t(point)));
+            }
+        }
+        if (bytes.size() % 4 != 0) {
+            text.append(QChar::ReplacementCharacter);
+        }
+        return settle(std::move(text), bad);
+    };
+    // Byte order marks, the longer UTF-32 ones first.
     const auto starts = [&bytes](std::initializer_list<unsigned char> prefix) {
         if (bytes.size() < qsizetype(prefix.size())) {
             return false;
@@ -491,52 +504,72 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
         return true;
     };
     if (starts({ 0xEF, 0xBB, 0xBF })) {
-        return strictUtf8();
+        return asUtf8();
     }
     if (starts({ 0xFF, 0xFE, 0x00, 0x00 })) {
-        return decodeAs(bytes, QStringConverter::Utf32LE, {});
+        return asUtf32(false);
     }
     if (starts({ 0x00, 0x00, 0xFE, 0xFF })) {
-        return decodeAs(bytes, QStringConverter::Utf32BE, {});
+        return asUtf32(true);
     }
-    if (starts({ 0xFF, 0xFE }) || starts({ 0x3C, 0x00, 0x3F, 0x00 })) {
-        return decodeAs(bytes, QStringConverter::Utf16LE, {});
+    if (starts({ 0xFF, 0xFE })) {
+        return asWeb(text::WebEncoding::Utf16Le, 2);
     }
-    if (starts({ 0xFE, 0xFF }) || starts({ 0x00, 0x3C, 0x00, 0x3F })) {
-        return decodeAs(bytes, QStringConverter::Utf16BE, {});
+    if (starts({ 0xFE, 0xFF })) {
+        return asWeb(text::WebEncoding::Utf16Be, 2);
     }
     // A page begins with markup or white space, which UTF-16 writes with one zero byte; no text in an
     // ASCII-based encoding holds a zero byte.
     if (bytes.size() >= 2) {
         const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
         if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
-            return decodeAs(bytes, QStringConverter::Utf16LE, {});
+            return asWeb(text::WebEncoding::Utf16Le, 0);
         }
         if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
-            return decodeAs(bytes, QStringConverter::Utf16BE, {});
+            return asWeb(text::WebEncoding::Utf16Be, 0);
         }
     }
-    // The XML declaration comes first and is short; its encoding name is ASCII.
+    // The XML declaration comes first and is short; its encoding label is ASCII. A label means what
+    // it means to a browser (text::webEncodingForLabel).
     constexpr qsizetype kDeclarationBytes = 512;
     const QByteArray head = bytes.left(kDeclarationBytes);
     if (head.startsWith("<?xml")) {
         const qsizetype end = head.indexOf("?>");
         const QRegularExpressionMatch match
-            = packageRegex(R"re(\sencoding\s*=\s*["']([A-Za-z][A-Za-z0-9._\-]{0,39})["'])re", false)
+            = packageRegex(R"re(\sencoding\s*=\s*(?:"([^"]{0,64})"|'([^']{0,64})'))re", false)
                   .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
-        if (match.hasMatch()) {
-            const QString name = match.captured(1).toLower();
-            // A UTF-16 or UTF-32 name in a declaration read as ASCII contradicts the bytes, which
-            // then are taken as the UTF-8 they look like; so is ASCII, of which UTF-8 is the whole.
-            const bool unicode = name.startsWith(QLatin1String("utf")) || name.startsWith(QLatin1String("ucs-"))
-                || name.startsWith(QLatin1String("iso-10646")) || name == QLatin1String("us-ascii")
-                || name == QLatin1String("ascii");
-            if (!unicode) {
-                return decodeAs(bytes, std::nullopt, name.toLatin1());
-            }
+        const QString label = match.hasMatch() ? match.captured(1) + match.captured(2) : QString();
+        const std::optional<text::WebEncoding> declared = text::webEncodingForLabel(label.toLatin1());
+        switch (declared.value_or(text::WebEncoding::Utf8)) {
+        // A UTF-16 label in a declaration read as ASCII contradicts the bytes, which are then taken as
+        // the UTF-8 they look like; so is a label that names no encoding.
+        case text::WebEncoding::Utf8:
+        case text::WebEncoding::Utf16Be:
+        case text::WebEncoding::Utf16Le:
+            break;
+        // Shown by a browser as one replacement character: nothing of the page can be read.
+        case text::WebEncoding::Replacement:
+            return std::nullopt;
+        default:
+            return asWeb(*declared, 0);
         }
     }
-    return strictUtf8();
+    return asUtf8();
+}
+
+std::optional<EpubPageText> EpubPackage::decodePage(QByteArray bytes)
+{
+    bool utf8 = false;
+    bool replaced = false;
+    std::optional<QString> text = decodeDeclared(bytes, &utf8, &replaced);
+    if (!text) {
+        return std::nullopt;
+    }
+    EpubPageText page;
+    page.utf8 = utf8 ? std::move(bytes) : text->toUtf8();
+    page.text = *std::move(text);
+    page.replaced = replaced;
+    return page;
 }
 
 QString EpubPackage::cutAt(const QString& text, QChar at)

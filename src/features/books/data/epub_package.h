@@ -68,6 +68,14 @@ struct EpubSpineItem {
     bool operator==(const EpubSpineItem&) const = default;
 };
 
+// A page's text, and the same as UTF-8 for the parser.
+struct EpubPageText {
+    QString text;
+    QByteArray utf8;
+    // Bytes that were no text in the page's encoding were read as U+FFFD.
+    bool replaced = false;
+};
+
 // The pages of a book being written, by their entries in the archive: what the title lookup needs
 // to know of them.
 class EpubPages final {
@@ -163,10 +171,19 @@ public:
 
     // A text of the book by the encoding it declares: a byte order mark (UTF-8, UTF-16, UTF-32), else
     // UTF-16 known by the zero byte of its first character (markup and white space are ASCII), else
-    // the encoding its XML declaration names, else UTF-8. Read strictly: none when the bytes are not text in that
-    // encoding or the encoding is unknown. `utf8` tells whether the bytes were UTF-8 (then they can be parsed as they
-    // are).
-    static std::optional<QString> decodeDeclared(const QByteArray& bytes, bool* utf8 = nullptr);
+    // the encoding its XML declaration's label names as a browser reads the label
+    // (text::webEncodingForLabel: "ISO-8859-1" is windows-1252, "gb2312" GBK), else UTF-8 (a UTF-16
+    // label in ASCII bytes, or a label that names nothing, too). None for a label of the replacement
+    // encoding, which a browser shows as one replacement character, or an encoding this system cannot
+    // decode. Without `replaced`, read strictly: none when the bytes are not text in that encoding;
+    // with it, such bytes become U+FFFD as a browser's decoder writes them, and it tells whether any
+    // did. `utf8` tells whether the bytes were read as UTF-8 and, when replacing, nothing was replaced
+    // (then they can be parsed as they are).
+    static std::optional<QString> decodeDeclared(
+        const QByteArray& bytes, bool* utf8 = nullptr, bool* replaced = nullptr);
+    // A page of the book as a reading system reads it: decodeDeclared, replacing what is no text in
+    // its encoding. None when nothing of it can be read.
+    static std::optional<EpubPageText> decodePage(QByteArray bytes);
     // The text before the first `at`, or all of it.
     static QString cutAt(const QString& text, QChar at);
     // The part after the last "/" without its extension (a leading dot is no extension).

@@ -211,13 +211,15 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             }
             writer->writeAll(pages, progress);
         }
-        return { std::move(writer->chapters), std::move(writer->unreadable), unreadableToc };
+        return { std::move(writer->chapters), std::move(writer->unreadable), unreadableToc,
+            std::move(writer->partlyUnreadable) };
     } catch (const ArgumentError&) {
         throw;
     } catch (const std::exception& e) {
         // The chapters written so far stay; the rest of the book is left out.
         qCWarning(lcEpub) << "chapter parse ended:" << e.what();
-        return writer ? EpubChapters { std::move(writer->chapters), std::move(writer->unreadable), std::nullopt }
+        return writer ? EpubChapters { std::move(writer->chapters), std::move(writer->unreadable), std::nullopt,
+            std::move(writer->partlyUnreadable) }
                       : EpubChapters {};
     }
 }

@@ -36,16 +36,22 @@ struct EpubChapter {
 };
 
 // What the chapter step gives: the chapters written, the pages left out because their text could not
-// be read (damaged in the archive, or in no encoding they declare that can be read), each named by its
-// title in the table of contents or else its path in the book, and the table of contents when its
-// text could not be read (the chapters then have their own titles).
+// be read (damaged in the archive, or labelled with an encoding that lets nothing be read), each named
+// by its title in the table of contents or else its path in the book, the table of contents when its
+// text could not be read (the chapters then have their own titles), and the chapters written with
+// bytes that were no text in their encoding (shown as U+FFFD, as a reading system shows them).
 struct EpubChapters {
     std::vector<EpubChapter> chapters;
     QStringList unreadable;
     // The table of contents' path in the book.
     std::optional<QString> unreadableToc;
+    QStringList partlyUnreadable;
 
-    bool skippedAny() const { return !unreadable.isEmpty() || unreadableToc.has_value(); }
+    // Whether anything of the book could not be read.
+    bool skippedAny() const
+    {
+        return !unreadable.isEmpty() || unreadableToc.has_value() || !partlyUnreadable.isEmpty();
+    }
 };
 
 // Reads an EPUB book: its metadata, and its chapters as markdown chapter files with their images
@@ -55,8 +61,8 @@ struct EpubChapters {
 //
 // Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and package
 // texts that cannot be read give the fallback metadata or the chapters parsed so far; a table of
-// contents that cannot be read gives no titles, and a chapter whose text cannot be read is left out,
-// and the chapters after it are read. The one exception is an
+// contents that cannot be read gives no titles, a chapter whose text cannot be read is left out and
+// the chapters after it are read, and a stray byte in a chapter is read as U+FFFD. The one exception is an
 // archive that passes a safety cap (EpubLimits): then the call fails with an ArgumentError whose
 // message is the sentence to show, and nothing of the entry over the cap is written.
 class LocalEpubParser final {

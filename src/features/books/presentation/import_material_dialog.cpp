@@ -55,6 +55,7 @@ const QString kImportSaveFailed = QStringLiteral("保存失败: ");
 const QString kImportFileTypes = QStringLiteral("素材文件");
 const QString kImportUnreadable = QStringLiteral("%1 个章节的文字无法识别，已跳过：");
 const QString kImportUnreadableToc = QStringLiteral("目录「%1」的文字无法识别，各章标题取自章节本身");
+const QString kImportPartlyUnreadable = QStringLiteral("%1 个章节中有无法识别的文字，已显示为“\uFFFD”：");
 const QString kImportNoteSeparator = QStringLiteral("；");
 const QString kImportMoreChapters = QStringLiteral("等");
 const QString kImportImageTypes = QStringLiteral("图片");
@@ -100,23 +101,30 @@ QCoro::Task<std::optional<QString>> ImportMaterialDialog::show(
     co_return saved;
 }
 
-QString ImportMaterialDialog::unreadableNote(const QStringList& chapters, const std::optional<QString>& toc)
+QString ImportMaterialDialog::unreadableNote(
+    const QStringList& chapters, const std::optional<QString>& toc, const QStringList& partlyUnreadable)
 {
+    // A few names tell which; a book with many such pages is named by its first ones.
+    const auto named = [](const QString& sentence, const QStringList& pages) {
+        constexpr qsizetype kNamed = 3;
+        QString names;
+        for (const QString& page : pages.mid(0, kNamed)) {
+            names += QStringLiteral("「%1」").arg(page);
+        }
+        if (pages.size() > kNamed) {
+            names += kImportMoreChapters;
+        }
+        return sentence.arg(pages.size()) + names;
+    };
     QStringList notes;
     if (toc) {
         notes.append(kImportUnreadableToc.arg(*toc));
     }
     if (!chapters.isEmpty()) {
-        // A few names tell which; a book with many such pages is named by its first ones.
-        constexpr qsizetype kNamed = 3;
-        QString names;
-        for (const QString& chapter : chapters.mid(0, kNamed)) {
-            names += QStringLiteral("「%1」").arg(chapter);
-        }
-        if (chapters.size() > kNamed) {
-            names += kImportMoreChapters;
-        }
-        notes.append(kImportUnreadable.arg(chapters.size()) + names);
+        notes.append(named(kImportUnreadable, chapters));
+    }
+    if (!partlyUnreadable.isEmpty()) {
+        notes.append(named(kImportPartlyUnreadable, partlyUnreadable));
     }
     return notes.join(kImportNoteSeparator);
 }
@@ -489,7 +497,7 @@ QCoro::Task<> ImportMaterialDialog::save()
             };
             auto uploading = store->uploadBook(*file, name, description, type, scope, coverFile, category, author,
                 std::move(progress), [&note](const EpubChapters& skipped) {
-                    note = unreadableNote(skipped.unreadable, skipped.unreadableToc);
+                    note = unreadableNote(skipped.unreadable, skipped.unreadableToc, skipped.partlyUnreadable);
                 });
             co_await std::move(uploading);
         } else {

@@ -46,8 +46,9 @@ public:
     static QCoro::Task<std::optional<QString>> show(
         PageContext context, std::optional<LearningMaterial> material = std::nullopt);
     // The note on what of a book could not be read: its table of contents (by its path in the book),
-    // and the chapters left out.
-    static QString unreadableNote(const QStringList& chapters, const std::optional<QString>& toc = std::nullopt);
+    // the chapters left out, and the chapters kept with characters that could not be read.
+    static QString unreadableNote(const QStringList& chapters, const std::optional<QString>& toc = std::nullopt,
+        const QStringList& partlyUnreadable = {});
 
     // "https://" before a trimmed address that has no scheme; empty stays empty.
     static QString normalizedUrl(const QString& text);

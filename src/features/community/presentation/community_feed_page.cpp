@@ -173,8 +173,7 @@ void CommunityFeedPage::watchProviders()
     if (!_context.container) {
         return;
     }
-    _sessionSubscription = _context.container->listen(
-        sessionControllerProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { _refresh.schedule(); });
     _doubleTapSubscription = _context.container->listen(
         doubleTapTabSignalProvider(kCommunityBranch), [this](const std::optional<int>& previous, const int& next) {
             if (previous && *previous != next) {

@@ -3,6 +3,7 @@
 #include "core/async/coalesced_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/community/domain/community_feed_params.h"
 #include "features/community/domain/discuss_note.h"
 #include "shared/widgets/masonry_layout.h"
@@ -105,7 +106,7 @@ private:
     std::optional<CommunityFeedParams> _shown;
     std::vector<DiscussNote> _shownNotes;
     CoalescedCall _refresh { this, [this] { refresh(); } };
-    ProviderSubscription _sessionSubscription;
+    LearnerWatcher _learner;
     ProviderSubscription _feedSubscription;
     ProviderSubscription _doubleTapSubscription;
 };

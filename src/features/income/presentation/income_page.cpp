@@ -198,7 +198,7 @@ void IncomePage::watchProviders()
         return;
     }
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
-    _accountSubscription = _context.container->listen(learnerGuardProvider, again);
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { _refresh.schedule(); });
     _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
     _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
 }

@@ -4,6 +4,7 @@
 #include "core/async/settled_account.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -86,7 +87,7 @@ private:
     SettledAccount _withdrawalsAccount;
 
     CoalescedCall _refresh { this, [this] { refresh(); } };
-    ProviderSubscription _accountSubscription;
+    LearnerWatcher _learner;
     ProviderSubscription _summarySubscription;
     ProviderSubscription _paymentSubscription;
     ProviderSubscription _recordsSubscription;

@@ -123,8 +123,7 @@ void MemberPage::watchSession()
     if (!_context.container) {
         return;
     }
-    _sessionSubscription = _context.container->listen(
-        sessionControllerProvider, [this](const auto&, const auto&) { _refresh.schedule(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { _refresh.schedule(); });
     _purchaseSubscription
         = _context.container->listen(memberPurchaseProvider, [this](const auto&, const auto&) { syncBusy(); });
 }

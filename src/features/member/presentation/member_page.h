@@ -4,6 +4,7 @@
 #include "core/async/settled_account.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/member/domain/member_plan.h"
 
 #include <QWidget>
@@ -73,7 +74,7 @@ private:
     SettledAccount _statusAccount;
 
     CoalescedCall _refresh { this, [this] { refresh(); } };
-    ProviderSubscription _sessionSubscription;
+    LearnerWatcher _learner;
     ProviderSubscription _statusSubscription;
     ProviderSubscription _plansSubscription;
     ProviderSubscription _purchaseSubscription;

@@ -165,8 +165,7 @@ void NotebookDetailPage::watchSession()
     if (!_context.container) {
         return;
     }
-    _sessionSubscription = _context.container->listen(
-        sessionControllerProvider, [this](const auto&, const auto&) { scheduleRefresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { scheduleRefresh(); });
     _readingSubscription = _context.container->listen(
         notebookReadingProvider(_notebookId), [this](const auto&, const auto&) { scheduleRefresh(); });
 }

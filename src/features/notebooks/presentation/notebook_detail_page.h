@@ -3,6 +3,7 @@
 #include "core/async/coalesced_call.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/notebooks/domain/notebook_entity.h"
 #include "features/reader/domain/reading_summary.h"
 
@@ -78,7 +79,7 @@ private:
 
     std::optional<NotebookEntity> _notebook;
     std::optional<qint64> _userId;
-    ProviderSubscription _sessionSubscription;
+    LearnerWatcher _learner;
     ProviderSubscription _notebooksSubscription;
     ProviderSubscription _readingSubscription;
 };

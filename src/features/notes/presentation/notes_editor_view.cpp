@@ -189,8 +189,26 @@ void NotesEditorView::setNote(const QString& noteId, std::optional<qint64> folde
         return;
     }
     _preview = true;
+    _focusPending.reset();
     _session->open(noteId, folderId);
     refresh();
+}
+
+void NotesEditorView::focusWhenEditable()
+{
+    _focusPending = _session->noteId();
+    takePendingFocus();
+}
+
+void NotesEditorView::takePendingFocus()
+{
+    if (!_focusPending || _session->isLoading()) {
+        return;
+    }
+    if (*_focusPending == _session->noteId() && !_preview && canWrite()) {
+        _field->setFocus();
+    }
+    _focusPending.reset();
 }
 
 void NotesEditorView::onContentReplaced(bool preview)
@@ -240,6 +258,7 @@ void NotesEditorView::refresh()
     _overlay->setVisible(_session->isLocked());
     _overlay->setDecrypting(_session->isDecrypting());
     placeOverlays();
+    takePendingFocus();
 }
 
 void NotesEditorView::resizeEvent(QResizeEvent* event)

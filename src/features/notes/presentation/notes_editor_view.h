@@ -48,6 +48,10 @@ public:
     // Shows a note (another id loads it; the same id takes only the word to locate). The folder is
     // where a row made for a note without one goes; the editor never moves a note.
     void setNote(const QString& noteId, std::optional<qint64> folderId, const QString& wordToLocate = QString());
+    // The edit field takes the keyboard as soon as the note shown now is loaded in edit mode (a note
+    // just made: what the learner types goes into it). Nothing when it opens in the preview, or
+    // another note is shown first.
+    void focusWhenEditable();
 
     // ---- for the library page
     QCoro::Task<> syncToCloud();
@@ -99,6 +103,7 @@ private:
     void setupContent();
     void setupButtons();
     void refresh();
+    void takePendingFocus();
     void onContentReplaced(bool preview);
     void onContentAdopted(bool whole);
     void onFieldEdited(const QString& text);
@@ -132,6 +137,8 @@ private:
     QToolButton* _syncButton = nullptr;
     NoteLockedOverlay* _overlay = nullptr;
     QString _wordToLocate;
+    // The note whose edit field takes the keyboard once it is loaded (focusWhenEditable).
+    std::optional<QString> _focusPending;
     bool _preview = true;
     double _fontSize = 15.0;
     bool _frozen = false;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -41,9 +42,24 @@ void ShootFolder::ensure() const
     makeFolder(_path);
 }
 
-QString ShootFolder::indexPath() const
+QString ShootFolder::indexPath(std::optional<qint64> account) const
 {
-    return shootFolderJoin(_path, QString::fromLatin1(kIndexName));
+    return shootFolderJoin(
+        _path, account ? QString::fromLatin1(kAccountIndexName).arg(*account) : QString::fromLatin1(kIndexName));
+}
+
+std::vector<qint64> ShootFolder::indexAccounts() const
+{
+    ensure();
+    static const QRegularExpression name(QStringLiteral("^index\\.([0-9]{1,18})\\.json$"));
+    std::vector<qint64> accounts;
+    for (const QString& file : QDir(_path).entryList({ QStringLiteral("index.*.json") }, QDir::Files, QDir::Name)) {
+        const QRegularExpressionMatch match = name.match(file);
+        if (match.hasMatch()) {
+            accounts.push_back(match.captured(1).toLongLong());
+        }
+    }
+    return accounts;
 }
 
 std::optional<QString> ShootFolder::metaPath(const QString& docId) const
@@ -54,36 +70,40 @@ std::optional<QString> ShootFolder::metaPath(const QString& docId) const
     return shootFolderJoin(_path, docId + kShootMetaSuffix);
 }
 
-ShootDayIndex ShootFolder::readIndex(const QDateTime& now) const
+ShootFolder::IndexRead ShootFolder::readIndex(std::optional<qint64> account) const
 {
     ensure();
-    const QString path = indexPath();
     try {
-        const std::optional<QByteArray> bytes = readFileIfPresent(path);
+        const std::optional<QByteArray> bytes = readFileIfPresent(indexPath(account));
         if (!bytes) {
             return {};
         }
-        return ShootDayIndex::fromJson(json::parse(*bytes));
+        return { ShootDayIndex::fromJson(json::parse(*bytes)), false };
     } catch (const std::exception& error) {
-        qCWarning(lcShootFolder) << "day index unreadable, kept aside and rebuilt:" << error.what();
+        qCWarning(lcShootFolder) << "day index unreadable:" << error.what();
     }
-    const QString aside = shootFolderJoin(_path, QStringLiteral("index-damaged-%1.json").arg(now.toMSecsSinceEpoch()));
-    if (!QFile::rename(path, aside)) {
+    return { ShootDayIndex(), true };
+}
+
+void ShootFolder::writeIndex(std::optional<qint64> account, const ShootDayIndex& index) const
+{
+    ensure();
+    writeFileDurably(indexPath(account), index.toJsonString());
+}
+
+void ShootFolder::keepIndexAside(std::optional<qint64> account, const QDateTime& now) const
+{
+    const QString path = indexPath(account);
+    const QString stem = account ? QStringLiteral("index.%1").arg(*account) : QStringLiteral("index");
+    const QString aside
+        = shootFolderJoin(_path, stem + QStringLiteral("-damaged-%1.json").arg(now.toMSecsSinceEpoch()));
+    if (QFile::exists(path) && !QFile::rename(path, aside)) {
         // It stays where it is; the rebuilt index is written over it only once it is kept aside.
         throw FileSystemError(QStringLiteral("Cannot rename file"), path);
     }
-    ShootDayIndex rebuilt = rebuildIndex();
-    writeIndex(rebuilt);
-    return rebuilt;
 }
 
-void ShootFolder::writeIndex(const ShootDayIndex& index) const
-{
-    ensure();
-    writeFileDurably(indexPath(), index.toJsonString());
-}
-
-ShootDayIndex ShootFolder::rebuildIndex() const
+ShootDayIndex ShootFolder::rebuildIndex(const std::function<bool(const QString& docId)>& belongs) const
 {
     ensure();
     struct Latest {
@@ -94,6 +114,9 @@ ShootDayIndex ShootFolder::rebuildIndex() const
     const QStringList names = QDir(_path).entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name);
     for (const QString& name : names) {
         const QString docId = name.chopped(kShootMetaSuffix.size());
+        if (!isShootNoteId(docId) || !belongs(docId)) {
+            continue;
+        }
         // Times that cannot be read stay invalid here instead of becoming "now".
         const std::optional<ShootNoteMeta> meta = readMeta(docId, QDateTime());
         if (!meta || meta->mode != ShootMode::dailyMerge || meta->docId != docId) {

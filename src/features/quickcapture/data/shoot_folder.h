@@ -6,16 +6,21 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace kestrine {
 
-// The quick-capture folder: the day index "index.json" and one meta file "<note id>.json" per
-// note. Every call blocks on the file system (the store runs them on a worker, one at a time) and
-// creates the folder first. Only note ids (UUID texts) name meta files; any other id names none.
+// The quick-capture folder: the day indexes and one meta file "<note id>.json" per note. Each learner
+// has a day index of its own: the local learner "index.json" (where versions before kept every
+// learner's entries), an account "index.<account>.json". Every call blocks on the file system (the
+// store runs them on a worker, one at a time) and creates the folder first. Only note ids (UUID
+// texts) name meta files; any other id names none.
 class ShootFolder final {
 public:
     static constexpr const char* kIndexName = "index.json";
+    static constexpr const char* kAccountIndexName = "index.%1.json";
 
     explicit ShootFolder(QString path)
         : _path(std::move(path))
@@ -23,18 +28,28 @@ public:
     }
 
     const QString& path() const { return _path; }
-    QString indexPath() const;
+    // The day index of `account`; none: the local learner's.
+    QString indexPath(std::optional<qint64> account) const;
+    // The accounts that have a day index here.
+    std::vector<qint64> indexAccounts() const;
     // None for an id that is not a note id.
     std::optional<QString> metaPath(const QString& docId) const;
 
-    // The day index; empty when there is none. An index that cannot be read (not JSON, not an
-    // object) is not lost: it is kept aside as "index-damaged-<epoch ms>.json", and the index is
-    // rebuilt from the meta files and written in its place.
-    ShootDayIndex readIndex(const QDateTime& now) const;
-    void writeIndex(const ShootDayIndex& index) const;
-    // The day index as the meta files tell it: for each day, the daily note with the latest photo
-    // of that day. Photos whose time cannot be read are left out.
-    ShootDayIndex rebuildIndex() const;
+    // The day index of `account` as its file holds it: empty when there is none, `damaged` when the
+    // file cannot be read (not JSON, not an object).
+    struct IndexRead {
+        ShootDayIndex index;
+        bool damaged = false;
+    };
+    IndexRead readIndex(std::optional<qint64> account) const;
+    void writeIndex(std::optional<qint64> account, const ShootDayIndex& index) const;
+    // Renames the day index of `account` to "index-damaged-<epoch ms>.json" (an account's to
+    // "index.<account>-damaged-<epoch ms>.json"), which names no index, so it is not lost when it is
+    // rebuilt.
+    void keepIndexAside(std::optional<qint64> account, const QDateTime& now) const;
+    // The day index as the meta files tell it, of the notes `belongs` takes: for each day, the daily
+    // note with the latest photo of that day. Photos whose time cannot be read are left out.
+    ShootDayIndex rebuildIndex(const std::function<bool(const QString& docId)>& belongs) const;
 
     // None when the file is missing or cannot be read as the meta record of `docId` (a record that
     // names another note is refused, as the index rebuild refuses it).

@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/single_row.h"
+#include "core/session/learner.h"
 #include "core/storage/app_paths.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
@@ -46,20 +47,122 @@ QCoro::Task<KeyedAsyncLock::Guard> ShootStore::lockFolder()
     co_return co_await std::move(acquiring);
 }
 
-QCoro::Task<ShootDayIndex> ShootStore::readIndex()
+QCoro::Task<QHash<QString, qint64>> ShootStore::noteAccounts()
 {
-    auto reading = runOnWorker([folder = _folder, now = _clock->now()] { return folder.readIndex(now); });
-    co_return co_await std::move(reading);
+    auto reading = _db->selectRaw(
+        QStringLiteral("SELECT sync_id, user_id FROM articles WHERE source_type = ? AND sync_id IS NOT NULL"),
+        { kShootNoteSourceType });
+    const SqlResult rows = co_await std::move(reading);
+    QHash<QString, qint64> accounts;
+    for (int row = 0; row < rows.size(); ++row) {
+        const SqlValue userId = rows.value(row, 1);
+        const std::optional<QString> named = userId.isNull() ? std::nullopt : std::optional<QString>(userId.toText());
+        if (const std::optional<qint64> account = Learner::namedBy(named).account()) {
+            accounts.insert(rows.value(row, 0).toText(), *account);
+        }
+    }
+    co_return accounts;
 }
 
-QCoro::Task<std::optional<QString>> ShootStore::todayLogDocId(QDateTime time)
+QCoro::Task<> ShootStore::splitSharedIndex()
+{
+    if (_sharedIndexSplit) {
+        co_return;
+    }
+    auto reading = runOnWorker([folder = _folder] { return folder.readIndex(std::nullopt); });
+    const ShootFolder::IndexRead shared = co_await std::move(reading);
+    if (shared.damaged || shared.index.entries().empty()) {
+        // Nothing to split; a damaged one is the local learner's to rebuild.
+        _sharedIndexSplit = true;
+        co_return;
+    }
+    auto looking = noteAccounts();
+    const QHash<QString, qint64> accounts = co_await std::move(looking);
+    auto splitting = runOnWorker([folder = _folder, shared = shared.index, accounts] {
+        ShootDayIndex learners;
+        std::map<qint64, std::vector<ShootDayIndex::Entry>> moved;
+        for (const ShootDayIndex::Entry& entry : shared.entries()) {
+            const auto named = accounts.constFind(entry.second);
+            if (named == accounts.cend()) {
+                learners.set(entry.first, entry.second);
+            } else {
+                moved[*named].push_back(entry);
+            }
+        }
+        for (const auto& [account, entries] : moved) {
+            ShootFolder::IndexRead own = folder.readIndex(account);
+            if (own.damaged) {
+                // Left for its own rebuild, which finds these notes through their meta files.
+                continue;
+            }
+            for (const ShootDayIndex::Entry& entry : entries) {
+                // An entry of the account's own index is newer than the shared one.
+                if (!own.index.docIdFor(entry.first)) {
+                    own.index.set(entry.first, entry.second);
+                }
+            }
+            folder.writeIndex(account, own.index);
+        }
+        if (!moved.empty()) {
+            folder.writeIndex(std::nullopt, learners);
+        }
+    });
+    co_await std::move(splitting);
+    _sharedIndexSplit = true;
+}
+
+QCoro::Task<ShootDayIndex> ShootStore::readIndex(std::optional<qint64> account)
+{
+    auto splitting = splitSharedIndex();
+    co_await std::move(splitting);
+    auto reading = runOnWorker([folder = _folder, account] { return folder.readIndex(account); });
+    const ShootFolder::IndexRead read = co_await std::move(reading);
+    if (!read.damaged) {
+        co_return read.index;
+    }
+    qCWarning(lcShootStore) << "day index unreadable, kept aside and rebuilt";
+    auto looking = noteAccounts();
+    const QHash<QString, qint64> accounts = co_await std::move(looking);
+    auto rebuilding = runOnWorker([folder = _folder, account, accounts, now = _clock->now()] {
+        folder.keepIndexAside(account, now);
+        const ShootDayIndex rebuilt = folder.rebuildIndex([&accounts, account](const QString& docId) {
+            const auto named = accounts.constFind(docId);
+            const std::optional<qint64> owner = named == accounts.cend() ? std::nullopt : std::optional<qint64>(*named);
+            return owner == account;
+        });
+        folder.writeIndex(account, rebuilt);
+        return rebuilt;
+    });
+    co_return co_await std::move(rebuilding);
+}
+
+QCoro::Task<std::optional<QString>> ShootStore::dayNoteOf(
+    ShootDayIndex index, std::optional<qint64> account, QDateTime time)
+{
+    const std::optional<QString> docId = index.docIdFor(shootDayKey(time));
+    if (!docId) {
+        co_return std::nullopt;
+    }
+    auto looking = selectSingle<ArticlesTable>(*_db, { .where = ArticlesTable::syncId == *docId });
+    const std::optional<Article> row = co_await std::move(looking);
+    // A note whose row has gone still counts as the day's (the capture goes on without its rows).
+    if (row && Learner::namedBy(row->userId).account() != account) {
+        qCInfo(lcShootStore) << "the day's note names another learner; the day starts a log of this one";
+        co_return std::nullopt;
+    }
+    co_return docId;
+}
+
+QCoro::Task<std::optional<QString>> ShootStore::todayLogDocId(QDateTime time, std::optional<QString> userId)
 {
     auto self = shared_from_this();
+    const std::optional<qint64> account = Learner::namedBy(userId).account();
     auto locking = lockFolder();
     const KeyedAsyncLock::Guard guard = co_await std::move(locking);
-    auto reading = readIndex();
+    auto reading = readIndex(account);
     const ShootDayIndex index = co_await std::move(reading);
-    co_return index.docIdFor(shootDayKey(time));
+    auto finding = dayNoteOf(index, account, time);
+    co_return co_await std::move(finding);
 }
 
 QCoro::Task<std::optional<ShootNoteMeta>> ShootStore::readMeta(QString docId)
@@ -88,15 +191,23 @@ QCoro::Task<> ShootStore::purge(QString docId)
     }
     auto locking = lockFolder();
     const KeyedAsyncLock::Guard guard = co_await std::move(locking);
-    auto reading = readIndex();
-    ShootDayIndex index = co_await std::move(reading);
-    const bool changed = index.removeDocId(docId) > 0;
-    auto removing = runOnWorker([folder = _folder, docId, index, changed] {
-        if (changed) {
-            folder.writeIndex(index);
+    auto splitting = splitSharedIndex();
+    co_await std::move(splitting);
+    // Whoever deletes the note, every learner's index lets go of it.
+    auto listing = runOnWorker([folder = _folder] { return folder.indexAccounts(); });
+    std::vector<std::optional<qint64>> learners { std::nullopt };
+    for (const qint64 account : co_await std::move(listing)) {
+        learners.emplace_back(account);
+    }
+    for (const std::optional<qint64>& account : learners) {
+        auto reading = readIndex(account);
+        ShootDayIndex index = co_await std::move(reading);
+        if (index.removeDocId(docId) > 0) {
+            auto writing = runOnWorker([folder = _folder, account, index] { folder.writeIndex(account, index); });
+            co_await std::move(writing);
         }
-        folder.removeMeta(docId);
-    });
+    }
+    auto removing = runOnWorker([folder = _folder, docId] { folder.removeMeta(docId); });
     co_await std::move(removing);
     auto deleting = _files.deleteAttachmentDir(docId);
     co_await std::move(deleting);
@@ -108,9 +219,10 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
     auto self = shared_from_this();
     // The editors of the day's note save before anything is held here: their saves enter the restore
     // pause themselves, and a restore may keep it closed until every pass is let go.
+    const std::optional<qint64> account = Learner::namedBy(userId).account();
     NoteWriteGate::OutsideWrite flushed;
     if (mode == ShootMode::dailyMerge) {
-        auto looking = todayLogDocId(time);
+        auto looking = todayLogDocId(time, userId);
         if (const std::optional<QString> guessed = co_await std::move(looking)) {
             auto beginning = _gate->beginOutsideWrite(*guessed);
             flushed = co_await std::move(beginning);
@@ -122,15 +234,16 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
     auto locking = lockFolder();
     KeyedAsyncLock::Guard guard = co_await std::move(locking);
     Capture capture { std::move(place), std::move(bytes), mode, time, style, std::move(userId), QString(), true,
-        std::make_shared<ShootFileJournal>() };
+        std::make_shared<ShootFileJournal>(), ShootDayIndex() };
     // The note's lane is held from the decision about the note to the end of the capture.
     NoteWriteGate::OutsideWrite outside;
     KeyedAsyncLock::Guard lane;
     std::exception_ptr failure;
     try {
-        auto reading = readIndex();
-        const ShootDayIndex index = co_await std::move(reading);
-        const std::optional<QString> dayNote = index.docIdFor(shootDayKey(time));
+        auto reading = readIndex(account);
+        capture.index = co_await std::move(reading);
+        auto finding = dayNoteOf(capture.index, account, time);
+        const std::optional<QString> dayNote = co_await std::move(finding);
         if (dayNote && mode == ShootMode::dailyMerge) {
             if (flushed.noteId() == *dayNote) {
                 outside = std::move(flushed);
@@ -237,27 +350,29 @@ QCoro::Task<QString> ShootStore::captureIn(Executor& tx, Capture capture)
     const bool daily = capture.mode == ShootMode::dailyMerge;
     const ShootMode mode = capture.mode;
     const QDateTime now = _clock->now();
-    auto recording = runOnWorker(
-        [folder, journal = capture.journal, point, mode, daily, docId, now, oldText, time = capture.time] {
-            journal->rememberFile(*folder.metaPath(docId));
-            ShootFolder::MetaForCapture stored = folder.readMetaForCapture(docId, now);
-            ShootNoteMeta meta = stored.meta ? std::move(*stored.meta) : ShootNoteMeta { docId, mode, {} };
-            if (stored.damaged) {
-                // Never written into (it may be another note's record): kept aside, and the photos
-                // the note's text holds make the record again.
-                folder.keepMetaAside(docId, now);
-                meta.points = shootPointsFromText(oldText, docId);
-            }
-            meta.points.push_back(point);
-            meta.mode = mode;
-            folder.writeMeta(meta);
-            if (daily) {
-                ShootDayIndex index = folder.readIndex(now);
-                index.set(shootDayKey(time), docId);
-                journal->rememberFile(folder.indexPath());
-                folder.writeIndex(index);
-            }
-        });
+    const std::optional<qint64> account = Learner::namedBy(capture.userId).account();
+    auto recording = runOnWorker([folder, journal = capture.journal, point, mode, daily, docId, now, oldText,
+                                     time = capture.time, account, index = capture.index] {
+        journal->rememberFile(*folder.metaPath(docId));
+        ShootFolder::MetaForCapture stored = folder.readMetaForCapture(docId, now);
+        ShootNoteMeta meta = stored.meta ? std::move(*stored.meta) : ShootNoteMeta { docId, mode, {} };
+        if (stored.damaged) {
+            // Never written into (it may be another note's record): kept aside, and the photos
+            // the note's text holds make the record again.
+            folder.keepMetaAside(docId, now);
+            meta.points = shootPointsFromText(oldText, docId);
+        }
+        meta.points.push_back(point);
+        meta.mode = mode;
+        folder.writeMeta(meta);
+        if (daily) {
+            // The learner's own index, read under the folder's lock this capture holds.
+            ShootDayIndex updated = index;
+            updated.set(shootDayKey(time), docId);
+            journal->rememberFile(folder.indexPath(account));
+            folder.writeIndex(account, updated);
+        }
+    });
     co_await std::move(recording);
     co_return docId;
 }

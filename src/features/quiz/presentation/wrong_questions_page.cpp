@@ -53,8 +53,7 @@ WrongQuestionsPage::WrongQuestionsPage(PageContext context, QWidget* parent)
     fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
     if (_context.container) {
-        _learnerSubscription
-            = _context.container->listen(learnerGuardProvider, [this](const auto&, const auto&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
     }
     reload();
 }

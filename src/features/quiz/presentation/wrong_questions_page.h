@@ -3,6 +3,7 @@
 #include "core/async/async_value.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/quiz/domain/quiz_models.h"
 
 #include <QWidget>
@@ -63,7 +64,7 @@ private:
     void showSnackBar(const QString& text);
 
     PageContext _context;
-    ProviderSubscription _learnerSubscription;
+    LearnerWatcher _learner;
     // The study client of the learner whose book the list shows.
     std::shared_ptr<StudyRemote> _bookRemote;
 

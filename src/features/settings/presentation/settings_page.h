@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/settings/domain/llm_settings_form.h"
 
 #include <QByteArray>
@@ -104,7 +105,7 @@ private:
 
     PageContext _context;
     ProviderSubscription _sessionSubscription;
-    ProviderSubscription _learnerSubscription;
+    LearnerWatcher _learner;
     ProfileValues _loadedProfile;
     LlmSettingsValues _loadedLlm;
     std::optional<PendingAvatar> _pendingAvatar;

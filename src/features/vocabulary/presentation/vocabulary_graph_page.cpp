@@ -88,6 +88,9 @@ VocabularyGraphPage::VocabularyGraphPage(std::optional<QString> word, PageContex
     setupStage();
     column->addWidget(_stage, 1);
     connect(_engine, &ForceGraphEngine::replaced, this, &VocabularyGraphPage::showCanvasWhileData);
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+    }
     render();
 
     if (word && !word->isEmpty()) {
@@ -252,6 +255,32 @@ void VocabularyGraphPage::select(const std::optional<GraphNode>& node)
     render();
 }
 
+void VocabularyGraphPage::learnerChanged()
+{
+    ++_generation;
+    _engine->setData(GraphData {});
+    _selected.reset();
+    _error.reset();
+    _info.reset();
+    _busy = false;
+    render();
+}
+
+bool VocabularyGraphPage::stillFor(int generation, const AccountGuard& learner)
+{
+    if (generation != _generation) {
+        // The page has been cleared for another learner already.
+        return false;
+    }
+    if (!learner.holds()) {
+        // The answer is the learner's before; the watcher clears the rest once the change settles.
+        _busy = false;
+        render();
+        return false;
+    }
+    return true;
+}
+
 void VocabularyGraphPage::resetView()
 {
     _selected.reset();
@@ -300,6 +329,8 @@ QCoro::Task<> VocabularyGraphPage::loadExisting()
     _busy = true;
     render();
     QPointer<VocabularyGraphPage> self = this;
+    const int generation = _generation;
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     std::optional<GraphData> graph;
     std::exception_ptr failure;
@@ -309,7 +340,7 @@ QCoro::Task<> VocabularyGraphPage::loadExisting()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
+    if (!self || !stillFor(generation, learner)) {
         co_return;
     }
     if (failure) {
@@ -342,10 +373,12 @@ QCoro::Task<> VocabularyGraphPage::generate()
     _busy = true;
     render();
     QPointer<VocabularyGraphPage> self = this;
+    const int generation = _generation;
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     QCoro::Task<GraphGenerateResult> generating = remote->generateGraph(word);
     const GraphGenerateResult result = co_await std::move(generating);
-    if (!self) {
+    if (!self || !stillFor(generation, learner)) {
         co_return;
     }
     if (!result.data) {
@@ -368,6 +401,8 @@ QCoro::Task<> VocabularyGraphPage::sync()
     _busy = true;
     render();
     QPointer<VocabularyGraphPage> self = this;
+    const int generation = _generation;
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     std::exception_ptr failure;
     try {
@@ -376,7 +411,7 @@ QCoro::Task<> VocabularyGraphPage::sync()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self) {
+    if (!self || !stillFor(generation, learner)) {
         co_return;
     }
     if (failure) {
@@ -385,7 +420,7 @@ QCoro::Task<> VocabularyGraphPage::sync()
         if (!text::trim(_field->text()).isEmpty()) {
             QCoro::Task<> loading = loadExisting();
             co_await std::move(loading);
-            if (!self) {
+            if (!self || !stillFor(generation, learner)) {
                 co_return;
             }
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/vocabulary/domain/graph_models.h"
 
 #include <QPointer>
@@ -28,7 +29,9 @@ class GraphStage;
 // The network of words around one word: the stored graph is queried from the service or generated
 // by its AI, laid out live by the force engine on the graph canvas; a tap on a node opens its card.
 // The page also asks the service to turn the vocabulary book into graph nodes. One engine serves
-// the page's whole life; the canvas shows while the engine has nodes.
+// the page's whole life; the canvas shows while the engine has nodes. The graphs are each learner's
+// at the service: the page follows the learner, dropping what it shows and every answer still on
+// its way once another learner uses the application.
 class VocabularyGraphPage final : public QWidget {
     Q_OBJECT
 public:
@@ -80,6 +83,11 @@ private:
     void startLoad();
     void startGenerate();
     void startSync();
+    // Another learner: nothing of the one before stays on the page.
+    void learnerChanged();
+    // Whether an answer asked for in `generation` by `learner` may still be shown; a dropped answer
+    // leaves the page idle.
+    bool stillFor(int generation, const AccountGuard& learner);
 
     PageContext _context;
     ForceGraphEngine* _engine = nullptr;
@@ -100,6 +108,9 @@ private:
     GraphLegend* _legend = nullptr;
     GraphNodeCard* _card = nullptr;
 
+    LearnerWatcher _learner;
+    // Raised for each learner; an answer asked for under another is dropped.
+    int _generation = 0;
     std::optional<GraphNode> _selected;
     bool _busy = false;
     std::optional<QString> _error;

@@ -58,9 +58,8 @@ NoteDetailState::NoteDetailState(PageContext context, qint64 noteId, QObject* pa
     if (_context.container) {
         _memberSubscription = _context.container->listen(
             memberStatusProvider, [this](const auto&, const auto&) { emit membershipChanged(); });
-        // Told while the session changes: the page loads again once that is done.
-        _learnerSubscription = _context.container->listen(learnerGuardProvider,
-            [this](const auto&, const auto&) { QTimer::singleShot(0, this, &NoteDetailState::learnerChanged); });
+        // The page loads again for another learner, once the change has settled.
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
     }
 }
 

@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
 #include "features/community/domain/discuss_note.h"
 
 #include <QHash>
@@ -110,7 +111,7 @@ private:
     // A purchase waiting for the reload that shows whether it went through.
     bool _confirmPurchase = false;
     ProviderSubscription _memberSubscription;
-    ProviderSubscription _learnerSubscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -95,6 +95,10 @@ void NotesEditorColumn::refresh()
     _errorText->setText(_state->_aiError.value_or(QString()));
     if (_state->_selectedDocId) {
         _editor->setNote(*_state->_selectedDocId, _state->_selectedFolderId, _state->_locateWord.value_or(QString()));
+        if (_state->_noteToFocus == _state->_selectedDocId) {
+            _state->_noteToFocus.reset();
+            _editor->focusWhenEditable();
+        }
     }
 }
 

@@ -329,6 +329,8 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
             _state._titleText = title;
             ++_state._panelGeneration;
             _state._mobileView = NotesLibraryPageState::MobileView::Reader;
+            // What the learner types next goes into the new note.
+            _state._noteToFocus = noteId;
         });
     }
     bumpRefresh(*scope);

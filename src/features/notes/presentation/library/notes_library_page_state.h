@@ -53,6 +53,8 @@ public:
     std::optional<QString> _selectedDocTitle;
     std::optional<qint64> _selectedArticleId;
     std::optional<QString> _locateWord;
+    // A note just made: the editor column that shows it gives its editor the keyboard, once.
+    std::optional<QString> _noteToFocus;
     QSet<qint64> _expandedFolderIds;
     QSet<qint64> _expandedBookIds;
     QSet<qint64> _mobileExpandedBookIds;

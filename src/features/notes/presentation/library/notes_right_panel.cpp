@@ -210,8 +210,8 @@ void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
     _local = !container.read(learnerGuardProvider).usesService();
-    _sessionSubscription = container.listen(learnerGuardProvider, [this](const auto&, const auto& next) {
-        _local = !next.usesService();
+    _learner = LearnerWatcher(container, this, [this](const AccountGuard& learner) {
+        _local = !learner.usesService();
         refresh();
     });
 }

@@ -3,6 +3,7 @@
 #include "core/async/async_value.h"
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"
 
@@ -84,7 +85,7 @@ private:
     std::optional<std::vector<NoteAnnotation>> _shownAnnotations;
     std::optional<std::vector<SentenceWordInfo>> _shownVocabulary;
 
-    ProviderSubscription _sessionSubscription;
+    LearnerWatcher _learner;
     ProviderSubscription _lookupSubscription;
     ProviderSubscription _annotationsSubscription;
     ProviderSubscription _vocabularySubscription;

@@ -1,0 +1,91 @@
+// An EPUB page's bytes read as the import reads them (EpubPackage::decodePage): the first byte of the
+// input chooses a label for the page's XML declaration (or none), the rest are the page. Whatever the
+// bytes, the page is text the parser can take: valid UTF-8, the same text the title is read from,
+// nothing replaced unless the bytes held something that is no text in the encoding (then the strict
+// reading of the package's own texts refuses it), one character per byte in the single-byte
+// encodings decoded here, and, undeclared, the characters a UTF-8 decoder keeps. The target stops at
+// the first page that breaks one, printing the label and the bytes.
+#include "core/text/encoding.h"
+#include "features/books/data/epub_package.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringDecoder>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+using namespace kestrine;
+
+namespace {
+
+// Labels of every kind: the single-byte ones decoded here, Qt's converters, the Unicode ones that
+// ASCII bytes contradict, the replacement encoding, and names of nothing.
+const char* const kLabels[] = { nullptr, "utf-8", "ISO-8859-1", "us-ascii", "windows-1252", "iso-8859-16",
+    "x-user-defined", "gb2312", "gb18030", "big5", "shift_jis", "euc-jp", "iso-2022-jp", "euc-kr", "koi8-u",
+    "windows-1255", "iso-8859-8-i", "macintosh", "utf-16", "utf-16be", "iso-2022-kr", "x-unheard-of", " Latin1 " };
+
+[[noreturn]] void fail(const char* what, const char* label, const QByteArray& page)
+{
+    std::fprintf(stderr, "%s\nlabel: %s\npage (hex): %s\n", what, label ? label : "(none)", page.toHex().constData());
+    std::abort();
+}
+
+// The text without its replacement characters.
+QString withoutReplacements(QString text)
+{
+    return text.remove(QChar::ReplacementCharacter);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const char* label = kLabels[data[0] % std::size(kLabels)];
+    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    const QByteArray declaration
+        = label ? QByteArray("<?xml version=\"1.0\" encoding=\"") + label + "\"?>" : QByteArray();
+    const QByteArray page = declaration + body;
+
+    const std::optional<EpubPageText> read = EpubPackage::decodePage(page);
+    const bool bodyOnly = !label && !body.startsWith("<?xml");
+    if (!read) {
+        // Only a label of the replacement encoding leaves nothing (or a page that names one itself).
+        if ((label && QByteArray(label) != "iso-2022-kr") || bodyOnly) {
+            fail("a page that can be read gave nothing", label, page);
+        }
+        return 0;
+    }
+    if (!read->text.isValidUtf16()) {
+        fail("the text holds half a surrogate pair", label, page);
+    }
+    if (read->utf8 != read->text.toUtf8() || !text::decodeUtf8Strict(read->utf8)) {
+        fail("the parser's bytes are not the text in UTF-8", label, page);
+    }
+    const std::optional<QString> strict = EpubPackage::decodeDeclared(page);
+    if (read->replaced == strict.has_value() || (strict && *strict != read->text)) {
+        fail("the strict reading disagrees with what was replaced", label, page);
+    }
+    const QByteArray name(label ? label : "");
+    const bool singleByte = name == "ISO-8859-1" || name == "us-ascii" || name == "windows-1252"
+        || name == "iso-8859-16" || name == "x-user-defined" || name == " Latin1 ";
+    if (singleByte && (read->replaced || read->text.size() != page.size())) {
+        fail("a single-byte page is not one character per byte", label, page);
+    }
+    // Undeclared and without a byte order mark or zero bytes of UTF-16, the page is UTF-8: what a
+    // decoder of its own keeps, it keeps too, in order.
+    const bool plainUtf8 = bodyOnly && !body.startsWith("\xEF\xBB\xBF") && !body.startsWith("\xFF\xFE")
+        && !body.startsWith("\xFE\xFF") && !body.contains('\0');
+    if (plainUtf8) {
+        QStringDecoder own(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        if (withoutReplacements(own.decode(body)) != withoutReplacements(read->text)) {
+            fail("the characters kept differ from a UTF-8 decoder's", label, page);
+        }
+    }
+    return 0;
+}
