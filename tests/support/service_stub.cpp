@@ -359,6 +359,17 @@ std::vector<StubRequest> ServiceStub::requestsTo(const std::string& path) const
     return matching;
 }
 
+std::vector<StubRequest> ServiceStub::requestsUnder(const std::string& prefix) const
+{
+    std::vector<StubRequest> matching;
+    for (const StubRequest& request : requests()) {
+        if (request.path.starts_with(prefix)) {
+            matching.push_back(request);
+        }
+    }
+    return matching;
+}
+
 bool ServiceStub::waitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(_mutex);

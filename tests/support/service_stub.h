@@ -182,6 +182,9 @@ public:
 
     std::vector<StubRequest> requests() const;
     std::vector<StubRequest> requestsTo(const std::string& path) const;
+    // The requests whose path starts with `prefix` ("/api/": what reached the service's API, where a
+    // root view also asks the stub's origin for other things, such as the update check).
+    std::vector<StubRequest> requestsUnder(const std::string& prefix) const;
     // Blocks the caller's thread (not the event loop) until `count` requests arrived or `timeoutMs` passed.
     bool waitForRequests(size_t count, int timeoutMs = 20000) const;
 
