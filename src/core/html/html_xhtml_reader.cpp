@@ -504,7 +504,7 @@ private:
             case pugi::node_pcdata:
                 if (isRaw) {
                     text.append(child.value());
-                } else if (!html_references::decode(child.value(), false, text)) {
+                } else if (!html_references::decodeXml(child.value(), html_references::Place::Text, text)) {
                     return false;
                 }
                 break;
@@ -576,7 +576,7 @@ private:
                 for (bool first = true; isText(pieceType); first = false) {
                     if (pieceType == pugi::node_cdata) {
                         text.append(piece.value());
-                    } else if (!html_references::decode(piece.value(), false, text)) {
+                    } else if (!html_references::decodeXml(piece.value(), html_references::Place::Text, text)) {
                         return false;
                     }
                     piece = first ? after : piece.next_sibling();
@@ -833,7 +833,7 @@ private:
                 continue;
             }
             _value.clear();
-            if (!html_references::decode(raw, true, _value)) {
+            if (!html_references::decodeXml(raw, html_references::Place::Attribute, _value)) {
                 return false;
             }
             node.addAttribute({ name, _arena.copyUtf8(_value) });
@@ -981,7 +981,7 @@ HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int max
     if (replaced) {
         utf8 = *replaced;
     }
-    if (utf8.find('\0') != npos || utf8.size() > budget || !html_references::learn(utf8)) {
+    if (utf8.find('\0') != npos || utf8.size() > budget) {
         return nullptr;
     }
     // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
