@@ -6,8 +6,6 @@
 #include "core/html/html_references.h"
 #include "core/html/html_tree_rules.h"
 
-#include <QScopeGuard>
-
 #include <gumbo.h>
 #include <pugixml.hpp>
 
@@ -31,50 +29,6 @@ namespace {
 
 using Ns = HtmlNode::Namespace;
 constexpr size_t npos = std::string_view::npos;
-
-// pugixml takes its memory through one pair of functions for the whole process; what a parse on
-// this thread takes is counted against its budget. Its blocks come from those the thread keeps for
-// its pages (html_kept_blocks), each with its size before it.
-struct XhtmlMemory {
-    size_t left = 0;
-    bool outOfMemory = false;
-};
-thread_local XhtmlMemory* t_xhtmlMemory = nullptr;
-
-// The copy of a page pugixml reads is kept by the thread for its next page up to this size.
-constexpr size_t kXhtmlKeptCopy = size_t(1) << 20;
-
-struct alignas(std::max_align_t) XhtmlBlock {
-    size_t size;
-};
-
-void* xhtmlAllocate(size_t size)
-{
-    XhtmlMemory* memory = t_xhtmlMemory;
-    if (memory && size > memory->left) {
-        return nullptr;
-    }
-    auto* block = static_cast<XhtmlBlock*>(html_kept_blocks::take(sizeof(XhtmlBlock) + size));
-    if (!block) {
-        if (memory) {
-            memory->outOfMemory = true;
-        }
-        return nullptr;
-    }
-    block->size = sizeof(XhtmlBlock) + size;
-    if (memory) {
-        memory->left -= size;
-    }
-    return block + 1;
-}
-
-void xhtmlFree(void* pointer)
-{
-    if (pointer) {
-        XhtmlBlock* block = static_cast<XhtmlBlock*>(pointer) - 1;
-        html_kept_blocks::give(block, block->size);
-    }
-}
 
 QString xhtmlString(std::string_view utf8)
 {
@@ -971,11 +925,6 @@ private:
 
 HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int maxDepth, int maxAttributes, size_t budget)
 {
-    static const bool allocator = [] {
-        pugi::set_memory_management_functions(&xhtmlAllocate, &xhtmlFree);
-        return true;
-    }();
-    (void)allocator;
     // Controls and noncharacters are read as HTML's parser reads them (U+FFFD), everywhere on the page.
     const std::optional<std::string> replaced = xhtmlWithoutNoText(utf8);
     if (replaced) {
@@ -984,31 +933,15 @@ HtmlNode* HtmlXhtmlReader::read(HtmlArena& arena, std::string_view utf8, int max
     if (utf8.find('\0') != npos || utf8.size() > budget) {
         return nullptr;
     }
-    // pugixml reads in place: the copy keeps the page's offsets. It ends in a NUL that pugixml reads
-    // as the end: without it, pugixml takes a text at the very end to be one character shorter. The
-    // thread keeps the copy's memory for its next page, up to a size pages seldom pass.
-    thread_local std::vector<char> kept;
-    std::vector<char> copy;
-    if (utf8.size() < kXhtmlKeptCopy) {
-        copy = std::move(kept);
-    }
-    const auto keep = qScopeGuard([&copy] {
-        if (copy.capacity() <= kXhtmlKeptCopy) {
-            kept = std::move(copy);
-        }
-    });
-    copy.resize(utf8.size() + 1);
-    std::copy(utf8.begin(), utf8.end(), copy.begin());
-    copy[utf8.size()] = '\0';
-    XhtmlMemory memory { budget - utf8.size() };
+    // pugixml reads in place: the copy keeps the page's offsets.
+    HtmlXmlMemory memory(budget - utf8.size());
+    char* copy = memory.copy(utf8);
     pugi::xml_document document;
-    t_xhtmlMemory = &memory;
-    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy.data(), utf8.size() + 1,
+    const pugi::xml_parse_result parsed = document.load_buffer_inplace(copy, utf8.size() + 1,
         pugi::parse_pi | pugi::parse_comments | pugi::parse_cdata | pugi::parse_ws_pcdata | pugi::parse_eol
             | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_fragment,
         pugi::encoding_utf8);
-    t_xhtmlMemory = nullptr;
-    if (memory.outOfMemory) {
+    if (memory.outOfMemory()) {
         throw std::bad_alloc();
     }
     if (!parsed) {
