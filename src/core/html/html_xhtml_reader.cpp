@@ -28,6 +28,7 @@ namespace kestrine {
 namespace {
 
 using Ns = HtmlNode::Namespace;
+namespace rules = html_rules;
 constexpr size_t npos = std::string_view::npos;
 
 QString xhtmlString(std::string_view utf8)
@@ -140,69 +141,9 @@ std::optional<std::string> xhtmlWithoutNoText(std::string_view page)
 
 // ---- The tree
 
-// What HTML's tree builder knows of an element by its name, looked up once per element by gumbo's
-// number for it: a name gumbo does not know has no rule of its own there.
-enum XhtmlTrait : unsigned {
-    kVoid = 1u << 0,
-    kSpecial = 1u << 1,
-    kBoundary = 1u << 2,
-    kMarker = 1u << 3,
-    kFormatting = 1u << 4,
-    kClosesParagraph = 1u << 5,
-    kBreakout = 1u << 6,
-    // Elements the tree builder treats otherwise than as elements in their parent.
-    kDeclined = 1u << 7,
-    // Raw text (script, style, ...), or RCDATA (title).
-    kRaw = 1u << 8,
-    kTitle = 1u << 9,
-    kTablePart = 1u << 10,
-    kHeading = 1u << 11,
-    // Closed by the end tags the tree builder implies before a ruby's parts.
-    kImpliedEnd = 1u << 12,
-    kInHead = 1u << 13,
-};
-
-const std::vector<unsigned>& xhtmlTraitTable()
-{
-    static const std::vector<unsigned> table = [] {
-        std::vector<unsigned> traits(size_t(GUMBO_TAG_LAST) + 1, 0);
-        const auto mark = [&traits](const auto& names, unsigned trait) {
-            for (const std::string_view name : names) {
-                const GumboTag tag = gumbo_tagn_enum(name.data(), unsigned(name.size()));
-                if (tag != GUMBO_TAG_UNKNOWN) {
-                    traits[size_t(tag)] |= trait;
-                }
-            }
-        };
-        mark(html_rules::voidElements(), kVoid);
-        mark(html_rules::special(), kSpecial);
-        mark(html_rules::scopeBoundaries(), kBoundary);
-        mark(html_rules::markers(), kMarker);
-        mark(html_rules::formatting(), kFormatting);
-        mark(html_rules::closesParagraph(), kClosesParagraph);
-        mark(std::vector<std::string_view> { "table" }, kClosesParagraph);
-        mark(html_rules::breakout(), kBreakout);
-        mark(std::vector<std::string_view> { "font" }, kBreakout);
-        mark(std::vector<std::string_view> { "html", "head", "body", "frameset", "frame", "select", "option",
-                 "optgroup", "template", "textarea", "plaintext", "isindex", "image", "menuitem", "keygen" },
-            kDeclined);
-        mark(std::vector<std::string_view> { "script", "style", "xmp", "iframe", "noembed", "noframes" }, kRaw);
-        mark(std::vector<std::string_view> { "title" }, kTitle);
-        mark(
-            std::vector<std::string_view> { "caption", "colgroup", "col", "thead", "tbody", "tfoot", "tr", "td", "th" },
-            kTablePart);
-        mark(std::vector<std::string_view> { "h1", "h2", "h3", "h4", "h5", "h6" }, kHeading);
-        mark(std::vector<std::string_view> { "dd", "dt", "li", "optgroup", "option", "p", "rb", "rp", "rt", "rtc" },
-            kImpliedEnd);
-        mark(std::vector<std::string_view> { "base", "basefont", "bgsound", "link", "meta", "title", "noframes",
-                 "style", "script" },
-            kInHead);
-        return traits;
-    }();
-    return table;
-}
-
-// An element's name in ASCII lower case, gumbo's number for it and what the tree builder knows of it.
+// An element's name in ASCII lower case, gumbo's number for it and what the tree builder knows of it
+// (html_rules), looked up once a page for each name: a name gumbo does not know has no rule of its
+// own in gumbo's tree builder, which the reader builds the tree of.
 struct XhtmlName {
     std::string lower;
     GumboTag tag = GUMBO_TAG_UNKNOWN;
@@ -211,7 +152,7 @@ struct XhtmlName {
     explicit XhtmlName(std::string_view written)
         : lower(xhtmlLower(written))
         , tag(gumbo_tagn_enum(lower.data(), unsigned(lower.size())))
-        , traits(tag == GUMBO_TAG_UNKNOWN ? 0 : xhtmlTraitTable()[size_t(tag)])
+        , traits(tag == GUMBO_TAG_UNKNOWN ? 0 : html_rules::traits(lower))
     {
     }
     XhtmlName() = default;
@@ -419,7 +360,7 @@ private:
                 break;
             case pugi::node_element: {
                 const XhtmlName name(child.name());
-                if (!name.is(kInHead) || !leaf(child, name, head)) {
+                if (!name.is(rules::kInHead) || !leaf(child, name, head)) {
                     return false;
                 }
                 break;
@@ -433,7 +374,10 @@ private:
 
     // An HTML element whose content is no elements: a void element, or one whose content HTML reads
     // as text.
-    static bool isLeaf(const XhtmlName& name) { return name.is(kVoid | kRaw | kTitle); }
+    static bool isLeaf(const XhtmlName& name)
+    {
+        return name.is(rules::kVoid | rules::kRawText | rules::kEscapableRawText);
+    }
 
     // Reads such an element into `parent`; false when it holds what HTML would read otherwise.
     bool leaf(pugi::xml_node xml, const XhtmlName& name, HtmlNode& parent)
@@ -441,8 +385,8 @@ private:
         if (!isLeaf(name)) {
             return false;
         }
-        const bool isVoid = name.is(kVoid);
-        const bool isRaw = name.is(kRaw);
+        const bool isVoid = name.is(rules::kVoid);
+        const bool isRaw = name.is(rules::kRawText);
         HtmlNode* node = parent.appendChild(element(name, Ns::Html));
         if (!copyAttributes(xml, *node, Ns::Html)) {
             return false;
@@ -611,8 +555,8 @@ private:
                 frame.ns = Ns::MathMl;
             }
         } else {
-            if (name.is(kBreakout)
-                || (name.is(kSpecial) && !name.is(GUMBO_TAG_TITLE) && !name.is(GUMBO_TAG_STYLE)
+            if (name.is(rules::kBreakout | rules::kBreakoutWithAttributes)
+                || (name.is(rules::kSpecial) && !name.is(GUMBO_TAG_TITLE) && !name.is(GUMBO_TAG_STYLE)
                     && !name.is(GUMBO_TAG_SCRIPT))) {
                 return Opened::Declined;
             }
@@ -646,8 +590,9 @@ private:
     static bool htmlRulesAllow(const XhtmlFrame& parent, const XhtmlFrame& frame)
     {
         const XhtmlName& name = *frame.name;
-        if (name.is(kDeclined) || (name.is(kClosesParagraph) && parent.paragraph)
-            || (name.is(kHeading) && parent.name->is(kHeading) && parent.ns == Ns::Html)) {
+        if (name.is(rules::kBuiltApart)
+            || (name.is(rules::kClosesParagraph | rules::kClosesParagraphUnlessQuirks) && parent.paragraph)
+            || (name.is(rules::kHeading) && parent.name->is(rules::kHeading) && parent.ns == Ns::Html)) {
             return false;
         }
         if ((name.is(GUMBO_TAG_LI) && parent.listItem)
@@ -656,13 +601,12 @@ private:
             || (name.is(GUMBO_TAG_BUTTON) && parent.button) || (name.is(GUMBO_TAG_FORM) && parent.form)) {
             return false;
         }
-        const bool rubyPart = parent.ruby
-            && (name.lower == "rb" || name.lower == "rtc" || name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT));
-        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name->is(kImpliedEnd)
+        const bool rubyPart = parent.ruby && name.is(rules::kRubyPart);
+        if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name->is(rules::kImpliedEnd)
             && !(parent.name->lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
             return false;
         }
-        if (name.is(kFormatting) && parent.formatting + 1 >= HtmlNestingGuard::kMaxActiveFormatting) {
+        if (name.is(rules::kFormatting) && parent.formatting + 1 >= HtmlNestingGuard::kMaxActiveFormatting) {
             return false;
         }
         // A table inside a formatting element other than a link: the nesting guard keeps more of
@@ -671,7 +615,7 @@ private:
         if (name.is(GUMBO_TAG_TABLE) && parent.formatting > (parent.link ? 1 : 0)) {
             return false;
         }
-        return parent.table != XhtmlTable::None || !name.is(kTablePart);
+        return parent.table != XhtmlTable::None || !name.is(rules::kTablePart);
     }
 
     // Places an element among a table's parts (`into` the table, its section or row), opening the
@@ -732,9 +676,9 @@ private:
                     && (encoding == QLatin1String("text/html") || encoding == QLatin1String("application/xhtml+xml")));
         }
         // Foreign elements are boundaries of every scope.
-        const bool boundary = !html || name.is(kBoundary);
-        const bool special = !html || name.is(kSpecial);
-        const bool marker = html && name.is(kMarker);
+        const bool boundary = !html || name.is(rules::kScopeBoundary);
+        const bool special = !html || name.is(rules::kSpecial);
+        const bool marker = html && name.is(rules::kMarker);
         const bool itemsGoOn = html && (name.is(GUMBO_TAG_ADDRESS) || name.is(GUMBO_TAG_DIV) || name.is(GUMBO_TAG_P));
         frame.paragraph = html && name.is(GUMBO_TAG_P)          ? true
             : (boundary || (html && name.is(GUMBO_TAG_BUTTON))) ? false
@@ -748,7 +692,7 @@ private:
         frame.button = html && name.is(GUMBO_TAG_BUTTON) ? true : boundary ? false : parent.button;
         frame.ruby = html && name.is(GUMBO_TAG_RUBY) ? true : boundary ? false : parent.ruby;
         frame.form = (html && name.is(GUMBO_TAG_FORM)) || parent.form;
-        frame.formatting = marker ? 0 : parent.formatting + (html && name.is(kFormatting) ? 1 : 0);
+        frame.formatting = marker ? 0 : parent.formatting + (html && name.is(rules::kFormatting) ? 1 : 0);
         frame.dropsLineBreak = html && (name.is(GUMBO_TAG_PRE) || name.is(GUMBO_TAG_LISTING));
         if (html) {
             frame.table = name.is(GUMBO_TAG_TABLE) ? XhtmlTable::Table
