@@ -155,4 +155,13 @@ char lower(char c)
     return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
 }
 
+std::string lower(std::string_view name)
+{
+    std::string lowered(name);
+    for (char& c : lowered) {
+        c = lower(c);
+    }
+    return lowered;
+}
+
 } // namespace kestrine::html_rules

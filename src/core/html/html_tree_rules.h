@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace kestrine::html_rules {
@@ -57,6 +58,8 @@ unsigned traits(std::string_view name);
 // The standard's ASCII white space.
 bool isSpace(char c);
 bool isAlpha(char c);
+// ASCII lower case.
 char lower(char c);
+std::string lower(std::string_view name);
 
 } // namespace kestrine::html_rules
