@@ -10,7 +10,7 @@
 // page, both trees and both markdowns.
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 #include "support/html_tree_text.h"
 
 #include <QByteArray>
@@ -364,8 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HtmlDocument html = HtmlDocument::parseXhtmlAsHtml(page);
     const QString xmlTree = test::htmlTreeText(xml->root());
     const QString htmlTree = test::htmlTreeText(html.root());
-    const QString xmlMarkdown = HtmlToMarkdownConverter::convertDocument(*xml);
-    const QString htmlMarkdown = HtmlToMarkdownConverter::convertDocument(html);
+    const QString xmlMarkdown = BookPageConverter::convertDocument(*xml);
+    const QString htmlMarkdown = BookPageConverter::convertDocument(html);
     if (xmlTree == htmlTree && xmlMarkdown == htmlMarkdown) {
         return 0;
     }
