@@ -3,7 +3,7 @@
 // XHTML, the web's HTML) and written on a thread with a small stack (a secondary thread's on some
 // systems).
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
 

@@ -3,7 +3,7 @@
 // every container around them (lists, quotations) though a byte or two of the page made the line;
 // past the page's allowance of marks the containers give up their marks, never the words.
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "support/page_words.h"

@@ -2,7 +2,7 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 
 #include <QUrl>
 

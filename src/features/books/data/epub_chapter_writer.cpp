@@ -3,7 +3,7 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
