@@ -3,10 +3,10 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
-#include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 
 #include <QLoggingCategory>
@@ -134,7 +134,7 @@ QString chapterMarkdown(
 {
     const QString pictures = LocalEpubParser::encodeMdPath(
         LocalChapterFileService::chapterImagesPathIn(epubFolder, materialId) + QLatin1Char('/'));
-    return HtmlToMarkdownConverter::convertDocument(document, pictures, EpubWorkingMemory::markdownCap(limits));
+    return BookPageConverter::convertDocument(document, pictures, EpubWorkingMemory::markdownCap(limits));
 }
 
 // Parses a page and converts it with its pictures renamed (the archive is only looked up). When

@@ -1,8 +1,8 @@
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 
 #include <QUrl>
 
@@ -36,7 +36,7 @@ bool bookClimbs(QStringView path)
 
 } // namespace
 
-bool HtmlToMarkdownConverter::isBookPicture(const QString& address, const QString& pictureFolder)
+bool BookPageConverter::isBookPicture(const QString& address, const QString& pictureFolder)
 {
     const QString cleaned = HtmlMarkdownWriter::attributeAddress(address);
     if (cleaned.isEmpty()) {
@@ -76,7 +76,7 @@ bool HtmlToMarkdownConverter::isBookPicture(const QString& address, const QStrin
     return !bookClimbs(path);
 }
 
-HtmlMarkdownOptions HtmlToMarkdownConverter::options(const QString& pictureFolder, qsizetype pageBytes)
+HtmlMarkdownOptions BookPageConverter::options(const QString& pictureFolder, qsizetype pageBytes)
 {
     HtmlMarkdownOptions options;
     options.pageBytes = pageBytes;
@@ -91,7 +91,7 @@ HtmlMarkdownOptions HtmlToMarkdownConverter::options(const QString& pictureFolde
     return options;
 }
 
-QString HtmlToMarkdownConverter::convert(const QString& html)
+QString BookPageConverter::convert(const QString& html)
 {
     if (html.isEmpty()) {
         return {};
@@ -100,7 +100,7 @@ QString HtmlToMarkdownConverter::convert(const QString& html)
     return convertDocument(document);
 }
 
-QString HtmlToMarkdownConverter::convertDocument(
+QString BookPageConverter::convertDocument(
     const HtmlDocument& document, const QString& pictureFolder, qsizetype maxOutput)
 {
     HtmlMarkdownOptions bookOptions = options(pictureFolder, document.sourceBytes());
