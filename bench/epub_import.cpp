@@ -17,8 +17,11 @@
 // processor time.
 //
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
-// six chapters of 7 MB of prose each (pages near the most one page may cost), and for the book that
-// once took 3.35 GB: 490 KB holding four chapters of 120 MB each. The goal: below 256 MB.
+// six chapters of 7 MB of prose each (pages near the most one page may cost), for the book that once
+// took 3.35 GB: 490 KB holding four chapters of 120 MB each, for 20 KB holding one page of 19 MB
+// whose lines sit in 16 quotations (each line once carried the marks of all 16: a 926 MB chapter,
+// 2.7 GB), and for 2 KB holding a page of 416 KB whose body is followed by blank sections (once a
+// gigabyte). The goal: below 256 MB.
 //
 // Growth: two chapters that once cost the square of their size, each imported as a book of its own
 // at a size and at four times it, in turns: 20 000 and 80 000 scripts and styles side by side (once
@@ -27,8 +30,9 @@
 // the page). A linear import takes about four times as long at four times the size, a quadratic one
 // sixteen. Each import runs in a fresh process, like the memory figures: most of a large page's
 // time goes to taking in memory, and a page that found the memory another left (or one whose
-// memory the import gave back after it) would not compare. Goal: below 6 times, the medians of
-// the import's processor time.
+// memory the import gave back after it) would not compare. Also a page whose lines of preformatted
+// text sit in 16 quotations, and a page followed by blank sections after its body (each joined by
+// copying the whole text again). Goal: below 6 times, the medians of the import's processor time.
 #include "bench_prose.h"
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
@@ -306,6 +310,32 @@ QString benchBuildOneChapter(const QString& folder, const QString& name, const Q
         folder + QLatin1Char('/') + name + QStringLiteral(".epub"));
 }
 
+// A book of one page, written as it is (not inside a body of ours).
+QString benchBuildOnePage(const QString& folder, const QString& name, const QByteArray& page)
+{
+    test::EpubBuilder book;
+    book.withContainer(QStringLiteral("OEBPS/content.opf"));
+    book.add(QStringLiteral("OEBPS/c1.xhtml"), page);
+    return benchWriteBook(book, QStringLiteral("OEBPS/"), QStringLiteral("<dc:title>Shape</dc:title>"),
+        { test::EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")) }, { QStringLiteral("c1") }, {},
+        folder + QLatin1Char('/') + name + QStringLiteral(".epub"));
+}
+
+// A page whose `lines` lines of preformatted text sit in 16 quotations.
+QByteArray benchMarkedLines(qint64 lines)
+{
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body>"
+        + QByteArray("<blockquote>").repeated(16) + "<pre>" + QByteArray("x\n").repeated(lines) + "</pre>"
+        + QByteArray("</blockquote>").repeated(16) + "</body></html>";
+}
+
+// A page whose body is followed by `sections` blank sections (CDATA and a line break each).
+QByteArray benchBlankAfterBody(qint64 sections)
+{
+    return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body><p>x</p></body>"
+        + QByteArray("<![CDATA[ ]]>\n").repeated(sections) + "</html>";
+}
+
 // Imports a book into a fresh storage root: the chapters written, or -1 when the import refused it
 // (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an exception
 // leaving a task that QCoro::waitFor runs would never end its wait.
@@ -537,6 +567,10 @@ int main(int argc, char** argv)
     const auto shapeBook = [&folderPath](const QString& name, const QString& body) {
         return benchBuildOneChapter(folderPath, name, body);
     };
+    const QString markedPage
+        = benchBuildOnePage(folderPath, QStringLiteral("marked-lines"), benchMarkedLines(qint64(19) << 19));
+    const QString blankAfterBody
+        = benchBuildOnePage(folderPath, QStringLiteral("blank-after-body"), benchBlankAfterBody(416 * 1024 / 14));
     const BenchGrowth shapes[] = {
         { "80 000 against 20 000 scripts and styles side by side",
             shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 10000)),
@@ -546,6 +580,12 @@ int main(int argc, char** argv)
                 QStringLiteral("<p>") + benchRepeated(comments, 10000) + QStringLiteral("</p>")),
             shapeBook(QStringLiteral("comments-large"),
                 QStringLiteral("<p>") + benchRepeated(comments, 40000) + QStringLiteral("</p>")) },
+        { "800 000 against 200 000 lines of code in 16 quotations",
+            benchBuildOnePage(folderPath, QStringLiteral("marked-small"), benchMarkedLines(200000)),
+            benchBuildOnePage(folderPath, QStringLiteral("marked-large"), benchMarkedLines(800000)) },
+        { "40 000 against 10 000 blank sections after the body",
+            benchBuildOnePage(folderPath, QStringLiteral("blank-small"), benchBlankAfterBody(10000)),
+            benchBuildOnePage(folderPath, QStringLiteral("blank-large"), benchBlankAfterBody(40000)) },
     };
     if (onlyWrite) {
         return 0;
@@ -568,6 +608,8 @@ int main(int argc, char** argv)
         { "text-heavy book", g_text.path },
         { "six chapters of 7 MB", longChapters },
         { "four chapters of 120 MB", hugeChapters },
+        { "19 MB of lines in quotes", markedPage },
+        { "blank after the body", blankAfterBody },
     };
     for (const auto& [what, path] : peaks) {
         const BenchPeak peak = benchPeakOf(path);

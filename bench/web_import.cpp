@@ -20,13 +20,15 @@
 // 1.17, 7 to 11 ms; the long one 1.22 to 1.26 and scored 1.34 to 1.46, 140 to 255 ms against 112
 // to 191 ms).
 //
-// Growth: four pages that once cost the square of their size, each at a size and at four times it,
+// Growth: five pages that once cost the square of their size, each at a size and at four times it,
 // in turns: a page without <article> with 5 000 and 20 000 noise elements side by side (once stripped
 // one by one, each a search and an erase in the body's children), and a paragraph with 10 000 and
 // 40 000 comments between its words (each comment once looked for "--!>" to the end of the page), a
 // word of 5 000 and 20 000 web addresses run together with an "@" in it (each once looked at to the
-// word's end and escaped one insertion at a time), and 5 000 and 20 000 line breaks at the end of a
-// bold word (each once moved to the front of the breaks after the mark).
+// word's end and escaped one insertion at a time), 5 000 and 20 000 line breaks at the end of a
+// bold word (each once moved to the front of the breaks after the mark), and 20 000 and 80 000
+// lines of text in 16 quotations (each line once carried the marks of all 16: what it wrote, not its
+// time, grew past the page).
 // A linear import takes about four times as long at four times the size, a quadratic one sixteen.
 // Goal: below 6 times, the medians of this thread's processor time. Run the Release build:
 // build-release/bench/bench_web_import
@@ -174,7 +176,8 @@ WebBenchImport webBenchImport(const QString& html)
     HtmlDocument document = HtmlDocument::parse(html);
     WebBenchImport extraction;
     extraction.title = WebArticleExtractor::extractTitle(document);
-    extraction.markdown = WebArticleExtractor::htmlToMarkdown(document.body(), QUrl(kWebBenchAddress));
+    extraction.markdown
+        = WebArticleExtractor::htmlToMarkdown(document.body(), QUrl(kWebBenchAddress), document.sourceBytes());
     return extraction;
 }
 
@@ -280,6 +283,15 @@ QString webBenchBreaksPage(int count)
         + QStringLiteral("</b> %1</p></article></body></html>").arg(kWebBenchLastWords);
 }
 
+// Lines of text in 16 quotations: the web keeps the page's line breaks.
+QString webBenchQuotedLinesPage(int count)
+{
+    return QStringLiteral("<html><head><title>Lines</title></head><body><article>")
+        + QStringLiteral("<blockquote>").repeated(16) + QStringLiteral("<p>") + QStringLiteral("line\n").repeated(count)
+        + kWebBenchLastWords + QStringLiteral("</p>") + QStringLiteral("</blockquote>").repeated(16)
+        + QStringLiteral("</article></body></html>");
+}
+
 // The medians of the import at each size, in turns; false when the import lost the last words.
 bool webBenchGrowth(const WebGrowthCase& shape, double& smallMs, double& largeMs)
 {
@@ -329,6 +341,8 @@ int main()
             kWebBenchLastWords },
         { "20 000 against 5 000 breaks at a mark's end", webBenchBreaksPage(5000), webBenchBreaksPage(20000),
             kWebBenchLastWords },
+        { "80 000 against 20 000 lines in 16 quotations", webBenchQuotedLinesPage(20000),
+            webBenchQuotedLinesPage(80000), kWebBenchLastWords },
     };
     double growth[std::size(shapes)][2] = {};
     for (size_t i = 0; i < std::size(shapes); ++i) {

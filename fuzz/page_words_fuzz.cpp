@@ -2,12 +2,23 @@
 // pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
 // with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
 // headings, preformatted text, nested lists, quotations, tables with any block in a cell,
-// definition lists, divisions), written as HTML that the parser repairs. Each page goes through the book converter and
+// definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows,
+// EPUB switches), written as HTML that the parser repairs. Each page goes through the book converter and
 // the web writer, is rendered, and must show the words a browser shows, in order; the target stops at the first page
 // that does not, printing the page, the markdown and where the words part.
+//
+// The same input also drives a second generator, of pages that grow: up to 20 lists, quotations, table cells,
+// divisions and marks nested in any order around a part repeated up to some thousands of times (lines of
+// preformatted text or of a code paragraph, breaks, paragraphs, items, rows, lines of text), the nest itself
+// repeated. What either import writes of it must stay within four bytes of markdown for each byte of the page (and
+// 64 KiB more), without passing the writer's own bound; the target stops at the first page that does not.
+#include "core/html/html_document.h"
+#include "features/books/data/book_page_converter.h"
+#include "features/books/data/web_article_extractor.h"
 #include "support/page_words.h"
 
 #include <QString>
+#include <QUrl>
 
 #include <cstdint>
 #include <cstdio>
@@ -88,7 +99,7 @@ private:
             { "<blockquote>", "</blockquote>" }, { "<li>", "</li>" }, { "<td>", "</td>" } };
         constexpr unsigned kTexts = 6;
         const unsigned count = unsigned(std::size(elements));
-        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 8);
+        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 12);
         if (kind < kTexts) {
             text(html);
             return;
@@ -143,6 +154,36 @@ private:
             element(html, "<dd>", "</dd>", depth + 1);
             html.append(QStringLiteral("</dl>"));
             return;
+        case 7:
+            // A ruby's parentheses show; its base and text are words of their own only where the
+            // page parts them.
+            html.append(QStringLiteral("<ruby>"));
+            text(html);
+            html.append(next() % 2 ? QStringLiteral("<rp>(</rp><rt>") : QStringLiteral("<rt>"));
+            text(html);
+            html.append(next() % 2 ? QStringLiteral("</rt><rp>)</rp></ruby>") : QStringLiteral("</rt></ruby>"));
+            return;
+        case 8:
+            // What a browser never shows of foreign content: a formula's annotations, an SVG's
+            // description and metadata.
+            html.append(QStringLiteral("<math><semantics><mi>"));
+            text(html);
+            html.append(QStringLiteral("</mi><annotation encoding=\"TeX\">\\chi</annotation>"
+                                       "<annotation-xml><mi>y</mi></annotation-xml></semantics></math>"));
+            return;
+        case 9:
+            html.append(QStringLiteral("<svg><title>t</title><desc>d</desc><metadata>m</metadata><defs><text>u"
+                                       "</text></defs><text>"));
+            text(html);
+            html.append(QStringLiteral("</text></svg>"));
+            return;
+        case 10:
+            // An EPUB switch shows its default.
+            html.append(QStringLiteral("<epub:switch><epub:case required-namespace=\"http://www.w3.org/1998/Math/"
+                                       "MathML\">case</epub:case><epub:default>"));
+            children(html, depth);
+            html.append(QStringLiteral("</epub:default></epub:switch>"));
+            return;
         default:
             html.append(next() % 2 ? QStringLiteral("<hr>") : QStringLiteral("<script>var a = '<p>x</p>';</script>"));
             return;
@@ -153,6 +194,86 @@ private:
     size_t _size;
     size_t _at = 0;
 };
+
+// Pages that nest containers deep around a part repeated many times.
+class GrowthGenerator final {
+public:
+    GrowthGenerator(const uint8_t* data, size_t size)
+        : _data(data)
+        , _size(size)
+    {
+    }
+
+    QString page()
+    {
+        QString html = QStringLiteral("<html><body>");
+        const unsigned nests = 1 + next() % 3;
+        for (unsigned n = 0; n < nests && _at < _size; ++n) {
+            nest(html);
+        }
+        return html + QStringLiteral("</body></html>");
+    }
+
+private:
+    unsigned next() { return _at < _size ? _data[_at++] : 0; }
+
+    void nest(QString& html)
+    {
+        static const char* const containers[][2] = { { "<blockquote>", "</blockquote>" }, { "<ul><li>", "</li></ul>" },
+            { "<ol><li>", "</li></ol>" }, { "<li>", "</li>" }, { "<table><tr><td>", "</td></tr></table>" },
+            { "<div>", "</div>" }, { "<b>", "</b>" }, { "<a href=\"x.html\">", "</a>" }, { "<dl><dd>", "</dd></dl>" } };
+        const unsigned depth = next() % 21;
+        QString close;
+        for (unsigned d = 0; d < depth; ++d) {
+            const auto& container = containers[next() % std::size(containers)];
+            html.append(QString::fromUtf8(container[0]));
+            close.prepend(QString::fromUtf8(container[1]));
+        }
+        static const char* const parts[][3]
+            = { { "<pre>", "x\n", "</pre>" }, { "<pre>", "\n", "y</pre>" }, { "<p class=\"code\">", "x<br>", "</p>" },
+                  { "<p>", "x<br>", "y</p>" }, { "", "<p>x</p>", "" }, { "<ul>", "<li>x</li>", "</ul>" },
+                  { "<ol>", "<li></li>", "</ol>" }, { "<table>", "<tr><td>x</td></tr>", "</table>" },
+                  { "<p>", "x\n", "y</p>" }, { "", "<hr>", "" }, { "", "<h2>x</h2>", "" }, { "<p>", "*_`[", "</p>" } };
+        const auto& part = parts[next() % std::size(parts)];
+        const int times = 1 + int((next() << 8 | next()) % 4000);
+        html.append(
+            QString::fromUtf8(part[0]) + QString::fromUtf8(part[1]).repeated(times) + QString::fromUtf8(part[2]));
+        html.append(close);
+    }
+
+    const uint8_t* _data;
+    size_t _size;
+    size_t _at = 0;
+};
+
+void expectLinearGrowth(const QString& html, bool book)
+{
+    constexpr qint64 kPerByte = 4;
+    constexpr qint64 kBase = 64 * 1024;
+    const QByteArray page = html.toUtf8();
+    QString markdown;
+    try {
+        if (book) {
+            markdown = BookPageConverter::convert(html);
+        } else {
+            HtmlDocument document = HtmlDocument::parse(html);
+            markdown = WebArticleExtractor::htmlToMarkdown(document.body(),
+                QUrl(QStringLiteral("https://news.example/world/2026/story.html")), document.sourceBytes());
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s import failed on a page of %lld bytes: %s\n--- page\n%s\n---\n", book ? "book" : "web",
+            static_cast<long long>(page.size()), failure.what(), page.left(4000).constData());
+        std::abort();
+    }
+    const qint64 written = markdown.toUtf8().size();
+    if (written <= kPerByte * page.size() + kBase) {
+        return;
+    }
+    std::fprintf(stderr, "%s import wrote %lld bytes of a page of %lld\n--- page\n%s\n--- markdown\n%s\n---\n",
+        book ? "book" : "web", static_cast<long long>(written), static_cast<long long>(page.size()),
+        page.left(4000).constData(), qPrintable(markdown.left(4000)));
+    std::abort();
+}
 
 void expectSameWords(const QString& html, bool book)
 {
@@ -173,5 +294,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString html = QStringLiteral("<html><body>") + PageGenerator(data, size).page();
     expectSameWords(html, true);
     expectSameWords(html, false);
+    const QString grown = GrowthGenerator(data, size).page();
+    expectLinearGrowth(grown, true);
+    expectLinearGrowth(grown, false);
     return 0;
 }

@@ -1,13 +1,16 @@
 // The two ways an EPUB page is read: the input drives a generator of well-formed XHTML pages (an XML
-// declaration and a doctype or none, a head or none, text with character references HTML knows and
-// XML does not, CDATA sections, comments, elements closed in their start tag, breaks written both
-// ways, paragraphs, divisions, headings, lists, quotations, code, tables with and without their
-// sections, ruby, SVG with an image and foreign content, MathML, names in upper case). Each page is
-// read as XML and by the HTML parser as XHTML means it; where the XML way reads it, both must give
-// the same tree, and the book converter the same markdown. The target stops at the first page that
-// differs, printing the page, both trees and both markdowns.
+// declaration and a doctype or none, an internal subset declaring entities the text and attributes
+// refer to or none, a head or none, text with character references HTML knows and XML does not,
+// controls and noncharacters, CDATA sections, comments, elements closed in their start tag, breaks
+// written both ways, paragraphs, divisions, headings, lists, quotations, code, tables with and
+// without their sections, ruby, SVG with an image and foreign content, MathML, names in upper case).
+// Each page is read as XML and by the HTML parser as XHTML means it; where the XML way reads it,
+// both must give the same tree, and the book converter the same markdown; and what its entities
+// expand to stays within their bound. The target stops at the first page that differs, printing the
+// page, both trees and both markdowns.
+#include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 #include "support/html_tree_text.h"
 
 #include <QByteArray>
@@ -16,6 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
 
 using namespace kestrine;
 
@@ -37,9 +43,14 @@ public:
             out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         }
         if (prologue & 2) {
-            out += (prologue & 4) ? "<!DOCTYPE html>\n"
+            out += (prologue & 4) ? "<!DOCTYPE html"
                                   : "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
-                                    "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\">\n";
+                                    "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\"";
+            const unsigned subset = next();
+            if (subset & 1) {
+                out += " [\n" + declarations(subset) + "]";
+            }
+            out += ">\n";
         }
         if (prologue & 8) {
             out += "<!-- made -->\n";
@@ -69,6 +80,31 @@ private:
 
     unsigned next() { return _at < _size ? _data[_at++] : 0; }
 
+    // An internal subset declaring entities the text refers to (text, markup, references read where
+    // declared and where used, one outside the book, one that holds itself, a chain that grows past
+    // the bound), with the other declarations a subset may hold and, at times, a parameter entity
+    // after which nothing more is read.
+    QByteArray declarations(unsigned shape)
+    {
+        QByteArray subset = "<!ENTITY pub \"Harbour Press\">\n";
+        if (shape & 2) {
+            subset += "<!ENTITY % pe \"x\">\n%pe;\n";
+        }
+        subset += "<!ENTITY sig \"<em>Yours</em> truly\"><!ENTITY amp2 \"&#38;#38;\"><!ENTITY nest '&pub;, &sig;'>\n"
+                  "<!ENTITY ext SYSTEM \"http://example.com/x.ent\"><!ENTITY q '\"'><!ENTITY brk \"a<br/>b\">\n"
+                  "<!ENTITY cm \"<!-- &pub; -->\"><!ENTITY ctl \"\xC2\x85&#x85;&#133;\"><!ENTITY self \"(&self;)\">\n"
+                  "<!ATTLIST p class CDATA #IMPLIED><!-- ]> --><?pi ]>?>\n";
+        if (shape & 4) {
+            subset += "<!ENTITY l1 \"&pub;&pub;&pub;&pub;&pub;&pub;&pub;&pub;\">";
+            for (int level = 2; level <= 5; ++level) {
+                const QByteArray below = "&l" + QByteArray::number(level - 1) + ";";
+                subset += "<!ENTITY l" + QByteArray::number(level) + " \"" + below.repeated(8) + "\">";
+            }
+            subset += "\n";
+        }
+        return subset;
+    }
+
     QByteArray space()
     {
         static const char* const spaces[] = { "", "", "\n", " ", "\n  ", "\t", "\r\n" };
@@ -80,7 +116,11 @@ private:
         static const char* const pieces[] = { "alpha", "beta", " ", " ", "\n", "x", "&amp;", "&lt;", "&gt;", "&quot;",
             "&apos;", "&nbsp;", "&#160;", "&#xA0;", "&#146;", "&#8217;", "&eacute;", "&notit;", "&copy;", "&#13;",
             "&#0;", "&#x1F600;", "*", "_", "#", "1.", "`", "[", "]", "中文", "\xC2\xA0", ">", "-", "\"", "'",
-            "<![CDATA[a<b&c]]>", "<![CDATA[]]>", "<!-- c -->", "&#10;", "  ", "\r" };
+            "<![CDATA[a<b&c]]>", "<![CDATA[]]>", "<!-- c -->", "&#10;", "  ", "\r", "\xC2\x85", "\xC2\x9F",
+            "\xC2\xA0\xC2\x80", "\xEF\xB7\x90", "\xEF\xBF\xBE", "\xF4\x8F\xBF\xBF", "\x01", "\x0B", "\x0C", "\x7F",
+            "&pub;", "&sig;", "&amp2;", "&nest;", "&ext;", "&q;", "&brk;", "&cm;", "&ctl;", "&self;", "&l2;", "&l5;",
+            "&ampx;", "&frac345;", "&#x80;", "&#x81;", "&#159;", "&#xD800;", "&#x110000;", "&#xFDD0;", "&#X41;",
+            "&NotEqualTilde;", "&CounterClockwiseContourIntegral;" };
         const unsigned count = 1 + next() % 5;
         for (unsigned k = 0; k < count; ++k) {
             out += pieces[next() % std::size(pieces)];
@@ -141,7 +181,10 @@ private:
             } else if (a % 7 == 0) {
                 attributes = " class=\"x\" CLASS=\"y\"";
             } else if (a % 7 == 1) {
-                attributes = " title=\"&nbsp;&notit;&#146;\"";
+                attributes = (a & 8) ? " title=\"&nbsp;&notit;&#146;\""
+                    : (a & 16)       ? " title=\"&pub;&q;&amp2;&nest;\" alt='&q;&ext;&ctl;'"
+                    : (a & 32)       ? " title=\"&ampx;&frac345;&frac34;&#x92;&#xD800;&#X41;\""
+                                     : " title=\"\x01\xC2\x93\xEF\xB7\x90\"";
             } else if (a % 7 == 2) {
                 attributes = " xml:lang=\"en\" epub:type=\"note\"";
             }
@@ -305,6 +348,15 @@ private:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray page = XhtmlGenerator(data, size).page();
+    // What the page's entities expand to grows at most linearly with the page.
+    const std::string_view bytes(page.constData(), size_t(page.size()));
+    if (const std::optional<std::string> expanded = html_declared_entities::expand(bytes); expanded
+        && expanded->size()
+            > bytes.size() * (1 + html_declared_entities::kGrowthPerByte) + html_declared_entities::kGrowthBase) {
+        std::fprintf(stderr, "the entities grew past their bound: %zu bytes of %zu\n--- page\n%s\n---\n",
+            expanded->size(), bytes.size(), page.constData());
+        std::abort();
+    }
     const std::optional<HtmlDocument> xml = HtmlDocument::parseXhtmlAsXml(page);
     if (!xml) {
         return 0;
@@ -312,8 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HtmlDocument html = HtmlDocument::parseXhtmlAsHtml(page);
     const QString xmlTree = test::htmlTreeText(xml->root());
     const QString htmlTree = test::htmlTreeText(html.root());
-    const QString xmlMarkdown = HtmlToMarkdownConverter::convertDocument(*xml);
-    const QString htmlMarkdown = HtmlToMarkdownConverter::convertDocument(html);
+    const QString xmlMarkdown = BookPageConverter::convertDocument(*xml);
+    const QString htmlMarkdown = BookPageConverter::convertDocument(html);
     if (xmlTree == htmlTree && xmlMarkdown == htmlMarkdown) {
         return 0;
     }

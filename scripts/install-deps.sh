@@ -21,7 +21,7 @@ packages=(
   # the pinned MathJax of the formula engine comes through npm ci (code is coloured by our own highlighter)
   npm
   # tests and benchmarks
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev unzip zip
+  libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbenchmark-dev unzip zip
   # the include-direction check; an independent reader and writer of the encrypted-note format
   python3 python3-cryptography
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools

@@ -14,6 +14,8 @@
 #include "core/navigation/app_scope.h"
 #include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
+#include "features/books/data/book_imports.h"
+#include "features/books/presentation/unfinished_books_notice.h"
 #include "features/notes/presentation/editor/notes_before_close.h"
 #include "platform/ending_without_asking.h"
 #include "shared/widgets/offline_banner.h"
@@ -70,6 +72,14 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
             banner->startWatching();
         }
     });
+    // Books an earlier run left unfinished are completed or removed, and the learner told: only
+    // cards made before this run (a book being added now has no card yet, but a card others write
+    // meanwhile is theirs).
+    afterFirstPage([self = QPointer<VellumixApp>(this), started = QDateTime::currentDateTimeUtc()]() {
+        if (self) {
+            repairUnfinishedBooksAtStart(self->context(), started);
+        }
+    });
 
     // The login-expired prompt and the start-up update check never show their dialogs together.
     _startupUpdateCheck = new StartupUpdateCheck(*this, [this]() { return _loginPrompt && _loginPrompt->isShowing(); });
@@ -85,8 +95,10 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
         platform::markEndingWithoutAsking();
         keepUnwrittenNotes();
     });
-    // Ended from elsewhere while the view still lives.
+    // Ended from elsewhere while the view still lives: nothing waits for the book imports then, but
+    // none goes on to store half a book (what they wrote is removed at the next start).
     connect(qApp, &QCoreApplication::aboutToQuit, this, &VellumixApp::keepUnwrittenNotes);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _container.read(bookImportsProvider)->stopAllNow(); });
 
     for (const QKeySequence& keys : { QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back) }) {
         auto* back = new QShortcut(keys, this);
@@ -143,7 +155,7 @@ bool VellumixApp::closeAllowed()
         // Nobody will answer a leave routine's question, and the end must go on: the pages keep
         // what they hold without asking, then the window closes.
         if (_closeConfirmed || !LeaveGuards::of(*_router).anyKeeps()) {
-            return true;
+            return importsEnded();
         }
         if (!_keepingBeforeEnd) {
             closeOnceKept();
@@ -156,17 +168,49 @@ bool VellumixApp::closeAllowed()
         return false;
     }
     if (_closeConfirmed) {
-        return true;
+        return importsEnded();
     }
     // A second close while the notes are written, or while their question shows, changes nothing.
     if (_closingAfterNotes) {
         return false;
     }
     if (!notesHoldUnwrittenText(_container)) {
-        return true;
+        return importsEnded();
     }
     closeOnceNotesAreWritten();
     return false;
+}
+
+bool VellumixApp::importsEnded()
+{
+    if (_importsSettled || !_container.read(bookImportsProvider)->any()) {
+        _importsSettled = false;
+        return true;
+    }
+    if (!_stoppingImports) {
+        closeOnceImportsEnd();
+    }
+    return false;
+}
+
+QCoro::Task<> VellumixApp::closeOnceImportsEnd()
+{
+    const QPointer<VellumixApp> self = this;
+    _stoppingImports = true;
+    // The last step of every end: the window is going to close. Each import stops and removes what
+    // it wrote; one that has not ended by the end's limit is given up (the next start removes what
+    // it leaves).
+    auto stopping = _container.read(bookImportsProvider)->stopAll(_container.read(clockProvider), kKeepBeforeEndLimit);
+    const bool ended = co_await std::move(stopping);
+    if (!self) {
+        co_return;
+    }
+    if (!ended) {
+        qCWarning(lcApp) << "the program ends while a book import still removes what it wrote";
+    }
+    _stoppingImports = false;
+    _importsSettled = true;
+    closeConfirmed();
 }
 
 QCoro::Task<> VellumixApp::closeOnceNotesAreWritten()

@@ -69,6 +69,9 @@ private:
     void closeConfirmed();
     // An end nobody answers: the notes' unwritten texts go to the recovery folder.
     void keepUnwrittenNotes();
+    // Whether no book import runs any more; otherwise stops them and closes once they have ended.
+    bool importsEnded();
+    QCoro::Task<> closeOnceImportsEnd();
 
     ProviderContainer& _container;
     std::shared_ptr<AppRouter> _router;
@@ -84,6 +87,9 @@ private:
     bool _closeConfirmed = false;
     // The pages keep what they hold before an end nobody answers; a close meanwhile waits for it.
     bool _keepingBeforeEnd = false;
+    // The book imports are told to stop before the window closes, and have (or their time is up).
+    bool _stoppingImports = false;
+    bool _importsSettled = false;
 };
 
 } // namespace kestrine

@@ -42,6 +42,15 @@ struct PageCase {
 #define XHTML_PAGE(declaration, body)                                                                                  \
     declaration "\n<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>T</title></head>\n"      \
                 "<body>" body "</body></html>\n"
+// The same with the doctype given, which may declare the page's own entities.
+#define XHTML_DOCTYPE_PAGE(doctype, body)                                                                              \
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" doctype "\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "           \
+    "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>T</title>"                                               \
+    "</head>\n<body>" body "</body></html>\n"
+// XHTML 1.1's doctype with an internal subset.
+#define XHTML11_WITH(subset)                                                                                           \
+    "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
+    "\n]>"
 
 const PageCase kPageCases[] = {
     // The tags, one by one.
@@ -144,7 +153,22 @@ const PageCase kPageCases[] = {
         "  <blockquote><p>Freedom is slavery.</p></blockquote>\n"
         "</body></html>",
         "# Chapter One\n\nIt was a *bright* cold day, and the clocks were striking **thirteen**.\n\n"
-        "![Map](../Images/p%201.png)\n\n> Freedom is slavery." },
+        "> Freedom is slavery." },
+    // A book's picture keeps an address only inside the book (the import points the pictures it
+    // found at their saved copies first): one that would climb out, a file, an absolute path, a web
+    // or data address is left out.
+    { "picture in the book's own folder", Import::Book, "<p><img src=\"Images/p%201.png\" alt=\"A\">a</p>",
+        "![A](Images/p%201.png)a" },
+    { "picture climbing out", Import::Book, "<p>a<img src=\"../Images/p.png\">b</p>", "ab" },
+    { "picture climbing out escaped", Import::Book, "<p>a<img src=\"x/%2e%2e/%2E%2E/p.png\">b</p>", "ab" },
+    { "picture climbing out backwards", Import::Book, "<p>a<img src=\"..\\p.png\">b</p>", "ab" },
+    { "file picture", Import::Book, "<p>a<img src=\" file:///etc/passwd\">b</p>", "ab" },
+    { "absolute picture", Import::Book, "<p>a<img src=\"/etc/p.png\">b</p>", "ab" },
+    { "web picture in a book", Import::Book, "<p>a<img src=\"https://example.org/p.png\">b</p>", "ab" },
+    { "host picture in a book", Import::Book, "<p>a<img src=\"//example.org/p.png\">b</p>", "ab" },
+    { "data picture in a book", Import::Book, "<p>a<img src=\"data:image/png;base64,AAAA\">b</p>", "ab" },
+    { "drive picture in a book", Import::Book, "<p>a<img src=\"C:\\p.png\">b</p>", "ab" },
+    { "svg picture climbing out", Import::Book, "<p>a<svg><image href=\"../p.png\"/></svg>b</p>", "ab" },
     // The web import: marks, links and pictures, addresses resolved against the page's.
     { "relative link in a paragraph", Import::Web, "<p>Read <a href=\"../more.html\">more</a></p>",
         "Read [more](https://news.example/world/more.html)" },
@@ -319,9 +343,91 @@ const PageCase kPageCases[] = {
         Path::XmlAndHtml },
     { "a stray byte in a page that is not well formed", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\"?>", "<p>one<br>caf\xE9</p>"), "one\\\ncaf\uFFFD", {}, Path::Html },
+    { "an SVG's description and a ruby in a page", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\"?>",
+            "<div><svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 9 9\"><desc>Hidden description</desc>"
+            "<metadata>hidden metadata</metadata><text>Label</text></svg></div>"
+            "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp></ruby></p>"),
+        "Label\n\n漢(kan)", {}, Path::XmlAndHtml },
+    // A ruby's parentheses are shown: the reader lays the ruby out inline.
+    { "a ruby keeps its parentheses", Import::Both,
+        "<p><ruby>漢<rp>(</rp><rt>kan</rt><rp>)</rp>字<rp>(</rp><rt>ji</rt><rp>)</rp></ruby></p>", "漢(kan)字(ji)" },
+    // What a browser never shows of foreign content: a formula's annotations, an SVG's title,
+    // description and metadata.
+    { "a formula's annotation", Import::Both,
+        "<p>Area <math><semantics><mi>x</mi><annotation encoding=\"application/x-tex\">\\chi</annotation>"
+        "<annotation-xml encoding=\"MathML-Content\"><ci>x</ci></annotation-xml></semantics></math> here.</p>",
+        "Area x here." },
+    { "a formula's annotation in a page", Import::Book,
+        XHTML_PAGE("",
+            "<p>Area <math xmlns=\"http://www.w3.org/1998/Math/MathML\"><semantics><mi>x</mi>"
+            "<annotation encoding=\"application/x-tex\">\\chi</annotation></semantics></math> here.</p>"),
+        "Area x here.", {}, Path::XmlAndHtml },
+    { "an SVG's title, description and metadata", Import::Book,
+        "<div><svg><title>Hidden title</title><desc>Hidden description</desc><metadata>hidden metadata</metadata>"
+        "<text>Label</text></svg></div>",
+        "Label" },
+    // A switch shows one of its cases: its default, as a reading system does that renders none of
+    // the namespaces its cases ask for.
+    { "a switch shows its default", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<epub:switch id=\"w\"><epub:case required-namespace=\"http://www.xml-cml.org/schema\">"
+            "<cml:formula xmlns:cml=\"http://www.xml-cml.org/schema\">H2O</cml:formula></epub:case>"
+            "<epub:default><p>Water</p></epub:default></epub:switch>"),
+        "Water", {}, Path::XmlAndHtml },
+    // Control characters and noncharacters are no text: each is one replacement character, as the
+    // HTML parser reads them, whichever way the page is parsed.
+    { "control characters and noncharacters", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"utf-8\"?>",
+            "<p>a\xC2\x93"
+            "b \xEF\xB7\x90"
+            "c\xEF\xBF\xBE \x01"
+            "d</p>"),
+        "a\uFFFDb \uFFFDc\uFFFD \uFFFDd", {}, Path::XmlAndHtml },
+    // Entities the page declares in its doctype are read as an XML reader reads them, whichever way
+    // the page is parsed; nothing is fetched from outside the book.
+    { "an entity the page declares", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY pub \"Harbour Press\">"), "<p>Published by &pub;.</p>"),
+        "Published by Harbour Press.", {}, Path::XmlAndHtml },
+    { "an entity the page declares, the page not well formed", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY pub \"Harbour Press\">"), "<p>By &pub;<br>now</p>"),
+        "By Harbour Press\\\nnow", {}, Path::Html },
+    { "an entity holding markup", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY sig \"<em>Yours truly</em>, the editor\">"), "<p>&sig;</p>"),
+        "*Yours truly*, the editor", {}, Path::XmlAndHtml },
+    { "an entity holding markup, the page not well formed", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY sig \"<em>Yours truly</em>\">"), "<p>&sig;<br>x</p>"),
+        "*Yours truly*\\\nx", {}, Path::Html },
+    { "entities in entities and in attributes", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY % p \"x\"><!ENTITY pub 'Harbour &amp; Sons'>\n"
+                                        "<!ENTITY full \"&pub; Press&#33;\"><!-- a > b -->"),
+            "<p><img src=\"p.png\" alt=\"&full;\"/> &full;</p>"),
+        "![Harbour & Sons Press!](p.png) Harbour & Sons Press!", {}, Path::XmlAndHtml },
+    { "an entity from outside the book", Import::Book,
+        XHTML_DOCTYPE_PAGE(XHTML11_WITH("<!ENTITY ext SYSTEM \"file:///etc/hostname\">"), "<p>a&ext;b</p>"), "ab", {},
+        Path::XmlAndHtml },
+    // A mark right after another is kept where markdown reads both as meant.
+    { "emphasis right after strong punctuation", Import::Both, "<p><strong>\\</strong><em>nnn</em></p>",
+        "**\\\\**_nnn_" },
+    { "emphasis right after a strong word", Import::Both, "<p><strong>foo</strong><em>bar</em> baz</p>",
+        "**foo**_bar_ baz" },
+    { "strong right after an emphasised word", Import::Both, "<p><em>foo</em><strong>bar</strong>s</p>",
+        "_foo_**bar**s" },
+    { "emphasis inside a word right after strong", Import::Both, "<p><b>a</b><i>b</i>c</p>", "__a__*b*c" },
+    { "a manual's escape and option in a page", Import::Book,
+        XHTML_PAGE("<?xml version=\"1.0\"?>",
+            "<p>Use <strong>\\</strong><em>nnn</em> or <a href=\"#o\"><code>-o[=file]</code></a>.</p>"),
+        "Use **\\\\**_nnn_ or [`-o[=file]`](#o).", {}, Path::XmlAndHtml },
+    // Where neither mark can be written with "_", the later one still goes.
+    { "marks meeting inside a word", Import::Both, "<p>x<b>a</b><i>b</i>c</p>", "x**a**bc" },
+    // Code in a link's words stays code, brackets and all.
+    { "code with brackets in a link", Import::Book, "<p>x <a href=\"#x\"><code>a[0]</code></a> y</p>",
+        "x [`a[0]`](#x) y" },
 };
 
 #undef XHTML_PAGE
+#undef XHTML_DOCTYPE_PAGE
+#undef XHTML11_WITH
 
 std::vector<std::string> stdLines(const QStringList& lines)
 {

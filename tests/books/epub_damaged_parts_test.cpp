@@ -133,8 +133,8 @@ TEST_F(EpubDamagedPartsTest, AChapterInUtf16WithoutAMarkIsKnownByItsZeroBytes)
 }
 
 // A picture that cannot be inflated: its chapter is written as the page had it (the pictures saved
-// before it stay, and are the files of later chapters that show them), and the chapters after it keep
-// their pictures.
+// before it stay, and are the files of later chapters that show them; the page's own addresses, which
+// climb out of the chapter's folder, are left out), and the chapters after it keep their pictures.
 TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesItsChapterAsThePageHadIt)
 {
     EpubBuilder book
@@ -149,8 +149,8 @@ TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesItsChapterAsThePageHadIt)
     const EpubChapters result = parseAll(writeDamaged(book, "OEBPS/Images/bad.png"));
     EXPECT_EQ(result.chapters, titled({ "A", "B" }));
     const QString first = chapterText(1, 1);
-    EXPECT_TRUE(first.contains(QLatin1String("](../Images/good.png)"))) << first.toStdString();
-    EXPECT_TRUE(first.contains(QLatin1String("](../Images/bad.png)"))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QLatin1String("Images"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QLatin1String("one"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QLatin1String("two"))) << first.toStdString();
     const QString second = chapterText(1, 2);
     EXPECT_FALSE(second.contains(QLatin1String("../Images"))) << second.toStdString();

@@ -174,8 +174,9 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     const QString markdown = chapterText(3, 1);
     const QString savedPath = LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/3/images/") + pngName));
     EXPECT_TRUE(markdown.contains(QStringLiteral("![Map](") + savedPath + QLatin1Char(')'))) << qPrintable(markdown);
-    EXPECT_TRUE(markdown.contains(QStringLiteral("(data:image/png;base64,AAAA)")));
-    EXPECT_TRUE(markdown.contains(QStringLiteral("(HTTPS://example.org/x.png)")));
+    // Only a picture inside the book keeps an address: never a data or web one.
+    EXPECT_FALSE(markdown.contains(QStringLiteral("data:image")));
+    EXPECT_FALSE(markdown.contains(QStringLiteral("example.org")));
     EXPECT_TRUE(markdown.contains(QStringLiteral("(missing.png)")));
     EXPECT_FALSE(markdown.contains(QStringLiteral("img.bin")));
 }
@@ -574,6 +575,20 @@ TEST_F(EpubParserTest, ACodeSampleKeepsItsLinesAndSpaces)
     EXPECT_EQ(chapterText(1, 1),
         QStringLiteral("Set `QUILT_PATCHES` first:\n\n```\n$ export QUILT_PATCHES=debian/patches\n$ quilt push -a\n"
                        "  Applying patch 01-fix.diff\n  Now at patch 01-fix.diff\n```"));
+}
+
+// The entities a page declares are part of its text and of its own title; the rest of its internal
+// subset shows nowhere.
+TEST_F(EpubParserTest, EntitiesAPageDeclaresAreItsTextAndTitle)
+{
+    const QString declaring = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" "
+        "\"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n<!ENTITY pub \"Harbour Press\">\n]>\n"
+        "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>&pub;</title></head>\n"
+        "<body><p>Published by <em>&pub;</em>.</p></body></html>\n");
+    EpubBuilder book = test::oebpsBook({ Item::item("a", "a.xhtml") }, { "a" }, { { "OEBPS/a.xhtml", declaring } });
+    EXPECT_EQ(parse(write(book)), expectedChapters({ "Harbour Press" }));
+    EXPECT_EQ(chapterText(1, 1), QStringLiteral("Published by *Harbour Press*."));
 }
 
 TEST_F(EpubParserTest, UndecodableNcxGivesNoTitles)

@@ -296,8 +296,11 @@ TEST_F(EpubSafetyTest, EscapesInHrefsNeitherClimbOutOfTheBookNorNameAnotherFolde
     QFile saved(root(QStringLiteral("epub/1/images/") + imageFiles(1).first()));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_EQ(saved.readAll(), "pic");
+    // A picture that would climb out of the book is left out of the chapter; one inside it stays as
+    // the page wrote it.
     const QString markdown = chapterText(1, 1);
-    for (const char* kept : { "(%2e%2e/%2e%2e/%2e%2e/x.png)", "(..%2Fpic.png)", "(sub%2Fq.png)" }) {
-        EXPECT_TRUE(markdown.contains(QString::fromLatin1(kept))) << kept << "\n" << qPrintable(markdown);
+    for (const char* left : { "x.png", "..%2Fpic.png" }) {
+        EXPECT_FALSE(markdown.contains(QString::fromLatin1(left))) << left << "\n" << qPrintable(markdown);
     }
+    EXPECT_TRUE(markdown.contains(QStringLiteral("(sub%2Fq.png)"))) << qPrintable(markdown);
 }

@@ -393,3 +393,141 @@ TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)
     EXPECT_EQ(await(service()->readableChapterImage(book.id + 1, image)), std::nullopt);
     EXPECT_EQ(await(service()->readableChapterImage(book.id, cover)), std::nullopt);
 }
+
+// Whatever ends an EPUB import after its first page, the book is not kept: the call fails with its
+// sentence, and no card, no row and no file of it is left (the picked files stay the learner's).
+TEST_F(MaterialLocalServiceTest, AnImportThatCannotFinishLeavesNothing)
+{
+    struct Case {
+        const char* what;
+        EpubBuilder book;
+        QString sentence;
+    };
+    const std::vector<Case> cases {
+        // The book's id is the first: its second chapter's file is a folder already.
+        { "a chapter that cannot be written", illustratedBook(), QStringLiteral("无法写入文件") },
+    };
+    QDir().mkpath(root(QStringLiteral("epub/1/chapter_002.md")));
+    const QString picked = writeFile(QStringLiteral("front.png"), "FRONT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = write(c.book, QStringLiteral("book.epub"));
+        try {
+            await(service()->uploadBook(
+                path, QStringLiteral("book"), QString(), QStringLiteral("EPUB"), QStringLiteral("PERSONAL"), picked));
+            ADD_FAILURE() << "imported";
+        } catch (...) {
+            EXPECT_EQ(errorText(std::current_exception()), c.sentence);
+        }
+        EXPECT_TRUE(await(db->select<UserMaterialsTable>()).empty());
+        EXPECT_TRUE(await(db->select<LocalEpubChaptersTable>()).empty());
+        EXPECT_EQ(filesIn(QStringLiteral("books")), QStringList());
+        EXPECT_EQ(filesIn(QStringLiteral("covers")), QStringList());
+        EXPECT_EQ(QDir(root(QStringLiteral("epub"))).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+    EXPECT_TRUE(QFileInfo::exists(picked));
+}
+
+// The book's row is written only at the end, under the id taken at its start: a row stored meanwhile
+// takes another, and the book's chapters stay its own.
+TEST_F(MaterialLocalServiceTest, ABookKeepsTheIdTakenAtItsStart)
+{
+    std::optional<QCoro::Task<LearningMaterial>> site;
+    const LearningMaterial book = await(
+        service()->uploadBook(write(illustratedBook()), QStringLiteral("novel"), QString(), QStringLiteral("EPUB"),
+            QStringLiteral("PERSONAL"), std::nullopt, std::nullopt, std::nullopt, [this, &site](int done, int) {
+                if (done == 1) {
+                    site.emplace(service()->createMaterial(QStringLiteral("Site"), QString(), QStringLiteral("ARTICLE"),
+                        QStringLiteral("PERSONAL"), QStringLiteral("https://example.org")));
+                }
+            }));
+    ASSERT_TRUE(site.has_value());
+    const LearningMaterial other = await(std::move(*site));
+    EXPECT_NE(other.id, book.id);
+    EXPECT_EQ(row(book.id).name, QStringLiteral("novel"));
+    EXPECT_EQ(row(other.id).name, QStringLiteral("Site"));
+    EXPECT_EQ(await(service()->getChapters(book.id)).size(), 3u);
+    EXPECT_EQ(chapterFiles(book.id).size(), 3);
+    // Nothing of the import's own record stays once the book is stored.
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("epub/%1/.importing").arg(book.id))));
+}
+
+// At a start: what an import the program ended midway left is removed; a card an earlier version
+// left with chapter files but without chapter rows is completed from its copy, or removed when its
+// copy is gone; a card without chapter files is left as it is.
+TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
+{
+    const auto card = [this](const QString& name, const std::optional<QString>& copy) {
+        return await(db->insert(UserMaterialsCompanion::insert({ .userId = -1,
+                                                                   .name = name,
+                                                                   .type = QStringLiteral("EPUB"),
+                                                                   .fileSuffix = QStringLiteral("epub"),
+                                                                   .sourceType = QStringLiteral("upload_file") },
+            { .localFilePath = copy })));
+    };
+    const auto leftChapter = [this](qint64 id) {
+        QDir().mkpath(root(QStringLiteral("epub/%1").arg(id)));
+        QFile file(root(QStringLiteral("epub/%1/chapter_001.md").arg(id)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("half");
+    };
+    QDir().mkpath(root(QStringLiteral("books")));
+    const QString copy = root(QStringLiteral("books/1_novel.epub"));
+    illustratedBook().writeTo(copy);
+    const qint64 unfinished = card(QStringLiteral("novel"), copy);
+    leftChapter(unfinished);
+    const qint64 lost = card(QStringLiteral("lost"), root(QStringLiteral("books/2_gone.epub")));
+    leftChapter(lost);
+    const qint64 bare = card(QStringLiteral("bare"), std::nullopt);
+    // An import the program ended: its record names its copy and cover.
+    const QString halfCopy = writeFile(QStringLiteral("half.epub"), "x");
+    QFile::copy(halfCopy, root(QStringLiteral("books/3_half.epub")));
+    QDir().mkpath(root(QStringLiteral("covers")));
+    QFile::copy(halfCopy, root(QStringLiteral("covers/3_cover.png")));
+    QDir().mkpath(root(QStringLiteral("epub/77/images")));
+    QFile record(root(QStringLiteral("epub/77/.importing")));
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write((root(QStringLiteral("books/3_half.epub")) + QLatin1Char('\n')
+        + root(QStringLiteral("covers/3_cover.png")) + QLatin1Char('\n') + files.filePath(QStringLiteral("half.epub")))
+                     .toUtf8());
+    record.close();
+
+    // A card made since the run started (here: one second on) is this run's own.
+    const QDateTime runStarted = QDateTime::currentDateTimeUtc().addSecs(1);
+    const qint64 ofThisRun = card(QStringLiteral("this run"), std::nullopt);
+    await(db->update(UserMaterialsCompanion { .createdAt = runStarted }, UserMaterialsTable::id == ofThisRun));
+    leftChapter(ofThisRun);
+
+    const MaterialLocalService::UnfinishedBooks repaired = await(service()->repairUnfinishedBooks(runStarted));
+    EXPECT_EQ(repaired.completed, QStringList { QStringLiteral("novel") });
+    EXPECT_EQ(repaired.removed, QStringList { QStringLiteral("lost") });
+    EXPECT_EQ(
+        repaired.sentence(), QStringLiteral("上次未导入完成的书中，1 本已补全章节，1 本无法补全，已移除，请重新导入"));
+    EXPECT_EQ(await(service()->getChapters(unfinished)).size(), 3u);
+    EXPECT_EQ(chapterFiles(unfinished), (QStringList { "chapter_001.md", "chapter_002.md", "chapter_003.md" }));
+    EXPECT_TRUE(await(service()->getChapterContent(unfinished, 1)).contains(QStringLiteral("a")));
+    EXPECT_FALSE(await(service()->getMaterial(lost)).has_value());
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("epub/%1").arg(lost))));
+    EXPECT_TRUE(await(service()->getMaterial(bare)).has_value());
+    EXPECT_TRUE(await(service()->getMaterial(ofThisRun)).has_value());
+    EXPECT_EQ(chapterFiles(ofThisRun), QStringList { QStringLiteral("chapter_001.md") });
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("epub/77"))));
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("books/3_half.epub"))));
+    EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("covers/3_cover.png"))));
+    // A record names nothing outside the material folders that is ever removed.
+    EXPECT_TRUE(QFileInfo::exists(files.filePath(QStringLiteral("half.epub"))));
+    // Another start finds nothing left to do.
+    EXPECT_TRUE(await(service()->repairUnfinishedBooks(runStarted)).isEmpty());
+}
+
+TEST(UnfinishedBooks, OneSentenceForWhatWasFound)
+{
+    using Found = MaterialLocalService::UnfinishedBooks;
+    EXPECT_EQ(Found {}.sentence(), QString());
+    EXPECT_EQ((Found { { QStringLiteral("A") }, {} }).sentence(), QStringLiteral("上次未导入完成的《A》已补全章节"));
+    EXPECT_EQ((Found { { QStringLiteral("A"), QStringLiteral("B") }, {} }).sentence(),
+        QStringLiteral("上次未导入完成的 2 本书已补全章节"));
+    EXPECT_EQ((Found { {}, { QStringLiteral("C") } }).sentence(),
+        QStringLiteral("上次未导入完成的《C》无法补全章节，已移除，请重新导入"));
+}

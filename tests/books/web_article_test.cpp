@@ -29,7 +29,7 @@ QString markdownOf(const QString& body)
 {
     HtmlDocument document
         = HtmlDocument::parse(QStringLiteral("<html><body>") + body + QStringLiteral("</body></html>"));
-    return WebArticleExtractor::htmlToMarkdown(document.body(), kWebBase);
+    return WebArticleExtractor::htmlToMarkdown(document.body(), kWebBase, document.sourceBytes());
 }
 
 double scoreOf(const QString& fragment)

@@ -55,6 +55,12 @@ TEST(WebPageFetch, Failures)
         answer.headers.push_back({ "Location", "file:///etc/passwd" });
         return answer;
     });
+    // Claimed to be gzip, and not: Qt cannot unpack it.
+    stub.on("GET", "/broken-gzip", [](const StubRequest&) {
+        StubResponse answer = StubResponse::text("<p>x</p>", "application/octet-stream");
+        answer.headers.push_back({ "Content-Encoding", "gzip" });
+        return answer;
+    });
     WebFetchSettings small;
     small.maxBodyBytes = 1024;
     const QString origin = stub.origin();
@@ -62,6 +68,7 @@ TEST(WebPageFetch, Failures)
     EXPECT_EQ(webFetchFailure(origin + "/created"), "Exception: HTTP 201");
     EXPECT_EQ(webFetchFailure(origin + "/gbk"), "Exception: 网页内容不是有效的 UTF-8 文本，无法导入");
     EXPECT_EQ(webFetchFailure(origin + "/big", small), "Exception: 网页内容超过 1 KB，无法导入");
+    EXPECT_EQ(webFetchFailure(origin + "/broken-gzip"), "Exception: 网页内容无法解压，可能已损坏，无法导入");
     // Qt follows no redirect to a scheme other than http(s): the transfer fails.
     EXPECT_EQ(webFetchFailure(origin + "/to-file"), "网络请求失败，请稍后重试");
     for (const char* refused : { "file:///etc/passwd", "qrc:/images/a.png", "javascript:alert(1)", "https://" }) {
@@ -69,7 +76,7 @@ TEST(WebPageFetch, Failures)
             << refused;
     }
     // Only the pages asked for reached the stub: never the file.
-    EXPECT_EQ(stub.requests().size(), 5u);
+    EXPECT_EQ(stub.requests().size(), 6u);
 }
 
 TEST(WebPageFetch, RefusesARedirectFromHttpsToHttp)

@@ -1,10 +1,15 @@
 // Pictures named by the service load without the learner's credentials and within a pixel cap.
 #include "shared/images/network_image_loader.h"
 
+#include "core/async/async_providers.h"
 #include "core/network/http_client.h"
+#include "core/network/network_providers.h"
+#include "shared/images/image_providers.h"
 
+#include "support/fake_clock.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
+#include "support/wait.h"
 
 #include <QBuffer>
 
@@ -75,3 +80,45 @@ TEST(NetworkImageLoader, DropsABodyLongerThanItsByteCap)
 }
 
 } // namespace
+
+// A picture whose server sends a piece now and then, each in time for the limit between pieces,
+// ends at its download's deadline on the program's clock (never taking the picture).
+TEST(NetworkImageLoader, APictureThatNeverStopsTricklingEndsAtItsDeadline)
+{
+    auto clock = std::make_shared<FakeClock>();
+    ProviderContainer container({ clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)) });
+    ServiceStub stub;
+    const std::shared_ptr<StubStream> stream = stub.stream("GET", "/uploads/slow.png", 0);
+    std::optional<QImage> loaded;
+    std::exception_ptr error;
+    QCoro::Task<bool> loading = kestrine::test::detail::settle<QImage>(
+        container.read(networkImageLoaderProvider)->load(stub.origin() + QStringLiteral("/uploads/slow.png")), loaded,
+        error);
+    const std::chrono::milliseconds silence = container.read(httpLimitsProvider).receive;
+    const std::chrono::milliseconds step = silence - std::chrono::milliseconds(1000);
+    std::chrono::milliseconds passed { 0 };
+    // Six minutes of a slow server at most: past that the picture still loading is the fault.
+    while (!loading.isReady() && passed < std::chrono::minutes(6)) {
+        const size_t before = stream->sent();
+        stream->allow(16);
+        if (!waitUntil([&] {
+                return loading.isReady() || (stream->sent() >= before + 16 && clock->hasTimerDueIn(silence));
+            })) {
+            stub.stop();
+            FAIL() << "the download's limits do not run on the program's clock";
+        }
+        if (loading.isReady()) {
+            break;
+        }
+        clock->advance(step);
+        passed += step;
+    }
+    if (!waitUntil([&] { return loading.isReady(); })) {
+        stub.stop();
+        FAIL() << "the picture still loads after " << passed.count() << " ms";
+    }
+    ASSERT_TRUE(loaded.has_value());
+    EXPECT_TRUE(loaded->isNull());
+    EXPECT_GE(passed, kImageDeadline - step);
+    EXPECT_LE(passed, kImageDeadline + step);
+}

@@ -1,11 +1,16 @@
 // The bounds that keep a parse of hostile HTML linear: nesting depth, attributes per tag, and the
 // formatting elements the tree builder copies into every following piece of text.
+#include "core/html/html_arena.h"
 #include "core/html/html_document.h"
 #include "core/html/html_nesting_guard.h"
 #include "core/html/html_selector.h"
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <algorithm>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -159,4 +164,62 @@ TEST(HtmlBounds, CommentsEndAtTheirOwnCloseWhicheverForm)
             HtmlNestingGuard::apply(c.html, HtmlDocument::kMaxDepth, HtmlDocument::kMaxAttributes).changed, c.changed)
             << c.html.substr(0, 40);
     }
+}
+
+namespace {
+
+// The bytes malloc has handed out and not had back.
+size_t htmlHeldBytes()
+{
+    return mallinfo2().uordblks;
+}
+
+} // namespace
+
+// White space after the body is read into the body's last text. A page of blank sections there took
+// memory as the square of their number (each joined by copying the whole text again, every copy
+// kept with the document); its tree takes a few bytes for each of its bytes.
+TEST(HtmlBounds, WhiteSpaceAfterTheBodyTakesMemoryInProportion)
+{
+    if (kHtmlUnderAsan) {
+        GTEST_SKIP() << "AddressSanitizer keeps its own books of memory";
+    }
+    const QByteArray page = QByteArray("<html><body><p>x</p></body>") + QByteArray("<![CDATA[ ]]>\n").repeated(4000)
+        + QByteArray("</html>");
+    // A first parse fills the blocks the thread keeps for its pages.
+    HtmlDocument::parseXhtml(page);
+    const size_t before = htmlHeldBytes();
+    const HtmlDocument document = HtmlDocument::parseXhtml(page);
+    const size_t grown = htmlHeldBytes() - std::min(before, htmlHeldBytes());
+    EXPECT_LE(grown, size_t(16 * page.size()) + (size_t(1) << 20));
+    const HtmlNode* last = document.body()->lastChild();
+    ASSERT_TRUE(last && last->isText());
+    EXPECT_EQ(last->text().toString(), QStringLiteral(" \n").repeated(4000));
+}
+
+// A document's tree is held to its budget as it is made: past it, std::bad_alloc, whatever the page.
+TEST(HtmlBounds, ATreeIsHeldToItsBudgetAsItIsMade)
+{
+    HtmlArena arena(size_t(64) << 10);
+    HtmlNode* root = arena.document();
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 100000; ++i) {
+                root->appendChild(arena.textUtf8("some words of a page"));
+            }
+        },
+        std::bad_alloc);
+    EXPECT_LE(arena.heldBytes(), size_t(64) << 10);
+    HtmlArena names(size_t(4) << 10);
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 1000; ++i) {
+                names.keep(QStringLiteral("custom-element-%1").arg(i));
+            }
+        },
+        std::bad_alloc);
+    // Every page's tree is held to the parse's own budget.
+    const QByteArray page = QByteArray("<p>a <b>b</b></p>").repeated(1000);
+    EXPECT_LE(HtmlDocument::parseXhtml(page).treeBytes(),
+        HtmlDocument::kParseMemoryBase + HtmlDocument::kParseMemoryPerByte * size_t(page.size()));
 }

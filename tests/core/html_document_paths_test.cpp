@@ -124,6 +124,11 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
             QByteArray("\xEF\xBB\xBF<?xml version=\"1.0\"?><html><head><title>t</title></head>"
                        "<body><p>x</p></body></html>") },
         { "carriage returns", QByteArray("<html><body>\r\n<p title=\"a\r\nb\">x\ry\r\n</p></body></html>") },
+        // Controls and noncharacters are U+FFFD wherever they stand; a form feed is white space.
+        { "controls and noncharacters",
+            pathsPage("<p title=\"a\x01\xC2\x80\">\x0B\x1F\x7F\xC2\x9F\xC2\xA0\xEF\xB7\x90\xEF\xB7\xAF\xEF\xB7\xB0"
+                      "\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD\xF0\x9F\xBF\xBE\xF4\x8F\xBF\xBF\xF0\x9F\x98\x80\x0C</p>"
+                      "<!--\xC2\x85--><script>\x01</script><title>\xC2\x85</title><![CDATA[\x7F]]>") },
     };
     for (const Case& c : cases) {
         const std::optional<HtmlDocument> xml = HtmlDocument::parseXhtmlAsXml(c.page);
@@ -136,6 +141,31 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
 
 // Pages the XML way declines: not well formed, or nested where HTML's tree builder would nest them
 // otherwise. They are read by the HTML parser.
+// A page the XML parser could not read to its end (cut short, or an end tag that closes another
+// element) is left to the HTML parser: read as XML, what the XML parser had read before it stopped
+// would stand for the page, and its last words would be lost.
+TEST(XhtmlPaths, APageCutShortOrMisclosedIsNotReadAsXml)
+{
+    const struct {
+        const char* name;
+        QByteArray page;
+    } cases[] = {
+        { "a mismatched end tag", pathsPage("<p>one</p><p>two</q><p>three</p>") },
+        { "an end tag of nothing open", pathsPage("<p>one</p></div><p>three</p>") },
+        { "cut short in a paragraph",
+            pathsPage("<p>one</p>").left(pathsPage("<p>one</p>").indexOf("</p>")) + "<p>three" },
+        { "cut short in a tag", QByteArray("<html><body><p>one</p><p>three</p><p") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(HtmlDocument::parseXhtmlAsXml(c.page));
+        const HtmlDocument document = HtmlDocument::parseXhtml(c.page);
+        ASSERT_NE(document.body(), nullptr);
+        EXPECT_TRUE(document.body()->textContent().contains(QStringLiteral("three")))
+            << document.body()->textContent().toStdString();
+    }
+}
+
 TEST(XhtmlPaths, APageHtmlWouldNestOtherwiseIsLeftToTheHtmlParser)
 {
     const char* const bodies[] = {

@@ -13,6 +13,7 @@
 #include "shared/web/web_view_providers.h"
 #include "shared/widgets/alert_dialog.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/wait.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -317,4 +318,42 @@ TEST_F(WebMaterialPageTest, TheLearnerCanGiveUpAnImportAndNothingIsWritten)
     const QStringList texts = alertTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("导入成功"))) << texts.join(u'|').toStdString();
     EXPECT_EQ(articles().size(), 1u);
+}
+
+// A page whose server sends a piece now and then, each in time for the limit between pieces, ends
+// at the page download's deadline on the program's clock: the import fails and says why.
+TEST_F(WebMaterialPageTest, APageThatNeverStopsTricklingEndsAtItsDeadline)
+{
+    const std::shared_ptr<StubStream> stream = stub.stream("GET", "/article", 0);
+    MaterialWebViewPage* page = open(stub.origin() + QStringLiteral("/article"));
+    import(page);
+    // The service cannot crawl it (no such route), so the page is fetched here.
+    ASSERT_TRUE(waitUntil([this] { return !stub.requestsTo("/article").empty(); }));
+    const std::chrono::milliseconds silence { 30000 };
+    const std::chrono::milliseconds step { 25000 };
+    std::chrono::milliseconds passed { 0 };
+    const auto failed = [this] { return qobject_cast<AlertDialog*>(overlays()->topModalContent()) != nullptr; };
+    // Five minutes of a slow server at most: past that the import still waiting is the fault.
+    while (!failed() && passed < std::chrono::minutes(5)) {
+        const size_t before = stream->sent();
+        stream->allow(64);
+        if (!waitUntil([&] { return failed() || (stream->sent() >= before + 64 && clock->hasTimerDueIn(silence)); })) {
+            stub.stop();
+            FAIL() << "the download's limits do not run on the program's clock";
+        }
+        if (failed()) {
+            break;
+        }
+        clock->advance(step);
+        passed += step;
+    }
+    const QStringList texts = alertTexts();
+    if (texts.isEmpty()) {
+        stub.stop();
+        FAIL() << "the import still waits after " << passed.count() << " ms";
+    }
+    EXPECT_TRUE(texts.contains(QStringLiteral("导入失败"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.join(u'|').contains(QStringLiteral("等待服务器响应超时"))) << texts.join(u'|').toStdString();
+    EXPECT_LE(passed, std::chrono::milliseconds(75000));
+    EXPECT_TRUE(articles().empty());
 }

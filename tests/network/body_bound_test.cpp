@@ -2,11 +2,15 @@
 
 #include "core/errors/error_text.h"
 #include "core/network/http_client.h"
+#include "core/network/transfer.h"
 #include "support/trickle.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace kestrine::test {
 namespace {
@@ -156,6 +160,34 @@ TEST(HttpBodyBound, AnOverallLimitEndsABodyThatNeverStopsTrickling)
     EXPECT_EQ(error.kind(), HttpErrorKind::receiveTimeout) << error.message().toStdString();
     EXPECT_TRUE(error.message().contains(QStringLiteral("35000"))) << error.message().toStdString();
     EXPECT_EQ(errorText(std::make_exception_ptr(error)), QStringLiteral("等待服务器响应超时，请稍后重试"));
+}
+
+} // namespace
+} // namespace kestrine::test
+
+namespace kestrine::test {
+namespace {
+
+// What reaches the sink never passes the bound: each piece is weighed before any of it is written,
+// so a piece that would take the body past it is not written at all.
+TEST(HttpBodyBound, APiecePastTheBoundNeverReachesTheSink)
+{
+    constexpr qint64 kSmallBound = 100;
+    for (const size_t sent : { size_t(150), size_t(3) * StubStream::kChunkBytes }) {
+        SCOPED_TRACE(sent);
+        ServiceStub stub;
+        const std::shared_ptr<StubStream> stream = stub.stream("GET", "/pieces", sent);
+        QNetworkAccessManager manager;
+        QBuffer sink;
+        sink.open(QIODevice::WriteOnly);
+        TransferWatchOptions options(kSmallBound);
+        options.sink = &sink;
+        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(stub.origin() + QStringLiteral("/pieces"))));
+        const TransferOutcome outcome = await(runTransfer(reply, options));
+        EXPECT_TRUE(outcome.bodyTooLarge);
+        EXPECT_LE(sink.data().size(), kSmallBound);
+        EXPECT_TRUE(outcome.body.isEmpty());
+    }
 }
 
 } // namespace

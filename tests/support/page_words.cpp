@@ -3,8 +3,8 @@
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
 #include "core/text/text_util.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_package.h"
-#include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
 #include "shared/markdown/markdown_formats.h"
@@ -24,13 +24,14 @@ namespace kestrine::page_words {
 namespace {
 
 // Elements a browser does not render (display: none in the standard's style sheet, and the text
-// that frames and embeds hold for browsers without them).
+// that frames and embeds hold for browsers without them). A ruby's parentheses (rp) show: the
+// reader lays a ruby out inline, as a browser does that has no ruby layout.
 const QSet<QString>& hiddenElements()
 {
     static const QSet<QString> names { QStringLiteral("script"), QStringLiteral("style"), QStringLiteral("template"),
         QStringLiteral("head"), QStringLiteral("title"), QStringLiteral("meta"), QStringLiteral("link"),
         QStringLiteral("base"), QStringLiteral("area"), QStringLiteral("param"), QStringLiteral("datalist"),
-        QStringLiteral("noembed"), QStringLiteral("noframes"), QStringLiteral("iframe"), QStringLiteral("rp") };
+        QStringLiteral("noembed"), QStringLiteral("noframes"), QStringLiteral("iframe") };
     return names;
 }
 
@@ -53,6 +54,36 @@ const QSet<QString>& blockElements()
         QStringLiteral("tbody"), QStringLiteral("tfoot"), QStringLiteral("tr"), QStringLiteral("td"),
         QStringLiteral("th") };
     return names;
+}
+
+// What a browser never renders that its name alone does not tell: SVG's never-rendered elements,
+// the children of a MathML semantics or maction after the first (MathML's style sheet), and the
+// cases of an EPUB switch (a reading system that renders none of the namespaces they ask for shows
+// the switch's default).
+bool neverRendered(const HtmlNode& element)
+{
+    static const QSet<QString> svg { QStringLiteral("clipPath"), QStringLiteral("defs"), QStringLiteral("desc"),
+        QStringLiteral("linearGradient"), QStringLiteral("marker"), QStringLiteral("mask"), QStringLiteral("metadata"),
+        QStringLiteral("pattern"), QStringLiteral("radialGradient"), QStringLiteral("symbol") };
+    switch (element.elementNamespace()) {
+    case HtmlNode::Namespace::Svg:
+        return svg.contains(element.name());
+    case HtmlNode::Namespace::MathMl: {
+        const HtmlNode* parent = element.parent();
+        if (!parent || parent->elementNamespace() != HtmlNode::Namespace::MathMl
+            || (parent->name() != u"semantics" && parent->name() != u"maction")) {
+            return false;
+        }
+        const HtmlNode* first = parent->firstChild();
+        while (first && !first->isElement()) {
+            first = first->nextSibling();
+        }
+        return first != &element;
+    }
+    case HtmlNode::Namespace::Html:
+        return element.name() == u"epub:case";
+    }
+    return false;
 }
 
 void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out)
@@ -78,7 +109,8 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
             out.append(child.text());
             continue;
         }
-        if (!child.isElement() || hiddenElements().contains(child.name()) || leftOut.contains(child.name())) {
+        if (!child.isElement() || hiddenElements().contains(child.name()) || leftOut.contains(child.name())
+            || neverRendered(child)) {
             continue;
         }
         if (child.is(u"br")) {
@@ -242,9 +274,9 @@ Check checkBook(const QString& html)
 {
     const HtmlDocument document = HtmlDocument::parse(html);
     Check check;
-    check.markdown = HtmlToMarkdownConverter::convertDocument(document);
+    check.markdown = BookPageConverter::convertDocument(document);
     const HtmlNode* body = document.body();
-    check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
+    check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
         readerWords(check.markdown, false));
     return check;
 }
@@ -265,9 +297,9 @@ Check checkBookPage(const QByteArray& page, PagePath path)
         document = HtmlDocument::parseXhtmlAsHtml(text->utf8);
     }
     Check check;
-    check.markdown = HtmlToMarkdownConverter::convertDocument(*document);
+    check.markdown = BookPageConverter::convertDocument(*document);
     const HtmlNode* body = document->body();
-    check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
+    check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
         readerWords(check.markdown, false));
     return check;
 }
@@ -283,7 +315,7 @@ Check checkWeb(const QString& html)
     }
     const QUrl base(QStringLiteral("https://news.example/world/2026/story.html"));
     HtmlNode* root = WebArticleExtractor::findArticleRoot(*body);
-    WebMarkdownWriter writer(base);
+    WebMarkdownWriter writer(base, document.sourceBytes());
     writer.walkNode(root ? *root : *body);
     check.markdown = writer.take();
     check.difference = compare(browserWords(root ? *root : *body, WebMarkdownWriter::options(base).leftOut),

@@ -18,8 +18,9 @@ namespace page_words {
 
 // The words a browser shows below `root`, in order: text split at white space, where blocks, list
 // items, table cells and <br> part words and pictures are no words. What a browser never shows
-// (scripts, styles, the head, templates, frames' fallback text) is left out, and so are the
-// elements named in `leftOut` (a converter's noise).
+// (scripts, styles, the head, templates, frames' fallback text, what SVG never renders, a
+// formula's annotations, an EPUB switch's cases) is left out, and so are the elements named in
+// `leftOut` (a converter's noise).
 QStringList browserWords(const HtmlNode& root, const QStringList& leftOut = {});
 
 // The text the reader shows of the markdown, one entry per line (a block, or a line after a break);

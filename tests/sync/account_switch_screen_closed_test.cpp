@@ -1,6 +1,7 @@
 // A screen closed while its copy of a book or its import of a web page waits: the work ends without
 // touching the screen or showing anything for it; the overlay host closed instead leaves the screen
-// idle again without a word. The copy of a book goes on to its end for the
+// idle again without a word, and the navigator closed leaves the answer to its success dialog
+// without a page to go to. The copy of a book goes on to its end for the
 // learner who pressed (the book lands in the notes library, or nothing does when the copy fails);
 // a web page import is given up with its page and stores nothing, also when its learner has gone
 // meanwhile (rows of the switch runner).
@@ -10,6 +11,7 @@
 #include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/material_web_view_page.h"
 #include "features/home/presentation/add_to_notebook_button.h"
+#include "shared/widgets/alert_dialog.h"
 
 #include <QPointer>
 
@@ -69,12 +71,43 @@ std::string stored(SwitchRun& run)
 
 enum class ClosedScreen { reader, card, webPage };
 
+// A navigator that counts, outside itself, the pages it is asked to go to: a call made through a
+// pointer it outlived still shows.
+class CountingNavigator final : public Navigator {
+public:
+    explicit CountingNavigator(std::shared_ptr<int> goes)
+        : _goes(std::move(goes))
+    {
+    }
+    void go(const QString&, std::any) override { ++*_goes; }
+    QCoro::Task<std::optional<std::any>> push(const QString&, std::any) override
+    {
+        ++*_goes;
+        co_return std::nullopt;
+    }
+    void replace(const QString&, std::any) override { ++*_goes; }
+    bool canPop() const override { return false; }
+    void pop(std::optional<std::any>) override { }
+    QCoro::Task<std::optional<std::any>> pushView(PageViewBuilder, const QWidget*) override
+    {
+        ++*_goes;
+        co_return std::nullopt;
+    }
+    void replaceView(PageViewBuilder) override { ++*_goes; }
+
+private:
+    std::shared_ptr<int> _goes;
+};
+
 struct Closing {
     ClosedScreen screen;
     // The held request is answered with a failure.
     bool fails = false;
     // The overlay host closes instead of the screen.
     bool overlaysClose = false;
+    // The navigator closes instead of the screen; the learner then answers the copy's success dialog
+    // with "查看笔记库".
+    bool navigatorCloses = false;
     // What is stored in the end, one a line.
     const char* stored = "";
 };
@@ -82,6 +115,12 @@ struct Closing {
 void start(SwitchRun& run, Closing c)
 {
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    const auto goes = std::make_shared<int>(0);
+    QPointer<CountingNavigator> navigator;
+    if (c.navigatorCloses) {
+        navigator = new CountingNavigator(goes);
+        screen->context.navigator = navigator.data();
+    }
 
     // The screen, ready for its work.
     QPointer<QWidget> shown;
@@ -123,11 +162,14 @@ void start(SwitchRun& run, Closing c)
         ASSERT_EQ(screen->overlays->modalCount(), 1) << "the import's progress shows";
     }
 
-    // The screen (or the overlay host) closes, then the work goes on to its end.
-    run.close = [screen, shown, c] {
+    // The screen (or the overlay host, or the navigator) closes, then the work goes on to its end.
+    run.close = [screen, shown, navigator, c] {
         if (c.overlaysClose) {
             delete screen->overlays;
             screen->overlays = nullptr;
+        } else if (c.navigatorCloses) {
+            delete navigator.data();
+            ASSERT_TRUE(navigator.isNull());
         } else {
             delete shown.data();
             ASSERT_TRUE(shown.isNull());
@@ -139,7 +181,15 @@ void start(SwitchRun& run, Closing c)
             run.stub.onJson(row.method, row.path, Json { { "code", 500 }, { "message", "broken" } });
         };
     }
-    run.expect = [&run, screen, reader, card, c] {
+    if (c.navigatorCloses) {
+        // The copy ends with its success dialog; the learner asks to see the notes.
+        run.answer = [screen] {
+            ASSERT_TRUE(waitUntil([&] { return qobject_cast<AlertDialog*>(screen->overlays->topModalContent()); }));
+            qobject_cast<AlertDialog*>(screen->overlays->topModalContent())->button(1)->click();
+        };
+    }
+    run.expect = [&run, screen, reader, card, goes, c] {
+        EXPECT_EQ(*goes, 0) << "a closed navigator was asked to go";
         if (screen->overlays) {
             EXPECT_EQ(screen->overlays->modalCount(), 0) << "a dialog shows for a closed screen";
             EXPECT_EQ(screen->overlays->currentSnackBarText(), QString()) << "a closed screen tells of its work";
@@ -182,6 +232,10 @@ std::vector<SwitchRow> closedScreenSwitchRows()
             { .screen = ClosedScreen::reader, .overlaysClose = true, .stored = kAnnasCopy }),
         closedRow("closed_card_chapters_overlays",
             { .screen = ClosedScreen::card, .overlaysClose = true, .stored = kAnnasCopy }, "GET", kChapters),
+        closedRow("closed_reader_copy_lane_navigator",
+            { .screen = ClosedScreen::reader, .navigatorCloses = true, .stored = kAnnasCopy }),
+        closedRow("closed_card_chapters_navigator",
+            { .screen = ClosedScreen::card, .navigatorCloses = true, .stored = kAnnasCopy }, "GET", kChapters),
         closedRow("closed_card_chapters_failing_overlays",
             { .screen = ClosedScreen::card, .fails = true, .overlaysClose = true }, "GET", kChapters),
         closedRow("closed_card_chapters_failing", { .screen = ClosedScreen::card, .fails = true }, "GET", kChapters),

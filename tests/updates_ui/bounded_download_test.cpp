@@ -150,3 +150,44 @@ TEST_F(UpdateCheckTest, AVersionFilePastItsBoundOrDeadlineFailsTheCheck)
 }
 
 } // namespace
+
+namespace {
+
+// A body the stub sends as it is, claiming to be gzip: it does not inflate.
+StubResponse boundedBrokenGzip()
+{
+    StubResponse answer = StubResponse::text("not gzip at all", "application/octet-stream");
+    answer.headers.push_back({ "Content-Encoding", "gzip" });
+    return answer;
+}
+
+} // namespace
+
+// A package Qt cannot unpack is never saved under the package's name, with or without a digest to
+// check it against.
+TEST_F(BoundedPackageTest, APackageThatCannotBeUnpackedIsNeverSaved)
+{
+    files->on("GET", kPackagePath, [](const StubRequest&) { return boundedBrokenGzip(); });
+    Json windows;
+    windows["downloadUrl"] = packageUrl().toStdString();
+    ASSERT_TRUE(startUpdate(windows));
+    AlertDialog* failed = downloadDialogOrStop();
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(titleOf(failed), QStringLiteral("下载失败"));
+    EXPECT_EQ(messageOf(failed), QStringLiteral("失败原因：服务器返回的数据无法解压，内容可能已损坏，请稍后重试"));
+    closeDialog();
+    expectNothingLeftOrOpened();
+}
+
+// A version file Qt cannot unpack fails the check with its sentence, never as text that is not JSON.
+TEST_F(UpdateCheckTest, AVersionFileThatCannotBeUnpackedFailsTheCheck)
+{
+    service.on("GET", kCheckVersionPath, [](const StubRequest&) { return boundedBrokenGzip(); });
+    std::optional<UpdateStatus> status;
+    std::exception_ptr error;
+    QCoro::Task<bool> running = test::detail::settle<UpdateStatus>(
+        container->read(appUpdateServiceProvider)->check(std::nullopt), status, error);
+    ASSERT_TRUE(waitUntil([&] { return running.isReady(); }));
+    EXPECT_FALSE(status.has_value());
+    EXPECT_EQ(errorText(error), QStringLiteral("服务器返回的数据无法解压，内容可能已损坏，请稍后重试"));
+}

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -80,6 +82,79 @@ void give(void* block, size_t bytes)
 
 namespace {
 
+// The parse whose budget the XML parser's blocks count against on this thread, and the copy of a
+// page the thread keeps.
+thread_local HtmlXmlMemory* t_arenaXmlMemory = nullptr;
+thread_local std::vector<char> t_arenaKeptCopy;
+
+// A block of the XML parser starts with its size.
+struct alignas(std::max_align_t) ArenaXmlBlock {
+    size_t size;
+};
+
+} // namespace
+
+HtmlXmlMemory::HtmlXmlMemory(size_t budget)
+    : _left(budget)
+    , _outer(t_arenaXmlMemory)
+{
+    static const bool installed = [] {
+        pugi::set_memory_management_functions(&HtmlXmlMemory::allocate, &HtmlXmlMemory::free);
+        return true;
+    }();
+    (void)installed;
+    t_arenaXmlMemory = this;
+}
+
+HtmlXmlMemory::~HtmlXmlMemory()
+{
+    t_arenaXmlMemory = _outer;
+    if (_copy.capacity() <= kKeptCopy) {
+        t_arenaKeptCopy = std::move(_copy);
+    }
+}
+
+char* HtmlXmlMemory::copy(std::string_view page)
+{
+    if (page.size() < kKeptCopy) {
+        _copy = std::move(t_arenaKeptCopy);
+    }
+    _copy.resize(page.size() + 1);
+    std::copy(page.begin(), page.end(), _copy.begin());
+    _copy[page.size()] = '\0';
+    return _copy.data();
+}
+
+void* HtmlXmlMemory::allocate(size_t size)
+{
+    HtmlXmlMemory* memory = t_arenaXmlMemory;
+    if (memory && size > memory->_left) {
+        return nullptr;
+    }
+    auto* block = static_cast<ArenaXmlBlock*>(html_kept_blocks::take(sizeof(ArenaXmlBlock) + size));
+    if (!block) {
+        if (memory) {
+            memory->_outOfMemory = true;
+        }
+        return nullptr;
+    }
+    block->size = sizeof(ArenaXmlBlock) + size;
+    if (memory) {
+        memory->_left -= size;
+    }
+    return block + 1;
+}
+
+void HtmlXmlMemory::free(void* pointer)
+{
+    if (pointer) {
+        ArenaXmlBlock* block = static_cast<ArenaXmlBlock*>(pointer) - 1;
+        html_kept_blocks::give(block, block->size);
+    }
+}
+
+namespace {
+
 const QString& arenaNoName()
 {
     static const QString none;
@@ -105,11 +180,15 @@ constexpr size_t kArenaLargestBlock = size_t(256) << 10;
 
 HtmlArena::Block* HtmlArena::takeBlock(size_t size)
 {
+    if (size > _budget - std::min(_held, _budget)) {
+        throw std::bad_alloc();
+    }
     auto* block = static_cast<Block*>(html_kept_blocks::take(size));
     if (!block) {
         throw std::bad_alloc();
     }
     block->size = size;
+    _held += size;
     return block;
 }
 
@@ -246,6 +325,12 @@ QStringView HtmlArena::copyUtf8(std::string_view utf8)
 
 const QString& HtmlArena::keep(QString name)
 {
+    // A kept name counts against the budget with its text and the string's own header.
+    const size_t bytes = sizeof(QString) + 32 + size_t(name.size()) * sizeof(QChar);
+    if (bytes > _budget - std::min(_held, _budget)) {
+        throw std::bad_alloc();
+    }
+    _held += bytes;
     return _names.emplace_back(std::move(name));
 }
 

@@ -10,6 +10,7 @@
 #include <deque>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace kestrine {
 
@@ -38,13 +39,50 @@ void give(void* block, size_t bytes);
 
 } // namespace html_kept_blocks
 
+// The memory of the XML parser (pugixml, which takes it through one pair of functions for the whole
+// process) while it reads one page: its blocks come from those the thread keeps, each carrying its
+// size, and while this lives on a thread what the parser takes there counts against `budget`. It
+// also holds the copy of the page that the parser reads in place, which the thread keeps for its
+// next page up to kKeptCopy (a page's copy faulted in anew cost as much as a small page's parse).
+class HtmlXmlMemory final {
+public:
+    static constexpr size_t kKeptCopy = size_t(1) << 20;
+
+    explicit HtmlXmlMemory(size_t budget);
+    ~HtmlXmlMemory();
+    HtmlXmlMemory(const HtmlXmlMemory&) = delete;
+    HtmlXmlMemory& operator=(const HtmlXmlMemory&) = delete;
+
+    // The page followed by a NUL (without it pugixml takes a text at the very end to be one
+    // character shorter), to be read in place; it lives as long as this.
+    char* copy(std::string_view page);
+    // Whether the system had no memory left for a block the parser asked for within its budget.
+    bool outOfMemory() const { return _outOfMemory; }
+
+private:
+    static void* allocate(size_t size);
+    static void free(void* pointer);
+
+    size_t _left;
+    bool _outOfMemory = false;
+    HtmlXmlMemory* _outer;
+    std::vector<char> _copy;
+};
+
 // The memory of one document: its nodes, texts and attributes are cut from large blocks, which all
 // go at once with the arena (into the blocks its thread keeps). A page holds hundreds of thousands
 // of them, and an allocation and a free for each cost more than reading the page. The arena is used
 // by one thread at a time.
+//
+// It holds at most its budget: a block that would take it past throws std::bad_alloc, so what a
+// page's tree takes is checked as it is made, whatever the page does.
 class HtmlArena final {
 public:
     HtmlArena() = default;
+    explicit HtmlArena(size_t budget)
+        : _budget(budget)
+    {
+    }
     ~HtmlArena();
     HtmlArena(const HtmlArena&) = delete;
     HtmlArena& operator=(const HtmlArena&) = delete;
@@ -63,6 +101,9 @@ public:
     // A name for an element, kept as long as the arena.
     const QString& keep(QString name);
 
+    // The bytes of the blocks the arena holds.
+    size_t heldBytes() const { return _held; }
+
     // Room for `count` objects of T (trivially destructible: nothing in the arena is destroyed).
     template <class T> T* allocate(size_t count)
     {
@@ -73,7 +114,7 @@ public:
 private:
     struct Block;
     // A block of `size` bytes, from those the thread kept when there is one.
-    static Block* takeBlock(size_t size);
+    Block* takeBlock(size_t size);
 
     void* allocateBytes(size_t bytes, size_t alignment)
     {
@@ -92,6 +133,8 @@ private:
     char* _at = nullptr;
     char* _end = nullptr;
     size_t _nextBlock = 0;
+    size_t _held = 0;
+    size_t _budget = SIZE_MAX;
     std::deque<QString> _names;
 };
 

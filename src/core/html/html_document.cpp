@@ -1,5 +1,6 @@
 #include "core/html/html_document.h"
 
+#include "core/html/html_declared_entities.h"
 #include "core/html/html_names.h"
 #include "core/html/html_nesting_guard.h"
 #include "core/html/html_serializer.h"
@@ -295,25 +296,36 @@ HtmlDocument HtmlDocument::parseUtf8(QByteArrayView utf8)
 
 HtmlDocument HtmlDocument::parseXhtml(QByteArrayView utf8)
 {
-    if (std::optional<HtmlDocument> document = parseXhtmlAsXml(utf8)) {
+    const std::string_view input = htmlDocumentWithoutMark(utf8);
+    const std::optional<std::string> expanded = html_declared_entities::expand(input);
+    const std::string_view page = expanded ? std::string_view(*expanded) : input;
+    if (std::optional<HtmlDocument> document = readXml(page)) {
         return std::move(*document);
     }
-    return parseHtml(htmlDocumentWithoutMark(utf8), true);
+    return parseHtml(page, true);
 }
 
 std::optional<HtmlDocument> HtmlDocument::parseXhtmlAsXml(QByteArrayView utf8)
 {
     const std::string_view input = htmlDocumentWithoutMark(utf8);
-    auto arena = std::make_unique<HtmlArena>();
-    if (HtmlNode* root = HtmlXhtmlReader::read(*arena, input, kMaxDepth, kMaxAttributes, budgetFor(input))) {
-        return HtmlDocument(std::move(arena), root);
-    }
-    return std::nullopt;
+    const std::optional<std::string> expanded = html_declared_entities::expand(input);
+    return readXml(expanded ? std::string_view(*expanded) : input);
 }
 
 HtmlDocument HtmlDocument::parseXhtmlAsHtml(QByteArrayView utf8)
 {
-    return parseHtml(htmlDocumentWithoutMark(utf8), true);
+    const std::string_view input = htmlDocumentWithoutMark(utf8);
+    const std::optional<std::string> expanded = html_declared_entities::expand(input);
+    return parseHtml(expanded ? std::string_view(*expanded) : input, true);
+}
+
+std::optional<HtmlDocument> HtmlDocument::readXml(std::string_view page)
+{
+    auto arena = std::make_unique<HtmlArena>(budgetFor(page));
+    if (HtmlNode* root = HtmlXhtmlReader::read(*arena, page, kMaxDepth, kMaxAttributes, budgetFor(page))) {
+        return HtmlDocument(std::move(arena), root, qsizetype(page.size()));
+    }
+    return std::nullopt;
 }
 
 size_t HtmlDocument::budgetFor(std::string_view input)
@@ -324,15 +336,19 @@ size_t HtmlDocument::budgetFor(std::string_view input)
 HtmlDocument HtmlDocument::parseHtml(std::string_view input, bool xhtml)
 {
     const size_t budget = budgetFor(input);
+    const auto read = [&input](HtmlDocument document) {
+        document._sourceBytes = qsizetype(input.size());
+        return document;
+    };
     HtmlNestingGuard::Result guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, false, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
-        return std::move(*document);
+        return read(std::move(*document));
     }
     guarded = HtmlNestingGuard::apply(input, kMaxDepth, kMaxAttributes, true, xhtml);
     if (std::optional<HtmlDocument> document = parseWithin(guarded.changed ? guarded.html : input, budget)) {
-        return std::move(*document);
+        return read(std::move(*document));
     }
-    return std::move(*parseWithin(std::string_view(""), budget));
+    return read(std::move(*parseWithin(std::string_view(""), budget)));
 }
 
 std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, size_t budget)
@@ -353,7 +369,9 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         break;
     }
 
-    auto nodes = std::make_unique<HtmlArena>();
+    // The tree is held to the parse's own budget: it never holds more than gumbo's tree of the
+    // same page, which that budget allowed.
+    auto nodes = std::make_unique<HtmlArena>(budget);
     HtmlNode* root = nodes->document();
     const GumboDocument& document = output->document->v.document;
     if (document.has_doctype) {
@@ -388,7 +406,7 @@ std::optional<HtmlDocument> HtmlDocument::parseWithin(std::string_view html, siz
         }
     }
     // No gumbo_destroy_output: the arena frees the whole parse without walking it.
-    return HtmlDocument(std::move(nodes), root);
+    return HtmlDocument(std::move(nodes), root, qsizetype(html.size()));
 }
 
 namespace {

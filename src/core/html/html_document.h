@@ -22,14 +22,18 @@ namespace kestrine {
 // kMaxDepth, so that no walk over the tree can overflow the stack. A parse whose memory passes
 // kParseMemoryPerByte times the input (plus kParseMemoryBase) is abandoned and the input read
 // again without its inline formatting tags, the only ones the tree builder copies over and over;
-// should that still not fit, the document is empty. When the system has no memory left for a parse,
-// it throws std::bad_alloc (from our own frames, never through gumbo's).
+// should that still not fit, the document is empty. The tree itself is held to the same budget as
+// it is made (HtmlArena): whatever a page does, its tree takes at most kParseMemoryPerByte bytes for
+// each of its bytes and kParseMemoryBase more. When the system has no memory left for a parse, or
+// the tree would pass its budget, it throws std::bad_alloc (from our own frames, never through
+// gumbo's).
 //
 // An XHTML page (an EPUB's content document) is read as XML instead where that gives the very tree
 // the HTML parser would build (HtmlXhtmlReader), held to the same bounds, and by the HTML parser
 // otherwise (a page that is not well formed, or that HTML would nest differently); either way the
 // page is read as XHTML means it: an element closed in its start tag is empty, a CDATA section is
-// text, and a byte order mark at its start is no text.
+// text, a byte order mark at its start is no text, and the entities its doctype declares are read
+// as an XML reader reads them, within bounds (html_declared_entities).
 class HtmlDocument final {
 public:
     static constexpr int kMaxDepth = 512;
@@ -55,20 +59,29 @@ public:
     // The whole document written back as HTML (see HtmlSerializer).
     QString toHtml() const;
 
+    // The bytes of UTF-8 the document was read from: what it is converted to grows with them.
+    qsizetype sourceBytes() const { return _sourceBytes; }
+    // The bytes its tree takes.
+    size_t treeBytes() const { return _arena->heldBytes(); }
+
 private:
     static size_t budgetFor(std::string_view input);
     static HtmlDocument parseHtml(std::string_view input, bool xhtml);
+    // The XML way alone, on a page whose declared entities are expanded.
+    static std::optional<HtmlDocument> readXml(std::string_view page);
     // Gumbo's parse of `html`, or none when it needed more memory than `budget`.
     static std::optional<HtmlDocument> parseWithin(std::string_view html, size_t budget);
 
-    HtmlDocument(std::unique_ptr<HtmlArena> arena, HtmlNode* root)
+    HtmlDocument(std::unique_ptr<HtmlArena> arena, HtmlNode* root, qsizetype sourceBytes)
         : _arena(std::move(arena))
         , _root(root)
+        , _sourceBytes(sourceBytes)
     {
     }
     // The nodes live in the arena; a document moved keeps them where they are.
     std::unique_ptr<HtmlArena> _arena;
     HtmlNode* _root;
+    qsizetype _sourceBytes = 0;
 };
 
 } // namespace kestrine

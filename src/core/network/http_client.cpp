@@ -79,9 +79,18 @@ QHttpMultiPart* buildMultipart(const MultipartForm& form, QByteArray& contentTyp
     return multi.release();
 }
 
+// A success whose body Qt could not unpack: a gzip or deflate body that does not inflate is a content
+// error with the status of the answer it came in (Qt 6.4: 299 with 200).
+bool isUndecodable(const TransferOutcome& outcome)
+{
+    const int error = outcome.error;
+    return outcome.statusCode >= 200 && outcome.statusCode <= 299 && error >= 201 && error <= 299;
+}
+
 bool isAnswer(const TransferOutcome& outcome)
 {
-    if (outcome.statusCode <= 0 || outcome.timedOut || outcome.bodyTooLarge || !outcome.sinkError.isEmpty()) {
+    if (outcome.statusCode <= 0 || outcome.timedOut || outcome.bodyTooLarge || !outcome.sinkError.isEmpty()
+        || isUndecodable(outcome)) {
         return false;
     }
     const int error = outcome.error;
@@ -99,6 +108,9 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
     }
     if (!outcome.sinkError.isEmpty()) {
         return HttpException::localFile(QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
+    }
+    if (isUndecodable(outcome)) {
+        return HttpException::undecodable(url, outcome.errorString);
     }
     switch (outcome.error) {
     case QNetworkReply::OperationCanceledError:
@@ -449,6 +461,10 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    // Qt's own check of a compressed body (past 10 MB, more than 40 times its size) would refuse a
+    // body within our bound and let one through past it: the bound, counted as the body inflates,
+    // is the one a body is held to.
+    networkRequest.setDecompressedSafetyCheckThreshold(-1);
     for (const auto& [name, value] : request.headers.entries()) {
         networkRequest.setRawHeader(name, value);
     }

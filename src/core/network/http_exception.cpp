@@ -42,6 +42,8 @@ QString HttpException::sentence() const
         return QStringLiteral("服务器返回的数据过大，无法处理");
     case Cause::notJson:
         return QStringLiteral("服务器返回的数据格式不正确");
+    case Cause::undecodable:
+        return QStringLiteral("服务器返回的数据无法解压，内容可能已损坏，请稍后重试");
     case Cause::localFile:
         return QStringLiteral("本地文件读写失败，请检查文件是否还在、磁盘空间是否充足");
     case Cause::accountChanged:
@@ -120,6 +122,14 @@ HttpException HttpException::notJson(const QUrl& url)
     HttpException error(
         HttpErrorKind::unknown, QStringLiteral("The answer of %1 is not valid JSON.").arg(url.host()), url);
     error._cause = Cause::notJson;
+    return error;
+}
+
+HttpException HttpException::undecodable(const QUrl& url, const QString& detail)
+{
+    HttpException error(HttpErrorKind::badResponse,
+        QStringLiteral("The answer of %1 could not be unpacked: %2").arg(url.host(), detail), url);
+    error._cause = Cause::undecodable;
     return error;
 }
 

@@ -48,6 +48,10 @@ public:
     bool isBodyTooLarge() const { return _cause == Cause::bodyTooLarge; }
     // An answer marked as JSON that does not parse.
     static HttpException notJson(const QUrl& url);
+    // A body that Qt could not unpack (a compressed body that does not inflate): never taken as
+    // the answer.
+    static HttpException undecodable(const QUrl& url, const QString& detail);
+    bool isUndecodable() const { return _cause == Cause::undecodable; }
     // A local file that an upload reads or a download writes could not be used.
     static HttpException localFile(QString detail, const QUrl& url = {});
     // A request for one account while the session holds another's token (or none): not sent.
@@ -58,7 +62,7 @@ public:
 
 private:
     // Causes within a kind that the learner is told apart.
-    enum class Cause { other, sessionRejected, bodyTooLarge, notJson, localFile, accountChanged };
+    enum class Cause { other, sessionRejected, bodyTooLarge, notJson, localFile, accountChanged, undecodable };
 
     HttpErrorKind _kind;
     QUrl _url;

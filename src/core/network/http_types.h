@@ -47,11 +47,21 @@ struct TransferLimits {
     std::optional<std::chrono::milliseconds> receive;
     // When set, the receive limit ends with the response head and the whole body then has this long.
     std::optional<std::chrono::milliseconds> bodyAfterHead;
-    // The whole transfer, from the moment it goes out to the last byte of the answer, whatever its
-    // pace: a body that trickles in just often enough for the limits above still ends here, as a
-    // receive timeout.
+    // The whole download: from the moment the request has gone out (its body too) to the last byte
+    // of the answer, whatever its pace. A body that trickles in just often enough for the limits
+    // above still ends here, as a receive timeout; an upload's own time is the send limit's.
     std::optional<std::chrono::milliseconds> overall;
 };
+
+// The deadline of a download that may bring `bytes`: what a slow line (0.6 Mbit/s, 75 000 bytes a
+// second) needs to bring that many, and a minute at least. Each bounded download names its deadline
+// beside its bound with it.
+constexpr std::chrono::milliseconds downloadDeadlineFor(qint64 bytes)
+{
+    constexpr qint64 kSlowLineBytesPerSecond = 75000;
+    const qint64 seconds = (bytes + kSlowLineBytesPerSecond - 1) / kSlowLineBytesPerSecond;
+    return std::chrono::seconds(seconds < 60 ? 60 : seconds);
+}
 
 // One part of a multipart form: a text field, or a file given as bytes or by its path.
 struct MultipartPart {

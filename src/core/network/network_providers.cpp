@@ -52,6 +52,7 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     TransferLimits anonymousLimits;
     anonymousLimits.connect = limits.connect;
     anonymousLimits.receive = limits.receive;
+    anonymousLimits.overall = kAnonymousTokenDeadline;
     auto anonymousTokenClient
         = createPlainHttpClient(baseUrl, anonymousLimits, kMaxAnonymousTokenAnswerBytes, {}, clock);
     // Its body names the device; that stays with the service.
@@ -62,6 +63,7 @@ std::shared_ptr<HttpClient> createSharedHttpClient(Ref& ref)
     options.limits.connect = limits.connect;
     options.limits.send = limits.send;
     options.limits.receive = limits.receive;
+    options.limits.overall = kServiceAnswerDeadline;
     options.headers.set("Accept", "application/json");
     options.clock = clock;
     options.hostResolver = std::make_shared<HostResolver>(

@@ -26,8 +26,10 @@ struct HttpLimits {
 // chapter, the text of a parsed document) far below this; a request that carries more states its own
 // bound (an attachment's download, a note's content).
 inline constexpr qint64 kMaxServiceAnswerBytes = qint64(32) << 20;
+inline constexpr std::chrono::milliseconds kServiceAnswerDeadline = downloadDeadlineFor(kMaxServiceAnswerBytes);
 // The anonymous-token answer is one token in the service's envelope.
 inline constexpr qint64 kMaxAnonymousTokenAnswerBytes = qint64(64) << 10;
+inline constexpr std::chrono::milliseconds kAnonymousTokenDeadline = downloadDeadlineFor(kMaxAnonymousTokenAnswerBytes);
 
 inline const Provider<HttpLimits> httpLimitsProvider([](Ref&) { return HttpLimits(); });
 inline const Provider<HostResolutionSettings> hostResolutionSettingsProvider(

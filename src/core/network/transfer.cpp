@@ -32,9 +32,6 @@ public:
         if (const auto remaining = options.deadline.remaining()) {
             _deadlineTimer.start(*remaining);
         }
-        if (options.limits.overall) {
-            _overallTimer.start(*options.limits.overall);
-        }
         connect(reply, &QNetworkReply::encrypted, this, &TransferWatch::connectionOpen);
         connect(reply, &QNetworkReply::uploadProgress, this, &TransferWatch::bodyProgress);
         connect(reply, &QNetworkReply::requestSent, this, &TransferWatch::requestSent);
@@ -79,6 +76,11 @@ private:
     void enter(Phase phase)
     {
         _phase = phase;
+        // The download's deadline runs from when the request has gone out.
+        if ((phase == Phase::receiving || phase == Phase::body) && !_overallStarted && _options.limits.overall) {
+            _overallStarted = true;
+            _overallTimer.start(*_options.limits.overall);
+        }
         restart();
     }
 
@@ -248,6 +250,7 @@ private:
     ClockTimer _overallTimer;
     Phase _phase = Phase::connecting;
     qint64 _bodySize = 0;
+    bool _overallStarted = false;
     // Body bytes taken so far.
     qint64 _received = 0;
     bool _failed = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/network/http_types.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -8,8 +10,10 @@ namespace kestrine {
 
 // The most pixels an image from outside may have once decoded (about 64 MB as 32-bit pixels).
 inline constexpr qint64 kImageMaxPixels = 16 * 1024 * 1024;
-// The most bytes of one encoded picture fetched from the network.
+// The most bytes of one encoded picture fetched from the network, and the longest its download may
+// take.
 inline constexpr qint64 kImageMaxBytes = 20 * 1024 * 1024;
+inline constexpr std::chrono::milliseconds kImageDeadline = downloadDeadlineFor(kImageMaxBytes);
 
 // Decodes image bytes within `maxPixels`: the size is checked from the header before anything is
 // allocated, so a crafted file that claims a huge size is refused. A null image when the bytes do

@@ -13,6 +13,7 @@ std::shared_ptr<NetworkImageLoader> buildNetworkImageLoader(Ref& ref)
     TransferLimits transfer;
     transfer.connect = limits.connect;
     transfer.receive = limits.receive;
+    transfer.overall = kImageDeadline;
     auto client = createPlainHttpClient(QString(), transfer, kImageMaxBytes, {}, ref.watch(clockProvider));
     ref.onDispose([client]() { client->close(); });
     return std::make_shared<NetworkImageLoader>(std::move(client));

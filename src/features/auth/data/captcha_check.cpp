@@ -17,6 +17,7 @@ const QString kNetworkFailed = QStringLiteral("网络异常，安全校验请求
 constexpr int kNoticeLineLimit = 220;
 // The check answers whether it passed and a token, in the service's envelope.
 constexpr qint64 kMaxCaptchaReplyBytes = qint64(64) << 10;
+constexpr std::chrono::milliseconds kCaptchaReplyDeadline = downloadDeadlineFor(kMaxCaptchaReplyBytes);
 
 double finiteOrZero(double value)
 {
@@ -110,6 +111,7 @@ std::shared_ptr<HttpClient> createNoAuthHttpClient(Ref& ref)
     limits.connect = std::chrono::milliseconds(15000);
     limits.receive = std::chrono::milliseconds(30000);
     limits.send = std::chrono::milliseconds(30000);
+    limits.overall = kCaptchaReplyDeadline;
     HttpHeaders headers { { QByteArrayLiteral("Accept"), QByteArrayLiteral("application/json") } };
     auto client = createPlainHttpClient(
         config.apiBaseUrl.toString(), limits, kMaxCaptchaReplyBytes, std::move(headers), ref.watch(clockProvider));

@@ -1,11 +1,12 @@
 #include "features/books/data/epub_chapter_writer.h"
 
 #include "core/errors/app_failure.h"
+#include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
-#include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 
 #include <QLoggingCategory>
@@ -126,9 +127,14 @@ std::vector<ChapterImage> chapterNameImages(const std::vector<HtmlNode*>& pictur
 }
 
 // The writer passes over scripts and styles where they stand: a page may hold thousands side by side.
-QString chapterMarkdown(const HtmlDocument& document)
+// Its pictures keep an address only when it names a copy saved in the book's picture folder, or a
+// path inside the book; what it writes is held to its bound and to the import's working memory.
+QString chapterMarkdown(
+    const HtmlDocument& document, const QString& epubFolder, qint64 materialId, const EpubLimits& limits)
 {
-    return HtmlToMarkdownConverter::convertDocument(document);
+    const QString pictures = LocalEpubParser::encodeMdPath(
+        LocalChapterFileService::chapterImagesPathIn(epubFolder, materialId) + QLatin1Char('/'));
+    return BookPageConverter::convertDocument(document, pictures, EpubWorkingMemory::markdownCap(limits));
 }
 
 // Parses a page and converts it with its pictures renamed (the archive is only looked up). When
@@ -153,7 +159,7 @@ ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& a
         converted.images.clear();
         document = HtmlDocument::parseXhtml(html);
     }
-    converted.markdown = chapterMarkdown(document);
+    converted.markdown = chapterMarkdown(document, epubFolder, materialId, archive.limits());
     return converted;
 }
 
@@ -225,8 +231,16 @@ qint64 EpubChapterWriter::writePage(const Page& page)
             qCWarning(lcEpubChapters) << "chapter kept with characters it could not read";
             partlyUnreadable.append(pageName());
         }
-        htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
-        html = std::move(text->utf8);
+        // The entities the page declares are read before its cost is weighed: what they hold is
+        // part of the page (within html_declared_entities' bounds), and of its title.
+        if (std::optional<std::string> expanded
+            = html_declared_entities::expand(std::string_view(text->utf8.constData(), size_t(text->utf8.size())))) {
+            html = QByteArray(expanded->data(), qsizetype(expanded->size()));
+            htmlTitle = EpubPackage::extractTitleFromHtml(QString::fromUtf8(html));
+        } else {
+            htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
+            html = std::move(text->utf8);
+        }
     }
     const qint64 cost = EpubWorkingMemory::pageCost(html);
     if (cost > _workingBytes) {
@@ -253,7 +267,7 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     } catch (const std::exception& e) {
         qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
         HtmlDocument document = HtmlDocument::parseXhtml(html);
-        markdown = chapterMarkdown(document);
+        markdown = chapterMarkdown(document, _epubFolder, _materialId, _archive.limits());
     }
     QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
@@ -270,7 +284,8 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     return cost;
 }
 
-void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress)
+void EpubChapterWriter::writeAll(
+    const std::vector<Page>& pages, const LocalEpubParser::Progress& progress, const LocalEpubParser::Stop& stop)
 {
     _pages = {};
     for (const Page& page : pages) {
@@ -283,6 +298,9 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const LocalEpub
     }
     const size_t total = pages.size();
     for (size_t i = 0; i < total; ++i) {
+        if (stop && *stop) {
+            throw StateError(LocalEpubParser::stoppedMessage());
+        }
         [[maybe_unused]] const qint64 cost = writePage(pages[i]);
 #ifdef __GLIBC__
         // What a large page took stays with the heap otherwise, for the rest of the program's life.

@@ -45,8 +45,10 @@ public:
     EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
         qint64 materialId, qint64 workingBytes);
 
-    // Writes the pages in order, reporting after each; throws what ended the book.
-    void writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress);
+    // Writes the pages in order, reporting after each; throws what ended the book. Once `stop` is
+    // set it ends before the next page with a StateError (LocalEpubParser::stoppedMessage).
+    void writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress,
+        const LocalEpubParser::Stop& stop = {});
 
     // The chapters written so far.
     std::vector<EpubChapter> chapters;

@@ -48,6 +48,10 @@ public:
     }
     // The longest package text an import can afford.
     static qint64 textCap(const EpubLimits& limits) { return limits.workingBytes / kTextCostPerByte; }
+    // The most characters of markdown one page may write: a quarter of the working memory in
+    // UTF-16, the chapter's UTF-8 beside it. Below it every page is also held to the writer's own
+    // bound (HtmlMarkdownWriter::outputBound), which grows with the page's bytes.
+    static qint64 markdownCap(const EpubLimits& limits) { return limits.workingBytes / 8; }
 };
 
 } // namespace kestrine

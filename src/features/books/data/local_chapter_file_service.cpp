@@ -2,6 +2,7 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
+#include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/file_replace.h"
 #include "core/text/encoding.h"
@@ -18,7 +19,7 @@ namespace {
 QString chapterFilesMakeDir(const QString& path)
 {
     if (!QDir().mkpath(path)) {
-        throw std::runtime_error("cannot create folder " + path.toStdString());
+        throw FileSystemError(QStringLiteral("Cannot create directory"), path);
     }
     return path;
 }
@@ -57,7 +58,12 @@ void LocalChapterFileService::saveChapterFileIn(
     const QString& epubFolder, qint64 materialId, int position, const QString& markdown)
 {
     const QString dir = chapterDirIn(epubFolder, materialId);
-    replaceFileContents(dir + QLatin1Char('/') + buildChapterFileName(position), markdown.toUtf8());
+    const QString path = dir + QLatin1Char('/') + buildChapterFileName(position);
+    try {
+        replaceFileContents(path, markdown.toUtf8());
+    } catch (const std::runtime_error& e) {
+        throw FileSystemError(QStringLiteral("Cannot write file"), path, QString::fromUtf8(e.what()));
+    }
 }
 
 QString LocalChapterFileService::saveChapterImageIn(

@@ -27,6 +27,9 @@ Q_LOGGING_CATEGORY(lcEpub, "kestrine.books.epub", QtWarningMsg)
 
 namespace {
 
+const QString kEpubChaptersNotImported = QStringLiteral("书籍的章节未能导入，已取消导入");
+const QString kEpubImportStopped = QStringLiteral("书籍导入已中止");
+
 // Makes image names unique within the run, across imports on any thread.
 std::atomic<int> g_epubImageCounter { 0 };
 
@@ -86,6 +89,11 @@ Q_SIGNALS:
 };
 
 } // namespace
+
+QString LocalEpubParser::stoppedMessage()
+{
+    return kEpubImportStopped;
+}
 
 QString LocalEpubParser::uniqueImageName(const QString& imagePath)
 {
@@ -163,7 +171,7 @@ EpubMetaInfo LocalEpubParser::readMetaInfo(
 }
 
 EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
-    const EpubLimits& limits, const Progress& progress)
+    const EpubLimits& limits, const Progress& progress, const Stop& stop)
 {
     std::unique_ptr<EpubArchive> archive;
     std::optional<EpubChapterWriter> writer;
@@ -199,7 +207,7 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
             const EpubManifestItem* item = manifest.find(ref.idref);
             pages.push_back({ item ? item->href : QString(), std::nullopt, ref.linear });
         }
-        writer->writeAll(pages, progress);
+        writer->writeAll(pages, progress, stop);
         if (writer->chapters.empty()) {
             // No spine chapter: every HTML item of the manifest, in manifest order.
             pages.clear();
@@ -209,18 +217,27 @@ EpubChapters LocalEpubParser::readChapters(const QString& filePath, const QStrin
                         EpubPackage::baseNameWithoutExtension(EpubPackage::hrefPath(item.href).value_or(item.href)) });
                 }
             }
-            writer->writeAll(pages, progress);
+            writer->writeAll(pages, progress, stop);
         }
         return { std::move(writer->chapters), std::move(writer->unreadable), unreadableToc,
             std::move(writer->partlyUnreadable) };
     } catch (const ArgumentError&) {
         throw;
+    } catch (const std::bad_alloc&) {
+        // Wherever the system ran out of memory (a page's tree, its markdown, the chapter's UTF-8),
+        // the book is not imported: never the chapters before it as if they were all.
+        throw ArgumentError(EpubArchive::workingMemoryMessage(limits));
     } catch (const std::exception& e) {
-        // The chapters written so far stay; the rest of the book is left out.
-        qCWarning(lcEpub) << "chapter parse ended:" << e.what();
-        return writer ? EpubChapters { std::move(writer->chapters), std::move(writer->unreadable), std::nullopt,
-            std::move(writer->partlyUnreadable) }
-                      : EpubChapters {};
+        if (!writer) {
+            // Nothing of the book could be read: it has no chapters.
+            qCWarning(lcEpub) << "book not read:" << e.what();
+            return {};
+        }
+        qCWarning(lcEpub) << "chapter import ended:" << e.what();
+        if (dynamic_cast<const AppException*>(&e)) {
+            throw;
+        }
+        throw StateError(kEpubChaptersNotImported);
     }
 }
 
@@ -239,8 +256,8 @@ QCoro::Task<EpubMetaInfo> LocalEpubParser::parseMetaInfo(
     co_return co_await std::move(work);
 }
 
-QCoro::Task<EpubChapters> LocalEpubParser::parseChapters(
-    std::shared_ptr<AppPaths> paths, QString filePath, qint64 materialId, Progress progress, EpubLimits limits)
+QCoro::Task<EpubChapters> LocalEpubParser::parseChapters(std::shared_ptr<AppPaths> paths, QString filePath,
+    qint64 materialId, Progress progress, EpubLimits limits, Stop stop)
 {
     QString epub;
     try {
@@ -262,9 +279,9 @@ QCoro::Task<EpubChapters> LocalEpubParser::parseChapters(
         workerProgress = [target, progress](
                              int done, int total) { target->post([progress, done, total] { progress(done, total); }); };
     }
-    QThreadPool::globalInstance()->start([filePath, epub, materialId, limits, workerProgress, outcome, target] {
+    QThreadPool::globalInstance()->start([filePath, epub, materialId, limits, workerProgress, stop, outcome, target] {
         try {
-            outcome->chapters = readChapters(filePath, epub, materialId, limits, workerProgress);
+            outcome->chapters = readChapters(filePath, epub, materialId, limits, workerProgress, stop);
         } catch (...) {
             outcome->error = std::current_exception();
         }

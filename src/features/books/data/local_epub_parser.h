@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -59,30 +60,37 @@ struct EpubChapters {
 // what the import holds in memory at once stays within EpubLimits::workingBytes (pictures go to
 // their files a piece at a time), and all the work runs on a worker thread.
 //
-// Both calls are forgiving: a file that is not a ZIP, a missing OPF, missing entries and package
-// texts that cannot be read give the fallback metadata or the chapters parsed so far; a table of
-// contents that cannot be read gives no titles, a chapter whose text cannot be read is left out and
-// the chapters after it are read, and a stray byte in a chapter is read as U+FFFD. The one exception is an
-// archive that passes a safety cap (EpubLimits): then the call fails with an ArgumentError whose
-// message is the sentence to show, and nothing of the entry over the cap is written.
+// The metadata step is forgiving: a file that is not a ZIP, a missing OPF and package texts that
+// cannot be read give the fallback metadata. So is the chapter step about what it cannot find
+// before the first page: no OPF, no package texts, no chapters. A table of contents that cannot be
+// read gives no titles, a missing entry is passed over, and a chapter whose text cannot be read is
+// left out, the chapters after it read, and a stray byte in a chapter is read as U+FFFD. Anything else that goes wrong
+// once pages are written ends the call with a failure in the learner's words (the files written so far stay, for the
+// caller to remove): an archive past a safety cap (EpubLimits) or a page past the working memory (an ArgumentError
+// whose message is the sentence to show; nothing of the entry over the cap is written), a page that cannot be written,
+// the import stopped.
 class LocalEpubParser final {
 public:
     LocalEpubParser() = delete;
 
     // Called on the caller's thread after each spine (or fallback) item: chapters done of total.
     using Progress = std::function<void(int done, int total)>;
+    // Set from any thread to end a chapter step before its next page (a StateError with
+    // stoppedMessage()).
+    using Stop = std::shared_ptr<std::atomic<bool>>;
+    static QString stoppedMessage();
 
     // The covers and chapters go below the storage root of `paths`.
     static QCoro::Task<EpubMetaInfo> parseMetaInfo(
         std::shared_ptr<AppPaths> paths, QString filePath, EpubLimits limits = {});
     static QCoro::Task<EpubChapters> parseChapters(std::shared_ptr<AppPaths> paths, QString filePath, qint64 materialId,
-        Progress progress = {}, EpubLimits limits = {});
+        Progress progress = {}, EpubLimits limits = {}, Stop stop = {});
 
     // The same work, synchronous, with the folders already resolved; `progress` is called on the
     // working thread.
     static EpubMetaInfo readMetaInfo(const QString& filePath, const QString& coversFolder, const EpubLimits& limits);
     static EpubChapters readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
-        const EpubLimits& limits, const Progress& progress = {});
+        const EpubLimits& limits, const Progress& progress = {}, const Stop& stop = {});
 
     // A new name for an image: time in microseconds, "_", a counter of the run and the image's
     // extension when it is a known image type, else ".img".

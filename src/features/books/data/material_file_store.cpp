@@ -2,6 +2,7 @@
 
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
+#include "core/storage/file_replace.h"
 #include "features/books/domain/picked_file.h"
 
 #include <QDir>
@@ -11,6 +12,13 @@
 namespace kestrine {
 
 namespace {
+
+const QString kMaterialImportRecord = QStringLiteral(".importing");
+
+QString materialFilesChapterFolder(const QString& epubFolder, qint64 materialId)
+{
+    return epubFolder + QLatin1Char('/') + QString::number(materialId);
+}
 
 bool materialFilesIsFileInside(const QString& path, const QString& folder)
 {
@@ -60,6 +68,53 @@ bool MaterialFileStore::removeChapterFolder(const QString& epubFolder, qint64 ma
         return false;
     }
     return QDir(folder).removeRecursively();
+}
+
+void MaterialFileStore::writeImportRecord(const QString& epubFolder, qint64 materialId, const QStringList& files)
+{
+    const QString folder = materialFilesChapterFolder(epubFolder, materialId);
+    if (!QDir().mkpath(folder)) {
+        throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
+    }
+    const QString path = folder + QLatin1Char('/') + kMaterialImportRecord;
+    try {
+        replaceFileContents(path, files.join(QLatin1Char('\n')).toUtf8());
+    } catch (const std::exception& e) {
+        throw FileSystemError(QStringLiteral("Cannot write file"), path, QString::fromUtf8(e.what()));
+    }
+}
+
+void MaterialFileStore::removeImportRecord(const QString& epubFolder, qint64 materialId)
+{
+    QFile::remove(materialFilesChapterFolder(epubFolder, materialId) + QLatin1Char('/') + kMaterialImportRecord);
+}
+
+std::vector<std::pair<qint64, QStringList>> MaterialFileStore::importRecords(const QString& epubFolder)
+{
+    std::vector<std::pair<qint64, QStringList>> records;
+    const QStringList folders = QDir(epubFolder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QString& name : folders) {
+        bool number = false;
+        const qint64 id = name.toLongLong(&number);
+        if (!number || QString::number(id) != name) {
+            continue;
+        }
+        QFile record(materialFilesChapterFolder(epubFolder, id) + QLatin1Char('/') + kMaterialImportRecord);
+        if (!record.exists() || QFileInfo(record).isSymLink() || !record.open(QIODevice::ReadOnly)) {
+            continue;
+        }
+        // A record is a few lines: more than a few kilobytes is none of ours.
+        const QByteArray text = record.read(64 << 10);
+        records.emplace_back(id, QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
+    }
+    return records;
+}
+
+bool MaterialFileStore::hasChapterFiles(const QString& epubFolder, qint64 materialId)
+{
+    const QFileInfo folder(materialFilesChapterFolder(epubFolder, materialId));
+    return folder.isDir() && !folder.isSymLink()
+        && !QDir(folder.filePath()).entryList({ QStringLiteral("chapter_*.md") }, QDir::Files).isEmpty();
 }
 
 std::optional<QString> MaterialFileStore::readableCover(const QString& path, const QString& coversFolder)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestrine {
 
@@ -25,6 +28,18 @@ public:
     // Removes the material's chapter folder ("<epub folder>/<id>") with everything in it, when it is
     // a real folder inside the epub folder. Links inside it are removed, never followed.
     static bool removeChapterFolder(const QString& epubFolder, qint64 materialId);
+
+    // The record of a book import under way, in its chapter folder ("<epub folder>/<id>/.importing"):
+    // the files it made outside that folder (its book copy, its covers), one a line. An import writes
+    // it before anything else of the book and removes it once the book is stored; one left behind
+    // (the program ended mid-import) names what the next start removes.
+    static void writeImportRecord(const QString& epubFolder, qint64 materialId, const QStringList& files);
+    static void removeImportRecord(const QString& epubFolder, qint64 materialId);
+    // The chapter folders that hold a record, each with the files it names.
+    static std::vector<std::pair<qint64, QStringList>> importRecords(const QString& epubFolder);
+
+    // Whether the material's chapter folder holds chapter files.
+    static bool hasChapterFiles(const QString& epubFolder, qint64 materialId);
 
     // A cover path that may be read: a file inside the covers folder, else none.
     static std::optional<QString> readableCover(const QString& path, const QString& coversFolder);

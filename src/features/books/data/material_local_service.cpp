@@ -3,7 +3,9 @@
 #include "core/async/async_providers.h"
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
+#include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/connection.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
@@ -25,6 +27,25 @@ Q_LOGGING_CATEGORY(lcMaterials, "kestrine.books.materials", QtWarningMsg)
 
 const QString kMaterialStatusSuccess = QStringLiteral("SUCCESS");
 const QString kMaterialMissing = QStringLiteral("资料不存在");
+
+// The folders of the storage root a material's files live in.
+struct MaterialFolders {
+    QString books;
+    QString covers;
+    QString epub;
+};
+
+QCoro::Task<MaterialFolders> materialFoldersOf(std::shared_ptr<AppPaths> appPaths)
+{
+    MaterialFolders folders;
+    auto booksFolder = appPaths->books();
+    folders.books = co_await std::move(booksFolder);
+    auto coversFolder = appPaths->covers();
+    folders.covers = co_await std::move(coversFolder);
+    auto epubFolder = appPaths->epub();
+    folders.epub = co_await std::move(epubFolder);
+    co_return folders;
+}
 
 QCoro::Task<QString> materialCopyInto(QString source, QCoro::Task<QString> folderTask, qint64 nowMs)
 {
@@ -142,6 +163,12 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     QString type, QString scope, std::optional<QString> coverFilePath, std::optional<QString> category,
     std::optional<QString> author, LocalEpubParser::Progress progress, std::function<void(const EpubChapters&)> skipped)
 {
+    if (type.toLower() == QLatin1String("epub")) {
+        auto importing = importEpub(std::move(filePath), std::move(name), std::move(description), std::move(type),
+            std::move(scope), std::move(coverFilePath), std::move(category), std::move(author), std::move(progress),
+            std::move(skipped));
+        co_return co_await std::move(importing);
+    }
     // Everything read from the container is read before the first wait.
     const std::shared_ptr<AppDatabase> database = db();
     const qint64 owner = userId();
@@ -149,44 +176,26 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     const std::shared_ptr<AppPaths> appPaths = paths();
     auto copying = materialCopyInto(filePath, appPaths->books(), nowMs);
     const QString copyPath = co_await std::move(copying);
-
     std::optional<QString> cover;
     if (coverFilePath) {
         auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), nowMs);
         cover = co_await std::move(storing);
     }
-    const bool epub = type.toLower() == QLatin1String("epub");
-    // A book over a safety cap is refused whole; anything else the book gets wrong it keeps.
-    std::exception_ptr refused;
-    std::optional<QString> bookCover;
-    if (epub) {
-        try {
-            auto reading = LocalEpubParser::parseMetaInfo(appPaths, copyPath, _limits);
-            const EpubMetaInfo meta = co_await std::move(reading);
-            bookCover = meta.coverPath;
-            if (!author || author->isEmpty()) {
-                author = meta.author;
-            }
-            if (!coverFilePath && meta.coverPath) {
-                cover = meta.coverPath;
-            }
-            // The dialog always passes a name; the book's own title stands in only for none.
-            if (text::trim(name).isEmpty()) {
-                name = meta.title;
-            }
-        } catch (const ArgumentError&) {
-            refused = std::current_exception();
-        } catch (const std::exception& e) {
-            qCWarning(lcMaterials) << "book metadata not read:" << e.what();
-        }
-    }
-    if (refused) {
-        auto discarding = discardRefusedBook(std::nullopt, copyPath, cover, bookCover);
-        co_await std::move(discarding);
-        std::rethrow_exception(refused);
-    }
+    LearningMaterial material
+        = uploadedMaterial(filePath, name, description, type, scope, category.value_or(QString()), cover, author);
+    UserMaterialsCompanion record = toInsertRecord(material, owner);
+    record.localFilePath = std::optional<QString>(copyPath);
+    record.syncStatus = QStringLiteral("localOnly");
+    auto inserting = database->insert(std::move(record));
+    material.id = co_await std::move(inserting);
+    co_return material;
+}
 
-    LearningMaterial material { .name = name,
+LearningMaterial MaterialLocalService::uploadedMaterial(const QString& filePath, const QString& name,
+    const QString& description, const QString& type, const QString& scope, const QString& category,
+    const std::optional<QString>& cover, const std::optional<QString>& author)
+{
+    return LearningMaterial { .name = name,
         .description = description,
         .type = type,
         .scope = scope,
@@ -194,89 +203,322 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
         .originalFileUrl = QString(),
         .fileSuffix = pickedFileSuffix(filePath),
         .sourceType = QStringLiteral("upload_file"),
-        .category = category.value_or(QString()),
+        .category = category,
         .coverUrl = cover,
         .author = author,
         .status = kMaterialStatusSuccess };
-    UserMaterialsCompanion record = toInsertRecord(material, owner);
-    record.localFilePath = std::optional<QString>(copyPath);
-    record.syncStatus = QStringLiteral("localOnly");
-    auto inserting = database->insert(std::move(record));
-    material.id = co_await std::move(inserting);
+}
 
-    if (epub) {
-        try {
-            auto importing = importChapters(database, appPaths, copyPath, material.id, std::move(progress), _limits);
-            const EpubChapters imported = co_await std::move(importing);
-            if (skipped && imported.skippedAny()) {
-                skipped(imported);
-            }
-        } catch (const ArgumentError&) {
-            refused = std::current_exception();
+QCoro::Task<LearningMaterial> MaterialLocalService::importEpub(QString filePath, QString name, QString description,
+    QString type, QString scope, std::optional<QString> coverFilePath, std::optional<QString> category,
+    std::optional<QString> author, LocalEpubParser::Progress progress, std::function<void(const EpubChapters&)> skipped)
+{
+    // Everything read from the container is read before the first wait.
+    const std::shared_ptr<AppDatabase> database = db();
+    const qint64 owner = userId();
+    const qint64 nowMs = clock()->nowMs();
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    // Held until the import has ended: the program waits for it before it ends.
+    const EpubLimits limits = _limits;
+    std::unique_ptr<BookImports::Running> running = _container->read(bookImportsProvider)->begin();
+    // What the import made so far, all removed when it does not end with the book stored.
+    EpubImportMade made;
+    std::exception_ptr failure;
+    LearningMaterial material;
+    try {
+        auto copying = materialCopyInto(filePath, appPaths->books(), nowMs);
+        made.copy = co_await std::move(copying);
+        if (coverFilePath) {
+            auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), nowMs);
+            made.cover = co_await std::move(storing);
         }
-        if (refused) {
-            auto discarding = discardRefusedBook(material.id, copyPath, cover, bookCover);
-            co_await std::move(discarding);
-            std::rethrow_exception(refused);
+        running->check();
+        // The book's id is taken now, its row written only at the end: the chapter files and the
+        // pictures they point at live in the book's own folder from the start.
+        auto reserving = reserveMaterialId(database);
+        made.id = co_await std::move(reserving);
+        running->setMaterialId(*made.id);
+        auto recording = recordImport(appPaths, made);
+        co_await std::move(recording);
+        running->check();
+
+        auto reading = LocalEpubParser::parseMetaInfo(appPaths, made.copy, limits);
+        const EpubMetaInfo meta = co_await std::move(reading);
+        made.bookCover = meta.coverPath;
+        if (made.bookCover) {
+            auto rerecording = recordImport(appPaths, made);
+            co_await std::move(rerecording);
         }
+        if (!author || author->isEmpty()) {
+            author = meta.author;
+        }
+        std::optional<QString> cover = made.cover;
+        if (!coverFilePath && meta.coverPath) {
+            cover = meta.coverPath;
+        }
+        // The dialog always passes a name; the book's own title stands in only for none.
+        if (text::trim(name).isEmpty()) {
+            name = meta.title;
+        }
+        running->check();
+
+        auto parsing = LocalEpubParser::parseChapters(
+            appPaths, made.copy, *made.id, std::move(progress), limits, running->stop());
+        const EpubChapters chapters = co_await std::move(parsing);
+        material
+            = uploadedMaterial(filePath, name, description, type, scope, category.value_or(QString()), cover, author);
+        material.id = *made.id;
+        UserMaterialsCompanion record = toInsertRecord(material, owner);
+        record.id = *made.id;
+        record.localFilePath = std::optional<QString>(made.copy);
+        record.syncStatus = QStringLiteral("localOnly");
+        auto storing = storeBook(database, std::move(record), chapters, *running);
+        co_await std::move(storing);
+        if (skipped && chapters.skippedAny()) {
+            skipped(chapters);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    if (failure) {
+        qCWarning(lcMaterials).noquote() << "book not imported:" << errorText(failure);
+        auto discarding = discardImport(appPaths, made);
+        co_await std::move(discarding);
+        running.reset();
+        std::rethrow_exception(failure);
+    }
+    auto forgetting = forgetImportRecord(appPaths, *made.id);
+    co_await std::move(forgetting);
+    running.reset();
     co_return material;
 }
 
-QCoro::Task<> MaterialLocalService::discardRefusedBook(
-    std::optional<qint64> materialId, QString copyPath, std::optional<QString> cover, std::optional<QString> bookCover)
+QCoro::Task<qint64> MaterialLocalService::reserveMaterialId(std::shared_ptr<AppDatabase> database)
+{
+    // An AUTOINCREMENT table never hands out an id above its sequence again: raising the sequence
+    // past every id in use keeps this one for the book until its row is written, whatever other
+    // rows come meanwhile. An import that fails leaves only a gap.
+    std::function<qint64(Connection&)> reserve = [](Connection& connection) {
+        const SqlResult found = connection.query(
+            QStringLiteral("SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'user_materials'), 0), "
+                           "coalesce((SELECT max(id) FROM user_materials), 0))"));
+        const qint64 id = found.value(0, 0).toInt() + 1;
+        connection.execute(
+            QStringLiteral("UPDATE sqlite_sequence SET seq = ? WHERE name = 'user_materials'"), { SqlValue(id) });
+        if (connection.changes() == 0) {
+            connection.execute(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES ('user_materials', ?)"),
+                { SqlValue(id) });
+        }
+        return id;
+    };
+    auto reserving = database->run<qint64>(std::move(reserve));
+    co_return co_await std::move(reserving);
+}
+
+QCoro::Task<> MaterialLocalService::storeBook(std::shared_ptr<AppDatabase> database, UserMaterialsCompanion record,
+    EpubChapters chapters, const BookImports::Running& running)
+{
+    std::vector<LocalEpubChaptersCompanion> rows = chapterRows(record.id.value(), chapters);
+    // The book and all its chapter rows in one transaction: a card shows only with all its
+    // chapters. An import told to stop while it waited for its turn stores nothing.
+    auto body
+        = [record = std::move(record), rows = std::move(rows), &running](Executor& scope) mutable -> QCoro::Task<> {
+        running.check();
+        auto inserting = scope.insert(std::move(record));
+        co_await std::move(inserting);
+        auto chaptering = scope.insertAll(std::move(rows));
+        co_await std::move(chaptering);
+    };
+    auto storing = database->transaction(std::move(body));
+    co_await std::move(storing);
+}
+
+QCoro::Task<> MaterialLocalService::recordImport(std::shared_ptr<AppPaths> appPaths, EpubImportMade made)
+{
+    auto epubFolder = appPaths->epub();
+    const QString epub = co_await std::move(epubFolder);
+    QStringList files { made.copy };
+    for (const std::optional<QString>& cover : { made.cover, made.bookCover }) {
+        if (cover) {
+            files.append(*cover);
+        }
+    }
+    const qint64 id = *made.id;
+    QCoro::Task<> writing = runOnWorker([epub, id, files] { MaterialFileStore::writeImportRecord(epub, id, files); });
+    co_await std::move(writing);
+}
+
+QCoro::Task<> MaterialLocalService::forgetImportRecord(std::shared_ptr<AppPaths> appPaths, qint64 materialId)
 {
     try {
-        if (materialId) {
-            auto deleting = deleteMaterial(*materialId);
-            co_await std::move(deleting);
-        }
-        const std::shared_ptr<AppPaths> appPaths = paths();
-        auto booksFolder = appPaths->books();
-        const QString books = co_await std::move(booksFolder);
-        auto coversFolder = appPaths->covers();
-        const QString covers = co_await std::move(coversFolder);
-        const QString copy = materialId ? QString() : copyPath;
-        const QString picked = materialId ? QString() : cover.value_or(QString());
-        const QString own = bookCover && bookCover != cover ? *bookCover : QString();
-        QCoro::Task<> removing = runOnWorker([copy, books, picked, own, covers] {
-            MaterialFileStore::removeFileInside(copy, books);
-            MaterialFileStore::removeFileInside(picked, covers);
-            MaterialFileStore::removeFileInside(own, covers);
-        });
+        auto epubFolder = appPaths->epub();
+        const QString epub = co_await std::move(epubFolder);
+        QCoro::Task<> removing
+            = runOnWorker([epub, materialId] { MaterialFileStore::removeImportRecord(epub, materialId); });
         co_await std::move(removing);
     } catch (const std::exception& e) {
-        qCWarning(lcMaterials) << "refused book not removed:" << e.what();
+        // The next start finds the book stored and only removes the record.
+        qCWarning(lcMaterials) << "import record not removed:" << e.what();
     }
 }
 
-QCoro::Task<EpubChapters> MaterialLocalService::importChapters(std::shared_ptr<AppDatabase> database,
-    std::shared_ptr<AppPaths> appPaths, QString copyPath, qint64 materialId, LocalEpubParser::Progress progress,
-    EpubLimits limits)
+QCoro::Task<> MaterialLocalService::discardImport(std::shared_ptr<AppPaths> appPaths, EpubImportMade made)
 {
-    EpubChapters chapters;
     try {
-        auto parsing = LocalEpubParser::parseChapters(appPaths, copyPath, materialId, std::move(progress), limits);
-        chapters = co_await std::move(parsing);
-        std::vector<LocalEpubChaptersCompanion> rows;
-        rows.reserve(chapters.chapters.size());
-        for (const EpubChapter& chapter : chapters.chapters) {
-            rows.push_back(LocalEpubChaptersCompanion::insert({ .materialId = materialId, .title = chapter.title },
-                { .content = std::optional<QString>(),
-                    .sortOrder = qint64(chapter.position),
-                    .filename = LocalChapterFileService::buildChapterFileName(chapter.position) }));
-        }
-        // One request and one commit for the whole book: a commit per chapter made a book of a few
-        // hundred chapters wait for as many disk flushes.
-        auto inserting = database->insertAll(std::move(rows));
-        co_await std::move(inserting);
-    } catch (const ArgumentError&) {
-        throw;
+        auto resolving = materialFoldersOf(appPaths);
+        const MaterialFolders folders = co_await std::move(resolving);
+        QCoro::Task<> removing
+            = runOnWorker([made, books = folders.books, covers = folders.covers, epub = folders.epub] {
+                  MaterialFileStore::removeFileInside(made.copy, books);
+                  for (const std::optional<QString>& cover : { made.cover, made.bookCover }) {
+                      if (cover) {
+                          MaterialFileStore::removeFileInside(*cover, covers);
+                      }
+                  }
+                  if (made.id) {
+                      // The folder, and the record in it, go last: should anything before fail, the next
+                      // start removes the rest.
+                      MaterialFileStore::removeChapterFolder(epub, *made.id);
+                  }
+              });
+        co_await std::move(removing);
     } catch (const std::exception& e) {
-        // The material stays, without chapter rows; its chapter files are removed with it.
-        qCWarning(lcMaterials) << "book chapters not imported:" << e.what();
+        qCWarning(lcMaterials) << "book not imported, its files not all removed:" << e.what();
     }
-    co_return chapters;
+}
+
+QString MaterialLocalService::UnfinishedBooks::sentence() const
+{
+    const auto named = [](const QStringList& names) {
+        return names.size() == 1 ? QStringLiteral("《%1》").arg(names.front())
+                                 : QStringLiteral(" %1 本书").arg(names.size());
+    };
+    if (!completed.isEmpty() && !removed.isEmpty()) {
+        return QStringLiteral("上次未导入完成的书中，%1 本已补全章节，%2 本无法补全，已移除，请重新导入")
+            .arg(completed.size())
+            .arg(removed.size());
+    }
+    if (!completed.isEmpty()) {
+        return QStringLiteral("上次未导入完成的%1已补全章节").arg(named(completed));
+    }
+    if (!removed.isEmpty()) {
+        return QStringLiteral("上次未导入完成的%1无法补全章节，已移除，请重新导入").arg(named(removed));
+    }
+    return {};
+}
+
+QCoro::Task<MaterialLocalService::UnfinishedBooks> MaterialLocalService::repairUnfinishedBooks(QDateTime runStarted)
+{
+    // Everything read from the container is read before the first wait: the run may end while
+    // this goes on.
+    const std::shared_ptr<AppDatabase> database = db();
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    const std::shared_ptr<BookImports> imports = _container->read(bookImportsProvider);
+    const EpubLimits limits = _limits;
+    auto resolving = materialFoldersOf(appPaths);
+    const MaterialFolders folders = co_await std::move(resolving);
+    const QString books = folders.books;
+    const QString covers = folders.covers;
+    const QString epub = folders.epub;
+
+    // Imports the program ended midway: none of them left a row, unless it was stored and only its
+    // record stayed.
+    QCoro::Task<std::vector<std::pair<qint64, QStringList>>> listing
+        = runOnWorker([epub] { return MaterialFileStore::importRecords(epub); });
+    const std::vector<std::pair<qint64, QStringList>> records = co_await std::move(listing);
+    for (const auto& record : records) {
+        const qint64 id = record.first;
+        const QStringList files = record.second;
+        // An import of this run keeps its own record.
+        if (imports->isImporting(id)) {
+            continue;
+        }
+        auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
+        const bool stored = (co_await std::move(finding)).has_value();
+        QCoro::Task<> removing = runOnWorker([epub, books, covers, id, files, stored] {
+            if (stored) {
+                MaterialFileStore::removeImportRecord(epub, id);
+                return;
+            }
+            for (const QString& file : files) {
+                if (!MaterialFileStore::removeFileInside(file, books)) {
+                    MaterialFileStore::removeFileInside(file, covers);
+                }
+            }
+            MaterialFileStore::removeChapterFolder(epub, id);
+        });
+        co_await std::move(removing);
+    }
+
+    // Cards an earlier version left without chapter rows: it stored the book first and its chapters
+    // later, so an import it did not finish left chapter files and no rows. Their chapters are read
+    // again from the book's copy, or the card goes. (A card without chapter files was never an
+    // import under way, and is left as it is; nor is a card made since this run started.)
+    UnfinishedBooks repaired;
+    auto selecting = database->selectRaw(
+        QStringLiteral("SELECT id, name, local_file_path FROM user_materials WHERE lower(type) = 'epub' "
+                       "AND source_type = 'upload_file' AND created_at < ? AND NOT EXISTS (SELECT 1 FROM "
+                       "local_epub_chapters WHERE local_epub_chapters.material_id = user_materials.id) ORDER BY id"),
+        { SqlValue(runStarted.toSecsSinceEpoch()) });
+    const SqlResult broken = co_await std::move(selecting);
+    for (int row = 0; row < broken.size(); ++row) {
+        const qint64 id = broken[row].read<qint64>(QStringLiteral("id"));
+        const QString name = broken[row].read<QString>(QStringLiteral("name"));
+        const QString copy
+            = broken[row].read<std::optional<QString>>(QStringLiteral("local_file_path")).value_or(QString());
+        QCoro::Task<bool> looking = runOnWorker([epub, id] { return MaterialFileStore::hasChapterFiles(epub, id); });
+        if (!(co_await std::move(looking))) {
+            continue;
+        }
+        std::unique_ptr<BookImports::Running> running = imports->begin();
+        bool completed = false;
+        try {
+            if (!copy.isEmpty() && AppPaths::isInsideFolder(copy, books)) {
+                QCoro::Task<bool> clearing
+                    = runOnWorker([epub, id] { return MaterialFileStore::removeChapterFolder(epub, id); });
+                co_await std::move(clearing);
+                auto parsing = LocalEpubParser::parseChapters(appPaths, copy, id, {}, limits, running->stop());
+                const EpubChapters chapters = co_await std::move(parsing);
+                if (!chapters.chapters.empty()) {
+                    std::vector<LocalEpubChaptersCompanion> rows = chapterRows(id, chapters);
+                    auto body = [rows = std::move(rows), &running](Executor& scope) mutable -> QCoro::Task<> {
+                        running->check();
+                        auto inserting = scope.insertAll(std::move(rows));
+                        co_await std::move(inserting);
+                    };
+                    auto storing = database->transaction(std::move(body));
+                    co_await std::move(storing);
+                    completed = true;
+                }
+            }
+        } catch (const std::exception& e) {
+            qCWarning(lcMaterials) << "unfinished book not completed:" << e.what();
+        }
+        if (!completed && !*running->stop()) {
+            auto deleting = removeMaterial(database, appPaths, id);
+            co_await std::move(deleting);
+        }
+        if (*running->stop()) {
+            // The program ends: the card stays for the next start.
+            break;
+        }
+        (completed ? repaired.completed : repaired.removed).append(name);
+    }
+    co_return repaired;
+}
+
+std::vector<LocalEpubChaptersCompanion> MaterialLocalService::chapterRows(
+    qint64 materialId, const EpubChapters& chapters)
+{
+    std::vector<LocalEpubChaptersCompanion> rows;
+    rows.reserve(chapters.chapters.size());
+    for (const EpubChapter& chapter : chapters.chapters) {
+        rows.push_back(LocalEpubChaptersCompanion::insert({ .materialId = materialId, .title = chapter.title },
+            { .content = std::optional<QString>(),
+                .sortOrder = qint64(chapter.position),
+                .filename = LocalChapterFileService::buildChapterFileName(chapter.position) }));
+    }
+    return rows;
 }
 
 QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QString name, QString description,
@@ -311,8 +553,13 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
 
 QCoro::Task<> MaterialLocalService::deleteMaterial(qint64 id)
 {
-    const std::shared_ptr<AppDatabase> database = db();
-    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto removing = removeMaterial(db(), paths(), id);
+    co_await std::move(removing);
+}
+
+QCoro::Task<> MaterialLocalService::removeMaterial(
+    std::shared_ptr<AppDatabase> database, std::shared_ptr<AppPaths> appPaths, qint64 id)
+{
     auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
     const std::optional<UserMaterial> row = co_await std::move(finding);
     if (row) {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/persistence/tables/material_tables.h"
+#include "features/books/data/book_imports.h"
 #include "features/books/data/local_epub_parser.h"
 #include "features/books/domain/learning_material.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QString>
 
@@ -42,15 +44,37 @@ public:
         QString url, std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt);
     // A material made from a picked file: its copy, its cover, and for an "epub" type its metadata,
     // chapter rows and chapter files (`progress` gets chapters done of total). A failed copy fails it
-    // before any row is written; other metadata and chapter failures never fail the call. A book
-    // that passes a safety cap of the import (EpubLimits) is refused: the call fails with that
-    // ArgumentError, and everything written for the book (files and rows) is removed again.
-    // `skipped` gets, once the chapters are stored, what of the book could not be read (the pages
-    // left out, an unreadable table of contents: EpubChapters), when there is any.
+    // before any row is written.
+    //
+    // An EPUB book is imported whole or not at all: its copies, chapter files and pictures are
+    // written first (under an id taken for it at the start, with a record of the import in its
+    // chapter folder), then the book's row and all its chapter rows in one transaction. Any failure
+    // on the way (a safety cap of the import, a page past the working memory, a file that cannot be
+    // written, the import stopped because the program ends: BookImports) fails the call with its
+    // sentence and leaves no row and no file of the book. A book in which nothing can be read (not
+    // an EPUB, no OPF, no page) is stored without chapters. Metadata the book does not give leaves
+    // the given values. `skipped` gets, once the
+    // chapters are stored, what of the book could not be read (the pages left out, an unreadable
+    // table of contents: EpubChapters), when there is any.
     QCoro::Task<LearningMaterial> uploadBook(QString filePath, QString name, QString description, QString type,
         QString scope, std::optional<QString> coverFilePath = std::nullopt,
         std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
         LocalEpubParser::Progress progress = {}, std::function<void(const EpubChapters&)> skipped = {});
+    // What the start made of books an import left unfinished: the cards of an earlier version that
+    // have chapter files but no chapter rows (their import ended midway), by name, whose chapters
+    // were read again from their copy, and those that had none to read and were removed.
+    struct UnfinishedBooks {
+        QStringList completed;
+        QStringList removed;
+        bool isEmpty() const { return completed.isEmpty() && removed.isEmpty(); }
+        // One sentence for the learner ("" when there was none).
+        QString sentence() const;
+    };
+    // Run once at start: removes what an import the program ended midway left (its record names
+    // it: BookImports), and completes or removes the cards without chapter rows that earlier
+    // versions could leave, made before `runStarted`. Every book is repaired whole or removed whole.
+    QCoro::Task<UnfinishedBooks> repairUnfinishedBooks(QDateTime runStarted);
+
     // Copies a picked image into the covers folder and answers the copy's full path.
     QCoro::Task<QString> uploadCover(QString filePath);
     // An absent category, cover or author keeps the stored value. A missing row fails with a StateError.
@@ -87,14 +111,34 @@ private:
     std::shared_ptr<AppDatabase> db() const;
     std::shared_ptr<Clock> clock() const;
     std::shared_ptr<AppPaths> paths() const;
-    // Chapter failures are swallowed (the material keeps no chapter rows), but for a safety cap.
-    static QCoro::Task<EpubChapters> importChapters(std::shared_ptr<AppDatabase> db, std::shared_ptr<AppPaths> paths,
-        QString copyPath, qint64 materialId, LocalEpubParser::Progress progress, EpubLimits limits);
-    // Removes what an import refused by a cap wrote: the material (when its row was written, with its
-    // files and chapters), else the copies it made; and the book's own cover when the material does
-    // not use it. Never fails: the refusal is what the caller reports.
-    QCoro::Task<> discardRefusedBook(std::optional<qint64> materialId, QString copyPath, std::optional<QString> cover,
-        std::optional<QString> bookCover);
+    // What an EPUB import made so far: the book's copy, the cover picked for it, the book's own
+    // cover, and the id taken for it.
+    struct EpubImportMade {
+        QString copy;
+        std::optional<QString> cover;
+        std::optional<QString> bookCover;
+        std::optional<qint64> id;
+    };
+    static LearningMaterial uploadedMaterial(const QString& filePath, const QString& name, const QString& description,
+        const QString& type, const QString& scope, const QString& category, const std::optional<QString>& cover,
+        const std::optional<QString>& author);
+    QCoro::Task<LearningMaterial> importEpub(QString filePath, QString name, QString description, QString type,
+        QString scope, std::optional<QString> coverFilePath, std::optional<QString> category,
+        std::optional<QString> author, LocalEpubParser::Progress progress,
+        std::function<void(const EpubChapters&)> skipped);
+    static std::vector<LocalEpubChaptersCompanion> chapterRows(qint64 materialId, const EpubChapters& chapters);
+    // A `user_materials` id no other row will take, for a book whose row is written later.
+    static QCoro::Task<qint64> reserveMaterialId(std::shared_ptr<AppDatabase> database);
+    // The book's row and its chapter rows in one transaction, unless the import was told to stop.
+    static QCoro::Task<> storeBook(std::shared_ptr<AppDatabase> database, UserMaterialsCompanion record,
+        EpubChapters chapters, const BookImports::Running& running);
+    // deleteMaterial with what it reads from the container already read.
+    static QCoro::Task<> removeMaterial(
+        std::shared_ptr<AppDatabase> database, std::shared_ptr<AppPaths> appPaths, qint64 id);
+    static QCoro::Task<> recordImport(std::shared_ptr<AppPaths> appPaths, EpubImportMade made);
+    static QCoro::Task<> forgetImportRecord(std::shared_ptr<AppPaths> appPaths, qint64 materialId);
+    // Removes what an import that failed made; never fails (the failure is what the caller reports).
+    static QCoro::Task<> discardImport(std::shared_ptr<AppPaths> appPaths, EpubImportMade made);
 
     ProviderContainer* _container;
     EpubLimits _limits;

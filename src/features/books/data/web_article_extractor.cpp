@@ -2,7 +2,7 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 #include "core/text/text_util.h"
 #include "features/books/data/web_markdown_writer.h"
 
@@ -212,13 +212,13 @@ std::optional<QString> WebArticleExtractor::extractTitle(const HtmlDocument& doc
     return std::nullopt;
 }
 
-QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base)
+QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes)
 {
     if (!body) {
         return {};
     }
     HtmlNode* root = findArticleRoot(*body);
-    WebMarkdownWriter writer(base);
+    WebMarkdownWriter writer(base, pageBytes);
     writer.walkNode(root ? *root : *body);
     return writer.take();
 }

@@ -32,8 +32,9 @@ public:
     // The article below `body` (or the whole body when none is found) as markdown, trimmed; empty
     // without a body. May remove noise elements from the document, so read the title first. Links
     // and pictures are resolved against `base`; a reference that cannot be resolved throws an
-    // ArgumentError.
-    static QString htmlToMarkdown(HtmlNode* body, const QUrl& base);
+    // ArgumentError. What it writes is bound by the page's bytes (HtmlDocument::sourceBytes): past
+    // the bound it throws HtmlMarkdownWriter::TooLarge.
+    static QString htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes);
 
     // The element that holds the article, or none: first the "article", [role="main"] and "main"
     // elements with at least 80 characters of text; else, once the noise is removed, the best

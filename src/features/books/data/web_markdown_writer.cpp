@@ -9,28 +9,6 @@ namespace {
 
 const QString kWebLinkUnresolvable = QStringLiteral("网页中的链接无法解析：");
 
-// The address as a browser reads an href or src: without the blanks and control characters around
-// it, and without tabs and line breaks inside.
-QString webWriterCleanReference(const QString& reference)
-{
-    QString cleaned;
-    cleaned.reserve(reference.size());
-    for (const QChar c : reference) {
-        if (c != u'\t' && c != u'\n' && c != u'\r') {
-            cleaned.append(c);
-        }
-    }
-    qsizetype from = 0;
-    qsizetype to = cleaned.size();
-    while (from < to && cleaned.at(from).unicode() <= 0x20) {
-        ++from;
-    }
-    while (to > from && cleaned.at(to - 1).unicode() <= 0x20) {
-        --to;
-    }
-    return cleaned.mid(from, to - from);
-}
-
 bool webWriterHasScheme(const QString& resolved, std::initializer_list<QLatin1StringView> schemes)
 {
     for (const QLatin1StringView scheme : schemes) {
@@ -65,14 +43,15 @@ std::optional<QString> webWriterAddress(
 
 } // namespace
 
-WebMarkdownWriter::WebMarkdownWriter(QUrl base)
-    : _writer(options(base))
+WebMarkdownWriter::WebMarkdownWriter(QUrl base, qsizetype pageBytes)
+    : _writer(options(base, pageBytes))
 {
 }
 
-HtmlMarkdownOptions WebMarkdownWriter::options(const QUrl& base)
+HtmlMarkdownOptions WebMarkdownWriter::options(const QUrl& base, qsizetype pageBytes)
 {
     HtmlMarkdownOptions options;
+    options.pageBytes = pageBytes;
     options.headingLevels = 4;
     options.numberedItems = false;
     options.keepSpaces = true;
@@ -91,7 +70,7 @@ QString WebMarkdownWriter::resolveReference(const QUrl& base, const QString& ref
 {
     // A "%" that starts no escape is a literal percent sign, as browsers read it; Qt's tolerant
     // reading writes it escaped, which names the same address.
-    const QUrl relative(webWriterCleanReference(reference), QUrl::TolerantMode);
+    const QUrl relative(HtmlMarkdownWriter::attributeAddress(reference), QUrl::TolerantMode);
     if (!relative.isValid()) {
         throw ArgumentError(kWebLinkUnresolvable + reference);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 
 #include <QString>
 #include <QUrl>
@@ -20,7 +20,8 @@ class HtmlNode;
 // a picture nothing.
 class WebMarkdownWriter final {
 public:
-    explicit WebMarkdownWriter(QUrl base);
+    // `pageBytes`: the bytes of the page the nodes were read from, which bound what is written.
+    WebMarkdownWriter(QUrl base, qsizetype pageBytes);
     WebMarkdownWriter(const WebMarkdownWriter&) = delete;
     WebMarkdownWriter& operator=(const WebMarkdownWriter&) = delete;
 
@@ -35,7 +36,7 @@ public:
     static QString resolveReference(const QUrl& base, const QString& reference);
 
     // The web import's options for pages whose references resolve against `base`.
-    static HtmlMarkdownOptions options(const QUrl& base);
+    static HtmlMarkdownOptions options(const QUrl& base, qsizetype pageBytes = 0);
 
 private:
     HtmlMarkdownWriter _writer;

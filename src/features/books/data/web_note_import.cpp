@@ -21,6 +21,7 @@ const QString kWebNoteSourceType = QStringLiteral("URL");
 const QString kWebNoteNoServiceContent = QStringLiteral("服务端未返回正文内容");
 const QString kWebNoteNoPageContent = QStringLiteral("网页未返回正文内容");
 const QString kWebNoteContainerGone = QStringLiteral("页面已关闭");
+const QString kWebNotePageTooLarge = QStringLiteral("网页内容过于庞大，转换所需的内存超过上限，无法导入");
 
 struct WebNoteExtraction {
     std::optional<QString> title;
@@ -107,6 +108,9 @@ QCoro::Task<std::optional<WebNoteImport>> importWebPageFromService(QPointer<Prov
 QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<ProviderContainer> container,
     AccountGuard account, QString address, QString fallbackTitle, WebImportWanted wanted, WebFetchSettings settings)
 {
+    if (!settings.clock) {
+        settings.clock = webNoteContainer(container).read(clockProvider);
+    }
     auto fetching = fetchWebPageHtml(address, settings);
     const QString html = co_await std::move(fetching);
     if (!webNoteWanted(wanted)) {
@@ -114,11 +118,18 @@ QCoro::Task<std::optional<WebNoteImport>> importWebPageLocally(QPointer<Provider
     }
     // The title is read before the conversion, which removes noise from the tree.
     auto extracting = runOnWorker([html, address]() {
-        HtmlDocument document = HtmlDocument::parse(html);
-        WebNoteExtraction extraction;
-        extraction.title = WebArticleExtractor::extractTitle(document);
-        extraction.markdown = WebArticleExtractor::htmlToMarkdown(document.body(), QUrl(address));
-        return extraction;
+        // A page whose tree or markdown would pass its bound (or that the system has no memory
+        // left for) is not imported.
+        try {
+            HtmlDocument document = HtmlDocument::parse(html);
+            WebNoteExtraction extraction;
+            extraction.title = WebArticleExtractor::extractTitle(document);
+            extraction.markdown
+                = WebArticleExtractor::htmlToMarkdown(document.body(), QUrl(address), document.sourceBytes());
+            return extraction;
+        } catch (const std::bad_alloc&) {
+            throw AppException(kWebNotePageTooLarge);
+        }
     });
     const WebNoteExtraction extraction = co_await std::move(extracting);
     if (!webNoteWanted(wanted)) {

@@ -15,6 +15,7 @@ namespace {
 const QString kWebFetchBadAddress = QStringLiteral("只能抓取 http 或 https 开头的网址");
 const QString kWebFetchTooLarge = QStringLiteral("网页内容超过 %1，无法导入");
 const QString kWebFetchNotUtf8 = QStringLiteral("网页内容不是有效的 UTF-8 文本，无法导入");
+const QString kWebFetchUndecodable = QStringLiteral("网页内容无法解压，可能已损坏，无法导入");
 const QString kWebFetchInsecureRedirect = QStringLiteral("网页从 https 跳转到了不加密的 http 地址，已停止抓取");
 
 const QByteArray kWebFetchUserAgent
@@ -65,8 +66,10 @@ QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings
     TransferLimits limits;
     limits.connect = settings.connect;
     limits.receive = settings.receive;
+    limits.overall = settings.overall;
     const HttpHeaders headers { { "User-Agent", kWebFetchUserAgent }, { "Accept", "text/html" } };
-    WebFetchClientCloser closer { createPlainHttpClient(QString(), limits, settings.maxBodyBytes, headers) };
+    WebFetchClientCloser closer { createPlainHttpClient(
+        QString(), limits, settings.maxBodyBytes, headers, std::move(settings.clock)) };
 
     std::optional<HttpResponse> response;
     std::optional<QString> refusal;
@@ -76,6 +79,8 @@ QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings
     } catch (const HttpException& error) {
         if (error.isBodyTooLarge()) {
             refusal = kWebFetchTooLarge.arg(webFetchSizeText(settings.maxBodyBytes));
+        } else if (error.isUndecodable()) {
+            refusal = kWebFetchUndecodable;
         } else if (webFetchIsRefusedRedirect(url, error)) {
             refusal = kWebFetchInsecureRedirect;
         } else if (error.response() && error.response()->statusCode > 0) {

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "core/network/http_types.h"
+
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
+#include <memory>
 
 namespace kestrine {
+
+class Clock;
 
 // The limits of a web page's download.
 struct WebFetchSettings {
@@ -15,16 +20,22 @@ struct WebFetchSettings {
     // The longest wait for the answer's head and then between two pieces of its body, so a site
     // that stops sending never holds an import for good.
     std::chrono::milliseconds receive { 30000 };
-    // A longer page is refused before it is read to its end.
+    // A longer page is refused before it is read to its end, and one still coming in after
+    // `overall` (from the request sent) ends there: a site that sends a byte now and then holds
+    // the import no longer.
     qint64 maxBodyBytes = 5 * 1024 * 1024;
+    std::chrono::milliseconds overall = downloadDeadlineFor(5 * 1024 * 1024);
+    // The clock the limits run on (the system's when none is given).
+    std::shared_ptr<Clock> clock;
 };
 
 // Downloads a web page's HTML with a plain client of its own (no session token, no cookies, the
 // system's own host resolution) that is closed again afterwards. Only "http" and "https" addresses
 // with a host are fetched, and a redirect may not go from https to http. Fails with an
 // AppException "HTTP <status>" for any status but 200, and with a sentence of its own for an
-// address it refuses, a body over the cap or a body that is not valid UTF-8 (the charset a page
-// declares is not consulted); transport failures come as the client's HttpException.
+// address it refuses, a body over the cap, a body that cannot be unpacked or one that is not valid
+// UTF-8 (the charset a page declares is not consulted); transport failures (the deadline among
+// them) come as the client's HttpException.
 QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings = {});
 
 } // namespace kestrine

@@ -80,9 +80,10 @@ MultipartForm libraryFileForm(const QString& fileName, const QByteArray& bytes)
 }
 
 // One request; its reply as it came. `maxBodyBytes` replaces the client's bound for a reply that
-// carries more than the service's usual answers.
+// carries more than the service's usual answers, and `deadline` its download's deadline.
 QCoro::Task<HttpResponse> librarySend(std::shared_ptr<HttpClient> client, QByteArray method, QString path,
-    HttpBody body = {}, Json query = Json::object(), std::optional<qint64> maxBodyBytes = std::nullopt)
+    HttpBody body = {}, Json query = Json::object(), std::optional<qint64> maxBodyBytes = std::nullopt,
+    std::optional<std::chrono::milliseconds> deadline = std::nullopt)
 {
     HttpRequest request;
     request.method = std::move(method);
@@ -90,6 +91,7 @@ QCoro::Task<HttpResponse> librarySend(std::shared_ptr<HttpClient> client, QByteA
     request.body = std::move(body);
     request.query = std::move(query);
     request.maxBodyBytes = maxBodyBytes;
+    request.limits.overall = deadline;
     auto sending = client->send(std::move(request));
     co_return co_await std::move(sending);
 }
@@ -233,7 +235,7 @@ QCoro::Task<QByteArray> LibraryRemoteService::downloadAttachment(qint64 articleI
 {
     const QString path = QStringLiteral("/articles/") + pathSegment(articleId) + QStringLiteral("/attachments/")
         + pathSegment(attachmentId) + QStringLiteral("/download");
-    auto request = librarySend(_client, "GET", path, {}, Json::object(), kMaxAttachmentBytes);
+    auto request = librarySend(_client, "GET", path, {}, Json::object(), kMaxAttachmentBytes, kAttachmentDeadline);
     const HttpResponse response = co_await std::move(request);
     co_return response.body;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/network/http_types.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"
 
@@ -33,6 +34,7 @@ public:
     // The largest attachment downloaded: a document, a recording or a picture of a note, kept whole
     // in memory on its way to a file. A larger one fails as the client's "too large" failure.
     static constexpr qint64 kMaxAttachmentBytes = qint64(100) << 20;
+    static constexpr std::chrono::milliseconds kAttachmentDeadline = downloadDeadlineFor(kMaxAttachmentBytes);
 
     explicit LibraryRemoteService(std::shared_ptr<HttpClient> client)
         : _client(std::move(client))

@@ -26,6 +26,7 @@ HttpClientOptions shareThumbnailClientOptions(std::shared_ptr<Clock> clock)
     options.clock = std::move(clock);
     options.limits.connect = std::chrono::seconds(10);
     options.limits.receive = std::chrono::seconds(15);
+    options.limits.overall = kImageDeadline;
     // Thumbnails may live on any host; the requests carry nothing that belongs to one.
     options.redirectsLeaveOrigin = true;
     return options;

@@ -109,6 +109,7 @@ QCoro::Task<std::optional<QString>> ArticleSyncGateway::getContentMd(QString syn
     request.method = "GET";
     request.path = path;
     request.maxBodyBytes = kMaxContentBytes;
+    request.limits.overall = kContentDeadline;
     try {
         auto sending = _client->send(std::move(request));
         const HttpResponse response = co_await std::move(sending);

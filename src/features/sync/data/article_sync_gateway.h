@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/network/http_types.h"
 #include "core/persistence/tables/library_tables.h"
 
 #include <QByteArray>
@@ -55,6 +56,7 @@ class ArticleSyncGateway final {
 public:
     // The largest note content pulled: as large as a note file the program reads back.
     static constexpr qint64 kMaxContentBytes = qint64(64) << 20;
+    static constexpr std::chrono::milliseconds kContentDeadline = downloadDeadlineFor(kMaxContentBytes);
 
     explicit ArticleSyncGateway(std::shared_ptr<HttpClient> client)
         : _client(std::move(client))

@@ -1,12 +1,14 @@
-#include "core/html/markdown/markdown_tags.h"
+#include "core/html/markdown_writer/markdown_tags.h"
 
 #include "core/html/html_names.h"
 #include "core/html/html_node.h"
 
+#include <QStringList>
+
 #include <array>
 #include <vector>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 namespace {
 
@@ -40,9 +42,10 @@ public:
     MwTagTable()
     {
         // What no browser shows: scripts, styles, templates, the head, the fallback text of frames
-        // and embeds, a ruby's parentheses.
+        // and embeds. A ruby's parentheses (rp) are shown: the reader lays a ruby out inline, as a
+        // browser without ruby layout does, and "漢(kan)" reads better there than "漢kan".
         for (const char* hidden :
-            { "script", "style", "template", "head", "title", "iframe", "noembed", "noframes", "rp", "datalist" }) {
+            { "script", "style", "template", "head", "title", "iframe", "noembed", "noframes", "datalist" }) {
             add(hidden, MwTag::Hidden);
         }
         for (const char* block : { "p", "div", "section", "article", "header", "footer", "main", "nav", "aside",
@@ -135,6 +138,38 @@ MwTag mwTagOf(const QString& name)
     return number >= 0 && size_t(number) < known.size() ? known[size_t(number)] : mwTagOf(QStringView(name));
 }
 
+bool mwIsNeverShown(const HtmlNode& element)
+{
+    switch (element.elementNamespace()) {
+    case HtmlNode::Namespace::Svg: {
+        // SVG's never-rendered elements (its script, style and title are hidden by name); names as
+        // the parsers give them, in SVG's own case.
+        static const QStringList never { QStringLiteral("clipPath"), QStringLiteral("defs"), QStringLiteral("desc"),
+            QStringLiteral("linearGradient"), QStringLiteral("marker"), QStringLiteral("mask"),
+            QStringLiteral("metadata"), QStringLiteral("pattern"), QStringLiteral("radialGradient"),
+            QStringLiteral("symbol") };
+        return never.contains(element.name());
+    }
+    case HtmlNode::Namespace::MathMl: {
+        // MathML's style sheet: "semantics > :not(:first-child), maction > :not(:first-child)".
+        const HtmlNode* parent = element.parent();
+        if (!parent || parent->elementNamespace() != HtmlNode::Namespace::MathMl
+            || (parent->name() != u"semantics" && parent->name() != u"maction")) {
+            return false;
+        }
+        for (const HtmlNode* before = element.previousSibling(); before; before = before->previousSibling()) {
+            if (before->isElement()) {
+                return true;
+            }
+        }
+        return false;
+    }
+    case HtmlNode::Namespace::Html:
+        break;
+    }
+    return element.name() == u"epub:case";
+}
+
 // Whether an element of this kind stands among the words around it (rather than apart).
 bool mwIsInline(MwTag tag)
 {
@@ -180,4 +215,4 @@ QString mwPictureAttribute(const HtmlNode& element)
     return QStringLiteral("href");
 }
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

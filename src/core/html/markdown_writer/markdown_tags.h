@@ -8,7 +8,7 @@ namespace kestrine {
 
 class HtmlNode;
 
-namespace html_markdown {
+namespace markdown_writer {
 
 // What an element is to the writer.
 enum class MwTag {
@@ -36,6 +36,12 @@ MwTag mwTagOf(QStringView name);
 // The same for an element's name, quicker for the names the parsers share.
 MwTag mwTagOf(const QString& name);
 
+// Whether a browser never shows the element, whose name alone (mwTagOf) does not tell: what SVG
+// never renders (its title, description, metadata, definitions, ...), a formula's annotations (the
+// children of a MathML semantics or maction but its first), and the cases of an EPUB switch (the
+// reader renders none of the namespaces a case asks for, so it shows the switch's default).
+bool mwIsNeverShown(const HtmlNode& element);
+
 // Whether an element of this kind stands among the words around it (rather than apart).
 bool mwIsInline(MwTag tag);
 
@@ -47,6 +53,6 @@ bool mwIsSvgPicture(const HtmlNode& element);
 // See HtmlMarkdownWriter::pictureAttribute.
 QString mwPictureAttribute(const HtmlNode& element);
 
-} // namespace html_markdown
+} // namespace markdown_writer
 
 } // namespace kestrine

@@ -3,14 +3,14 @@
 // The inline content of a paragraph as the HTML markdown writer gathers it: text, marks, links and
 // code as atoms, written as markdown once the paragraph ends.
 
-#include "core/html/markdown/markdown_characters.h"
+#include "core/html/markdown_writer/markdown_characters.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <vector>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 // One piece of a run of inline content.
 struct MwAtom {
@@ -24,6 +24,8 @@ struct MwAtom {
     QString text;
     // Of markdown: the same with its address in angle brackets, when that differs.
     QString bracketed;
+    // Of a mark: written with "_" rather than "*" (beside another mark, see settleMarks).
+    bool underscore = false;
 
     bool isMark() const { return kind == Open || kind == Close; }
     bool isBreak() const { return kind == Break || kind == Edge; }
@@ -35,10 +37,9 @@ struct MwAtom {
 // the marks, markdown_inline_run.cpp the rest).
 class MwRun final {
 public:
-    MwRun(bool keepSpaces, bool oneLine, bool label = false)
+    MwRun(bool keepSpaces, bool oneLine)
         : _keepSpaces(keepSpaces)
         , _oneLine(oneLine)
-        , _label(label)
     {
     }
 
@@ -70,8 +71,8 @@ public:
     // brackets where a web address could be read on past it.
     void markdown(QString markdown, QString bracketed);
 
-    // Code: code written right after code is one span with it ("foo" and "()"). In a link's words,
-    // code with a bracket is words (markdown may take its bracket for the end of the words).
+    // Code: code written right after code is one span with it ("foo" and "()"). In a link's words
+    // too, brackets and all: markdown reads a code span before the brackets of a link.
     void code(const QString& code);
 
     // Opens a mark; -1 when one of its kind is open already (markdown cannot nest them).
@@ -128,8 +129,17 @@ private:
     // a mark or a mark away, so the walk ends; the atoms are a list meanwhile, so that each step
     // costs the same however long the paragraph.
     void settleMarks();
-    // Whether every mark stands as settleMarks would leave it.
-    bool marksStand() const;
+    // Whether every mark stands as settle would leave it.
+    static bool marksStand(const std::vector<MwAtom>& atoms);
+    // settleMarks' walk over the atoms, marks of "_" kept where they stand and made "*" where not.
+    static void settle(std::vector<MwAtom>& atoms);
+    // Writes with "_" the marks that open right where others close (`later`), or those that close
+    // there; false when no marks meet so.
+    static bool underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later);
+    // Whether markdown pairs every mark as meant, as wide as meant, and leaves none as text (marks
+    // beside a break, or beside a character whose class its versions differ on, are not judged).
+    static bool marksReadAsMeant(const std::vector<MwAtom>& atoms);
+    static int openings(const std::vector<MwAtom>& atoms);
     // Joins the texts side by side into one, and the pieces of code.
     static void joinAtoms(std::vector<MwAtom>& atoms);
 
@@ -138,8 +148,6 @@ private:
 
     bool _keepSpaces;
     bool _oneLine;
-    // The words of a link.
-    bool _label;
     std::vector<MwAtom> _atoms;
     // A space is owed before the next piece; one was owed before the first.
     bool _space = false;
@@ -158,4 +166,4 @@ private:
     std::vector<QString> _spareTexts;
 };
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

@@ -4,7 +4,9 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 
 namespace kestrine {
@@ -28,6 +30,11 @@ struct HtmlMarkdownOptions {
     // isLinkAddress refuses, whatever the import.
     std::function<std::optional<QString>(const HtmlNode&)> linkAddress;
     std::function<std::optional<QString>(const HtmlNode&)> pictureAddress;
+    // The bytes of the page the nodes were read from (HtmlDocument::sourceBytes): what the writer
+    // may write follows from them (HtmlMarkdownWriter::outputBound).
+    qsizetype pageBytes = 0;
+    // A bound of the caller's own on the characters written, when it is lower.
+    qsizetype maxOutput = std::numeric_limits<qsizetype>::max();
 };
 
 // Writes an HTML tree as markdown: the one writer of both imports. Lossy in structure, never in the
@@ -48,8 +55,28 @@ struct HtmlMarkdownOptions {
 //   keeps a backslash there as text: the colon is escaped instead).
 // - A mark that markdown could not open or close where it stands gives up the punctuation at its
 //   ends to its neighbours, or is no mark; two marks of one kind side by side are one.
+// - What it writes grows at most linearly with the page: the marks of containers that lines carry
+//   take at most kMarksPerByte characters for each byte of the page (and kMarksBase more; past that,
+//   containers are written without their marks, their words kept), and the whole markdown at most
+//   outputBound() characters, checked as each line is written and as each link or picture is made:
+//   past it the writer throws TooLarge. It walks the tree without recursion, so a page nested as
+//   deep as the parser allows needs no more of the thread's stack than a flat one.
 class HtmlMarkdownWriter final {
 public:
+    static constexpr qsizetype kOutputPerByte = 8;
+    static constexpr qsizetype kOutputBase = qsizetype(64) << 10;
+    static constexpr qsizetype kMarksPerByte = 2;
+    static constexpr qsizetype kMarksBase = qsizetype(4) << 10;
+    // The most characters a page of `pageBytes` bytes may write as markdown.
+    static qsizetype outputBound(qsizetype pageBytes);
+
+    // A page would write more than its bound. A std::bad_alloc: the page needs more memory than it
+    // may take.
+    class TooLarge final : public std::bad_alloc {
+    public:
+        const char* what() const noexcept override;
+    };
+
     explicit HtmlMarkdownWriter(HtmlMarkdownOptions options);
     ~HtmlMarkdownWriter();
     HtmlMarkdownWriter(const HtmlMarkdownWriter&) = delete;
@@ -74,6 +101,9 @@ public:
     // not. The scheme is read as a browser reads it: blanks around it and tabs and line breaks
     // inside do not count.
     static bool isLinkAddress(QStringView address);
+    // The address an attribute names as a browser reads it: without the blanks and control
+    // characters around it, and without tabs and line breaks inside.
+    static QString attributeAddress(QStringView address);
 
 private:
     class Impl;

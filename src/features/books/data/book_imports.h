@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/providers/providers.h"
+#include "features/books/data/local_epub_parser.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <chrono>
+#include <list>
+#include <memory>
+
+namespace kestrine {
+
+class Clock;
+
+// The book imports under way, so that the program ends none of them half kept: before the window
+// closes each is told to stop and is waited for until it has removed what it wrote. An import
+// holds its Running from its start until it has ended, whether it kept the book or removed it.
+class BookImports final : public std::enable_shared_from_this<BookImports> {
+public:
+    class Running;
+
+    BookImports() = default;
+    BookImports(const BookImports&) = delete;
+    BookImports& operator=(const BookImports&) = delete;
+
+    // An import begins.
+    std::unique_ptr<Running> begin();
+    bool any() const { return !_running.empty(); }
+    // Whether an import under way writes the book of this id.
+    bool isImporting(qint64 materialId) const;
+    // Tells every import under way to stop, and waits until each has ended or `limit` has passed
+    // on `clock`; true when all have ended.
+    QCoro::Task<bool> stopAll(std::shared_ptr<Clock> clock, std::chrono::milliseconds limit);
+    // Tells every import under way to stop, without waiting (the program ends at once).
+    void stopAllNow();
+
+private:
+    struct Entry;
+    void ended(Entry* entry);
+
+    std::list<std::shared_ptr<Entry>> _running;
+};
+
+// One import under way: its stop flag, asked before each of its steps.
+class BookImports::Running final {
+public:
+    ~Running();
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    const LocalEpubParser::Stop& stop() const;
+    // The id the import's book was given.
+    void setMaterialId(qint64 materialId);
+    // Throws the stopped import's StateError once it has been told to stop.
+    void check() const;
+
+private:
+    friend class BookImports;
+    Running(std::weak_ptr<BookImports> imports, std::shared_ptr<Entry> entry);
+
+    std::weak_ptr<BookImports> _imports;
+    std::shared_ptr<Entry> _entry;
+};
+
+// The book imports of the run.
+std::shared_ptr<BookImports> buildBookImports(Ref& ref);
+inline const Provider<std::shared_ptr<BookImports>> bookImportsProvider(buildBookImports);
+
+} // namespace kestrine

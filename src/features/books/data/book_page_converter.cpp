@@ -1,0 +1,115 @@
+#include "features/books/data/book_page_converter.h"
+
+#include "core/html/html_document.h"
+#include "core/html/html_node.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+
+#include <QUrl>
+
+namespace kestrine {
+
+namespace {
+
+// A link keeps the address the book gives it, when it gives one (the writer keeps a link only to a
+// web or mail address or to a page of the book).
+std::optional<QString> bookAddress(const HtmlNode& element, QStringView attribute)
+{
+    QString address = element.attributeOr(attribute);
+    if (address.isEmpty()) {
+        return std::nullopt;
+    }
+    return address;
+}
+
+// Whether a path, percent-decoded, has a ".." among its names ("\" parts names as "/" does).
+bool bookClimbs(QStringView path)
+{
+    QString decoded = QUrl::fromPercentEncoding(path.toUtf8());
+    decoded.replace(u'\\', u'/');
+    for (const QStringView name : QStringView(decoded).split(u'/')) {
+        if (name == u"..") {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool BookPageConverter::isBookPicture(const QString& address, const QString& pictureFolder)
+{
+    const QString cleaned = HtmlMarkdownWriter::attributeAddress(address);
+    if (cleaned.isEmpty()) {
+        return false;
+    }
+    // A copy the import saved: a plain name in the book's picture folder.
+    if (!pictureFolder.isEmpty() && cleaned.startsWith(pictureFolder)) {
+        const QStringView name = QStringView(cleaned).mid(pictureFolder.size());
+        QString decoded = QUrl::fromPercentEncoding(name.toUtf8());
+        return !decoded.isEmpty() && !decoded.contains(u'/') && !decoded.contains(u'\\') && decoded != u"."
+            && decoded != u"..";
+    }
+    // A path relative to the page: no scheme (a ":" before any "/", "?" or "#"), not absolute, and
+    // never climbing.
+    if (cleaned.startsWith(u'/') || cleaned.startsWith(u'\\')) {
+        return false;
+    }
+    qsizetype pathEnd = cleaned.size();
+    for (const QChar end : { QChar(u'?'), QChar(u'#') }) {
+        const qsizetype at = cleaned.indexOf(end);
+        if (at >= 0) {
+            pathEnd = std::min(pathEnd, at);
+        }
+    }
+    const QStringView path = QStringView(cleaned).left(pathEnd);
+    qsizetype firstSlash = path.size();
+    for (const QChar slash : { QChar(u'/'), QChar(u'\\') }) {
+        const qsizetype at = path.indexOf(slash);
+        if (at >= 0) {
+            firstSlash = std::min(firstSlash, at);
+        }
+    }
+    const qsizetype colon = path.indexOf(u':');
+    if (colon >= 0 && colon < firstSlash) {
+        return false;
+    }
+    return !bookClimbs(path);
+}
+
+HtmlMarkdownOptions BookPageConverter::options(const QString& pictureFolder, qsizetype pageBytes)
+{
+    HtmlMarkdownOptions options;
+    options.pageBytes = pageBytes;
+    options.linkAddress = [](const HtmlNode& element) { return bookAddress(element, u"href"); };
+    options.pictureAddress = [pictureFolder](const HtmlNode& element) -> std::optional<QString> {
+        std::optional<QString> address = bookAddress(element, HtmlMarkdownWriter::pictureAttribute(element));
+        if (!address || !isBookPicture(*address, pictureFolder)) {
+            return std::nullopt;
+        }
+        return address;
+    };
+    return options;
+}
+
+QString BookPageConverter::convert(const QString& html)
+{
+    if (html.isEmpty()) {
+        return {};
+    }
+    const HtmlDocument document = HtmlDocument::parse(html);
+    return convertDocument(document);
+}
+
+QString BookPageConverter::convertDocument(
+    const HtmlDocument& document, const QString& pictureFolder, qsizetype maxOutput)
+{
+    HtmlMarkdownOptions bookOptions = options(pictureFolder, document.sourceBytes());
+    bookOptions.maxOutput = maxOutput;
+    HtmlMarkdownWriter writer(std::move(bookOptions));
+    if (const HtmlNode* body = document.body()) {
+        writer.writeChildren(*body);
+    }
+    return writer.take();
+}
+
+} // namespace kestrine

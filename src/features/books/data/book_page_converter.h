@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <limits>
+
+namespace kestrine {
+
+class HtmlDocument;
+class HtmlNode;
+struct HtmlMarkdownOptions;
+
+// Turns a book chapter's HTML into the markdown of its chapter file with the one writer of HTML as
+// markdown (HtmlMarkdownWriter): headings h1 to h6, paragraphs, emphasis, links, pictures, lists,
+// quotations, rules and code (preformatted text and code paragraphs, as fenced code with their lines
+// as they are) survive; a table keeps its rows as lines and its cells' words apart; everything else
+// gives its content. Scripts and styles are left out, and only the body is converted. Links keep
+// their addresses as the book writes them (the writer keeps web and mail addresses and paths
+// relative to the page). A picture keeps its address only when it names a file inside the book: a
+// copy the import saved in the book's picture folder (`pictureFolder`, as chapter files write its
+// path: LocalEpubParser::encodeMdPath), or a path relative to the page that never climbs out of it;
+// any other picture (a web, data or file address, an absolute path, "../") is left out. Never fails
+// on malformed HTML: the parser repairs any input; a page that would write more than its bound
+// (HtmlMarkdownWriter::outputBound, or `maxOutput` characters) throws HtmlMarkdownWriter::TooLarge.
+//
+// Lossy in structure, never in the words: inside a paragraph every run of two or more white space
+// characters (ECMAScript's) becomes one space, and words stay apart where a browser parts them and
+// together where the page writes them together.
+class BookPageConverter final {
+public:
+    BookPageConverter() = delete;
+
+    static QString convert(const QString& html);
+    // The same on a document already parsed (which is left as it is).
+    static QString convertDocument(const HtmlDocument& document, const QString& pictureFolder = {},
+        qsizetype maxOutput = std::numeric_limits<qsizetype>::max());
+
+    // What the book import writes differently from the web import, for a page of `pageBytes`.
+    static HtmlMarkdownOptions options(const QString& pictureFolder = {}, qsizetype pageBytes = 0);
+
+    // Whether a picture's address names a file inside the book (see above).
+    static bool isBookPicture(const QString& address, const QString& pictureFolder);
+};
+
+} // namespace kestrine

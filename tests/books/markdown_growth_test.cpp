@@ -1,0 +1,139 @@
+// What a page writes grows at most linearly with the page, whatever it nests: a small page cannot
+// become a large chapter or note. Each row is a shape whose lines would each carry the marks of
+// every container around them (lists, quotations) though a byte or two of the page made the line;
+// past the page's allowance of marks the containers give up their marks, never the words.
+#include "core/html/html_document.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/book_page_converter.h"
+#include "features/books/data/web_article_extractor.h"
+#include "support/page_words.h"
+
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace kestrine;
+
+namespace {
+
+// Four bytes of markdown for each byte of the page, and a little more for a small one.
+constexpr qint64 kGrowthPerByte = 4;
+constexpr qint64 kGrowthBase = 64 * 1024;
+
+QString growthNested(const char* open, const char* close, int depth, const QString& inside)
+{
+    return QString::fromUtf8(open).repeated(depth) + inside + QString::fromUtf8(close).repeated(depth);
+}
+
+struct GrowthCase {
+    const char* name;
+    bool web;
+    QString (*page)(int lines);
+};
+
+const GrowthCase kGrowthCases[] = {
+    { "code in 16 quotations", false,
+        [](int lines) {
+            return growthNested(
+                "<blockquote>", "</blockquote>", 16, "<pre>" + QStringLiteral("x\n").repeated(lines) + "</pre>");
+        } },
+    { "blank code lines in 16 quotations", false,
+        [](int lines) {
+            return growthNested(
+                "<blockquote>", "</blockquote>", 16, "<pre>a" + QStringLiteral("\n").repeated(lines) + "b</pre>");
+        } },
+    { "code in 16 numbered lists", false,
+        [](int lines) {
+            return growthNested(
+                "<ol><li>", "</li></ol>", 16, "<pre>" + QStringLiteral("x\n").repeated(lines) + "</pre>");
+        } },
+    { "breaks in 16 quotations", false,
+        [](int lines) {
+            return growthNested(
+                "<blockquote>", "</blockquote>", 16, "<p>" + QStringLiteral("x<br>").repeated(lines) + "y</p>");
+        } },
+    { "paragraphs in 16 quotations", false,
+        [](int lines) {
+            return growthNested("<blockquote>", "</blockquote>", 16, QStringLiteral("<p>x</p>").repeated(lines));
+        } },
+    { "items in 16 lists", false,
+        [](int lines) {
+            return growthNested(
+                "<ul><li>", "</li></ul>", 15, "<ul>" + QStringLiteral("<li>x</li>").repeated(lines) + "</ul>");
+        } },
+    { "rows of a table in 16 quotations", false,
+        [](int lines) {
+            return growthNested("<blockquote>", "</blockquote>", 16,
+                "<table>" + QStringLiteral("<tr><td>x</td></tr>").repeated(lines) + "</table>");
+        } },
+    { "a code paragraph in 16 lists", false,
+        [](int lines) {
+            return growthNested(
+                "<ul><li>", "</li></ul>", 16, "<p class=\"code\">" + QStringLiteral("x<br>").repeated(lines) + "</p>");
+        } },
+    { "lines of text in 16 quotations", true,
+        [](int lines) {
+            return growthNested(
+                "<blockquote>", "</blockquote>", 16, "<p>" + QStringLiteral("x\n").repeated(lines) + "y</p>");
+        } },
+    { "code in 16 lists of the web", true,
+        [](int lines) {
+            return growthNested(
+                "<ul><li>", "</li></ul>", 16, "<pre>" + QStringLiteral("x\n").repeated(lines) + "</pre>");
+        } },
+};
+
+const QUrl kGrowthBase_ { QStringLiteral("https://news.example/world/2026/story.html") };
+
+QString growthMarkdown(const GrowthCase& c, const QString& html)
+{
+    const QString page = QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>");
+    if (!c.web) {
+        return BookPageConverter::convert(page);
+    }
+    HtmlDocument document = HtmlDocument::parse(page);
+    return WebArticleExtractor::htmlToMarkdown(document.body(), kGrowthBase_, document.sourceBytes());
+}
+
+} // namespace
+
+TEST(MarkdownGrowth, APageWritesAFewBytesForEachOfItsOwnAndKeepsItsWords)
+{
+    for (const GrowthCase& c : kGrowthCases) {
+        SCOPED_TRACE(c.name);
+        const QString html = c.page(20000);
+        const qint64 pageBytes
+            = (QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>")).toUtf8().size();
+        QString markdown;
+        try {
+            markdown = growthMarkdown(c, html);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "no markdown: " << e.what();
+            continue;
+        }
+        const qint64 written = markdown.toUtf8().size();
+        EXPECT_LE(written, kGrowthPerByte * pageBytes + kGrowthBase) << written << " bytes of " << pageBytes;
+        // The words stay where the containers gave up their marks.
+        const QString smaller = QStringLiteral("<html><body>") + c.page(3000) + QStringLiteral("</body></html>");
+        const page_words::Check check = c.web ? page_words::checkWeb(smaller) : page_words::checkBook(smaller);
+        EXPECT_FALSE(check.difference) << (check.difference ? page_words::describe(*check.difference).toStdString()
+                                                            : "");
+    }
+}
+
+// Markdown a writer makes of its own (a link's address resolved against a long page address) counts
+// against the page's bound as it is made: a page past it fails rather than become a large note.
+TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
+{
+    const QUrl base(QStringLiteral("https://news.example/") + QString(4000, u'p'));
+    const QString page = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(1000)
+        + QStringLiteral("</p></body></html>");
+    HtmlDocument document = HtmlDocument::parse(page);
+    EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(document.body(), base, document.sourceBytes()),
+        HtmlMarkdownWriter::TooLarge);
+    // Within it, the same links are written.
+    const QString few = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(5)
+        + QStringLiteral("</p></body></html>");
+    HtmlDocument small = HtmlDocument::parse(few);
+    EXPECT_EQ(WebArticleExtractor::htmlToMarkdown(small.body(), base, small.sourceBytes()).count(base.toString()), 5);
+}

@@ -1,0 +1,81 @@
+// A body is decoded or refused: one that Qt cannot unpack is never taken as the answer (Qt reports
+// it with the answer's own status), and one that inflates past its bound ends at the bound, counted
+// as it inflates, wherever the body goes.
+#include "network_fixture.h"
+
+#include "core/errors/error_text.h"
+#include "core/network/http_client.h"
+#include "support/gzip.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace kestrine::test {
+namespace {
+
+// A body the stub sends as it is, with the encoding it claims.
+StubResponse encodedBody(const QByteArray& body, const std::string& encoding = "gzip")
+{
+    // A type the stub never compresses itself.
+    StubResponse answer = StubResponse::text(body.toStdString(), "application/octet-stream");
+    answer.headers.push_back({ "Content-Encoding", encoding });
+    return answer;
+}
+
+TEST(HttpBodyDecode, ABodyThatCannotBeUnpackedOrInflatesPastItsBoundIsRefused)
+{
+    // Past Qt's own check of compressed bodies (10 MB, 40 times their size), within and past ours.
+    constexpr qint64 kBound = qint64(16) << 20;
+    struct Case {
+        const char* name;
+        QByteArray body;
+        std::string encoding;
+        // None: taken whole, this many bytes.
+        std::optional<qint64> inflated;
+        bool undecodable;
+    };
+    const std::vector<Case> cases {
+        { "gzip that does not inflate", QByteArray("not gzip at all"), "gzip", std::nullopt, true },
+        { "deflate that does not inflate", QByteArray("\x01\x02\x03 no deflate", 14), "deflate", std::nullopt, true },
+        { "inflating past the bound", gzippedZeros(kBound * 4), "gzip", std::nullopt, false },
+        { "inflating within the bound, far past Qt's check", gzippedZeros(kBound - 1024), "gzip", kBound - 1024,
+            false },
+    };
+    ServiceStub stub;
+    int route = 0;
+    for (const Case& c : cases) {
+        for (const bool toFile : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (toFile ? ", to a file" : ", in memory"));
+            const std::string path = "/body" + std::to_string(++route);
+            const QByteArray body = c.body;
+            const std::string encoding = c.encoding;
+            stub.on("GET", path, [body, encoding](const StubRequest&) { return encodedBody(body, encoding); });
+            auto client = createPlainHttpClient(stub.origin(), TransferLimits(), kBound);
+            QTemporaryDir folder;
+            const QString target = folder.filePath(QStringLiteral("body.bin"));
+            HttpRequest request;
+            request.path = QString::fromStdString(path);
+            if (toFile) {
+                request.saveToFile = target;
+            }
+            if (c.inflated) {
+                const HttpResponse response = await(client->send(request));
+                EXPECT_EQ(toFile ? QFileInfo(target).size() : response.body.size(), *c.inflated);
+                continue;
+            }
+            const HttpException error = expectHttpError(client->send(request));
+            if (c.undecodable) {
+                EXPECT_TRUE(error.isUndecodable()) << error.message().toStdString();
+                EXPECT_EQ(errorText(std::make_exception_ptr(error)),
+                    QStringLiteral("服务器返回的数据无法解压，内容可能已损坏，请稍后重试"));
+            } else {
+                EXPECT_TRUE(error.isBodyTooLarge()) << error.message().toStdString();
+                EXPECT_EQ(errorText(std::make_exception_ptr(error)), QStringLiteral("服务器返回的数据过大，无法处理"));
+            }
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
+        }
+    }
+}
+
+} // namespace
+} // namespace kestrine::test
