@@ -179,7 +179,7 @@ public:
     QCoro::Task<SessionSnapshot> build() override
     {
         UserSession user;
-        user.id = kBenchAccount;
+        user.setId(kBenchAccount);
         user.username = QStringLiteral("bench");
         user.onboardingComplete = true;
         co_return SessionSnapshot::of(user);

@@ -13,7 +13,7 @@
 // repeated. What either import writes of it must stay within four bytes of markdown for each byte of the page (and
 // 64 KiB more), without passing the writer's own bound; the target stops at the first page that does not.
 #include "core/html/html_document.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "support/page_words.h"
 
@@ -254,7 +254,7 @@ void expectLinearGrowth(const QString& html, bool book)
     QString markdown;
     try {
         if (book) {
-            markdown = HtmlToMarkdownConverter::convert(html);
+            markdown = BookPageConverter::convert(html);
         } else {
             HtmlDocument document = HtmlDocument::parse(html);
             markdown = WebArticleExtractor::htmlToMarkdown(document.body(),

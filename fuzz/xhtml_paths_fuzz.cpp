@@ -10,7 +10,7 @@
 // page, both trees and both markdowns.
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 #include "support/html_tree_text.h"
 
 #include <QByteArray>
@@ -118,7 +118,9 @@ private:
             "&#0;", "&#x1F600;", "*", "_", "#", "1.", "`", "[", "]", "中文", "\xC2\xA0", ">", "-", "\"", "'",
             "<![CDATA[a<b&c]]>", "<![CDATA[]]>", "<!-- c -->", "&#10;", "  ", "\r", "\xC2\x85", "\xC2\x9F",
             "\xC2\xA0\xC2\x80", "\xEF\xB7\x90", "\xEF\xBF\xBE", "\xF4\x8F\xBF\xBF", "\x01", "\x0B", "\x0C", "\x7F",
-            "&pub;", "&sig;", "&amp2;", "&nest;", "&ext;", "&q;", "&brk;", "&cm;", "&ctl;", "&self;", "&l2;", "&l5;" };
+            "&pub;", "&sig;", "&amp2;", "&nest;", "&ext;", "&q;", "&brk;", "&cm;", "&ctl;", "&self;", "&l2;", "&l5;",
+            "&ampx;", "&frac345;", "&#x80;", "&#x81;", "&#159;", "&#xD800;", "&#x110000;", "&#xFDD0;", "&#X41;",
+            "&NotEqualTilde;", "&CounterClockwiseContourIntegral;" };
         const unsigned count = 1 + next() % 5;
         for (unsigned k = 0; k < count; ++k) {
             out += pieces[next() % std::size(pieces)];
@@ -181,6 +183,7 @@ private:
             } else if (a % 7 == 1) {
                 attributes = (a & 8) ? " title=\"&nbsp;&notit;&#146;\""
                     : (a & 16)       ? " title=\"&pub;&q;&amp2;&nest;\" alt='&q;&ext;&ctl;'"
+                    : (a & 32)       ? " title=\"&ampx;&frac345;&frac34;&#x92;&#xD800;&#X41;\""
                                      : " title=\"\x01\xC2\x93\xEF\xB7\x90\"";
             } else if (a % 7 == 2) {
                 attributes = " xml:lang=\"en\" epub:type=\"note\"";
@@ -361,8 +364,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const HtmlDocument html = HtmlDocument::parseXhtmlAsHtml(page);
     const QString xmlTree = test::htmlTreeText(xml->root());
     const QString htmlTree = test::htmlTreeText(html.root());
-    const QString xmlMarkdown = HtmlToMarkdownConverter::convertDocument(*xml);
-    const QString htmlMarkdown = HtmlToMarkdownConverter::convertDocument(html);
+    const QString xmlMarkdown = BookPageConverter::convertDocument(*xml);
+    const QString htmlMarkdown = BookPageConverter::convertDocument(html);
     if (xmlTree == htmlTree && xmlMarkdown == htmlMarkdown) {
         return 0;
     }

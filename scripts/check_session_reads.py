@@ -1,22 +1,29 @@
 #!/usr/bin/env python3
-"""Checks that account work asks the account guard, not the session, who it is for.
+"""Checks what the types cannot: that only the session's own code reaches the stored session.
 
-Work of one account (its requests, and the rows and files it writes) takes its account once, from
-the guard (src/core/session/account_guard.h), and keeps it to its end. Code that takes an owner id
-or a token from the session itself reads whoever holds the session at that moment, which after a
-switch is another account. Outside the places that make the session and the token (core/network,
-core/session, features/auth), this check fails on:
+Who holds the session, and for which account a piece of work goes, is the account guard's answer
+(src/core/session/account_guard.h). The types keep the rest out: a session user's id opens only to
+a key of the account repository and the session controller, the session's learner only to the guard
+and the token interceptor, a client's view for an account only to the guard, and a request's
+account is read-only. Every way past them by spelling (an alias, a dereference, `value()`, a line
+break) fails to compile (tests/session/session_reads_test.cpp).
 
-- a user id taken from a session snapshot (`session->user->id`, `snapshot->ownerId()`, ...);
-- the session store and its token and user id (`sessionStoreProvider`, `readToken`, ...);
-- the session's account read past the guard (`sessionAccountProvider`, `signedInAccount`).
+What types cannot stop is code that makes its own way to the stored session: the session store
+(`sessionStoreProvider`, or a `PrefsSessionStore` made over the secure store and the preferences),
+or the stored entries themselves, by their names ("session.token", "session.userId") in the secure
+store or the preferences file. Outside the places that make the session and the token
+(core/network, core/session, features/auth) this check fails on any of those names, wherever they
+stand in the code: across line breaks, behind an alias or a `using`, in any expression. Comments
+and the text of other strings do not count. A file that must reach the stored session for another
+reason is listed in ALLOWED with the reason.
 
-Screens may still read the session to show who is signed in (a nickname, whether anyone is).
-A line that must read the session for another reason is listed in ALLOWED with the reason.
+Anywhere under src/ it also fails on the names of the tests' keys (SessionKeyInTests, ...): the
+types open to them so that tests can make and read their own sessions, and nothing in the product
+may take that way.
 
 Usage: check_session_reads.py [REPOSITORY_ROOT]   (default: the repository this script sits in)
-Prints one line per offending read, "file:line: text  (what it reads)", and exits with 1 when there
-is any.
+Prints one line per offending name, "file:line: name  (what it reaches)", and exits with 1 when
+there is any.
 """
 
 import os
@@ -25,49 +32,89 @@ import sys
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 
-# Folders (relative to src/) that make the session and the token: they read it by right.
+# Folders (relative to src/) that make the session and the token: they reach the store by right.
 OWNERS = ("core/network/", "core/session/", "features/auth/")
 
-# file (relative to src/) -> why it reads the session past the guard.
+# file (relative to src/) -> why it reaches the stored session.
 ALLOWED = {
     "core/persistence/persistence_providers.cpp": (
         "an upgrade of an older database file gives queued changes that name no account to the "
         "account whose session the store keeps, once, before anything runs"
     ),
+    "core/storage/preferences.h": (
+        "the preferences file names its keys; its readers of the session's entries open only to the "
+        "session store"
+    ),
+    "core/storage/preferences.cpp": "as preferences.h",
 }
 
-READS = [
-    (re.compile(r"\buser\s*(->|\.)\s*id\b"), "a user id of the session"),
-    (
-        re.compile(r"\b\w*(session|snapshot|Session|Snapshot)\w*(\(\))?\s*(->|\.)\s*ownerId\s*\("),
-        "the session's owner id",
-    ),
-    (re.compile(r"\b(valueOrNull\(\)\s*->|value\(\)\s*\.)\s*ownerId\s*\("), "the session's owner id"),
-    (re.compile(r"\bsessionStoreProvider\b"), "the session store"),
-    (re.compile(r"\b(readToken|readTokenOf|readDeviceToken|readUserId)\s*\("), "the stored token or user id"),
-    (re.compile(r"\bsessionAccountProvider\b"), "the session's account past the guard"),
-    (re.compile(r"\bsignedInAccount\s*\("), "the session's account past the guard"),
-]
+# Names of code that reach the stored session, outside its owners.
+STORE_NAMES = {
+    "sessionStoreProvider": "the session store",
+    "SessionStore": "the session store",
+    "PrefsSessionStore": "the session store",
+    "kTokenEntry": "the stored session token",
+    "kSessionUserId": "the stored session's user id",
+    "kLegacySessionToken": "the stored session token",
+}
+# String literals that name the stored session's entries, outside its owners.
+STORE_TEXTS = {
+    "session.token": "the stored session token",
+    "session.userId": "the stored session's user id",
+}
+# Names that only tests may use, anywhere under src/.
+TEST_KEYS = {
+    "SessionKeyInTests": "a test's key to the session's user",
+    "SessionLearnerInTests": "a test's key to the session's learner",
+    "HttpClientInTests": "a test's key to a client's view for an account",
+}
 
-COMMENT = re.compile(r"^\s*//")
+TOKEN = re.compile(
+    r"""
+    (?P<comment>//[^\n]*|/\*.*?\*/)
+  | (?P<string>R"(?P<delim>[^(\s]{0,16})\((?P<raw>.*?)\)(?P=delim)"|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])*')
+  | (?P<name>[A-Za-z_]\w*)
+  | (?P<newline>\n)
+    """,
+    re.VERBOSE | re.DOTALL,
+)
 
 
-def reads_in(text):
-    """The session reads of a source text as (line, text, what), comments left out."""
+def tokens_of(text):
+    """The names and string literals of a source text as (kind, value, line), comments left out."""
+    line = 1
+    for match in TOKEN.finditer(text):
+        value = match.group(0)
+        if match.group("name"):
+            yield ("name", value, line)
+        elif match.group("string"):
+            raw = match.group("raw")
+            yield ("string", raw if raw is not None else value[1:-1], line)
+        line += value.count("\n")
+
+
+def reads_in(text, owner=False):
+    """The reaches of the stored session in a source text as (line, name, what)."""
     found = []
-    for number, line in enumerate(text.splitlines(), start=1):
-        if COMMENT.match(line):
+    before = ("", "")
+    for kind, value, line in tokens_of(text):
+        # A type opens itself to a test's key by naming it a friend; only using the key counts.
+        befriended = before[0] == "friend" and before[1] in ("struct", "class")
+        before = (before[1], value if kind == "name" else "")
+        if kind == "name" and value in TEST_KEYS:
+            if not befriended:
+                found.append((line, value, TEST_KEYS[value]))
+        elif owner:
             continue
-        code = line.split("//", 1)[0]
-        for pattern, what in READS:
-            if pattern.search(code):
-                found.append((number, line.strip(), what))
-                break
+        elif kind == "name" and value in STORE_NAMES:
+            found.append((line, value, STORE_NAMES[value]))
+        elif kind == "string" and value in STORE_TEXTS:
+            found.append((line, '"%s"' % value, STORE_TEXTS[value]))
     return found
 
 
 def check(src_root):
-    """Returns the offending reads as (file, line, text, what), sorted by file and line."""
+    """Returns the offending names as (file, line, name, what), sorted by file and line."""
     found = []
     for directory, _, files in os.walk(src_root):
         for name in files:
@@ -75,11 +122,10 @@ def check(src_root):
                 continue
             path = os.path.join(directory, name)
             relative = os.path.relpath(path, src_root).replace(os.sep, "/")
-            if relative.startswith(OWNERS) or relative in ALLOWED:
-                continue
+            owner = relative.startswith(OWNERS) or relative in ALLOWED
             with open(path, encoding="utf-8", errors="replace") as source:
-                for number, text, what in reads_in(source.read()):
-                    found.append((relative, number, text, what))
+                for line, text, what in reads_in(source.read(), owner):
+                    found.append((relative, line, text, what))
     return sorted(found)
 
 
@@ -90,10 +136,10 @@ def main(argv):
         print("no src/ folder under %s" % root, file=sys.stderr)
         return 2
     problems = check(src_root)
-    for relative, number, text, what in problems:
-        print("src/%s:%d: %s  (%s: ask the account guard)" % (relative, number, text, what))
+    for relative, line, text, what in problems:
+        print("src/%s:%d: %s  (%s: ask the account guard)" % (relative, line, text, what))
     if problems:
-        print("%d read(s) of the session past the account guard" % len(problems))
+        print("%d reach(es) of the stored session past the account guard" % len(problems))
         return 1
     print("session reads: ok")
     return 0

@@ -1,5 +1,11 @@
 #!/usr/bin/env python3
-"""Tests of check_session_reads.py on small made-up sources."""
+"""Tests of check_session_reads.py on small made-up sources.
+
+The spellings of a session read that the earlier, line-by-line check let through (an alias, a
+line break, a `using`, a store made by hand, the stored entry read by its name) are cases here. The
+reads that types now stop (a user's id, the session's learner, a client's view for an account, a
+request's account) cannot be spelt at all: tests/session/session_reads_test.cpp compiles them.
+"""
 
 import os
 import sys
@@ -11,37 +17,60 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_session_reads  # noqa: E402
 
 
-class CheckSessionReadsTest(unittest.TestCase):
-    def test_reads_of_the_owner_or_the_token_are_found_and_the_rest_passes(self):
-        cases = [
-            ("const qint64 id = session->user->id;", True),
-            ("userId = QString::number(session.value().user->id);", True),
-            ("const qint64 owner = snapshot->ownerId();", True),
-            ("return session ? session->ownerId() : -1;", True),
-            ("ref.watch(sessionControllerProvider).valueOrNull()->ownerId();", True),
-            ("auto store = ref.read(sessionStoreProvider);", True),
-            ("auto token = co_await store->readToken();", True),
-            ("const auto account = container.read(sessionAccountProvider);", True),
-            ("return signedInAccount(session).has_value();", True),
-            # What the guard answers, and what a screen shows.
-            ("const AccountGuard guard = AccountGuard::ofLearner(container);", False),
-            ("const qint64 owner = guard.ownerId();", False),
-            ("const qint64 owner = _repository->ownerId();", False),
-            ("_name->setText(session->user->nickname.value_or(QString()));", False),
-            ("if (!session || !session->isSignedIn()) {", False),
-            ("// the session's user->id is not read here", False),
-        ]
-        for source, offends in cases:
-            with self.subTest(source=source):
-                self.assertEqual(bool(check_session_reads.reads_in(source)), offends)
+def names(source, owner=False):
+    return [name for _, name, _ in check_session_reads.reads_in(source, owner)]
 
-    def test_the_owners_of_the_session_and_the_allowed_files_may_read_it(self):
+
+class CheckSessionReadsTest(unittest.TestCase):
+    def test_every_spelling_of_a_way_to_the_stored_session_is_found(self):
+        cases = [
+            ("auto store = ref.read(sessionStoreProvider);", ["sessionStoreProvider"]),
+            # Spellings the line-by-line check let through.
+            ("auto store = ref.read(\n    sessionStoreProvider);", ["sessionStoreProvider"]),
+            ("const auto& provider = sessionStoreProvider;\nauto store = ref.read(provider);", ["sessionStoreProvider"]),
+            ("using Store = PrefsSessionStore;\nStore store(secure, prefs);", ["PrefsSessionStore"]),
+            ("auto store = std::make_shared<PrefsSessionStore>(\n    secure,\n    prefs);", ["PrefsSessionStore"]),
+            ("std::shared_ptr<SessionStore> store = make();\nco_await store\n    ->readUserId();", ["SessionStore"]),
+            ('co_await secure->read(QStringLiteral("session.token"));', ['"session.token"']),
+            ('settings.value("session.userId");', ['"session.userId"']),
+            ("co_await secure->read(QString::fromLatin1(PrefsSessionStore::kTokenEntry));", ["PrefsSessionStore", "kTokenEntry"]),
+            ('auto id = QSettings(path).value(Preferences::kSessionUserId);', ["kSessionUserId"]),
+            ('co_await secure->read(QStringLiteral(R"(session.token)"));', ['"session.token"']),
+            # The tests' keys, wherever they are used.
+            ("const qint64 id = user.id(SessionKeyInTests::key());", ["SessionKeyInTests"]),
+            ("HttpClientInTests::forAccount(*client, 7);", ["HttpClientInTests"]),
+            # What the guard answers, and what a screen shows.
+            ("const AccountGuard guard = AccountGuard::ofLearner(container);", []),
+            ("const qint64 owner = guard.ownerId();", []),
+            ("_name->setText(session->user->nickname.value_or(QString()));", []),
+            ("if (!session || !session->isSignedIn()) {", []),
+            # Comments and other texts do not count, nor does a name that only contains one.
+            ("// the sessionStoreProvider is not read here", []),
+            ("/* PrefsSessionStore\n   is the store */ int x = 0;", []),
+            ('showMessage(QStringLiteral("sessionStoreProvider"));', []),
+            ("const auto mySessionStoreProviderLike = 1;", []),
+            ("friend struct SessionKeyInTests;", []),
+        ]
+        for source, found in cases:
+            with self.subTest(source=source):
+                self.assertEqual(names(source), found)
+
+    def test_a_line_break_or_a_comment_keeps_the_line_numbers(self):
+        source = "/* one\n two */\nint a;\nauto s = ref.read(\n    sessionStoreProvider);\n"
+        self.assertEqual([line for line, _, _ in check_session_reads.reads_in(source)], [5])
+
+    def test_the_owners_may_reach_the_store_but_no_one_uses_a_tests_key(self):
+        self.assertEqual(names("co_await store->readToken(); sessionStoreProvider;", owner=True), [])
+        self.assertEqual(names("user.id(SessionKeyInTests::key());", owner=True), ["SessionKeyInTests"])
+
+    def test_the_owners_of_the_session_and_the_allowed_files_may_reach_the_store(self):
         with tempfile.TemporaryDirectory() as root:
             files = {
-                "features/notes/data/importer.cpp": "auto id = session->user->id;\n",
-                "features/auth/auth_providers.cpp": "auto id = session->user->id;\n",
-                "core/network/session_interceptor.cpp": "co_await _store->readToken();\n",
+                "features/notes/data/importer.cpp": "auto store =\n  ref.read(sessionStoreProvider);\n",
+                "features/auth/auth_providers.cpp": "auto store = ref.read(sessionStoreProvider);\n",
+                "core/network/session_interceptor.cpp": "std::shared_ptr<SessionStore> _store;\n",
                 "core/persistence/persistence_providers.cpp": "ref.read(sessionStoreProvider);\n",
+                "core/session/account_guard.h": "SessionLearnerInTests::override(learner);\n",
             }
             for relative, text in files.items():
                 path = os.path.join(root, relative)
@@ -49,7 +78,10 @@ class CheckSessionReadsTest(unittest.TestCase):
                 with open(path, "w", encoding="utf-8") as out:
                     out.write(text)
             found = check_session_reads.check(root)
-            self.assertEqual([(relative, line) for relative, line, _, _ in found], [("features/notes/data/importer.cpp", 1)])
+            self.assertEqual(
+                [(relative, line) for relative, line, _, _ in found],
+                [("core/session/account_guard.h", 1), ("features/notes/data/importer.cpp", 2)],
+            )
 
 
 if __name__ == "__main__":

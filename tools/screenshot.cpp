@@ -58,6 +58,9 @@ using namespace kestrine;
 
 namespace {
 
+// The member of the tool's signed-in sessions.
+constexpr qint64 kMemberId = 1;
+
 // Stands for the account repository: the session the tool was asked for.
 class ChosenSession final : public SessionController {
 public:
@@ -75,8 +78,7 @@ public:
         // A member's requests carry that member's token: the session store keeps one (in memory) for
         // the member's id, as a sign-in would.
         if (_snapshot->isSignedIn()) {
-            auto saving
-                = ref().read(sessionStoreProvider)->save(QStringLiteral("screenshot-token"), _snapshot->user->id);
+            auto saving = ref().read(sessionStoreProvider)->save(QStringLiteral("screenshot-token"), kMemberId);
             co_await std::move(saving);
         }
         // A copy: the session may be built again.
@@ -119,7 +121,7 @@ public:
 std::optional<std::optional<SessionSnapshot>> sessionNamed(const QString& name)
 {
     UserSession member;
-    member.id = 1;
+    member.setId(kMemberId);
     member.username = QStringLiteral("learner");
     member.nickname = QStringLiteral("学习者");
     member.email = QStringLiteral("learner@example.com");

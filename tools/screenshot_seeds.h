@@ -5,7 +5,7 @@
 // `--seed imported-book`. Every row belongs to the local learner.
 #include "core/persistence/app_database.h"
 #include "features/annotations/domain/annotation_type.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 #include "features/reader/domain/graded_text.h"
 
@@ -161,7 +161,7 @@ inline void seedImportedBook(AppDatabase& db, const QString& documents)
     for (const auto& [title, html] : chapters) {
         ++position;
         LocalChapterFileService::saveChapterFileIn(
-            epub, id, position, HtmlToMarkdownConverter::convert(QString::fromUtf8(html)));
+            epub, id, position, BookPageConverter::convert(QString::fromUtf8(html)));
         QCoro::waitFor(
             db.insert(LocalEpubChaptersCompanion::insert({ .materialId = id, .title = QString::fromUtf8(title) },
                 { .sortOrder = position, .filename = LocalChapterFileService::buildChapterFileName(position) })));

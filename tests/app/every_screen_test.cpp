@@ -11,6 +11,7 @@
 #include "shared/widgets/elided_label.h"
 
 #include "support/app_harness.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -150,19 +151,18 @@ protected:
         ServiceStub gone;
         const QString closed = gone.origin() + QStringLiteral("/api");
         gone.stop();
-        AppConfig config;
-        config.apiBaseUrl = QUrl(closed);
-        const bool member = GetParam();
-        harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
-                dioProvider.overrideWithValue(createPlainHttpClient(closed, TransferLimits(), kMaxServiceAnswerBytes)),
-                storage.override(), fixedSession(member ? signedInSession() : SessionSnapshot::local()) },
-            QSize(400, 800));
+        const SessionSnapshot session = GetParam() ? signedInSession() : SessionSnapshot::local();
+        // The real client stack, signed in as the session says, towards a port nobody answers.
+        service = std::make_unique<ServiceSession>(closed, storage.path(QStringLiteral("preferences.ini")), session);
+        std::vector<ProviderOverride> overrides = service->overrides();
+        overrides.insert(overrides.end(), { storage.override(), fixedSession(session) });
+        harness = std::make_unique<AppHarness>(std::move(overrides), QSize(400, 800));
         ASSERT_TRUE(waitUntil([this] { return harness->router().location() != QStringLiteral("/splash"); }));
     }
     void TearDown() override { harness.reset(); }
 
     TemporaryStorage storage;
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<AppHarness> harness;
 };
 

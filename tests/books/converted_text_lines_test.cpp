@@ -3,7 +3,7 @@
 // are often paragraphs with <br> between their lines; their lines must stay lines, and text that
 // reads as markdown syntax must show as it is written.
 #include "core/html/html_document.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_markdown_writer.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_text.h"
@@ -126,7 +126,7 @@ std::vector<std::string> renderedLines(const QString& markdown, bool math)
 
 QString bookMarkdown(const char* html)
 {
-    return HtmlToMarkdownConverter::convert(QString::fromUtf8(html));
+    return BookPageConverter::convert(QString::fromUtf8(html));
 }
 
 QString webMarkdown(const char* html)

@@ -3,8 +3,8 @@
 // XHTML, the web's HTML) and written on a thread with a small stack (a secondary thread's on some
 // systems).
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
 
 #include <QThread>
@@ -73,7 +73,7 @@ TEST(DeepPages, AreWrittenOnASmallStack)
         QString heading;
         onSmallStack([&] {
             const HtmlDocument xhtml = HtmlDocument::parseXhtml(page);
-            book = HtmlToMarkdownConverter::convertDocument(xhtml);
+            book = BookPageConverter::convertDocument(xhtml);
             heading = HtmlMarkdownWriter::oneLineText(*xhtml.body());
             HtmlDocument html = HtmlDocument::parseUtf8(page);
             web = WebArticleExtractor::htmlToMarkdown(

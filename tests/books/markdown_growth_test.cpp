@@ -3,8 +3,8 @@
 // every container around them (lists, quotations) though a byte or two of the page made the line;
 // past the page's allowance of marks the containers give up their marks, never the words.
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "support/page_words.h"
 
@@ -89,7 +89,7 @@ QString growthMarkdown(const GrowthCase& c, const QString& html)
 {
     const QString page = QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>");
     if (!c.web) {
-        return HtmlToMarkdownConverter::convert(page);
+        return BookPageConverter::convert(page);
     }
     HtmlDocument document = HtmlDocument::parse(page);
     return WebArticleExtractor::htmlToMarkdown(document.body(), kGrowthBase_, document.sourceBytes());

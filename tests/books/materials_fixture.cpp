@@ -25,14 +25,15 @@ MaterialsTest::~MaterialsTest()
 void MaterialsTest::useSession(std::optional<SessionSnapshot> session)
 {
     const bool settles = session.has_value();
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-        storage.override(),
-        appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(
-            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-        clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-        fixedSession(std::move(session)),
-    });
+    // Each session keeps its own stored session, as a sign-in leaves it.
+    static int sessions = 0;
+    service = std::make_unique<ServiceSession>(
+        stub, storage.path(QStringLiteral("preferences-%1.ini").arg(++sessions)), session);
+    std::vector<ProviderOverride> overrides = service->overrides();
+    overrides.insert(overrides.end(),
+        { storage.override(), appDatabaseProvider.overrideWithValue(db),
+            clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)), fixedSession(std::move(session)) });
+    container = std::make_unique<ProviderContainer>(std::move(overrides));
     // The session settles before the test reads it.
     if (settles) {
         waitUntil([this] { return !container->read(sessionControllerProvider).isLoading(); });

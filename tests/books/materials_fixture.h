@@ -5,6 +5,7 @@
 #include "core/providers/provider_container.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "support/fake_clock.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 
 #include <memory>
@@ -13,8 +14,9 @@
 namespace kestrine::test {
 
 // The material store of one test: a database file and the storage root in temporary folders, the
-// service stub behind the shared client, a fake clock and a session (the local learner unless a
-// test starts another with `useSession`).
+// service stub behind the real client stack signed in as the session says (ServiceSession: a
+// request without that learner's token is refused), a fake clock and a session (the local learner
+// unless a test starts another with `useSession`).
 class MaterialsTest : public EpubTest {
 protected:
     MaterialsTest();
@@ -31,6 +33,7 @@ protected:
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(storage.path(QStringLiteral("db/vellumix.sqlite")));
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<ProviderContainer> container;
 };
 

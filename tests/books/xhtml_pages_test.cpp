@@ -5,7 +5,7 @@
 // a word processor's export, a page that is not well formed, one with a byte order mark) and the
 // XHTML pages of the EPUB fuzz target's corpus.
 #include "core/html/html_document.h"
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 
 #include "support/html_tree_text.h"
 #include "support/test_environment.h"
@@ -71,9 +71,8 @@ TEST(XhtmlPages, EachPageReadsTheSameBothWays)
             EXPECT_EQ(test::htmlTreeText(xml->root()).toStdString(), test::htmlTreeText(html.root()).toStdString())
                 << name.toStdString();
         }
-        const QString markdown = HtmlToMarkdownConverter::convertDocument(HtmlDocument::parseXhtml(page));
-        EXPECT_EQ(markdown.toStdString(), HtmlToMarkdownConverter::convertDocument(html).toStdString())
-            << name.toStdString();
+        const QString markdown = BookPageConverter::convertDocument(HtmlDocument::parseXhtml(page));
+        EXPECT_EQ(markdown.toStdString(), BookPageConverter::convertDocument(html).toStdString()) << name.toStdString();
         EXPECT_FALSE(markdown.trimmed().isEmpty() && !name.contains(QLatin1String("cover"))) << name.toStdString();
     }
 }

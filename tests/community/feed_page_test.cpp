@@ -17,6 +17,7 @@
 
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/utf8.h"
 
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -52,6 +54,8 @@ Json feedNote(int id, double price = 0, Json extra = Json::object())
 struct FeedPageFixture {
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    QTemporaryDir files;
+    std::unique_ptr<ServiceSession> service;
     std::mutex mutex;
     Json feedData = Json { { "content", Json::array({ feedNote(1) }) }, { "totalElements", 1 }, { "totalPages", 1 } };
     std::unique_ptr<AppHarness> harness;
@@ -66,15 +70,11 @@ struct FeedPageFixture {
             std::lock_guard lock(mutex);
             return StubResponse::json(Json { { "code", 200 }, { "data", feedData } });
         });
-        AppConfig config;
-        config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-        auto client
-            = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
-        harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { appConfigProvider.overrideWithValue(config),
-                dioProvider.overrideWithValue(client), clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-                fixedSession(std::move(session)) },
-            size);
+        service = std::make_unique<ServiceSession>(stub, files.filePath(QStringLiteral("preferences.ini")), session);
+        std::vector<ProviderOverride> overrides = service->overrides();
+        overrides.insert(overrides.end(),
+            { clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)), fixedSession(std::move(session)) });
+        harness = std::make_unique<AppHarness>(std::move(overrides), size);
         harness->router().go(s("/community"));
         harness->settle();
     }

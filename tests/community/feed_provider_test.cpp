@@ -6,8 +6,11 @@
 #include "features/community/data/community_feed_cache.h"
 
 #include "support/app_harness.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,8 @@ namespace {
 
 struct FeedProviderTest : ::testing::Test {
     ServiceStub stub;
+    QTemporaryDir files;
+    ServiceSession service { stub, files.filePath(QStringLiteral("preferences.ini")), signedInSession() };
     std::atomic<int> failuresLeft { 0 };
     std::unique_ptr<ProviderContainer> container;
     const CommunityFeedParams query { std::nullopt, std::nullopt, QStringLiteral("new"), QStringLiteral("all"),
@@ -34,10 +39,9 @@ struct FeedProviderTest : ::testing::Test {
             const Json note { { "id", std::stoi(request.param("page").value_or("0")) + 1 } };
             return StubResponse::json(Json { { "code", 200 }, { "data", { { "content", Json::array({ note }) } } } });
         });
-        auto client
-            = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
-        container = std::make_unique<ProviderContainer>(
-            std::vector<ProviderOverride> { dioProvider.overrideWithValue(client), fixedSession(signedInSession()) });
+        std::vector<ProviderOverride> overrides = service.overrides();
+        overrides.push_back(fixedSession(signedInSession()));
+        container = std::make_unique<ProviderContainer>(std::move(overrides));
         waitUntil([this] { return container->read(sessionControllerProvider).hasValue(); });
     }
 
@@ -119,7 +123,8 @@ TEST_F(FeedProviderTest, AnotherLearnerStartsWithoutTheKeptPages)
     EXPECT_EQ(requests(), 1u);
 
     SessionSnapshot other = signedInSession();
-    other.user->id = 8;
+    other.user->setId(8);
+    service.switchTo(other);
     container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
     ASSERT_TRUE(waitUntil([&] { return requests() == 2u; }));
     ASSERT_TRUE(settled(query));

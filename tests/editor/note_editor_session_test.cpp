@@ -97,7 +97,9 @@ KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(NotesFixture& fixture, 
 
 class NoteEditorSessionTest : public ::testing::Test {
 protected:
-    NotesFixture fixture;
+    // The local learner's editor: what comes from the service is asked for by the tests of a member
+    // below.
+    NotesFixture fixture { SessionSnapshot::local() };
 };
 
 TEST_F(NoteEditorSessionTest, WritesOnce800MillisecondsAfterTheLastChange)
@@ -361,14 +363,23 @@ TEST_F(NoteEditorSessionTest, AFailedSaveStaysPendingAndIsWrittenOnceTheFileCanB
     EXPECT_TRUE(waitUntil([&] { return sessionFileText(fixture, QStringLiteral("a")) == QStringLiteral("A 123"); }));
 }
 
+// The note is removed while the row the load makes for it still waits for the database (behind
+// another writer, as on a busy machine): nothing of it comes back, neither its text nor a row
+// that would list the removed note again.
 TEST_F(NoteEditorSessionTest, ARemovedNoteClosesUnsavedAndIsNeverWrittenBack)
 {
     fixture.writeNoteFile(QStringLiteral("n"), QStringLiteral("text"));
     const QString folder = fixture.notesFolder();
+    Completion<> release;
+    auto holding = [&release](Executor&) -> QCoro::Task<> { co_await release; };
+    QCoro::Task<> held = fixture.db->transaction(holding);
+    ASSERT_TRUE(waitUntil([&release] { return release.hasWaiters(); }));
     {
         NoteEditorSession session(fixture.container.get());
         session.open(QStringLiteral("n"), std::nullopt);
         sessionLoaded(session);
+        ASSERT_TRUE(waitUntil([&] { return fixture.db->waitingForTransaction() == 1; }))
+            << "the load looks for the note's row";
         ASSERT_TRUE(session.edit(QStringLiteral("text typed")));
         await(fixture.container->read(noteWriteGateProvider)->removeFromOutside(QStringLiteral("n"), [folder]() {
             return LocalNoteFileStore(folder).remove(QStringLiteral("n"));
@@ -379,6 +390,11 @@ TEST_F(NoteEditorSessionTest, ARemovedNoteClosesUnsavedAndIsNeverWrittenBack)
         fixture.clock->advance(10s);
         sessionSpin();
     }
+    release.complete();
+    await(std::move(held));
+    // The load's lookup answers first (it waited first); whatever it writes next is queued before
+    // the second read.
+    await(fixture.db->select<ArticlesTable>());
     sessionSpin();
     EXPECT_EQ(sessionFileText(fixture, QStringLiteral("n")), QStringLiteral("<missing>"));
     EXPECT_TRUE(await(fixture.db->select<ArticlesTable>()).empty());

@@ -112,7 +112,7 @@ TEST(NotesColumnAiTest, VocabularyCardAndWordsStoredOncePerArticle)
     }
     const std::vector<LocalVocabulary> words = columnWords(fixture);
     ASSERT_EQ(words.size(), size_t(3)) << "each word once per article, case kept apart";
-    EXPECT_EQ(words[0].ownerId, UserSession::localLearner().id);
+    EXPECT_EQ(words[0].ownerId, userIdOf(*signedInSession().user));
     EXPECT_EQ(words[0].articleId, 1);
     EXPECT_EQ(words[0].phonetic, QStringLiteral("teɪk"));
 }
@@ -155,7 +155,7 @@ TEST(NotesColumnAiTest, VocabularyErrorGoesToTheStripAndANoteWithoutRowStoresNoW
 
 TEST(NotesColumnAiTest, TranslationNeedsAnAccount)
 {
-    NotesColumnFixture fixture;
+    NotesColumnFixture fixture(SessionSnapshot::local());
     selectIn(fixture, QStringLiteral("hello"), NoteCursor { 0, 5 });
     await(fixture.column->aiActions()->translate());
     auto* dialog = qobject_cast<AlertDialog*>(fixture.topDialog());

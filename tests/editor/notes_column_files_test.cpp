@@ -193,7 +193,7 @@ TEST(NotesColumnImportTest, ANoteThatFailedToLoadIsRefusedWithoutTheLockedWarnin
 
 TEST(NotesColumnAttachmentsTest, LocalFilesAndRowsShowInTheTab)
 {
-    NotesColumnFixture fixture;
+    NotesColumnFixture fixture(SessionSnapshot::local());
     const qint64 article = fixture.addNote("n");
     fixture.writeNote("n", "x");
     fixture.open("n", article);

@@ -23,18 +23,19 @@ namespace kestrine::test {
 
 NotesColumnFixture::NotesColumnFixture(
     std::optional<SessionSnapshot> session, bool compact, QSize size, std::vector<ProviderOverride> overrides)
+    : service(std::make_unique<ServiceSession>(stub, storage.path(QStringLiteral("preferences.ini")), session))
 {
-    std::vector<ProviderOverride> all {
-        storage.override(),
-        appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(
-            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-        clockProvider.overrideWithValue(clock),
-        fixedSession(std::move(session)),
-        textToSpeechProvider.overrideWithValue(std::static_pointer_cast<platform::TextToSpeech>(speech)),
-        shareSheetProvider.overrideWithValue(std::static_pointer_cast<platform::ShareSheet>(shareSheet)),
-        fileSelectorProvider.overrideWithValue(std::static_pointer_cast<platform::FileSelector>(files)),
-    };
+    std::vector<ProviderOverride> all = service->overrides();
+    all.insert(all.end(),
+        {
+            storage.override(),
+            appDatabaseProvider.overrideWithValue(db),
+            clockProvider.overrideWithValue(clock),
+            fixedSession(std::move(session)),
+            textToSpeechProvider.overrideWithValue(std::static_pointer_cast<platform::TextToSpeech>(speech)),
+            shareSheetProvider.overrideWithValue(std::static_pointer_cast<platform::ShareSheet>(shareSheet)),
+            fileSelectorProvider.overrideWithValue(std::static_pointer_cast<platform::FileSelector>(files)),
+        });
     all.insert(all.end(), std::make_move_iterator(overrides.begin()), std::make_move_iterator(overrides.end()));
     container = std::make_unique<ProviderContainer>(std::move(all));
     window = std::make_unique<QWidget>();

@@ -6,9 +6,11 @@
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "platform/file_selector.h"
 #include "platform/share_sheet.h"
+#include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/fake_text_to_speech.h"
 #include "support/recording_navigator.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -83,13 +85,16 @@ private:
     Completion<> _released;
 };
 
-// The editor column of a notes library on a temporary storage root, behind the service stub: a
-// window with its overlay host, the page state over a page widget, and the platform fakes.
+// The editor column of a notes library on a temporary storage root, behind the service stub and
+// the real client stack signed in as the session says (ServiceSession: a request without that
+// learner's token is refused): a window with its overlay host, the page state over a page widget,
+// and the platform fakes.
 struct NotesColumnFixture {
     TemporaryStorage storage;
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(storage.path(QStringLiteral("db/vellumix.sqlite")));
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<ServiceSession> service;
     std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
     std::shared_ptr<RecordingShareSheet> shareSheet = std::make_shared<RecordingShareSheet>();
     std::shared_ptr<PickingFileSelector> files = std::make_shared<PickingFileSelector>();
@@ -102,7 +107,7 @@ struct NotesColumnFixture {
     NotesEditorColumn* column = nullptr;
 
     // `overrides`: further providers of the test's own (ones the fixture does not override).
-    explicit NotesColumnFixture(std::optional<SessionSnapshot> session = SessionSnapshot::local(), bool compact = false,
+    explicit NotesColumnFixture(std::optional<SessionSnapshot> session = signedInSession(), bool compact = false,
         QSize size = QSize(1280, 800), std::vector<ProviderOverride> overrides = {});
     ~NotesColumnFixture();
 

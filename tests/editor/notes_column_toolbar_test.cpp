@@ -227,7 +227,7 @@ TEST(NotesColumnTitleTest, EmptyTitlesAndNotesWithoutAHeadingOrARow)
     EXPECT_EQ(row.sourceType, QStringLiteral("LIBRARY_NOTE"));
     EXPECT_EQ(row.syncStatus, QStringLiteral("synced"));
     EXPECT_EQ(row.folderId, folder);
-    EXPECT_EQ(row.userId, QString::number(UserSession::localLearner().id));
+    EXPECT_EQ(row.userId, QString::number(userIdOf(*signedInSession().user)));
     const int counter = fixture.container->read(notesRefreshCounter);
     fixture.state->_titleText = QString();
     submitNotesTitleEdit(fixture.state.get());

@@ -43,7 +43,8 @@ protected:
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
 
-    NotesFixture fixture;
+    // The view on its own: the local learner's, which asks nothing of the service.
+    NotesFixture fixture { SessionSnapshot::local() };
     std::unique_ptr<NotesEditorView> view;
 };
 

@@ -248,7 +248,7 @@ TEST(NotesLibraryOperations, FolderDeleteNamesANoteWhoseIdHoldsTheSuffixByItsWho
 
 TEST(NotesLibraryOperations, CreateFolderBindsASiblingIgnoringCase)
 {
-    NotesFixture f;
+    NotesFixture f(SessionSnapshot::local());
     const qint64 parent = f.addFolder(QStringLiteral("p"));
     const qint64 existing = f.addFolder(QStringLiteral("Reading"), parent, std::nullopt, true);
     OperationsHost h(f.container.get(), f.clock);
@@ -287,7 +287,7 @@ TEST(NotesLibraryOperations, CreateFolderBindsOnlyASiblingOfTheSameLearner)
         bool binds;
     };
     const std::optional<QString> nobody;
-    const QString member = QString::number(signedInSession().user->id);
+    const QString member = QString::number(userIdOf(*signedInSession().user));
     for (const Case& c : {
              Case { "the member's own", true, member, true },
              Case { "another member's", true, QStringLiteral("8"), false },
@@ -327,7 +327,7 @@ TEST(NotesLibraryOperations, CreateFolderBindsOnlyASiblingOfTheSameLearner)
             owners.push_back(task.ownerId);
         }
         EXPECT_EQ(owners,
-            c.signedIn ? std::vector<std::optional<qint64>> { signedInSession().user->id }
+            c.signedIn ? std::vector<std::optional<qint64>> { userIdOf(*signedInSession().user) }
                        : std::vector<std::optional<qint64>> {})
             << "one change, queued for the member who made the folder";
         EXPECT_EQ(rows.front().id, sibling);

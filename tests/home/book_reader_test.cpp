@@ -211,7 +211,7 @@ TEST_F(BookReaderTest, ALocalBookReportsNoReadingTime)
 
 TEST_F(BookReaderTest, AddingABookAlreadyAddedShowsTheDialogAndImportsNothing)
 {
-    start();
+    start(SessionSnapshot::local());
     const qint64 id = addLocalBook({ { s("A"), s("a") } });
     await(db().insert(UserBookReadRecordsCompanion::insert({ .userId = -1, .bookId = id }, {})));
     openReader(id, LearningMaterial { .id = id, .name = s("Local Book") });

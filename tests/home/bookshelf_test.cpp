@@ -39,19 +39,44 @@ TEST(BookshelfRows, SubtitleIsTheDescriptionElseTheSuffix)
     EXPECT_EQ(BookshelfPage::subtitleOf(LearningMaterial {}), QString());
 }
 
-TEST_F(BookshelfTest, TheLocalLearnersShelfAndAnUpload)
+namespace {
+
+struct ShelfUpload {
+    const char* name;
+    bool member;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShelfUpload& c)
 {
-    start();
+    return out << c.name;
+}
+
+class BookshelfUploadTest : public BookshelfTest, public ::testing::WithParamInterface<ShelfUpload> { };
+
+} // namespace
+
+// A book goes out for the learner who pressed, with that learner's token (a member's own, the
+// device's for the local learner); the shelf then shows that learner's books: a member's as the
+// service lists them again, the local learner's local materials, not the upload.
+TEST_P(BookshelfUploadTest, AnUploadGoesOutForTheLearnerWhoPressed)
+{
+    const ShelfUpload& c = GetParam();
+    const std::optional<SessionSnapshot> session = c.member ? signedInSession() : SessionSnapshot::local();
+    reply("GET", "/materials", Json::array());
+    start(session);
     openShelf();
     EXPECT_EQ(page()->state(), s("empty"));
     EXPECT_EQ(page()->messageText(), s("书架空空如也，点击右下角导入 EPUB / PDF / TXT"));
+    const size_t listed = stub.requestsTo("/api/materials").size();
 
+    reply("GET", "/materials", Json::array({ Json { { "id", 9 }, { "name", "Guide.PDF" }, { "fileSuffix", "pdf" } } }));
     reply("POST", "/materials/book", Json { { "id", 9 }, { "name", "Guide.PDF" } });
     selector->answers.push_back({ writeFile(s("Guide.PDF"), QByteArray("%PDF")), false });
     await(page()->importBook());
-    ASSERT_TRUE(stub.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([this] { return snackBar() == s("导入成功，正在解析章节"); })) << snackBar().toStdString();
     const auto uploads = stub.requestsTo("/api/materials/book");
     ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].header("satoken"), ServiceSession::tokenOf(session));
     std::map<std::string, std::string> fields;
     for (const StubPart& part : uploads[0].parts) {
         fields[part.name] = part.name == "file" ? part.fileName : part.content;
@@ -59,10 +84,18 @@ TEST_F(BookshelfTest, TheLocalLearnersShelfAndAnUpload)
     EXPECT_EQ(fields["type"], "PDF");
     EXPECT_EQ(fields["name"], "Guide.PDF");
     EXPECT_EQ(fields["file"], "Guide.PDF");
-    ASSERT_TRUE(waitUntil([this] { return snackBar() == s("导入成功，正在解析章节"); }));
-    // The local learner's shelf shows the local materials, not the upload.
-    EXPECT_EQ(page()->state(), s("empty"));
+    if (c.member) {
+        EXPECT_TRUE(waitUntil([this] { return page()->state() == s("list"); })) << page()->state().toStdString();
+    } else {
+        harness->settle();
+        EXPECT_EQ(page()->state(), s("empty"));
+        EXPECT_EQ(stub.requestsTo("/api/materials").size(), listed);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Learners, BookshelfUploadTest,
+    ::testing::Values(ShelfUpload { "local_learner", false }, ShelfUpload { "member", true }),
+    [](const ::testing::TestParamInfo<ShelfUpload>& info) { return std::string(info.param.name); });
 
 TEST_F(BookshelfTest, ASignedInLearnersShelfAndAFailedUpload)
 {

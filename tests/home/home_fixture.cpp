@@ -28,15 +28,13 @@ HomeTest::~HomeTest()
 
 void HomeTest::start(std::optional<SessionSnapshot> session, QSize size)
 {
-    AppConfig config;
-    config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-    std::vector<ProviderOverride> overrides { storage.override(), appConfigProvider.overrideWithValue(config),
-        dioProvider.overrideWithValue(
-            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-        clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-        fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
-        textToSpeechProvider.overrideWithValue(std::shared_ptr<platform::TextToSpeech>(speech)),
-        fixedSession(std::move(session)) };
+    service = std::make_unique<ServiceSession>(stub, storage.path(QStringLiteral("preferences.ini")), session);
+    std::vector<ProviderOverride> overrides = service->overrides();
+    overrides.insert(overrides.end(),
+        { storage.override(), clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
+            fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+            textToSpeechProvider.overrideWithValue(std::shared_ptr<platform::TextToSpeech>(speech)),
+            fixedSession(std::move(session)) });
     overrides.insert(overrides.end(), extraOverrides.begin(), extraOverrides.end());
     harness = std::make_unique<AppHarness>(std::move(overrides), size);
     waitUntil([this] { return !container().read(sessionControllerProvider).isLoading(); });

@@ -8,6 +8,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_file_selector.h"
 #include "support/fake_text_to_speech.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -27,13 +28,14 @@ class MaterialCenterTab;
 namespace kestrine::test {
 
 // The root view on a temporary storage root with its own database, the service stub behind the
-// shared client, a fake clock and a fake file selector.
+// real client stack signed in as the session says (ServiceSession: a request without that
+// learner's token is refused), a fake clock and a fake file selector.
 class HomeTest : public ::testing::Test {
 protected:
     HomeTest();
     ~HomeTest() override;
 
-    void start(std::optional<SessionSnapshot> session = SessionSnapshot::local(), QSize size = QSize(1440, 900));
+    void start(std::optional<SessionSnapshot> session = signedInSession(), QSize size = QSize(1440, 900));
     void reply(const std::string& method, const std::string& path, const Json& data);
     QString writeFile(const QString& name, const QByteArray& bytes) const;
     QString writeCover(const QString& name) const;
@@ -55,6 +57,7 @@ protected:
     // Further overrides a test adds before `start`.
     std::vector<ProviderOverride> extraOverrides;
     std::shared_ptr<FakeTextToSpeech> speech = std::make_shared<FakeTextToSpeech>();
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<AppHarness> harness;
 };
 

@@ -117,7 +117,7 @@ TEST(MaterialCoverRules, WhereEachCoverComesFrom)
 
 TEST_F(MaterialCentreTest, GridColumnsFollowTheWidth)
 {
-    start();
+    start(SessionSnapshot::local());
     for (int i = 0; i < 20; ++i) {
         insertMaterial(QStringLiteral("Book %1").arg(i), s("BOOK"), s("epub"), s("upload_file"));
     }
@@ -152,7 +152,7 @@ TEST_F(MaterialCentreTest, GridColumnsFollowTheWidth)
 
 TEST_F(MaterialCentreTest, CardsTagsCoversAndCategories)
 {
-    start();
+    start(SessionSnapshot::local());
     const QString cover = writeCover(s("1_cover.png"));
     insertMaterial(s("With cover"), s("EPUB"), s("epub"), s("upload_file"), cover, s("TECH"));
     insertMaterial(s("Lower book"), s("book"), s("url"), s("remote_url"), std::nullopt, s("ART"));
@@ -222,7 +222,7 @@ TEST_F(MaterialCentreTest, TheKindTagAndPlaceholderSayBookWhenTheCardActsAsABook
         { "Imported PDF", "PDF", "pdf", "upload_file", "文章" },
         { "Address article", "ARTICLE", "url", "remote_url", "文章" },
     };
-    start();
+    start(SessionSnapshot::local());
     for (const auto& c : cases) {
         insertMaterial(s(c.name), s(c.type), s(c.suffix), s(c.source));
     }
@@ -265,7 +265,7 @@ TEST_F(MaterialCentreTest, EmptyAndFailedLists)
 
 TEST_F(MaterialCentreTest, DeleteRemovesTheBookFromTheNotesLibraryRows)
 {
-    start();
+    start(SessionSnapshot::local());
     const qint64 id = insertMaterial(s("Mine"), s("EPUB"), s("epub"), s("upload_file"));
     const qint64 other = insertMaterial(s("Other"), s("EPUB"), s("epub"), s("upload_file"));
     // What an earlier copy into the notes library left: the book, its chapters, the read record.
@@ -390,7 +390,7 @@ TEST_F(MaterialCentreTest, OpeningForASignedInLearnerCopiesServerMaterialsOnce)
 TEST_F(MaterialCentreTest, TheLocalLearnerAsksTheServiceForNoOwnMaterials)
 {
     reply("GET", "/materials", Json::array());
-    start();
+    start(SessionSnapshot::local());
     openHome();
     harness->settle(10);
     for (const StubRequest& request : stub.requestsTo("/api/materials")) {

@@ -133,7 +133,7 @@ TEST_F(TabSwitchTest, ATappedTabSlidesThePagesAndTheItemsChangeOverTwoHundredMil
 
 TEST_F(TabSwitchTest, ASidewaysDragOverACardSwitchesTabsWithoutOpeningIt)
 {
-    start();
+    start(SessionSnapshot::local());
     for (int i = 0; i < 4; ++i) {
         insertMaterial(QStringLiteral("Own %1").arg(i), s("ARTICLE"), s("url"), s("remote_url"));
     }

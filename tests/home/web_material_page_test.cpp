@@ -202,7 +202,8 @@ TEST_F(WebMaterialPageTest, ServiceCrawlWritesTheNoteAndItsRow)
     EXPECT_EQ(row.sourceType, QStringLiteral("URL"));
     EXPECT_EQ(row.title, QStringLiteral("素材名"));
     EXPECT_EQ(row.sourceUrl, stub.origin() + QStringLiteral("/article"));
-    EXPECT_EQ(row.userId, QStringLiteral("-1"));
+    // The member's crawl, and the member's note.
+    EXPECT_EQ(row.userId, QString::number(userIdOf(*signedInSession().user)));
     EXPECT_EQ(row.status, QStringLiteral("DRAFT"));
     EXPECT_FALSE(row.folderId.has_value());
     ASSERT_TRUE(row.syncId.has_value());

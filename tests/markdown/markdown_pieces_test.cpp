@@ -3,7 +3,6 @@
 #include "markdown/markdown_fixture.h"
 
 #include "platform/url_launcher.h"
-#include "shared/markdown/markdown_entities.h"
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_text.h"
@@ -70,67 +69,23 @@ TEST(MarkdownPieces, OnlyWebAndMailAddressesAreActiveLinks)
     }
 }
 
+// References are read by the toolkit's one reader (html_references, where every kind is tested),
+// each as one whole: md4c hands one over with its ";" only.
 TEST(MarkdownPieces, EntitiesDecodeLikeHtml)
 {
-    struct Case {
-        const char* entity;
-        QString text;
-    };
-    const Case cases[] = {
-        { "&amp;", QStringLiteral("&") },
-        { "&lt;", QStringLiteral("<") },
-        { "&nbsp;", QString(QChar(0xA0)) },
-        { "&#169;", QStringLiteral("©") },
-        { "&#x1F600;", QStringLiteral("😀") },
-        { "&#0;", QString(QChar::ReplacementCharacter) },
-        { "&#xD800;", QString(QChar::ReplacementCharacter) },
-        { "&#99999999;", QString(QChar::ReplacementCharacter) },
-        { "&unknownname;", QStringLiteral("&unknownname;") },
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(decodeMarkdownEntity(QString::fromLatin1(c.entity)), c.text) << c.entity;
-    }
     QTextDocument document;
-    MarkdownRenderer().renderDocument(document, QStringLiteral("a &amp; b &copy; [x](https://a.b/?p=1&amp;q=2)"));
-    EXPECT_EQ(document.toRawText(), QStringLiteral("a & b © x"));
+    MarkdownRenderer().renderDocument(
+        document, QStringLiteral("a &amp; b &copy; &#146; &#0; &NotEqualTilde; &notit; [x](https://a.b/?p=1&amp;q=2)"));
+    EXPECT_EQ(document.toRawText(), QStringLiteral("a & b © \u2019 \uFFFD \u2242\u0338 &notit; x"));
     forEachFragment(document, [](const QTextFragment& fragment) {
         if (fragment.charFormat().isAnchor()) {
             EXPECT_EQ(fragment.charFormat().anchorHref(), QStringLiteral("https://a.b/?p=1&q=2"));
         }
     });
-}
-
-TEST(MarkdownPieces, EveryNamedEntityOfHtml5Decodes)
-{
-    struct Case {
-        const char* entity;
-        QString text;
-    };
-    const Case cases[] = {
-        { "&eacute;", QStringLiteral("é") },
-        { "&Eacute;", QStringLiteral("É") },
-        // The first and last names of the table, and the longest.
-        { "&AElig;", QStringLiteral("Æ") },
-        { "&zwnj;", QString(QChar(0x200C)) },
-        { "&CounterClockwiseContourIntegral;", QString(QChar(0x2233)) },
-        // Two code points.
-        { "&NotEqualTilde;", QString(QChar(0x2242)) + QChar(0x0338) },
-        { "&fjlig;", QStringLiteral("fj") },
-        // Beyond the basic plane.
-        { "&Afr;", QString::fromUcs4(U"\U0001D504", 1) },
-        // Names are matched exactly.
-        { "&EACUTE;", QStringLiteral("&EACUTE;") },
-        { "&eacute ;", QStringLiteral("&eacute ;") },
-        { "&CounterClockwiseContourIntegralX;", QStringLiteral("&CounterClockwiseContourIntegralX;") },
-        { "&\u00e9;", QStringLiteral("&\u00e9;") },
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(decodeMarkdownEntity(QString::fromUtf8(c.entity)), c.text) << c.entity;
-    }
     // md4c reads a reference only with its ";"; without it the text stays as written.
-    QTextDocument document;
-    MarkdownRenderer().renderDocument(document, QStringLiteral("caf&eacute; &AElig; &eacute &lrarr;"));
-    EXPECT_EQ(document.toRawText(), QStringLiteral("café Æ &eacute ⇆"));
+    QTextDocument bare;
+    MarkdownRenderer().renderDocument(bare, QStringLiteral("caf&eacute; &AElig; &eacute &lrarr;"));
+    EXPECT_EQ(bare.toRawText(), QStringLiteral("café Æ &eacute ⇆"));
 }
 
 TEST(MarkdownPieces, TheImageHookSuppliesPicturesMessagesAndObjects)

@@ -11,13 +11,10 @@ namespace kestrine::test {
 
 PageFixture::PageFixture(std::optional<SessionSnapshot> session, std::vector<ProviderOverride> extra, QSize size)
 {
-    AppConfig config;
-    config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-    auto client
-        = createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits(), kMaxServiceAnswerBytes);
-    std::vector<ProviderOverride> overrides { appConfigProvider.overrideWithValue(config),
-        dioProvider.overrideWithValue(client), clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)),
-        fixedSession(std::move(session)) };
+    _service = std::make_unique<ServiceSession>(stub, _files.filePath(QStringLiteral("preferences.ini")), session);
+    std::vector<ProviderOverride> overrides = _service->overrides();
+    overrides.insert(overrides.end(),
+        { clockProvider.overrideWithValue(std::shared_ptr<Clock>(clock)), fixedSession(std::move(session)) });
     for (ProviderOverride& each : extra) {
         overrides.push_back(std::move(each));
     }
@@ -57,6 +54,7 @@ void PageFixture::go(const QString& location, std::any extra)
 
 void PageFixture::switchSession(std::optional<SessionSnapshot> session)
 {
+    _service->switchTo(session.value_or(SessionSnapshot::empty()));
     auto& controller = container().notifier(sessionControllerProvider);
     controller.setState(AsyncValue<SessionSnapshot>::data(session.value_or(SessionSnapshot::empty())));
     _harness->settle();
@@ -75,7 +73,7 @@ QString PageFixture::snackBar()
 SessionSnapshot otherSession()
 {
     SessionSnapshot session = signedInSession();
-    session.user->id = 8;
+    session.user->setId(8);
     session.user->username = QStringLiteral("another");
     return session;
 }

@@ -8,10 +8,12 @@
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
 #include "support/service_replies.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/utf8.h"
 
 #include <QString>
+#include <QTemporaryDir>
 
 #include <any>
 #include <memory>
@@ -39,8 +41,9 @@ private:
     StubHold _hold { false };
 };
 
-// The real root view offscreen over a loopback stub of the service, with the fake clock and a fixed
-// session; the stub's answers can change while the test runs.
+// The real root view offscreen over a loopback stub of the service and the real client stack signed
+// in as the fixed session says (ServiceSession: a request without that learner's token is
+// refused), with the fake clock; the stub's answers can change while the test runs.
 class PageFixture final {
 public:
     explicit PageFixture(std::optional<SessionSnapshot> session = signedInSession(),
@@ -78,6 +81,8 @@ private:
     };
     std::mutex _mutex;
     std::map<std::pair<std::string, std::string>, Answer> _answers;
+    QTemporaryDir _files;
+    std::unique_ptr<ServiceSession> _service;
     std::unique_ptr<AppHarness> _harness;
 };
 

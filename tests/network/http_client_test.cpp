@@ -27,16 +27,17 @@ private:
     std::shared_ptr<SessionStore> _store;
 };
 
-// The session held by the account `id`, as the session controller would publish it.
+// The session held by the account `id` (none: nobody signed in), as the session controller would
+// publish it.
 ProviderOverride signedInAs(std::optional<qint64> id)
 {
-    return sessionAccountProvider.overrideWithValue(id);
+    return SessionLearnerInTests::override(id ? Learner::ofAccount(*id) : Learner::local());
 }
 
 class HttpClientTest : public NetworkTest {
 protected:
     // The shared client's view for the account 5, the one these tests sign in.
-    std::shared_ptr<HttpClient> member() { return client()->forAccount(5); }
+    std::shared_ptr<HttpClient> member() { return HttpClientInTests::forAccount(*client(), 5); }
 };
 
 TEST_F(HttpClientTest, FreshInstallFetchesAnAnonymousTokenFirst)
@@ -199,7 +200,8 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
                 secure->write(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(c.stored->token)));
         }
 
-        const std::shared_ptr<HttpClient> sender = c.account ? client()->forAccount(*c.account) : client();
+        const std::shared_ptr<HttpClient> sender
+            = c.account ? HttpClientInTests::forAccount(*client(), *c.account) : client();
         if (!c.refused) {
             await(sender->get("/notes"));
             ASSERT_EQ(stub.requestsTo("/api/notes").size(), 1u);

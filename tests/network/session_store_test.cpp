@@ -94,7 +94,7 @@ TEST_F(SessionStoreTest, MovesALegacyPreferenceTokenOnFirstRead)
     auto store = reopen();
     EXPECT_EQ(await(store->readToken()), QStringLiteral("old-token"));
     EXPECT_EQ(secure->values.value("session.token"), "old-token");
-    EXPECT_EQ(Preferences(prefsPath()).legacySessionToken(), std::nullopt);
+    EXPECT_FALSE(QSettings(prefsPath(), QSettings::IniFormat).contains(QStringLiteral("session.token")));
     EXPECT_EQ(await(reopen()->readToken()), QStringLiteral("old-token"));
     EXPECT_EQ(await(reopen()->readUserId()), 9);
 }
@@ -118,7 +118,7 @@ TEST_F(SessionStoreTest, SecureStoreFailuresReachTheCaller)
     auto store = reopen();
     EXPECT_ANY_THROW(await(store->readToken()));
     EXPECT_ANY_THROW(await(store->save(QStringLiteral("t"), 1)));
-    EXPECT_EQ(Preferences(prefsPath()).sessionUserId(), std::nullopt);
+    EXPECT_EQ(await(reopen()->readUserId()), std::nullopt);
 
     PrefsSessionStore withoutStore(nullptr, std::make_shared<Preferences>(prefsPath()));
     EXPECT_THROW(await(withoutStore.readToken()), StateError);
@@ -183,9 +183,9 @@ TEST(PreferencesFile, KeepsTypedValuesAcrossInstances)
     Preferences again(path);
     EXPECT_EQ(again.updateIgnoredCode(), 4);
     EXPECT_EQ(again.lastLoginAccount(), QStringLiteral("learner@example.com"));
-    EXPECT_EQ(again.sessionUserId(), -1);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QString::fromLatin1(Preferences::kSessionUserId)), -1);
     again.removeSessionUserId();
-    EXPECT_EQ(Preferences(path).sessionUserId(), std::nullopt);
+    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains(QString::fromLatin1(Preferences::kSessionUserId)));
 }
 
 } // namespace

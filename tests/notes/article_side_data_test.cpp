@@ -282,7 +282,7 @@ TEST(ArticleAttachments, WithoutRowsTheServicesListIsShownAndRecorded)
 
 TEST(ArticleAttachments, TheLocalLearnerAsksNothing)
 {
-    NotesFixture local2;
+    NotesFixture local2(SessionSnapshot::local());
     EXPECT_TRUE(local2.value(articleAttachmentsProvider(addBoundNote(local2))).empty());
     EXPECT_TRUE(local2.stub.requests().empty());
 }

@@ -54,17 +54,11 @@ class NotePreviewTest : public ::testing::Test {
 protected:
     NotePreviewTest()
     {
-        AppConfig config;
-        config.apiBaseUrl = QUrl(fixture.stub.origin() + QStringLiteral("/api"));
-        fixture.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-            fixture.storage.override(),
-            appDatabaseProvider.overrideWithValue(fixture.db),
-            dioProvider.overrideWithValue(createPlainHttpClient(
-                fixture.stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-            clockProvider.overrideWithValue(fixture.clock),
-            appConfigProvider.overrideWithValue(config),
-            fixedSession(SessionSnapshot::local()),
-        });
+        std::vector<ProviderOverride> overrides = fixture.service->overrides();
+        overrides.insert(overrides.end(),
+            { fixture.storage.override(), appDatabaseProvider.overrideWithValue(fixture.db),
+                clockProvider.overrideWithValue(fixture.clock), fixedSession(SessionSnapshot::local()) });
+        fixture.container = std::make_unique<ProviderContainer>(std::move(overrides));
         view = std::make_unique<NotePreviewView>(fixture.container.get(), nullptr);
         view->resize(600, 400);
         view->show();

@@ -15,15 +15,18 @@
 namespace kestrine::test {
 
 NotesFixture::NotesFixture(std::optional<SessionSnapshot> session)
+    : service(std::make_unique<ServiceSession>(stub, storage.path(QStringLiteral("preferences.ini")), session))
 {
-    container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+    std::vector<ProviderOverride> overrides {
         storage.override(),
         appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(
-            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
         clockProvider.overrideWithValue(clock),
         fixedSession(std::move(session)),
-    });
+    };
+    for (ProviderOverride& each : service->overrides()) {
+        overrides.push_back(std::move(each));
+    }
+    container = std::make_unique<ProviderContainer>(std::move(overrides));
 }
 
 NotesFixture::~NotesFixture()

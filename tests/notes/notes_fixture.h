@@ -3,7 +3,9 @@
 #include "core/async/clock.h"
 #include "core/persistence/app_database.h"
 #include "features/notes/notes_providers.h"
+#include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -13,17 +15,19 @@
 namespace kestrine::test {
 
 // A notes library for one test: a database in a temporary storage root, the service stub behind
-// the shared client, a fixed session and a fake clock, with helpers that seed folders, articles
-// and note files.
+// the real client stack signed in as the fixed session says (ServiceSession: a request without that
+// learner's token is refused), and a fake clock, with helpers that seed folders, articles and note
+// files.
 struct NotesFixture {
     TemporaryStorage storage;
     std::shared_ptr<AppDatabase> db = std::make_shared<AppDatabase>(storage.path(QStringLiteral("db/vellumix.sqlite")));
     ServiceStub stub;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<ProviderContainer> container;
 
     // `session` none keeps the session loading.
-    explicit NotesFixture(std::optional<SessionSnapshot> session = SessionSnapshot::local());
+    explicit NotesFixture(std::optional<SessionSnapshot> session = signedInSession());
     ~NotesFixture();
 
     // The value of a future provider once its current build ends (its error is thrown).

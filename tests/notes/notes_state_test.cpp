@@ -15,49 +15,84 @@ using namespace kestrine::test;
 
 namespace {
 
-TEST(NotesSignedIn, FollowsTheNotesRule)
+// One value says who uses the application. The guard and the session snapshot agree on who is
+// signed in: a session without a user is not, while the notes library still works with the service
+// for it (with the device's token), as for an account. Each stored owner follows from the value.
+TEST(NotesSignedIn, TheGuardAndTheSnapshotAgreeAndEachStoredOwnerFollows)
 {
-    UserSession local = UserSession::localLearner();
-    EXPECT_FALSE(signedInAccount(AsyncValue<SessionSnapshot>::loading()));
-    EXPECT_FALSE(signedInAccount(AsyncValue<SessionSnapshot>::data(SessionSnapshot::of(local))));
-    EXPECT_TRUE(signedInAccount(AsyncValue<SessionSnapshot>::data(SessionSnapshot::empty())));
-    EXPECT_TRUE(signedInAccount(AsyncValue<SessionSnapshot>::data(signedInSession())));
-    // While a new session loads, the one before still counts.
-    EXPECT_TRUE(signedInAccount(AsyncValue<SessionSnapshot>::data(signedInSession()).asLoading()));
+    struct Case {
+        const char* name;
+        std::optional<SessionSnapshot> session;
+        bool usesService;
+        std::optional<qint64> account;
+        qint64 ownerId;
+        std::optional<QString> userIdColumn;
+        qint64 materialsUserId;
+    };
+    const std::optional<QString> none;
+    const Case cases[] = {
+        { "loading", std::nullopt, false, std::nullopt, -1, none, 0 },
+        { "session without a user", SessionSnapshot::empty(), true, std::nullopt, -1, none, 0 },
+        { "local learner", SessionSnapshot::local(), false, std::nullopt, -1, QStringLiteral("-1"), -1 },
+        { "member", signedInSession(), true, 7, 7, QStringLiteral("7"), 7 },
+        // While a new session loads, the one before still counts.
+        { "member, loading again", signedInSession(), true, 7, 7, QStringLiteral("7"), 7 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NotesFixture f(c.session);
+        if (QByteArray(c.name) == "member, loading again") {
+            f.container->notifier(sessionControllerProvider)
+                .setState(AsyncValue<SessionSnapshot>::data(signedInSession()).asLoading());
+        }
+        const std::optional<SessionSnapshot> snapshot = f.container->read(sessionControllerProvider).valueOrNull();
+        const AccountGuard learner = AccountGuard::ofLearner(*f.container);
+        EXPECT_EQ(learner.isSignedIn(), snapshot && snapshot->isSignedIn());
+        EXPECT_EQ(learner.usesService(), c.usesService);
+        EXPECT_EQ(AccountGuard::ofSession(*f.container).has_value(), c.usesService);
+        EXPECT_EQ(learner.account(), c.account);
+        EXPECT_EQ(learner.ownerId(), c.ownerId);
+        EXPECT_EQ(learner.userIdColumn(), c.userIdColumn);
+        EXPECT_EQ(learner.materialsUserId(), c.materialsUserId);
+    }
 }
 
-// What notes work takes from the learner's guard: the user id of the rows it makes, the account its
-// changes go with, and whether it may go on for a note's row.
-TEST(NotesSignedIn, TheLearnersGuardNamesRowsAndBindsWorkToItsNotes)
+// What notes work takes from the learner's guard for a note's row: whether it may go on with the
+// row, and the account a change of the row is queued for.
+TEST(NotesSignedIn, TheLearnersGuardBindsWorkToItsNotes)
 {
     struct Case {
         const char* name;
         std::optional<SessionSnapshot> session;
         std::optional<QString> rowUserId;
-        std::optional<QString> madeRowsName;
-        std::optional<qint64> changesGoWith;
+        std::optional<qint64> changeGoesTo;
         bool goesOn;
     };
     const std::optional<QString> none;
     const std::vector<Case> cases {
-        { "member, own note", signedInSession(), QStringLiteral("7"), QStringLiteral("7"), 7, true },
-        { "member, note of nobody", signedInSession(), none, QStringLiteral("7"), 7, true },
-        { "member, local learner's note", signedInSession(), QStringLiteral("-1"), QStringLiteral("7"), 7, true },
-        { "member, another account's note", signedInSession(), QStringLiteral("8"), QStringLiteral("7"), 7, false },
-        { "local learner, note of nobody", SessionSnapshot::local(), none, QStringLiteral("-1"), std::nullopt, true },
-        { "local learner, an account's note", SessionSnapshot::local(), QStringLiteral("7"), QStringLiteral("-1"),
-            std::nullopt, false },
-        { "session without a user", SessionSnapshot::empty(), none, none, qint64(-1), true },
-        { "session still loading", std::nullopt, none, none, std::nullopt, true },
+        { "member, own note", signedInSession(), QStringLiteral("7"), 7, true },
+        { "member, note of nobody", signedInSession(), none, 7, true },
+        { "member, local learner's note", signedInSession(), QStringLiteral("-1"), 7, true },
+        { "member, another account's note", signedInSession(), QStringLiteral("8"), 8, false },
+        { "local learner, note of nobody", SessionSnapshot::local(), none, std::nullopt, true },
+        { "local learner, an account's note", SessionSnapshot::local(), QStringLiteral("7"), 7, false },
+        { "session without a user", SessionSnapshot::empty(), none, qint64(-1), true },
+        { "session without a user, an account's note", SessionSnapshot::empty(), QStringLiteral("7"), 7, false },
+        { "session still loading", std::nullopt, none, std::nullopt, true },
+        { "a user id that is no number", signedInSession(), QStringLiteral("x"), 7, true },
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         NotesFixture f(c.session);
         const AccountGuard learner = AccountGuard::ofLearner(*f.container);
-        EXPECT_EQ(noteRowUserId(*f.container, learner), c.madeRowsName) << c.name;
-        EXPECT_EQ(noteTypedFor(learner), c.changesGoWith) << c.name;
-        EXPECT_EQ(noteWorkGuard(learner, c.rowUserId).has_value(), c.goesOn) << c.name;
-        EXPECT_FALSE(noteWorkGuard(AccountGuard(*f.container, 8), QStringLiteral("8")).has_value())
-            << c.name << ": an account that does not hold the session goes on with nothing";
+        const std::optional<AccountGuard> change = learner.ofChange(c.rowUserId);
+        EXPECT_EQ(change ? std::optional<qint64>(change->ownerId()) : std::nullopt, c.changeGoesTo);
+        EXPECT_EQ(learner.forRow(c.rowUserId).has_value(), c.goesOn);
+        EXPECT_EQ(learner.mayChange(c.rowUserId), c.goesOn);
+        const std::optional<AccountGuard> other = learner.ofChange(QStringLiteral("8"));
+        ASSERT_TRUE(other);
+        EXPECT_FALSE(other->forRow(QStringLiteral("8")).has_value())
+            << "an account that does not hold the session goes on with nothing";
     }
 }
 

@@ -16,7 +16,7 @@ namespace {
 UserSession storedUser()
 {
     UserSession user;
-    user.id = 7;
+    user.setId(7);
     user.llmProvider = QStringLiteral("deepseek");
     user.llmEndpoint = QStringLiteral("https://api.deepseek.com/v1");
     user.llmApiKey = QStringLiteral("sk-key");

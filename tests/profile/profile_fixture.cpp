@@ -75,12 +75,15 @@ void typeInto(QLineEdit* field, const QString& text)
 AccountService::AccountService(ServiceStub& stub)
     : _user(member())
 {
-    stub.on("GET", "/api/auth/me", [this](const StubRequest& request) {
+    // The account's own endpoints answer its token only: a request that forgets its account goes
+    // out without it and is refused.
+    stub.admitOnly([](const StubRequest& request) {
+        const bool accounts = request.path == "/api/auth/me" || request.path.rfind("/api/user/", 0) == 0;
+        return !accounts || request.header("satoken") == "user-token";
+    });
+    stub.on("GET", "/api/auth/me", [this](const StubRequest&) {
         if (auto failure = takeFailure("/auth/me")) {
             return StubResponse::json(*failure);
-        }
-        if (request.header("satoken") != "user-token") {
-            return StubResponse::json(Json { { "code", 403 }, { "message", "需要登录" } });
         }
         return StubResponse::json(envelopeOk(user()));
     });
@@ -232,7 +235,7 @@ void ProfileFixture::seedSignedIn()
     const UserSession user = AuthRemoteService::parseUser(AccountService::member(), true);
     auto database = std::make_shared<AppDatabase>(storage.paths());
     await(database->insert(LocalUsersCompanion {
-        .id = user.id,
+        .id = userIdOf(user),
         .username = user.username,
         .nickname = user.nickname,
         .email = user.email,
@@ -246,10 +249,10 @@ void ProfileFixture::seedSignedIn()
         .llmMaxTokens = qint64(user.llmMaxTokens),
     }));
     await(database->close());
-    await(secure->write(AuthRepositoryImpl::llmApiKeyEntry(user.id), *user.llmApiKey));
+    await(secure->write(AuthRepositoryImpl::llmApiKeyEntry(userIdOf(user)), *user.llmApiKey));
     PrefsSessionStore store(
         secure, std::make_shared<Preferences>(preferencesDir.filePath(QStringLiteral("prefs.ini"))));
-    await(store.save(QStringLiteral("user-token"), user.id));
+    await(store.save(QStringLiteral("user-token"), userIdOf(user)));
 }
 
 SettingsPage* ProfileFixture::openSettings()

@@ -32,7 +32,7 @@ namespace {
 UserSession memberNamed(std::optional<QString> nickname, QString username, std::optional<QString> email)
 {
     UserSession user;
-    user.id = 7;
+    user.setId(7);
     user.username = std::move(username);
     user.nickname = std::move(nickname);
     user.email = std::move(email);

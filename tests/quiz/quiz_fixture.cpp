@@ -4,6 +4,7 @@
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
 #include "core/async/async_providers.h"
+#include "core/network/network_providers.h"
 #include "features/study/study_providers.h"
 
 #include <QApplication>
@@ -36,17 +37,12 @@ ChapterInfo quizChapter(qint64 startOffset, std::optional<qint64> articleId)
 void QuizScreenTest::SetUp()
 {
     NetworkTest::SetUp();
-    makeContainer(stub.origin() + QStringLiteral("/api"));
-    // A stored session: no request waits for an anonymous token first.
-    await(store()->save(QStringLiteral("learner-token"), -1));
-    client()->addInterceptor(calls);
-    remote = std::make_shared<StudyRemote>(client(), clock);
+    service = std::make_unique<ServiceSession>(stub, dir.filePath(QStringLiteral("session.ini")), signedInSession());
 }
 
 void QuizScreenTest::TearDown()
 {
     harness.reset();
-    remote.reset();
     NetworkTest::TearDown();
 }
 
@@ -57,16 +53,20 @@ void QuizScreenTest::open(const QString& location)
             // Pictures show the pages in the theme the program runs with.
             AppTheme::light().apply(*qApp);
         }
-        harness = std::make_unique<AppHarness>(std::vector<ProviderOverride> {
+        std::vector<ProviderOverride> overrides {
             clockProvider.overrideWithValue(clock),
-            studyRemoteProvider.overrideWithValue(remote),
             studyChaptersProvider.overrideWith([this](Ref&, const QString&, StreamSink<std::vector<ChapterInfo>> sink) {
                 if (chapters) {
                     sink.add(*chapters);
                 }
             }),
-            fixedSession(SessionSnapshot::local()),
-        });
+            fixedSession(signedInSession()),
+        };
+        for (ProviderOverride& each : service->overrides()) {
+            overrides.push_back(std::move(each));
+        }
+        harness = std::make_unique<AppHarness>(std::move(overrides));
+        harness->container().read(dioProvider)->addInterceptor(calls);
     }
     harness->router().go(location);
     harness->settle();

@@ -3,11 +3,11 @@
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
 #include "features/quiz/domain/quiz_models.h"
-#include "features/study/data/study_remote.h"
 #include "features/study/domain/study_models.h"
 #include "network/network_fixture.h"
 #include "support/app_harness.h"
 #include "support/call_watch.h"
+#include "support/service_session.h"
 
 #include <QWidget>
 
@@ -22,8 +22,9 @@ Json quizOk(Json data = Json());
 // A chapter of the document that was uploaded as the service's article `articleId`, or not.
 ChapterInfo quizChapter(qint64 startOffset, std::optional<qint64> articleId);
 
-// The root view offscreen with the study client over the shared HTTP client at a loopback stub
-// of the service, the fake clock, and the chapters a test gives for every document.
+// The root view offscreen signed in as a member, with the real client stack at a loopback stub of
+// the service that refuses a request without the member's token (ServiceSession), the fake clock,
+// and the chapters a test gives for every document.
 class QuizScreenTest : public NetworkTest {
 protected:
     void SetUp() override;
@@ -59,9 +60,9 @@ protected:
     void shoot(const QString& name);
 
     ServiceStub stub;
+    std::unique_ptr<ServiceSession> service;
     // The calls of the shared client.
     std::shared_ptr<CallWatch> calls = std::make_shared<CallWatch>();
-    std::shared_ptr<StudyRemote> remote;
     std::unique_ptr<AppHarness> harness;
     // What the chapter list of any document delivers; nothing at all while unset.
     std::optional<std::vector<ChapterInfo>> chapters = std::vector<ChapterInfo> {};

@@ -24,7 +24,7 @@ TEST_F(QuizPageTest, WithoutAnUploadedChapterItAsksForTheAnalysisFirst)
         EXPECT_EQ(page()->errorText(), s("请先在「章节与辅助阅读」中分析并等待完成，才能出题。"));
         EXPECT_TRUE(find<QLabel>(QStringLiteral("quizError")));
     }
-    EXPECT_TRUE(stub.requests().empty());
+    EXPECT_TRUE(stub.requestsUnder("/api/").empty());
 }
 
 TEST_F(QuizPageTest, ThePickedChapterIsAskedFor)
@@ -35,8 +35,8 @@ TEST_F(QuizPageTest, ThePickedChapterIsAskedFor)
     EXPECT_FALSE(config()->articleRow()->isVisible());
     stub.onJson("POST", kGenerate, quizOk({ { "taskId", 31 } }));
     start();
-    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 1; }));
-    EXPECT_EQ(stub.requests().front().path, kGenerate);
+    ASSERT_TRUE(waitUntil([&] { return stub.requestsUnder("/api/").size() >= 1; }));
+    EXPECT_EQ(stub.requestsUnder("/api/").front().path, kGenerate);
 
     // Two: both offered in the chapters' order, the first shown; the chosen one is asked for.
     harness.reset();
@@ -52,7 +52,7 @@ TEST_F(QuizPageTest, ThePickedChapterIsAskedFor)
     settle();
     EXPECT_EQ(box->currentIndex(), 1);
     start();
-    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 2; }));
+    ASSERT_TRUE(waitUntil([&] { return stub.requestsUnder("/api/").size() >= 2; }));
     EXPECT_EQ(stub.requestsTo(kGenerate).size(), 2u);
 }
 
@@ -84,7 +84,7 @@ TEST_F(QuizPageTest, CountAndTypesAreSentInTheOrderPicked)
         EXPECT_TRUE(config()->countChips()[size_t(c.countChip)]->isSelected());
         start();
         ++sent;
-        ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= sent; }));
+        ASSERT_TRUE(waitUntil([&] { return stub.requestsUnder("/api/").size() >= sent; }));
         EXPECT_EQ(stub.requestsTo(kGenerate).back().json(), c.body);
     }
 }
@@ -98,7 +98,7 @@ TEST_F(QuizPageTest, PollingGivesUpAfterSixtyAttempts)
     chooseType("推理判断");
     start();
     EXPECT_EQ(page()->phase(), QuizPage::Phase::generating);
-    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return stub.requestsUnder("/api/").size() >= 1; }));
     const qint64 requested = clock->nowMs();
 
     // The first status is asked two seconds after the request.
@@ -173,7 +173,7 @@ TEST_F(QuizPageTest, LeavingWhileGeneratingEndsQuietly)
     stub.onJson("GET", kTask, quizOk({ { "status", "RUNNING" } }));
     openQuiz();
     start();
-    ASSERT_TRUE(waitUntil([&] { return stub.requests().size() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return stub.requestsUnder("/api/").size() >= 1; }));
     ASSERT_TRUE(waitUntil([&] { return clock->hasTimerDueIn(std::chrono::seconds(2)); }));
     harness->router().go(locations::notes());
     settle();

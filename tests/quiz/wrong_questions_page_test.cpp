@@ -169,7 +169,7 @@ TEST_F(WrongQuestionsPageTest, AnEntryWithoutQuestionIgnoresTaps)
     settle();
     EXPECT_FALSE(review()->feedback());
     EXPECT_FALSE(review()->tiles()[1]->ground().has_value());
-    EXPECT_EQ(stub.requests().size(), 2u);
+    EXPECT_EQ(stub.requestsUnder("/api/").size(), 2u);
 }
 
 TEST_F(WrongQuestionsPageTest, FailuresOfAnEntryAndOfAnAnswer)

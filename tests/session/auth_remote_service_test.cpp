@@ -1,6 +1,7 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "features/auth/data/remote/auth_remote_service.h"
+#include "support/app_harness.h"
 #include "support/test_environment.h"
 
 #include <QFile>
@@ -42,7 +43,7 @@ TEST(AuthRemoteService, ParsesUsers)
         QString outcome;
         try {
             const UserSession user = AuthRemoteService::parseUser(Json::parse(c.data));
-            outcome = QString::number(user.id) + QLatin1Char(' ') + user.username;
+            outcome = QString::number(test::userIdOf(user)) + QLatin1Char(' ') + user.username;
         } catch (const FormatError&) {
             outcome = QStringLiteral("wrong kind");
         } catch (...) {
@@ -67,7 +68,7 @@ TEST(AuthRemoteService, SignInNeedsTokenIdAndNameAndIgnoresTheServicesOnboarding
     const auto ok = AuthRemoteService::parseSignIn(
         Json::parse(R"({"token":"t","userId":5,"username":"amy","onboardingComplete":true,"englishLevel":2})"));
     EXPECT_EQ(ok.token, QStringLiteral("t"));
-    EXPECT_EQ(ok.user.id, 5);
+    EXPECT_EQ(test::userIdOf(ok.user), 5);
     EXPECT_FALSE(ok.user.onboardingComplete);
     EXPECT_EQ(ok.user.englishLevel, 2);
     for (const char* data :

@@ -74,7 +74,7 @@ TEST_F(SessionTest, RestoresTheStoredUserWithoutAskingTheService)
     await(store()->save(QStringLiteral("user-token"), 5));
     const SessionSnapshot snapshot = session();
     ASSERT_TRUE(snapshot.isSignedIn());
-    EXPECT_EQ(snapshot.user->id, 5);
+    EXPECT_EQ(userIdOf(*snapshot.user), 5);
     EXPECT_EQ(snapshot.user->englishLevel, 4);
     EXPECT_TRUE(stub.requests().empty());
 }
@@ -84,7 +84,7 @@ TEST_F(SessionTest, WithoutAStoredSessionTheLocalLearnerStartsAndGetsAnAnonymous
     const SessionSnapshot snapshot = session();
     ASSERT_TRUE(snapshot.user);
     const UserSession& user = *snapshot.user;
-    EXPECT_EQ(user.id, -1);
+    EXPECT_EQ(userIdOf(user), -1);
     EXPECT_EQ(user.username, QStringLiteral("本地学习者"));
     EXPECT_EQ(user.nickname, QStringLiteral("本地学习者"));
     EXPECT_EQ(user.englishLevel, 3);
@@ -233,7 +233,7 @@ TEST_F(SessionTest, AFailedSignInLeavesTheStateAndEmptiesTheStore)
     }
     // The state stays as it was, but the earlier session is gone from the store: the failed request
     // itself went out with a fresh anonymous token.
-    EXPECT_EQ(container->read(sessionControllerProvider).value().user->id, 5);
+    EXPECT_EQ(userIdOf(*container->read(sessionControllerProvider).value().user), 5);
     EXPECT_EQ(await(store()->readUserId()), -1);
     EXPECT_EQ(stub.requestsTo("/api/auth/login").back().header("satoken").value_or(""), "anon-token");
 }
@@ -319,7 +319,7 @@ public:
     QCoro::Task<SessionSnapshot> restoreAnonymousSession() override { co_return SessionSnapshot::local(); }
     QCoro::Task<QString> getOrCreateAnonymousId() override { co_return QString(); }
     QCoro::Task<SessionSnapshot> login(QString, QString, QString) override { co_return SessionSnapshot::empty(); }
-    QCoro::Task<> bindAnonymousDevice() override { co_return; }
+    QCoro::Task<> bindAnonymousDevice(AccountGuard) override { co_return; }
     QCoro::Task<> registerAccount(QString, QString, QString, QString) override { co_return; }
     QCoro::Task<SessionSnapshot> completeOnboarding(int) override { co_return SessionSnapshot::empty(); }
     QCoro::Task<SessionSnapshot> refreshSession(AccountGuard) override { co_return SessionSnapshot::empty(); }
@@ -344,7 +344,7 @@ protected:
     {
         SessionTest::SetUp();
         UserSession user = UserSession::localLearner();
-        user.id = 5;
+        user.setId(5);
         user.isLocal = false;
         user.username = QStringLiteral("amy");
         stuck->result = SessionSnapshot::of(user);
@@ -410,7 +410,7 @@ TEST_F(StuckRestoreTest, AnExpiryAfterTheRestoreFallsBackToTheLocalLearner)
     auto subscription = container->listen(sessionControllerProvider, [](const auto&, const auto&) {});
     stuck->release();
     QCoreApplication::processEvents();
-    EXPECT_EQ(container->read(sessionControllerProvider).value().user->id, 5);
+    EXPECT_EQ(userIdOf(*container->read(sessionControllerProvider).value().user), 5);
     container->read(sessionExpiredProvider)->raise();
     EXPECT_TRUE(container->read(sessionControllerProvider).value().user->isLocal);
     container->read(sessionExpiredProvider)->raise();

@@ -102,7 +102,7 @@ TEST_F(CardsPageTest, ADocumentOpensOnItsCandidatesAndSwitchesToItsAcceptedCards
 
 TEST_F(CardsPageTest, AllCardsOfferTheNotebooksAndTheSearchIgnoresCase)
 {
-    data.addNotebook(s("nb2"), -1, false, 3, false, s("Second"));
+    data.addNotebook(s("nb2"), owner, false, 3, false, s("Second"));
     const QString other
         = await(repo->importDocument(s("nb2"), s("Other"), s("Another text"), s("Another text"), s("text")));
     card("Quick", "fast", false);

@@ -18,8 +18,8 @@ void StudyTest::SetUp()
     // A stored session: no request waits for an anonymous token first.
     await(store()->save(QStringLiteral("learner-token"), -1));
     remote = std::make_shared<StudyRemote>(client(), data.clock);
-    repo = std::make_shared<StudyRepository>(data.db, -1, remote, data.clock);
-    data.addNotebook(QStringLiteral("nb"), -1);
+    repo = std::make_shared<StudyRepository>(data.db, owner, remote, data.clock);
+    data.addNotebook(QStringLiteral("nb"), owner);
 }
 
 void StudyTest::TearDown()

@@ -11,13 +11,14 @@ namespace kestrine::test {
 Json studyOk(Json data = Json());
 
 // The study client over the shared HTTP client at a loopback stub of the service, and a study
-// repository of the local learner over a fresh database, with notebook "nb" of the local learner.
+// repository of `owner` (the local learner unless a fixture says otherwise) over a fresh database,
+// with notebook "nb" of that owner.
 class StudyTest : public NetworkTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A document of the local learner in notebook "nb", cut into draft chapters.
+    // A document of the owner in notebook "nb", cut into draft chapters.
     QString importText(const QString& content, const QString& title = QStringLiteral("Title"));
     // The document's chapter rows by start offset, of every state.
     std::vector<StudyChapter> chapterRows(const QString& documentId) const;
@@ -32,6 +33,8 @@ protected:
     // A route whose answer waits until the returned hold is released.
     std::shared_ptr<StubHold> gatedRoute(const std::string& method, const std::string& path, Json answer);
 
+    // Whose the notebook and the repository are; set before SetUp.
+    qint64 owner = -1;
     LearningFixture data;
     ServiceStub stub;
     std::shared_ptr<StudyRemote> remote;

@@ -124,7 +124,7 @@ TEST(StudyScreenRules, TheSplitTextKeepsOnePositionPerCodeUnit)
 
 TEST_F(StudyPageTest, ADocumentWithoutChaptersGetsThemOnOpening)
 {
-    data.addDocument(s("doc"), s("nb"), -1, studyThreeChapters(), s("Three parts"));
+    data.addDocument(s("doc"), s("nb"), owner, studyThreeChapters(), s("Three parts"));
     openStudy(s("doc"));
     ASSERT_EQ(page()->chapterCards().size(), 3);
     EXPECT_EQ(labelText(QStringLiteral("studyTitle")), s("Three parts"));
@@ -159,7 +159,7 @@ TEST_F(StudyPageTest, StatesDecideWhatCanBeTickedAndManaged)
 
 TEST_F(StudyPageTest, TheConfirmationNamesTheTickedChaptersAndTheNotebookLevel)
 {
-    data.addNotebook(s("nb4"), -1, false, 4);
+    data.addNotebook(s("nb4"), owner, false, 4);
     const QString id
         = await(repo->importDocument(s("nb4"), s("Level four"), studyThreeChapters(), studyThreeChapters(), s("text")));
     openStudy(id);
@@ -178,7 +178,7 @@ TEST_F(StudyPageTest, TheConfirmationNamesTheTickedChaptersAndTheNotebookLevel)
     // "取消" sends nothing.
     click(confirmation()->button(0));
     EXPECT_EQ(confirmation(), nullptr);
-    EXPECT_TRUE(stub.requests().empty());
+    EXPECT_TRUE(stub.requestsUnder("/api/").empty());
     EXPECT_EQ(page()->selection().size(), 2);
 }
 

@@ -15,6 +15,11 @@
 
 namespace kestrine::test {
 
+StudyScreenTest::StudyScreenTest()
+{
+    owner = userIdOf(*signedInSession().user);
+}
+
 void StudyScreenTest::TearDown()
 {
     harness.reset();
@@ -27,14 +32,19 @@ void StudyScreenTest::open(const QString& location)
         if (!qEnvironmentVariableIsEmpty("KESTRINE_SCREENSHOT_DIR")) {
             AppTheme::light().apply(*qApp);
         }
-        harness = std::make_unique<AppHarness>(std::vector<ProviderOverride> {
+        service
+            = std::make_unique<ServiceSession>(stub, dir.filePath(QStringLiteral("session.ini")), signedInSession());
+        std::vector<ProviderOverride> overrides {
             data.storage.override(),
             appDatabaseProvider.overrideWithValue(data.db),
             clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
-            studyRemoteProvider.overrideWithValue(remote),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(files)),
-            fixedSession(SessionSnapshot::local()),
-        });
+            fixedSession(signedInSession()),
+        };
+        for (ProviderOverride& each : service->overrides()) {
+            overrides.push_back(std::move(each));
+        }
+        harness = std::make_unique<AppHarness>(std::move(overrides));
     }
     harness->router().go(location);
     harness->settle();

@@ -1,10 +1,12 @@
 #pragma once
 
-// The import, study and cards pages on the root view over a real database, the loopback stub of
-// the service and the fake clock.
+// The import, study and cards pages on the root view over a real database, signed in as a member
+// whose notebook "nb" is, with the real client stack at the loopback stub of the service, which
+// refuses a request without the member's token (ServiceSession), and the fake clock.
 #include "study/study_fixture.h"
 
 #include "support/fake_file_selector.h"
+#include "support/service_session.h"
 #include "support/utf8.h"
 
 #include <QWidget>
@@ -15,6 +17,7 @@ namespace kestrine::test {
 
 class StudyScreenTest : public StudyTest {
 protected:
+    StudyScreenTest();
     void TearDown() override;
 
     // Starts the root view (once) and shows `location` on it.
@@ -39,11 +42,12 @@ protected:
     // Writes a picture of the window to $KESTRINE_SCREENSHOT_DIR/<name>.png when that is set.
     void shoot(const QString& name);
 
-    // A card of the local learner's document in notebook "nb".
+    // A card of the member's document in notebook "nb".
     QString addCard(const QString& documentId, const QString& quote, const QString& answer, qint64 offset,
         const QString& kind, bool candidate);
 
     std::shared_ptr<FakeFileSelector> files = std::make_shared<FakeFileSelector>();
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<AppHarness> harness;
 };
 

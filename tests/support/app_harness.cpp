@@ -47,7 +47,7 @@ ProviderOverride fixedSession(std::optional<SessionSnapshot> snapshot)
 SessionSnapshot signedInSession(bool onboardingComplete)
 {
     UserSession user;
-    user.id = 7;
+    user.setId(7);
     user.username = QStringLiteral("member");
     user.englishLevel = 3;
     user.onboardingComplete = onboardingComplete;

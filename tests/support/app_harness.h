@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/network/http_client.h"
 #include "core/providers/provider_container.h"
+#include "core/session/account_guard.h"
 #include "features/auth/auth_providers.h"
 #include "support/wait.h"
 
@@ -18,7 +20,32 @@ class AppRouter;
 class VellumixApp;
 } // namespace kestrine
 
+namespace kestrine {
+
+// What the product's code reads only through the account guard, opened to the tests: the ids of the
+// users they make, and a session's learner of their own (the token stack's tests stand one in).
+struct SessionKeyInTests {
+    static SessionKey key() { return SessionKey(); }
+};
+struct SessionLearnerInTests {
+    static ProviderOverride override(Learner learner) { return SessionLearner::provider.overrideWithValue(learner); }
+};
+struct HttpClientInTests {
+    static std::shared_ptr<HttpClient> forAccount(HttpClient& client, qint64 account)
+    {
+        return client.forAccount(account);
+    }
+};
+
+} // namespace kestrine
+
 namespace kestrine::test {
+
+// The id of a user a test made or read back.
+inline qint64 userIdOf(const UserSession& user)
+{
+    return user.id(SessionKeyInTests::key());
+}
 
 // A session controller that stands in for the account repository: it settles at once on the given
 // snapshot, or stays loading for ever when given none.

@@ -32,7 +32,7 @@ public:
     QCoro::Task<SessionSnapshot> restoreAnonymousSession() override { co_return SessionSnapshot::local(); }
     QCoro::Task<QString> getOrCreateAnonymousId() override { co_return QStringLiteral("anon"); }
     QCoro::Task<SessionSnapshot> login(QString account, QString captchaToken, QString password) override;
-    QCoro::Task<> bindAnonymousDevice() override { co_return; }
+    QCoro::Task<> bindAnonymousDevice(AccountGuard) override { co_return; }
     QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) override;
     QCoro::Task<SessionSnapshot> completeOnboarding(int level) override;
     QCoro::Task<SessionSnapshot> refreshSession(AccountGuard) override { co_return SessionSnapshot::local(); }

@@ -3,8 +3,8 @@
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
 #include "core/text/text_util.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_package.h"
-#include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
 #include "shared/markdown/markdown_formats.h"
@@ -274,9 +274,9 @@ Check checkBook(const QString& html)
 {
     const HtmlDocument document = HtmlDocument::parse(html);
     Check check;
-    check.markdown = HtmlToMarkdownConverter::convertDocument(document);
+    check.markdown = BookPageConverter::convertDocument(document);
     const HtmlNode* body = document.body();
-    check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
+    check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
         readerWords(check.markdown, false));
     return check;
 }
@@ -297,9 +297,9 @@ Check checkBookPage(const QByteArray& page, PagePath path)
         document = HtmlDocument::parseXhtmlAsHtml(text->utf8);
     }
     Check check;
-    check.markdown = HtmlToMarkdownConverter::convertDocument(*document);
+    check.markdown = BookPageConverter::convertDocument(*document);
     const HtmlNode* body = document->body();
-    check.difference = compare(body ? browserWords(*body, HtmlToMarkdownConverter::options().leftOut) : QStringList(),
+    check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
         readerWords(check.markdown, false));
     return check;
 }

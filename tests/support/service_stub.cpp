@@ -284,6 +284,12 @@ void ServiceStub::on(const std::string& method, const std::string& path, StubHan
     _routes[{ method, path }] = Route { std::move(handler), Stall::none };
 }
 
+void ServiceStub::admitOnly(std::function<bool(const StubRequest&)> rule)
+{
+    std::lock_guard lock(_mutex);
+    _admits = std::move(rule);
+}
+
 void ServiceStub::onJson(const std::string& method, const std::string& path, const Json& body, int status)
 {
     on(method, path, [body, status](const StubRequest&) { return StubResponse::json(body, status); });
@@ -353,6 +359,17 @@ std::vector<StubRequest> ServiceStub::requestsTo(const std::string& path) const
     return matching;
 }
 
+std::vector<StubRequest> ServiceStub::requestsUnder(const std::string& prefix) const
+{
+    std::vector<StubRequest> matching;
+    for (const StubRequest& request : requests()) {
+        if (request.path.starts_with(prefix)) {
+            matching.push_back(request);
+        }
+    }
+    return matching;
+}
+
 bool ServiceStub::waitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock lock(_mutex);
@@ -378,9 +395,11 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
 
     Route route;
     bool found = false;
+    bool refused = false;
     {
         std::lock_guard lock(_mutex);
-        if (auto it = _routes.find({ req.method, req.path }); it != _routes.end()) {
+        refused = _admits && !_admits(request);
+        if (auto it = _routes.find({ req.method, req.path }); it != _routes.end() && !refused) {
             route = it->second;
             found = true;
         }
@@ -465,11 +484,18 @@ void ServiceStub::handle(const void* rawRequest, void* rawResponse, const void* 
     {
         std::lock_guard lock(_mutex);
         _requests.push_back(request);
-        if (auto it = _holds.find({ req.method, req.path }); it != _holds.end() && it->second->takes()) {
+        if (auto it = _holds.find({ req.method, req.path }); it != _holds.end() && !refused && it->second->takes()) {
             hold = it->second;
         }
     }
     _changed.notify_all();
+    if (refused) {
+        const StubResponse response
+            = StubResponse::json(Json { { "code", 403 }, { "message", "not this session's token" } }, 403);
+        res.status = response.status;
+        res.set_content(response.body, response.contentType.c_str());
+        return;
+    }
 
     if (hold) {
         if (!hold->pass()) {

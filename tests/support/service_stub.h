@@ -153,6 +153,9 @@ public:
 
     // `path` is matched exactly, without the query.
     void on(const std::string& method, const std::string& path, StubHandler handler);
+    // From now on a request that `rule` refuses is recorded and answered 403 with the service's
+    // envelope ("code" 403), whatever its route: no handler runs, nothing is held or streamed.
+    void admitOnly(std::function<bool(const StubRequest&)> rule);
     void onJson(const std::string& method, const std::string& path, const Json& body, int status = 200);
     // Holds requests to this route without reading their body or answering, until the stub stops.
     void stall(const std::string& method, const std::string& path);
@@ -179,6 +182,9 @@ public:
 
     std::vector<StubRequest> requests() const;
     std::vector<StubRequest> requestsTo(const std::string& path) const;
+    // The requests whose path starts with `prefix` ("/api/": what reached the service's API, where a
+    // root view also asks the stub's origin for other things, such as the update check).
+    std::vector<StubRequest> requestsUnder(const std::string& prefix) const;
     // Blocks the caller's thread (not the event loop) until `count` requests arrived or `timeoutMs` passed.
     bool waitForRequests(size_t count, int timeoutMs = 20000) const;
 
@@ -205,6 +211,7 @@ private:
     std::map<std::pair<std::string, std::string>, std::shared_ptr<StubHold>> _holds;
     std::vector<std::shared_ptr<StubStream>> _streams;
     std::vector<StubRequest> _requests;
+    std::function<bool(const StubRequest&)> _admits;
     bool _stopping = false;
 };
 

@@ -39,7 +39,8 @@ void start(SwitchRun& run, bool pulling)
 {
     if (!pulling) {
         run.seedAnnasNote();
-        await(enqueueArticleChange(*run.container, run.note, QStringLiteral("update")));
+        await(enqueueArticleChange(
+            *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
     }
     const std::string before = annasAnswers(run);
     run.holdTheWait();

@@ -129,9 +129,9 @@ struct Day {
 QString captureToday(SwitchRun& run, const char* bytes)
 {
     const std::shared_ptr<ShootStore> store = await(run.container->future(shootStoreProvider));
-    const std::optional<qint64> user = learnerRowUser(*run.container, run.container->read(learnerGuardProvider));
+    const std::optional<QString> user = run.container->read(learnerGuardProvider).userIdColumn();
     return await(store->captureImage(std::nullopt, QByteArray(bytes), ShootMode::dailyMerge, run.clock->now(),
-                     ShootStyle::factual, user ? std::optional<QString>(QString::number(*user)) : std::nullopt))
+                     ShootStyle::factual, user))
         .docId;
 }
 
@@ -151,7 +151,8 @@ void startDayIndex(SwitchRun& run)
             .arg(day->annas)));
     const auto row = await(selectSingle<ArticlesTable>(*run.db(), { .where = ArticlesTable::syncId == day->annas }));
     ASSERT_TRUE(row);
-    await(enqueueArticleChange(*run.container, row->id, QStringLiteral("update")));
+    await(enqueueArticleChange(
+        *run.container, row->id, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
     day->annasText = run.noteText(day->annas);
     ASSERT_EQ(todaysLog(run), std::optional<QString>(day->annas));
     run.expect = [&run, day] {
@@ -502,7 +503,8 @@ std::vector<SwitchRow> accountRows()
             "store_queued_changes",
             [](SwitchRun& run) {
                 run.seedAnnasNote();
-                await(enqueueArticleChange(*run.container, run.note, QStringLiteral("update")));
+                await(enqueueArticleChange(
+                    *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
             },
             [](SwitchRun& run) {
                 EXPECT_EQ(run.pendingCount(), 0) << "Ben's centre counts Anna's change";
@@ -533,7 +535,7 @@ std::vector<SwitchRow> accountRows()
                 const std::optional<SessionSnapshot> session
                     = run.container->read(sessionControllerProvider).valueOrNull();
                 ASSERT_TRUE(session && session->user);
-                EXPECT_EQ(session->user->id, kBen.id);
+                EXPECT_EQ(userIdOf(*session->user), kBen.id);
                 EXPECT_FALSE(session->user->nickname.value_or(QString()).contains(QStringLiteral("anna")));
                 EXPECT_EQ(
                     rowsOf(

@@ -341,7 +341,7 @@ void startRest(SwitchRun& run, Seed seed, const char* taskStatus, std::string ch
         EXPECT_EQ(restTraces(run), "") << "stored after Anna's session ended, or for Ben";
         const std::optional<SessionSnapshot> session = run.container->read(sessionControllerProvider).valueOrNull();
         ASSERT_TRUE(session && session->user);
-        EXPECT_EQ(session->user->id, kBen.id) << "the session is Ben's";
+        EXPECT_EQ(userIdOf(*session->user), kBen.id) << "the session is Ben's";
         started->afterwards();
     };
 }

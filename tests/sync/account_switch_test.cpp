@@ -174,7 +174,8 @@ SwitchRow flushRow(const char* name, const char* method, const char* path)
 {
     return row(name, SwitchHold::request, method, path, [](SwitchRun& run) {
         seed(run, false);
-        await(enqueueArticleChange(*run.container, run.note, QStringLiteral("update")));
+        await(enqueueArticleChange(
+            *run.container, run.note, QStringLiteral("update"), AccountGuard::ofLearner(*run.container)));
         run.running.emplace(runTheQueue(run.container.get()));
     });
 }
@@ -234,7 +235,8 @@ std::vector<SwitchRow> syncSwitchRows()
                 seed(run, false);
                 const qint64 unbound = await(run.db()->insert(FoldersCompanion::insert(
                     { .name = QStringLiteral("Anna drafts") }, { .userId = optionalText("11") })));
-                run.running.emplace(ensureAncestorFoldersBound(*run.container, unbound));
+                run.running.emplace(
+                    ensureAncestorFoldersBound(*run.container, unbound, AccountGuard::ofLearner(*run.container)));
             }),
         row("sync_signed_out_delete", SwitchHold::request, "DELETE", "/api/library/anna-note",
             [](SwitchRun& run) {

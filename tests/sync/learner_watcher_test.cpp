@@ -20,7 +20,7 @@ protected:
         watcher = LearnerWatcher(*container, context.get(), [this](const AccountGuard& learner) {
             const AccountGuard now = container->read(learnerGuardProvider);
             calls.push_back(
-                { learner.account(), learner.isSignedIn(), now.account() == learner.account() && learner.holds() });
+                { learner.ownerId(), learner.isSignedIn(), now.ownerId() == learner.ownerId() && learner.holds() });
         });
     }
     struct Call {
@@ -66,7 +66,7 @@ TEST_F(LearnerWatcherTest, OneCallPerChangeOfAccountWithTheNewGuard)
     container->read(sessionExpiredProvider)->raise();
     EXPECT_EQ(calls.size(), 1u) << "told while the session was changing";
     ASSERT_TRUE(waitUntil([this] { return calls.size() == 2; }));
-    EXPECT_EQ(calls.back(), (Call { AccountGuard::kDevice, false, true }));
+    EXPECT_EQ(calls.back(), (Call { Learner::local().ownerId(), false, true }));
     drain();
     EXPECT_EQ(calls.size(), 2u);
 
@@ -85,7 +85,7 @@ TEST_F(LearnerWatcherTest, ChangesOfOneTurnComeAsOneCall)
     container->read(sessionExpiredProvider)->raise();
     ASSERT_TRUE(waitUntil([this] { return !calls.empty(); }));
     drain();
-    EXPECT_EQ(calls, std::vector<Call>({ { AccountGuard::kDevice, false, true } }));
+    EXPECT_EQ(calls, std::vector<Call>({ { Learner::local().ownerId(), false, true } }));
 }
 
 TEST_F(LearnerWatcherTest, NothingIsCalledOnceTheScreenHasGone)

@@ -376,8 +376,9 @@ TEST(LibraryPull, AFolderWithAnEmptySyncIdGetsOneAndItsNotesGoOut)
 
         // The editor's push of the pulled note: its folder first, then the note.
         const Article note = articleWithSyncId(f, QStringLiteral("k1")).value();
-        await(ensureAncestorFoldersBound(*f.container, note.folderId));
-        await(enqueueArticleChange(*f.container, note.id, QStringLiteral("update")));
+        await(ensureAncestorFoldersBound(*f.container, note.folderId, AccountGuard::ofLearner(*f.container)));
+        await(enqueueArticleChange(
+            *f.container, note.id, QStringLiteral("update"), AccountGuard::ofLearner(*f.container)));
         f.settle();
         EXPECT_TRUE(f.flush().ran);
         const QString folderSyncId = f.folder(folders[0].id).syncId.value_or(QString());

@@ -57,7 +57,7 @@ TEST(RestorePauseTest, SyncWaitsWhileARestoreHoldsThePause)
     SyncFixture f;
     f.acceptPushes();
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, QStringLiteral("add")));
+    await(enqueueArticleChange(*f.container, note, QStringLiteral("add"), AccountGuard::ofLearner(*f.container)));
     const std::shared_ptr<RestorePause> pause = f.container->read(restorePauseProvider);
     auto restore = std::make_shared<std::optional<RestorePause::Pass>>(await(pause->hold()));
     auto flushing = flushPendingSyncs(*f.container);

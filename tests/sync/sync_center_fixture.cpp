@@ -15,14 +15,11 @@
 namespace kestrine::test {
 
 SyncCenterFixture::SyncCenterFixture(std::optional<SessionSnapshot> session, std::vector<ProviderOverride> more)
+    : service(std::make_unique<ServiceSession>(stub, storage.path(QStringLiteral("preferences.ini")), session))
 {
-    std::vector<ProviderOverride> overrides {
-        storage.override(),
-        dioProvider.overrideWithValue(
-            createPlainHttpClient(stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-        clockProvider.overrideWithValue(clock),
-        fixedSession(std::move(session)),
-    };
+    std::vector<ProviderOverride> overrides = service->overrides();
+    overrides.insert(overrides.end(),
+        { storage.override(), clockProvider.overrideWithValue(clock), fixedSession(std::move(session)) });
     overrides.insert(overrides.end(), more.begin(), more.end());
     container = std::make_unique<ProviderContainer>(std::move(overrides));
     await(db()->selectRaw(QStringLiteral("SELECT 1")));

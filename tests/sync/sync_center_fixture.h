@@ -8,6 +8,7 @@
 #include "features/sync/sync_providers.h"
 #include "support/app_harness.h"
 #include "support/fake_clock.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 
@@ -17,10 +18,12 @@
 namespace kestrine::test {
 
 // A storage root with the real database provider (so a restore closes and reopens it), the
-// service stub behind the shared client, a fake clock and a fixed session (user 7 by default).
+// service stub behind the real client stack signed in as the fixed session says (user 7 by default;
+// ServiceSession: a request without that learner's token is refused) and a fake clock.
 struct SyncCenterFixture {
     TemporaryStorage storage;
     ServiceStub stub;
+    std::unique_ptr<ServiceSession> service;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::unique_ptr<ProviderContainer> container;
 

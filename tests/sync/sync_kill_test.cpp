@@ -51,13 +51,13 @@ TEST(SyncKillChild, Flush)
     const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
         documents, qEnvironmentVariable(kKillSupport), qEnvironmentVariable(kKillTemporary));
     auto db = std::make_shared<AppDatabase>(killDatabasePath(documents));
-    ProviderContainer container({
-        platformFoldersProvider.overrideWithValue(folders),
-        appDatabaseProvider.overrideWithValue(db),
-        dioProvider.overrideWithValue(
-            createPlainHttpClient(qEnvironmentVariable(kKillApi), TransferLimits {}, kMaxServiceAnswerBytes)),
-        fixedSession(signedInSession()),
-    });
+    const ServiceSession service(qEnvironmentVariable(kKillApi),
+        qEnvironmentVariable(kKillTemporary) + QStringLiteral("/child-preferences.ini"), signedInSession());
+    std::vector<ProviderOverride> overrides = service.overrides();
+    overrides.insert(overrides.end(),
+        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
+            fixedSession(signedInSession()) });
+    ProviderContainer container(std::move(overrides));
     await(flushPendingSyncs(container));
     ADD_FAILURE() << "the flush should have been killed in the middle of a push";
 }
@@ -66,6 +66,8 @@ TEST(SyncKill, AFlushKilledInAPushLosesNoTask)
 {
     TemporaryStorage storage;
     ServiceStub stub;
+    // Both runs push as the signed-in member, with the member's token only.
+    ServiceSession::admitOnly(stub, signedInSession());
     auto gate = std::make_shared<KillStubGate>();
     stub.on("POST", "/api/api/article/sync-push", [gate](const StubRequest& request) {
         std::unique_lock lock(gate->mutex);
@@ -84,7 +86,7 @@ TEST(SyncKill, AFlushKilledInAPushLosesNoTask)
         for (int i = 0; i < 3; ++i) {
             const qint64 row = await(db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("URL") },
                 { .title = std::optional<QString>(QStringLiteral("n%1").arg(i)) })));
-            await(queue.enqueueArticle(row, QStringLiteral("add"), signedInSession().ownerId()));
+            await(queue.enqueueArticle(row, QStringLiteral("add"), userIdOf(*signedInSession().user)));
         }
         await(db->close());
     }
@@ -121,13 +123,13 @@ TEST(SyncKill, AFlushKilledInAPushLosesNoTask)
     }
 
     {
-        ProviderContainer container({
-            appDatabaseProvider.overrideWithValue(db),
-            dioProvider.overrideWithValue(createPlainHttpClient(
-                stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-            clockProvider.overrideWithValue(clock),
-            fixedSession(signedInSession()),
-        });
+        const ServiceSession service(
+            stub.origin() + QStringLiteral("/api"), storage.path(QStringLiteral("preferences.ini")), signedInSession());
+        std::vector<ProviderOverride> overrides = service.overrides();
+        overrides.insert(overrides.end(),
+            { appDatabaseProvider.overrideWithValue(db), clockProvider.overrideWithValue(clock),
+                fixedSession(signedInSession()) });
+        ProviderContainer container(std::move(overrides));
         const SyncFlushResult finished = await(flushPendingSyncs(container));
         EXPECT_TRUE(finished.allDone());
         EXPECT_EQ(finished.done, 2);

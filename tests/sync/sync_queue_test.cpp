@@ -21,9 +21,37 @@ const QString kUpdate = QStringLiteral("update");
 qint64 queuedNote(SyncFixture& f, const QString& noteId, const QString& op = QStringLiteral("add"))
 {
     const qint64 row = f.addNote(noteId, std::nullopt);
-    await(enqueueArticleChange(*f.container, row, op));
+    await(enqueueArticleChange(*f.container, row, op, AccountGuard::ofLearner(*f.container)));
     return row;
 }
+
+// Every change is queued for the learner who made it, given as that learner's guard: the routines
+// cannot be called without one, nor with a bare account number, so none of them falls back to
+// whoever holds the session when the queue is reached.
+template <class Container>
+concept QueuesAnArticleWithoutAGuard = requires(Container& container)
+{
+    enqueueArticleChange(container, qint64(1), QString());
+};
+template <class Container>
+concept QueuesAFolderWithoutAGuard = requires(Container& container)
+{
+    enqueueFolderChange(container, qint64(1), QString());
+};
+template <class Container>
+concept BindsFoldersWithoutAGuard = requires(Container& container)
+{
+    ensureAncestorFoldersBound(container, std::optional<qint64>(1));
+};
+template <class Container>
+concept QueuesForABareAccount = requires(Container& container)
+{
+    enqueueArticleChange(container, qint64(1), QString(), std::optional<qint64>(7));
+};
+static_assert(!QueuesAnArticleWithoutAGuard<ProviderContainer>);
+static_assert(!QueuesAFolderWithoutAGuard<ProviderContainer>);
+static_assert(!BindsFoldersWithoutAGuard<ProviderContainer>);
+static_assert(!QueuesForABareAccount<ProviderContainer>);
 
 // The first push waits at the stub until the test lets it go, then gets `firstStatus`; later pushes
 // are accepted at once. Letting go also happens when the test ends early.
@@ -82,9 +110,9 @@ TEST(SyncQueue, SignedOutOrLoadingChangesNothing)
         f.acceptPushes();
         const qint64 folder = f.addFolder(QStringLiteral("F"));
         const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-        await(enqueueFolderChange(*f.container, folder, kAdd));
-        await(enqueueArticleChange(*f.container, note, kAdd));
-        await(ensureAncestorFoldersBound(*f.container, folder));
+        await(enqueueFolderChange(*f.container, folder, kAdd, AccountGuard::ofLearner(*f.container)));
+        await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
+        await(ensureAncestorFoldersBound(*f.container, folder, AccountGuard::ofLearner(*f.container)));
         const SyncFlushResult result = f.flush();
         EXPECT_FALSE(result.ran);
         EXPECT_TRUE(f.tasks().empty());
@@ -98,15 +126,36 @@ TEST(SyncQueue, ASessionWithoutUserCountsAsSignedIn)
 {
     SyncFixture f(SessionSnapshot::empty());
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, kAdd));
+    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
     EXPECT_EQ(f.tasks().size(), 1u);
+}
+
+// A change reaches the queue after another account signed in (a save that lands late): it is still
+// the change of the account that made it.
+TEST(SyncQueue, AChangeIsQueuedForWhoMadeItNotForWhoHoldsTheSessionWhenItIsQueued)
+{
+    SyncFixture f;
+    const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
+    const qint64 folder = f.addFolder(QStringLiteral("F"));
+    const AccountGuard madeBy = AccountGuard::ofLearner(*f.container);
+    SessionSnapshot other = signedInSession();
+    other.user->setId(8);
+    f.service->switchTo(other);
+    f.container->notifier(sessionControllerProvider).setState(AsyncValue<SessionSnapshot>::data(other));
+    await(enqueueArticleChange(*f.container, note, kAdd, madeBy));
+    await(ensureAncestorFoldersBound(*f.container, folder, madeBy));
+    const std::vector<SyncQueueData> rows = f.tasks();
+    ASSERT_EQ(rows.size(), 2u);
+    for (const SyncQueueData& row : rows) {
+        EXPECT_EQ(row.ownerId, std::optional<qint64>(7)) << row.resourceType.toStdString();
+    }
 }
 
 TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
 {
     SyncFixture f;
     const qint64 note = f.addNote(QStringLiteral("n"), std::nullopt);
-    await(enqueueArticleChange(*f.container, note, kAdd));
+    await(enqueueArticleChange(*f.container, note, kAdd, AccountGuard::ofLearner(*f.container)));
     const QString syncId = f.article(note).syncId.value();
     EXPECT_TRUE(
         QRegularExpression(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"))
@@ -118,7 +167,7 @@ TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
     SyncQueueStore store(f.db, f.clock);
     await(store.markRetry(f.task(QStringLiteral("article"), syncId), QStringLiteral("boom")));
     f.clock->advance(std::chrono::seconds(10));
-    await(enqueueArticleChange(*f.container, note, kUpdate));
+    await(enqueueArticleChange(*f.container, note, kUpdate, AccountGuard::ofLearner(*f.container)));
     const std::vector<SyncQueueData> rows = f.tasks();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].opType, kUpdate);
@@ -133,7 +182,7 @@ TEST(SyncQueue, EnqueueGivesAVersionFourSyncIdAndKeepsOneRowPerResource)
 TEST(SyncQueue, AFolderWithoutRowQueuesNothing)
 {
     SyncFixture f;
-    await(enqueueFolderChange(*f.container, 4242, kAdd));
+    await(enqueueFolderChange(*f.container, 4242, kAdd, AccountGuard::ofLearner(*f.container)));
     f.settle();
     EXPECT_TRUE(f.tasks().empty());
     EXPECT_TRUE(f.stub.requests().empty());
@@ -193,9 +242,9 @@ TEST(SyncQueue, FoldersGoBeforeArticlesAndOtherKindsFinishWithoutRequest)
     queuedNote(f, QStringLiteral("first"));
     await(f.db->insert(SyncQueueCompanion::insert(
         { .resourceType = QStringLiteral("tag"), .resourceUuid = QStringLiteral("t"), .opType = kAdd },
-        { .ownerId = std::optional<qint64>(signedInSession().ownerId()) })));
+        { .ownerId = std::optional<qint64>(userIdOf(*signedInSession().user)) })));
     const qint64 folder = f.addFolder(QStringLiteral("Later"));
-    await(enqueueFolderChange(*f.container, folder, kAdd));
+    await(enqueueFolderChange(*f.container, folder, kAdd, AccountGuard::ofLearner(*f.container)));
     f.settle();
     const std::vector<StubRequest> requests = f.stub.requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -241,7 +290,7 @@ TEST(SyncQueue, ConcurrentFlushesSendEachTaskOnce)
     auto second = flushPendingSyncs(*f.container);
     // A change made while the first run goes is covered by the run the next caller joins.
     const qint64 late = f.addNote(QStringLiteral("late"), std::nullopt);
-    await(enqueueArticleChange(*f.container, late, kAdd));
+    await(enqueueArticleChange(*f.container, late, kAdd, AccountGuard::ofLearner(*f.container)));
     auto third = flushPendingSyncs(*f.container);
     const SyncFlushResult a = await(std::move(first));
     const SyncFlushResult b = await(std::move(second));
@@ -271,7 +320,7 @@ TEST(SyncQueue, AChangeSavedWhileItsPushRunsGoesOutAfterIt)
 
         // The editor's save while the push waits: the file, the queue, and a flush that joins.
         f.writeNoteFile(QStringLiteral("n"), QStringLiteral("second"));
-        await(enqueueArticleChange(*f.container, note, kUpdate));
+        await(enqueueArticleChange(*f.container, note, kUpdate, AccountGuard::ofLearner(*f.container)));
         auto following = flushPendingSyncs(*f.container);
         held.held->release();
         await(std::move(running));
@@ -285,7 +334,7 @@ TEST(SyncQueue, AChangeSavedWhileItsPushRunsGoesOutAfterIt)
         EXPECT_EQ(row.syncStatus, QStringLiteral("success"));
         EXPECT_EQ(row.retryCount, 0);
         EXPECT_EQ(row.opType, kUpdate);
-        EXPECT_TRUE(await(SyncQueueStore(f.db, f.clock).dueTasks(signedInSession().ownerId())).empty());
+        EXPECT_TRUE(await(SyncQueueStore(f.db, f.clock).dueTasks(userIdOf(*signedInSession().user))).empty());
     }
 }
 
@@ -298,7 +347,7 @@ TEST(SyncQueue, AncestorsAreQueuedOutermostFirstAndACycleEndsTheWalk)
     const qint64 leaf = f.addFolder(QStringLiteral("Leaf"), middle);
     // A parent link that loops back: Top's parent is Leaf.
     await(f.db->update(FoldersCompanion { .parentId = std::optional<qint64>(leaf) }, FoldersTable::id == top));
-    await(ensureAncestorFoldersBound(*f.container, leaf));
+    await(ensureAncestorFoldersBound(*f.container, leaf, AccountGuard::ofLearner(*f.container)));
     f.settle();
     const std::vector<StubRequest> creates = f.stub.requestsTo("/api/folders");
     ASSERT_EQ(creates.size(), 3u);

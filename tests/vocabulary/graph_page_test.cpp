@@ -1,11 +1,9 @@
-// The word graph page on the real root view offscreen, against the loopback stub of the service:
-// the start word, queries, generation, sync, the banners and counts, the card and its expand.
+// The word graph page on the real root view offscreen, signed in as a member, against the loopback
+// stub of the service: the start word, queries, generation, sync, the banners and counts, the card
+// and its expand.
 #include "app/app_router.h"
 #include "app/app_theme.h"
 #include "app/vellumix_app.h"
-#include "core/config/app_config.h"
-#include "core/config/config_providers.h"
-#include "core/network/network_providers.h"
 #include "features/vocabulary/presentation/graph/force_graph_engine.h"
 #include "features/vocabulary/presentation/graph/graph_banner.h"
 #include "features/vocabulary/presentation/graph/graph_canvas.h"
@@ -16,6 +14,7 @@
 
 #include "support/app_harness.h"
 #include "support/service_replies.h"
+#include "support/service_session.h"
 #include "support/service_stub.h"
 #include "support/test_environment.h"
 #include "support/utf8.h"
@@ -59,6 +58,9 @@ Json graphPageReply(const std::string& head)
 struct GraphPageTest : ::testing::Test {
     TemporaryStorage storage;
     ServiceStub stub;
+    // The real client stack signed in as a member: a graph asked without the member's token is
+    // refused.
+    std::unique_ptr<ServiceSession> service;
     std::unique_ptr<AppHarness> harness;
 
     ~GraphPageTest() override { harness.reset(); }
@@ -68,14 +70,13 @@ struct GraphPageTest : ::testing::Test {
         if (!qEnvironmentVariableIsEmpty("KESTRINE_SCREENSHOT_DIR")) {
             AppTheme::light().apply(*qApp);
         }
-        AppConfig config;
-        config.apiBaseUrl = QUrl(stub.origin() + QStringLiteral("/api"));
-        harness = std::make_unique<AppHarness>(
-            std::vector<ProviderOverride> { storage.override(), appConfigProvider.overrideWithValue(config),
-                dioProvider.overrideWithValue(createPlainHttpClient(
-                    stub.origin() + QStringLiteral("/api"), TransferLimits {}, kMaxServiceAnswerBytes)),
-                fixedSession(SessionSnapshot::local()) },
-            size);
+        service = std::make_unique<ServiceSession>(
+            stub, storage.path(QStringLiteral("preferences.ini")), signedInSession());
+        std::vector<ProviderOverride> overrides { storage.override(), fixedSession(signedInSession()) };
+        for (ProviderOverride& each : service->overrides()) {
+            overrides.push_back(std::move(each));
+        }
+        harness = std::make_unique<AppHarness>(std::move(overrides), size);
         harness->router().go(QStringLiteral("/vocab"));
         harness->settle();
         harness->router().push(location);
@@ -83,16 +84,7 @@ struct GraphPageTest : ::testing::Test {
         ASSERT_TRUE(waitUntil([this] { return page() != nullptr; }));
     }
     // What reached the word-graph endpoints (the root view asks for other things too).
-    std::vector<StubRequest> graphRequests() const
-    {
-        std::vector<StubRequest> requests;
-        for (const StubRequest& request : stub.requests()) {
-            if (request.path.starts_with("/api/vocabulary")) {
-                requests.push_back(request);
-            }
-        }
-        return requests;
-    }
+    std::vector<StubRequest> graphRequests() const { return stub.requestsUnder("/api/vocabulary"); }
     VocabularyGraphPage* page()
     {
         for (auto* widget : harness->app().findChildren<VocabularyGraphPage*>()) {

@@ -54,7 +54,7 @@ TEST(VocabularyFilterTest, CopyWithKeepsReplacesAndClears)
 TEST(VocabularyScopeTest, FromTheSessionState)
 {
     UserSession member;
-    member.id = 42;
+    member.setId(42);
     struct Case {
         const char* name;
         std::optional<SessionSnapshot> session;
@@ -97,7 +97,7 @@ struct ProvidersTest : ::testing::Test {
 TEST_F(ProvidersTest, ASignedInUserAdoptsAndListsTheirOwnWords)
 {
     UserSession member;
-    member.id = 4401;
+    member.setId(4401);
     const qint64 orphan = f.add({ .owner = 0, .word = "orphan", .createdAt = 2 });
     f.add({ .owner = 7, .word = "foreign", .createdAt = 3 });
     f.add({ .owner = 4401, .word = "own", .createdAt = 1 });

@@ -2,6 +2,8 @@
 
 #include <QStringDecoder>
 
+#include <pugixml.hpp>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
@@ -77,6 +79,79 @@ void give(void* block, size_t bytes)
 }
 
 } // namespace html_kept_blocks
+
+namespace {
+
+// The parse whose budget the XML parser's blocks count against on this thread, and the copy of a
+// page the thread keeps.
+thread_local HtmlXmlMemory* t_arenaXmlMemory = nullptr;
+thread_local std::vector<char> t_arenaKeptCopy;
+
+// A block of the XML parser starts with its size.
+struct alignas(std::max_align_t) ArenaXmlBlock {
+    size_t size;
+};
+
+} // namespace
+
+HtmlXmlMemory::HtmlXmlMemory(size_t budget)
+    : _left(budget)
+    , _outer(t_arenaXmlMemory)
+{
+    static const bool installed = [] {
+        pugi::set_memory_management_functions(&HtmlXmlMemory::allocate, &HtmlXmlMemory::free);
+        return true;
+    }();
+    (void)installed;
+    t_arenaXmlMemory = this;
+}
+
+HtmlXmlMemory::~HtmlXmlMemory()
+{
+    t_arenaXmlMemory = _outer;
+    if (_copy.capacity() <= kKeptCopy) {
+        t_arenaKeptCopy = std::move(_copy);
+    }
+}
+
+char* HtmlXmlMemory::copy(std::string_view page)
+{
+    if (page.size() < kKeptCopy) {
+        _copy = std::move(t_arenaKeptCopy);
+    }
+    _copy.resize(page.size() + 1);
+    std::copy(page.begin(), page.end(), _copy.begin());
+    _copy[page.size()] = '\0';
+    return _copy.data();
+}
+
+void* HtmlXmlMemory::allocate(size_t size)
+{
+    HtmlXmlMemory* memory = t_arenaXmlMemory;
+    if (memory && size > memory->_left) {
+        return nullptr;
+    }
+    auto* block = static_cast<ArenaXmlBlock*>(html_kept_blocks::take(sizeof(ArenaXmlBlock) + size));
+    if (!block) {
+        if (memory) {
+            memory->_outOfMemory = true;
+        }
+        return nullptr;
+    }
+    block->size = sizeof(ArenaXmlBlock) + size;
+    if (memory) {
+        memory->_left -= size;
+    }
+    return block + 1;
+}
+
+void HtmlXmlMemory::free(void* pointer)
+{
+    if (pointer) {
+        ArenaXmlBlock* block = static_cast<ArenaXmlBlock*>(pointer) - 1;
+        html_kept_blocks::give(block, block->size);
+    }
+}
 
 namespace {
 

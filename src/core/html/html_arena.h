@@ -10,6 +10,7 @@
 #include <deque>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace kestrine {
 
@@ -37,6 +38,36 @@ void* take(size_t bytes);
 void give(void* block, size_t bytes);
 
 } // namespace html_kept_blocks
+
+// The memory of the XML parser (pugixml, which takes it through one pair of functions for the whole
+// process) while it reads one page: its blocks come from those the thread keeps, each carrying its
+// size, and while this lives on a thread what the parser takes there counts against `budget`. It
+// also holds the copy of the page that the parser reads in place, which the thread keeps for its
+// next page up to kKeptCopy (a page's copy faulted in anew cost as much as a small page's parse).
+class HtmlXmlMemory final {
+public:
+    static constexpr size_t kKeptCopy = size_t(1) << 20;
+
+    explicit HtmlXmlMemory(size_t budget);
+    ~HtmlXmlMemory();
+    HtmlXmlMemory(const HtmlXmlMemory&) = delete;
+    HtmlXmlMemory& operator=(const HtmlXmlMemory&) = delete;
+
+    // The page followed by a NUL (without it pugixml takes a text at the very end to be one
+    // character shorter), to be read in place; it lives as long as this.
+    char* copy(std::string_view page);
+    // Whether the system had no memory left for a block the parser asked for within its budget.
+    bool outOfMemory() const { return _outOfMemory; }
+
+private:
+    static void* allocate(size_t size);
+    static void free(void* pointer);
+
+    size_t _left;
+    bool _outOfMemory = false;
+    HtmlXmlMemory* _outer;
+    std::vector<char> _copy;
+};
 
 // The memory of one document: its nodes, texts and attributes are cut from large blocks, which all
 // go at once with the arena (into the blocks its thread keeps). A page holds hundreds of thousands

@@ -49,7 +49,10 @@ struct HtmlGuardTag {
     // Just after the last attribute that may be kept (npos: no more than that many).
     size_t keepUntil = std::string_view::npos;
     bool tooManyAttributes = false;
-    bool fontBreaksOut = false; // a font element with color, face or size
+    // What the tree builder knows of its name (html_rules).
+    unsigned traits = 0;
+    // A color, face or size attribute, which takes a font element out of foreign content.
+    bool attributesBreakOut = false;
 };
 
 class HtmlNestingScanner final {
@@ -212,6 +215,7 @@ private:
             tag.name.push_back(html_rules::lower(_html[i]));
             ++i;
         }
+        tag.traits = html_rules::traits(tag.name);
         int attributes = 0;
         while (true) {
             while (i < size
@@ -265,31 +269,33 @@ private:
                 tag.keepUntil = i;
             }
             tag.tooManyAttributes = attributes > _maxAttributes;
-            if (tag.name == "font") {
+            if (tag.traits & html_rules::kBreakoutWithAttributes) {
                 std::string lower;
                 for (const char c : name) {
                     lower.push_back(html_rules::lower(c));
                 }
-                tag.fontBreaksOut = tag.fontBreaksOut || lower == "color" || lower == "face" || lower == "size";
+                tag.attributesBreakOut
+                    = tag.attributesBreakOut || lower == "color" || lower == "face" || lower == "size";
             }
         }
     }
 
     size_t startTag(HtmlGuardTag& tag)
     {
-        const bool foreign
-            = inForeign() && !(html_rules::breakout().count(tag.name) || (tag.name == "font" && tag.fontBreaksOut));
+        const bool foreign = inForeign()
+            && !((tag.traits & html_rules::kBreakout)
+                || ((tag.traits & html_rules::kBreakoutWithAttributes) && tag.attributesBreakOut));
         if (!foreign && inForeign()) {
             // A breakout tag ends the foreign content it stands in.
             while (inForeign()) {
                 pop(_stack.size() - 1);
             }
         }
-        if (_withoutFormatting && !foreign && html_rules::formatting().count(tag.name)) {
+        if (_withoutFormatting && !foreign && (tag.traits & html_rules::kFormatting)) {
             drop(tag);
             return tag.stop;
         }
-        if (foreign && html_rules::special().count(tag.name) && tag.name != "title" && tag.name != "style"
+        if (foreign && (tag.traits & html_rules::kSpecial) && tag.name != "title" && tag.name != "style"
             && tag.name != "script") {
             // No svg or math element has such a name; gumbo mistakes one for the HTML element of
             // that name when it looks for a select or a table, and fails an assertion.
@@ -312,7 +318,7 @@ private:
         // In XHTML "<div/>" is an empty element, which HTML reads as a start tag: it is written as
         // the element with its end tag.
         const bool closedAtOnce = _xhtml && !foreign && tag.selfClosing && plan.push && tag.name != "svg"
-            && tag.name != "math" && !html_rules::voidElements().count(tag.name);
+            && tag.name != "math" && !(tag.traits & html_rules::kVoid);
         if (plan.ignored) {
             keepTag(tag);
             return tag.stop;
@@ -321,7 +327,7 @@ private:
         const int depthAfter = 2 + int(plan.popTo) + pendingAfter(plan) + (plan.push ? 1 : 0);
         // The tree builder copies every formatting element after the last marker that is not open
         // back in at the next text: their number is what each piece of text may cost.
-        const bool tooMuchFormatting = !foreign && html_rules::formatting().count(tag.name)
+        const bool tooMuchFormatting = !foreign && (tag.traits & html_rules::kFormatting)
             && _segments.back().live >= HtmlNestingGuard::kMaxActiveFormatting;
         if (plan.push && !closedAtOnce && (depthAfter > _maxDepth || tooMuchFormatting)) {
             drop(tag);
@@ -341,16 +347,16 @@ private:
                 && (name == "foreignobject" || name == "desc" || name == "title" || name == "mi" || name == "mo"
                     || name == "mn" || name == "ms" || name == "mtext" || name == "annotation-xml");
             // Foreign elements count as special and as boundaries: that only keeps more in mind.
-            entry.special = foreignElement || html_rules::special().count(name) > 0;
-            entry.boundary = foreignElement || html_rules::scopeBoundaries().count(name) > 0;
-            entry.tableScope = foreignElement || name == "table" || name == "template" || name == "html";
-            entry.stopsListItem = entry.special && name != "address" && name != "div" && name != "p" && name != "li";
-            entry.stopsDefinition
-                = entry.special && name != "address" && name != "div" && name != "p" && name != "dd" && name != "dt";
-            if (!foreign && html_rules::formatting().count(name)) {
+            entry.special = foreignElement || (tag.traits & html_rules::kSpecial);
+            entry.boundary = foreignElement || (tag.traits & html_rules::kScopeBoundary);
+            entry.tableScope = foreignElement || (tag.traits & html_rules::kTableScopeBoundary);
+            const bool keepsItemsOpen = tag.traits & html_rules::kKeepsItemsOpen;
+            entry.stopsListItem = entry.special && !keepsItemsOpen && name != "li";
+            entry.stopsDefinition = entry.special && !keepsItemsOpen && name != "dd" && name != "dt";
+            if (!foreign && (tag.traits & html_rules::kFormatting)) {
                 entry.formatId = addFormatting(tag.name, tagKey(tag));
             }
-            if (!foreign && html_rules::markers().count(name)) {
+            if (!foreign && (tag.traits & html_rules::kMarker)) {
                 entry.marker = true;
                 _segments.emplace_back();
             }
@@ -378,7 +384,7 @@ private:
             drop(tag);
             return;
         }
-        if (_withoutFormatting && html_rules::formatting().count(tag.name)) {
+        if (_withoutFormatting && (tag.traits & html_rules::kFormatting)) {
             drop(tag);
             return;
         }
@@ -396,7 +402,7 @@ private:
             popThrough(nearestInScope({ "li" }, { "ol", "ul" }));
         } else if (name == "dd" || name == "dt") {
             popThrough(nearestInScope({ name }));
-        } else if (html_rules::isHeading(name)) {
+        } else if (tag.traits & html_rules::kHeading) {
             popThrough(nearestHeadingInScope());
         } else if (name == "form") {
             _formOpen = false;
@@ -406,9 +412,9 @@ private:
         } else if (name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" || name == "tfoot"
             || name == "caption" || name == "colgroup" || name == "table") {
             popThrough(nearestInTableScope({ name }));
-        } else if (html_rules::formatting().count(name)) {
+        } else if (tag.traits & html_rules::kFormatting) {
             endFormatting(name);
-        } else if (html_rules::scopedEnd().count(name)) {
+        } else if (tag.traits & html_rules::kScopedEnd) {
             popThrough(nearestInScope({ name }));
         } else if (name != "body" && name != "html" && name != "br") {
             popThrough(nearestBeforeSpecial(name));
@@ -434,7 +440,7 @@ private:
             }
         };
         if (name == "html" || name == "body" || name == "head" || name == "frameset"
-            || html_rules::voidElements().count(name)) {
+            || (tag.traits & html_rules::kVoid)) {
             plan.push = false;
             if (name == "hr") {
                 popThroughPlan(paragraphInButtonScope());
@@ -449,24 +455,23 @@ private:
             plan.ignored = true;
             return plan;
         }
-        if ((name == "caption" || name == "colgroup" || name == "tbody" || name == "thead" || name == "tfoot"
-                || name == "tr" || name == "td" || name == "th")
-            && lastHtml("table") < 0) {
-            // Outside a table these tags are ignored.
+        if ((tag.traits & html_rules::kTablePart) && lastHtml("table") < 0) {
+            // Outside a table these tags are ignored (col, being void, went above).
             plan.ignored = true;
             return plan;
         }
         if (name == "li" || name == "dd" || name == "dt") {
             popThroughPlan(nearestListItem(name != "li"));
         }
-        if (html_rules::closesParagraph().count(name)) {
+        if (tag.traits & html_rules::kClosesParagraph) {
             const size_t paragraph = paragraphInButtonScope();
             if (paragraph != npos && paragraph < plan.popTo) {
                 plan.popTo = paragraph;
             }
         }
         const size_t top = plan.popTo;
-        if (html_rules::isHeading(name) && top > 0 && html_rules::isHeading(_stack[top - 1].name)) {
+        if ((tag.traits & html_rules::kHeading) && top > 0
+            && (html_rules::traits(_stack[top - 1].name) & html_rules::kHeading)) {
             plan.popTo = top - 1;
         } else if ((name == "option" || name == "optgroup") && top > 0 && _stack[top - 1].name == "option") {
             plan.popTo = top - 1;
@@ -478,7 +483,7 @@ private:
             popThroughPlan(nearestInTableScope({ "tr" }));
         } else if (name == "tbody" || name == "thead" || name == "tfoot") {
             popThroughPlan(nearestInTableScope({ "tbody", "thead", "tfoot" }));
-        } else if (name == "rb" || name == "rtc" || name == "rp" || name == "rt") {
+        } else if (tag.traits & html_rules::kRubyPart) {
             if (nearestInScope({ "ruby" }) != npos) {
                 size_t to = top;
                 while (to > 0
@@ -780,9 +785,7 @@ private:
     // the input's size when the text runs to its end).
     size_t rawTextEnd(const HtmlGuardTag& tag) const
     {
-        static const html_rules::NameSet raw { "script", "style", "xmp", "iframe", "noembed", "noframes", "textarea",
-            "title" };
-        if (!raw.count(tag.name) || tag.selfClosing) {
+        if (!(tag.traits & (html_rules::kRawText | html_rules::kEscapableRawText)) || tag.selfClosing) {
             return std::string_view::npos;
         }
         const size_t size = _html.size();

@@ -21,10 +21,9 @@ class HtmlArena;
 // tag HTML treats specially (select, template, textarea, ...). What the builder adds is added the
 // same way: the head when the page has none, a table's tbody and colgroup, the names and namespaces
 // of SVG and MathML elements and attributes, the line break dropped after `<pre>`, white space after
-// the body moved into it. Character references are read as HTML reads them (`&nbsp;`, `&#146;`),
-// by asking gumbo once for each one a page holds that XML does not declare (the entities the page
-// declares itself are expanded before, html_declared_entities); controls and noncharacters are
-// U+FFFD, as HTML's parser reads them.
+// the body moved into it. Character references are read as HTML reads them (`&nbsp;`, `&#146;`,
+// html_references; the entities the page declares itself are expanded before,
+// html_declared_entities); controls and noncharacters are U+FFFD, as HTML's parser reads them.
 //
 // Declined too: a page that is not well formed, holds a reference without its ";", a processing
 // instruction other than the XML declaration or a NUL, nests past `maxDepth` or gives an element

@@ -313,8 +313,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         if (_stillCurrent && !_stillCurrent()) {
             throw HttpException::accountChanged(http_url::join(_options.baseUrl, request.path, request.query));
         }
-        if (!request.account) {
-            request.account = _account;
+        if (!request._account) {
+            request._account = _account;
         }
         auto sending = _through->send(std::move(request));
         co_return co_await std::move(sending);

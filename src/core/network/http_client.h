@@ -71,17 +71,22 @@ public:
         QString pathOrUrl, QString filePath, ProgressCallback onProgress = {}, Json query = Json::object());
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
-    // A client that sends through this one and states `account` on each of its requests that names
-    // none. With `stillCurrent`, asked before each request goes out: once it says no, the view sends
-    // nothing more (HttpException::accountChanged). Closing it closes this view only.
-    std::shared_ptr<HttpClient> forAccount(qint64 account, std::function<bool()> stillCurrent = {});
-
     // Later calls fail with a "request cancelled" error; calls under way finish.
     void close();
     bool isClosed() const { return _closed || (_through && _through->isClosed()); }
 
 private:
+    // Only the account guard states an account on requests: its client is the only way a member's
+    // token goes on one.
+    friend class AccountGuard;
+    // The token's own tests state accounts the guard would not (tests/support).
+    friend struct HttpClientInTests;
+
     explicit HttpClient(HttpClientOptions options);
+    // A client that sends through this one and states `account` on each of its requests that names
+    // none. With `stillCurrent`, asked before each request goes out: once it says no, the view sends
+    // nothing more (HttpException::accountChanged). Closing it closes this view only.
+    std::shared_ptr<HttpClient> forAccount(qint64 account, std::function<bool()> stillCurrent = {});
     QCoro::Task<HttpResponse> perform(const HttpRequest& request);
     QNetworkReply* start(const HttpRequest& request, QNetworkRequest& networkRequest);
     QNetworkAccessManager& manager();

@@ -108,9 +108,15 @@ struct HttpRequest {
     // When set, this request's body bound in place of the client's, for an answer that carries more
     // (or less) than the client's usual ones.
     std::optional<qint64> maxBodyBytes;
-    // The account the request is sent for: the session interceptor then puts only that account's
-    // token on it, and fails it unsent when the session store holds another's (or none).
-    std::optional<qint64> account;
+    // The account the request is sent for (-1: the device's own work): the session interceptor then
+    // puts only that account's token on it, and fails it unsent when the session store holds
+    // another's (or none). Only a client's view for an account states it (HttpClient::forAccount,
+    // which only the account guard makes): a request of anyone else is nobody's.
+    const std::optional<qint64>& account() const { return _account; }
+
+private:
+    friend class HttpClient;
+    std::optional<qint64> _account;
 };
 
 // An answer of the service: status, headers and the body, decoded when it is JSON.

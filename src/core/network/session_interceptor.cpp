@@ -38,11 +38,11 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     if (!http_url::sameOrigin(request.url, _apiBaseUrl)) {
         co_return;
     }
-    const qint64 account = request.account.value_or(SessionStore::kDeviceUserId);
+    const qint64 account = request.account().value_or(SessionStore::kDeviceUserId);
     if (account != SessionStore::kDeviceUserId) {
         // A member's token goes only on a request for that member, and only while the member holds
         // the session: the same answer the work's own guard gets.
-        if (sessionAccount() != account) {
+        if (sessionLearner().account() != account) {
             throw HttpException::accountChanged(request.url);
         }
         auto reading = _store->readTokenOf(account);
@@ -55,7 +55,7 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     }
     // The local learner's work ends when a member signs in; a request that names no account is
     // nobody's. Either carries at most the device's anonymous token, never a member's.
-    if (request.account && sessionAccount().value_or(SessionStore::kDeviceUserId) != SessionStore::kDeviceUserId) {
+    if (request.account() && sessionLearner().isSignedIn()) {
         throw HttpException::accountChanged(request.url);
     }
     auto reading = deviceToken();
@@ -65,9 +65,9 @@ QCoro::Task<> SessionInterceptor::onRequest(HttpRequest& request)
     }
 }
 
-std::optional<qint64> SessionInterceptor::sessionAccount() const
+Learner SessionInterceptor::sessionLearner() const
 {
-    return _container ? _container->read(sessionAccountProvider) : std::nullopt;
+    return _container ? _container->read(SessionLearner::provider) : Learner::loading();
 }
 
 QCoro::Task<std::optional<QString>> SessionInterceptor::deviceToken()

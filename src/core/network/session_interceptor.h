@@ -2,6 +2,7 @@
 
 #include "core/network/http_client.h"
 #include "core/network/http_interceptor.h"
+#include "core/session/learner.h"
 
 #include <QPointer>
 #include <QUrl>
@@ -18,7 +19,7 @@ class SessionStore;
 // Puts the session token on every request to the service ("satoken") and turns a body with `code`
 // "401" into a failed call that expires the stored session and asks for the login prompt. A member's
 // token goes only on a request that states that member's account, while the member holds the
-// session (`sessionAccountProvider`) and the store holds the member's token; otherwise the request
+// session (`SessionLearner`) and the store holds the member's token; otherwise the request
 // fails unsent (HttpException::accountChanged). Any other request (the device's own, or one that
 // states no account) carries at most the device's anonymous token, fetched when nothing is stored:
 // work that forgets its account is answered as nobody's.
@@ -42,7 +43,7 @@ private:
     // The device's anonymous token: the stored one, or a fresh one when nothing is stored; none while
     // a member's session is stored.
     QCoro::Task<std::optional<QString>> deviceToken();
-    std::optional<qint64> sessionAccount() const;
+    Learner sessionLearner() const;
     QCoro::Task<> expire(const HttpRequest& request);
 
     std::shared_ptr<SessionStore> _store;

@@ -1,7 +1,7 @@
 #include "core/persistence/queued_change_owners.h"
 
 #include "core/persistence/connection.h"
-#include "core/persistence/owner_id.h"
+#include "core/session/learner.h"
 
 #include <utility>
 
@@ -13,8 +13,9 @@ namespace {
 std::optional<qint64> accountOfFirstRow(Connection& connection, const QString& sql, const SqlArgs& args)
 {
     const SqlResult rows = connection.query(sql, args);
-    return rows.isEmpty() ? std::nullopt
-                          : accountNamedBy(rows.front().read<std::optional<QString>>(QStringLiteral("user_id")));
+    return rows.isEmpty()
+        ? std::nullopt
+        : Learner::namedBy(rows.front().read<std::optional<QString>>(QStringLiteral("user_id"))).account();
 }
 
 // Gives the queued change `change` (id, resource_type, resource_uuid, last_modify_at) to `account`,
@@ -70,7 +71,7 @@ std::optional<qint64> queuedChangeAccount(Connection& connection, const QString&
     const std::optional<QString> userId = articles.front().read<std::optional<QString>>(QStringLiteral("user_id"));
     const std::optional<qint64> folderId = articles.front().read<std::optional<qint64>>(QStringLiteral("folder_id"));
     if (userId || !folderId) {
-        return accountNamedBy(userId);
+        return Learner::namedBy(userId).account();
     }
     return accountOfFirstRow(
         connection, QStringLiteral("SELECT user_id FROM folders WHERE id = ?"), { SqlValue(*folderId) });

@@ -19,6 +19,10 @@ namespace detail {
 
 template <class Arg> size_t providerArgHash(const Arg& value)
 {
+    // Qt's overloads by name, a type of ours through its own namespace: an unqualified call alone
+    // would find whichever `qHash` of this namespace a unit declared first (the database value's
+    // takes any integer), so one argument type would hash two ways in one library.
+    using ::qHash;
     return qHash(value);
 }
 

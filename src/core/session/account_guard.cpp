@@ -4,56 +4,30 @@
 #include "core/network/http_exception.h"
 #include "core/network/network_providers.h"
 #include "core/persistence/checked_executor.h"
-#include "core/persistence/owner_id.h"
 
 namespace kestrine {
 
-AccountGuard::AccountGuard(ProviderContainer& container, qint64 account)
+AccountGuard::AccountGuard(ProviderContainer& container, Learner learner)
     : _container(&container)
-    , _account(account)
+    , _learner(learner)
     , _gone(std::make_shared<bool>(false))
-    , _signedIn(true)
 {
 }
 
-AccountGuard AccountGuard::ofDevice(ProviderContainer& container)
+Learner AccountGuard::sessionLearner(ProviderContainer& container)
 {
-    AccountGuard guard(container, kDevice);
-    guard._signedIn = false;
-    return guard;
-}
-
-std::optional<qint64> AccountGuard::sessionAccount(ProviderContainer& container)
-{
-    return container.read(sessionAccountProvider);
-}
-
-std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container)
-{
-    const std::optional<qint64> account = sessionAccount(container);
-    return account ? std::optional<AccountGuard>(AccountGuard(container, *account)) : std::nullopt;
+    return container.read(SessionLearner::provider);
 }
 
 AccountGuard AccountGuard::ofLearner(ProviderContainer& container)
 {
-    const std::optional<qint64> account = sessionAccount(container);
-    return account ? AccountGuard(container, *account) : ofDevice(container);
+    return AccountGuard(container, sessionLearner(container));
 }
 
-std::optional<qint64> AccountGuard::accountOf(const std::optional<QString>& userId, std::optional<qint64> typedFor)
+std::optional<AccountGuard> AccountGuard::ofSession(ProviderContainer& container)
 {
-    const std::optional<qint64> named = accountNamedBy(userId);
-    return named ? named : typedFor;
-}
-
-std::optional<AccountGuard> AccountGuard::ofRow(ProviderContainer& container, const std::optional<QString>& userId)
-{
-    const std::optional<qint64> session = sessionAccount(container);
-    const std::optional<qint64> account = accountOf(userId, session);
-    if (!account || account != session) {
-        return std::nullopt;
-    }
-    return AccountGuard(container, *account);
+    const Learner learner = sessionLearner(container);
+    return learner.usesService() ? std::optional<AccountGuard>(AccountGuard(container, learner)) : std::nullopt;
 }
 
 bool AccountGuard::isAccountGone(const std::exception_ptr& failure)
@@ -69,9 +43,42 @@ bool AccountGuard::isAccountGone(const std::exception_ptr& failure)
     }
 }
 
-std::optional<QString> AccountGuard::userIdColumn() const
+bool AccountGuard::mayChange(const std::optional<QString>& rowUserId) const
 {
-    return userIdNaming(_account);
+    const Learner named = Learner::namedBy(rowUserId);
+    return !named.isSignedIn() || named == _learner;
+}
+
+std::optional<AccountGuard> AccountGuard::forRow(const std::optional<QString>& rowUserId) const
+{
+    return holds() && mayChange(rowUserId) ? std::optional<AccountGuard>(*this) : std::nullopt;
+}
+
+AccountGuard AccountGuard::requireForRow(const std::optional<QString>& rowUserId) const
+{
+    const std::optional<AccountGuard> guard = forRow(rowUserId);
+    if (!guard) {
+        throw HttpException::accountChanged(QUrl());
+    }
+    return *guard;
+}
+
+std::optional<AccountGuard> AccountGuard::uploadsForRow(const std::optional<QString>& rowUserId) const
+{
+    return usesService() ? forRow(rowUserId) : std::nullopt;
+}
+
+std::optional<AccountGuard> AccountGuard::ofChange(const std::optional<QString>& rowUserId) const
+{
+    if (!_container) {
+        return std::nullopt;
+    }
+    const Learner named = Learner::namedBy(rowUserId);
+    if (named.isSignedIn() && named != _learner) {
+        // Another account's row: the change is that account's, made here by whoever is signed in.
+        return AccountGuard(*_container, named);
+    }
+    return usesService() ? std::optional<AccountGuard>(*this) : std::nullopt;
 }
 
 bool AccountGuard::holds() const
@@ -79,7 +86,9 @@ bool AccountGuard::holds() const
     if (*_gone) {
         return false;
     }
-    if (!_container || sessionAccount(*_container).value_or(kDevice) != _account) {
+    // The device's own work (the local learner's, a loading session's, a session's without a user)
+    // holds while no account does: its requests carry the device's token either way.
+    if (!_container || sessionLearner(*_container).ownerId() != _learner.ownerId()) {
         *_gone = true;
         return false;
     }
@@ -106,7 +115,7 @@ std::shared_ptr<HttpClient> AccountGuard::client() const
         throw HttpException::accountChanged(QUrl());
     }
     const AccountGuard guard = *this;
-    return _container->read(dioProvider)->forAccount(_account, [guard] { return guard.holds(); });
+    return _container->read(dioProvider)->forAccount(_learner.ownerId(), [guard] { return guard.holds(); });
 }
 
 std::shared_ptr<Executor> AccountGuard::writesTo(std::shared_ptr<Executor> db) const
@@ -115,10 +124,9 @@ std::shared_ptr<Executor> AccountGuard::writesTo(std::shared_ptr<Executor> db) c
     return std::make_shared<CheckedExecutor>(std::move(db), [guard] { guard.requireToWrite(); });
 }
 
-AccountGuard buildLearnerGuard(Ref& ref)
+AccountGuard AccountGuard::watchLearner(Ref& ref)
 {
-    ref.watch(sessionAccountProvider);
-    return AccountGuard::ofLearner(ref.container());
+    return AccountGuard(ref.container(), ref.watch(SessionLearner::provider));
 }
 
 std::shared_ptr<HttpClient> buildLearnerDio(Ref& ref)

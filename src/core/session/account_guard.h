@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/providers/providers.h"
+#include "core/session/learner.h"
 
 #include <QPointer>
 #include <QString>
@@ -14,12 +15,23 @@ namespace kestrine {
 
 class Executor;
 class HttpClient;
+class SessionInterceptor;
 
-// Who holds the session, as the one answer that both the token of a request and the account-bound
-// work ask: the signed-in account's user id; -1 for a loaded session without a user; none while the
-// session loads and for the local learner. Changes only when the account does. Defined beside the
-// session controller, which publishes it (`signedInAccount`, features/auth/auth_providers.cpp).
-extern const Provider<std::optional<qint64>> sessionAccountProvider;
+// Who holds the session, published by the session controller (features/auth/auth_providers.cpp,
+// from its state). Only the account guard and the token of each request read it: the rest of the
+// code asks the guard whose work it is, and never who holds the session now.
+class SessionLearner final {
+public:
+    SessionLearner() = delete;
+
+private:
+    friend class AccountGuard;
+    friend class SessionInterceptor;
+    // Tests stand in a session of their own through it (tests/support).
+    friend struct SessionLearnerInTests;
+
+    static const Provider<Learner> provider;
+};
 
 // A write of account work refused because the account it was for no longer holds the session: what
 // came from the service for that account is not stored. (A request refused for the same reason is
@@ -33,80 +45,90 @@ public:
     QString toString() const override { return message(); }
 };
 
-// A piece of work bound to the learner it began for: a signed-in account, or the device itself
-// (the local learner, `kDevice`). Its requests go out only through `client()`, which states the
-// account on each of them (so only that account's token goes on, and for the device at most its
-// anonymous token) and sends nothing once the account no longer holds the session; its rows take
-// their owner from `ownerId()` / `userIdColumn()` and its writes go through `writesTo`, which
-// refuses them from then on. Both ask `holds()`. Once the account was found gone the guard stays
-// so, even when the account signs in again: the work stops and that account's next work starts
-// afresh. Copies share that state.
+// A piece of work bound to the learner it began for (a `Learner`: an account, nobody, the local
+// learner, or a session still loading). Its requests go out only through `client()`, which states
+// the work's account on each of them (so only that account's token goes on; the device's own work
+// carries at most the device's anonymous token) and sends nothing once the learner no longer holds
+// the session; its rows take their owner from the guard's conversions and its writes go through
+// `writesTo`, which refuses them from then on. Both ask `holds()`. Once the learner was found gone
+// the guard stays so, even when the account signs in again: the work stops and that account's next
+// work starts afresh. Copies share that state.
 //
-// This is the one place that reads who holds the session for account work (`sessionAccountProvider`,
-// which the token of every request asks too); screens may read the session to show who is signed in.
+// This is the one place that reads who holds the session for account work (`SessionLearner`, which
+// the token of every request asks too); screens may read the session to show who is signed in.
 class AccountGuard final {
 public:
-    // The account of the local learner's work: the device, whose requests carry at most its
-    // anonymous token. It holds while nobody is signed in.
-    static constexpr qint64 kDevice = -1;
-
     // Bound to nothing: never holds.
     AccountGuard() = default;
-    // Bound to a signed-in account.
-    AccountGuard(ProviderContainer& container, qint64 account);
-    // Bound to the device: the local learner's work.
-    static AccountGuard ofDevice(ProviderContainer& container);
 
-    // The account the session holds now (`sessionAccountProvider`).
-    static std::optional<qint64> sessionAccount(ProviderContainer& container);
-    // Bound to the account the session holds now; none when nobody is signed in.
-    static std::optional<AccountGuard> ofSession(ProviderContainer& container);
-    // Bound to whoever uses the application now: the signed-in account, else the device.
+    // Bound to whoever uses the application now.
     static AccountGuard ofLearner(ProviderContainer& container);
-    // The account that a row's work is for: the account its user id column names (the one it was
-    // written or pulled for), else `typedFor` (the account signed in when the change was made: a row
-    // of the local learner goes with whoever changed it); none when neither names one.
-    static std::optional<qint64> accountOf(const std::optional<QString>& userId, std::optional<qint64> typedFor);
-    // The guard of a row's account (`accountOf` with the session's account as `typedFor`) if that
-    // account holds the session now; none otherwise (another account's row, or nobody signed in).
-    static std::optional<AccountGuard> ofRow(ProviderContainer& container, const std::optional<QString>& userId);
+    // Bound to the learner of the session when it works with the service (an account, or a session
+    // without a user); none while the session loads and for the local learner.
+    static std::optional<AccountGuard> ofSession(ProviderContainer& container);
+    // As ofLearner, for a provider that is built again whenever the session's learner changes.
+    static AccountGuard watchLearner(Ref& ref);
     // Whether a failure is the end of the account's session (a request refused unsent, or a write
     // refused: AccountWriteRefused), rather than a failure of the work itself.
     static bool isAccountGone(const std::exception_ptr& failure);
 
-    qint64 account() const { return _account; }
-    bool isDevice() const { return _account == kDevice; }
-    // Bound to an account that held the session, not to the local learner (a loaded session without
-    // a user counts as signed in, with the owner id -1).
-    bool isSignedIn() const { return _signedIn; }
-    // The owner of the learner rows the work writes: the account, -1 for the local learner.
-    qint64 ownerId() const { return _account; }
-    // The text user id column of the folders and notes it writes: none for the local learner.
-    std::optional<QString> userIdColumn() const;
-    // Whether the account is still the session's (and always was since the guard was made).
+    const Learner& learner() const { return _learner; }
+    // An account of the service, as the session snapshot says it (`Learner::isSignedIn`).
+    bool isSignedIn() const { return _learner.isSignedIn(); }
+    // An account, or a session without a user (`Learner::usesService`).
+    bool usesService() const { return _learner.usesService(); }
+    // The account; none for the local learner, nobody and a loading session.
+    std::optional<qint64> account() const { return _learner.account(); }
+    // The owners the work's rows name (`Learner`'s conversions).
+    qint64 ownerId() const { return _learner.ownerId(); }
+    std::optional<QString> userIdColumn() const { return _learner.userIdColumn(); }
+    qint64 materialsUserId() const { return _learner.materialsUserId(); }
+
+    // Whether the work may change a row of the notes library (a folder, a note) whose user id column
+    // is `rowUserId`: the row names this account, or no account (a row of nobody, or of the local
+    // learner, goes with whoever works on it).
+    bool mayChange(const std::optional<QString>& rowUserId) const;
+    // The guard that work on such a row goes on under: this one while it holds and may change the
+    // row; none for another account's row, or once this one has gone.
+    std::optional<AccountGuard> forRow(const std::optional<QString>& rowUserId) const;
+    // As forRow, for a request: throws HttpException::accountChanged (nothing sent) instead of none.
+    AccountGuard requireForRow(const std::optional<QString>& rowUserId) const;
+    // The guard an upload of such a row's files goes out under: forRow, for work with the service
+    // only; none otherwise, and the files stay here with the note, for its account's next push.
+    std::optional<AccountGuard> uploadsForRow(const std::optional<QString>& rowUserId) const;
+    // The account a change of such a row, made in this work, is queued for: the account the row
+    // names (the one it was written or pulled for), whoever made the change; else this work's, when
+    // it works with the service; none for the local learner's change of a row of no account, and for
+    // one made while the session loaded. The guard returned holds only while that account is the
+    // session's: the change waits for it whatever the session does meanwhile.
+    std::optional<AccountGuard> ofChange(const std::optional<QString>& rowUserId) const;
+
+    // Whether the learner is still the session's (and always was since the guard was made).
     bool holds() const;
-    // Before a request: throws HttpException::accountChanged unless the account holds.
+    // Before a request: throws HttpException::accountChanged unless the learner holds.
     void require() const;
     // Before a write of what came for the account: throws AccountWriteRefused unless it holds.
     void requireToWrite() const;
-    // The shared client for this account: every request states it and is asked about first.
+    // The shared client for this learner: every request states its account and is asked about first.
     std::shared_ptr<HttpClient> client() const;
     // Statements through `db`, each write asked about first (`requireToWrite`), those inside a
     // transaction too.
     std::shared_ptr<Executor> writesTo(std::shared_ptr<Executor> db) const;
 
 private:
+    AccountGuard(ProviderContainer& container, Learner learner);
+    // Who holds the session now (`SessionLearner`).
+    static Learner sessionLearner(ProviderContainer& container);
+
     QPointer<ProviderContainer> _container;
-    qint64 _account = kDevice;
+    Learner _learner = Learner::loading();
     std::shared_ptr<bool> _gone = std::make_shared<bool>(true);
-    bool _signedIn = false;
 };
 
 // The guard of whoever uses the application (`AccountGuard::ofLearner`), made again whenever the
 // session's account changes: repositories and services of the learner's data are built from it,
 // so each keeps the account it was built for, and its requests and writes stop once that has gone.
-AccountGuard buildLearnerGuard(Ref& ref);
-inline const Provider<AccountGuard> learnerGuardProvider(buildLearnerGuard);
+inline const Provider<AccountGuard> learnerGuardProvider(AccountGuard::watchLearner);
 
 // The shared client of the learner of the moment (`learnerGuardProvider`'s client): the remote
 // services that need the session are built on it.

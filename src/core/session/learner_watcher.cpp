@@ -21,7 +21,7 @@ namespace {
 // Whether the learner `state` last told of still uses the application.
 bool sameLearner(const AccountGuard& told, bool toldSettled, const AccountGuard& now, bool settled)
 {
-    return toldSettled == settled && told.account() == now.account() && told.isSignedIn() == now.isSignedIn()
+    return toldSettled == settled && told.ownerId() == now.ownerId() && told.usesService() == now.usesService()
         && told.holds();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/learner.h"
 #include "core/storage/preferences.h"
 #include "platform/secure_storage.h"
 
@@ -17,8 +18,9 @@ namespace kestrine {
 // user's token with the user's id, or the device's anonymous token with the user id -1.
 class SessionStore {
 public:
-    // The user id stored with the device's anonymous token.
-    static constexpr qint64 kDeviceUserId = -1;
+    // The user id stored with the device's anonymous token: the device's own owner, as the local
+    // learner's work names it.
+    static constexpr qint64 kDeviceUserId = Learner::local().ownerId();
 
     virtual ~SessionStore() = default;
     // The token, or none. An empty token is returned as it was stored; readers treat it as none.

@@ -33,11 +33,11 @@ public:
     // The file in the application support folder.
     static QString defaultFilePath(const PlatformFolders& folders);
 
-    std::optional<qint64> sessionUserId() const;
+    // The stored session's user id, and a token an earlier version kept here: written by anyone who
+    // sets up a session's files, read only by the session store (whose they are): whose session it
+    // is comes from the account guard.
     void setSessionUserId(qint64 userId);
     void removeSessionUserId();
-
-    std::optional<QString> legacySessionToken() const;
     void removeLegacySessionToken();
 
     std::optional<qint64> updateIgnoredCode() const;
@@ -54,6 +54,11 @@ public:
     QString filePath() const;
 
 private:
+    friend class PrefsSessionStore;
+
+    std::optional<qint64> sessionUserId() const;
+    std::optional<QString> legacySessionToken() const;
+
     std::optional<qint64> readInt(const char* key) const;
     std::optional<QString> readText(const QString& key) const;
     void write(const QString& key, const QVariant& value);

@@ -78,7 +78,7 @@ QCoro::Task<> SessionController::login(QString account, QString captchaToken, QS
     setSnapshot(std::move(snapshot));
     ref().read(loginPromptProvider)->setMuted(false);
     // Once the session is the account's: the binding goes out with its token, for it.
-    co_await repository->bindAnonymousDevice();
+    co_await repository->bindAnonymousDevice(AccountGuard::ofLearner(ref().container()));
 }
 
 QCoro::Task<> SessionController::registerAccount(QString email, QString nickname, QString password, QString username)
@@ -152,29 +152,23 @@ const Provider<std::shared_ptr<AnonymousIdSource>> anonymousIdSourceProvider(
         return std::dynamic_pointer_cast<AnonymousIdSource>(ref.watch(authRepositoryProvider));
     });
 
-std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session)
+Learner SessionController::learnerOf(const AsyncValue<SessionSnapshot>& session)
 {
+    // While a new session loads, the one before still counts.
     const std::optional<SessionSnapshot>& snapshot = session.valueOrNull();
-    if (!snapshot || (snapshot->user && snapshot->user->isLocal)) {
-        return std::nullopt;
+    if (!snapshot) {
+        return Learner::loading();
     }
-    return snapshot->ownerId();
+    if (!snapshot->user) {
+        return Learner::nobody();
+    }
+    return snapshot->user->isLocal ? Learner::local() : Learner::ofAccount(snapshot->user->id(SessionKey()));
 }
 
-std::optional<qint64> learnerRowUser(ProviderContainer& container, const AccountGuard& guard)
-{
-    if (guard.isSignedIn()) {
-        return guard.account() == AccountGuard::kDevice ? std::nullopt : std::optional<qint64>(guard.account());
-    }
-    const std::optional<SessionSnapshot> session = container.read(sessionControllerProvider).valueOrNull();
-    const bool learner = session && session->user && session->user->isLocal;
-    return learner ? std::optional<qint64>(AccountGuard::kDevice) : std::nullopt;
-}
-
-// Declared by the session layer, which the token of every request asks; published here from the
-// session controller's state.
-const Provider<std::optional<qint64>> sessionAccountProvider(
-    [](Ref& ref) { return signedInAccount(ref.watch(sessionControllerProvider)); });
+// Declared by the session layer, which the guard and the token of every request ask; published here
+// from the session controller's state.
+const Provider<Learner> SessionLearner::provider(
+    [](Ref& ref) { return SessionController::learnerOf(ref.watch(sessionControllerProvider)); });
 
 // Declared by the session layer for the screens that follow the learner (LearnerWatcher).
 const Provider<bool> sessionSettledProvider([](Ref& ref) { return ref.watch(sessionControllerProvider).hasValue(); });

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/providers/providers.h"
+#include "core/session/learner.h"
 #include "features/auth/domain/entities/session_snapshot.h"
 #include "features/auth/domain/repositories/account_settings_service.h"
 #include "features/auth/domain/repositories/auth_repository.h"
@@ -58,6 +59,12 @@ public:
         QString model, QString provider, double temperature);
 
 private:
+    // Publishes whose session this is (`SessionLearner`, defined beside the controller).
+    friend class SessionLearner;
+    // The learner a session state holds: loading until a snapshot came (a session that loads again
+    // keeps the one before), nobody without a user, the local learner, or the signed-in account.
+    static Learner learnerOf(const AsyncValue<SessionSnapshot>& session);
+
     QCoro::Task<SessionSnapshot> restoreWithFallback(std::shared_ptr<AuthRepository> repository);
     // Publishes the snapshot of `account`'s work while the account holds the session.
     void publishFor(const AccountGuard& account, SessionSnapshot snapshot);
@@ -69,16 +76,5 @@ private:
 
 inline const AsyncNotifierProvider<SessionController> sessionControllerProvider(
     [] { return std::make_unique<SessionController>(); });
-
-// The account a session state holds: the signed-in user's id (a session without a user counts as
-// signed in, with the owner id -1); none while the session loads and for the local learner. What
-// the controller publishes as `sessionAccountProvider` (core/session/account_guard.h).
-std::optional<qint64> signedInAccount(const AsyncValue<SessionSnapshot>& session);
-
-// The user id that the learner rows of a piece of work name, for the learner its guard is bound to:
-// the signed-in account's id; -1 for the local learner; none while the session loads or holds no
-// user. Asked when the work begins, with the guard taken then (a device guard asks the session
-// whether the local learner is in use or the session still loads).
-std::optional<qint64> learnerRowUser(ProviderContainer& container, const AccountGuard& guard);
 
 } // namespace kestrine

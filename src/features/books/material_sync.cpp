@@ -56,7 +56,7 @@ QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container)
         co_return;
     }
     // The owner of the rows: the user's id, 0 for a session without a user.
-    const qint64 userId = learnerRowUser(container, *account).value_or(0);
+    const qint64 userId = account->materialsUserId();
     try {
         auto running = materialSyncRun(container, *account, userId);
         co_await std::move(running);

@@ -86,7 +86,7 @@ template <class Item>
 QCoro::Task<std::optional<std::vector<Item>>> sideDataFetchAndStore(
     SideDataList<Item> kind, std::shared_ptr<ArticleSideDataStore> store, AccountGuard account, qint64 articleId)
 {
-    auto resolving = store->resolveServerArticleId(articleId, account.account());
+    auto resolving = store->resolveServerArticleId(articleId, account);
     const std::optional<qint64> serverId = co_await std::move(resolving);
     if (!serverId) {
         co_return std::nullopt;
@@ -189,7 +189,7 @@ QCoro::Task<std::vector<SentenceWordInfo>> buildArticleVocabularies(Ref& ref, qi
     std::vector<SentenceWordInfo> remote;
     try {
         // Another account's note keeps its local words: its list is that account's to ask for.
-        auto resolving = store->resolveServerArticleId(articleId, account->account());
+        auto resolving = store->resolveServerArticleId(articleId, account);
         const std::optional<qint64> serverId = co_await std::move(resolving);
         if (!serverId) {
             co_return local;
@@ -262,7 +262,7 @@ QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
     } catch (const FileSystemError&) {
         // Not on this device: the service may have it.
     }
-    if (!access || !began.isSignedIn()) {
+    if (!access || !began.usesService()) {
         co_return std::nullopt;
     }
     try {
@@ -273,7 +273,7 @@ QCoro::Task<std::optional<QByteArray>> resolveAttachmentBytes(
         const std::optional<qint64> serverId = article ? ArticleSideDataStore::articleServerId(*article) : std::nullopt;
         // Only the note's own account asks its service for the note's files: with another account's
         // token the service would answer with that account's file of the same ids.
-        const std::optional<AccountGuard> guard = article ? noteWorkGuard(began, article->userId) : std::nullopt;
+        const std::optional<AccountGuard> guard = article ? began.forRow(article->userId) : std::nullopt;
         if (!serverId || !guard) {
             co_return std::nullopt;
         }

@@ -25,26 +25,6 @@ std::shared_ptr<NoteCrypto> buildNoteCrypto(Ref& ref)
     return std::make_shared<NoteCrypto>(ref.watch(clockProvider));
 }
 
-std::optional<AccountGuard> noteWorkGuard(const AccountGuard& began, const std::optional<QString>& rowUserId)
-{
-    // A row of nobody goes with whoever works on it; a row of an account only with that account.
-    if (!began.holds() || AccountGuard::accountOf(rowUserId, began.account()) != began.account()) {
-        return std::nullopt;
-    }
-    return began;
-}
-
-std::optional<QString> noteRowUserId(ProviderContainer& container, const AccountGuard& learner)
-{
-    const std::optional<qint64> user = learnerRowUser(container, learner);
-    return user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
-}
-
-std::optional<qint64> noteTypedFor(const AccountGuard& learner)
-{
-    return learner.isSignedIn() ? std::optional<qint64>(learner.account()) : std::nullopt;
-}
-
 std::shared_ptr<LibraryRemoteService> buildLibraryRemoteService(Ref& ref)
 {
     return std::make_shared<LibraryRemoteService>(ref.watch(learnerDioProvider));

@@ -46,20 +46,10 @@ inline const Provider<std::shared_ptr<NoteCrypto>> noteCryptoProvider(buildNoteC
 
 // ---- the account of notes work ------------------------------------------------------------------
 // Work on notes takes the learner's guard once, when it begins (`AccountGuard::ofLearner`): signed
-// in, for the notes data, is that guard's `isSignedIn` (a session whose user is absent or not the
-// local learner); while the session loads, and for the local learner, nothing is asked of the
-// service.
-
-// The guard that work on a note goes on under: `began` (the learner's guard taken when the work
-// began) while it still holds and the note's row (its user id column `rowUserId`) names no account
-// or `began`'s; none for a note of another account, or once `began` has gone.
-std::optional<AccountGuard> noteWorkGuard(const AccountGuard& began, const std::optional<QString>& rowUserId);
-// The user id text of a row that the learner of `learner` makes (a folder, a note), asked when the
-// work begins (`learnerRowUser`): the account in decimal, "-1" for the local learner, none while the
-// session loads or holds no user.
-std::optional<QString> noteRowUserId(ProviderContainer& container, const AccountGuard& learner);
-// The account whose change a note or folder edit made under `learner` is (none: nobody signed in).
-std::optional<qint64> noteTypedFor(const AccountGuard& learner);
+// in, for the notes data, is that guard's `usesService` (an account, or a session without a user);
+// while the session loads, and for the local learner, nothing is asked of the service. The guard
+// tells what a note's row means for the work (`forRow`, `ofChange`) and what the rows it makes name
+// (`userIdColumn`).
 
 // ---- the library -------------------------------------------------------------------------------
 
@@ -181,7 +171,7 @@ QCoro::Task<qint64> saveLocalSentence(std::shared_ptr<AppDatabase> db, qint64 ar
 QCoro::Task<> deleteLocalSentence(std::shared_ptr<AppDatabase> db, qint64 rowId);
 
 // The bytes of a note's attachment: the local file, else a download of the service's copy for the
-// note's account (`noteWorkGuard` of the learner's guard taken when the call began), which is not
+// note's account (`forRow` of the learner's guard taken when the call began), which is not
 // stored. None when neither is there, and none without asking when the note's account does not
 // hold the session. Errors of the local read other than file-system errors reach the caller, and so
 // does the end of the account's session while the download waits (AccountWriteRefused: the bytes

@@ -46,8 +46,7 @@ QCoro::Task<std::optional<QString>> buildTodayShootLog(Ref& ref)
     // learner, whose log it is.
     (void)ref.watch(shootStoreProvider);
     const AccountGuard learner = ref.watch(learnerGuardProvider);
-    const std::optional<qint64> user = learnerRowUser(ref.container(), learner);
-    const std::optional<QString> userId = user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
+    const std::optional<QString> userId = learner.userIdColumn();
     auto storing = ref.container().future(shootStoreProvider);
     const std::shared_ptr<ShootStore> store = co_await std::move(storing);
     auto looking = store->todayLogDocId(clock->now(), userId);

@@ -2,7 +2,6 @@
 
 #include "core/async/async_providers.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/single_row.h"
 #include "core/session/account_guard.h"
@@ -21,12 +20,6 @@
 namespace kestrine {
 
 namespace {
-
-// The account a change is queued for: the one given, else the one signed in now.
-std::optional<qint64> syncProvidersAccount(ProviderContainer& container, std::optional<qint64> given)
-{
-    return given ? given : AccountGuard::sessionAccount(container);
-}
 
 // Runs a flush nobody waits for; its result is the coordinator's business.
 QCoro::Task<> syncProvidersFlushInBackground(std::shared_ptr<SyncQueueCoordinator> coordinator)
@@ -83,12 +76,10 @@ std::shared_ptr<SyncCenter> buildSyncCenter(Ref& ref)
     return std::make_shared<SyncCenter>(ref.container(), ref.watch(learnerGuardProvider));
 }
 
-QCoro::Task<> enqueueFolderChange(
-    ProviderContainer& container, qint64 folderId, QString op, std::optional<qint64> account)
+QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op, AccountGuard madeBy)
 {
     const QPointer<ProviderContainer> access = &container;
-    const std::optional<qint64> typedFor = syncProvidersAccount(container, account);
-    std::optional<qint64> owner;
+    std::optional<AccountGuard> owner;
     {
         auto entering = syncProvidersEnter(access);
         const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
@@ -98,44 +89,45 @@ QCoro::Task<> enqueueFolderChange(
         const SyncQueueStore queue = syncProvidersQueue(*access);
         auto reading = selectSingle<FoldersTable>(*queue.database(), { .where = FoldersTable::id == folderId });
         const std::optional<Folder> row = co_await std::move(reading);
-        owner = row ? AccountGuard::accountOf(row->userId, typedFor) : std::nullopt;
+        owner = row ? madeBy.ofChange(row->userId) : std::nullopt;
         if (!owner) {
             co_return;
         }
-        auto enqueueing = queue.enqueueFolder(folderId, op, *owner);
+        auto enqueueing = queue.enqueueFolder(folderId, op, owner->ownerId());
         if (!co_await std::move(enqueueing)) {
             co_return;
         }
     }
     // Another account's change waits for that account's run.
-    if (access && AccountGuard::sessionAccount(*access) == owner) {
+    const std::optional<AccountGuard> session = access ? AccountGuard::ofSession(*access) : std::nullopt;
+    if (session && session->ownerId() == owner->ownerId()) {
         syncProvidersFlushInBackground(access->read(syncQueueCoordinatorProvider));
     }
 }
 
-QCoro::Task<> enqueueArticleChange(
-    ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account)
+QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op, AccountGuard madeBy)
 {
     const QPointer<ProviderContainer> access = &container;
-    account = syncProvidersAccount(container, account);
-    if (!account) {
-        co_return;
-    }
     auto entering = syncProvidersEnter(access);
     const std::optional<RestorePause::Pass> pass = co_await std::move(entering);
     if (!pass) {
         co_return;
     }
     const SyncQueueStore queue = syncProvidersQueue(*access);
-    auto enqueueing = queue.enqueueArticle(articleId, op, *account);
+    auto reading = selectSingle<ArticlesTable>(*queue.database(), { .where = ArticlesTable::id == articleId });
+    const std::optional<Article> row = co_await std::move(reading);
+    const std::optional<AccountGuard> owner = row ? madeBy.ofChange(row->userId) : std::nullopt;
+    if (!owner) {
+        co_return;
+    }
+    auto enqueueing = queue.enqueueArticle(articleId, op, owner->ownerId());
     co_await std::move(enqueueing);
 }
 
 QCoro::Task<> ensureAncestorFoldersBound(
-    ProviderContainer& container, std::optional<qint64> folderId, std::optional<qint64> account)
+    ProviderContainer& container, std::optional<qint64> folderId, AccountGuard madeBy)
 {
-    account = syncProvidersAccount(container, account);
-    if (!folderId || !account) {
+    if (!folderId) {
         co_return;
     }
     const QPointer<ProviderContainer> access = &container;
@@ -157,7 +149,7 @@ QCoro::Task<> ensureAncestorFoldersBound(
         if (!access) {
             co_return;
         }
-        auto enqueueing = enqueueFolderChange(*access, *it, QStringLiteral("add"), account);
+        auto enqueueing = enqueueFolderChange(*access, *it, QStringLiteral("add"), madeBy);
         co_await std::move(enqueueing);
     }
 }
@@ -187,7 +179,7 @@ QCoro::Task<int> retryAllSyncErrors(ProviderContainer& container)
     if (!guard) {
         co_return 0;
     }
-    const qint64 account = guard->account();
+    const qint64 account = guard->ownerId();
     auto resetting
         = syncProvidersCount(&container, [account](const SyncQueueStore& queue) { return queue.resetErrors(account); });
     co_return co_await std::move(resetting);

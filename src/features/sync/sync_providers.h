@@ -9,6 +9,7 @@
 
 #include "core/persistence/tables/library_tables.h"
 #include "core/providers/providers.h"
+#include "core/session/account_guard.h"
 #include "features/sync/domain/sync_results.h"
 
 #include <QString>
@@ -27,26 +28,25 @@ std::shared_ptr<SyncQueueCoordinator> buildSyncQueueCoordinator(Ref& ref);
 // The one coordinator of the container's flushes and pulls, kept for the whole run.
 inline const Provider<std::shared_ptr<SyncQueueCoordinator>> syncQueueCoordinatorProvider(buildSyncQueueCoordinator);
 
-// Every change is queued for an account: the one given (whether or not it is signed in now), else
-// the one signed in at the call (none: nothing is queued). A note's or a folder's change is queued
-// for the account its row names, else the account that made the change
-// (`AccountGuard::accountOf`): whoever renames, reorders or deletes another account's folder here
-// changes it for that account, at that account's service. A run sends only the tasks of the account
+// Every change is queued for the account it was made for, given as the guard of the work that made
+// it (`AccountGuard::ofLearner` taken when the change was made, or `ofChange` of it for a row):
+// never the one signed in when the queue is reached. A note's or a folder's change is queued for the
+// account its row names, else the guard's (`AccountGuard::ofChange`): whoever renames, reorders or
+// deletes another account's folder here changes it for that account, at that account's service.
+// The local learner's changes are queued for nobody. A run sends only the tasks of the account
 // signed in when it starts: another account's wait for it.
 
 // Queues the folder's current state ("add", "update" or "delete"), giving it a sync id first, for
-// the folder's account (`AccountGuard::accountOf` with `account`, else the one signed in at the call),
-// and starts a flush without waiting for it when that account is signed in. A folder id without a
-// row queues nothing.
-QCoro::Task<> enqueueFolderChange(
-    ProviderContainer& container, qint64 folderId, QString op, std::optional<qint64> account = std::nullopt);
-// Queues the article's current state, giving it a sync id first; starts no flush.
-QCoro::Task<> enqueueArticleChange(
-    ProviderContainer& container, qint64 articleId, QString op, std::optional<qint64> account = std::nullopt);
+// the folder's account as above, and starts a flush without waiting for it when that account holds
+// the session. A folder id without a row queues nothing.
+QCoro::Task<> enqueueFolderChange(ProviderContainer& container, qint64 folderId, QString op, AccountGuard madeBy);
+// Queues the article's current state, giving it a sync id first, for the article's account as
+// above; starts no flush.
+QCoro::Task<> enqueueArticleChange(ProviderContainer& container, qint64 articleId, QString op, AccountGuard madeBy);
 // Queues "add" for the folder and each folder above it, the outermost first, each for its own
-// account (`AccountGuard::accountOf` with `account`).
+// account as above.
 QCoro::Task<> ensureAncestorFoldersBound(
-    ProviderContainer& container, std::optional<qint64> folderId, std::optional<qint64> account = std::nullopt);
+    ProviderContainer& container, std::optional<qint64> folderId, AccountGuard madeBy);
 // Replaces the article content store's copy of an article's text (its sync id names the folder; one
 // that names none fails with an argument error).
 QCoro::Task<> writeArticleContent(ProviderContainer& container, QString syncId, QString text);

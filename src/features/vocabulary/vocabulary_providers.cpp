@@ -24,7 +24,7 @@ QCoro::Task<> addVocabularyWordRemotely(AccountGuard account, QString word, QStr
 
 VocabularyScope vocabularyScopeOf(const AccountGuard& learner)
 {
-    return { learner.isSignedIn(), learner.ownerId() };
+    return { learner.usesService(), learner.ownerId() };
 }
 
 std::shared_ptr<LocalVocabularyRepository> buildLocalVocabularyRepository(Ref& ref)

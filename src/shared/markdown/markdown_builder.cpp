@@ -1,7 +1,7 @@
 #include "shared/markdown/markdown_builder.h"
 
+#include "core/html/html_references.h"
 #include "shared/markdown/code/code_highlighter.h"
-#include "shared/markdown/markdown_entities.h"
 #include "shared/markdown/markdown_inserts.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_live_updates.h"
@@ -39,7 +39,7 @@ QString markdownAttribute(const MD_ATTRIBUTE& attribute)
         const QString piece = QString::fromUtf8(attribute.text + from, qsizetype(to - from));
         switch (attribute.substr_types[i]) {
         case MD_TEXT_ENTITY:
-            out += decodeMarkdownEntity(piece);
+            out += html_references::decodeWhole(piece);
             break;
         case MD_TEXT_NULLCHAR:
             out += QChar::ReplacementCharacter;
@@ -571,7 +571,7 @@ void MarkdownBuilder::text(int type, QString text)
         text = QStringLiteral(" ");
         break;
     case MD_TEXT_ENTITY:
-        text = decodeMarkdownEntity(text);
+        text = html_references::decodeWhole(text);
         break;
     default:
         break;

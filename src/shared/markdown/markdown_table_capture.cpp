@@ -1,7 +1,7 @@
 #include "shared/markdown/markdown_table_capture.h"
 
+#include "core/html/html_references.h"
 #include "shared/markdown/markdown_builder.h"
-#include "shared/markdown/markdown_entities.h"
 #include "shared/markdown/markdown_links.h"
 
 #include <QUrl>
@@ -171,7 +171,7 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
             } else if (event.type == MD_TEXT_SOFTBR) {
                 text = QStringLiteral(" ");
             } else if (event.type == MD_TEXT_ENTITY) {
-                text = decodeMarkdownEntity(text);
+                text = html_references::decodeWhole(text);
             }
             QTextLayout::FormatRange range;
             range.start = int(cell->text.size());

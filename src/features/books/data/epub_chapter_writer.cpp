@@ -3,11 +3,11 @@
 #include "core/errors/app_failure.h"
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_pictures.h"
 #include "features/books/data/epub_working_memory.h"
-#include "features/books/data/html_to_markdown_converter.h"
 #include "features/books/data/local_chapter_file_service.h"
 
 #include <QLoggingCategory>
@@ -88,7 +88,7 @@ ChapterConverted chapterConvert(
         }
         const EpubPictures::Names names = pictures.copy(elements.pictures, entryName);
         converted.markdown
-            = HtmlToMarkdownConverter::convertDocument(document, names, EpubWorkingMemory::markdownCap(limits));
+            = BookPageConverter::convertDocument(document, names, EpubWorkingMemory::markdownCap(limits));
         return converted;
     } catch (const std::bad_alloc&) {
         throw ArgumentError(EpubArchive::workingMemoryMessage(limits));

@@ -2,13 +2,13 @@
 
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
+#include "core/html/html_references.h"
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
-#include "shared/markdown/markdown_entities.h"
 
 #include <stdexcept>
 
@@ -533,21 +533,7 @@ QString EpubPackage::stripHtmlTags(const QString& html)
 
 QString EpubPackage::decodeEntities(const QString& text)
 {
-    if (!text.contains(QLatin1Char('&'))) {
-        return text;
-    }
-    QString decoded;
-    qsizetype from = 0;
-    for (auto it = packageRegex(R"re(&(?:#[0-9]{1,8}|#[xX][0-9a-fA-F]{1,8}|[A-Za-z][A-Za-z0-9]{0,31});)re", false)
-                       .globalMatch(text);
-         it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        decoded += QStringView(text).mid(from, match.capturedStart() - from);
-        decoded += decodeMarkdownEntity(match.captured());
-        from = match.capturedEnd();
-    }
-    decoded += QStringView(text).mid(from);
-    return decoded;
+    return html_references::decode(text, html_references::Place::Text);
 }
 
 std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool* utf8, bool* replaced)

@@ -173,8 +173,9 @@ public:
     static bool isPageTitle(const HtmlNode& node);
     // Everything between "<" and ">" removed, then trimmed.
     static QString stripHtmlTags(const QString& html);
-    // The character references ("&amp;", "&#8212;", "&#x4E2D;") of text taken from the package's
-    // markup replaced by their characters; an unknown name stays as written.
+    // The character references ("&amp;", "&#8212;", "&#x4E2D;", "&eacute") of text taken from the
+    // package's markup read as a page's text reads them (html_references); an unknown name stays as
+    // written.
     static QString decodeEntities(const QString& text);
 
     // A text of the book by the encoding it declares: a byte order mark (UTF-8, UTF-16, UTF-32), else

@@ -2,7 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/html/html_node.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 #include "core/text/encoding.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_package.h"

@@ -28,7 +28,7 @@ public:
     // Copies the pictures of the page at `pageEntry` that no page before copied, straight from the
     // archive to their files, and gives the page's names. A picture that cannot be copied (its entry
     // damaged, its file not written) is named by none, so its chapter keeps the page's own address
-    // for it (HtmlToMarkdownConverter::isBookPicture), and the page's other pictures are copied all
+    // for it (BookPageConverter::isBookPicture), and the page's other pictures are copied all
     // the same. Throws what ends the import: an entry past a cap (ArgumentError), no memory left.
     Names copy(const std::vector<const HtmlNode*>& pictures, const QString& pageEntry);
 

@@ -75,7 +75,7 @@ std::shared_ptr<AppPaths> MaterialLocalService::paths() const
 qint64 MaterialLocalService::userId() const
 {
     try {
-        return learnerRowUser(*_container, AccountGuard::ofLearner(*_container)).value_or(0);
+        return AccountGuard::ofLearner(*_container).materialsUserId();
     } catch (const std::exception& e) {
         qCWarning(lcMaterials) << "session not read:" << e.what();
         return 0;

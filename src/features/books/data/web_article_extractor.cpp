@@ -2,7 +2,7 @@
 
 #include "core/html/html_document.h"
 #include "core/html/html_selector.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 #include "core/text/text_util.h"
 #include "features/books/data/web_markdown_writer.h"
 

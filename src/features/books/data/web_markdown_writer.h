@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 
 #include <QString>
 #include <QUrl>

@@ -71,8 +71,7 @@ QCoro::Task<QString> saveWebNote(
     co_await std::move(saving);
 
     ProviderContainer& current = webNoteContainer(container);
-    const std::optional<qint64> user = learnerRowUser(current, account);
-    const std::optional<QString> userId = user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
+    const std::optional<QString> userId = account.userIdColumn();
     const std::shared_ptr<Executor> db = account.writesTo(current.read(appDatabaseProvider));
     auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = kWebNoteSourceType },
         { .userId = userId,

@@ -27,7 +27,7 @@ QString webNoteText(const QString& title, const QString& address, const QString&
 
 // Writes the note file (a new random UUID followed by ".md") and then its unfiled "URL" row in
 // `articles`, which also carries the address and the user id of the learner `account` is bound to
-// (learnerRowUser); returns the note id. A failing row insert leaves the file written. Nothing is
+// (`AccountGuard::userIdColumn`); returns the note id. A failing row insert leaves the file written. Nothing is
 // queued for sync. Once `account` no longer holds the session nothing more is written: the save
 // fails with AccountWriteRefused.
 QCoro::Task<QString> saveWebNote(

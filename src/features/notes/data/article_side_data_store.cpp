@@ -1,7 +1,6 @@
 #include "features/notes/data/article_side_data_store.h"
 
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "core/text/text_util.h"
 
@@ -173,7 +172,7 @@ QCoro::Task<std::vector<AttachmentInfo>> ArticleSideDataStore::backfillNoteAttac
 }
 
 QCoro::Task<std::optional<qint64>> ArticleSideDataStore::resolveServerArticleId(
-    qint64 articleId, std::optional<qint64> account)
+    qint64 articleId, std::optional<AccountGuard> account)
 {
     auto self = shared_from_this();
     auto looking = selectSingle<ArticlesTable>(*_db, { .where = ArticlesTable::id == articleId });
@@ -181,7 +180,7 @@ QCoro::Task<std::optional<qint64>> ArticleSideDataStore::resolveServerArticleId(
     if (!row) {
         co_return std::nullopt;
     }
-    if (account && namesOtherAccount(row->userId, *account)) {
+    if (account && !account->mayChange(row->userId)) {
         co_return std::nullopt;
     }
     co_return articleServerId(*row);

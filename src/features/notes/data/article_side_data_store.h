@@ -7,6 +7,7 @@
 #include "core/persistence/tables/sync_tables.h"
 #include "core/persistence/tables/vocabulary_tables.h"
 #include "core/persistence/watch_subscription.h"
+#include "core/session/account_guard.h"
 #include "features/notes/data/local_note_file_store.h"
 #include "features/notes/domain/analysis_models.h"
 #include "features/notes/domain/note_models.h"
@@ -57,11 +58,12 @@ public:
     QCoro::Task<std::vector<AttachmentInfo>> backfillNoteAttachments(QString noteId, LocalNoteFileStore files);
     static QString noteLockKey(const QString& noteId) { return QStringLiteral("note:") + noteId; }
 
-    // The article's id on the service: its row (deleted or not), then `articleServerId`. For work of
-    // `account`, none also when the row names another account: that account's side data is its own
-    // to fetch, never asked for with this account's token nor stored under this one's session.
+    // The article's id on the service: its row (deleted or not), then `articleServerId`. For the
+    // work of `account`, none also when the row names another account (`AccountGuard::mayChange`):
+    // that account's side data is its own to fetch, never asked for with this account's token nor
+    // stored under this one's session.
     QCoro::Task<std::optional<qint64>> resolveServerArticleId(
-        qint64 articleId, std::optional<qint64> account = std::nullopt);
+        qint64 articleId, std::optional<AccountGuard> account = std::nullopt);
     // `server_article_id` when set, else `sync_id` read as a decimal integer, else none.
     static std::optional<qint64> articleServerId(const Article& row);
 

@@ -372,7 +372,7 @@ void NotesEditorView::triggerSave()
 QCoro::Task<> NotesEditorView::onManualSyncToCloud()
 {
     const QPointer<NotesEditorView> self = this;
-    if (!_session->isSignedIn()) {
+    if (!_session->usesService()) {
         showMessage(kEditorSignInToSync, 4000);
         co_return;
     }

@@ -2,8 +2,8 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
+#include "core/session/learner.h"
 #include "core/storage/app_paths.h"
 #include "core/text/text_util.h"
 #include "features/notes/notes_providers.h"
@@ -57,7 +57,7 @@ QCoro::Task<QHash<QString, qint64>> ShootStore::noteAccounts()
     for (int row = 0; row < rows.size(); ++row) {
         const SqlValue userId = rows.value(row, 1);
         const std::optional<QString> named = userId.isNull() ? std::nullopt : std::optional<QString>(userId.toText());
-        if (const std::optional<qint64> account = accountNamedBy(named)) {
+        if (const std::optional<qint64> account = Learner::namedBy(named).account()) {
             accounts.insert(rows.value(row, 0).toText(), *account);
         }
     }
@@ -146,7 +146,7 @@ QCoro::Task<std::optional<QString>> ShootStore::dayNoteOf(
     auto looking = selectSingle<ArticlesTable>(*_db, { .where = ArticlesTable::syncId == *docId });
     const std::optional<Article> row = co_await std::move(looking);
     // A note whose row has gone still counts as the day's (the capture goes on without its rows).
-    if (row && accountNamedBy(row->userId) != account) {
+    if (row && Learner::namedBy(row->userId).account() != account) {
         qCInfo(lcShootStore) << "the day's note names another learner; the day starts a log of this one";
         co_return std::nullopt;
     }
@@ -156,7 +156,7 @@ QCoro::Task<std::optional<QString>> ShootStore::dayNoteOf(
 QCoro::Task<std::optional<QString>> ShootStore::todayLogDocId(QDateTime time, std::optional<QString> userId)
 {
     auto self = shared_from_this();
-    const std::optional<qint64> account = accountNamedBy(userId);
+    const std::optional<qint64> account = Learner::namedBy(userId).account();
     auto locking = lockFolder();
     const KeyedAsyncLock::Guard guard = co_await std::move(locking);
     auto reading = readIndex(account);
@@ -219,7 +219,7 @@ QCoro::Task<ShootResult> ShootStore::captureImage(std::optional<QString> place, 
     auto self = shared_from_this();
     // The editors of the day's note save before anything is held here: their saves enter the restore
     // pause themselves, and a restore may keep it closed until every pass is let go.
-    const std::optional<qint64> account = accountNamedBy(userId);
+    const std::optional<qint64> account = Learner::namedBy(userId).account();
     NoteWriteGate::OutsideWrite flushed;
     if (mode == ShootMode::dailyMerge) {
         auto looking = todayLogDocId(time, userId);
@@ -350,7 +350,7 @@ QCoro::Task<QString> ShootStore::captureIn(Executor& tx, Capture capture)
     const bool daily = capture.mode == ShootMode::dailyMerge;
     const ShootMode mode = capture.mode;
     const QDateTime now = _clock->now();
-    const std::optional<qint64> account = accountNamedBy(capture.userId);
+    const std::optional<qint64> account = Learner::namedBy(capture.userId).account();
     auto recording = runOnWorker([folder, journal = capture.journal, point, mode, daily, docId, now, oldText,
                                      time = capture.time, account, index = capture.index] {
         journal->rememberFile(*folder.metaPath(docId));

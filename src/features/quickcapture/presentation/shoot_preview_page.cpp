@@ -157,8 +157,7 @@ QCoro::Task<> ShootPreviewPage::save(ShootMode mode)
     _panel->setSaving(true);
     // The capture is the learner's who saves it: their user id, taken as the save begins, even when
     // another learner holds the session by the time it is stored.
-    const std::optional<qint64> user = learnerRowUser(*container, AccountGuard::ofLearner(*container));
-    const std::optional<QString> userId = user ? std::optional<QString>(QString::number(*user)) : std::nullopt;
+    const std::optional<QString> userId = AccountGuard::ofLearner(*container).userIdColumn();
     std::optional<ShootResult> result;
     std::exception_ptr failure;
     try {

@@ -3,7 +3,6 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "core/storage/app_paths.h"
 #include "features/sync/data/article_file_store.h"
@@ -95,7 +94,7 @@ QCoro::Task<std::optional<Folder>> pullResolveLocalFolder(Executor& store, Libra
     std::optional<Folder> first;
     for (const Folder& folder : folders) {
         // Another account's folder is not this account's to take over, whatever its name.
-        if (folder.name.toLower() != wanted || namesOtherAccount(folder.userId, context.ownerId)) {
+        if (folder.name.toLower() != wanted || !context.guard.mayChange(folder.userId)) {
             continue;
         }
         if (!first) {
@@ -138,7 +137,7 @@ QCoro::Task<> pullMergeFoldersIn(Executor& tx, LibraryPullContext context, std::
         if (!local) {
             auto inserting = tx.insert(FoldersCompanion::insert({ .name = remote.name },
                 { .sortOrder = std::optional<qint64>(remote.sortOrder),
-                    .userId = context.userId,
+                    .userId = context.guard.userIdColumn(),
                     .createdTime = context.clock->now(),
                     .remoteId = std::optional<qint64>(remote.id),
                     .isLocalOnly = false,
@@ -230,7 +229,7 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
             // A pulled note belongs to the account it was pulled for: its later changes go out for
             // that account, whoever else edits it on this machine.
             auto inserting = context.store->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
-                { .userId = context.userId,
+                { .userId = context.guard.userIdColumn(),
                     .title = std::optional<QString>(item.name),
                     .fileName = fileName,
                     .status = QStringLiteral("DRAFT"),
@@ -250,8 +249,8 @@ QCoro::Task<std::vector<std::pair<QString, QString>>> pullMergeArticles(
                 qCDebug(lcLibraryPull).noquote() << "[syncRemoteToLocal] 恢复已删除的笔记 key=" + key;
                 changes.deletedAt = std::optional<QDateTime>();
             }
-            if (!accountNamedBy(existing->userId)) {
-                changes.userId = context.userId;
+            if (!Learner::namedBy(existing->userId).isSignedIn()) {
+                changes.userId = context.guard.userIdColumn();
             }
             auto updating = context.store->update(std::move(changes), ArticlesTable::id == existing->id);
             co_await std::move(updating);

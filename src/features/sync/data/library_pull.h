@@ -28,12 +28,8 @@ struct LibraryPullContext : SyncServices {
     // The pull's pass of the restore pause, held by its caller for the whole run; a note's lane is
     // taken under it.
     const RestorePause::Pass* pass = nullptr;
-    // The pull's account as decimal text, written as the owner of pulled folders and notes; none
-    // without a user.
-    std::optional<QString> userId;
-    // The owner of pulled vocabulary, sentences and annotations: the pull's account, -1 without a
-    // user.
-    qint64 ownerId = -1;
+    // The owners of what it writes come from its guard: the pulled folders and notes name its
+    // `userIdColumn` (none without a user), the vocabulary, sentences and annotations its `ownerId`.
 };
 
 // The key of a service library item: its sync id when not empty, else its article id in decimal,

@@ -2,7 +2,6 @@
 
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 
 #include <QLoggingCategory>
@@ -22,7 +21,7 @@ QCoro::Task<> pullAnnotations(LibraryPullContext context, Article row, qint64 se
         auto record
             = NoteAnnotationsCompanion::insert({ .id = QStringLiteral("remote_") + QString::number(annotation.id),
                                                    .documentId = QString::number(row.id),
-                                                   .ownerId = context.ownerId,
+                                                   .ownerId = context.guard.ownerId(),
                                                    .type = QStringLiteral("highlight"),
                                                    .colorValue = 0,
                                                    .selectedText = annotation.selectedText,
@@ -46,14 +45,14 @@ QCoro::Task<> pullVocabulary(LibraryPullContext context, Article row, qint64 ser
         if (existing) {
             continue;
         }
-        auto inserting = context.store->insert(
-            LocalVocabulariesCompanion::insert({ .ownerId = context.ownerId, .articleId = row.id, .word = word.word },
-                { .phonetic = word.phonetic,
-                    .pos = word.pos,
-                    .meaningCn = word.meaningCn,
-                    .definitionEn = word.definitionEn,
-                    .category = word.category,
-                    .frequency = word.frequency }));
+        auto inserting = context.store->insert(LocalVocabulariesCompanion::insert(
+            { .ownerId = context.guard.ownerId(), .articleId = row.id, .word = word.word },
+            { .phonetic = word.phonetic,
+                .pos = word.pos,
+                .meaningCn = word.meaningCn,
+                .definitionEn = word.definitionEn,
+                .category = word.category,
+                .frequency = word.frequency }));
         co_await std::move(inserting);
     }
 }
@@ -62,8 +61,8 @@ QCoro::Task<> pullSentences(LibraryPullContext context, Article row, qint64 serv
 {
     auto fetching = context.library->getSentences(serverId);
     std::vector<SentenceItem> sentences = co_await std::move(fetching);
-    auto merging
-        = context.sideData->mergeServerSentencesToDb(row.id, std::move(sentences), context.ownerId, context.store);
+    auto merging = context.sideData->mergeServerSentencesToDb(
+        row.id, std::move(sentences), context.guard.ownerId(), context.store);
     co_await std::move(merging);
 }
 
@@ -163,7 +162,7 @@ QCoro::Task<> pullArticlePhase(LibraryPullContext context, SyncPullResult* resul
         const std::optional<qint64> serverId = ArticleSideDataStore::articleServerId(row);
         // Another account's note is that account's to fetch: its side data never comes with this
         // account's token.
-        if (!serverId || namesOtherAccount(row.userId, context.ownerId)) {
+        if (!serverId || !context.guard.mayChange(row.userId)) {
             continue;
         }
         for (PullStep step : { &pullAnnotations, &pullVocabulary, &pullSentences }) {

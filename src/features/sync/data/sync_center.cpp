@@ -122,7 +122,7 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
     qint64 queued = 0;
     if (_learner.isSignedIn()) {
         const SyncQueueStore queue(db, clock());
-        auto counting = queue.unsentCount(_learner.account());
+        auto counting = queue.unsentCount(_learner.ownerId());
         queued = co_await std::move(counting);
     }
     auto reading = db->selectRaw(

@@ -2,7 +2,6 @@
 
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
@@ -95,7 +94,7 @@ QCoro::Task<> coordinatorSendAll(SyncSendContext context, SyncFlushResult* resul
     // leaves the queue, unless its note or folder names an account by now.
     auto settling = context.queue->settleChangesOfNoAccount();
     result->removed = co_await std::move(settling);
-    auto reading = context.queue->dueTasks(context.guard.account());
+    auto reading = context.queue->dueTasks(context.guard.ownerId());
     std::vector<SyncQueueData> read = co_await std::move(reading);
     const std::vector<SyncQueueData> due = coordinatorInSendingOrder(std::move(read));
     result->due = int(due.size());
@@ -185,8 +184,6 @@ QCoro::Task<SyncPullResult> SyncQueueCoordinator::pullOnce(QPointer<ProviderCont
     context.sideData = container->read(articleSideDataStoreProvider);
     context.noteGate = container->read(noteWriteGateProvider);
     context.pass = &*pass;
-    context.ownerId = guard->account();
-    context.userId = userIdNaming(guard->account());
     try {
         auto reading = coordinatorServices(container, *guard);
         static_cast<SyncServices&>(context) = co_await std::move(reading);

@@ -1,9 +1,9 @@
 #include "features/sync/data/sync_queue_store.h"
 
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/queued_change_owners.h"
 #include "core/persistence/single_row.h"
+#include "core/session/learner.h"
 #include "core/text/text_util.h"
 
 #include <algorithm>
@@ -83,21 +83,21 @@ QCoro::Task<std::optional<qint64>> syncQueueNoteAccountIn(Executor& tx, Article 
 {
     auto tasking = tx.selectFirst<SyncQueueTable>(
         { .where = SyncQueueTable::resourceType == syncqueue::kArticle && SyncQueueTable::resourceUuid == syncId
-                && SyncQueueTable::ownerId.isNotNull() && SyncQueueTable::ownerId != qint64(-1),
+                && SyncQueueTable::ownerId.isNotNull() && SyncQueueTable::ownerId != Learner::nobody().ownerId(),
             .orderBy = { SyncQueueTable::lastModifyAt.desc(), SyncQueueTable::id.desc() } });
     const std::optional<SyncQueueData> task = co_await std::move(tasking);
     if (task) {
         co_return task->ownerId;
     }
     if (row.userId) {
-        co_return accountNamedBy(row.userId);
+        co_return Learner::namedBy(row.userId).account();
     }
     if (!row.folderId) {
         co_return std::nullopt;
     }
     auto reading = tx.selectFirst<FoldersTable>({ .where = FoldersTable::id == *row.folderId });
     const std::optional<Folder> folder = co_await std::move(reading);
-    co_return folder ? accountNamedBy(folder->userId) : std::nullopt;
+    co_return folder ? Learner::namedBy(folder->userId).account() : std::nullopt;
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 #include "core/errors/error_text.h"
 #include "core/network/http_exception.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "features/notes/domain/note_file_name.h"
 #include "features/sync/data/article_file_store.h"
@@ -37,7 +36,7 @@ bool syncHasText(const std::optional<QString>& text)
 // Whether the folder names an account other than the run's.
 bool syncIsOtherAccountsFolder(const SyncSendContext& context, const std::optional<Folder>& folder)
 {
-    return folder && namesOtherAccount(folder->userId, context.guard.account());
+    return folder && !context.guard.mayChange(folder->userId);
 }
 
 // Creates the folder at the service under its own sync id and binds the row to the reply: its

@@ -43,7 +43,7 @@ UserSession AuthRemoteService::parseUser(const Json& data, std::optional<bool> o
         throw UnknownFailure(QStringLiteral("用户数据缺少 id"));
     }
     UserSession user;
-    user.id = *id;
+    user.setId(*id);
     const Json* username = json::find(data, "username");
     user.username = username ? json::valueAsText(*username).value_or(QString()) : QString();
     user.nickname = json::readOptionalString(data, "nickname");

@@ -40,7 +40,6 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database,
     std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Clock> clock)
     : _database(std::move(database))
     , _sessionStore(std::move(sessionStore))
-    , _client(client)
     , _remote(std::make_shared<AuthRemoteService>(std::move(client)))
     , _secureStorage(std::move(secureStorage))
     , _clock(std::move(clock))
@@ -106,7 +105,7 @@ QCoro::Task<QString> AuthRepositoryImpl::getAnonymousToken()
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::login(QString account, QString captchaToken, QString password)
 {
     SignInResult result = co_await _remote->login(std::move(account), std::move(captchaToken), std::move(password));
-    std::optional<LocalUser> row = co_await findLocalUserQuietly(result.user.id);
+    std::optional<LocalUser> row = co_await findLocalUserQuietly(result.user.id(SessionKey()));
     UserSession user = result.user;
     // A level and onboarding chosen on this device outlive every sign-in.
     if (row) {
@@ -116,11 +115,11 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::login(QString account, QString 
         user.onboardingComplete = false;
     }
     co_await upsertLocalUser(user, *_database);
-    co_await _sessionStore->save(result.token, user.id);
+    co_await _sessionStore->save(result.token, user.id(SessionKey()));
     co_return SessionSnapshot::of(std::move(user));
 }
 
-QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice()
+QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice(AccountGuard account)
 {
     if (co_await readMetadata(QString::fromLatin1(kAnonymousBoundKey)) == QStringLiteral("true")) {
         co_return;
@@ -130,7 +129,7 @@ QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice()
         co_return;
     }
     try {
-        auto remote = co_await storedUsersRemote();
+        const auto remote = std::make_shared<AuthRemoteService>(account.client());
         co_await remote->bindAnonymous(*id);
         AppMetadataCompanion bound {
             .key = QString::fromLatin1(kAnonymousBoundKey), .value = QStringLiteral("true"), .updatedAt = _clock->now()
@@ -164,17 +163,11 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::completeOnboarding(int level)
     co_return co_await restoreSession();
 }
 
-QCoro::Task<std::shared_ptr<AuthRemoteService>> AuthRepositoryImpl::storedUsersRemote()
-{
-    const std::optional<qint64> userId = co_await _sessionStore->readUserId();
-    co_return std::make_shared<AuthRemoteService>(_client->forAccount(userId.value_or(SessionStore::kDeviceUserId)));
-}
-
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::refreshSession(AccountGuard account)
 {
     const auto remote = std::make_shared<AuthRemoteService>(account.client());
     UserSession user = co_await remote->fetchMe();
-    if (std::optional<LocalUser> row = co_await findLocalUserQuietly(user.id)) {
+    if (std::optional<LocalUser> row = co_await findLocalUserQuietly(user.id(SessionKey()))) {
         user = user.copyWith(row->onboardingComplete);
     }
     // A user that arrives after its session ended is no one's to keep: another may hold it now.
@@ -226,7 +219,7 @@ QCoro::Task<std::optional<LocalUser>> AuthRepositoryImpl::findLocalUserQuietly(q
 QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
 {
     UserSession user;
-    user.id = row.id;
+    user.setId(row.id);
     user.username = row.username;
     user.nickname = row.nickname;
     user.email = row.email;
@@ -258,7 +251,7 @@ QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
 QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user, Executor& db, std::function<void()> beforeKey)
 {
     LocalUsersCompanion record {
-        .id = user.id,
+        .id = user.id(SessionKey()),
         .username = user.username,
         .nickname = user.nickname,
         .email = user.email,
@@ -279,9 +272,9 @@ QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user, Executor& db
         beforeKey();
     }
     if (user.llmApiKey) {
-        co_await _secureStorage->write(llmApiKeyEntry(user.id), *user.llmApiKey);
+        co_await _secureStorage->write(llmApiKeyEntry(user.id(SessionKey())), *user.llmApiKey);
     } else {
-        co_await _secureStorage->remove(llmApiKeyEntry(user.id));
+        co_await _secureStorage->remove(llmApiKeyEntry(user.id(SessionKey())));
     }
 }
 

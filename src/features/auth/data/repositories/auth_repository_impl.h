@@ -46,12 +46,9 @@ public:
 
     QCoro::Task<QString> getAnonymousToken();
     // Binds the anonymous id to the signed-in account once per device; service failures are dropped.
-    QCoro::Task<> bindAnonymousDevice() override;
+    QCoro::Task<> bindAnonymousDevice(AccountGuard account) override;
 
 private:
-    // The account endpoints for the user whose session is stored: that user's token only, the
-    // device's anonymous token without one.
-    QCoro::Task<std::shared_ptr<AuthRemoteService>> storedUsersRemote();
     QCoro::Task<std::optional<LocalUser>> findLocalUser(qint64 id);
     QCoro::Task<std::optional<LocalUser>> findLocalUserQuietly(qint64 id);
     QCoro::Task<UserSession> mapUser(LocalUser row);
@@ -63,7 +60,6 @@ private:
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<SessionStore> _sessionStore;
-    std::shared_ptr<HttpClient> _client;
     // Sign-in, registration and the anonymous token: for nobody's account.
     std::shared_ptr<AuthRemoteService> _remote;
     std::shared_ptr<platform::SecureStorage> _secureStorage;

@@ -18,8 +18,6 @@ struct SessionSnapshot {
     bool hasUser() const { return user.has_value(); }
     // Signed in: a user of the service, not the local learner.
     bool isSignedIn() const { return user && !user->isLocal; }
-    // The owner of learner data: the user's id, -1 for the local learner and without a user.
-    qint64 ownerId() const { return user ? user->id : -1; }
 
     bool operator==(const SessionSnapshot&) const = default;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/auth/domain/entities/session_key.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,7 +10,11 @@ namespace kestrine {
 
 // One user of the application: a signed-in user of the service, or the built-in local learner.
 struct UserSession {
-    qint64 id = 0;
+    // The service's user id (-1: the local learner). Read where the session is made and where it is
+    // published (SessionKey); the rest of the code asks the account guard whose work it is.
+    qint64 id(const SessionKey&) const { return _id; }
+    void setId(qint64 id) { _id = id; }
+
     QString username;
     std::optional<QString> nickname;
     std::optional<QString> email;
@@ -37,13 +43,16 @@ struct UserSession {
     QString displayName() const { return nickname.value_or(username); }
 
     bool operator==(const UserSession&) const = default;
+
+private:
+    qint64 _id = 0;
 };
 
 inline const UserSession& UserSession::localLearner()
 {
     static const UserSession learner = [] {
         UserSession s;
-        s.id = -1;
+        s.setId(-1);
         s.username = QStringLiteral("本地学习者");
         s.nickname = QStringLiteral("本地学习者");
         s.englishLevel = 3;

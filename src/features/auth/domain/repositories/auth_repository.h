@@ -19,9 +19,9 @@ public:
     virtual QCoro::Task<QString> getOrCreateAnonymousId() = 0;
     // Signs in and stores the session; the controller then publishes it and binds the device.
     virtual QCoro::Task<SessionSnapshot> login(QString account, QString captchaToken, QString password) = 0;
-    // Binds the device's anonymous id to the account that holds the session, once per device;
-    // never fails.
-    virtual QCoro::Task<> bindAnonymousDevice() = 0;
+    // Binds the device's anonymous id to `account` (the one that signed in), with its client, once
+    // per device; never fails.
+    virtual QCoro::Task<> bindAnonymousDevice(AccountGuard account) = 0;
     virtual QCoro::Task<> registerAccount(QString email, QString nickname, QString password, QString username) = 0;
     virtual QCoro::Task<SessionSnapshot> completeOnboarding(int level) = 0;
     // The user of `account`'s session as the service has it now, asked with that account's client;

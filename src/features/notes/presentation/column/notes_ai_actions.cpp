@@ -163,8 +163,8 @@ QCoro::Task<> NotesAiActions::recognizeVocabulary()
     beginAi(&NotesLibraryPageState::_recognizingVocabulary);
     std::optional<QString> failure;
     try {
-        auto binding = notesTargetGuard(db, *began, target.articleId);
-        const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+        auto reading = notesTargetUserId(db, target.articleId);
+        const AccountGuard guard = began->requireForRow(co_await std::move(reading));
         auto asking = analysisServiceFor(guard)->findVocabulary(text);
         const ApiResult<ReadingChunkAnalysisResponse> result = co_await std::move(asking);
         if (!self || !_openNote || !_openNote->isOpen(target)) {
@@ -313,7 +313,7 @@ QCoro::Task<> NotesAiActions::translate()
     const auto& [target, text] = *selection;
     // Only an account translates (a session without a user, the local learner, or one still loading
     // does not).
-    if (began->isDevice()) {
+    if (!began->isSignedIn()) {
         showLoginRequired();
         co_return;
     }
@@ -322,8 +322,8 @@ QCoro::Task<> NotesAiActions::translate()
     std::optional<QString> failure;
     bool translated = false;
     try {
-        auto binding = notesTargetGuard(container->read(appDatabaseProvider), *began, target.articleId);
-        const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+        auto reading = notesTargetUserId(container->read(appDatabaseProvider), target.articleId);
+        const AccountGuard guard = began->requireForRow(co_await std::move(reading));
         auto asking = analysisServiceFor(guard)->analyzeSentence(text);
         const ApiResult<SentenceAnalysisResult> result = co_await std::move(asking);
         if (!self || !_openNote || !_openNote->isOpen(target)) {
@@ -365,8 +365,8 @@ QCoro::Task<> NotesAiActions::deepAnalysis()
     std::optional<QString> failure;
     std::optional<DeepAnalysisResponse> answer;
     try {
-        auto binding = notesTargetGuard(container->read(appDatabaseProvider), *began, target.articleId);
-        const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+        auto reading = notesTargetUserId(container->read(appDatabaseProvider), target.articleId);
+        const AccountGuard guard = began->requireForRow(co_await std::move(reading));
         auto asking
             = analysisServiceFor(guard)->deepAnalyze(target.articleId, trimmed, notesDeepAnalysisTargetType(trimmed));
         const ApiResult<DeepAnalysisResponse> result = co_await std::move(asking);

@@ -203,7 +203,7 @@ QCoro::Task<> NotesAttachmentsDialog::attach()
             }
             // The files belong to the note's account: uploaded at once with its token while it holds
             // the session, else kept here with the note, for that account's next push of it.
-            guard = notesUploadGuard(began, row ? row->userId : std::nullopt);
+            guard = began.uploadsForRow(row ? row->userId : std::nullopt);
             local = !guard;
         }
         if (local) {

@@ -72,32 +72,14 @@ bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anch
     return true;
 }
 
-QCoro::Task<std::optional<AccountGuard>> notesTargetGuard(
-    std::shared_ptr<AppDatabase> db, AccountGuard began, std::optional<qint64> articleId)
+QCoro::Task<std::optional<QString>> notesTargetUserId(std::shared_ptr<AppDatabase> db, std::optional<qint64> articleId)
 {
-    std::optional<QString> rowUserId;
-    if (articleId) {
-        auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == *articleId });
-        const std::optional<Article> row = co_await std::move(reading);
-        rowUserId = row ? row->userId : std::nullopt;
+    if (!articleId) {
+        co_return std::nullopt;
     }
-    co_return noteWorkGuard(began, rowUserId);
-}
-
-AccountGuard notesRequireGuard(const std::optional<AccountGuard>& guard)
-{
-    if (!guard) {
-        throw HttpException::accountChanged(QUrl());
-    }
-    return *guard;
-}
-
-std::optional<AccountGuard> notesUploadGuard(const AccountGuard& began, const std::optional<QString>& rowUserId)
-{
-    if (!began.isSignedIn()) {
-        return std::nullopt;
-    }
-    return noteWorkGuard(began, rowUserId);
+    auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == *articleId });
+    const std::optional<Article> row = co_await std::move(reading);
+    co_return row ? row->userId : std::nullopt;
 }
 
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target)

@@ -60,19 +60,10 @@ bool notesEditorRefusesWrites(const NotesEditorView* editor);
 // failed to load, stops quietly.
 bool notesRefusesToolbarWrite(const NotesEditorView* editor, const QWidget* anchor);
 
-// The guard that service work on a note of the column goes on under: `began` (the learner's guard
-// taken when the work began) while it holds and the note (its row `articleId`, when it has one) is
-// that learner's or nobody's; none for a note of another account (see noteWorkGuard).
-QCoro::Task<std::optional<AccountGuard>> notesTargetGuard(
-    std::shared_ptr<AppDatabase> db, AccountGuard began, std::optional<qint64> articleId);
-// The guard a request of such work goes out with; without one nothing is asked
-// (HttpException::accountChanged).
-AccountGuard notesRequireGuard(const std::optional<AccountGuard>& guard);
-// The guard an upload of a note's files goes out under: `began` (the learner's guard taken when the
-// upload began) while it holds, is a signed-in account's, and the note's row (its user id column
-// `rowUserId`) names that account or none; none otherwise, and the files stay here with the note, for
-// its account's next push of it.
-std::optional<AccountGuard> notesUploadGuard(const AccountGuard& began, const std::optional<QString>& rowUserId);
+// The user id column of the note's row (`articleId`, when it has one): what service work on a note
+// of the column asks its guard about (`AccountGuard::forRow`, `uploadsForRow`). None for a note
+// without a row.
+QCoro::Task<std::optional<QString>> notesTargetUserId(std::shared_ptr<AppDatabase> db, std::optional<qint64> articleId);
 
 // The attachment lists of `target`'s note read again: the local one by note id and the article's.
 void notesInvalidateAttachments(ProviderContainer* container, const NotesColumnTarget& target);

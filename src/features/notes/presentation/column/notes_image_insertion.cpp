@@ -62,11 +62,11 @@ QCoro::Task<> imageUpload(QPointer<ProviderContainer> container, AccountGuard be
                               << "row=" << (row ? row->id : -1)
                               << "server_article_id=" << (row && row->serverArticleId ? *row->serverArticleId : -1)
                               << "sync_id=" << (row ? row->syncId.value_or(QString()) : QString())
-                              << "anonymous=" << !began.isSignedIn();
+                              << "anonymous=" << !began.usesService();
         // Sent for the learner who inserted it, while that learner holds the session and the note is
         // that learner's or nobody's; otherwise the row stays local and goes with the note's
         // account's next push of it.
-        const std::optional<AccountGuard> owner = row ? notesUploadGuard(began, row->userId) : std::nullopt;
+        const std::optional<AccountGuard> owner = row ? began.uploadsForRow(row->userId) : std::nullopt;
         if (!serviceId || !owner) {
             co_return;
         }
@@ -171,7 +171,7 @@ QCoro::Task<> notesPickAndInsertImage(QPointer<NotesOpenNote> openNote, QPointer
                                             .syncStatus = QStringLiteral("localOnly") }),
             InsertMode::InsertOrIgnore);
         co_await std::move(inserting);
-        if (container && began.isSignedIn()) {
+        if (container && began.usesService()) {
             auto uploading = imageUpload(container, began, target->articleId, target->noteId, name, bytes);
             co_await std::move(uploading);
         }

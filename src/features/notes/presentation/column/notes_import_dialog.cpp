@@ -263,8 +263,8 @@ QCoro::Task<> NotesImportDialog::runImport()
                 stop(kImportNoUrl);
                 co_return;
             }
-            auto binding = notesTargetGuard(container->read(appDatabaseProvider), began, target.articleId);
-            const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+            auto reading = notesTargetUserId(container->read(appDatabaseProvider), target.articleId);
+            const AccountGuard guard = began.requireForRow(co_await std::move(reading));
             auto crawling = libraryServiceFor(guard)->crawlUrl(address);
             const CrawledArticle article = co_await std::move(crawling);
             guard.requireToWrite();
@@ -287,8 +287,8 @@ QCoro::Task<> NotesImportDialog::runImport()
             } else if (lower.endsWith(QStringLiteral(".txt")) || lower.endsWith(QStringLiteral(".md"))) {
                 text = LibraryRemoteService::decodeLocalText(bytes);
             } else {
-                auto binding = notesTargetGuard(container->read(appDatabaseProvider), began, target.articleId);
-                const AccountGuard guard = notesRequireGuard(co_await std::move(binding));
+                auto reading = notesTargetUserId(container->read(appDatabaseProvider), target.articleId);
+                const AccountGuard guard = began.requireForRow(co_await std::move(reading));
                 auto importing = libraryServiceFor(guard)->importFile(name, bytes);
                 text = co_await std::move(importing);
                 guard.requireToWrite();

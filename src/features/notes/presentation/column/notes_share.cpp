@@ -119,7 +119,8 @@ QCoro::Task<> NotesShareSheet::shareToWechat(bool toTimeline)
     const QString summary = buildShareSummary(title, content);
     std::optional<QString> link;
     try {
-        auto creating = libraryServiceFor(notesRequireGuard(_account))->createShareLink(content, summary, title);
+        // A note of another account asks nothing: a guard bound to nothing sends nothing.
+        auto creating = libraryServiceFor(_account.value_or(AccountGuard()))->createShareLink(content, summary, title);
         link = co_await std::move(creating);
     } catch (...) {
         link.reset();
@@ -187,8 +188,8 @@ QCoro::Task<> notesShowShareSheet(QPointer<NotesOpenNote> openNote, QPointer<QWi
     // The text is shared for the note's account: the learner who pressed, while the note is that
     // learner's or nobody's; a note of another account gets no link.
     const AccountGuard began = AccountGuard::ofLearner(*context.container);
-    auto binding = notesTargetGuard(context.container->read(appDatabaseProvider), began, target->articleId);
-    std::optional<AccountGuard> account = co_await std::move(binding);
+    auto reading = notesTargetUserId(context.container->read(appDatabaseProvider), target->articleId);
+    std::optional<AccountGuard> account = began.forRow(co_await std::move(reading));
     NotesEditorView* editor = openNote && openNote->isOpen(*target) ? openNote->editor(*target) : nullptr;
     OverlayHost* host = anchor ? OverlayHost::of(anchor) : nullptr;
     if (!editor || !host) {

@@ -31,7 +31,7 @@ QCoro::Task<> titleWriteRow(
 {
     const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
     const std::shared_ptr<Clock> clock = container->read(clockProvider);
-    const std::optional<QString> userId = noteRowUserId(*container, AccountGuard::ofLearner(*container));
+    const std::optional<QString> userId = AccountGuard::ofLearner(*container).userIdColumn();
     for (int attempt = 0;; ++attempt) {
         std::exception_ptr failure;
         try {

@@ -3,7 +3,6 @@
 #include "core/async/async_providers.h"
 #include "core/errors/error_text.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
@@ -52,7 +51,7 @@ QCoro::Task<> noteSavingEnsureRow(QPointer<ProviderContainer> container, NoteSav
         }
         if (!row) {
             // The account the text was typed for, whoever holds the session when the save lands.
-            const std::optional<QString> userId = userIdNaming(request.account);
+            const std::optional<QString> userId = request.typedBy.userIdColumn();
             auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("NOTE") },
                 { .userId = userId,
                     .title = std::optional<QString>(noteTitleOf(written, request.noteId)),
@@ -181,7 +180,7 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     if (!container) {
         co_return outcome;
     }
-    if (request.account) {
+    if (request.typedBy.usesService()) {
         auto upkeep = noteSavingEnsureRow(container, request, written);
         co_await std::move(upkeep);
     }
@@ -192,8 +191,8 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
     co_return outcome;
 }
 
-QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content,
-    std::optional<qint64> typedFor)
+QCoro::Task<> pushNoteToService(
+    QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content, AccountGuard typedBy)
 {
     if (!container) {
         co_return;
@@ -207,17 +206,17 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         }
         // The change belongs to the note's account, not to whoever is signed in now: it waits,
         // queued for that account, until its next run.
-        const std::optional<qint64> account = AccountGuard::accountOf(row->userId, typedFor);
+        const std::optional<AccountGuard> account = typedBy.ofChange(row->userId);
         if (!account) {
             co_return;
         }
-        auto binding = ensureAncestorFoldersBound(*container, row->folderId, account);
+        auto binding = ensureAncestorFoldersBound(*container, row->folderId, *account);
         co_await std::move(binding);
         if (!container) {
             co_return;
         }
         auto enqueueing = enqueueArticleChange(
-            *container, row->id, row->syncId ? QStringLiteral("update") : QStringLiteral("add"), account);
+            *container, row->id, row->syncId ? QStringLiteral("update") : QStringLiteral("add"), *account);
         co_await std::move(enqueueing);
         auto reading = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::id == row->id });
         const std::optional<Article> bound = co_await std::move(reading);
@@ -235,7 +234,7 @@ QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString n
         }
         // Runs now only for the account that holds the session; else at that account's next run.
         const std::optional<AccountGuard> session = container ? AccountGuard::ofSession(*container) : std::nullopt;
-        if (!session || session->account() != *account) {
+        if (!session || session->ownerId() != account->ownerId()) {
             co_return;
         }
         auto flushing = flushPendingSyncs(*container);

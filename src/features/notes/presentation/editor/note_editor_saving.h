@@ -4,6 +4,7 @@
 // what they write as values, so a save or push that comes due after the editor went away (or
 // switched to another note) writes exactly what it was given, to the note it was given.
 
+#include "core/session/account_guard.h"
 #include "features/notes/data/note_write_gate.h"
 
 #include <QByteArray>
@@ -41,9 +42,9 @@ struct NoteSaveRequest {
     std::shared_ptr<NoteWriteGate::HandOver> handedOver;
     // The editor's visit to the note the text was typed in (`NoteWriteGate::newVisit`; 0: none).
     quint64 visit = 0;
-    // The account signed in when the text was typed (none: nobody). A save that lands after the
-    // session changed still keeps the note's row, and queues its push, for this account.
-    std::optional<qint64> account;
+    // The learner's guard taken when the text was typed. A save that lands after the session
+    // changed still makes the note's row, and queues its push, for that learner's account.
+    AccountGuard typedBy;
 };
 
 // How a save ended.
@@ -70,13 +71,13 @@ QCoro::Task<NoteSaveOutcome> writeNoteSave(QPointer<ProviderContainer> container
 // The text a save of `text` writes: encrypted again under the editor's key when it has one.
 QString noteSaveText(const QString& text, const std::optional<NoteEditorKey>& encryption);
 
-// Queues the note's row for the service, for the note's account (`AccountGuard::accountOf`: the account
-// its row names, else `typedFor`, the account signed in when the text was typed), whether or not
-// that account is signed in now: it goes out at that account's next run. Runs the queue when that
-// account is the session's. `content` goes to the article content store once the row has a sync
-// id. Every failure is ignored.
-QCoro::Task<> pushNoteToService(QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content,
-    std::optional<qint64> typedFor);
+// Queues the note's row for the service, for the note's account (`typedBy.ofChange`: the account
+// its row names, else that of `typedBy`, the learner's guard taken when the text was typed), whether
+// or not that account is signed in now: it goes out at that account's next run. Runs the queue when
+// that account is the session's. `content` goes to the article content store once the row has a
+// sync id. Every failure is ignored.
+QCoro::Task<> pushNoteToService(
+    QPointer<ProviderContainer> container, QString noteId, std::optional<QString> content, AccountGuard typedBy);
 
 // An outside write of a note file (title edit, lock, unlock, import): through the note write gate,
 // so the open editors of the note write their pending saves first and take up the new file after.

@@ -114,14 +114,14 @@ NoteEditorSession::~NoteEditorSession()
     finishDetached(takeFinish());
 }
 
-bool NoteEditorSession::isSignedIn() const
+bool NoteEditorSession::usesService() const
 {
-    return _container && AccountGuard::ofLearner(*_container).isSignedIn();
+    return _container && AccountGuard::ofLearner(*_container).usesService();
 }
 
 bool NoteEditorSession::isLocal() const
 {
-    return !isSignedIn();
+    return !usesService();
 }
 
 void NoteEditorSession::setState(std::function<void()> change)
@@ -140,7 +140,7 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
     _visit = _gate->newVisit();
     _noteId = noteId;
     _folderId = folderId;
-    _typedFor = _container ? noteTypedFor(AccountGuard::ofLearner(*_container)) : std::nullopt;
+    _typedBy = _container ? AccountGuard::ofLearner(*_container) : AccountGuard();
     _recovered.reset();
     _recoveryToRemove = false;
     _content.clear();
@@ -180,7 +180,7 @@ NoteEditorSession::Finish NoteEditorSession::takeFinish()
     finish.dropRecovery = _recoveryToRemove;
     finish.content = noteSaveText(_content, _key);
     finish.push = true;
-    finish.typedFor = _typedFor;
+    finish.typedBy = _typedBy;
     _dirty = false;
     _saveDeadline.cancel();
     _pushDeadline.cancel();
@@ -224,7 +224,7 @@ QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chai
         }
     }
     if (finish.push) {
-        auto pushing = pushNoteToService(container, finish.noteId, written.value_or(finish.content), finish.typedFor);
+        auto pushing = pushNoteToService(container, finish.noteId, written.value_or(finish.content), finish.typedBy);
         co_await std::move(pushing);
     }
 }
@@ -238,7 +238,7 @@ QCoro::Task<> NoteEditorSession::load()
     // The learner the note is loaded for: a note only the service holds comes for that account, and
     // a row the load makes names it.
     const AccountGuard learner = AccountGuard::ofLearner(*container);
-    const std::optional<QString> learnersRow = noteRowUserId(*container, learner);
+    const std::optional<QString> learnersRow = learner.userIdColumn();
     setState([this] { _loading = true; });
     try {
         auto opening = container->future(localNoteFileStoreInitProvider);
@@ -274,11 +274,11 @@ QCoro::Task<> NoteEditorSession::load()
             if (!self || !ticket.isCurrent() || !container) {
                 co_return;
             }
-            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), learnersRow);
+            auto upkeep = ensureLoadedRow(noteId, noteTitleOf(text, noteId), learnersRow, revision);
             co_await std::move(upkeep);
             co_return;
         }
-        if (!learner.isSignedIn()) {
+        if (!learner.usesService()) {
             lane.release();
             _revision = revision;
             _content.clear();
@@ -315,7 +315,7 @@ QCoro::Task<> NoteEditorSession::load()
         if (!self) {
             co_return;
         }
-        auto upkeep = ensureLoadedRow(noteId, doc.name, learner.userIdColumn());
+        auto upkeep = ensureLoadedRow(noteId, doc.name, learner.userIdColumn(), written);
         co_await std::move(upkeep);
         if (!self || !ticket.isCurrent()) {
             co_return;
@@ -385,7 +385,8 @@ void NoteEditorSession::takeUpUnsaved()
     scheduleSave();
 }
 
-QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId)
+QCoro::Task<> NoteEditorSession::ensureLoadedRow(
+    QString noteId, QString title, std::optional<QString> userId, qint64 revision)
 {
     const QPointer<ProviderContainer> container = _container;
     // Taken before the first wait: the session may be gone when the lookup answers.
@@ -398,7 +399,11 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(QString noteId, QString title, 
         auto looking
             = db->selectFirst<ArticlesTable>({ .where = ArticlesTable::fileName == noteId + kNoteSessionSuffix });
         const std::optional<Article> row = co_await std::move(looking);
-        if (row || !container) {
+        // The lookup may answer long after the load (the database busy with another writer): a
+        // note removed meanwhile must not come back as a row without its file. Its removal raised
+        // the revision before it touched the file and deletes its rows after; the insert is queued
+        // in this same turn, so it is either before those deletes or not made at all.
+        if (row || !container || container->read(noteWriteGateProvider)->revision(noteId) != revision) {
             co_return;
         }
         auto inserting = db->insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("LIBRARY_NOTE") },
@@ -428,7 +433,7 @@ void NoteEditorSession::scheduleSave()
 {
     _dirty = true;
     if (_container) {
-        _typedFor = noteTypedFor(AccountGuard::ofLearner(*_container));
+        _typedBy = AccountGuard::ofLearner(*_container);
     }
     _saveDeadline.start(kSaveDelay, [this] { onSaveDue(); });
 }
@@ -437,7 +442,7 @@ NoteSaveRequest NoteEditorSession::saveRequest() const
 {
     NoteSaveRequest request { _noteId, _folderId, _content, _key, _revision, _base };
     request.visit = _visit;
-    request.account = _typedFor;
+    request.typedBy = _typedBy;
     return request;
 }
 
@@ -490,7 +495,7 @@ void NoteEditorSession::onSaved(const NoteSaveRequest& request, const QString& w
     }
     // Due whoever is signed in then: the push goes to the note's account (see pushNoteToService).
     _pushContent = written;
-    _pushTypedFor = request.account;
+    _pushTypedBy = request.typedBy;
     _pushDeadline.start(kPushDelay, [this] { onPushDue(); });
 }
 
@@ -508,7 +513,7 @@ void NoteEditorSession::onSaveFailed(const NoteSaveRequest& request, const QStri
 
 void NoteEditorSession::onPushDue()
 {
-    pushNoteToService(_container, _noteId, _pushContent, _pushTypedFor);
+    pushNoteToService(_container, _noteId, _pushContent, _pushTypedBy);
 }
 
 QCoro::Task<> NoteEditorSession::saveNow()
@@ -544,10 +549,10 @@ QCoro::Task<> NoteEditorSession::syncToCloud()
         co_return;
     }
     _pushDeadline.cancel();
-    if (!isSignedIn() || _loading || _loadError || _gone) {
+    if (!usesService() || _loading || _loadError || _gone) {
         co_return;
     }
-    auto pushing = pushNoteToService(_container, _noteId, noteSaveText(_content, _key), _typedFor);
+    auto pushing = pushNoteToService(_container, _noteId, noteSaveText(_content, _key), _typedBy);
     co_await std::move(pushing);
 }
 

@@ -67,7 +67,9 @@ public:
     bool isHeldOutside() const { return _outside > 0 || _restoring; }
     // The note was removed (or is gone after a restore): nothing is saved or pushed any more.
     bool isClosed() const { return _gone; }
-    bool isSignedIn() const;
+    // Works with the service, as the notes library counts it: an account, or a session without a
+    // user (`AccountGuard::usesService`).
+    bool usesService() const;
     // True while the session is not loaded; false without a user; else the user's local flag.
     bool isLocal() const;
 
@@ -126,16 +128,17 @@ private:
         QString noteId;
         QString content;
         bool push = false;
-        // The account the text was typed for (see `_typedFor`).
-        std::optional<qint64> typedFor;
+        // The learner the text was typed by (see `_typedBy`).
+        AccountGuard typedBy;
         // The recovered text was taken up: the file it came from goes once the save is written.
         bool dropRecovery = false;
     };
 
     QCoro::Task<> load();
     QCoro::Task<> applyLoaded(QString text, qint64 revision, LoadSequence::Ticket ticket);
-    // Gives a loaded note its row, naming `userId` as its owner, unless it has one.
-    QCoro::Task<> ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId);
+    // Gives a loaded note its row, naming `userId` as its owner, unless it has one or its file has
+    // been written or removed from outside since it was read at `revision`.
+    QCoro::Task<> ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId, qint64 revision);
     QCoro::Task<> adopt(QString noteId, std::optional<NoteKey> handed);
     void applyAdopted(
         const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key);
@@ -190,11 +193,11 @@ private:
     bool _gone = false;
     std::optional<NoteEditorKey> _key;
     QString _pushContent;
-    // The account signed in when the text was last typed (when the note was opened, before any
-    // typing): its saves keep the note's row and queue its push for that account, whoever is signed
-    // in when they land or fall due.
-    std::optional<qint64> _typedFor;
-    std::optional<qint64> _pushTypedFor;
+    // The learner's guard taken when the text was last typed (when the note was opened, before any
+    // typing): its saves keep the note's row and queue its push for that learner's account, whoever
+    // is signed in when they land or fall due.
+    AccountGuard _typedBy;
+    AccountGuard _pushTypedBy;
     // The plain text and base the last run left for this note, while the learner has not answered.
     std::optional<NoteRecoveredText> _recovered;
     // A recovered text was taken in: its file goes with the next written save.

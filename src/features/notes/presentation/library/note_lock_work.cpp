@@ -134,7 +134,7 @@ QCoro::Task<bool> noteLockReplaceCopy(QPointer<ProviderContainer> container, QSt
 QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId, QString password, NoteLockKind kind)
 {
     // The lock is a change of the account signed in when it began, whoever is signed in at its end.
-    const std::optional<qint64> typedFor = container ? noteTypedFor(AccountGuard::ofLearner(*container)) : std::nullopt;
+    const AccountGuard typedBy = container ? AccountGuard::ofLearner(*container) : AccountGuard();
     auto outcome = std::make_shared<NoteLockOutcome>();
     auto writer = [container, noteId, password, kind, outcome]() -> QCoro::Task<> {
         return noteLockWrite(container, noteId, password, kind, outcome);
@@ -153,7 +153,7 @@ QCoro::Task<> noteLockRun(QPointer<ProviderContainer> container, QString noteId,
     }
     // The service's copy follows at once, for the note's account; started here, not awaited by the
     // dialog. The push writes the content copy only when none was just replaced.
-    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written), typedFor);
+    pushNoteToService(container, noteId, replaced ? std::nullopt : std::optional<QString>(outcome->written), typedBy);
 }
 
 } // namespace

@@ -160,7 +160,7 @@ QCoro::Task<QByteArray> attachmentsDownload(
         auto reading = selectSingle<ArticlesTable>(*store->database(), { .where = ArticlesTable::id == articleId });
         const std::optional<Article> article = co_await std::move(reading);
         serverArticleId = article ? ArticleSideDataStore::articleServerId(*article) : std::nullopt;
-        guard = noteWorkGuard(began, article ? article->userId : std::nullopt);
+        guard = began.forRow(article ? article->userId : std::nullopt);
     }
     std::optional<qint64> serverAttachmentId = attachment.id;
     if (attachment.localRowId) {

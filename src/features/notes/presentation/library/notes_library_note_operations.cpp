@@ -94,7 +94,7 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
     ProviderContainer* scope = container();
     // A move is a change of the note made by the learner who moved it, whoever holds the session
     // by the time it is queued.
-    const std::optional<qint64> signedIn = noteTypedFor(AccountGuard::ofLearner(*scope));
+    const AccountGuard learner = AccountGuard::ofLearner(*scope);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -106,19 +106,19 @@ QCoro::Task<> NotesLibraryOperations::onMoveDoc(QString noteId, std::optional<qi
             co_await std::move(moving);
         }
         // It goes to the note's account.
-        const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, signedIn) : std::nullopt;
+        const std::optional<AccountGuard> account = row ? learner.ofChange(row->userId) : std::nullopt;
         if (account) {
             auto identifying = store.ensureArticleSyncIdentity(row->id);
             co_await std::move(identifying);
         }
         pass.release();
         if (account) {
-            auto binding = ensureAncestorFoldersBound(*scope, targetFolderId, account);
+            auto binding = ensureAncestorFoldersBound(*scope, targetFolderId, *account);
             co_await std::move(binding);
-            auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"), account);
+            auto queueing = enqueueArticleChange(*scope, row->id, QStringLiteral("update"), *account);
             co_await std::move(queueing);
             const std::optional<AccountGuard> session = AccountGuard::ofSession(*scope);
-            if (session && account == session->account()) {
+            if (session && session->ownerId() == account->ownerId()) {
                 flushPendingSyncs(*scope);
             }
         }
@@ -159,8 +159,8 @@ QCoro::Task<> NotesLibraryOperations::onDeleteDoc(QString noteId)
         // Deleted at the service at once only for the account it belongs to, with that account's
         // token; a note of an account that is not signed in waits for it, below.
         const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
-        const std::optional<qint64> signedIn = guard ? std::optional<qint64>(guard->account()) : std::nullopt;
-        const bool remote = row && deletesAtService(*row, signedIn);
+        const std::optional<qint64> signedIn = guard ? std::optional<qint64>(guard->ownerId()) : std::nullopt;
+        const bool remote = row && deletesAtService(*row, guard);
         if (remote) {
             const std::shared_ptr<LibraryRemoteService> service = libraryServiceFor(*guard);
             auto deleting = service->deleteDoc(NotesLibraryStore::serviceKeyOf(*row));
@@ -297,7 +297,7 @@ QCoro::Task<> NotesLibraryOperations::quickAdd(std::optional<qint64> folderId)
     const QString noteId = text::uuidV4();
     const QString title = created.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
     // The note's row names the learner who made it, whoever holds the session once it is written.
-    const std::optional<QString> userId = noteRowUserId(*scope, AccountGuard::ofLearner(*scope));
+    const std::optional<QString> userId = AccountGuard::ofLearner(*scope).userIdColumn();
     auto entering = scope->read(restorePauseProvider)->enter();
     RestorePause::Pass pass = co_await std::move(entering);
     try {

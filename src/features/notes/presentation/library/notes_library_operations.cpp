@@ -54,22 +54,6 @@ QString folderDeleteMessage(int subFolders, int documents)
     return message + kFolderDeleteWarning;
 }
 
-// Queues a folder's change for the folder's account, else for the account signed in when the
-// operation began (`typedFor`; none: nothing is queued for a folder of nobody), whoever is signed
-// in by the time it is queued.
-QCoro::Task<> libraryQueueFolder(ProviderContainer& scope, qint64 folderId, QString op, std::optional<qint64> typedFor)
-{
-    const NotesLibraryStore store(scope.read(appDatabaseProvider));
-    auto reading = store.folder(folderId);
-    const std::optional<Folder> row = co_await std::move(reading);
-    const std::optional<qint64> account = row ? AccountGuard::accountOf(row->userId, typedFor) : std::nullopt;
-    if (!account) {
-        co_return;
-    }
-    auto queueing = enqueueFolderChange(scope, folderId, std::move(op), account);
-    co_await std::move(queueing);
-}
-
 } // namespace
 
 NotesLibraryOperations::NotesLibraryOperations(NotesLibraryPageState& state)
@@ -122,7 +106,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
     // account and queued for it, whoever holds the session by the time the dialog is confirmed or
     // the row is written.
     const AccountGuard learner = AccountGuard::ofLearner(*scope);
-    const std::optional<QString> learnersRow = noteRowUserId(*scope, learner);
+    const std::optional<QString> learnersRow = learner.userIdColumn();
     auto asking
         = askNotesFields(*host, kFolderCreateTitle, { { .label = kFolderCreateLabel } }, kFolderCreateConfirm, false);
     const std::optional<QStringList> entry = co_await std::move(asking);
@@ -136,7 +120,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
         RestorePause::Pass pass = co_await std::move(entering);
         // Only a folder of the same learner: another account's folder on this machine is none of
         // this learner's, and one that names no account is the local learner's.
-        auto looking = store.findSiblingFolder(parentId, name, learnersRow, !learner.isSignedIn());
+        auto looking = store.findSiblingFolder(parentId, name, learnersRow, !learner.usesService());
         const std::optional<qint64> existing = co_await std::move(looking);
         qint64 folderId = 0;
         if (existing) {
@@ -146,7 +130,7 @@ QCoro::Task<> NotesLibraryOperations::createFolder(std::optional<qint64> parentI
             folderId = co_await std::move(inserting);
         }
         pass.release();
-        auto queueing = libraryQueueFolder(*scope, folderId, QStringLiteral("add"), noteTypedFor(learner));
+        auto queueing = enqueueFolderChange(*scope, folderId, QStringLiteral("add"), learner);
         co_await std::move(queueing);
         bumpRefresh(*scope);
         if (alive && existing) {
@@ -169,7 +153,7 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
     // Queued for the learner who began the rename, as a new folder is.
-    const std::optional<qint64> account = noteTypedFor(AccountGuard::ofLearner(*scope));
+    const AccountGuard learner = AccountGuard::ofLearner(*scope);
     const NotesLibraryStore store(scope->read(appDatabaseProvider));
     auto reading = store.folder(folderId);
     const std::optional<Folder> row = co_await std::move(reading);
@@ -188,7 +172,7 @@ QCoro::Task<> NotesLibraryOperations::renameFolder(qint64 folderId)
         auto renaming = store.renameFolder(folderId, entry->value(0).trimmed(), row->version, now(*scope));
         co_await std::move(renaming);
         pass.release();
-        auto queueing = libraryQueueFolder(*scope, folderId, kFolderUpdate, account);
+        auto queueing = enqueueFolderChange(*scope, folderId, kFolderUpdate, learner);
         co_await std::move(queueing);
         bumpRefresh(*scope);
     } catch (...) {
@@ -223,8 +207,10 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     }
     // The account signed in when the delete began: its notes go at its service at once, with its
     // token; whoever signs in meanwhile changes nothing of that.
-    const std::optional<AccountGuard> guard = AccountGuard::ofSession(*scope);
-    const std::optional<qint64> account = guard ? std::optional<qint64>(guard->account()) : std::nullopt;
+    const AccountGuard learner = AccountGuard::ofLearner(*scope);
+    const std::optional<AccountGuard> guard
+        = learner.usesService() ? std::optional<AccountGuard>(learner) : std::nullopt;
+    const std::optional<qint64> account = guard ? std::optional<qint64>(guard->ownerId()) : std::nullopt;
     try {
         auto listing = store.articlesInFolders(ids);
         const std::vector<Article> rows = co_await std::move(listing);
@@ -248,7 +234,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         QSet<QString> waiting;
         for (const Article& row : rows) {
             const QString noteId = NotesLibraryStore::noteIdOf(row);
-            if (!row.fileName || !row.syncId || deletesAtService(row, account) || waiting.contains(noteId)) {
+            if (!row.fileName || !row.syncId || deletesAtService(row, guard) || waiting.contains(noteId)) {
                 continue;
             }
             try {
@@ -272,7 +258,7 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
         const QList<qint64> marked = co_await std::move(marking);
         pass.release();
         for (const qint64 id : marked) {
-            auto queueing = libraryQueueFolder(*scope, id, QStringLiteral("delete"), account);
+            auto queueing = enqueueFolderChange(*scope, id, QStringLiteral("delete"), learner);
             co_await std::move(queueing);
         }
         bumpRefresh(*scope);
@@ -299,9 +285,9 @@ QCoro::Task<> NotesLibraryOperations::onDeleteFolder(qint64 folderId)
     }
 }
 
-bool NotesLibraryOperations::deletesAtService(const Article& row, std::optional<qint64> signedIn)
+bool NotesLibraryOperations::deletesAtService(const Article& row, const std::optional<AccountGuard>& signedIn)
 {
-    return signedIn && row.syncId && AccountGuard::accountOf(row.userId, signedIn) == signedIn;
+    return signedIn && row.syncId && signedIn->mayChange(row.userId);
 }
 
 QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard)
@@ -311,7 +297,7 @@ QCoro::Task<QString> NotesLibraryOperations::deleteFolderNotesAtService(std::vec
     int failed = 0;
     QString firstFailure;
     for (const Article& row : rows) {
-        if (!row.fileName || !deletesAtService(row, guard.account())) {
+        if (!row.fileName || !deletesAtService(row, guard)) {
             continue;
         }
         try {
@@ -337,7 +323,7 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
     }
     const QPointer<QWidget> alive = _host;
     ProviderContainer* scope = container();
-    const std::optional<qint64> account = noteTypedFor(AccountGuard::ofLearner(*scope));
+    const AccountGuard learner = AccountGuard::ofLearner(*scope);
     try {
         const NotesLibraryStore store(scope->read(appDatabaseProvider));
         auto entering = scope->read(restorePauseProvider)->enter();
@@ -348,9 +334,9 @@ QCoro::Task<> NotesLibraryOperations::onReorderFolder(qint64 draggedId, qint64 t
         if (!swapped) {
             co_return;
         }
-        auto queueingDragged = libraryQueueFolder(*scope, draggedId, kFolderUpdate, account);
+        auto queueingDragged = enqueueFolderChange(*scope, draggedId, kFolderUpdate, learner);
         co_await std::move(queueingDragged);
-        auto queueingTarget = libraryQueueFolder(*scope, targetId, kFolderUpdate, account);
+        auto queueingTarget = enqueueFolderChange(*scope, targetId, kFolderUpdate, learner);
         co_await std::move(queueingTarget);
         bumpRefresh(*scope);
     } catch (...) {

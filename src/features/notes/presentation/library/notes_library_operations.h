@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/persistence/app_database.h"
+#include "core/session/account_guard.h"
 #include "core/storage/restore_pause.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 
@@ -65,7 +66,7 @@ private:
     // Whether a delete begun while `signedIn` held the session (none: nobody) deletes the note at the
     // service at once: a synced note of that account. Any other synced note's delete waits for the
     // note's account (queueSignedOutNoteDelete).
-    static bool deletesAtService(const Article& row, std::optional<qint64> signedIn);
+    static bool deletesAtService(const Article& row, const std::optional<AccountGuard>& signedIn);
     // Deletes the notes among `rows` that `deletesAtService` names at the service of `guard`'s
     // account, with its token; the message about those that failed, or an empty text.
     QCoro::Task<QString> deleteFolderNotesAtService(std::vector<Article> rows, AccountGuard guard);

@@ -209,9 +209,9 @@ void NotesRightPanel::setActiveTab(Tab tab)
 void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
-    _local = !container.read(learnerGuardProvider).isSignedIn();
+    _local = !container.read(learnerGuardProvider).usesService();
     _learner = LearnerWatcher(container, this, [this](const AccountGuard& learner) {
-        _local = !learner.isSignedIn();
+        _local = !learner.usesService();
         refresh();
     });
 }

@@ -2,7 +2,6 @@
 
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
-#include "core/persistence/owner_id.h"
 #include "core/persistence/single_row.h"
 #include "features/notes/data/article_side_data_store.h"
 #include "features/notes/data/library_remote_service.h"
@@ -23,7 +22,7 @@ QCoro::Task<> sentenceEditsRequireOwnNote(std::shared_ptr<AppDatabase> db, qint6
 {
     auto looking = selectSingle<ArticlesTable>(*db, { .where = ArticlesTable::id == articleId });
     const std::optional<Article> row = co_await std::move(looking);
-    if (row && namesOtherAccount(row->userId, account.account())) {
+    if (row && !account.mayChange(row->userId)) {
         throw StateError(kSentenceEditsOtherAccount);
     }
 }
@@ -49,7 +48,7 @@ QCoro::Task<> NotesSentenceEdits::add(
     }
     auto checking = sentenceEditsRequireOwnNote(db, articleId, *account);
     co_await std::move(checking);
-    auto resolving = store->resolveServerArticleId(articleId, account->account());
+    auto resolving = store->resolveServerArticleId(articleId, account);
     const std::optional<qint64> serverArticleId = co_await std::move(resolving);
     if (!serverArticleId) {
         throw StateError(kSentenceEditsNoServerArticle);

@@ -1,4 +1,4 @@
-#include "core/html/markdown/markdown_inline_run.h"
+#include "core/html/markdown_writer/markdown_inline_run.h"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 namespace {
 
@@ -484,4 +484,4 @@ void MwRun::joinAtoms(std::vector<MwAtom>& atoms)
     atoms.erase(atoms.begin() + qsizetype(kept), atoms.end());
 }
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

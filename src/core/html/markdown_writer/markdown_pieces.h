@@ -8,7 +8,7 @@ namespace kestrine {
 
 // Pieces of markdown that the writer of HTML as markdown (HtmlMarkdownWriter) puts together: text
 // escaped so that it shows as written, links, pictures, code spans and code blocks.
-namespace markdown_pieces {
+namespace markdown_writer::pieces {
 
 // Every run of white space, line breaks included, as one space, and trimmed: a picture's
 // description, which markdown keeps on one line.
@@ -27,7 +27,7 @@ struct PageText {
     bool mayHoldAddress = false;
 };
 // Appends text of the page escaped as appendEscaped escapes it, its white space as
-// html_markdown::mwSpaces keeps it (with `oneLine`, a line break as a space).
+// markdown_writer::mwSpaces keeps it (with `oneLine`, a line break as a space).
 PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool oneLine);
 // Whether the character at `at` is one that appendEscaped escapes there. Only ASCII characters that
 // mayEscape lets through may be.
@@ -83,6 +83,6 @@ void appendCodeSpan(QString& out, QStringView code);
 // the code holds nothing but white space.
 QString fencedCode(const QString& code);
 
-} // namespace markdown_pieces
+} // namespace markdown_writer::pieces
 
 } // namespace kestrine

@@ -1,4 +1,4 @@
-#include "core/html/markdown/markdown_tags.h"
+#include "core/html/markdown_writer/markdown_tags.h"
 
 #include "core/html/html_names.h"
 #include "core/html/html_node.h"
@@ -8,7 +8,7 @@
 #include <array>
 #include <vector>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 namespace {
 
@@ -215,4 +215,4 @@ QString mwPictureAttribute(const HtmlNode& element)
     return QStringLiteral("href");
 }
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

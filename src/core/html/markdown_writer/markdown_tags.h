@@ -8,7 +8,7 @@ namespace kestrine {
 
 class HtmlNode;
 
-namespace html_markdown {
+namespace markdown_writer {
 
 // What an element is to the writer.
 enum class MwTag {
@@ -53,6 +53,6 @@ bool mwIsSvgPicture(const HtmlNode& element);
 // See HtmlMarkdownWriter::pictureAttribute.
 QString mwPictureAttribute(const HtmlNode& element);
 
-} // namespace html_markdown
+} // namespace markdown_writer
 
 } // namespace kestrine

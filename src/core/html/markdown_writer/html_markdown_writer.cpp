@@ -1,11 +1,11 @@
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 
 #include "core/html/html_node.h"
-#include "core/html/markdown/markdown_characters.h"
-#include "core/html/markdown/markdown_code_text.h"
-#include "core/html/markdown/markdown_inline_run.h"
-#include "core/html/markdown/markdown_pieces.h"
-#include "core/html/markdown/markdown_tags.h"
+#include "core/html/markdown_writer/markdown_characters.h"
+#include "core/html/markdown_writer/markdown_code_text.h"
+#include "core/html/markdown_writer/markdown_inline_run.h"
+#include "core/html/markdown_writer/markdown_pieces.h"
+#include "core/html/markdown_writer/markdown_tags.h"
 #include "core/text/text_util.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@
 
 namespace kestrine {
 
-using namespace html_markdown;
+using namespace markdown_writer;
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr int kMwMaxNumber = 999999999;
 // Whether markdown could read the address as a web or e-mail address on past the link's end.
 bool mwReadsOn(const QString& address)
 {
-    return address.contains(u'@') || !markdown_pieces::webAddressStarts(address).isEmpty();
+    return address.contains(u'@') || !pieces::webAddressStarts(address).isEmpty();
 }
 
 } // namespace
@@ -47,7 +47,7 @@ public:
     enum class Mode { Blocks, Table, Inline, OneLine };
 
     // The words of a node on one line, for a title.
-    QString oneLineText(const HtmlNode& node) const { return markdown_pieces::oneLine(visibleText(node)); }
+    QString oneLineText(const HtmlNode& node) const { return pieces::oneLine(visibleText(node)); }
 
     // Whether the options leave the element out with all it holds.
     bool leavesOut(const HtmlNode& element) const { return leavesOut(element, mwTagOf(element.name())); }
@@ -231,10 +231,9 @@ private:
         case MwTag::Picture:
             if (_options.pictureAddress) {
                 if (const std::optional<QString> address = _options.pictureAddress(node)) {
-                    QString made = markdown_pieces::picture(node.attributeOr(u"alt"), *address);
-                    QString bracketed = mwReadsOn(*address)
-                        ? markdown_pieces::picture(node.attributeOr(u"alt"), *address, true)
-                        : QString();
+                    QString made = pieces::picture(node.attributeOr(u"alt"), *address);
+                    QString bracketed
+                        = mwReadsOn(*address) ? pieces::picture(node.attributeOr(u"alt"), *address, true) : QString();
                     held(made.size() + bracketed.size());
                     run.markdown(std::move(made), std::move(bracketed));
                 }
@@ -508,8 +507,8 @@ private:
         if (before) {
             run.space();
         }
-        QString made = markdown_pieces::link(label, step.address);
-        QString bracketed = mwReadsOn(step.address) ? markdown_pieces::link(label, step.address, true) : QString();
+        QString made = pieces::link(label, step.address);
+        QString bracketed = mwReadsOn(step.address) ? pieces::link(label, step.address, true) : QString();
         held(made.size() + bracketed.size());
         run.markdown(std::move(made), std::move(bracketed));
         if (after) {
@@ -601,7 +600,7 @@ private:
             while (start > 0 && text.at(start - 1) == u'#') {
                 --start;
             }
-            markdown_pieces::insertBackslash(text, start);
+            pieces::insertBackslash(text, start);
         }
         const int level = step.node->name().at(1).unicode() - u'0';
         startBlock(Separator::EmptyLine);
@@ -613,7 +612,7 @@ private:
     void codeBlock(const HtmlNode& node)
     {
         flush();
-        const QString code = markdown_pieces::fencedCode(codeText(node));
+        const QString code = pieces::fencedCode(codeText(node));
         if (code.isEmpty()) {
             return;
         }
@@ -657,9 +656,8 @@ private:
             return;
         }
         startBlock(Separator::EmptyLine);
-        eachLine(_lines, [this](QStringView paragraphLine) {
-            line(paragraphLine, markdown_pieces::lineStartEscape(paragraphLine));
-        });
+        eachLine(
+            _lines, [this](QStringView paragraphLine) { line(paragraphLine, pieces::lineStartEscape(paragraphLine)); });
         _held = 0;
         ended(true);
     }

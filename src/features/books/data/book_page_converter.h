@@ -27,9 +27,9 @@ struct HtmlMarkdownOptions;
 // Lossy in structure, never in the words: inside a paragraph every run of two or more white space
 // characters (ECMAScript's) becomes one space, and words stay apart where a browser parts them and
 // together where the page writes them together.
-class HtmlToMarkdownConverter final {
+class BookPageConverter final {
 public:
-    HtmlToMarkdownConverter() = delete;
+    BookPageConverter() = delete;
 
     // The addresses of a page's pictures that the import copied, by the address the page gives each.
     using Pictures = QHash<QString, QString>;

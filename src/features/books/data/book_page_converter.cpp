@@ -1,8 +1,8 @@
-#include "features/books/data/html_to_markdown_converter.h"
+#include "features/books/data/book_page_converter.h"
 
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
-#include "core/html/markdown/html_markdown_writer.h"
+#include "core/html/markdown_writer/html_markdown_writer.h"
 
 #include <QUrl>
 
@@ -36,7 +36,7 @@ bool bookClimbs(QStringView path)
 
 } // namespace
 
-bool HtmlToMarkdownConverter::isBookPicture(const QString& address)
+bool BookPageConverter::isBookPicture(const QString& address)
 {
     const QString cleaned = HtmlMarkdownWriter::attributeAddress(address);
     if (cleaned.isEmpty()) {
@@ -69,7 +69,7 @@ bool HtmlToMarkdownConverter::isBookPicture(const QString& address)
     return !bookClimbs(path);
 }
 
-HtmlMarkdownOptions HtmlToMarkdownConverter::options(const Pictures& pictures, qsizetype pageBytes)
+HtmlMarkdownOptions BookPageConverter::options(const Pictures& pictures, qsizetype pageBytes)
 {
     HtmlMarkdownOptions options;
     options.pageBytes = pageBytes;
@@ -90,7 +90,7 @@ HtmlMarkdownOptions HtmlToMarkdownConverter::options(const Pictures& pictures, q
     return options;
 }
 
-QString HtmlToMarkdownConverter::convert(const QString& html)
+QString BookPageConverter::convert(const QString& html)
 {
     if (html.isEmpty()) {
         return {};
@@ -99,8 +99,7 @@ QString HtmlToMarkdownConverter::convert(const QString& html)
     return convertDocument(document);
 }
 
-QString HtmlToMarkdownConverter::convertDocument(
-    const HtmlDocument& document, const Pictures& pictures, qsizetype maxOutput)
+QString BookPageConverter::convertDocument(const HtmlDocument& document, const Pictures& pictures, qsizetype maxOutput)
 {
     HtmlMarkdownOptions bookOptions = options(pictures, document.sourceBytes());
     bookOptions.maxOutput = maxOutput;

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 // The page's white space (text::isWhitespace), told at once outside U+1680 to U+3000 (no white
 // space lies below but ASCII's and the no-break space, nor above but the byte order mark).
@@ -84,4 +84,4 @@ bool mwIsSchemeCharacter(QChar c, bool first);
 // See HtmlMarkdownWriter::isLinkAddress.
 bool mwIsLinkAddress(QStringView address);
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

@@ -3,14 +3,14 @@
 // The inline content of a paragraph as the HTML markdown writer gathers it: text, marks, links and
 // code as atoms, written as markdown once the paragraph ends.
 
-#include "core/html/markdown/markdown_characters.h"
+#include "core/html/markdown_writer/markdown_characters.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <vector>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 // One piece of a run of inline content.
 struct MwAtom {
@@ -166,4 +166,4 @@ private:
     std::vector<QString> _spareTexts;
 };
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

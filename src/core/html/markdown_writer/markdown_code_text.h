@@ -3,14 +3,14 @@
 // The text of a code block as the HTML markdown writer takes it from a preformatted element or a
 // code paragraph.
 
-#include "core/html/markdown/markdown_characters.h"
+#include "core/html/markdown_writer/markdown_characters.h"
 
 #include <QString>
 #include <QStringView>
 
 #include <utility>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 // The text of a code block: a preformatted element's text as it is (each <br> and each block
 // inside it ending a line), or a code paragraph's (class "code"), whose lines are its <br>s: its
@@ -78,4 +78,4 @@ private:
     bool _started = false;
 };
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

@@ -1,12 +1,12 @@
-#include "core/html/markdown/markdown_inline_run.h"
+#include "core/html/markdown_writer/markdown_inline_run.h"
 
-#include "core/html/markdown/markdown_pieces.h"
+#include "core/html/markdown_writer/markdown_pieces.h"
 
 #include <algorithm>
 #include <optional>
 #include <utility>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 void MwRun::text(QStringView source)
 {
@@ -373,7 +373,7 @@ void MwRun::write(QString& out) const
             if (!lineStart && more) {
                 out.truncate(mwTrailingSpace(out));
                 for (int k = 0; k < lines; ++k) {
-                    markdown_pieces::appendBackslash(out);
+                    pieces::appendBackslash(out);
                     out.append(u'\n');
                 }
                 lineStart = lines > 0;
@@ -397,7 +397,7 @@ void MwRun::write(QString& out) const
                 break;
             }
             qsizetype from = out.size();
-            const markdown_pieces::PageText written = markdown_pieces::appendPageText(out, text, _keepSpaces, _oneLine);
+            const pieces::PageText written = pieces::appendPageText(out, text, _keepSpaces, _oneLine);
             if (addressLink) {
                 const qsizetype end = written.firstSpace < 0 ? out.size() : written.firstSpace;
                 if (QStringView(out).mid(from, end - from).contains(u'@')) {
@@ -407,7 +407,7 @@ void MwRun::write(QString& out) const
                 }
             }
             // A scheme and "://" before a mark, a link or code would take it in.
-            if (markdown_pieces::endsWithScheme(out)) {
+            if (pieces::endsWithScheme(out)) {
                 out.insert(out.size() - 3, u'\\');
             }
             if (written.firstSpace >= 0) {
@@ -421,9 +421,8 @@ void MwRun::write(QString& out) const
             QList<qsizetype> escapes;
             qsizetype wordEnd = -1;
             qsizetype lastAt = -1;
-            const QList<qsizetype> starts = written.mayHoldAddress
-                ? markdown_pieces::webAddressStarts(QStringView(out).mid(from))
-                : QList<qsizetype>();
+            const QList<qsizetype> starts
+                = written.mayHoldAddress ? pieces::webAddressStarts(QStringView(out).mid(from)) : QList<qsizetype>();
             for (const qsizetype found : starts) {
                 const qsizetype at = from + found;
                 if (at >= wordEnd) {
@@ -452,7 +451,7 @@ void MwRun::write(QString& out) const
                     ++slashes;
                 }
                 if (slashes % 2 == 0) {
-                    markdown_pieces::insertBackslash(out, out.size() - 1);
+                    pieces::insertBackslash(out, out.size() - 1);
                 }
             }
             addresses.clear();
@@ -466,9 +465,9 @@ void MwRun::write(QString& out) const
         }
         case MwAtom::Code:
             wordEnds();
-            markdown_pieces::appendCodeSpan(out, atom.text);
+            pieces::appendCodeSpan(out, atom.text);
             // Code markdown cannot fence is written as words: a scheme at its end, like a text's.
-            if (markdown_pieces::endsWithScheme(out)) {
+            if (pieces::endsWithScheme(out)) {
                 out.insert(out.size() - 3, u'\\');
             }
             lineStart = false;
@@ -500,4 +499,4 @@ void MwRun::write(QString& out) const
     out.truncate(mwTrailingSpace(out));
 }
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

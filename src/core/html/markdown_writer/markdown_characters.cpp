@@ -1,11 +1,11 @@
-#include "core/html/markdown/markdown_characters.h"
+#include "core/html/markdown_writer/markdown_characters.h"
 
 #include "core/text/text_util.h"
 
 #include <algorithm>
 #include <string_view>
 
-namespace kestrine::html_markdown {
+namespace kestrine::markdown_writer {
 
 // Markdown's classes of the characters around an emphasis mark. Which characters count as
 // punctuation differs between versions of the rules (symbols joined later): a mark is mended when
@@ -195,4 +195,4 @@ bool mwIsLinkAddress(QStringView address)
     return true;
 }
 
-} // namespace kestrine::html_markdown
+} // namespace kestrine::markdown_writer

@@ -1,6 +1,6 @@
-#include "core/html/markdown/markdown_pieces.h"
+#include "core/html/markdown_writer/markdown_pieces.h"
 
-#include "core/html/markdown/markdown_characters.h"
+#include "core/html/markdown_writer/markdown_characters.h"
 #include "core/text/text_util.h"
 
 #include <QStringList>
@@ -12,7 +12,7 @@
 #include <emmintrin.h>
 #endif
 
-namespace kestrine::markdown_pieces {
+namespace kestrine::markdown_writer::pieces {
 
 namespace {
 
@@ -288,7 +288,7 @@ PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool on
     char16_t* w = begin + base;
     const char16_t* const data = text.utf16();
     const char16_t* const end = data + n;
-    const auto isSpace = [](char16_t c) { return html_markdown::mwIsSpace(QChar(c)); };
+    const auto isSpace = [](char16_t c) { return markdown_writer::mwIsSpace(QChar(c)); };
     PageText written;
     for (const char16_t* p = data; p != end;) {
         // Most characters are written as they are, a lone space between words among them, in a
@@ -344,7 +344,7 @@ PageText appendPageText(QString& out, QStringView text, bool keepSpaces, bool on
     out.truncate(w - begin);
     // Where the first ASCII white space was written (most texts have one near their start).
     for (const char16_t* k = begin + base; k != w; ++k) {
-        if (html_markdown::mwAsciiSpace(*k)) {
+        if (markdown_writer::mwAsciiSpace(*k)) {
             written.firstSpace = k - begin;
             break;
         }
@@ -498,4 +498,4 @@ QString fencedCode(const QString& code)
     return out;
 }
 
-} // namespace kestrine::markdown_pieces
+} // namespace kestrine::markdown_writer::pieces
