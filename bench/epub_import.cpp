@@ -16,6 +16,13 @@
 // the machine that set the goal, printed for the reader). Goal: each import below 3 times unzip's
 // processor time.
 //
+// Real-shaped books: a 65-chapter novel as EPUB 3 producers write one and a library reference as
+// Sphinx writes one (bench_real_books.h), and the text-heavy book above, are measured as a learner
+// meets them: the first import in a fresh process (each import in a process of its own, which then
+// finds nothing of an import before it: not the memory, not the code's pages, not the compiled
+// expressions), against `unzip -q` of the same book right after it, seven pairs a book, medians of
+// the pairs' ratios of processor time. Goal: below 3.
+//
 // Memory: the peak resident memory an import adds to a fresh process, for both books, for a book of
 // six chapters of 7 MB of prose each (pages near the most one page may cost), for the book that once
 // took 3.35 GB: 490 KB holding four chapters of 120 MB each, for 20 KB holding one page of 19 MB
@@ -34,6 +41,7 @@
 // text sit in 16 quotations, and a page followed by blank sections after its body (each joined by
 // copying the whole text again). Goal: below 6 times, the medians of the import's processor time.
 #include "bench_prose.h"
+#include "bench_real_books.h"
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
@@ -68,6 +76,9 @@ constexpr int kSections = 3;
 // The text-heavy book.
 constexpr int kTextChapters = 100;
 constexpr int kTextPictures = 3;
+// The real-shaped books.
+constexpr int kNovelChapters = 65;
+constexpr int kReferencePages = 150;
 
 struct BenchBook {
     QString path;
@@ -96,6 +107,11 @@ struct BenchTimes {
 BenchBook g_book;
 BenchBook g_sectioned;
 BenchBook g_text;
+// The real-shaped books, each import the first in a fresh process: the text-heavy book again, the
+// novel and the reference.
+BenchBook g_textFresh;
+BenchBook g_novel;
+BenchBook g_reference;
 
 // One paragraph of prose around a word or two set apart by `inlineTag` ("em", "code").
 QString benchParagraph(QRandomGenerator& random, const QString& inlineTag, const QString& attributes = QString())
@@ -336,15 +352,11 @@ QByteArray benchBlankAfterBody(qint64 sections)
         + QByteArray("<![CDATA[ ]]>\n").repeated(sections) + "</html>";
 }
 
-// Imports a book into a fresh storage root: the chapters written, or -1 when the import refused it
-// (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an exception
-// leaving a task that QCoro::waitFor runs would never end its wait.
-long benchImport(const QString& book, QString* refusal)
+// Imports a book into the storage root of `paths`: the chapters written, or -1 when the import
+// refused it (`refusal` then holds the sentence). The refusal is caught inside the awaited task: an
+// exception leaving a task that QCoro::waitFor runs would never end its wait.
+long benchImport(const std::shared_ptr<AppPaths>& paths, const QString& book, QString* refusal)
 {
-    QTemporaryDir home;
-    const auto paths
-        = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
-    QCoro::waitFor(paths->root());
     const auto importing = [&paths, &book, refusal]() -> QCoro::Task<long> {
         try {
             co_await LocalEpubParser::parseMetaInfo(paths, book);
@@ -380,10 +392,16 @@ int benchPeakChild(const QString& book)
     const long idle = benchStatusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     QString refusal;
+    // The storage root exists before the clock starts and is removed after it stops, as unzip's
+    // folder is.
+    QTemporaryDir home;
+    const auto paths
+        = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(home.path(), home.path(), home.path()));
+    QCoro::waitFor(paths->root());
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = benchRusageMs(RUSAGE_SELF);
-    const long written = benchImport(book, &refusal);
+    const long written = benchImport(paths, book, &refusal);
     const double cpuMs = benchRusageMs(RUSAGE_SELF) - cpuStart;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
     std::printf("%.0f %ld %.0f %.1f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, cpuMs,
@@ -491,6 +509,8 @@ constexpr double kBenchGrowthGoal = 6;
 // Each import against unzip's processor time.
 constexpr double kBenchImportGoal = 3;
 constexpr int kBenchGrowthRounds = 5;
+// Pairs of a first import in a fresh process and its unpacking, a book.
+constexpr int kBenchFreshPairs = 7;
 
 // Medians of the import's processor time at each size (-1: an import fell short).
 std::pair<double, double> benchGrowthOf(const BenchGrowth& shape)
@@ -509,6 +529,23 @@ std::pair<double, double> benchGrowthOf(const BenchGrowth& shape)
     std::sort(small.begin(), small.end());
     std::sort(large.begin(), large.end());
     return { small[small.size() / 2], large[large.size() / 2] };
+}
+
+// The first import of the book in a fresh process, then its unpacking, `kBenchFreshPairs` times:
+// the import's processor time in `book.importCpuMs`, unzip's in `book.unzipCpuMs`. False when an
+// import fell short.
+bool benchFreshPairs(BenchBook& book)
+{
+    for (int i = 0; i < kBenchFreshPairs; ++i) {
+        const BenchPeak import = benchPeakOf(book.path);
+        const BenchTimes unzip = benchUnzipOnce(book);
+        if (import.written != long(book.chapters) || unzip.cpuMs < 0) {
+            return false;
+        }
+        book.importCpuMs.push_back(import.cpuMs);
+        book.unzipCpuMs.push_back(unzip.cpuMs);
+    }
+    return true;
 }
 
 double benchBest(const std::vector<double>& values)
@@ -560,6 +597,12 @@ int main(int argc, char** argv)
     g_book = { benchBuildBook(folderPath, 1), size_t(kChapters), {}, {}, {}, {} };
     g_sectioned = { benchBuildBook(folderPath, kSections), size_t(kChapters / kSections), {}, {}, {}, {} };
     g_text = { benchBuildTextBook(folderPath), size_t(kTextChapters), {}, {}, {}, {} };
+    g_textFresh = { g_text.path, size_t(kTextChapters), {}, {}, {}, {} };
+    // The novel's cover and title pages are chapters too, and so is the reference's index.
+    g_novel
+        = { kestrine::bench::benchBuildNovel(folderPath, kNovelChapters), size_t(kNovelChapters + 2), {}, {}, {}, {} };
+    g_reference = { kestrine::bench::benchBuildReferenceBook(folderPath, kReferencePages), size_t(kReferencePages + 1),
+        {}, {}, {}, {} };
     const QString longChapters = benchBuildLongChapters(folderPath);
     const QString hugeChapters = benchBuildHugeChapters(folderPath);
     const QString noise = QStringLiteral("<script>var s%1 = 1;</script> w%1 <style>.c%1 { }</style>\n");
@@ -597,6 +640,11 @@ int main(int argc, char** argv)
         double(QFileInfo(g_text.path).size()) / (1 << 20), kTextChapters, kTextPictures);
     std::printf("sectioned book: %.1f MB, the same chapters as sections of %d files, %d spine entries each\n",
         double(QFileInfo(g_sectioned.path).size()) / (1 << 20), kChapters / kSections, kSections);
+    std::printf("novel: %.1f MB, %d chapters of about 3 000 words, a cover picture, EPUB 3 navigation\n",
+        double(QFileInfo(g_novel.path).size()) / (1 << 20), kNovelChapters);
+    std::printf("reference: %.1f MB, %d pages of nested sections as Sphinx writes them (every tenth large), an index "
+                "with its toctree\n",
+        double(QFileInfo(g_reference.path).size()) / (1 << 20), kReferencePages);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
 
@@ -606,6 +654,8 @@ int main(int argc, char** argv)
         { "book", g_book.path },
         { "sectioned book", g_sectioned.path },
         { "text-heavy book", g_text.path },
+        { "novel", g_novel.path },
+        { "reference", g_reference.path },
         { "six chapters of 7 MB", longChapters },
         { "four chapters of 120 MB", hugeChapters },
         { "19 MB of lines in quotes", markedPage },
@@ -643,6 +693,21 @@ int main(int argc, char** argv)
     }
     std::printf("median of the paired ratios, processor time:\n");
     for (const auto& [what, book] : ratios) {
+        std::printf("  %s / unzip = %.2f (goal: below %.0f); %.1f ms against %.1f ms\n", what,
+            benchMedianRatio(book->importCpuMs, book->unzipCpuMs), kBenchImportGoal, benchMedian(book->importCpuMs),
+            benchMedian(book->unzipCpuMs));
+    }
+    std::printf("first import in a fresh process, median of the paired ratios, processor time:\n");
+    const std::pair<const char*, BenchBook*> fresh[] = {
+        { "text-heavy book", &g_textFresh },
+        { "novel", &g_novel },
+        { "reference", &g_reference },
+    };
+    for (const auto& [what, book] : fresh) {
+        if (!benchFreshPairs(*book)) {
+            std::printf("  %s: incomplete import\n", what);
+            continue;
+        }
         std::printf("  %s / unzip = %.2f (goal: below %.0f); %.1f ms against %.1f ms\n", what,
             benchMedianRatio(book->importCpuMs, book->unzipCpuMs), kBenchImportGoal, benchMedian(book->importCpuMs),
             benchMedian(book->unzipCpuMs));

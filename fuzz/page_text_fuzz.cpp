@@ -1,10 +1,11 @@
 // An EPUB page's bytes read as the import reads them (EpubPackage::decodePage): the first byte of the
 // input chooses a label for the page's XML declaration (or none), the rest are the page. Whatever the
-// bytes, the page is text the parser can take: valid UTF-8, the same text the title is read from,
-// nothing replaced unless the bytes held something that is no text in the encoding (then the strict
-// reading of the package's own texts refuses it), one character per byte in the single-byte
-// encodings decoded here, and, undeclared, the characters a UTF-8 decoder keeps. The target stops at
-// the first page that breaks one, printing the label and the bytes.
+// bytes, the page is text the parser can take: valid UTF-8, the page's own bytes when they are UTF-8
+// with nothing to replace, the text the package's own reading gives, nothing replaced unless the
+// bytes held something that is no text in the encoding (then the strict reading of the package's
+// own texts refuses it), one character per byte in the single-byte encodings decoded here, and,
+// undeclared, the characters a UTF-8 decoder keeps. The target stops at the first page that breaks
+// one, printing the label and the bytes.
 #include "core/text/encoding.h"
 #include "features/books/data/epub_package.h"
 
@@ -61,20 +62,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         return 0;
     }
-    if (!read->text.isValidUtf16()) {
-        fail("the text holds half a surrogate pair", label, page);
+    const std::optional<QString> text = text::decodeUtf8Strict(read->utf8);
+    if (!text || !text->isValidUtf16()) {
+        fail("the parser's bytes are not UTF-8", label, page);
     }
-    if (read->utf8 != read->text.toUtf8() || !text::decodeUtf8Strict(read->utf8)) {
-        fail("the parser's bytes are not the text in UTF-8", label, page);
+    bool replacedToo = false;
+    if (EpubPackage::decodeDeclared(page, nullptr, &replacedToo) != *text || replacedToo != read->replaced) {
+        fail("the parser's bytes are not the text the package's reading gives", label, page);
+    }
+    bool asTheyAre = false;
+    EpubPackage::decodeDeclared(page, &asTheyAre, &replacedToo);
+    if (asTheyAre && read->utf8 != page) {
+        fail("a page in UTF-8 with nothing to replace is not parsed as its own bytes", label, page);
     }
     const std::optional<QString> strict = EpubPackage::decodeDeclared(page);
-    if (read->replaced == strict.has_value() || (strict && *strict != read->text)) {
+    if (read->replaced == strict.has_value() || (strict && *strict != *text)) {
         fail("the strict reading disagrees with what was replaced", label, page);
     }
     const QByteArray name(label ? label : "");
     const bool singleByte = name == "ISO-8859-1" || name == "us-ascii" || name == "windows-1252"
         || name == "iso-8859-16" || name == "x-user-defined" || name == " Latin1 ";
-    if (singleByte && (read->replaced || read->text.size() != page.size())) {
+    if (singleByte && (read->replaced || text->size() != page.size())) {
         fail("a single-byte page is not one character per byte", label, page);
     }
     // Undeclared and without a byte order mark or zero bytes of UTF-16, the page is UTF-8: what a
@@ -83,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         && !body.startsWith("\xFE\xFF") && !body.contains('\0');
     if (plainUtf8) {
         QStringDecoder own(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        if (withoutReplacements(own.decode(body)) != withoutReplacements(read->text)) {
+        if (withoutReplacements(own.decode(body)) != withoutReplacements(*text)) {
             fail("the characters kept differ from a UTF-8 decoder's", label, page);
         }
     }

@@ -132,33 +132,36 @@ TEST_F(EpubDamagedPartsTest, AChapterInUtf16WithoutAMarkIsKnownByItsZeroBytes)
     EXPECT_EQ(chapterText(1, 3), QStringLiteral("plain"));
 }
 
-// A picture that cannot be inflated: its chapter is written as the page had it (the pictures saved
-// before it stay, and are the files of later chapters that show them; the page's own addresses, which
-// climb out of the chapter's folder, are left out), and the chapters after it keep their pictures.
-TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesItsChapterAsThePageHadIt)
+// A picture that cannot be inflated keeps the address its page gives it (which climbs out of the
+// chapter's folder, so it is left out); the page's other pictures are copied all the same, before or
+// after it, and the chapters after it show those copies.
+TEST_F(EpubDamagedPartsTest, ADamagedPictureLeavesTheOtherPicturesOfItsPage)
 {
-    EpubBuilder book
-        = test::oebpsBook({ Item::item("a", "Text/a.xhtml"), Item::item("b", "Text/b.xhtml") }, { "a", "b" },
-            { { "OEBPS/Text/a.xhtml",
-                  EpubBuilder::xhtml("A",
-                      "<p>one</p><img src=\"../Images/good.png\" alt=\"g\"/>"
-                      "<img src=\"../Images/bad.png\" alt=\"b\"/><p>two</p>") },
+    struct Case {
+        const char* name;
+        QString pictures;
+    };
+    const QString good = QStringLiteral("<img src=\"../Images/good.png\" alt=\"g\"/>");
+    const QString bad = QStringLiteral("<img src=\"../Images/bad.png\" alt=\"b\"/>");
+    const std::vector<Case> cases {
+        { "the damaged picture after the good one", good + bad },
+        { "the damaged picture before the good one", bad + good },
+    };
+    qint64 material = 0;
+    for (const Case& c : cases) {
+        EpubBuilder book = test::oebpsBook({ Item::item("a", "Text/a.xhtml"), Item::item("b", "Text/b.xhtml") },
+            { "a", "b" },
+            { { "OEBPS/Text/a.xhtml", EpubBuilder::xhtml("A", "<p>one</p>" + c.pictures + "<p>two</p>") },
                 { "OEBPS/Text/b.xhtml", EpubBuilder::xhtml("B", "<p>three</p><img src=\"../Images/good.png\"/>") } });
-    book.add("OEBPS/Images/good.png", QByteArray(4096, 'g'));
-    book.add("OEBPS/Images/bad.png", QByteArray(4096, 'b'));
-    const EpubChapters result = parseAll(writeDamaged(book, "OEBPS/Images/bad.png"));
-    EXPECT_EQ(result.chapters, titled({ "A", "B" }));
-    const QString first = chapterText(1, 1);
-    EXPECT_FALSE(first.contains(QLatin1String("Images"))) << first.toStdString();
-    EXPECT_TRUE(first.contains(QLatin1String("one"))) << first.toStdString();
-    EXPECT_TRUE(first.contains(QLatin1String("two"))) << first.toStdString();
-    const QString second = chapterText(1, 2);
-    EXPECT_FALSE(second.contains(QLatin1String("../Images"))) << second.toStdString();
-    EXPECT_TRUE(second.contains(QLatin1String("/images/"))) << second.toStdString();
-    // The first chapter's good picture, saved before the damaged one failed: the second chapter shows
-    // that file.
-    const QStringList images = imageFiles(1);
-    ASSERT_EQ(images.size(), 1);
-    EXPECT_TRUE(second.contains(LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/1/images/") + images.first()))))
-        << second.toStdString();
+        book.add("OEBPS/Images/good.png", QByteArray(4096, 'g'));
+        book.add("OEBPS/Images/bad.png", QByteArray(4096, 'b'));
+        const EpubChapters result = parseAll(writeDamaged(book, "OEBPS/Images/bad.png"), ++material);
+        EXPECT_EQ(result.chapters, titled({ "A", "B" })) << c.name;
+        const QStringList images = imageFiles(material);
+        ASSERT_EQ(images.size(), 1) << c.name;
+        const QString copy
+            = EpubPictures::encodeMdPath(root(QStringLiteral("epub/%1/images/").arg(material) + images.first()));
+        EXPECT_EQ(chapterText(material, 1), QStringLiteral("one\n\n![g](%1)\n\ntwo").arg(copy)) << c.name;
+        EXPECT_EQ(chapterText(material, 2), QStringLiteral("three\n\n![](%1)").arg(copy)) << c.name;
+    }
 }

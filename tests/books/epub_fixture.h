@@ -2,6 +2,7 @@
 
 #include "books/epub_builder.h"
 #include "core/storage/app_paths.h"
+#include "features/books/data/epub_pictures.h"
 #include "features/books/data/local_epub_parser.h"
 
 #include "support/test_environment.h"

@@ -1,3 +1,4 @@
+#include "core/html/html_document.h"
 #include "features/books/data/epub_package.h"
 
 #include <gtest/gtest.h>
@@ -123,9 +124,39 @@ TEST(EpubPackage, TitleLookupRules)
         EXPECT_EQ(EpubPackage::lookupTitle(toc, QString::fromLatin1(c.entry), pages), c.title) << c.entry;
     }
     EXPECT_EQ(EpubPackage::lookupTitle(EpubToc {}, QStringLiteral("a"), {}), std::nullopt);
-    EXPECT_EQ(EpubPackage::extractTitleFromHtml(QStringLiteral("<TITLE lang=en>\n <b>Bold</b> t </TITLE>")),
-        QStringLiteral("Bold t"));
-    EXPECT_EQ(EpubPackage::extractTitleFromHtml(QStringLiteral("<p>none</p>")), QString());
+}
+
+// A page's own title is read from its tree as a browser reads it: its first title element of HTML,
+// its text decoded and trimmed, whichever way the page was parsed.
+TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
+{
+    struct Case {
+        const char* name;
+        QByteArray page;
+        QString title;
+    };
+    const QByteArray xhtml("<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">");
+    const std::vector<Case> cases {
+        // An HTML parser reads a title's content as text, markup and all, as a browser's tab shows it;
+        // read as XML the page is read so too, as it reads to the HTML parser.
+        { "markup in a title, well formed", xhtml + "<head><title>\n <b>Bold</b> t </title></head><body/></html>",
+            QStringLiteral("<b>Bold</b> t") },
+        { "references", xhtml + "<head><title>&lt;vector&gt; &amp;&#160;more</title></head><body/></html>",
+            QString::fromUtf8("<vector> &\u00A0more") },
+        { "markup in a title, not well formed", "<TITLE lang=en>\n <b>Bold</b> t </TITLE><p>x",
+            QStringLiteral("<b>Bold</b> t") },
+        { "the first of two", xhtml + "<head><title>One</title></head><body><title>Two</title></body></html>",
+            QStringLiteral("One") },
+        { "an SVG title is no page title",
+            xhtml + "<head/><body><svg xmlns=\"http://www.w3.org/2000/svg\"><title>Drawing</title></svg></body></html>",
+            QString() },
+        { "none", "<p>none</p>", QString() },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(
+            EpubPackage::extractTitleFromHtml(HtmlDocument::parseXhtml(c.page)).toStdString(), c.title.toStdString())
+            << c.name;
+    }
 }
 
 TEST(EpubPackage, TablePathsAreResolvedAgainstTheTablesFolder)
@@ -231,8 +262,7 @@ TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
         if (!page) {
             continue;
         }
-        EXPECT_EQ(page->text.toStdString(), c.text->toStdString()) << c.name;
-        EXPECT_EQ(page->utf8, c.text->toUtf8()) << c.name;
+        EXPECT_EQ(page->utf8.toStdString(), c.text->toUtf8().toStdString()) << c.name;
         EXPECT_EQ(page->replaced, c.replaced) << c.name;
         bool asTheyAre = false;
         bool replaced = false;

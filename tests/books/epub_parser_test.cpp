@@ -172,7 +172,7 @@ TEST_F(EpubParserTest, SavesChapterImagesUnderNewNames)
     EXPECT_EQ(saved.readAll(), png);
 
     const QString markdown = chapterText(3, 1);
-    const QString savedPath = LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/3/images/") + pngName));
+    const QString savedPath = EpubPictures::encodeMdPath(root(QStringLiteral("epub/3/images/") + pngName));
     EXPECT_TRUE(markdown.contains(QStringLiteral("![Map](") + savedPath + QLatin1Char(')'))) << qPrintable(markdown);
     // Only a picture inside the book keeps an address: never a data or web one.
     EXPECT_FALSE(markdown.contains(QStringLiteral("data:image")));
@@ -211,7 +211,7 @@ TEST_F(EpubParserTest, EachPictureIsSavedOncePerBook)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const bool isRule = name.endsWith(QLatin1String(".svg"));
         EXPECT_EQ(saved.readAll(), isRule ? svg : png);
-        (isRule ? rule : plate) = LocalEpubParser::encodeMdPath(path);
+        (isRule ? rule : plate) = EpubPictures::encodeMdPath(path);
     }
     EXPECT_EQ(chapterText(4, 1), QStringLiteral("a![](%1)\n\n![](%1)b").arg(rule));
     EXPECT_EQ(chapterText(4, 2), QStringLiteral("![](%1)c\n\n![](%2)").arg(rule, plate));
@@ -253,10 +253,9 @@ TEST_F(EpubParserTest, ACoverDrawnWithSvgShowsItsPicture)
     QFile cover(savedAs(".jpg"));
     ASSERT_TRUE(cover.open(QIODevice::ReadOnly));
     EXPECT_EQ(cover.readAll(), jpeg);
-    EXPECT_EQ(chapterText(5, 1), QStringLiteral("![](") + LocalEpubParser::encodeMdPath(savedAs(".jpg")) + u')');
+    EXPECT_EQ(chapterText(5, 1), QStringLiteral("![](") + EpubPictures::encodeMdPath(savedAs(".jpg")) + u')');
     EXPECT_EQ(chapterText(5, 2),
-        QStringLiteral("Before\n\n![](") + LocalEpubParser::encodeMdPath(savedAs(".png"))
-            + QStringLiteral(")\n\nAfter"));
+        QStringLiteral("Before\n\n![](") + EpubPictures::encodeMdPath(savedAs(".png")) + QStringLiteral(")\n\nAfter"));
 }
 
 TEST_F(EpubParserTest, HrefsAreEscapedUrlsOfTheirFiles)
@@ -278,7 +277,7 @@ TEST_F(EpubParserTest, HrefsAreEscapedUrlsOfTheirFiles)
     const QStringList images = imageFiles(1);
     ASSERT_EQ(images.size(), 1);
     EXPECT_TRUE(chapterText(1, 1).contains(
-        LocalEpubParser::encodeMdPath(root(QStringLiteral("epub/1/images/") + images.first()))));
+        EpubPictures::encodeMdPath(root(QStringLiteral("epub/1/images/") + images.first()))));
     const std::optional<QString> cover = meta(path).coverPath;
     ASSERT_TRUE(cover.has_value());
     QFile saved(*cover);
@@ -328,12 +327,12 @@ TEST_F(EpubParserTest, ImageNamesAndPaths)
     for (const Case& c :
         std::vector<Case> { { "a/B.JPEG", ".jpeg" }, { "x\\y.webp#f", ".webp" }, { "pic.tiff", ".img" },
             { "noext", ".img" }, { "dir.png/file", ".img" }, { "../.png", ".img" }, { "i.svg", ".svg" } }) {
-        const QRegularExpressionMatch match = name.match(LocalEpubParser::uniqueImageName(QString::fromLatin1(c.path)));
+        const QRegularExpressionMatch match = name.match(EpubPictures::uniqueImageName(QString::fromLatin1(c.path)));
         ASSERT_TRUE(match.hasMatch()) << c.path;
         EXPECT_EQ(match.captured(2), QString::fromLatin1(c.extension)) << c.path;
     }
-    EXPECT_NE(LocalEpubParser::uniqueImageName("a.png"), LocalEpubParser::uniqueImageName("a.png"));
-    EXPECT_EQ(LocalEpubParser::encodeMdPath(QStringLiteral("/home/u/kestrine/epub/1/images/1 2(中).png")),
+    EXPECT_NE(EpubPictures::uniqueImageName("a.png"), EpubPictures::uniqueImageName("a.png"));
+    EXPECT_EQ(EpubPictures::encodeMdPath(QStringLiteral("/home/u/kestrine/epub/1/images/1 2(中).png")),
         QStringLiteral("/home/u/kestrine/epub/1/images/1%202(%E4%B8%AD).png"));
 }
 

@@ -214,7 +214,8 @@ TEST_F(EpubSafetyTest, PagesAreTakenWithinTheWorkingMemory)
 TEST(EpubWorkingMemory, CountsEveryTagOfThePage)
 {
     // Counted eight bytes at a time: a "<" at either end of a word, in the bytes after the last
-    // whole word, and bytes that are "<" but for their high bit.
+    // whole word, bytes that are "<" but for their high bit, and pages longer than the words whose
+    // counts are gathered at once.
     struct Case {
         QByteArray page;
         qint64 tags;
@@ -228,6 +229,9 @@ TEST(EpubWorkingMemory, CountsEveryTagOfThePage)
         { "12345678123456<<<", 3 },
         { QByteArray("\xBC\x3D\x3B<\x00\xFF<\xBC\x3C", 9), 3 },
         { QByteArray(1000, '<'), 1000 },
+        // Past the 255 words whose counts one word gathers, every byte of it full.
+        { QByteArray(8 * 255 * 2 + 3, '<'), 8 * 255 * 2 + 3 },
+        { QByteArray("a<b").repeated(5000), 5000 },
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EpubWorkingMemory::tagsIn(c.page), c.tags) << c.page.toHex().constData();

@@ -49,6 +49,34 @@ TEST(TextEncoding, Utf8ReplacingAsABrowserDecodes)
         bool replaced = false;
         EXPECT_EQ(text::decodeUtf8Replacing(c.bytes, &replaced).toStdString(), c.text) << c.bytes;
         EXPECT_EQ(replaced, QString::fromUtf8(c.text).contains(QChar::ReplacementCharacter)) << c.bytes;
+        EXPECT_EQ(text::isUtf8(c.bytes), !replaced) << c.bytes;
+    }
+}
+
+// UTF-8 is checked where it lies, a run of ASCII at a time: a sequence across the runs' edges, or
+// cut off at the end after one, is read as the decoder reads it.
+TEST(TextEncoding, Utf8IsCheckedWhereItLies)
+{
+    const QByteArray ascii32(32, 'a');
+    const struct {
+        QByteArray bytes;
+        bool utf8;
+    } cases[] = {
+        { QByteArray(), true },
+        { ascii32 + ascii32 + "z", true },
+        { QByteArray(31, 'a') + "\xC3\xA9" + ascii32, true },
+        { QByteArray(7, 'a') + "\xF0\x9F\x98\x80" + QByteArray(5, 'b'), true },
+        { ascii32 + QByteArray(8, 'a') + "\xE9", false },
+        { ascii32 + "a\xE2\x82", false },
+        { ascii32 + "\xED\xA0\x80" + ascii32, false },
+        { QByteArray(33, 'a') + "\xF4\x90\x80\x80", false },
+        { QByteArray(8, 'a') + "\x80" + ascii32, false },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text::isUtf8(c.bytes), c.utf8) << c.bytes.toHex().constData();
+        bool replaced = false;
+        text::decodeUtf8Replacing(c.bytes, &replaced);
+        EXPECT_EQ(replaced, !c.utf8) << c.bytes.toHex().constData();
     }
 }
 

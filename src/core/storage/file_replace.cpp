@@ -5,14 +5,20 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QStringEncoder>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 
 namespace kestrine {
 
-void replaceFileContents(const QString& path, const QByteArray& bytes)
+namespace {
+
+// Writes what `write` puts into the file as the whole content of `path` (replaceFileContents).
+// `write` returns false when the file took less than it was given.
+template <class Write> void fileReplaceWith(const QString& path, Write&& write)
 {
     const QString temporary
         = path + QStringLiteral(".part-") + QString::number(QRandomGenerator::global()->generate64(), 16);
@@ -20,7 +26,7 @@ void replaceFileContents(const QString& path, const QByteArray& bytes)
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         throw std::runtime_error("cannot write " + path.toStdString() + ": " + file.errorString().toStdString());
     }
-    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const bool written = write(file) && file.flush();
     file.close();
     std::error_code error;
     if (written && file.error() == QFileDevice::NoError) {
@@ -34,6 +40,36 @@ void replaceFileContents(const QString& path, const QByteArray& bytes)
     QFile::remove(temporary);
     throw std::runtime_error("cannot write " + path.toStdString()
         + (error ? ": " + error.message() : ": " + file.errorString().toStdString()));
+}
+
+} // namespace
+
+void replaceFileContents(const QString& path, const QByteArray& bytes)
+{
+    fileReplaceWith(path, [&bytes](QFile& file) { return file.write(bytes) == bytes.size(); });
+}
+
+void replaceFileText(const QString& path, QStringView text)
+{
+    fileReplaceWith(path, [text](QFile& file) {
+        // Each piece is encoded as QString::toUtf8 encodes it, and never ends inside a surrogate pair.
+        constexpr qsizetype kPiece = 16 * 1024;
+        QStringEncoder encoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QByteArray buffer(encoder.requiredSpace(std::min(kPiece, text.size())), Qt::Uninitialized);
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype piece = std::min(kPiece, text.size() - at);
+            if (at + piece < text.size() && text.at(at + piece - 1).isHighSurrogate()) {
+                --piece;
+            }
+            const char* const end = encoder.appendToBuffer(buffer.data(), text.mid(at, piece));
+            const qint64 size = end - buffer.data();
+            if (file.write(buffer.data(), size) != size) {
+                return false;
+            }
+            at += piece;
+        }
+        return true;
+    });
 }
 
 void writeFileDurably(const QString& path, const QByteArray& bytes)

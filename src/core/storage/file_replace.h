@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace kestrine {
 
@@ -11,6 +12,9 @@ namespace kestrine {
 // that can be made again, written by the hundred (chapters and pictures of a book). Throws a
 // std::runtime_error on failure.
 void replaceFileContents(const QString& path, const QByteArray& bytes);
+// The same with `text` written as UTF-8, encoded a piece at a time into one small buffer: a long
+// text is never held a second time as its bytes.
+void replaceFileText(const QString& path, QStringView text);
 
 // Writes `bytes` as the whole content of `path` the safe way for files that cannot be made again
 // (note texts, attachments): a temporary file in the same folder, flushed to disk, then renamed over

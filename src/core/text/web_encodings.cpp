@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <cstring>
 #include <iterator>
 
 namespace kestrine::text {
@@ -567,6 +568,69 @@ QString decodeUtf8Replacing(QByteArrayView bytes, bool* replaced)
         text.append(QChar::ReplacementCharacter);
     }
     return text;
+}
+
+bool isUtf8(QByteArrayView bytes)
+{
+    const auto* at = reinterpret_cast<const unsigned char*>(bytes.data());
+    const unsigned char* const end = at + bytes.size();
+    constexpr quint64 kHighBits = 0x8080808080808080ull;
+    while (at < end) {
+        // Markup and most prose are ASCII: 32 or 8 bytes with no high bit set are passed at once.
+        if (end - at >= 32) {
+            quint64 words[4];
+            std::memcpy(words, at, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) == 0) {
+                at += 32;
+                continue;
+            }
+        }
+        if (end - at >= 8) {
+            quint64 word;
+            std::memcpy(&word, at, 8);
+            if ((word & kHighBits) == 0) {
+                at += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = *at;
+        if (lead < 0x80) {
+            ++at;
+            continue;
+        }
+        // The lead byte decides how many bytes follow and the range the first of them may take (no
+        // longer form than needed, no surrogate, nothing past U+10FFFF), as the standard's decoder
+        // reads them.
+        int needed = 0;
+        unsigned char lower = 0x80;
+        unsigned char upper = 0xBF;
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            needed = 1;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            needed = 2;
+            lower = lead == 0xE0 ? 0xA0 : 0x80;
+            upper = lead == 0xED ? 0x9F : 0xBF;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            needed = 3;
+            lower = lead == 0xF0 ? 0x90 : 0x80;
+            upper = lead == 0xF4 ? 0x8F : 0xBF;
+        } else {
+            return false;
+        }
+        if (end - at <= needed) {
+            return false;
+        }
+        if (at[1] < lower || at[1] > upper) {
+            return false;
+        }
+        for (int i = 2; i <= needed; ++i) {
+            if (at[i] < 0x80 || at[i] > 0xBF) {
+                return false;
+            }
+        }
+        at += needed + 1;
+    }
+    return true;
 }
 
 } // namespace kestrine::text

@@ -71,4 +71,9 @@ std::optional<QString> decodeWeb(WebEncoding encoding, QByteArrayView bytes, boo
 // U+FFFD. A leading byte order mark is kept as U+FEFF, as decodeUtf8Strict keeps it.
 QString decodeUtf8Replacing(QByteArrayView bytes, bool* replaced = nullptr);
 
+// Whether the bytes are UTF-8 that decodeUtf8Replacing reads without replacing anything: checked in
+// place, eight bytes of ASCII at a time, without making the text (a page that is UTF-8 already is
+// parsed as its own bytes).
+bool isUtf8(QByteArrayView bytes);
+
 } // namespace kestrine::text

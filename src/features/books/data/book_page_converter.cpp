@@ -36,18 +36,11 @@ bool bookClimbs(QStringView path)
 
 } // namespace
 
-bool BookPageConverter::isBookPicture(const QString& address, const QString& pictureFolder)
+bool BookPageConverter::isBookPicture(const QString& address)
 {
     const QString cleaned = HtmlMarkdownWriter::attributeAddress(address);
     if (cleaned.isEmpty()) {
         return false;
-    }
-    // A copy the import saved: a plain name in the book's picture folder.
-    if (!pictureFolder.isEmpty() && cleaned.startsWith(pictureFolder)) {
-        const QStringView name = QStringView(cleaned).mid(pictureFolder.size());
-        QString decoded = QUrl::fromPercentEncoding(name.toUtf8());
-        return !decoded.isEmpty() && !decoded.contains(u'/') && !decoded.contains(u'\\') && decoded != u"."
-            && decoded != u"..";
     }
     // A path relative to the page: no scheme (a ":" before any "/", "?" or "#"), not absolute, and
     // never climbing.
@@ -76,14 +69,20 @@ bool BookPageConverter::isBookPicture(const QString& address, const QString& pic
     return !bookClimbs(path);
 }
 
-HtmlMarkdownOptions BookPageConverter::options(const QString& pictureFolder, qsizetype pageBytes)
+HtmlMarkdownOptions BookPageConverter::options(const Pictures& pictures, qsizetype pageBytes)
 {
     HtmlMarkdownOptions options;
     options.pageBytes = pageBytes;
     options.linkAddress = [](const HtmlNode& element) { return bookAddress(element, u"href"); };
-    options.pictureAddress = [pictureFolder](const HtmlNode& element) -> std::optional<QString> {
+    options.pictureAddress = [pictures](const HtmlNode& element) -> std::optional<QString> {
         std::optional<QString> address = bookAddress(element, HtmlMarkdownWriter::pictureAttribute(element));
-        if (!address || !isBookPicture(*address, pictureFolder)) {
+        if (!address) {
+            return std::nullopt;
+        }
+        if (const auto copy = pictures.constFind(*address); copy != pictures.constEnd()) {
+            return *copy;
+        }
+        if (!isBookPicture(*address)) {
             return std::nullopt;
         }
         return address;
@@ -100,10 +99,9 @@ QString BookPageConverter::convert(const QString& html)
     return convertDocument(document);
 }
 
-QString BookPageConverter::convertDocument(
-    const HtmlDocument& document, const QString& pictureFolder, qsizetype maxOutput)
+QString BookPageConverter::convertDocument(const HtmlDocument& document, const Pictures& pictures, qsizetype maxOutput)
 {
-    HtmlMarkdownOptions bookOptions = options(pictureFolder, document.sourceBytes());
+    HtmlMarkdownOptions bookOptions = options(pictures, document.sourceBytes());
     bookOptions.maxOutput = maxOutput;
     HtmlMarkdownWriter writer(std::move(bookOptions));
     if (const HtmlNode* body = document.body()) {

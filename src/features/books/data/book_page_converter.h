@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <limits>
@@ -16,10 +17,10 @@ struct HtmlMarkdownOptions;
 // as they are) survive; a table keeps its rows as lines and its cells' words apart; everything else
 // gives its content. Scripts and styles are left out, and only the body is converted. Links keep
 // their addresses as the book writes them (the writer keeps web and mail addresses and paths
-// relative to the page). A picture keeps its address only when it names a file inside the book: a
-// copy the import saved in the book's picture folder (`pictureFolder`, as chapter files write its
-// path: LocalEpubParser::encodeMdPath), or a path relative to the page that never climbs out of it;
-// any other picture (a web, data or file address, an absolute path, "../") is left out. Never fails
+// relative to the page). A picture the import copied is written with its copy's address (`pictures`,
+// by the address the page gives it: EpubPictures::copy); any other keeps its address only when it is
+// a path relative to the page that never climbs out of it, and a web, data or file address, an
+// absolute path or "../" is left out (isBookPicture). Never fails
 // on malformed HTML: the parser repairs any input; a page that would write more than its bound
 // (HtmlMarkdownWriter::outputBound, or `maxOutput` characters) throws HtmlMarkdownWriter::TooLarge.
 //
@@ -30,16 +31,20 @@ class BookPageConverter final {
 public:
     BookPageConverter() = delete;
 
+    // The addresses of a page's pictures that the import copied, by the address the page gives each.
+    using Pictures = QHash<QString, QString>;
+
     static QString convert(const QString& html);
     // The same on a document already parsed (which is left as it is).
-    static QString convertDocument(const HtmlDocument& document, const QString& pictureFolder = {},
+    static QString convertDocument(const HtmlDocument& document, const Pictures& pictures = {},
         qsizetype maxOutput = std::numeric_limits<qsizetype>::max());
 
     // What the book import writes differently from the web import, for a page of `pageBytes`.
-    static HtmlMarkdownOptions options(const QString& pictureFolder = {}, qsizetype pageBytes = 0);
+    static HtmlMarkdownOptions options(const Pictures& pictures = {}, qsizetype pageBytes = 0);
 
-    // Whether a picture's address names a file inside the book (see above).
-    static bool isBookPicture(const QString& address, const QString& pictureFolder);
+    // Whether a picture's own address names a file inside the book: a path relative to the page that
+    // never climbs out of it.
+    static bool isBookPicture(const QString& address);
 };
 
 } // namespace kestrine

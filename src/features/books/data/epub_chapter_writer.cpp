@@ -6,6 +6,7 @@
 #include "core/html/markdown_writer/html_markdown_writer.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_archive.h"
+#include "features/books/data/epub_pictures.h"
 #include "features/books/data/epub_working_memory.h"
 #include "features/books/data/local_chapter_file_service.h"
 
@@ -29,47 +30,16 @@ namespace {
 constexpr qint64 kTrimAfterBytes = qint64(16) << 20;
 #endif
 
-bool chapterIsRemoteSource(const QString& src)
-{
-    const QString lower = src.toLower();
-    return lower.startsWith(QLatin1String("data:")) || lower.startsWith(QLatin1String("http://"))
-        || lower.startsWith(QLatin1String("https://"));
-}
-
-// The image entry a chapter's src names: the src resolved against the chapter's folder, then the
-// usual candidates.
-std::optional<QString> chapterFindImage(const EpubArchive& archive, const QString& chapterFolder, const QString& src)
-{
-    if (std::optional<QString> entry = EpubPackage::resolveHref(chapterFolder, src);
-        entry && archive.contains(*entry)) {
-        return entry;
-    }
-    return EpubPackage::resolveFilePath(archive, chapterFolder, src);
-}
-
-// A picture a chapter shows: its entry in the archive and the file it is saved as.
-struct ChapterImage {
-    QString entry;
-    QString path;
-};
-
-// What a page's parse and conversion make of it.
-struct ChapterConverted {
-    QString markdown;
-    // The text of its first heading, for a page that has no other title.
-    QString heading;
-    // The pictures to save, in document order, that the markdown points at.
-    std::vector<ChapterImage> images;
-};
-
-// The elements that may show a picture (an SVG image too: common producers draw the cover so), and
-// the first heading, in one walk over the page.
+// What a page's tree shows that its chapter needs besides its markdown, found in one walk: the
+// elements that may show a picture (an SVG image too: common producers draw the cover so), its own
+// title and its first heading.
 struct ChapterElements {
-    std::vector<HtmlNode*> pictures;
+    std::vector<const HtmlNode*> pictures;
+    const HtmlNode* title = nullptr;
     const HtmlNode* heading = nullptr;
 };
 
-ChapterElements chapterElements(HtmlDocument& document)
+ChapterElements chapterElements(const HtmlDocument& document)
 {
     ChapterElements found;
     document.root().forEachDescendant([&found](const HtmlNode& node) {
@@ -78,7 +48,9 @@ ChapterElements chapterElements(HtmlDocument& document)
         }
         const QString& name = node.name();
         if (name == QLatin1StringView("img") || name == QLatin1StringView("image")) {
-            found.pictures.push_back(const_cast<HtmlNode*>(&node));
+            found.pictures.push_back(&node);
+        } else if (!found.title && EpubPackage::isPageTitle(node)) {
+            found.title = &node;
         } else if (!found.heading && name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1'
             && name.at(1) <= u'6') {
             found.heading = &node;
@@ -87,91 +59,39 @@ ChapterElements chapterElements(HtmlDocument& document)
     return found;
 }
 
-// Points the src of the images a chapter shows at their copies: the file a picture of the book was
-// saved as already (`saved`, by entry), else a new name, one per entry however often the chapter
-// shows it; nothing is written yet. The pictures to save are those with new names. Throws what
-// looking them up throws.
-std::vector<ChapterImage> chapterNameImages(const std::vector<HtmlNode*>& pictures, const EpubArchive& archive,
-    const QString& entryName, const QString& epubFolder, qint64 materialId, const QHash<QString, QString>& saved)
-{
-    std::vector<ChapterImage> images;
-    QHash<QString, QString> named;
-    const QString folder = EpubPackage::folderOf(entryName);
-    for (HtmlNode* image : pictures) {
-        const QString attribute = HtmlMarkdownWriter::pictureAttribute(*image);
-        if (attribute.isEmpty()) {
-            continue;
-        }
-        const QString src = image->attributeOr(attribute);
-        if (src.isEmpty() || chapterIsRemoteSource(src)) {
-            continue;
-        }
-        const QString path = EpubPackage::cutAt(EpubPackage::cutAt(src, QLatin1Char('#')), QLatin1Char('?'));
-        if (path.isEmpty()) {
-            continue;
-        }
-        const std::optional<QString> entry = chapterFindImage(archive, folder, path);
-        if (!entry) {
-            continue;
-        }
-        QString copy = saved.value(*entry, named.value(*entry));
-        if (copy.isEmpty()) {
-            copy = LocalChapterFileService::chapterImagePathIn(
-                epubFolder, materialId, LocalEpubParser::uniqueImageName(*entry));
-            named.insert(*entry, copy);
-            images.push_back({ *entry, copy });
-        }
-        image->setAttribute(attribute, LocalEpubParser::encodeMdPath(copy));
-    }
-    return images;
-}
+// A page's chapter: its markdown and the titles it gives itself.
+struct ChapterConverted {
+    QString markdown;
+    // The text of its title element, and of its first heading, for a page the table of contents
+    // does not title.
+    QString title;
+    QString heading;
+};
 
-// The writer passes over scripts and styles where they stand: a page may hold thousands side by side.
-// Its pictures keep an address only when it names a copy saved in the book's picture folder, or a
-// path inside the book; what it writes is held to its bound and to the import's working memory.
-QString chapterMarkdown(
-    const HtmlDocument& document, const QString& epubFolder, qint64 materialId, const EpubLimits& limits)
-{
-    const QString pictures = LocalEpubParser::encodeMdPath(
-        LocalChapterFileService::chapterImagesPathIn(epubFolder, materialId) + QLatin1Char('/'));
-    return BookPageConverter::convertDocument(document, pictures, EpubWorkingMemory::markdownCap(limits));
-}
-
-// Parses a page and converts it with its pictures renamed (the archive is only looked up). When
-// naming its pictures fails, the page is converted as it was.
-ChapterConverted chapterConvertPage(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
-    const QString& epubFolder, qint64 materialId, const QHash<QString, QString>& saved)
-{
-    ChapterConverted converted;
-    HtmlDocument document = HtmlDocument::parseXhtml(html);
-    const ChapterElements elements = chapterElements(document);
-    if (elements.heading) {
-        converted.heading = HtmlMarkdownWriter::oneLineText(*elements.heading);
-    }
-    try {
-        converted.images = chapterNameImages(elements.pictures, archive, entryName, epubFolder, materialId, saved);
-    } catch (const ArgumentError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& e) {
-        qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
-        converted.images.clear();
-        document = HtmlDocument::parseXhtml(html);
-    }
-    converted.markdown = chapterMarkdown(document, epubFolder, materialId, archive.limits());
-    return converted;
-}
-
-// The same; a page the system has no memory left for fails as a page too large for the import's
-// working memory, which ends the import (the chapters after it are not left out unsaid).
-ChapterConverted chapterConvert(const QByteArray& html, const EpubArchive& archive, const QString& entryName,
-    const QString& epubFolder, qint64 materialId, const QHash<QString, QString>& saved)
+// Parses the page once, copies its pictures and converts it with their copies' addresses. The
+// writer passes over scripts and styles where they stand: a page may hold thousands side by side.
+// What it writes is held to its bound and to the import's working memory. A page the system has no
+// memory left for fails as a page too large for the import's working memory, which ends the import
+// (the chapters after it are not left out unsaid).
+ChapterConverted chapterConvert(
+    const QByteArray& html, EpubPictures& pictures, const QString& entryName, const EpubLimits& limits)
 {
     try {
-        return chapterConvertPage(html, archive, entryName, epubFolder, materialId, saved);
+        const HtmlDocument document = HtmlDocument::parseXhtml(html);
+        const ChapterElements elements = chapterElements(document);
+        ChapterConverted converted;
+        if (elements.title) {
+            converted.title = EpubPackage::titleText(*elements.title);
+        }
+        if (elements.heading) {
+            converted.heading = HtmlMarkdownWriter::oneLineText(*elements.heading);
+        }
+        const EpubPictures::Names names = pictures.copy(elements.pictures, entryName);
+        converted.markdown
+            = BookPageConverter::convertDocument(document, names, EpubWorkingMemory::markdownCap(limits));
+        return converted;
     } catch (const std::bad_alloc&) {
-        throw ArgumentError(EpubArchive::workingMemoryMessage(archive.limits()));
+        throw ArgumentError(EpubArchive::workingMemoryMessage(limits));
     }
 }
 
@@ -185,6 +105,7 @@ EpubChapterWriter::EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, Q
     , _epubFolder(std::move(epubFolder))
     , _materialId(materialId)
     , _workingBytes(workingBytes)
+    , _pictures(archive, _epubFolder, materialId)
 {
 }
 
@@ -216,7 +137,6 @@ qint64 EpubChapterWriter::writePage(const Page& page)
     if (!bytes) {
         throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
     }
-    QString htmlTitle;
     QByteArray html;
     {
         // A byte that is no text in the page's encoding is read as U+FFFD, as a reading system shows
@@ -236,9 +156,7 @@ qint64 EpubChapterWriter::writePage(const Page& page)
         if (std::optional<std::string> expanded
             = html_declared_entities::expand(std::string_view(text->utf8.constData(), size_t(text->utf8.size())))) {
             html = QByteArray(expanded->data(), qsizetype(expanded->size()));
-            htmlTitle = EpubPackage::extractTitleFromHtml(QString::fromUtf8(html));
         } else {
-            htmlTitle = EpubPackage::extractTitleFromHtml(text->text);
             html = std::move(text->utf8);
         }
     }
@@ -247,39 +165,18 @@ qint64 EpubChapterWriter::writePage(const Page& page)
         throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
     }
     const int position = int(chapters.size()) + 1;
-    ChapterConverted converted = chapterConvert(html, _archive, *entry, _epubFolder, _materialId, _savedPictures);
-    // After a failure to save its pictures the chapter is taken as it was (the pictures saved before
-    // it stay).
-    QString markdown = std::move(converted.markdown);
-    try {
-        if (!converted.images.empty()) {
-            LocalChapterFileService::chapterImagesDirIn(_epubFolder, _materialId);
-        }
-        for (const ChapterImage& image : converted.images) {
-            // Straight from the archive to the file: a picture never sits whole in memory.
-            _archive.extractTo(image.entry, image.path);
-            _savedPictures.insert(image.entry, image.path);
-        }
-    } catch (const ArgumentError&) {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
-    } catch (const std::exception& e) {
-        qCWarning(lcEpubChapters) << "chapter images left as they were:" << e.what();
-        HtmlDocument document = HtmlDocument::parseXhtml(html);
-        markdown = chapterMarkdown(document, _epubFolder, _materialId, _archive.limits());
-    }
+    ChapterConverted converted = chapterConvert(html, _pictures, *entry, _archive.limits());
     QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
-        title = htmlTitle;
+        title = std::move(converted.title);
     }
     if (title.isEmpty()) {
-        title = converted.heading;
+        title = std::move(converted.heading);
     }
     if (title.isEmpty()) {
         title = page.fallbackTitle.value_or(QStringLiteral("第 %1 章").arg(position));
     }
-    LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, position, markdown);
+    LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, position, converted.markdown);
     chapters.push_back({ position, title });
     return cost;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_pictures.h"
 #include "features/books/data/local_epub_parser.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -15,17 +15,19 @@ namespace kestrine {
 
 class EpubArchive;
 
-// Writes a book's chapters one after another: each page's HTML is read in the encoding it declares
-// (EpubPackage::decodePage), its pictures are saved beside the chapters (each picture of the book
-// once, every chapter that shows it pointing at the one file), it is converted to markdown and
-// written as the next chapter file. A page whose text cannot be read (its entry cannot be inflated,
+// Writes a book's chapters one after another, each page going one way: its HTML is read in the
+// encoding it declares (EpubPackage::decodePage) and parsed once, its pictures are copied beside the
+// chapters (EpubPictures: each picture of the book once, every chapter that shows it pointing at the
+// one file), and it is converted to markdown with their copies' addresses and written as the next
+// chapter file. A page whose text cannot be read (its entry cannot be inflated,
 // or its label names the replacement encoding) is left out and named in `unreadable`; the pages
 // after it go on. A page with bytes that are no text in its encoding is written with them as U+FFFD
 // and named in `partlyUnreadable`. A file that several pages point into (at its sections,
 // "about.xhtml#o8") is written once, as the chapter of the first of them.
 //
 // A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
-// <title>, else its first heading, else the page's fallback title or "第 n 章".
+// <title>, else its first heading (both found in the page's tree), else the page's fallback title or
+// "第 n 章".
 //
 // The pages are read, parsed and written one after another on the calling thread, each within
 // `workingBytes` (EpubWorkingMemory): a page that does not fit ends the book with an ArgumentError.
@@ -72,9 +74,8 @@ private:
     qint64 _workingBytes;
     // The entries of the pages taken so far.
     QSet<QString> _taken;
-    // The pictures saved so far, by their entries: the file each was saved as. A picture the book
-    // shows on many pages is one file.
-    QHash<QString, QString> _savedPictures;
+    // The pictures copied so far: a picture the book shows on many pages is one file.
+    EpubPictures _pictures;
     // The pages being written: a table-of-contents entry for none of them has wrong folders.
     EpubPages _pages;
 };

@@ -1,6 +1,7 @@
 #include "features/books/data/epub_package.h"
 
 #include "core/errors/app_failure.h"
+#include "core/html/html_document.h"
 #include "core/html/html_references.h"
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
@@ -80,6 +81,113 @@ std::optional<QString> packageJoin(const QString& folder, const QString& path)
         return std::nullopt;
     }
     return kept.join(QLatin1Char('/'));
+}
+
+// How a text of the book is read (decodeDeclared): as UTF-8, UTF-32 after its byte order mark, an
+// encoding of the web's table from `skip` on, or not at all.
+struct PackageReading {
+    enum class Kind { Utf8, Utf32Le, Utf32Be, Web, Unreadable };
+    Kind kind = Kind::Utf8;
+    text::WebEncoding web = text::WebEncoding::Utf8;
+    qsizetype skip = 0;
+};
+
+PackageReading packageReadingOf(const QByteArray& bytes)
+{
+    using Kind = PackageReading::Kind;
+    // Byte order marks, the longer UTF-32 ones first.
+    const auto starts = [&bytes](std::initializer_list<unsigned char> prefix) {
+        if (bytes.size() < qsizetype(prefix.size())) {
+            return false;
+        }
+        qsizetype i = 0;
+        for (const unsigned char byte : prefix) {
+            if (static_cast<unsigned char>(bytes.at(i++)) != byte) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (starts({ 0xEF, 0xBB, 0xBF })) {
+        return { Kind::Utf8 };
+    }
+    if (starts({ 0xFF, 0xFE, 0x00, 0x00 })) {
+        return { Kind::Utf32Le };
+    }
+    if (starts({ 0x00, 0x00, 0xFE, 0xFF })) {
+        return { Kind::Utf32Be };
+    }
+    if (starts({ 0xFF, 0xFE })) {
+        return { Kind::Web, text::WebEncoding::Utf16Le, 2 };
+    }
+    if (starts({ 0xFE, 0xFF })) {
+        return { Kind::Web, text::WebEncoding::Utf16Be, 2 };
+    }
+    // A page begins with markup or white space, which UTF-16 writes with one zero byte; no text in an
+    // ASCII-based encoding holds a zero byte.
+    if (bytes.size() >= 2) {
+        const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
+        if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
+            return { Kind::Web, text::WebEncoding::Utf16Le, 0 };
+        }
+        if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
+            return { Kind::Web, text::WebEncoding::Utf16Be, 0 };
+        }
+    }
+    // The XML declaration comes first and is short; its encoding label is ASCII. A label means what
+    // it means to a browser (text::webEncodingForLabel).
+    constexpr qsizetype kDeclarationBytes = 512;
+    const QByteArray head = bytes.left(kDeclarationBytes);
+    if (!head.startsWith("<?xml")) {
+        return { Kind::Utf8 };
+    }
+    const qsizetype end = head.indexOf("?>");
+    const QRegularExpressionMatch match
+        = packageRegex(R"re(\sencoding\s*=\s*(?:"([^"]{0,64})"|'([^']{0,64})'))re", false)
+              .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
+    const QString label = match.hasMatch() ? match.captured(1) + match.captured(2) : QString();
+    const std::optional<text::WebEncoding> declared = text::webEncodingForLabel(label.toLatin1());
+    switch (declared.value_or(text::WebEncoding::Utf8)) {
+    // A UTF-16 label in a declaration read as ASCII contradicts the bytes, which are then taken as
+    // the UTF-8 they look like; so is a label that names no encoding.
+    case text::WebEncoding::Utf8:
+    case text::WebEncoding::Utf16Be:
+    case text::WebEncoding::Utf16Le:
+        return { Kind::Utf8 };
+    // Shown by a browser as one replacement character: nothing of the page can be read.
+    case text::WebEncoding::Replacement:
+        return { Kind::Unreadable };
+    default:
+        return { Kind::Web, *declared, 0 };
+    }
+}
+
+// UTF-32 after its byte order mark (dropped): a unit that is no character (past U+10FFFF, or a
+// surrogate) and bytes left over at the end are each one U+FFFD, and `bad` tells whether any were.
+QString packageUtf32(const QByteArray& bytes, bool bigEndian, bool& bad)
+{
+    QString text;
+    text.reserve(bytes.size() / 4);
+    bad = bytes.size() % 4 != 0;
+    for (qsizetype at = 4; at + 4 <= bytes.size(); at += 4) {
+        char32_t point = 0;
+        for (int i = 0; i < 4; ++i) {
+            const auto byte = static_cast<unsigned char>(bytes.at(at + (bigEndian ? i : 3 - i)));
+            point = point << 8 | byte;
+        }
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            text.append(QChar::ReplacementCharacter);
+            bad = true;
+        } else if (point >= 0x10000) {
+            text.append(QChar(QChar::highSurrogate(point))).append(QChar(QChar::lowSurrogate(point)));
+        } else {
+            text.append(QChar(char16_t(point)));
+        }
+    }
+    if (bytes.size() % 4 != 0) {
+        text.append(QChar::ReplacementCharacter);
+    }
+    return text;
 }
 
 } // namespace
@@ -393,17 +501,27 @@ std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QStrin
     return std::nullopt;
 }
 
-QString EpubPackage::extractTitleFromHtml(const QString& html)
+QString EpubPackage::extractTitleFromHtml(const HtmlDocument& page)
 {
-    // The first match ends at the first "</title>", if any: the expression reads only up to there
-    // (it looked over the whole page, a good part of a text-heavy book's import).
-    const qsizetype end = html.indexOf(QLatin1String("</title>"), 0, Qt::CaseInsensitive);
-    if (end < 0) {
-        return {};
-    }
-    const std::optional<QString> title
-        = packageFirstGroup(html.first(end + 8), packageRegex(R"re(<title[^>]*>([\s\S]*?)</title>)re", true));
-    return title ? text::trim(decodeEntities(stripHtmlTags(*title))) : QString();
+    const HtmlNode* found = nullptr;
+    page.root().forEachDescendant([&found](const HtmlNode& node) {
+        if (isPageTitle(node)) {
+            found = &node;
+            return false;
+        }
+        return true;
+    });
+    return found ? titleText(*found) : QString();
+}
+
+QString EpubPackage::titleText(const HtmlNode& title)
+{
+    return text::trim(title.textContent());
+}
+
+bool EpubPackage::isPageTitle(const HtmlNode& node)
+{
+    return node.is(u"title") && node.elementNamespace() == HtmlNode::Namespace::Html;
 }
 
 QString EpubPackage::stripHtmlTags(const QString& html)
@@ -436,7 +554,9 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
         }
         return text;
     };
-    const auto asUtf8 = [&bytes, utf8, replaced, &settle]() {
+    const PackageReading reading = packageReadingOf(bytes);
+    switch (reading.kind) {
+    case PackageReading::Kind::Utf8: {
         bool bad = false;
         QString text = text::decodeUtf8Replacing(bytes, &bad);
         // Read as UTF-8; and when replacing, only bytes with nothing replaced can be parsed as they are.
@@ -444,117 +564,42 @@ std::optional<QString> EpubPackage::decodeDeclared(const QByteArray& bytes, bool
             *utf8 = !(bad && replaced);
         }
         return settle(std::move(text), bad);
-    };
-    const auto asWeb = [&bytes, &settle](text::WebEncoding encoding, qsizetype skip) {
+    }
+    case PackageReading::Kind::Utf32Le:
+    case PackageReading::Kind::Utf32Be: {
         bool bad = false;
-        std::optional<QString> text = text::decodeWeb(encoding, QByteArrayView(bytes).sliced(skip), &bad);
+        QString text = packageUtf32(bytes, reading.kind == PackageReading::Kind::Utf32Be, bad);
         return settle(std::move(text), bad);
-    };
-    // After its byte order mark (dropped): a unit that is no character (past U+10FFFF, or a
-    // surrogate) and bytes left over at the end are each one U+FFFD.
-    const auto asUtf32 = [&bytes, &settle](bool bigEndian) {
-        QString text;
-        text.reserve(bytes.size() / 4);
-        bool bad = bytes.size() % 4 != 0;
-        for (qsizetype at = 4; at + 4 <= bytes.size(); at += 4) {
-            char32_t point = 0;
-            for (int i = 0; i < 4; ++i) {
-                const auto byte = static_cast<unsigned char>(bytes.at(at + (bigEndian ? i : 3 - i)));
-                point = point << 8 | byte;
-            }
-            if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-                text.append(QChar::ReplacementCharacter);
-                bad = true;
-            } else if (point >= 0x10000) {
-                text.append(QChar(QChar::highSurrogate(point))).append(QChar(QChar::lowSurrogate(point)));
-            } else {
-                text.append(QChar(char16_t(point)));
-            }
-        }
-        if (bytes.size() % 4 != 0) {
-            text.append(QChar::ReplacementCharacter);
-        }
+    }
+    case PackageReading::Kind::Web: {
+        bool bad = false;
+        std::optional<QString> text = text::decodeWeb(reading.web, QByteArrayView(bytes).sliced(reading.skip), &bad);
         return settle(std::move(text), bad);
-    };
-    // Byte order marks, the longer UTF-32 ones first.
-    const auto starts = [&bytes](std::initializer_list<unsigned char> prefix) {
-        if (bytes.size() < qsizetype(prefix.size())) {
-            return false;
-        }
-        qsizetype i = 0;
-        for (const unsigned char byte : prefix) {
-            if (static_cast<unsigned char>(bytes.at(i++)) != byte) {
-                return false;
-            }
-        }
-        return true;
-    };
-    if (starts({ 0xEF, 0xBB, 0xBF })) {
-        return asUtf8();
     }
-    if (starts({ 0xFF, 0xFE, 0x00, 0x00 })) {
-        return asUtf32(false);
+    case PackageReading::Kind::Unreadable:
+        break;
     }
-    if (starts({ 0x00, 0x00, 0xFE, 0xFF })) {
-        return asUtf32(true);
-    }
-    if (starts({ 0xFF, 0xFE })) {
-        return asWeb(text::WebEncoding::Utf16Le, 2);
-    }
-    if (starts({ 0xFE, 0xFF })) {
-        return asWeb(text::WebEncoding::Utf16Be, 2);
-    }
-    // A page begins with markup or white space, which UTF-16 writes with one zero byte; no text in an
-    // ASCII-based encoding holds a zero byte.
-    if (bytes.size() >= 2) {
-        const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
-        if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
-            return asWeb(text::WebEncoding::Utf16Le, 0);
-        }
-        if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
-            return asWeb(text::WebEncoding::Utf16Be, 0);
-        }
-    }
-    // The XML declaration comes first and is short; its encoding label is ASCII. A label means what
-    // it means to a browser (text::webEncodingForLabel).
-    constexpr qsizetype kDeclarationBytes = 512;
-    const QByteArray head = bytes.left(kDeclarationBytes);
-    if (head.startsWith("<?xml")) {
-        const qsizetype end = head.indexOf("?>");
-        const QRegularExpressionMatch match
-            = packageRegex(R"re(\sencoding\s*=\s*(?:"([^"]{0,64})"|'([^']{0,64})'))re", false)
-                  .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
-        const QString label = match.hasMatch() ? match.captured(1) + match.captured(2) : QString();
-        const std::optional<text::WebEncoding> declared = text::webEncodingForLabel(label.toLatin1());
-        switch (declared.value_or(text::WebEncoding::Utf8)) {
-        // A UTF-16 label in a declaration read as ASCII contradicts the bytes, which are then taken as
-        // the UTF-8 they look like; so is a label that names no encoding.
-        case text::WebEncoding::Utf8:
-        case text::WebEncoding::Utf16Be:
-        case text::WebEncoding::Utf16Le:
-            break;
-        // Shown by a browser as one replacement character: nothing of the page can be read.
-        case text::WebEncoding::Replacement:
-            return std::nullopt;
-        default:
-            return asWeb(*declared, 0);
-        }
-    }
-    return asUtf8();
+    return std::nullopt;
 }
 
 std::optional<EpubPageText> EpubPackage::decodePage(QByteArray bytes)
 {
-    bool utf8 = false;
-    bool replaced = false;
-    std::optional<QString> text = decodeDeclared(bytes, &utf8, &replaced);
+    EpubPageText page;
+    if (packageReadingOf(bytes).kind == PackageReading::Kind::Utf8) {
+        // Most pages are UTF-8 already: checked where they lie and parsed as they are, never turned
+        // into a text of their own (which took as long as parsing them).
+        if (text::isUtf8(bytes)) {
+            page.utf8 = std::move(bytes);
+            return page;
+        }
+        page.utf8 = text::decodeUtf8Replacing(bytes, &page.replaced).toUtf8();
+        return page;
+    }
+    std::optional<QString> text = decodeDeclared(bytes, nullptr, &page.replaced);
     if (!text) {
         return std::nullopt;
     }
-    EpubPageText page;
-    page.utf8 = utf8 ? std::move(bytes) : text->toUtf8();
-    page.text = *std::move(text);
-    page.replaced = replaced;
+    page.utf8 = text->toUtf8();
     return page;
 }
 

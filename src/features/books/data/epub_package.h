@@ -11,6 +11,8 @@
 namespace kestrine {
 
 class EpubArchive;
+class HtmlDocument;
+class HtmlNode;
 
 // One item of the OPF manifest.
 struct EpubManifestItem {
@@ -68,9 +70,8 @@ struct EpubSpineItem {
     bool operator==(const EpubSpineItem&) const = default;
 };
 
-// A page's text, and the same as UTF-8 for the parser.
+// A page's text as UTF-8, for the parser.
 struct EpubPageText {
-    QString text;
     QByteArray utf8;
     // Bytes that were no text in the page's encoding were read as U+FFFD.
     bool replaced = false;
@@ -162,7 +163,14 @@ public:
     // own file name stands in, when that name is the page's (EpubPages::ownsFileName). Never a title
     // of another page.
     static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& entry, const EpubPages& pages);
-    static QString extractTitleFromHtml(const QString& html);
+    // A page's own title as a browser reads it: the text of its first title element of HTML (not
+    // SVG's), trimmed; "" when it has none. Found in the page's tree, whose texts are decoded
+    // already (an HTML parser reads a title's content as text, markup and all).
+    static QString extractTitleFromHtml(const HtmlDocument& page);
+    // The same of the title element found.
+    static QString titleText(const HtmlNode& title);
+    // Whether the node is a title element of HTML.
+    static bool isPageTitle(const HtmlNode& node);
     // Everything between "<" and ">" removed, then trimmed.
     static QString stripHtmlTags(const QString& html);
     // The character references ("&amp;", "&#8212;", "&#x4E2D;", "&eacute") of text taken from the
@@ -183,7 +191,8 @@ public:
     static std::optional<QString> decodeDeclared(
         const QByteArray& bytes, bool* utf8 = nullptr, bool* replaced = nullptr);
     // A page of the book as a reading system reads it: decodeDeclared, replacing what is no text in
-    // its encoding. None when nothing of it can be read.
+    // its encoding, as UTF-8 (a page in UTF-8 with nothing to replace is its own bytes). None when
+    // nothing of it can be read.
     static std::optional<EpubPageText> decodePage(QByteArray bytes);
     // The text before the first `at`, or all of it.
     static QString cutAt(const QString& text, QChar at);

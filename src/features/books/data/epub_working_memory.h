@@ -5,7 +5,6 @@
 #include <QByteArray>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 
 namespace kestrine {
@@ -29,20 +28,31 @@ public:
         return kPageCostPerByte * html.size() + kPageCostPerTag * tagsIn(html);
     }
     // How many "<" the page holds, counted eight bytes at a time (Qt's count reads a byte at a time,
-    // and std::count widens every byte to a counter of its own).
+    // and std::count widens every byte to a counter of its own). The counts gather in the bytes of
+    // one word, summed every 255 words: without the processor's own popcount instruction, which the
+    // build does not assume, std::popcount took a tenth of the page's work outside its parse and
+    // conversion.
     static qint64 tagsIn(QByteArrayView html)
     {
         constexpr quint64 kOnes = 0x0101010101010101ull;
         constexpr quint64 kLows = 0x7F7F7F7F7F7F7F7Full;
+        constexpr quint64 kEvenBytes = 0x00FF00FF00FF00FFull;
         qint64 tags = 0;
         qsizetype at = 0;
-        for (; at + 8 <= html.size(); at += 8) {
-            quint64 word;
-            std::memcpy(&word, html.data() + at, 8);
-            // A byte of `x` is zero where the page's byte is "<"; its high bit is set in `found` then.
-            const quint64 x = word ^ (kOnes * '<');
-            const quint64 found = ~(((x & kLows) + kLows) | x | kLows);
-            tags += std::popcount(found);
+        while (at + 8 <= html.size()) {
+            // Each byte of `counts` counts the "<" at its place in up to 255 words.
+            quint64 counts = 0;
+            for (int words = 0; words < 255 && at + 8 <= html.size(); ++words, at += 8) {
+                quint64 word;
+                std::memcpy(&word, html.data() + at, 8);
+                // A byte of `x` is zero where the page's byte is "<"; its high bit is set in `found` then.
+                const quint64 x = word ^ (kOnes * '<');
+                const quint64 found = ~(((x & kLows) + kLows) | x | kLows);
+                counts += found >> 7;
+            }
+            // The bytes summed in pairs (each pair below 2^16), then the four pairs.
+            const quint64 pairs = (counts & kEvenBytes) + ((counts >> 8) & kEvenBytes);
+            tags += qint64((pairs * 0x0001000100010001ull) >> 48);
         }
         return tags + qint64(std::count(html.begin() + at, html.end(), '<'));
     }

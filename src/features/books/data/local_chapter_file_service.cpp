@@ -60,7 +60,7 @@ void LocalChapterFileService::saveChapterFileIn(
     const QString dir = chapterDirIn(epubFolder, materialId);
     const QString path = dir + QLatin1Char('/') + buildChapterFileName(position);
     try {
-        replaceFileContents(path, markdown.toUtf8());
+        replaceFileText(path, markdown);
     } catch (const std::runtime_error& e) {
         throw FileSystemError(QStringLiteral("Cannot write file"), path, QString::fromUtf8(e.what()));
     }

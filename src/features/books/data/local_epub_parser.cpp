@@ -4,7 +4,6 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/app_paths.h"
-#include "core/text/encoding.h"
 #include "features/books/data/epub_chapter_writer.h"
 #include "features/books/data/epub_package.h"
 #include "features/books/data/epub_working_memory.h"
@@ -16,8 +15,6 @@
 
 #include <qcoro/qcorosignal.h>
 
-#include <atomic>
-#include <chrono>
 #include <mutex>
 #include <stdexcept>
 
@@ -29,9 +26,6 @@ namespace {
 
 const QString kEpubChaptersNotImported = QStringLiteral("书籍的章节未能导入，已取消导入");
 const QString kEpubImportStopped = QStringLiteral("书籍导入已中止");
-
-// Makes image names unique within the run, across imports on any thread.
-std::atomic<int> g_epubImageCounter { 0 };
 
 std::optional<QString> epubSaveCover(
     EpubArchive& archive, const QString& opf, const QString& opfFolder, const QString& coversFolder)
@@ -93,28 +87,6 @@ Q_SIGNALS:
 QString LocalEpubParser::stoppedMessage()
 {
     return kEpubImportStopped;
-}
-
-QString LocalEpubParser::uniqueImageName(const QString& imagePath)
-{
-    QString path = imagePath;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString name = EpubPackage::cutAt(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString extension = dot > 0 ? name.mid(dot).toLower() : QString();
-    static const QStringList known { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),
-        QStringLiteral(".gif"), QStringLiteral(".webp"), QStringLiteral(".bmp"), QStringLiteral(".svg") };
-    const int counter = ++g_epubImageCounter;
-    const qint64 micros
-        = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
-              .count();
-    return QStringLiteral("%1_%2%3").arg(micros).arg(counter).arg(
-        known.contains(extension) ? extension : QStringLiteral(".img"));
-}
-
-QString LocalEpubParser::encodeMdPath(const QString& path)
-{
-    return text::encodeUriComponent(path).replace(QLatin1String("%2F"), QLatin1String("/"));
 }
 
 QString LocalEpubParser::coverExtension(const QString& href)

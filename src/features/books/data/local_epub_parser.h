@@ -92,11 +92,6 @@ public:
     static EpubChapters readChapters(const QString& filePath, const QString& epubFolder, qint64 materialId,
         const EpubLimits& limits, const Progress& progress = {}, const Stop& stop = {});
 
-    // A new name for an image: time in microseconds, "_", a counter of the run and the image's
-    // extension when it is a known image type, else ".img".
-    static QString uniqueImageName(const QString& imagePath);
-    // The path as an ECMAScript URI component with its "/" left readable: how chapter files point at images.
-    static QString encodeMdPath(const QString& path);
     // The extension a saved cover gets from its href: "." and 1 to 5 ASCII letters or digits, else ".jpg".
     static QString coverExtension(const QString& href);
 };
