@@ -63,6 +63,7 @@
 #include <string>
 #include <string_view>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace kestrine;
 using kestrine::bench::benchProse;
@@ -537,7 +538,11 @@ std::pair<double, double> benchGrowthOf(const BenchGrowth& shape)
 bool benchFreshPairs(BenchBook& book)
 {
     for (int i = 0; i < kBenchFreshPairs; ++i) {
+        // What the benchmark wrote before is on the disk before each side starts: the books and
+        // folders of the runs before would otherwise be written back while it runs.
+        ::sync();
         const BenchPeak import = benchPeakOf(book.path);
+        ::sync();
         const BenchTimes unzip = benchUnzipOnce(book);
         if (import.written != long(book.chapters) || unzip.cpuMs < 0) {
             return false;
