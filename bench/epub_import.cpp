@@ -595,6 +595,17 @@ int main(int argc, char** argv)
         }
         return 0;
     }
+    // `--chapters BOOK DIR`: the book imported once with DIR as the storage root, which is kept, so
+    // that two builds' chapter files can be compared byte for byte (`diff -r`) after a change meant
+    // to keep what the import writes.
+    if (argc == 4 && std::string_view(argv[1]) == "--chapters") {
+        const QString root = QString::fromLocal8Bit(argv[3]);
+        const auto paths = std::make_shared<AppPaths>(std::make_shared<FixedPlatformFolders>(root, root, root));
+        QString refusal;
+        const long written = benchImport(paths, QString::fromLocal8Bit(argv[2]), &refusal);
+        std::printf("%ld %s\n", written, qPrintable(refusal));
+        return written < 0 ? 1 : 0;
+    }
     // `--books DIR` only writes the generated books there, for a profile of one import (`--peak`).
     const bool onlyWrite = argc == 3 && std::string_view(argv[1]) == "--books";
     QTemporaryDir temporary;
