@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 #include <type_traits>
+#include <utility>
 
 namespace kestrine::html_references {
 
@@ -44,6 +45,19 @@ const NamedReference* referencesNamed(std::string_view name)
         [](const NamedReference& named, std::string_view wanted) { return named.name < wanted; });
     return found != std::end(kNamedReferences) && found->name == name ? found : nullptr;
 }
+
+// The names XML predefines, as HTML reads them with their ";".
+constexpr std::pair<std::string_view, char32_t> kReferencesPredefined[]
+    = { { "gt", U'>' }, { "lt", U'<' }, { "quot", U'"' }, { "amp", U'&' }, { "apos", U'\'' } };
+
+static_assert(std::all_of(std::begin(kReferencesPredefined), std::end(kReferencesPredefined),
+                  [](const auto& predefined) {
+                      const auto found = std::find_if(std::begin(kNamedReferences), std::end(kNamedReferences),
+                          [&](const NamedReference& named) { return named.name == predefined.first; });
+                      return found != std::end(kNamedReferences) && found->first == predefined.second
+                          && found->second == 0;
+                  }),
+    "the predefined names read as the table reads them");
 
 // The characters the C1 controls 0x80 to 0x9F stand for in a numeric reference: windows-1252's,
 // where it has one (the others stay as they are).
@@ -119,7 +133,14 @@ template <class Unit> Reference referencesRead(std::basic_string_view<Unit> text
     // With its ";" only the whole run can be the name; without it, the longest name at its start
     // that HTML reads so.
     if (at(1 + length) == ';') {
-        if (const NamedReference* named = referencesNamed(std::string_view(name, length))) {
+        // The names XML predefines, most of a page's references, without the search.
+        const std::string_view whole(name, length);
+        for (const auto& [predefined, c] : kReferencesPredefined) {
+            if (whole == predefined) {
+                return { length + 2, c, 0 };
+            }
+        }
+        if (const NamedReference* named = referencesNamed(whole)) {
             return { length + 2, named->first, named->second };
         }
     }
