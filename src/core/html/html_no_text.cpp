@@ -43,11 +43,11 @@ size_t noTextMayStart(std::string_view page, size_t from)
 {
     size_t at = from;
 #ifdef __SSE2__
-    // Sixteen bytes at a time: a control byte other than tab, line feed and carriage return, DEL,
-    // and the lead bytes 0xC2, 0xEF and 0xF0 to 0xF4.
-    const __m128i below = _mm_set1_epi8(0x1F);
-    for (; at + 16 <= page.size(); at += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(page.data() + at));
+    // Thirty-two bytes at a time (two by sixteen, asked at once whether either holds one): a
+    // control byte other than tab, line feed and carriage return, DEL, and the lead bytes 0xC2 and
+    // 0xEF to 0xF4 (0xEF and every byte above it asked as one range).
+    const auto mayStart = [](__m128i c) {
+        const __m128i below = _mm_set1_epi8(0x1F);
         __m128i hit = _mm_cmpeq_epi8(_mm_min_epu8(c, below), c);
         hit = _mm_andnot_si128(
             _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(c, _mm_set1_epi8('\n'))),
@@ -55,16 +55,31 @@ size_t noTextMayStart(std::string_view page, size_t from)
             hit);
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8(0x7F)));
         hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8(char(0xC2))));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, _mm_set1_epi8(char(0xEF))));
-        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(char(0xF0))), c));
-        if (const int mask = _mm_movemask_epi8(hit)) {
-            return at + size_t(__builtin_ctz(unsigned(mask)));
+        hit = _mm_or_si128(hit, _mm_cmpeq_epi8(_mm_max_epu8(c, _mm_set1_epi8(char(0xEF))), c));
+        return unsigned(_mm_movemask_epi8(hit));
+    };
+    // Most of a page is printable ASCII (0x20 to 0x7E) and line feeds, which a block of them is
+    // passed at a glance for: moved by 0x60, those bytes are the signed ones below -33.
+    const auto plain = [](__m128i c) {
+        const __m128i printable = _mm_cmpgt_epi8(_mm_set1_epi8(-33), _mm_add_epi8(c, _mm_set1_epi8(0x60)));
+        return _mm_or_si128(printable, _mm_cmpeq_epi8(c, _mm_set1_epi8('\n')));
+    };
+    for (; at + 32 <= page.size(); at += 32) {
+        const auto* chunk = reinterpret_cast<const __m128i*>(page.data() + at);
+        const __m128i low = _mm_loadu_si128(chunk);
+        const __m128i high = _mm_loadu_si128(chunk + 1);
+        if (_mm_movemask_epi8(_mm_and_si128(plain(low), plain(high))) == 0xFFFF) {
+            continue;
+        }
+        const unsigned mask = mayStart(low) | (mayStart(high) << 16);
+        if (mask != 0) {
+            return at + size_t(__builtin_ctz(mask));
         }
     }
 #endif
     for (; at < page.size(); ++at) {
         const auto c = static_cast<unsigned char>(page[at]);
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || c == 0xC2 || c == 0xEF || c >= 0xF0) {
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F || c == 0xC2 || c >= 0xEF) {
             return at;
         }
     }
