@@ -2,12 +2,15 @@
 
 #include <QStringDecoder>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <pugixml.hpp>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace kestrine {
@@ -153,16 +156,6 @@ void HtmlXmlMemory::free(void* pointer)
     }
 }
 
-namespace {
-
-const QString& arenaNoName()
-{
-    static const QString none;
-    return none;
-}
-
-} // namespace
-
 // A block starts with its link and its size; what is cut from it follows.
 struct alignas(std::max_align_t) HtmlArena::Block {
     Block* next;
@@ -229,22 +222,9 @@ void* HtmlArena::allocateInNewBlock(size_t bytes)
     return reinterpret_cast<char*>(block) + header;
 }
 
-HtmlNode* HtmlArena::node(HtmlNode::Kind kind, const QString& name)
-{
-    static_assert(std::is_trivially_destructible_v<HtmlNode>);
-    return new (allocateBytes(sizeof(HtmlNode), alignof(HtmlNode))) HtmlNode(*this, kind, name);
-}
-
 HtmlNode* HtmlArena::document()
 {
-    return node(HtmlNode::Kind::Document, arenaNoName());
-}
-
-HtmlNode* HtmlArena::element(const QString& name, HtmlNode::Namespace ns)
-{
-    HtmlNode* element = node(HtmlNode::Kind::Element, name);
-    element->_namespace = ns;
-    return element;
+    return node(HtmlNode::Kind::Document, noName());
 }
 
 HtmlNode* HtmlArena::doctype(const QString& name)
@@ -254,7 +234,8 @@ HtmlNode* HtmlArena::doctype(const QString& name)
 
 HtmlNode* HtmlArena::textUtf8(std::string_view utf8)
 {
-    HtmlNode* made = node(HtmlNode::Kind::Text, arenaNoName());
+    // The node first, then its text: a text cut last may give back what its decoding left unused.
+    HtmlNode* made = node(HtmlNode::Kind::Text, noName());
     const QStringView kept = copyUtf8(utf8);
     made->_text = kept.data();
     made->_textSize = kept.size();
@@ -287,23 +268,24 @@ QStringView HtmlArena::copyUtf8(std::string_view utf8)
     // is; from the first other byte on, Qt's decoder writes the rest (a sequence never spans an
     // ASCII byte, so the parts decode as the whole does).
     QChar* const out = allocate<QChar>(utf8.size());
-    // The ASCII at the start, looked at eight bytes at a time, then widened in one pass.
-    size_t ascii = 0;
-    while (ascii + 8 <= utf8.size()) {
-        quint64 word;
-        std::memcpy(&word, utf8.data() + ascii, 8);
-        if (word & 0x8080808080808080ull) {
-            break;
-        }
-        ascii += 8;
-    }
-    while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80) {
-        ++ascii;
-    }
     const auto* bytes = reinterpret_cast<const unsigned char*>(utf8.data());
     char16_t* units = reinterpret_cast<char16_t*>(out);
-    for (size_t k = 0; k < ascii; ++k) {
-        units[k] = bytes[k];
+    // The ASCII at the start, widened as it is looked at: sixteen bytes at a time while they are
+    // all ASCII, then byte by byte (most values and many texts are shorter than sixteen bytes).
+    size_t ascii = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; ascii + 16 <= utf8.size(); ascii += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + ascii));
+        if (_mm_movemask_epi8(chunk) != 0) {
+            break;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + ascii), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(units + ascii + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; ascii < utf8.size() && bytes[ascii] < 0x80; ++ascii) {
+        units[ascii] = bytes[ascii];
     }
     size_t i = ascii;
     QChar* end = out + i;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <vector>
@@ -90,9 +91,24 @@ public:
     HtmlNode* document();
     // An element named `name`, which must live as long as the arena (html_names' shared names, or
     // one kept here).
-    HtmlNode* element(const QString& name, HtmlNode::Namespace ns);
+    HtmlNode* element(const QString& name, HtmlNode::Namespace ns)
+    {
+        // Inline: a page opens hundreds of thousands.
+        HtmlNode* element = node(HtmlNode::Kind::Element, name);
+        element->_namespace = ns;
+        return element;
+    }
     HtmlNode* doctype(const QString& name);
     HtmlNode* textUtf8(std::string_view utf8);
+    // A text node over text kept in this arena already (copyUtf8's, say), which nodes may share:
+    // nothing writes a text in place.
+    HtmlNode* textKept(QStringView kept)
+    {
+        HtmlNode* made = node(HtmlNode::Kind::Text, noName());
+        made->_text = kept.data();
+        made->_textSize = kept.size();
+        return made;
+    }
     HtmlNode* commentUtf8(std::string_view utf8);
 
     // Copies that live as long as the arena; UTF-8 decoded as QString::fromUtf8 decodes it.
@@ -127,7 +143,17 @@ private:
         return allocateInNewBlock(bytes);
     }
     void* allocateInNewBlock(size_t bytes);
-    HtmlNode* node(HtmlNode::Kind kind, const QString& name);
+    // The name of a node that has none (a text, a comment, the document).
+    static const QString& noName()
+    {
+        static const QString none;
+        return none;
+    }
+    HtmlNode* node(HtmlNode::Kind kind, const QString& name)
+    {
+        static_assert(std::is_trivially_destructible_v<HtmlNode>);
+        return new (allocateBytes(sizeof(HtmlNode), alignof(HtmlNode))) HtmlNode(*this, kind, name);
+    }
 
     Block* _blocks = nullptr;
     char* _at = nullptr;
