@@ -263,9 +263,7 @@ private:
 
     bool readBody(pugi::xml_node body)
     {
-        XhtmlFrame first;
-        first.xml = body;
-        first.next = body.first_child();
+        XhtmlFrame first(body.first_child());
         first.node = _body;
         first.name = &nameOf("body");
         first.depth = 2;
@@ -295,7 +293,7 @@ private:
                     const std::string_view raw = child.value();
                     if (raw.find('&') == npos) {
                         if (!raw.empty()) {
-                            target(frame).appendChild(_arena.textUtf8(raw));
+                            target(frame).appendChild(_arena.textKept(keptUtf8(raw)));
                         }
                         frame.next = after;
                         continue;
@@ -340,7 +338,7 @@ private:
                 if (stack.size() == stack.capacity()) {
                     return false;
                 }
-                XhtmlFrame& opened = stack.emplace_back();
+                XhtmlFrame& opened = stack.emplace_back(child.first_child());
                 const Opened result = open(frame, child, opened);
                 if (result == Opened::Declined) {
                     return false;
@@ -368,16 +366,15 @@ private:
     // What became of an element opened.
     enum class Opened { Frame, Whole, Declined };
 
-    // Opens a child element of `parent` as HTML's tree builder would, into `frame` (made fresh): its
-    // frame, read whole here (a leaf), or declined where the builder would nest it otherwise.
+    // Opens a child element of `parent` as HTML's tree builder would, into `frame` (made fresh with
+    // the element's first child): its frame, read whole here (a leaf), or declined where the
+    // builder would nest it otherwise.
     Opened open(XhtmlFrame& parent, pugi::xml_node xml, XhtmlFrame& frame)
     {
         const std::string_view written = xml.name();
         if (written.empty() || !html_rules::isAlpha(written[0])) {
             return Opened::Declined;
         }
-        frame.xml = xml;
-        frame.next = xml.first_child();
         frame.name = &nameOf(written);
         const XhtmlName& name = *frame.name;
         frame.depth = parent.depth + 1;
@@ -436,7 +433,7 @@ private:
             }
             const std::string_view raw = attribute.value();
             if (raw.find('&') == npos) {
-                node.addAttribute({ name, _arena.copyUtf8(raw) });
+                node.addAttribute({ name, keptUtf8(raw) });
                 continue;
             }
             _value.clear();
@@ -453,7 +450,7 @@ private:
     // views of the page's XML, which lives as long as the builder.
     QStringView attributeName(std::string_view written, Ns ns)
     {
-        AttributeSlot& slot = _attributeSlots[recentSlot(written, unsigned(ns))];
+        AttributeSlot& slot = _attributeSlots[recentSlot(written, unsigned(ns)) % kRecentSlots];
         if (slot.ns == ns && slot.written == written && !written.empty()) {
             return slot.name;
         }
@@ -471,10 +468,25 @@ private:
         return found->second;
     }
 
+    // A text or an attribute's value as written in the page (no references in it), shared with the
+    // nodes before that had the same written: a page gives the same few values (Sphinx's class
+    // names: "pre", "n", "p") to most of its elements and puts the same few texts ("\n", " ", "(")
+    // between them, and copying each again cost more than finding the copy made before. Texts and
+    // values in the arena are never written in place, so nodes may share one.
+    QStringView keptUtf8(std::string_view raw)
+    {
+        KeptSlot& slot = _keptSlots[recentSlot(raw, 3) % kKeptSlots];
+        if (slot.written == raw && !raw.empty()) {
+            return slot.kept;
+        }
+        slot = { raw, _arena.copyUtf8(raw) };
+        return slot.kept;
+    }
+
     // What the tree builder knows of an element's name, made once a page for each name written.
     const XhtmlName& nameOf(std::string_view written)
     {
-        NameSlot& slot = _nameSlots[recentSlot(written, 0)];
+        NameSlot& slot = _nameSlots[recentSlot(written, 0) % kRecentSlots];
         if (slot.name && slot.written == written) {
             return *slot.name;
         }
@@ -486,8 +498,9 @@ private:
         return found->second;
     }
 
-    // Where a name written last sits among the few kept at hand: a page names the same few
-    // elements and attributes over and over, and a hash of the whole name costs more than this.
+    // Where a name written last sits among the few kept at hand (taken modulo their number): a page
+    // names the same few elements and attributes over and over, and a hash of the whole name costs
+    // more than this.
     static size_t recentSlot(std::string_view written, unsigned salt)
     {
         if (written.empty()) {
@@ -495,7 +508,7 @@ private:
         }
         const auto first = static_cast<unsigned char>(written.front());
         const auto last = static_cast<unsigned char>(written.back());
-        return (written.size() * 7 + first * 31 + last * 3 + salt * 17) % kRecentSlots;
+        return written.size() * 7 + first * 31 + last * 3 + salt * 17;
     }
 
     HtmlNode* comment(std::string_view text) { return _arena.commentUtf8(text); }
@@ -567,6 +580,14 @@ private:
         const XhtmlName* name = nullptr;
     };
     std::array<NameSlot, kRecentSlots> _nameSlots {};
+    // Texts and values as written, and their copies in the arena.
+    struct KeptSlot {
+        std::string_view written;
+        QStringView kept;
+    };
+    // Many: a page's texts between its common ones push them out of fewer.
+    static constexpr size_t kKeptSlots = 512;
+    std::vector<KeptSlot> _keptSlots = std::vector<KeptSlot>(kKeptSlots);
     // Element names as written.
     std::unordered_map<std::string_view, XhtmlName> _names;
     // An attribute's value and a text with its references read, kept for the next.

@@ -7,11 +7,61 @@
 
 namespace kestrine {
 
+namespace {
+
+constexpr unsigned kEveryOpen
+    = kOpenParagraph | kOpenLink | kOpenListItem | kOpenDefinition | kOpenNobr | kOpenButton | kOpenRuby | kOpenForm;
+// A foreign element bounds every scope and is special; it is no marker.
+constexpr unsigned kForeignKeepsOpen = kOpenLink | kOpenForm;
+
+} // namespace
+
 XhtmlName::XhtmlName(std::string_view written)
     : lower(html_rules::lower(written))
     , tag(gumbo_tagn_enum(lower.data(), unsigned(lower.size())))
     , traits(tag == GUMBO_TAG_UNKNOWN ? 0 : html_rules::traits(lower))
+    , htmlName(tag == GUMBO_TAG_UNKNOWN ? nullptr : &html_names::knownTagName(tag))
 {
+    // Each open element the children see is this one, none (the element bounds its scope), or
+    // the parent's.
+    const bool boundary = is(html_rules::kScopeBoundary);
+    const bool endsItems = is(html_rules::kSpecial) && !is(html_rules::kKeepsItemsOpen);
+    const auto rule = [this](unsigned flag, bool isIt, bool ends) {
+        if (isIt) {
+            opens |= flag;
+        } else if (ends) {
+            return;
+        }
+        keepsOpen |= flag;
+    };
+    rule(kOpenParagraph, is(GUMBO_TAG_P), boundary || is(GUMBO_TAG_BUTTON));
+    rule(kOpenLink, is(GUMBO_TAG_A), is(html_rules::kMarker));
+    rule(kOpenListItem, is(GUMBO_TAG_LI), endsItems);
+    rule(kOpenDefinition, is(GUMBO_TAG_DD) || is(GUMBO_TAG_DT), endsItems);
+    rule(kOpenNobr, is(GUMBO_TAG_NOBR), boundary);
+    rule(kOpenButton, is(GUMBO_TAG_BUTTON), boundary);
+    rule(kOpenRuby, is(GUMBO_TAG_RUBY), boundary);
+    rule(kOpenForm, is(GUMBO_TAG_FORM), false);
+    keepsOpen &= kEveryOpen;
+
+    const auto closes = [this](unsigned flag, bool when) { closesOpen |= when ? flag : 0; };
+    closes(kOpenParagraph, is(html_rules::kClosesParagraph | html_rules::kClosesParagraphUnlessQuirks));
+    closes(kOpenListItem, is(GUMBO_TAG_LI));
+    closes(kOpenDefinition, is(GUMBO_TAG_DD) || is(GUMBO_TAG_DT));
+    closes(kOpenLink, is(GUMBO_TAG_A));
+    closes(kOpenNobr, is(GUMBO_TAG_NOBR));
+    closes(kOpenButton, is(GUMBO_TAG_BUTTON));
+    closes(kOpenForm, is(GUMBO_TAG_FORM));
+    weighed = is(html_rules::kBuiltApart | html_rules::kHeading | html_rules::kRubyPart | html_rules::kFormatting
+                  | html_rules::kTablePart)
+        || is(GUMBO_TAG_TABLE);
+
+    table = is(GUMBO_TAG_TABLE)                                               ? XhtmlTable::Table
+        : (is(GUMBO_TAG_THEAD) || is(GUMBO_TAG_TBODY) || is(GUMBO_TAG_TFOOT)) ? XhtmlTable::Section
+        : is(GUMBO_TAG_TR)                                                    ? XhtmlTable::Row
+        : is(GUMBO_TAG_COLGROUP)                                              ? XhtmlTable::Columns
+                                                                              : XhtmlTable::None;
+    dropsLineBreak = is(GUMBO_TAG_PRE) || is(GUMBO_TAG_LISTING);
 }
 
 namespace html_xhtml_nesting {
@@ -19,22 +69,16 @@ namespace html_xhtml_nesting {
 using Ns = HtmlNode::Namespace;
 namespace rules = html_rules;
 
-bool allows(const XhtmlFrame& parent, const XhtmlFrame& frame)
+bool allowsWeighed(const XhtmlFrame& parent, const XhtmlFrame& frame)
 {
+    // The open elements it closes were asked about already (XhtmlName::closesOpen).
     const XhtmlName& name = *frame.name;
     if (name.is(rules::kBuiltApart)
-        || (name.is(rules::kClosesParagraph | rules::kClosesParagraphUnlessQuirks) && parent.paragraph)
         || (name.is(rules::kHeading) && parent.name->is(rules::kHeading) && parent.ns == Ns::Html)) {
         return false;
     }
-    if ((name.is(GUMBO_TAG_LI) && parent.listItem)
-        || ((name.is(GUMBO_TAG_DD) || name.is(GUMBO_TAG_DT)) && parent.definition)
-        || (name.is(GUMBO_TAG_A) && parent.link) || (name.is(GUMBO_TAG_NOBR) && parent.nobr)
-        || (name.is(GUMBO_TAG_BUTTON) && parent.button) || (name.is(GUMBO_TAG_FORM) && parent.form)) {
-        return false;
-    }
-    const bool rubyPart = parent.ruby && name.is(rules::kRubyPart);
-    if (rubyPart && parent.ruby && parent.ns == Ns::Html && parent.name->is(rules::kImpliedEnd)
+    const bool rubyPart = parent.has(kOpenRuby) && name.is(rules::kRubyPart);
+    if (rubyPart && parent.ns == Ns::Html && parent.name->is(rules::kImpliedEnd)
         && !(parent.name->lower == "rtc" && (name.is(GUMBO_TAG_RP) || name.is(GUMBO_TAG_RT)))) {
         return false;
     }
@@ -44,7 +88,7 @@ bool allows(const XhtmlFrame& parent, const XhtmlFrame& frame)
     // A table inside a formatting element other than a link: the nesting guard keeps more of
     // the formatting elements around it in mind than the tree builder does, and may leave out
     // a later one (found by the fuzz target).
-    if (name.is(GUMBO_TAG_TABLE) && parent.formatting > (parent.link ? 1 : 0)) {
+    if (name.is(GUMBO_TAG_TABLE) && parent.formatting > (parent.has(kOpenLink) ? 1 : 0)) {
         return false;
     }
     return parent.table != XhtmlTable::None || !name.is(rules::kTablePart);
@@ -88,13 +132,10 @@ bool placeInTable(HtmlArena& arena, XhtmlFrame& parent, const XhtmlName& name, H
     return true;
 }
 
-void inherit(const XhtmlFrame& parent, XhtmlFrame& frame)
+void inheritForeign(const XhtmlFrame& parent, XhtmlFrame& frame)
 {
     const XhtmlName& name = *frame.name;
-    const bool html = frame.ns == Ns::Html;
-    if (html) {
-        frame.html = true;
-    } else if (frame.ns == Ns::Svg) {
+    if (frame.ns == Ns::Svg) {
         frame.html = name.lower == "foreignobject" || name.lower == "desc" || name.lower == "title";
     } else {
         frame.mathText = name.lower == "mi" || name.lower == "mo" || name.lower == "mn" || name.lower == "ms"
@@ -105,39 +146,14 @@ void inherit(const XhtmlFrame& parent, XhtmlFrame& frame)
                 && (encoding == QLatin1String("text/html") || encoding == QLatin1String("application/xhtml+xml")));
     }
     // Foreign elements are boundaries of every scope.
-    const bool boundary = !html || name.is(rules::kScopeBoundary);
-    const bool special = !html || name.is(rules::kSpecial);
-    const bool marker = html && name.is(rules::kMarker);
-    const bool itemsGoOn = html && name.is(rules::kKeepsItemsOpen);
-    frame.paragraph = html && name.is(GUMBO_TAG_P)          ? true
-        : (boundary || (html && name.is(GUMBO_TAG_BUTTON))) ? false
-                                                            : parent.paragraph;
-    frame.link = html && name.is(GUMBO_TAG_A) ? true : marker ? false : parent.link;
-    frame.listItem = html && name.is(GUMBO_TAG_LI) ? true : special && !itemsGoOn ? false : parent.listItem;
-    frame.definition = html && (name.is(GUMBO_TAG_DD) || name.is(GUMBO_TAG_DT)) ? true
-        : special && !itemsGoOn                                                 ? false
-                                                                                : parent.definition;
-    frame.nobr = html && name.is(GUMBO_TAG_NOBR) ? true : boundary ? false : parent.nobr;
-    frame.button = html && name.is(GUMBO_TAG_BUTTON) ? true : boundary ? false : parent.button;
-    frame.ruby = html && name.is(GUMBO_TAG_RUBY) ? true : boundary ? false : parent.ruby;
-    frame.form = (html && name.is(GUMBO_TAG_FORM)) || parent.form;
-    frame.formatting = marker ? 0 : parent.formatting + (html && name.is(rules::kFormatting) ? 1 : 0);
-    frame.dropsLineBreak = html && (name.is(GUMBO_TAG_PRE) || name.is(GUMBO_TAG_LISTING));
-    if (html) {
-        frame.table = name.is(GUMBO_TAG_TABLE)                                                   ? XhtmlTable::Table
-            : (name.is(GUMBO_TAG_THEAD) || name.is(GUMBO_TAG_TBODY) || name.is(GUMBO_TAG_TFOOT)) ? XhtmlTable::Section
-            : name.is(GUMBO_TAG_TR)                                                              ? XhtmlTable::Row
-            : name.is(GUMBO_TAG_COLGROUP)                                                        ? XhtmlTable::Columns
-                                                                                                 : XhtmlTable::None;
-    }
+    frame.open = parent.open & kForeignKeepsOpen;
+    frame.formatting = parent.formatting;
+    frame.dropsLineBreak = false;
 }
 
-HtmlNode* element(HtmlArena& arena, const XhtmlName& name, Ns ns)
+HtmlNode* elementNamed(HtmlArena& arena, const XhtmlName& name, Ns ns)
 {
-    return arena.element(ns == Ns::Html && name.tag != GUMBO_TAG_UNKNOWN
-            ? html_names::knownTagName(name.tag)
-            : arena.keep(html_names::elementName(name.lower, ns)),
-        ns);
+    return arena.element(arena.keep(html_names::elementName(name.lower, ns)), ns);
 }
 
 } // namespace html_xhtml_nesting
