@@ -122,9 +122,11 @@ char* HtmlXmlMemory::copy(std::string_view page)
     if (page.size() < kKeptCopy) {
         _copy = std::move(t_arenaKeptCopy);
     }
-    _copy.resize(page.size() + 1);
-    std::copy(page.begin(), page.end(), _copy.begin());
-    _copy[page.size()] = '\0';
+    // Appended into the room kept: grown by resize, the copy was first filled with zeros.
+    _copy.clear();
+    _copy.reserve(page.size() + 1);
+    _copy.insert(_copy.end(), page.begin(), page.end());
+    _copy.push_back('\0');
     return _copy.data();
 }
 
