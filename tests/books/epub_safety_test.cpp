@@ -231,6 +231,9 @@ TEST(EpubWorkingMemory, CountsEveryTagOfThePage)
         { QByteArray(1000, '<'), 1000 },
         // Past the 255 words whose counts one word gathers, every byte of it full.
         { QByteArray(8 * 255 * 2 + 3, '<'), 8 * 255 * 2 + 3 },
+        // Past the 255 blocks of sixteen bytes whose counts one register gathers.
+        { QByteArray(16 * 255 * 2 + 5, '<'), 16 * 255 * 2 + 5 },
+        { QByteArray("\xFF<\x3C\xBC").repeated(16 * 255 + 1), 2 * (16 * 255 + 1) },
         { QByteArray("a<b").repeated(5000), 5000 },
     };
     for (const Case& c : cases) {

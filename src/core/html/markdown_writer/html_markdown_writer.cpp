@@ -21,6 +21,8 @@ namespace {
 // How deep lists and quotations nest in the markdown: deeper ones are written inside the deepest,
 // their words kept (every line carries the marks of all levels it is in).
 constexpr size_t kMwMaxContainers = 16;
+// The most runs of links and headings kept for the next ones: a heading and a link in it at once.
+constexpr size_t kMwSpareRuns = 4;
 // The most digits markdown reads in an ordered list's number.
 constexpr int kMwMaxNumber = 999999999;
 
@@ -258,7 +260,7 @@ private:
             if (blocks) {
                 flush();
                 Step& step = push(node, Mode::OneLine, _paragraph, After::Heading);
-                step.own = std::make_unique<MwRun>(_options.keepSpaces, true);
+                step.own = ownRun(true);
                 step.run = step.own.get();
                 return;
             }
@@ -360,9 +362,11 @@ private:
             return;
         case After::Link:
             linkEnd(step);
+            spareRun(std::move(step.own));
             return;
         case After::Heading:
             headingEnd(step);
+            spareRun(std::move(step.own));
             return;
         case After::Block:
         case After::DeepItem:
@@ -444,6 +448,26 @@ private:
         }
     }
 
+    // A run of its own for a link's words or a heading's text: one taken before when there is one
+    // (a reference page has a link in most of its lines, and a new run costs its memory anew).
+    std::unique_ptr<MwRun> ownRun(bool oneLine)
+    {
+        if (_spareRuns.empty()) {
+            return std::make_unique<MwRun>(_options.keepSpaces, oneLine);
+        }
+        std::unique_ptr<MwRun> run = std::move(_spareRuns.back());
+        _spareRuns.pop_back();
+        run->restart(oneLine);
+        return run;
+    }
+
+    void spareRun(std::unique_ptr<MwRun> run)
+    {
+        if (run && _spareRuns.size() < kMwSpareRuns) {
+            _spareRuns.push_back(std::move(run));
+        }
+    }
+
     // A block ended in the innermost container: whether a list right after it may follow it
     // without an empty line.
     void ended(bool paragraph)
@@ -482,7 +506,7 @@ private:
             return;
         }
         Step& step = push(node, inlineMode(mode), run, After::Link);
-        step.own = std::make_unique<MwRun>(_options.keepSpaces, mode == Mode::OneLine);
+        step.own = ownRun(mode == Mode::OneLine);
         step.run = step.own.get();
         step.outer = &run;
         step.address = *std::move(address);
@@ -497,7 +521,8 @@ private:
         // White space and breaks at the ends of a link's words lie outside it.
         const bool before = words.startsWithSpace();
         const bool after = words.endsWithSpace();
-        const QString label = words.take();
+        words.takeInto(_label);
+        const QString& label = _label;
         if (label.isEmpty()) {
             if (before || after) {
                 run.space();
@@ -518,7 +543,11 @@ private:
 
     void code(const HtmlNode& node, MwRun& run)
     {
-        const QString text = mwSpaces(visibleText(node), run.keepSpaces());
+        // Most code holds no white space: mwSpaces would give it back as it is.
+        QString text = visibleText(node);
+        if (std::any_of(text.cbegin(), text.cend(), mwIsSpace)) {
+            text = mwSpaces(text, run.keepSpaces());
+        }
         // White space at the ends of the code lies between it and its neighbours (markdown would
         // take one space off each end of a span).
         const qsizetype from = mwLeadingSpace(text);
@@ -786,8 +815,11 @@ private:
     HtmlMarkdownOptions _options;
     QString _out;
     MwRun _paragraph;
-    // The lines of the paragraph written last, kept for the next.
+    // The lines of the paragraph written last, kept for the next; the same for a link's words.
     QString _lines;
+    QString _label;
+    // Runs taken, for the next links and headings (see ownRun).
+    std::vector<std::unique_ptr<MwRun>> _spareRuns;
     std::vector<Frame> _frames;
     std::vector<Step> _steps;
     Separator _separator = Separator::None;

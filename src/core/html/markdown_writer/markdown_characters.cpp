@@ -21,20 +21,23 @@ bool mwAsciiSpace(char32_t c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f';
 }
 
+// Below 0x80 the answers of the three are told without Qt's tables, which are looked up out of line
+// for every character: the only ASCII space separator is the space, and ASCII's punctuation and
+// symbols are what mwAsciiPunct names.
 bool mwSpaceCode(char32_t c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\v' || c == u'\f'
-        || QChar::category(c) == QChar::Separator_Space;
+        || (c >= 0x80 && QChar::category(c) == QChar::Separator_Space);
 }
 
 bool mwMaybePunct(char32_t c)
 {
-    return mwAsciiPunct(c) || QChar::isPunct(c) || QChar::isSymbol(c);
+    return mwAsciiPunct(c) || (c >= 0x80 && (QChar::isPunct(c) || QChar::isSymbol(c)));
 }
 
 bool mwMaybeLetter(char32_t c)
 {
-    return !mwSpaceCode(c) && !mwAsciiPunct(c) && !QChar::isPunct(c);
+    return !mwSpaceCode(c) && !mwAsciiPunct(c) && (c < 0x80 || !QChar::isPunct(c));
 }
 
 char32_t mwFirstCode(QStringView text)

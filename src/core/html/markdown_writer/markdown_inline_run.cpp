@@ -13,25 +13,28 @@ void MwRun::text(QStringView source)
     if (source.isEmpty()) {
         return;
     }
-    // Without the page's spaces, the white space at the ends of a text lies between it and its
-    // neighbours: one space.
-    if (!_keepSpaces && (mwIsSpace(source.front()) || mwIsSpace(source.back()))) {
-        const qsizetype from = mwLeadingSpace(source);
-        const qsizetype to = std::max(from, mwTrailingSpace(source));
-        const bool lead = from > 0;
-        const bool trail = to < source.size() && to > from;
-        _edged.resize(qsizetype(lead) + (to - from) + qsizetype(trail));
-        QChar* at = _edged.data();
-        if (lead) {
-            *at++ = u' ';
-        }
-        at = std::copy(source.begin() + from, source.begin() + to, at);
-        if (trail) {
-            *at = u' ';
-        }
-        source = _edged;
+    if (_keepSpaces || (!mwIsSpace(source.front()) && !mwIsSpace(source.back()))) {
+        addText(source);
+        return;
     }
-    QStringView raw = source;
+    // Without the page's spaces, the white space at the ends of a text lies between it and its
+    // neighbours: one space. The space, the words and the space are added one after another (as
+    // one text they would join the same way), so the words are not copied once more on the way.
+    const qsizetype from = mwLeadingSpace(source);
+    const qsizetype to = std::max(from, mwTrailingSpace(source));
+    if (from > 0) {
+        addText(u" ");
+    }
+    if (to > from) {
+        addText(source.mid(from, to - from));
+        if (to < source.size()) {
+            addText(u" ");
+        }
+    }
+}
+
+void MwRun::addText(QStringView raw)
+{
     // White space at the start of a mark's text lies before the mark.
     const qsizetype lead = mwLeadingSpace(raw);
     if (lead > 0 && !_atoms.empty() && _atoms.back().kind == MwAtom::Open) {
@@ -46,6 +49,19 @@ void MwRun::text(QStringView source)
     if (mwTrailingSpace(raw) > 0) {
         ++_pieces;
     }
+}
+
+void MwRun::restart(bool oneLine)
+{
+    _oneLine = oneLine;
+    _atoms.clear();
+    _space = false;
+    _leadingSpace = false;
+    _strongOpen = 0;
+    _emphasisOpen = 0;
+    _marks = 0;
+    _pieces = 0;
+    _cellPieces = -1;
 }
 
 void MwRun::space()
@@ -485,8 +501,7 @@ void MwRun::write(QString& out) const
             }
             for (; i < e; ++i) {
                 const MwAtom& mark = _atoms[i];
-                out.append(mark.underscore ? (mark.strong ? QLatin1String("__") : QLatin1String("_"))
-                                           : (mark.strong ? QLatin1String("**") : QLatin1String("*")));
+                mwAppend(out, mark.underscore ? (mark.strong ? u"__" : u"_") : (mark.strong ? u"**" : u"*"));
             }
             lineStart = false;
             continue;

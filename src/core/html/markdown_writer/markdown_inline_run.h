@@ -45,6 +45,9 @@ public:
 
     bool keepSpaces() const { return _keepSpaces; }
 
+    // Starts anew as a run made so would, its memory kept: a run taken already.
+    void restart(bool oneLine);
+
     // Text of the page, white space included.
     void text(QStringView source);
 
@@ -98,6 +101,8 @@ private:
 
     bool endsInSpace() const;
 
+    // Text of the page, its white space as the options keep it already.
+    void addText(QStringView raw);
     void appendText(QStringView text);
     // A text atom's text, made in the memory of a text taken before when there is one.
     QString newText(QStringView text);
@@ -159,8 +164,6 @@ private:
     // opened (-1: none is open).
     qsizetype _pieces = 0;
     qsizetype _cellPieces = -1;
-    // A text with the white space at its ends made one space, kept for the next text.
-    QString _edged;
     // Texts of paragraphs taken, whose memory the next texts take (a few paragraphs' worth).
     static constexpr size_t kSpareTexts = 64;
     std::vector<QString> _spareTexts;

@@ -377,9 +377,14 @@ QString link(const QString& wordsMarkdown, const QString& address, bool brackete
 {
     // Made in one piece of memory: each "+" would make a string of its own.
     const QString destination = piecesDestination(address, bracketed);
-    QString out;
-    out.reserve(wordsMarkdown.size() + destination.size() + 4);
-    out.append(u'[').append(wordsMarkdown).append(QLatin1String("](")).append(destination).append(u')');
+    QString out(wordsMarkdown.size() + destination.size() + 4, Qt::Uninitialized);
+    QChar* w = out.data();
+    *w++ = u'[';
+    w = std::copy(wordsMarkdown.begin(), wordsMarkdown.end(), w);
+    *w++ = u']';
+    *w++ = u'(';
+    w = std::copy(destination.begin(), destination.end(), w);
+    *w = u')';
     return out;
 }
 

@@ -7,6 +7,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestrine {
 
 // What the texts of an import cost of EpubLimits::workingBytes. Measured on the parse into our own
@@ -27,18 +31,32 @@ public:
     {
         return kPageCostPerByte * html.size() + kPageCostPerTag * tagsIn(html);
     }
-    // How many "<" the page holds, counted eight bytes at a time (Qt's count reads a byte at a time,
-    // and std::count widens every byte to a counter of its own). The counts gather in the bytes of
-    // one word, summed every 255 words: without the processor's own popcount instruction, which the
-    // build does not assume, std::popcount took a tenth of the page's work outside its parse and
-    // conversion.
+    // How many "<" the page holds. With SSE2 sixteen bytes are compared at once, each lane's
+    // matches counted in a byte of its own (subtracting the comparison's -1) and the bytes summed
+    // every 255 blocks; otherwise eight bytes at a time, the counts gathered in the bytes of one
+    // word. Qt's count reads a byte at a time, std::count widens every byte to a counter of its
+    // own, and std::popcount without the processor's own instruction (the build does not assume
+    // it) took a tenth of the page's work outside its parse and conversion.
     static qint64 tagsIn(QByteArrayView html)
     {
+        qint64 tags = 0;
+        qsizetype at = 0;
+#ifdef __SSE2__
+        const __m128i open = _mm_set1_epi8('<');
+        while (at + 16 <= html.size()) {
+            __m128i counts = _mm_setzero_si128();
+            for (int blocks = 0; blocks < 255 && at + 16 <= html.size(); ++blocks, at += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + at));
+                counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(bytes, open));
+            }
+            // The sixteen counts summed in two halves.
+            const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+            tags += qint64(_mm_cvtsi128_si32(sums)) + qint64(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+        }
+#else
         constexpr quint64 kOnes = 0x0101010101010101ull;
         constexpr quint64 kLows = 0x7F7F7F7F7F7F7F7Full;
         constexpr quint64 kEvenBytes = 0x00FF00FF00FF00FFull;
-        qint64 tags = 0;
-        qsizetype at = 0;
         while (at + 8 <= html.size()) {
             // Each byte of `counts` counts the "<" at its place in up to 255 words.
             quint64 counts = 0;
@@ -54,14 +72,21 @@ public:
             const quint64 pairs = (counts & kEvenBytes) + ((counts >> 8) & kEvenBytes);
             tags += qint64((pairs * 0x0001000100010001ull) >> 48);
         }
+#endif
         return tags + qint64(std::count(html.begin() + at, html.end(), '<'));
     }
     // The longest package text an import can afford.
-    static qint64 textCap(const EpubLimits& limits) { return limits.workingBytes / kTextCostPerByte; }
+    static qint64 textCap(const EpubLimits& limits)
+    {
+        return limits.workingBytes / kTextCostPerByte;
+    }
     // The most characters of markdown one page may write: a quarter of the working memory in
     // UTF-16, the chapter's UTF-8 beside it. Below it every page is also held to the writer's own
     // bound (HtmlMarkdownWriter::outputBound), which grows with the page's bytes.
-    static qint64 markdownCap(const EpubLimits& limits) { return limits.workingBytes / 8; }
+    static qint64 markdownCap(const EpubLimits& limits)
+    {
+        return limits.workingBytes / 8;
+    }
 };
 
 } // namespace kestrine
