@@ -89,6 +89,9 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
             pathsPage("<p title=\"&amp;&nbsp;&#160;&eacute;&notit;\">&lt;a&gt; &nbsp;&#146;&#x2019;&eacute;&notit; "
                       "&#0; &#128; &quot;&apos;</p>") },
         { "CDATA is text", pathsPage("<p>a<![CDATA[b<c&d]]>e</p><pre><![CDATA[\nx < y]]></pre>") },
+        // Found by the fuzz target: a carriage return and a line feed with a section between them
+        // are two line ends, as the page's line ends are read before its sections.
+        { "carriage returns by CDATA", pathsPage("x\r<![CDATA[]]>\ny<p>a<![CDATA[b\r]]>\nc<![CDATA[\r\nd\r\r]]></p>") },
         { "pre drops the line break it starts with",
             pathsPage("<pre>\ncode\n  line</pre><pre>&#10;x</pre><pre>\n</pre>") },
         { "a table gets its tbody",

@@ -169,6 +169,11 @@ private:
     // as the escaped text it stands for; elsewhere it is a comment up to the next ">" either way,
     // and is written so that gumbo cannot read it as CDATA should the guess be wrong. In XHTML a
     // section is text wherever it stands.
+    //
+    // Line ends are made one line feed in the page as it is written, before any markup is read (XML
+    // and HTML alike): a carriage return right before or inside a section is followed there by
+    // the section's "<" or "]", so it stands alone and is a line feed of its own. Written as it is,
+    // the line feed after an empty section would join it into one.
     size_t cdata(size_t open)
     {
         markChanged();
@@ -178,10 +183,19 @@ private:
             _copied = open + 3;
             return afterBogusComment(open + 2);
         }
+        if (!_out.empty() && _out.back() == '\r') {
+            _out.back() = '\n';
+        }
         const size_t start = open + 9;
         const size_t end = std::min(_html.find("]]>", start), _html.size());
         for (size_t i = start; i < end; ++i) {
             const char c = _html[i];
+            if (c == '\r') {
+                if (i + 1 == end || _html[i + 1] != '\n') {
+                    _out.push_back('\n');
+                }
+                continue;
+            }
             _out.append(c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string_view(&_html[i], 1));
         }
         _copied = std::min(end + 3, _html.size());
