@@ -91,7 +91,8 @@ TEST(XhtmlPaths, AWellFormedPageIsReadAsXmlIntoTheTreeTheHtmlParserBuilds)
         { "CDATA is text", pathsPage("<p>a<![CDATA[b<c&d]]>e</p><pre><![CDATA[\nx < y]]></pre>") },
         // Found by the fuzz target: a carriage return and a line feed with a section between them
         // are two line ends, as the page's line ends are read before its sections.
-        { "carriage returns by CDATA", pathsPage("x\r<![CDATA[]]>\ny<p>a<![CDATA[b\r]]>\nc<![CDATA[\r\nd\r\r]]></p>") },
+        { "carriage returns by CDATA",
+            pathsPage("x\r<![CDATA[]]>\ny<p>a<![CDATA[b\r]]>\nc<![CDATA[\r\nd\r\r]]>\r\r<![CDATA[e]]></p>") },
         { "pre drops the line break it starts with",
             pathsPage("<pre>\ncode\n  line</pre><pre>&#10;x</pre><pre>\n</pre>") },
         { "a table gets its tbody",

@@ -183,8 +183,10 @@ private:
             _copied = open + 3;
             return afterBogusComment(open + 2);
         }
-        if (!_out.empty() && _out.back() == '\r') {
-            _out.back() = '\n';
+        // Each of the carriage returns the section follows is followed by another or by the section:
+        // each a line feed (made one alone, the last would join a return before it into one).
+        for (auto r = _out.rbegin(); r != _out.rend() && *r == '\r'; ++r) {
+            *r = '\n';
         }
         const size_t start = open + 9;
         const size_t end = std::min(_html.find("]]>", start), _html.size());
