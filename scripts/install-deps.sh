@@ -16,7 +16,7 @@ packages=(
   libgl-dev libvulkan-dev libxcb1-dev libfontconfig-dev
   qcoro-qt6-dev qtkeychain-qt6-dev
   # storage, crypto, formats
-  libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libgumbo-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev
+  libsqlite3-dev sqlite3 libssl-dev openssl libzip-dev libdeflate-dev libgumbo-dev libpugixml-dev libmd4c-dev libmd4c-html0-dev
   nlohmann-json3-dev
   # the pinned MathJax of the formula engine comes through npm ci (code is coloured by our own highlighter)
   npm

@@ -50,25 +50,40 @@ QByteArray buildZip(const std::vector<std::pair<QString, QByteArray>>& entries)
     return out;
 }
 
-int declareEntrySize(QByteArray& zip, const QByteArray& name, quint32 size)
+namespace {
+
+// Writes `value` at `localAt` of the entry's local header and at `centralAt` of its central one.
+int patchEntryHeaders(QByteArray& zip, const QByteArray& name, int localAt, int centralAt, quint32 value)
 {
     const auto u16 = [&zip](qsizetype at) { return quint16(uchar(zip[at])) | quint16(uchar(zip[at + 1])) << 8; };
-    const auto put32 = [&zip](qsizetype at, quint32 value) {
+    const auto put32 = [&zip](qsizetype at, quint32 word) {
         for (int i = 0; i < 4; ++i) {
-            zip[at + i] = char((value >> (8 * i)) & 0xFF);
+            zip[at + i] = char((word >> (8 * i)) & 0xFF);
         }
     };
     int patched = 0;
     for (qsizetype at = 0; at + 46 < zip.size(); ++at) {
         if (zip.mid(at, 4) == QByteArray("PK\x03\x04", 4) && zip.mid(at + 30, u16(at + 26)) == name) {
-            put32(at + 22, size);
+            put32(at + localAt, value);
             ++patched;
         } else if (zip.mid(at, 4) == QByteArray("PK\x01\x02", 4) && zip.mid(at + 46, u16(at + 28)) == name) {
-            put32(at + 24, size);
+            put32(at + centralAt, value);
             ++patched;
         }
     }
     return patched;
+}
+
+} // namespace
+
+int declareEntrySize(QByteArray& zip, const QByteArray& name, quint32 size)
+{
+    return patchEntryHeaders(zip, name, 22, 24, size);
+}
+
+int declareEntryCrc(QByteArray& zip, const QByteArray& name, quint32 crc)
+{
+    return patchEntryHeaders(zip, name, 14, 16, crc);
 }
 
 bool damageEntryData(QByteArray& zip, const QByteArray& name)

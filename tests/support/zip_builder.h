@@ -16,6 +16,10 @@ QByteArray buildZip(const std::vector<std::pair<QString, QByteArray>>& entries);
 // would; answers how many headers were changed (2 for an entry found once).
 int declareEntrySize(QByteArray& zip, const QByteArray& name, quint32 size);
 
+// Rewrites the CRC that both headers of the entry `name` declare; answers how many headers were
+// changed.
+int declareEntryCrc(QByteArray& zip, const QByteArray& name, quint32 crc);
+
 // Overwrites the stored (compressed) bytes of the entry `name` so that they cannot be inflated, as a
 // damaged download would; the headers stay intact. False when the archive has no such entry.
 bool damageEntryData(QByteArray& zip, const QByteArray& name);

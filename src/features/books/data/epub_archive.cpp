@@ -3,6 +3,7 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
 #include "core/storage/zip_functions.h"
+#include "platform/deflate_library.h"
 
 #include <QFile>
 #include <QtEndian>
@@ -16,6 +17,16 @@ namespace {
 
 // Entries are inflated through a buffer of this size, whatever their own size.
 constexpr qsizetype kArchiveChunk = 64 * 1024;
+// Pages and package texts up to this size are inflated whole in one call (readWhole); larger ones,
+// and pictures, which go to their files, a chunk at a time.
+constexpr qint64 kWholeEntryBytes = qint64(16) << 20;
+// The most packed bytes deflate writes for an entry of `size` bytes: stored blocks add five bytes
+// to each 64 KiB. A directory that declares more is not believed, and the entry is read a chunk at
+// a time.
+constexpr qint64 archiveMostPacked(qint64 size)
+{
+    return size + size / 1024 + 1024;
+}
 
 QString archiveMegabytes(qint64 bytes)
 {
@@ -149,6 +160,14 @@ std::unique_ptr<EpubArchive> EpubArchive::adopt(QByteArray bytes, zip_t* zip, co
             if (declaredTotal > limits.totalBytes) {
                 throw ArgumentError(totalTooLargeMessage(limits));
             }
+            constexpr zip_uint64_t kWholeFacts
+                = ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD;
+            if ((stat.valid & kWholeFacts) == kWholeFacts && stat.encryption_method == ZIP_EM_NONE
+                && (stat.comp_method == ZIP_CM_STORE || stat.comp_method == ZIP_CM_DEFLATE)
+                && declared <= kWholeEntryBytes && stat.comp_size <= zip_uint64_t(archiveMostPacked(declared))) {
+                archive->_whole.insert(
+                    zip_uint64_t(i), { qint64(stat.comp_size), quint16(stat.comp_method), quint32(stat.crc) });
+            }
         }
     }
     return archive;
@@ -267,8 +286,73 @@ QByteArray EpubArchive::read(const QString& name)
     return bytes ? *std::move(bytes) : QByteArray();
 }
 
+void EpubArchive::DecompressorFree::operator()(libdeflate_decompressor* decompressor) const
+{
+    platform::deflateLibrary()->libdeflate_free_decompressor(decompressor);
+}
+
+std::optional<QByteArray> EpubArchive::readWhole(const QString& name, qint64 cap)
+{
+    const platform::DeflateLibrary* deflate = platform::deflateLibrary();
+    const auto found = _index.constFind(name);
+    if (!deflate || found == _index.constEnd()) {
+        return std::nullopt;
+    }
+    const quint64 index = *found;
+    const auto whole = _whole.constFind(index);
+    const qint64 size = _declared.value(index, -1);
+    if (whole == _whole.constEnd() || size < 0 || size > cap || size > _limits.entryBytes
+        || _inflated + size > _limits.totalBytes) {
+        return std::nullopt;
+    }
+    const std::unique_ptr<zip_file_t, ArchiveEntryCloser> file(
+        zipFunctions().zip_fopen_index(_zip, index, ZIP_FL_COMPRESSED));
+    if (!file) {
+        return std::nullopt;
+    }
+    QByteArray packed(qsizetype(whole->packed), Qt::Uninitialized);
+    for (qsizetype at = 0; at < packed.size();) {
+        const zip_int64_t got
+            = zipFunctions().zip_fread(file.get(), packed.data() + at, zip_uint64_t(packed.size() - at));
+        if (got <= 0) {
+            return std::nullopt;
+        }
+        at += qsizetype(got);
+    }
+    QByteArray bytes;
+    if (whole->method == ZIP_CM_STORE) {
+        if (packed.size() != size) {
+            return std::nullopt;
+        }
+        bytes = std::move(packed);
+    } else {
+        if (!_decompressor) {
+            _decompressor.reset(deflate->libdeflate_alloc_decompressor());
+            if (!_decompressor) {
+                return std::nullopt;
+            }
+        }
+        bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
+        size_t inflated = 0;
+        if (deflate->libdeflate_deflate_decompress(
+                _decompressor.get(), packed.constData(), size_t(packed.size()), bytes.data(), size_t(size), &inflated)
+                != LIBDEFLATE_SUCCESS
+            || inflated != size_t(size)) {
+            return std::nullopt;
+        }
+    }
+    if (deflate->libdeflate_crc32(0, bytes.constData(), size_t(bytes.size())) != whole->crc) {
+        return std::nullopt;
+    }
+    _inflated += size;
+    return bytes;
+}
+
 std::optional<QByteArray> EpubArchive::readAtMost(const QString& name, qint64 cap)
 {
+    if (std::optional<QByteArray> whole = readWhole(name, cap)) {
+        return whole;
+    }
     QByteArray bytes;
     bytes.reserve(qsizetype(std::clamp<qint64>(declaredSize(name).value_or(0), 0, cap)));
     const bool whole = inflate(name, cap, [&bytes](const char* data, qsizetype size) { bytes.append(data, size); });

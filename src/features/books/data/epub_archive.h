@@ -9,6 +9,7 @@
 #include <optional>
 
 using zip_t = struct zip;
+struct libdeflate_decompressor;
 
 namespace kestrine {
 
@@ -76,6 +77,22 @@ private:
     static std::unique_ptr<EpubArchive> adopt(QByteArray bytes, zip_t* zip, const EpubLimits& limits);
     // Inflates the entry piece by piece into `sink`, stopping past `cap` bytes (false then) or at its end.
     template <class Sink> bool inflate(const QString& name, qint64 cap, Sink&& sink);
+    // What the archive's directory says of an entry that can be inflated whole: stored or deflated,
+    // not encrypted, its sizes and CRC declared.
+    struct WholeEntry {
+        qint64 packed = 0;
+        quint16 method = 0;
+        quint32 crc = 0;
+    };
+    // The entry inflated whole by the deflate library, its size and CRC as declared; none when the
+    // entry is not one of those, the library is missing, or anything does not match (the entry is
+    // then read piece by piece, which tells the damage as it always did). Nothing counts against
+    // the caps until it succeeds.
+    std::optional<QByteArray> readWhole(const QString& name, qint64 cap);
+
+    struct DecompressorFree {
+        void operator()(libdeflate_decompressor* decompressor) const;
+    };
 
     QByteArray _bytes;
     zip_t* _zip = nullptr;
@@ -83,6 +100,8 @@ private:
     QStringList _names;
     QHash<QString, quint64> _index;
     QHash<quint64, qint64> _declared;
+    QHash<quint64, WholeEntry> _whole;
+    std::unique_ptr<libdeflate_decompressor, DecompressorFree> _decompressor;
     qint64 _inflated = 0;
 };
 
