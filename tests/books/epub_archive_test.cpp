@@ -88,7 +88,8 @@ TEST(EpubArchiveEntries, BytesThatDoNotMatchTheDirectoryAreRefused)
     }
 }
 
-// A size declared smaller than the entry's bytes never gives the entry cut short.
+// A size declared smaller than the entry's bytes never gives the entry cut short: it is read a
+// chunk at a time, whole, its bytes counted against the caps as they come.
 TEST(EpubArchiveEntries, ASizeDeclaredTooSmallNeverCutsTheEntryShort)
 {
     const QByteArray page = QByteArray("<p>words</p>").repeated(500);
@@ -96,8 +97,5 @@ TEST(EpubArchiveEntries, ASizeDeclaredTooSmallNeverCutsTheEntryShort)
     ASSERT_EQ(test::declareEntrySize(zip, "e", 1000), 2);
     const std::unique_ptr<EpubArchive> archive = EpubArchive::open(zip, EpubLimits {});
     ASSERT_TRUE(archive);
-    try {
-        EXPECT_EQ(archive->read(QStringLiteral("e")), page);
-    } catch (const std::runtime_error&) {
-    }
+    EXPECT_EQ(archive->read(QStringLiteral("e")), page);
 }
