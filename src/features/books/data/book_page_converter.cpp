@@ -85,7 +85,9 @@ HtmlMarkdownOptions BookPageConverter::options(const Pictures& pictures, qsizety
         if (!isBookPicture(*address)) {
             return std::nullopt;
         }
-        return address;
+        // The address as a browser reads it: without the white space around it and the line breaks
+        // in it.
+        return HtmlMarkdownWriter::attributeAddress(*address);
     };
     return options;
 }
