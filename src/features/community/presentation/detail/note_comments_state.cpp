@@ -37,6 +37,11 @@ NoteCommentsState::NoteCommentsState(PageContext context, qint64 noteId, Account
 
 void NoteCommentsState::reloadFor(const AccountGuard& account)
 {
+    if (!_account.holds()) {
+        // The comment being written, and the one it answers, were the learner's before.
+        _draft.clear();
+        _target.reset();
+    }
     _account = account;
     reload();
 }

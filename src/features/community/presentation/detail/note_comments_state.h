@@ -59,7 +59,8 @@ public:
 
     // Asks for the first page again with the current sort.
     void reload();
-    // The same, for `account` (the note page's learner, which the page's watcher told).
+    // The same, for `account` (the note page's learner, which the page's watcher told); the comment
+    // being written goes when the learner it was written by has gone.
     void reloadFor(const AccountGuard& account);
     void setSort(const QString& sort);
     void startReply(const DiscussPost& post);
