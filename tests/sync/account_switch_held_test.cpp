@@ -1,8 +1,9 @@
 // Screens that hold what one learner typed, or show what is theirs, follow the learner (rows of the
-// switch runner): the import page, the plain-text import and the page capture clear Anna's unsaved
-// input once Ben signs in (and Ben's writes there are refused: the notebook is hers), the photo log
-// shows Ben's day instead of hers, and the sync centre shows each account its own last sync. Her
-// next session finds what is hers as she left it.
+// switch runner): the import page, the plain-text import, the page capture and the title of a note
+// being renamed in the notes tab clear Anna's unsaved input once Ben signs in (Ben's writes on the
+// import pages are refused: the notebook is hers), the photo log shows Ben's day instead of hers,
+// and the sync centre shows each account its own last sync. Her next session finds what is hers as
+// she left it.
 #include "sync/account_switch_runner.h"
 
 #include "core/persistence/tables/learning_tables.h"
@@ -159,6 +160,29 @@ void startPhotoLog(SwitchRun& run)
     };
 }
 
+// Anna renames her open note in the notes tab and has not confirmed the title when Ben signs in:
+// Ben finds the title as stored, and nothing of what she typed is written.
+void startTitle(SwitchRun& run)
+{
+    run.seedAnnasNote();
+    auto* library = run.keep(std::make_unique<LibraryScreen>(run.container.get(), run.clock));
+    library->open(QStringLiteral("anna-note"), run.note);
+    if (::testing::Test::HasFatalFailure()) {
+        return;
+    }
+    NotesLibraryPageState* state = library->state.get();
+    state->update([state] {
+        state->_editingTitle = true;
+        state->_titleText = QStringLiteral("anna renamed");
+    });
+    run.ended = [state] { return !state->_editingTitle; };
+    run.expect = [&run, state] {
+        EXPECT_EQ(state->_titleText, QStringLiteral("Anna diary")) << "Ben sees the title Anna typed";
+        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT title FROM articles WHERE file_name = 'anna-note.md'")),
+            std::vector<std::string>({ "Anna diary" }));
+    };
+}
+
 std::optional<QDateTime> lastSync(SwitchRun& run)
 {
     const std::shared_ptr<SyncCenter> centre = run.container->read(syncCenterProvider);
@@ -199,6 +223,7 @@ std::vector<SwitchRow> heldInputSwitchRows()
     return {
         heldRow("held_import_page", [](SwitchRun& run) { startForm(run, importPage); }),
         heldRow("held_text_import_page", [](SwitchRun& run) { startForm(run, textImportPage); }),
+        heldRow("held_note_title", startTitle),
         heldRow("held_capture_draft", startCapture),
         heldRow("held_capture_draft_signed_out", startCapture, SwitchPass::toNobody),
         heldRow("held_photo_log", startPhotoLog),
