@@ -10,6 +10,7 @@
 #include "sync/account_switch_fixture.h"
 
 #include "core/async/completion.h"
+#include "features/quickcapture/quickcapture_providers.h"
 
 #include <QPointer>
 
@@ -158,6 +159,27 @@ private:
     std::vector<std::shared_ptr<void>> _kept;
 };
 
+// The rows of `sql` (one text column), one a line.
+inline std::vector<std::string> rowsOf(SwitchRun& run, const QString& sql)
+{
+    const SqlResult rows = await(run.db()->selectRaw(sql));
+    std::vector<std::string> found;
+    for (int row = 0; row < rows.size(); ++row) {
+        found.push_back(rows.value(row, 0).toText().toStdString());
+    }
+    return found;
+}
+
+// A photo of `bytes` taken now into the day's log of whoever uses the application: the log note's id.
+inline QString captureToday(SwitchRun& run, const char* bytes)
+{
+    const std::shared_ptr<ShootStore> store = await(run.container->future(shootStoreProvider));
+    const std::optional<QString> user = run.container->read(learnerGuardProvider).userIdColumn();
+    return await(store->captureImage(std::nullopt, QByteArray(bytes), ShootMode::dailyMerge, run.clock->now(),
+                     ShootStyle::factual, user))
+        .docId;
+}
+
 // The rows, by area.
 std::vector<SwitchRow> syncSwitchRows();
 std::vector<SwitchRow> notesSwitchRows();
@@ -167,5 +189,7 @@ std::vector<SwitchRow> queueSwitchRows();
 std::vector<SwitchRow> closedScreenSwitchRows();
 std::vector<SwitchRow> storeSwitchRows();
 std::vector<SwitchRow> graphSwitchRows();
+std::vector<SwitchRow> unlockSwitchRows();
+std::vector<SwitchRow> heldInputSwitchRows();
 
 } // namespace kestrine::test

@@ -33,17 +33,6 @@ bool showsAnnas(const std::vector<std::string>& seen)
         seen.begin(), seen.end(), [](const std::string& entry) { return entry.find("anna") != std::string::npos; });
 }
 
-// The rows of `sql` (one text column), one a line.
-std::vector<std::string> rowsOf(SwitchRun& run, const QString& sql)
-{
-    const SqlResult rows = await(run.db()->selectRaw(sql));
-    std::vector<std::string> found;
-    for (int row = 0; row < rows.size(); ++row) {
-        found.push_back(rows.value(row, 0).toText().toStdString());
-    }
-    return found;
-}
-
 // Runs `task` and gives the sentence it failed with ("" when it did not fail).
 template <class T> std::string failureOf(QCoro::Task<T> task)
 {
@@ -125,15 +114,6 @@ struct Day {
     QString annas;
     std::optional<QString> annasText;
 };
-
-QString captureToday(SwitchRun& run, const char* bytes)
-{
-    const std::shared_ptr<ShootStore> store = await(run.container->future(shootStoreProvider));
-    const std::optional<QString> user = run.container->read(learnerGuardProvider).userIdColumn();
-    return await(store->captureImage(std::nullopt, QByteArray(bytes), ShootMode::dailyMerge, run.clock->now(),
-                     ShootStyle::factual, user))
-        .docId;
-}
 
 std::optional<QString> todaysLog(SwitchRun& run)
 {

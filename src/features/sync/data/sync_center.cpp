@@ -62,6 +62,11 @@ SyncCenter::SyncCenter(ProviderContainer& container, AccountGuard learner)
 {
 }
 
+QString SyncCenter::lastCompletedKey(qint64 userId)
+{
+    return QString::fromLatin1(kLastCompletedPrefix) + QString::number(userId);
+}
+
 QString SyncCenter::pendingQueueKey(qint64 userId)
 {
     return QStringLiteral("sync.queue.") + QString::number(userId);
@@ -125,8 +130,8 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
         auto counting = queue.unsentCount(_learner.ownerId());
         queued = co_await std::move(counting);
     }
-    auto reading = db->selectRaw(
-        QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });
+    auto reading
+        = db->selectRaw(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { lastCompletedKey(userId()) });
     const SqlResult last = co_await std::move(reading);
     auto changing = pendingChanges();
     const std::vector<Json> changes = co_await std::move(changing);
@@ -145,7 +150,7 @@ QCoro::Task<> SyncCenter::markSyncCompleted() const
     auto writing = db->executeRaw(
         QStringLiteral("INSERT INTO app_metadata (key, value, updated_at) VALUES (?, ?, ?) "
                        "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at"),
-        { QString::fromLatin1(kLastCompletedKey), now.toString(Qt::ISODateWithMs), now.toSecsSinceEpoch() },
+        { lastCompletedKey(userId()), now.toString(Qt::ISODateWithMs), now.toSecsSinceEpoch() },
         TableSet { kSyncCenterMetadataTable });
     co_await std::move(writing);
 }

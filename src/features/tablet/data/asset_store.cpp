@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
+#include "core/session/learner.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/durable_file.h"
 #include "core/text/text_util.h"
@@ -27,7 +28,7 @@ bool FileAssetStore::isValidKey(const QString& key)
 
 QCoro::Task<QString> FileAssetStore::filePath(QString key) const
 {
-    if (_ownerId < 0 || !isValidKey(key) || !_paths) {
+    if (!Learner::ofOwnerId(_ownerId).isSignedIn() || !isValidKey(key) || !_paths) {
         throw ArgumentError(kAssetBadPath);
     }
     auto resolving = _paths->assets();

@@ -4,6 +4,7 @@
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
 #include "core/persistence/local_access.h"
+#include "core/session/learner.h"
 #include "core/text/text_util.h"
 #include "features/tablet/data/asset_store.h"
 
@@ -234,7 +235,7 @@ QCoro::Task<double> TabletRepository::panelRatio()
 
 QCoro::Task<> TabletRepository::savePanelRatio(double ratio)
 {
-    if (_ownerId < 0 || !std::isfinite(ratio)) {
+    if (!Learner::ofOwnerId(_ownerId).isSignedIn() || !std::isfinite(ratio)) {
         throw ArgumentError(kInvalidLayout);
     }
     auto self = shared_from_this();
