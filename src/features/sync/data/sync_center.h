@@ -53,9 +53,6 @@ public:
     // swap leaves the library as it was; the database is opened again in any case.
     QCoro::Task<> restoreBackup(QString archivePath, backuparchive::Progress progress = {}) const;
 
-    static constexpr const char* kLastCompletedKey = "sync.lastCompletedAt";
-    static QString pendingQueueKey(qint64 userId);
-
 private:
     std::shared_ptr<AppDatabase> database() const;
     std::shared_ptr<Clock> clock() const;
