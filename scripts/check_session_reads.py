@@ -11,7 +11,7 @@ break) fails to compile (tests/session/session_reads_test.cpp).
 What types cannot stop is code that makes its own way to the stored session: the session store
 (`sessionStoreProvider`, or a `PrefsSessionStore` made over the secure store and the preferences),
 or the stored entries themselves, by their names ("session.token", "session.userId") in the secure
-store or the preferences file. Outside the places that make the session and the token
+store or the preferences file, or by their declarations (`Stores::sessionToken`, ...). Outside the places that make the session and the token
 (core/network, core/session, features/auth) this check fails on any of those names, wherever they
 stand in the code: across line breaks, behind an alias or a `using`, in any expression. Comments
 and the text of other strings do not count. A file that must reach the stored session for another
@@ -53,6 +53,10 @@ ALLOWED = {
         "session store"
     ),
     "core/storage/preferences.cpp": "as preferences.h",
+    "core/storage/stores.h": (
+        "the declaration of every store names the session's entries; only the session store and the "
+        "preferences take them"
+    ),
 }
 
 # Names of code that reach the stored session, outside its owners.
@@ -60,9 +64,12 @@ STORE_NAMES = {
     "sessionStoreProvider": "the session store",
     "SessionStore": "the session store",
     "PrefsSessionStore": "the session store",
-    "kTokenEntry": "the stored session token",
-    "kSessionUserId": "the stored session's user id",
-    "kLegacySessionToken": "the stored session token",
+}
+# The declarations of the stored session's entries (core/storage/stores.h), after `Stores::`.
+STORE_DECLARATIONS = {
+    "sessionToken": "the stored session token",
+    "sessionUserId": "the stored session's user id",
+    "legacySessionToken": "the stored session token",
 }
 # String literals that name the stored session's entries, outside its owners.
 STORE_TEXTS = {
@@ -114,6 +121,7 @@ def reads_in(text, owner=False):
     for kind, value, line in tokens_of(text):
         # A type opens itself to a test's key by naming it a friend; only using the key counts.
         befriended = before[0] == "friend" and before[1] in ("struct", "class")
+        declared = before[1] == "Stores"
         before = (before[1], value if kind == "name" else "")
         if kind == "name" and value in TEST_KEYS:
             if not befriended:
@@ -122,6 +130,8 @@ def reads_in(text, owner=False):
             continue
         elif kind == "name" and value in STORE_NAMES:
             found.append((line, value, STORE_NAMES[value]))
+        elif kind == "name" and declared and value in STORE_DECLARATIONS:
+            found.append((line, "Stores::" + value, STORE_DECLARATIONS[value]))
         elif kind == "string" and value in STORE_TEXTS:
             found.append((line, '"%s"' % value, STORE_TEXTS[value]))
     return found

@@ -42,8 +42,11 @@ class CheckSessionReadsTest(unittest.TestCase):
             ("std::shared_ptr<SessionStore> store = make();\nco_await store\n    ->readUserId();", ["SessionStore"]),
             ('co_await secure->read(QStringLiteral("session.token"));', ['"session.token"']),
             ('settings.value("session.userId");', ['"session.userId"']),
-            ("co_await secure->read(QString::fromLatin1(PrefsSessionStore::kTokenEntry));", ["PrefsSessionStore", "kTokenEntry"]),
-            ('auto id = QSettings(path).value(Preferences::kSessionUserId);', ["kSessionUserId"]),
+            ("co_await SecureKeys(secure).read(Stores::sessionToken);", ["Stores::sessionToken"]),
+            ("co_await SecureKeys(secure).read(\n    Stores::\n    sessionToken);", ["Stores::sessionToken"]),
+            ('auto id = QSettings(path).value(PreferenceKey(Stores::sessionUserId).text());', ["Stores::sessionUserId"]),
+            ("const PreferenceKey old = Stores::legacySessionToken;", ["Stores::legacySessionToken"]),
+            ("const QString sessionToken = reply.token;", []),
             ('co_await secure->read(QStringLiteral(R"(session.token)"));', ['"session.token"']),
             # The tests' keys, wherever they are used.
             ("const qint64 id = user.id(SessionKeyInTests::key());", ["SessionKeyInTests"]),

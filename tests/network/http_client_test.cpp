@@ -194,10 +194,9 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
             await(store()->save(QString::fromUtf8(c.stored->token), *c.stored->userId));
         } else if (c.stored && c.stored->inPreferences) {
             QSettings(preferences->filePath(), QSettings::IniFormat)
-                .setValue(QString::fromLatin1(Preferences::kLegacySessionToken), QString::fromUtf8(c.stored->token));
+                .setValue(PreferenceKey(Stores::legacySessionToken).text(), QString::fromUtf8(c.stored->token));
         } else if (c.stored) {
-            await(
-                secure->write(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(c.stored->token)));
+            await(secure->write(SecureKey(Stores::sessionToken).text(), QString::fromUtf8(c.stored->token)));
         }
 
         const std::shared_ptr<HttpClient> sender

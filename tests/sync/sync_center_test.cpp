@@ -50,7 +50,7 @@ TEST(SyncCenterTest, ThePendingCountIsTheWaitingQueueAndTheStoredChanges)
     f.addTask(QStringLiteral("success"));
     // Learning documents are never synchronised, so they never count.
     f.setMetadata(QStringLiteral("sync.queue.7"), QStringLiteral(R"([{"a":1}, 2, {"b":2}])"));
-    f.setMetadata(SyncCenter::lastCompletedKey(7), QStringLiteral("not a time"));
+    f.setMetadata(QStringLiteral("sync.lastCompletedAt.%1").arg(7), QStringLiteral("not a time"));
     const SyncSnapshot snapshot = await(f.centre()->snapshot());
     EXPECT_EQ(snapshot.pendingCount, 4);
     EXPECT_FALSE(snapshot.lastCompletedAt);

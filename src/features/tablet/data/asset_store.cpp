@@ -33,10 +33,10 @@ QCoro::Task<QString> FileAssetStore::filePath(QString key) const
     }
     auto resolving = _paths->assets();
     const QString assets = co_await std::move(resolving);
-    const QString folder = assets + QLatin1Char('/') + QString::number(_ownerId);
+    const QString folder = Stores::accountAssets.in(assets, _ownerId);
     auto making = runOnWorker([folder] { makeFolder(folder); });
     co_await std::move(making);
-    co_return folder + QLatin1Char('/') + key;
+    co_return Stores::assetFile.in(assets, _ownerId, key);
 }
 
 QCoro::Task<QString> FileAssetStore::put(QByteArray bytes, QString extension)
