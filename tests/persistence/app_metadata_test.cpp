@@ -26,11 +26,11 @@ TEST(AppMetadata, WritesReadsAndRemovesByDeclaredKeys)
 
     // A write replaces the value, and stamps the time when given.
     const QDateTime written = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    await(appmetadata::write(*db, Stores::syncLastCompleted, s("a"), written));
-    await(appmetadata::write(*db, Stores::syncLastCompleted, s("b")));
-    EXPECT_EQ(await(appmetadata::read(*db, Stores::syncLastCompleted)), s("b"));
-    EXPECT_EQ(fixture.raw.rows(s("SELECT key, value, updated_at FROM app_metadata WHERE key = 'sync.lastCompletedAt'")),
-        (std::vector<QStringList> { { s("sync.lastCompletedAt"), s("b"), s("1700000000") } }));
+    await(appmetadata::write(*db, Stores::anonymousId, s("a"), written));
+    await(appmetadata::write(*db, Stores::anonymousId, s("b")));
+    EXPECT_EQ(await(appmetadata::read(*db, Stores::anonymousId)), s("b"));
+    EXPECT_EQ(fixture.raw.rows(s("SELECT key, value, updated_at FROM app_metadata WHERE key = 'local_anonymous_id'")),
+        (std::vector<QStringList> { { s("local_anonymous_id"), s("b"), s("1700000000") } }));
 
     // One account's key is not another's, and a removal takes only its own.
     await(appmetadata::write(*db, Stores::readerRatio.of(11), s("0.7")));
