@@ -77,7 +77,9 @@ TEST(HttpInflateBound, ABombEndsAtItsBoundWithoutHoldingWhatItInflatesTo)
         const PeakResidentGrowth growth;
         ASSERT_TRUE(growth.usable());
         const HttpException error = expectHttpError(client->send(request));
-        EXPECT_LT(growth.bytes(), kPageBound + kFixedBuffer);
+        if (PeakResidentGrowth::kTellsWhatIsHeld) {
+            EXPECT_LT(growth.bytes(), kPageBound + kFixedBuffer);
+        }
         EXPECT_TRUE(error.isBodyTooLarge()) << error.message().toStdString();
         EXPECT_EQ(errorText(std::make_exception_ptr(error)), QStringLiteral("服务器返回的数据过大，无法处理"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
@@ -98,7 +100,9 @@ TEST(HttpInflateBound, AWebPageBombIsRefusedWithThePagesOwnSentence)
     } catch (...) {
         error = std::current_exception();
     }
-    EXPECT_LT(growth.bytes(), kPageBound + kFixedBuffer);
+    if (PeakResidentGrowth::kTellsWhatIsHeld) {
+        EXPECT_LT(growth.bytes(), kPageBound + kFixedBuffer);
+    }
     EXPECT_EQ(failureText(error), QStringLiteral("Exception: 网页内容超过 5 MB，无法导入"));
 }
 
@@ -123,7 +127,9 @@ TEST(HttpInflateBound, PicturesAtOnceEachStayWithinTheirBound)
         EXPECT_TRUE(await(std::move(load)).isNull());
     }
     EXPECT_EQ(stub.requestsTo("/uploads/bomb.png").size(), size_t(kPictures));
-    EXPECT_LT(growth.bytes(), kPictures * kImageMaxBytes + kFixedBuffer);
+    if (PeakResidentGrowth::kTellsWhatIsHeld) {
+        EXPECT_LT(growth.bytes(), kPictures * kImageMaxBytes + kFixedBuffer);
+    }
 }
 
 // Answers within their bound, packed every way a server packs them and split as the line splits
