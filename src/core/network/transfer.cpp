@@ -86,9 +86,11 @@ public:
         const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         const bool hasBody = _reply->operation() != QNetworkAccessManager::HeadOperation && status != 204
             && status != 304 && !(status >= 100 && status < 200);
+        // A length beside chunks says nothing: the chunks tell where the body ends.
+        const bool chunked = _reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
         bool known = false;
         const qint64 declared = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if ((hasBody && known && _wireBytes < declared) || (_inflater && !_inflater->complete())) {
+        if ((hasBody && !chunked && known && _wireBytes < declared) || (_inflater && !_inflater->complete())) {
             _outcome.bodyCut = true;
         }
     }
