@@ -41,7 +41,7 @@ USES = [
     ("a metadata key built from parts", "auto value = appmetadata::read(db, @);", "Stores::readerRatio.of(7)",
      'QStringLiteral("search.history.%1").arg(7)'),
     ("a metadata value written under a text", "auto done = appmetadata::write(db, @, QString());",
-     "Stores::syncLastCompleted", 'QStringLiteral("sync.lastCompletedAt")'),
+     "Stores::syncLastCompleted.of(7)", 'QStringLiteral("sync.lastCompletedAt.7")'),
     ("a metadata key made from a text", "MetadataKey key = @;", "Stores::anonymousId",
      'MetadataKey(QStringLiteral("capture.7"))'),
     ("an account's key without its owner", "auto value = appmetadata::read(db, @);", "Stores::readerRatio.of(7)",

@@ -39,8 +39,7 @@ TEST(AppMetadata, WritesReadsAndRemovesByDeclaredKeys)
     EXPECT_EQ(await(appmetadata::read(*db, Stores::readerRatio.of(11))), std::nullopt);
     EXPECT_EQ(await(appmetadata::read(*db, Stores::readerRatio.of(22))), s("0.55"));
     EXPECT_EQ(fixture.raw.rows(s("SELECT key FROM app_metadata ORDER BY key")),
-        (std::vector<QStringList> {
-            { s("local_anonymous_id") }, { s("reader.ratio.22") }, { s("sync.lastCompletedAt") } }));
+        (std::vector<QStringList> { { s("local_anonymous_id") }, { s("reader.ratio.22") } }));
 }
 
 TEST(AppMetadata, AWriteInATransactionGoesWithIt)

@@ -134,7 +134,8 @@ QCoro::Task<> SyncCenter::markSyncCompleted() const
 {
     const std::shared_ptr<AppDatabase> db = database();
     const QDateTime now = clock()->now().toUTC();
-    auto writing = appmetadata::write(*db, Stores::syncLastCompleted.of(userId()), now.toString(Qt::ISODateWithMs), now);
+    auto writing
+        = appmetadata::write(*db, Stores::syncLastCompleted.of(userId()), now.toString(Qt::ISODateWithMs), now);
     co_await std::move(writing);
 }
 
