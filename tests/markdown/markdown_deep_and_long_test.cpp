@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 using namespace kestrine;
 using namespace kestrine::test;
 
@@ -79,6 +81,49 @@ TEST(MarkdownDeepNests, LevelsBelowTheBoundKeepTheirTextAtTheDeepestLevel)
     }
     EXPECT_EQ(deepest, QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(depthOfAfter, 0);
+}
+
+// The bytes the heap holds now (glibc's count; under AddressSanitizer, whose heap it does not see,
+// about none).
+qint64 heapHeld()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+TEST(MarkdownDeepNests, LevelsPastTheBoundHoldNoMoreThanTheirText)
+{
+    // md4c itself holds up to 47 bytes for each byte of such a nest while it reads it; the levels
+    // within the bound hold their frames (about a megabyte). Each level past the bound held a
+    // container of its own, and each quote a text format: 556 bytes for each byte of a line of ">"
+    // (a gigabyte for 2 Mi of them), 121 to 243 for lists.
+    constexpr qint64 kHeldPerByte = 80;
+    constexpr qint64 kHeldBase = qint64(2) << 20;
+    const NestCase cases[] = {
+        { "quotes", QStringLiteral(">").repeated(10000) },
+        { "lists", QStringLiteral("- ").repeated(40000) },
+        { "numbered lists", QStringLiteral("1. ").repeated(30000) },
+        { "lists in quotes", QStringLiteral("> - ").repeated(8000) },
+    };
+    for (const NestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The picture at the deepest level is read while every level around it is held.
+        const QString markdown = c.markdown + QStringLiteral("![deep](x.png)");
+        qint64 deepest = -1;
+        MarkdownOptions options;
+        options.images = [&deepest](const MarkdownImageRequest&) {
+            deepest = heapHeld();
+            return MarkdownImage::message(QStringLiteral("deep"));
+        };
+        QTextDocument document;
+        const qint64 before = heapHeld();
+        MarkdownRenderer(options).renderDocument(document, markdown);
+        ASSERT_GE(deepest, 0);
+        const qint64 bytes = markdown.toUtf8().size();
+        EXPECT_LE(deepest - before, kHeldPerByte * bytes + kHeldBase)
+            << (deepest - before) / bytes << " bytes held for each byte of " << bytes;
+        EXPECT_TRUE(document.toPlainText().trimmed().endsWith(QStringLiteral("deep")));
+    }
 }
 
 // The marker each item block shows: its list's, or the one the renderer wrote as text.

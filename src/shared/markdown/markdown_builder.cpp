@@ -60,13 +60,6 @@ qreal markdownFontPixels(const QFont& font)
 // do with MathJax, within reason.
 constexpr qreal kMarkdownTexXHeight = 0.442;
 
-// Qt marks every block of a list anew each time a block joins it (QTextList::add), so one QTextList
-// of n items costs n² block lookups. A bulleted list goes on in a new QTextList of the same look every
-// so many items; a numbered one cannot (Qt 6.4's lists count from 1 only), so a longer one writes all
-// its numbers as text.
-constexpr int kMarkdownBulletsPerQtList = 32;
-constexpr int kMarkdownNumbersPerQtList = 512;
-
 } // namespace
 
 MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options)
@@ -162,8 +155,7 @@ QTextBlockFormat MarkdownBuilder::paragraphFormat() const
 {
     QTextBlockFormat format = insideQuote() ? _formats.quoteParagraph() : _formats.paragraph();
     // A later paragraph of a list item lines up with the item's text.
-    if (const int depth = listDepth();
-        depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {
+    if (const int depth = listDepth(); depth > 0 && !_reuseBlock && innermostIsItem()) {
         format.setIndent(depth);
     }
     return format;
@@ -174,127 +166,6 @@ void MarkdownBuilder::startTextAfterLeaf()
     if (_leafEnded && _capture == Capture::None) {
         startBlock(paragraphFormat());
     }
-}
-
-void MarkdownBuilder::enterList(bool ordered, unsigned start)
-{
-    // A list that opens before its item holds any text ("- 1. a", "- - a") stands on that item's line,
-    // in a block that already belongs to the item's list. The free block a code block, a quote or a
-    // table leaves after it in the item is a line of its own.
-    const bool sharesLine = _reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item
-        && _cursor.block() == _containers.last().block;
-    const bool flat = _nesting >= kMarkdownMaxNesting;
-    _containers.append({ .kind = Container::Kind::List,
-        .flat = flat,
-        .ordered = ordered,
-        .nextNumber = int(std::min(start, 999999999u)),
-        .markersAsText = (ordered && start != 1) || sharesLine || flat,
-        .sharesLine = sharesLine });
-    if (!flat) {
-        ++_nesting;
-        ++_listLevels;
-    }
-}
-
-void MarkdownBuilder::enterItem(const void* detail)
-{
-    const auto* item = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
-    Container* list = nullptr;
-    for (qsizetype i = _containers.size() - 1; i >= 0; --i) {
-        if (_containers[i].kind == Container::Kind::List) {
-            list = &_containers[i];
-            break;
-        }
-    }
-    const bool onParentLine = list && list->sharesLine && list->items == 0;
-    QTextBlockFormat format = _formats.paragraph();
-    format.setBottomMargin(format.bottomMargin() / 2);
-    if (item->is_task) {
-        const bool done = item->task_mark == 'x' || item->task_mark == 'X';
-        format.setMarker(done ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
-    }
-    // The block joins its list as it is made: joining later costs Qt a format change more.
-    const int joins = list ? listToJoin(*list) : -1;
-    if (joins >= 0) {
-        format.setObjectIndex(joins);
-    }
-    if (list && list->markersAsText && !onParentLine) {
-        // The later items of a list that began on its parent's line line up with its first marker.
-        format.setIndent(list->sharesLine && !list->flat ? listDepth() - 1 : listDepth());
-    }
-    startBlock(format);
-    if (list && list->markersAsText) {
-        _cursor.insertText(listMarkerText(*list), _spans.last());
-    } else if (list && joins < 0) {
-        list->listObject = _cursor.createList(_formats.list(list->ordered, listDepth() - 1))->objectIndex();
-        list->listItems = 1;
-    }
-    if (list) {
-        ++list->items;
-    }
-    _containers.append({ .kind = Container::Kind::Item, .block = _cursor.block() });
-    _reuseBlock = true;
-}
-
-int MarkdownBuilder::listToJoin(Container& list)
-{
-    if (list.markersAsText) {
-        return -1;
-    }
-    auto* shown = list.listObject < 0 ? nullptr : qobject_cast<QTextList*>(_cursor.document()->object(list.listObject));
-    if (shown && list.listItems < (list.ordered ? kMarkdownNumbersPerQtList : kMarkdownBulletsPerQtList)) {
-        ++list.listItems;
-        return list.listObject;
-    }
-    if (shown && list.ordered) {
-        writeListNumbers(list, *shown);
-    }
-    return -1;
-}
-
-void MarkdownBuilder::writeListNumbers(Container& list, const QTextList& shown)
-{
-    QList<QTextBlock> items;
-    for (int i = 0; i < shown.count(); ++i) {
-        items.append(shown.item(i));
-    }
-    // Qt frees the list with its last block.
-    list.listObject = -1;
-    list.markersAsText = true;
-    list.nextNumber = int(items.size()) + 1;
-    QTextCursor cursor(_cursor.document());
-    // From the last: every block that leaves the list has Qt mark the ones still in it.
-    for (qsizetype i = items.size(); i-- > 0;) {
-        QTextBlockFormat format = items[i].blockFormat();
-        format.setObjectIndex(-1);
-        format.setIndent(listDepth());
-        cursor.setPosition(items[i].position());
-        cursor.setBlockFormat(format);
-        cursor.insertText(QStringLiteral("%1. ").arg(i + 1), items[i].charFormat());
-    }
-}
-
-QString MarkdownBuilder::listMarkerText(Container& list) const
-{
-    if (list.ordered) {
-        // Qt 6.4's lists cannot start at another number than 1: the numbers are written out.
-        return QStringLiteral("%1. ").arg(list.nextNumber++);
-    }
-    // The glyphs of the bullet styles a list of that depth takes (disc, circle, square).
-    static constexpr char16_t kBulletGlyphs[] = { u'\u2022', u'\u25E6', u'\u25AA' };
-    return QString(QChar(kBulletGlyphs[std::max(listDepth() - 1, 0) % 3])) + QLatin1Char(' ');
-}
-
-void MarkdownBuilder::leaveItem()
-{
-    if (_containers.isEmpty() || _containers.last().kind != Container::Kind::Item) {
-        return;
-    }
-    // An item that held nothing keeps its block to itself: the next block starts a new one.
-    if (_reuseBlock && _cursor.block() == _containers.last().block) {
-        _reuseBlock = false;
-    }
-    _containers.removeLast();
 }
 
 void MarkdownBuilder::enterCell(bool header, int align)
@@ -339,20 +210,9 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
     switch (type) {
     case MD_BLOCK_DOC:
         break;
-    case MD_BLOCK_QUOTE: {
-        ++_quotes;
-        pushFormat(_formats.quote());
-        if (_nesting >= kMarkdownMaxNesting) {
-            _containers.append({ .kind = Container::Kind::Quote, .flat = true });
-            break;
-        }
-        ++_nesting;
-        collapseFreeBlock();
-        QTextFrame* frame = _cursor.insertFrame(_formats.quoteFrame());
-        _containers.append({ .kind = Container::Kind::Quote, .frame = frame });
-        _reuseBlock = true;
+    case MD_BLOCK_QUOTE:
+        enterQuote();
         break;
-    }
     case MD_BLOCK_UL:
         enterList(false, 1);
         break;
@@ -422,26 +282,17 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
     _leafEnded = type == MD_BLOCK_H || type == MD_BLOCK_HR;
     switch (type) {
     case MD_BLOCK_QUOTE:
-        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Quote) {
-            --_quotes;
-            popFormat();
-            const Container quote = _containers.takeLast();
-            if (quote.flat) {
-                break;
-            }
-            --_nesting;
-            // A QTextTable could end a quote; the block a table object leaves after it takes no room.
-            if (_freeAfterTable && _reuseBlock && _cursor.block().length() <= 1) {
-                _cursor.setBlockFormat(_formats.collapsed());
-            }
-            leaveFrame(quote.frame);
-        }
+        leaveQuote();
         break;
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:
-        if (!_containers.isEmpty()) {
+        if (!_flat.empty()) {
+            if (_flat.back().kind == FlatLevel::Kind::List) {
+                _flat.pop_back();
+            }
+        } else if (!_containers.isEmpty()) {
             const Container list = _containers.takeLast();
-            if (list.kind == Container::Kind::List && !list.flat) {
+            if (list.kind == Container::Kind::List) {
                 --_nesting;
                 --_listLevels;
             }
