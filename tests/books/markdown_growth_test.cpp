@@ -175,3 +175,19 @@ TEST(MarkdownGrowth, APageIsWrittenInAFewStepsForEachOfItsBytes)
         }
     }
 }
+
+// A stop asked of an import ends the writing of a page within the page, on either import's way.
+TEST(MarkdownGrowth, AStopEndsTheWritingWithinThePage)
+{
+    const QString page = QStringLiteral("<html><body>") + QStringLiteral("<p><b>x</b> <i>y</i></p>").repeated(20000)
+        + QStringLiteral("</body></html>");
+    for (const bool web : { false, true }) {
+        SCOPED_TRACE(web ? "web" : "book");
+        TextWork whole;
+        growthConvert(web, page, &whole);
+        const std::atomic<bool> stop = true;
+        TextWork stopped(&stop);
+        EXPECT_THROW(growthConvert(web, page, &stopped), TextWork::Stopped);
+        EXPECT_LT(stopped.steps(), whole.steps() / 2);
+    }
+}
