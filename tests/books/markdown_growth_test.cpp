@@ -138,6 +138,20 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
     HtmlDocument document = HtmlDocument::parse(page);
     EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(document.body(), base, document.sourceBytes()),
         HtmlMarkdownWriter::TooLarge);
+    // It fails as the bound is passed, not once the whole paragraph and its links are gathered (the
+    // links of a paragraph are written with it): the bound comes at about a fiftieth of these links,
+    // and the writer has done a small part of the work the paragraph takes whole.
+    const QString many = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(8000)
+        + QStringLiteral("</p></body></html>");
+    HtmlDocument refused = HtmlDocument::parse(many);
+    TextWork refusedWork;
+    EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(refused.body(), base, refused.sourceBytes(), &refusedWork),
+        HtmlMarkdownWriter::TooLarge);
+    HtmlDocument whole = HtmlDocument::parse(many);
+    TextWork wholeWork;
+    WebArticleExtractor::htmlToMarkdown(whole.body(), kGrowthBase_, whole.sourceBytes(), &wholeWork);
+    EXPECT_LT(refusedWork.steps(), wholeWork.steps() / 20)
+        << refusedWork.steps() << " steps before the refusal against " << wholeWork.steps() << " for all";
     // Within it, the same links are written.
     const QString few = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(5)
         + QStringLiteral("</p></body></html>");

@@ -107,7 +107,8 @@ private:
 
     void checkBound() const
     {
-        if (_out.size() > _outputLimit - std::min(_held, _outputLimit)) {
+        // Held markdown past the bound fails before anything is written too.
+        if (_held > _outputLimit || _out.size() > _outputLimit - _held) {
             throw HtmlMarkdownWriter::TooLarge();
         }
     }
