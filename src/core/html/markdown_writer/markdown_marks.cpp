@@ -108,6 +108,20 @@ void MwRun::settleMarks()
     // the earlier), the two runs part ("**\\**_nnn_", "_foo_**bar**s") and markdown may read both.
     // Such a reading is kept only where markdown's own pairing of the marks confirms it, and where
     // it keeps more marks than "*" alone.
+    // Where the later marks, written with "_", stand as they are and are read as meant, that reading
+    // keeps every mark, and none is tried further (a paragraph of marks meeting again and again is
+    // settled without a copy of its atoms).
+    if (underscoreWhereMarksMeet(_atoms, true, _work)) {
+        if (marksStand(_atoms, _work) && marksReadAsMeant(_atoms, _work)) {
+            joinAtoms(_atoms, _work);
+            return;
+        }
+        for (MwAtom& atom : _atoms) {
+            atom.underscore = false;
+        }
+    }
+    // A reading that keeps every mark is kept at once: none keeps more.
+    const int marks = openings(_atoms);
     std::optional<std::vector<MwAtom>> parted;
     for (const bool later : { true, false }) {
         std::vector<MwAtom> atoms = _atoms;
@@ -121,6 +135,10 @@ void MwRun::settleMarks()
             = std::any_of(atoms.begin(), atoms.end(), [](const MwAtom& atom) { return atom.underscore; });
         if (underscores && marksReadAsMeant(atoms, _work) && (!parted || openings(atoms) > openings(*parted))) {
             parted = std::move(atoms);
+            if (openings(*parted) == marks) {
+                _atoms = std::move(*parted);
+                return;
+            }
         }
     }
     settle(_atoms, _work);
