@@ -18,10 +18,12 @@ namespace kestrine::fuzz {
 inline constexpr double kStepsGrowth = 6;
 // Fixed costs at a small size (a page's bound of 64 KiB, say) are not growth.
 inline constexpr double kStepsBase = 4096;
-// Processor time moves with the machine's other work: a wider factor, and below a few milliseconds
-// the clock's grain decides.
+// Processor time moves with the machine's other work (a page fault on a loaded machine can take a
+// millisecond): a wider factor, the least of five runs, and below some tens of milliseconds the
+// machine decides, not the code (a quadratic piece of 8 KB takes that already under the sanitizers).
 inline constexpr double kTimeGrowth = 8;
-inline constexpr double kTimeBaseMs = 5;
+inline constexpr double kTimeBaseMs = 20;
+inline constexpr int kTimeRuns = 5;
 
 inline void abortWith(const char* what, double small, double large, const char* unit, const QByteArray& input)
 {
@@ -44,23 +46,30 @@ inline double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Runs `small` and `large` in turns, three times each.
+// Runs `small` and `large` in turns, kTimeRuns times each; a shape past the factor is measured
+// again, twice at the most, before it fails: work that grows with the square does every time, a
+// machine busy with other work seldom thrice.
 template <class Small, class Large>
 void expectLinearTime(const char* what, Small&& small, Large&& large, const QByteArray& input)
 {
-    double smallMs = std::numeric_limits<double>::max();
-    double largeMs = std::numeric_limits<double>::max();
-    for (int k = 0; k < 3; ++k) {
-        double start = threadCpuMs();
-        small();
-        smallMs = std::min(smallMs, threadCpuMs() - start);
-        start = threadCpuMs();
-        large();
-        largeMs = std::min(largeMs, threadCpuMs() - start);
+    double smallMs = 0;
+    double largeMs = 0;
+    for (int round = 0; round < 3; ++round) {
+        smallMs = std::numeric_limits<double>::max();
+        largeMs = std::numeric_limits<double>::max();
+        for (int k = 0; k < kTimeRuns; ++k) {
+            double start = threadCpuMs();
+            small();
+            smallMs = std::min(smallMs, threadCpuMs() - start);
+            start = threadCpuMs();
+            large();
+            largeMs = std::min(largeMs, threadCpuMs() - start);
+        }
+        if (largeMs <= kTimeGrowth * smallMs + kTimeBaseMs) {
+            return;
+        }
     }
-    if (largeMs > kTimeGrowth * smallMs + kTimeBaseMs) {
-        abortWith(what, smallMs, largeMs, "ms", input);
-    }
+    abortWith(what, smallMs, largeMs, "ms", input);
 }
 
 } // namespace kestrine::fuzz

@@ -11,9 +11,9 @@
 //
 // The first bytes also make a page whose doctype declares an entity of a piece repeated (references,
 // "&", "&#" and the like), under a name of some length, which another entity refers to, and whose
-// text refers to that one again and again: read as the import reads it, at the size and with every
-// repetition four times as long, its work (the steps of its entities' reading and its conversion)
-// must stay below six times the first's.
+// text refers to that one again and again: read as the import reads it, at the size and with the
+// value and its name, or the references, four times as long, its work (the steps of its entities'
+// reading and its conversion) must stay below six times the first's.
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
 #include "core/text/text_work.h"
@@ -351,17 +351,22 @@ private:
     size_t _at = 0;
 };
 
-// The page of entities the first bytes make, every repetition `scale` times as long.
+// The page of entities the first bytes make, its entity's value and name, or the references to it,
+// `scale` times as long (both at once would make what the references expand to grow with the square,
+// as it may within the entities' bound).
 QByteArray entityGrowthPage(const uint8_t* data, size_t size, int scale)
 {
     const auto at = [&](size_t k) -> unsigned { return k < size ? data[k] : 0; };
+    const bool longer = at(6) % 2 == 0;
+    const int valueScale = longer ? scale : 1;
+    const int referenceScale = longer ? 1 : scale;
     static const char* const kPieces[]
         = { "&", "&#", "&#x", "&#3", "&#38;", "&#x26;", "&a", "&f;", "&amp;", ";", "x", "<b>", "<!--", "&e;", "'" };
     const QByteArray valuePiece = kPieces[at(0) % std::size(kPieces)];
     const QByteArray textPiece = kPieces[at(1) % std::size(kPieces)];
-    const QByteArray name = "n" + QByteArray(int(at(2) % 64) * scale, 'n');
-    const int values = (1 + int((at(3) << 8 | at(4)) % 2000)) * scale;
-    const int references = (1 + int(at(5) % 200)) * scale;
+    const QByteArray name = "n" + QByteArray(int(at(2) % 64) * valueScale, 'n');
+    const int values = (1 + int((at(3) << 8 | at(4)) % 2000)) * valueScale;
+    const int references = (1 + int(at(5) % 200)) * referenceScale;
     QByteArray value = valuePiece.repeated(values);
     value.replace('"', "&#34;");
     return "<?xml version=\"1.0\"?>\n<!DOCTYPE html [<!ENTITY f \"F\"><!ENTITY " + name + " \"" + value
