@@ -9,7 +9,9 @@
 // four times it in turns: a line of 256 Ki and 1 Mi ">" (each level past the bound once held a
 // container and a text format: 11 s and 501 MB for 1 Mi), and a fenced html block of 256 KB and
 // 1 MB of "&" in lines, ";" at its end, with code colours on (each "&" once looked for its ";" to the
-// block's end: 38 s for 1 MB). A linear build gives about 4, a quadratic one 16: goal below 6.
+// block's end: 38 s for 1 MB), and 4 000 against 16 000 code blocks side by side (each frame once
+// took its place after going over every frame before it: 18.5 s for 16 000). A linear build gives
+// about 4, a quadratic one 16: goal below 6.
 //
 // The goals are ratios of this thread's processor time (on a machine shared with other work, wall
 // time also counts waits), the note's to md4c's own reading of the same text into HTML, timed in
@@ -244,6 +246,9 @@ int main(int argc, char** argv)
     const auto [ampersandsSmall, ampersandsLarge] = medianBuildsInTurns(renderer,
         QStringLiteral("```html\n") + ampersands.repeated(4096) + QStringLiteral(";\n```\n"),
         QStringLiteral("```html\n") + ampersands.repeated(16384) + QStringLiteral(";\n```\n"), 5);
+    const QString codeBlock = QStringLiteral("```\nx\n```\n\n");
+    const auto [blocksSmall, blocksLarge]
+        = medianBuildsInTurns(renderer, codeBlock.repeated(4000), codeBlock.repeated(16000), 5);
 
     std::printf("list 16 000 items / 2 000 items = %.2f (goal: below 12); %.1f ms against %.1f ms\n",
         longList / shortList, longList, shortList);
@@ -253,6 +258,8 @@ int main(int argc, char** argv)
         quotesLarge, quotesSmall);
     std::printf("html & highlighted 4x/1x = %.2f (goal: below 6); %.1f ms against %.1f ms\n",
         ampersandsLarge / ampersandsSmall, ampersandsLarge, ampersandsSmall);
+    std::printf("code blocks side by side 4x/1x = %.2f (goal: below 6); %.1f ms against %.1f ms\n",
+        blocksLarge / blocksSmall, blocksLarge, blocksSmall);
     std::printf("render %lld KB / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms, %.1f ms wall\n",
         qlonglong(noteUtf8.size() / 1024), median(cpu) / median(floors), median(cpu), median(floors), median(runs));
     return 0;

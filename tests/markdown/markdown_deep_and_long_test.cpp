@@ -126,6 +126,53 @@ TEST(MarkdownDeepNests, LevelsPastTheBoundHoldNoMoreThanTheirText)
     }
 }
 
+// The most child frames any frame of the document holds.
+qsizetype widestFrame(QTextFrame* frame)
+{
+    qsizetype widest = frame->childFrames().size();
+    for (QTextFrame* child : frame->childFrames()) {
+        widest = std::max(widest, widestFrame(child));
+    }
+    return widest;
+}
+
+TEST(MarkdownManyBlocks, FramesSideBySideStayWithinTheirBoundAndKeepTheirText)
+{
+    // Qt finds a new frame's place among its parent's frames one by one: 16 000 code blocks side by
+    // side took 18 s to build, 16 000 tables 46 s.
+    struct ManyCase {
+        const char* name;
+        QString piece; // %1: the piece's number
+        QString shown; // %1: what of it the document shows
+    };
+    const ManyCase cases[] = {
+        { "code blocks", QStringLiteral("```\ncode%1\n```\n\n"), QStringLiteral("code%1") },
+        { "quotes", QStringLiteral("> quoted%1\n\npara%1\n\n"), QStringLiteral("quoted%1") },
+        { "tables", QStringLiteral("| h |\n|---|\n| cell%1 |\n\n"), QString() },
+        { "tables with a link", QStringLiteral("| h |\n|---|\n| [cell%1](https://example.com) |\n\n"),
+            QStringLiteral("cell%1") },
+        { "code in a quote", QStringLiteral("> ```\n> code%1\n> ```\n>\n"), QStringLiteral("code%1") },
+    };
+    constexpr int kPieces = kMarkdownMaxFramesSideBySide + 100;
+    for (const ManyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString markdown;
+        for (int i = 0; i < kPieces; ++i) {
+            markdown += c.piece.arg(i);
+        }
+        QTextDocument document;
+        MarkdownRenderer().renderDocument(document, markdown + QStringLiteral("after"));
+        EXPECT_LE(widestFrame(document.rootFrame()), kMarkdownMaxFramesSideBySide);
+        const QString text = document.toPlainText();
+        if (!c.shown.isEmpty()) {
+            EXPECT_TRUE(text.contains(c.shown.arg(0))) << "the first";
+            EXPECT_TRUE(text.contains(c.shown.arg(kPieces - 1))) << "the last";
+        }
+        EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("after")));
+        paintDocument(document, 400);
+    }
+}
+
 // The marker each item block shows: its list's, or the one the renderer wrote as text.
 QString shownMarker(const QTextBlock& block)
 {

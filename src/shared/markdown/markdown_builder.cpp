@@ -119,6 +119,21 @@ void MarkdownBuilder::startBlock(const QTextBlockFormat& format)
     _reuseBlock = false;
 }
 
+bool MarkdownBuilder::takeFramePlace()
+{
+    // Counted on the frame itself, so that a text built a block at a time (each its own builder)
+    // counts as one built whole: Qt's own list of a frame's frames leaves out the tables made since
+    // the edit began.
+    static constexpr const char* kPlaces = "kestrineMarkdownFrames";
+    QTextFrame* frame = _cursor.currentFrame();
+    const int places = frame->property(kPlaces).toInt();
+    if (places >= kMarkdownMaxFramesSideBySide) {
+        return false;
+    }
+    frame->setProperty(kPlaces, places + 1);
+    return true;
+}
+
 void MarkdownBuilder::insertText(const QString& text)
 {
     if (_afterDisplay) {
@@ -178,6 +193,13 @@ void MarkdownBuilder::enterCell(bool header, int align)
         }
     }
     pushFormat(header ? _formats.tableHeaderText() : QTextCharFormat());
+    if (table && !table->table) {
+        // A table written as rows of text: its cells part with a bar.
+        if (table->column > 0) {
+            insertText(QStringLiteral(" | "));
+        }
+        return;
+    }
     if (!table || table->row >= table->table->rows() || table->column >= table->table->columns()) {
         return;
     }
@@ -250,10 +272,16 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
         if (rows <= 0 || columns <= 0) {
             break;
         }
-        QTextTable* created = _cursor.insertTable(rows, columns, _formats.table(columns));
+        // Past the frames one frame may hold, its rows are lines of text (no QTextTable).
+        QTextTable* created = takeFramePlace() ? _cursor.insertTable(rows, columns, _formats.table(columns)) : nullptr;
         _containers.append({ .kind = Container::Kind::Table, .table = created });
         break;
     }
+    case MD_BLOCK_TR:
+        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table && !_containers.last().table) {
+            startBlock(paragraphFormat());
+        }
+        break;
     case MD_BLOCK_TH:
     case MD_BLOCK_TD:
         enterCell(type == MD_BLOCK_TH, static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align);
@@ -306,7 +334,9 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
         break;
     case MD_BLOCK_TABLE:
         if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table) {
-            leaveFrame(_containers.takeLast().table);
+            if (QTextTable* table = _containers.takeLast().table) {
+                leaveFrame(table);
+            }
         }
         break;
     case MD_BLOCK_TR:
@@ -476,6 +506,17 @@ void MarkdownBuilder::finishTable()
     const MarkdownTablePointer model
         = table->model(_spans.last(), _formats.tableHeaderText(), tableFormat.borderBrush().color(),
             tableFormat.cellPadding(), [this](int type, const QString& href) { return spanFormat(type, href); });
+    MarkdownTableObject::registerOn(_cursor.document());
+    if (!takeFramePlace()) {
+        // The table object in a block of its own, with the table's margins.
+        QTextBlockFormat block;
+        block.setTopMargin(tableFormat.topMargin());
+        block.setBottomMargin(tableFormat.bottomMargin());
+        startBlock(block);
+        _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+            MarkdownTableObject::format(_spans.last(), model, _cursor.position()));
+        return;
+    }
     collapseFreeBlock();
     QTextFrameFormat frameFormat;
     frameFormat.setTopMargin(tableFormat.topMargin());
@@ -485,8 +526,8 @@ void MarkdownBuilder::finishTable()
     QTextFrame* frame = _cursor.insertFrame(frameFormat);
     _cursor.setBlockFormat(QTextBlockFormat());
     _cursor.setBlockCharFormat(_spans.last());
-    MarkdownTableObject::registerOn(_cursor.document());
-    _cursor.insertText(QString(QChar::ObjectReplacementCharacter), MarkdownTableObject::format(_spans.last(), model));
+    _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+        MarkdownTableObject::format(_spans.last(), model, _cursor.position()));
     leaveFrame(frame);
     _freeAfterTable = _reuseBlock;
 }
@@ -498,12 +539,20 @@ void MarkdownBuilder::finishCode()
     if (code.endsWith(QLatin1Char('\n'))) {
         code.chop(1);
     }
+    const QTextCharFormat base = _formats.codeText();
+    const QList<CodeRun> runs = _options.highlightCode ? highlightCode(code, _codeLanguage) : QList<CodeRun> {};
+    if (!takeFramePlace()) {
+        // Its lines without their box.
+        startBlock(_formats.codeLine());
+        _cursor.setBlockCharFormat(base);
+        insertCodeText(_cursor, code, base, runs);
+        _reuseBlock = false;
+        return;
+    }
     collapseFreeBlock();
     QTextFrame* frame = _cursor.insertFrame(_formats.codeFrame(_codeLanguage));
     _cursor.setBlockFormat(_formats.codeLine());
-    const QTextCharFormat base = _formats.codeText();
     _cursor.setBlockCharFormat(base);
-    const QList<CodeRun> runs = _options.highlightCode ? highlightCode(code, _codeLanguage) : QList<CodeRun> {};
     insertCodeText(_cursor, code, base, runs);
     leaveFrame(frame);
 }

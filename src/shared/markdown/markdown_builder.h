@@ -77,6 +77,9 @@ private:
     };
 
     void startBlock(const QTextBlockFormat& format);
+    // Takes a place for a new frame in the frame at the cursor; false when it holds
+    // kMarkdownMaxFramesSideBySide of them already.
+    bool takeFramePlace();
     // A paragraph's block format where it stands (in a quote, in a list item).
     QTextBlockFormat paragraphFormat() const;
     // Text after a heading or a rule in the same block (a tight list item's, which md4c gives without

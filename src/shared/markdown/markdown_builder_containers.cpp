@@ -45,7 +45,7 @@ bool MarkdownBuilder::onInnermostItemLine() const
 
 void MarkdownBuilder::enterQuote()
 {
-    if (_nesting >= kMarkdownMaxNesting) {
+    if (_nesting >= kMarkdownMaxNesting || !_flat.empty() || !takeFramePlace()) {
         // The quote's look is taken once, by the outermost quote.
         if (_quotes++ == 0) {
             pushFormat(_formats.quote());
@@ -101,7 +101,7 @@ void MarkdownBuilder::enterList(bool ordered, unsigned start)
     // table leaves after it in the item is a line of its own.
     const bool sharesLine = _reuseBlock && onInnermostItemLine();
     const int number = int(std::min(start, 999999999u));
-    if (_nesting >= kMarkdownMaxNesting) {
+    if (_nesting >= kMarkdownMaxNesting || !_flat.empty()) {
         _flat.push_back(
             { .kind = FlatLevel::Kind::List, .ordered = ordered, .sharesLine = sharesLine, .value = number });
         return;
