@@ -33,6 +33,8 @@
 #include <QFile>
 #include <QTextDocument>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <utility>
@@ -142,6 +144,11 @@ QString benchCode(int lines)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The heap keeps what it took (glibc gives back memory above some megabytes as it is freed): the
+    // larger text of a growth line would otherwise fault its memory in anew at each turn while the
+    // smaller found the heap the larger left (md4c alone holds 47 MB for a line of 1 Mi ">").
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QApplication app(argc, argv);
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
 
