@@ -12,11 +12,16 @@
 // divisions and marks nested in any order around a part repeated up to some thousands of times (lines of
 // preformatted text or of a code paragraph, breaks, paragraphs, items, rows, lines of text), the nest itself
 // repeated. What either import writes of it must stay within four bytes of markdown for each byte of the page (and
-// 64 KiB more), without passing the writer's own bound; the target stops at the first page that does not.
+// 64 KiB more), without passing the writer's own bound, and the work of either (the steps its reading and
+// writing count) on the nest with the part repeated four times as often must stay below six times the
+// work on the first (paragraphs of marks side by side among the parts); the target stops at the first
+// page that does not.
 #include "core/html/html_document.h"
+#include "core/text/text_work.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
+#include "fuzz_growth.h"
 #include "support/page_words.h"
 
 #include <QString>
@@ -210,9 +215,11 @@ private:
 // Pages that nest containers deep around a part repeated many times.
 class GrowthGenerator final {
 public:
-    GrowthGenerator(const uint8_t* data, size_t size)
+    // `scale`: how many times as often the part is repeated.
+    GrowthGenerator(const uint8_t* data, size_t size, int scale = 1)
         : _data(data)
         , _size(size)
+        , _scale(scale)
     {
     }
 
@@ -241,13 +248,15 @@ private:
             html.append(QString::fromUtf8(container[0]));
             close.prepend(QString::fromUtf8(container[1]));
         }
-        static const char* const parts[][3]
-            = { { "<pre>", "x\n", "</pre>" }, { "<pre>", "\n", "y</pre>" }, { "<p class=\"code\">", "x<br>", "</p>" },
-                  { "<p>", "x<br>", "y</p>" }, { "", "<p>x</p>", "" }, { "<ul>", "<li>x</li>", "</ul>" },
-                  { "<ol>", "<li></li>", "</ol>" }, { "<table>", "<tr><td>x</td></tr>", "</table>" },
-                  { "<p>", "x\n", "y</p>" }, { "", "<hr>", "" }, { "", "<h2>x</h2>", "" }, { "<p>", "*_`[", "</p>" } };
+        static const char* const parts[][3] = { { "<pre>", "x\n", "</pre>" }, { "<pre>", "\n", "y</pre>" },
+            { "<p class=\"code\">", "x<br>", "</p>" }, { "<p>", "x<br>", "y</p>" }, { "", "<p>x</p>", "" },
+            { "<ul>", "<li>x</li>", "</ul>" }, { "<ol>", "<li></li>", "</ol>" },
+            { "<table>", "<tr><td>x</td></tr>", "</table>" }, { "<p>", "x\n", "y</p>" }, { "", "<hr>", "" },
+            { "", "<h2>x</h2>", "" }, { "<p>", "*_`[", "</p>" }, { "<p>", "<b>x</b><i>y</i>", "</p>" },
+            { "<p>", "<i>x</i><b>y</b>z", "</p>" }, { "<p>", "a<b>x.</b><i>,y</i>b ", "</p>" },
+            { "<p>", "<b>x<br></b><i> y</i>", "</p>" }, { "<p>", "<a href=\"https://e.com\">l</a><b>*</b>", "</p>" } };
         const auto& part = parts[next() % std::size(parts)];
-        const int times = 1 + int((next() << 8 | next()) % 4000);
+        const int times = (1 + int((next() << 8 | next()) % 4000)) * _scale;
         html.append(
             QString::fromUtf8(part[0]) + QString::fromUtf8(part[1]).repeated(times) + QString::fromUtf8(part[2]));
         html.append(close);
@@ -255,8 +264,37 @@ private:
 
     const uint8_t* _data;
     size_t _size;
+    int _scale;
     size_t _at = 0;
 };
+
+// The steps of the page's import, book or web.
+size_t importSteps(const QString& html, bool book)
+{
+    TextWork work;
+    try {
+        if (book) {
+            BookPageConverter::convert(html, &work);
+        } else {
+            HtmlDocument document = HtmlDocument::parse(html);
+            WebArticleExtractor::htmlToMarkdown(document.body(),
+                QUrl(QStringLiteral("https://news.example/world/2026/story.html")), document.sourceBytes(), &work);
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s import failed on a page of %lld characters: %s\n--- page\n%s\n---\n",
+            book ? "book" : "web", static_cast<long long>(html.size()), failure.what(), qPrintable(html.left(4000)));
+        std::abort();
+    }
+    return work.steps();
+}
+
+void expectLinearWork(const uint8_t* data, size_t size, bool book)
+{
+    const QString small = GrowthGenerator(data, size).page();
+    const QString large = GrowthGenerator(data, size, 4).page();
+    fuzz::expectLinearSteps(book ? "the book import" : "the web import", importSteps(small, book),
+        importSteps(large, book), small.toUtf8());
+}
 
 void expectLinearGrowth(const QString& html, bool book)
 {
@@ -351,5 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString grown = GrowthGenerator(data, size).page();
     expectLinearGrowth(grown, true);
     expectLinearGrowth(grown, false);
+    expectLinearWork(data, size, true);
+    expectLinearWork(data, size, false);
     return 0;
 }

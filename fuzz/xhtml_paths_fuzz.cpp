@@ -10,11 +10,19 @@
 // both must give the same tree, and the book converter the same markdown; and what its entities
 // expand to stays within their bound. The target stops at the first page that differs, printing the
 // page, both trees and both markdowns.
+//
+// The first bytes also make a page whose doctype declares an entity of a piece repeated (references,
+// "&", "&#" and the like), under a name of some length, which another entity refers to, and whose
+// text refers to that one again and again: read as the import reads it, at the size and with the
+// value and its name, or the references, four times as long, its work (the steps of its entities'
+// reading and its conversion) must stay below six times the first's.
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
+#include "core/text/text_work.h"
 #include "core/text/web_charset.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_package.h"
+#include "fuzz_growth.h"
 #include "support/html_tree_text.h"
 
 #include <QByteArray>
@@ -453,10 +461,53 @@ std::optional<std::pair<QByteArray, QByteArray>> xhtmlInCharset(const QByteArray
     return std::pair { labelled, QByteArray(encoder.encode(labelledText)) };
 }
 
+// The page of entities the first bytes make, its entity's value and name, or the references to it,
+// `scale` times as long (both at once would make what the references expand to grow with the square,
+// as it may within the entities' bound).
+QByteArray entityGrowthPage(const uint8_t* data, size_t size, int scale)
+{
+    const auto at = [&](size_t k) -> unsigned { return k < size ? data[k] : 0; };
+    const bool longer = at(6) % 2 == 0;
+    const int valueScale = longer ? scale : 1;
+    const int referenceScale = longer ? 1 : scale;
+    static const char* const kPieces[]
+        = { "&", "&#", "&#x", "&#3", "&#38;", "&#x26;", "&a", "&f;", "&amp;", ";", "x", "<b>", "<!--", "&e;", "'" };
+    const QByteArray valuePiece = kPieces[at(0) % std::size(kPieces)];
+    const QByteArray textPiece = kPieces[at(1) % std::size(kPieces)];
+    const QByteArray name = "n" + QByteArray(int(at(2) % 64) * valueScale, 'n');
+    const int values = (1 + int((at(3) << 8 | at(4)) % 2000)) * valueScale;
+    const int references = (1 + int(at(5) % 200)) * referenceScale;
+    QByteArray value = valuePiece.repeated(values);
+    value.replace('"', "&#34;");
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE html [<!ENTITY f \"F\"><!ENTITY " + name + " \"" + value
+        + "\"><!ENTITY e \"&" + name
+        + ";\">]>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>&e;</title>"
+          "</head><body><p title=\"&e;\">"
+        + ("&e;" + textPiece).repeated(references) + "</p></body></html>\n";
+}
+
+size_t entityGrowthSteps(const QByteArray& page)
+{
+    TextWork work;
+    try {
+        BookPageConverter::convert(QString::fromUtf8(page), &work);
+    } catch (const std::exception& failure) {
+        std::fprintf(
+            stderr, "the book import failed: %s\n--- page\n%s\n---\n", failure.what(), page.left(4000).constData());
+        std::abort();
+    }
+    return work.steps();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    {
+        const QByteArray small = entityGrowthPage(data, size, 1);
+        fuzz::expectLinearSteps(
+            "the entities", entityGrowthSteps(small), entityGrowthSteps(entityGrowthPage(data, size, 4)), small);
+    }
     XhtmlGenerator generator(data, size);
     QByteArray page = generator.page();
     if (generator.metaCharset()) {

@@ -462,6 +462,11 @@ const PageCase kPageCases[] = {
     { "strong right after an emphasised word", Import::Both, "<p><em>foo</em><strong>bar</strong>s</p>",
         "_foo_**bar**s" },
     { "emphasis inside a word right after strong", Import::Both, "<p><b>a</b><i>b</i>c</p>", "__a__*b*c" },
+    // Marks side by side again and again: "_" and "*" take turns, so no two meet (the italics went).
+    { "strong and emphasis side by side again and again", Import::Both,
+        "<p><b>x</b><i>y</i><b>x</b><i>y</i><b>x</b></p>", "**x**_y_**x**_y_**x**" },
+    { "emphasis and strong side by side again before a letter", Import::Both,
+        "<p><i>x</i><b>y</b><i>x</i><b>y</b>z</p>", "_x_**y**_x_**y**z" },
     { "a manual's escape and option in a page", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\"?>",
             "<p>Use <strong>\\</strong><em>nnn</em> or <a href=\"#o\"><code>-o[=file]</code></a>.</p>"),
