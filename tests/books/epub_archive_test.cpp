@@ -75,6 +75,14 @@ TEST(EpubArchiveEntries, BytesThatDoNotMatchTheDirectoryAreRefused)
             [](QByteArray& zip, const QByteArray& name) { EXPECT_EQ(test::declareEntryCrc(zip, name, 1), 2); } },
         { "its deflated bytes", page,
             [](QByteArray& zip, const QByteArray& name) { EXPECT_TRUE(test::damageEntryData(zip, name)); } },
+        // The bytes end before the size the directory declares, their CRC matching what is there: a
+        // page cut short, not a whole one.
+        { "a deflated page's bytes ending before its size", page,
+            [](QByteArray& zip, const QByteArray& name) {
+                EXPECT_EQ(test::declareEntrySize(zip, name, quint32(12 * 500 + 1)), 2);
+            } },
+        { "a stored byte ending before its size", QByteArray("x"),
+            [](QByteArray& zip, const QByteArray& name) { EXPECT_EQ(test::declareEntrySize(zip, name, 2), 2); } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -276,6 +276,12 @@ template <class Sink> bool EpubArchive::inflate(const QString& name, qint64 cap,
         sink(chunk, qsizetype(got));
     }
     _inflated += filled;
+    // Bytes that end before the declared size are an entry cut short, even when their CRC was
+    // written to match: the whole-entry read refuses them, and so does this one. (More bytes than
+    // declared are read whole, counted against the caps as they came.)
+    if (filled < declared) {
+        throw std::runtime_error("entry ends before its declared size");
+    }
     return true;
 }
 
