@@ -212,9 +212,10 @@ TEST(NotesListProviders, BooksAndChapters)
     const auto entries = f.value(folderBooksProvider(books));
     EXPECT_EQ(entries, (std::vector<FolderBookEntry> { { first, "Emma", 3 }, { empty, "Empty", 0 } }));
 
+    // The signed-in learner's records only: another learner's copy of book 41 is not theirs.
     await(f.db->insert(UserBookReadRecordsCompanion::insert({ .userId = 7, .bookId = 40 })));
     await(f.db->insert(UserBookReadRecordsCompanion::insert({ .userId = 8, .bookId = 41 })));
-    EXPECT_EQ(f.value(addedBookIdsProvider), (QSet<qint64> { 40, 41 }));
+    EXPECT_EQ(f.value(addedBookIdsProvider), (QSet<qint64> { 40 }));
 }
 
 TEST(NotesListProviders, LookupOfANotesArticle)

@@ -158,6 +158,30 @@ private:
     std::vector<std::shared_ptr<void>> _kept;
 };
 
+// The rows of `sql` (one text column), one a line.
+inline std::vector<std::string> rowsOf(SwitchRun& run, const QString& sql)
+{
+    const SqlResult rows = await(run.db()->selectRaw(sql));
+    std::vector<std::string> found;
+    for (int row = 0; row < rows.size(); ++row) {
+        found.push_back(rows.value(row, 0).toText().toStdString());
+    }
+    return found;
+}
+
+// Runs `task` and gives the sentence it failed with ("" when it did not fail).
+template <class T> std::string failureOf(QCoro::Task<T> task)
+{
+    try {
+        await(std::move(task));
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what()).toStdString();
+    } catch (...) {
+        return "failed";
+    }
+    return "";
+}
+
 // The rows, by area.
 std::vector<SwitchRow> syncSwitchRows();
 std::vector<SwitchRow> notesSwitchRows();
@@ -167,5 +191,6 @@ std::vector<SwitchRow> queueSwitchRows();
 std::vector<SwitchRow> closedScreenSwitchRows();
 std::vector<SwitchRow> storeSwitchRows();
 std::vector<SwitchRow> graphSwitchRows();
+std::vector<SwitchRow> materialSwitchRows();
 
 } // namespace kestrine::test

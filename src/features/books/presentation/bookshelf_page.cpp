@@ -160,6 +160,10 @@ BookshelfPage::BookshelfPage(PageContext context, QWidget* parent)
 
     if (_context.container) {
         _subscription = _context.container->listen(bookshelfProvider, [this](const auto&, const auto&) { refresh(); });
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) {
+            showBooks({});
+            refresh();
+        });
     }
     refresh();
 }
@@ -197,7 +201,8 @@ void BookshelfPage::refresh()
     if (books.hasError() && !books.isLoading()) {
         _failure->setText(kShelfFailed + books.errorText());
         _stack->setCurrentWidget(_failure);
-    } else if (!books.hasValue()) {
+    } else if (!books.hasValue() || books.isLoading()) {
+        // Loading again: for another learner, whose list the one before must not see.
         _stack->setCurrentWidget(_loading);
     } else if (books.value().empty()) {
         _message->setText(kShelfEmpty);
@@ -241,7 +246,10 @@ void BookshelfPage::showBooks(const std::vector<LearningMaterial>& books)
 void BookshelfPage::openBook(const LearningMaterial& material)
 {
     if (_context.navigator) {
-        _context.navigator->push(locations::bookReader(material.id), material);
+        _context.navigator->push(
+            locations::bookReader(material.id,
+                material.ref().isLocal() ? locations::BookPlace::thisMachine : locations::BookPlace::service),
+            material);
     }
 }
 
@@ -259,7 +267,7 @@ QCoro::Task<> BookshelfPage::importBook()
     }
     // The book goes to the shelf of the learner who pressed, whoever holds the session when the
     // dialog closes: its service is taken now, and sends nothing once that learner has gone.
-    const AccountGuard learner = AccountGuard::ofLearner(*_context.container);
+    const AccountGuard learner = _learner.learner();
     const std::shared_ptr<BookRemoteService> service = bookServiceFor(learner);
     platform::FileDialogOptions options;
     options.purpose = FileDialogPurpose::kMaterialImport;
