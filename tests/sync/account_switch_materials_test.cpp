@@ -8,6 +8,7 @@
 #include "features/books/books_providers.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "features/books/presentation/book_reader_page.h"
+#include "features/books/presentation/bookshelf_page.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/home/presentation/add_to_notebook_button.h"
 #include "features/home/presentation/material_center_tab.h"
@@ -15,9 +16,11 @@
 #include "features/home/presentation/material_list_view.h"
 #include "features/reader/reader_providers.h"
 #include "shared/markdown/markdown_view.h"
+#include "shared/widgets/elided_label.h"
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -210,8 +213,14 @@ void startReader(SwitchRun& run, ReaderRow row)
         EXPECT_FALSE(reader->chapterView()->text()->toPlainText().contains(QStringLiteral("anna")));
         EXPECT_FALSE(reader->addButton()->isEnabled());
         EXPECT_FALSE(run.container->read(readerTtsProvider).speaking);
-        // The learner now at the screen asks for the copy all the same: nothing is stored.
-        await(reader->importToNotebook());
+        // The learner now at the screen asks for the copy all the same: nothing is stored (and a
+        // confirmation, were one shown, is answered so that the press ends).
+        QCoro::Task<> pressing = reader->importToNotebook();
+        EXPECT_TRUE(waitUntil([reader] { return reader->addButton()->text() != QStringLiteral("导入中…"); }));
+        if (auto* alert = qobject_cast<AlertDialog*>(screen->overlays->topModalContent())) {
+            alert->button(0)->click();
+        }
+        await(std::move(pressing));
         EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT count(*) FROM articles WHERE source_type LIKE 'EPUB%'")),
             std::vector<std::string>({ "0" }));
         EXPECT_TRUE(QDir(run.notesFolder()).entryList(QDir::Files).filter(QStringLiteral("_1.md")).isEmpty())
@@ -297,6 +306,55 @@ void startCopies(SwitchRun& run)
     run.after = [button] { EXPECT_TRUE(waitUntil([button] { return button->isAdded(); })); };
 }
 
+// The bookshelf Anna left open shows the books of whoever holds the session: Ben's of the service,
+// or, after her login expired, the local learner's of this machine; a row opens the reader at the
+// place the book lives.
+QStringList shelfTitles(BookshelfPage* shelf)
+{
+    QStringList titles;
+    if (shelf->state() == QStringLiteral("list")) {
+        for (QWidget* row : shelf->rows()) {
+            if (auto* title = row->findChild<ElidedLabel*>(QStringLiteral("bookshelfTitle"))) {
+                titles << title->text();
+            }
+        }
+    }
+    return titles;
+}
+
+void serveShelves(SwitchRun& run)
+{
+    serveMaterials(run);
+    serveByToken(run.stub, "GET", "/api/materials", [](const Holdings& h) {
+        return Json::array({ Json { { "id", h.articleId }, { "name", marked(h, " shelf book") } } });
+    });
+}
+
+void startShelf(SwitchRun& run)
+{
+    const qint64 learners = seedLocalBook(run, -1, QStringLiteral("local shelf book"), QStringLiteral("local text"));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* shelf = screen->place(new BookshelfPage(screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([shelf] { return shelfTitles(shelf) == QStringList({ "anna shelf book" }); }))
+        << shelfTitles(shelf).join(u',').toStdString();
+    run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+    run.expect = [&run, screen, shelf, learners] {
+        const bool ben = run.signedInAccount() == kBen.id;
+        const QString shown = ben ? QStringLiteral("BEN shelf book") : QStringLiteral("local shelf book");
+        EXPECT_TRUE(waitUntil([shelf, shown] { return shelfTitles(shelf) == QStringList({ shown }); }))
+            << shelfTitles(shelf).join(u',').toStdString();
+        QTest::mouseClick(shelf->rows().front(), Qt::LeftButton);
+        ASSERT_FALSE(screen->navigator.pushes.empty());
+        const auto& [location, extra] = screen->navigator.pushes.back();
+        EXPECT_EQ(location.toStdString(),
+            ben ? QStringLiteral("/books/%1/read?from=service").arg(kBensHoldings.articleId).toStdString()
+                : QStringLiteral("/books/%1/read?from=local").arg(learners).toStdString());
+        const auto* material = std::any_cast<LearningMaterial>(&extra);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->ref().isLocal(), !ben);
+    };
+}
+
 } // namespace kestrine::test::material_switch
 
 namespace kestrine::test {
@@ -308,6 +366,11 @@ std::vector<SwitchRow> materialSwitchRows()
         SwitchRow {
             .name = "materials_own_tab_store_and_edit_dialog", .serve = serveMaterials, .start = startOwnMaterials },
         SwitchRow { .name = "materials_book_copies_are_the_copiers", .serve = serveMaterials, .start = startCopies },
+        SwitchRow { .name = "materials_bookshelf_to_ben", .serve = serveShelves, .start = startShelf },
+        SwitchRow { .name = "materials_bookshelf_after_expiry",
+            .pass = SwitchPass::toNobody,
+            .serve = serveShelves,
+            .start = startShelf },
     };
     for (const ReaderRow& reader : { ReaderRow { "materials_reader_of_her_book_to_ben", true, SwitchPass::toBen },
              ReaderRow { "materials_reader_of_a_service_book_to_ben", false, SwitchPass::toBen },
