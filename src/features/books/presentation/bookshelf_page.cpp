@@ -162,6 +162,7 @@ BookshelfPage::BookshelfPage(PageContext context, QWidget* parent)
         _subscription = _context.container->listen(bookshelfProvider, [this](const auto&, const auto&) { refresh(); });
         _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) {
             showBooks({});
+            _shownFor.reset();
             refresh();
         });
     }
@@ -198,18 +199,24 @@ void BookshelfPage::refresh()
         return;
     }
     const auto books = _context.container->read(bookshelfProvider);
+    const Learner learner = _context.container->read(learnerGuardProvider).learner();
     if (books.hasError() && !books.isLoading()) {
         _failure->setText(kShelfFailed + books.errorText());
         _stack->setCurrentWidget(_failure);
-    } else if (!books.hasValue() || books.isLoading()) {
-        // Loading again: for another learner, whose list the one before must not see.
+    } else if (!books.hasValue() || (books.isLoading() && _shownFor != learner)) {
+        // Loading again for another learner: the list of the one before is not shown meanwhile.
         _stack->setCurrentWidget(_loading);
-    } else if (books.value().empty()) {
-        _message->setText(kShelfEmpty);
-        _stack->setCurrentWidget(_messageView);
     } else {
-        showBooks(books.value());
-        _stack->setCurrentWidget(_listView);
+        if (!books.isLoading()) {
+            _shownFor = learner;
+        }
+        if (books.value().empty()) {
+            _message->setText(kShelfEmpty);
+            _stack->setCurrentWidget(_messageView);
+        } else {
+            showBooks(books.value());
+            _stack->setCurrentWidget(_listView);
+        }
     }
 }
 

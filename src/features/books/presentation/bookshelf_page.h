@@ -23,8 +23,8 @@ class ErrorLine;
 // "/bookshelf": the learner's books as a plain list (the local materials for the local learner, the
 // service's personal materials for a signed-in one), and the upload of a book file to the service.
 // It follows the learner: a list is shown only once it has loaded for the learner of the moment (the
-// spinner shows while it loads again), and a book is uploaded for the guard its learner watcher
-// handed it.
+// spinner shows while another learner's loads; a refresh for the same learner keeps the list), and a
+// book is uploaded for the guard its learner watcher handed it.
 class BookshelfPage final : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +65,8 @@ private:
     QVBoxLayout* _list = nullptr;
     std::vector<QWidget*> _rows;
     std::vector<LearningMaterial> _shown;
+    // The learner whose list is shown.
+    std::optional<Learner> _shownFor;
     QPushButton* _import = nullptr;
     ProviderSubscription _subscription;
     LearnerWatcher _learner;
