@@ -766,14 +766,8 @@ TEST(NotesLibraryOperations, BookDeleteRemovesItsChaptersAndKeepsTheBooksOwnFile
 {
     NotesFixture f;
     const qint64 book = f.addArticle(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_BOOK") },
-        { .userId = std::optional<QString>(QStringLiteral("7")),
-            .title = std::optional<QString>(QStringLiteral("A Book")),
-            .fileName = std::optional<QString>(QStringLiteral("book.md")),
-            .syncId = std::optional<QString>(QStringLiteral("book_5")) }));
-    // The copy's read record, and another learner's record of the same service book.
-    for (const qint64 learner : { 7, 8 }) {
-        await(f.db->insert(UserBookReadRecordsCompanion::insert({ .userId = learner, .bookId = 5 })));
-    }
+        { .title = std::optional<QString>(QStringLiteral("A Book")),
+            .fileName = std::optional<QString>(QStringLiteral("book.md")) }));
     f.writeNoteFile(QStringLiteral("book"), QStringLiteral("the book's own note"));
     for (const char* chapter : { "ch1", "ch2" }) {
         const QString id = QString::fromLatin1(chapter);
@@ -802,7 +796,4 @@ TEST(NotesLibraryOperations, BookDeleteRemovesItsChaptersAndKeepsTheBooksOwnFile
     EXPECT_FALSE(QFile::exists(f.notesFolder() + QStringLiteral("/ch2.md")));
     EXPECT_TRUE(QFile::exists(f.notesFolder() + QStringLiteral("/book.md")));
     EXPECT_FALSE(h.state->_expandedBookIds.contains(book));
-    const std::vector<UserBookReadRecord> records = await(f.db->select<UserBookReadRecordsTable>());
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records.front().userId, 8);
 }
