@@ -39,7 +39,11 @@
 // time goes to taking in memory, and a page that found the memory another left (or one whose
 // memory the import gave back after it) would not compare. Also a page whose lines of preformatted
 // text sit in 16 quotations, and a page followed by blank sections after its body (each joined by
-// copying the whole text again). Goal: below 6 times, the medians of the import's processor time.
+// copying the whole text again); a page whose doctype declares an entity of 256 KiB and 1 MiB of "&"
+// (each "&" once looked for its ";" to the value's end: 7.1 s for 1 MiB), and a paragraph of 10 000
+// and 40 000 bold and italic words side by side (each mark of "_" that did not stand once had the
+// paragraph's marks settled again from its start). Goal: below 6 times, the medians of the import's
+// processor time.
 #include "bench_prose.h"
 #include "bench_real_books.h"
 #include "books/epub_builder.h"
@@ -347,6 +351,14 @@ QByteArray benchMarkedLines(qint64 lines)
 }
 
 // A page whose body is followed by `sections` blank sections (CDATA and a line break each).
+// A page whose doctype declares an entity of `bytes` "&", shown in its one paragraph.
+QByteArray benchAmpersandEntity(qint64 bytes)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<!DOCTYPE html [<!ENTITY e \"" + QByteArray(bytes, '&')
+        + ";\">]>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Entity</title></head><body><p>&e;</p>"
+          "</body></html>\n";
+}
+
 QByteArray benchBlankAfterBody(qint64 sections)
 {
     return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body><p>x</p></body>"
@@ -645,6 +657,14 @@ int main(int argc, char** argv)
         { "40 000 against 10 000 blank sections after the body",
             benchBuildOnePage(folderPath, QStringLiteral("blank-small"), benchBlankAfterBody(10000)),
             benchBuildOnePage(folderPath, QStringLiteral("blank-large"), benchBlankAfterBody(40000)) },
+        { "1 MiB against 256 KiB of \"&\" in a declared entity's value",
+            benchBuildOnePage(folderPath, QStringLiteral("entity-small"), benchAmpersandEntity(256 * 1024)),
+            benchBuildOnePage(folderPath, QStringLiteral("entity-large"), benchAmpersandEntity(1024 * 1024)) },
+        { "40 000 against 10 000 side-by-side marks",
+            shapeBook(QStringLiteral("marks-small"),
+                QStringLiteral("<p>") + QStringLiteral("<b>x</b><i>y</i>").repeated(10000) + QStringLiteral("</p>")),
+            shapeBook(QStringLiteral("marks-large"),
+                QStringLiteral("<p>") + QStringLiteral("<b>x</b><i>y</i>").repeated(40000) + QStringLiteral("</p>")) },
     };
     if (onlyWrite) {
         return 0;

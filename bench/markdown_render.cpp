@@ -5,7 +5,13 @@
 // (a linear build gives 8, and Qt's text storage adds a logarithm: 8 × log 16 000 / log 2 000, about
 // 10, where a build that went over the list for each item would give 64), and a nest of 8 000 quotes
 // against one as deep as the renderer builds (levels past it are built flat, so they should cost
-// little).
+// little). And two texts a note from outside may hold, with the note's own options, at a size and
+// four times it in turns: a line of 256 Ki and 1 Mi ">" (each level past the bound once held a
+// container and a text format: 11 s and 501 MB for 1 Mi), and a fenced html block of 256 KB and
+// 1 MB of "&" in lines, ";" at its end, with code colours on (each "&" once looked for its ";" to the
+// block's end: 38 s for 1 MB), and 4 000 against 16 000 code blocks side by side (each frame once
+// took its place after going over every frame before it: 18.5 s for 16 000). A linear build gives
+// about 4, a quadratic one 16: goal below 6.
 //
 // The goals are ratios of this thread's processor time (on a machine shared with other work, wall
 // time also counts waits), the note's to md4c's own reading of the same text into HTML, timed in
@@ -26,6 +32,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QTextDocument>
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -136,6 +144,11 @@ QString benchCode(int lines)
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The heap keeps what it took (glibc gives back memory above some megabytes as it is freed): the
+    // larger text of a growth line would otherwise fault its memory in anew at each turn while the
+    // smaller found the heap the larger left (md4c alone holds 47 MB for a line of 1 Mi ">").
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     QApplication app(argc, argv);
     std::printf("%s build\n", KESTRINE_BENCH_BUILD_TYPE);
 
@@ -232,10 +245,28 @@ int main(int argc, char** argv)
         = medianBuildsInTurns(bookRenderer, QStringLiteral("> ").repeated(kMarkdownMaxNesting) + QStringLiteral("deep"),
             QStringLiteral("> ").repeated(8000) + QStringLiteral("deep"), 9);
 
+    // A note's own renderer (math and code colours on), on texts past the nesting bound and on code.
+    const auto [quotesSmall, quotesLarge]
+        = medianBuildsInTurns(renderer, QStringLiteral(">").repeated(1 << 18) + QStringLiteral(" deep"),
+            QStringLiteral(">").repeated(1 << 20) + QStringLiteral(" deep"), 5);
+    const QString ampersands = QStringLiteral("&").repeated(63) + QLatin1Char('\n');
+    const auto [ampersandsSmall, ampersandsLarge] = medianBuildsInTurns(renderer,
+        QStringLiteral("```html\n") + ampersands.repeated(4096) + QStringLiteral(";\n```\n"),
+        QStringLiteral("```html\n") + ampersands.repeated(16384) + QStringLiteral(";\n```\n"), 5);
+    const QString codeBlock = QStringLiteral("```\nx\n```\n\n");
+    const auto [blocksSmall, blocksLarge]
+        = medianBuildsInTurns(renderer, codeBlock.repeated(4000), codeBlock.repeated(16000), 5);
+
     std::printf("list 16 000 items / 2 000 items = %.2f (goal: below 12); %.1f ms against %.1f ms\n",
         longList / shortList, longList, shortList);
     std::printf("quotes 8 000 deep / %d deep = %.2f (goal: below 2); %.1f ms against %.1f ms\n", kMarkdownMaxNesting,
         deepQuotes / boundQuotes, deepQuotes, boundQuotes);
+    std::printf("nested quotes 4x/1x = %.2f (goal: below 6); %.1f ms against %.1f ms\n", quotesLarge / quotesSmall,
+        quotesLarge, quotesSmall);
+    std::printf("html & highlighted 4x/1x = %.2f (goal: below 6); %.1f ms against %.1f ms\n",
+        ampersandsLarge / ampersandsSmall, ampersandsLarge, ampersandsSmall);
+    std::printf("code blocks side by side 4x/1x = %.2f (goal: below 6); %.1f ms against %.1f ms\n",
+        blocksLarge / blocksSmall, blocksLarge, blocksSmall);
     std::printf("render %lld KB / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms, %.1f ms wall\n",
         qlonglong(noteUtf8.size() / 1024), median(cpu) / median(floors), median(cpu), median(floors), median(runs));
     return 0;

@@ -28,9 +28,12 @@
 // word's end and escaped one insertion at a time), 5 000 and 20 000 line breaks at the end of a
 // bold word (each once moved to the front of the breaks after the mark), and 20 000 and 80 000
 // lines of text in 16 quotations (each line once carried the marks of all 16: what it wrote, not its
-// time, grew past the page).
+// time, grew past the page), and 10 000 and 40 000 bold and italic words side by side in one
+// paragraph (each mark of "_" that did not stand once had the paragraph's marks settled again from
+// its start: 5.6 s for 160 KB).
 // A linear import takes about four times as long at four times the size, a quadratic one sixteen.
-// Goal: below 6 times, the medians of this thread's processor time. Run the Release build:
+// The heap keeps the memory it took (mallopt), so that both sizes find it alike. Goal: below 6
+// times, the medians of this thread's processor time. Run the Release build:
 // build-release/bench/bench_web_import
 #include "bench_cpu_time.h"
 #include "bench_prose.h"
@@ -44,6 +47,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <malloc.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -292,6 +296,14 @@ QString webBenchQuotedLinesPage(int count)
         + QStringLiteral("</article></body></html>");
 }
 
+// Bold and italic words side by side in one paragraph, each mark meeting the next.
+QString webBenchSideBySidePage(int count)
+{
+    return QStringLiteral("<html><head><title>Marks</title></head><body><article><p>")
+        + QStringLiteral("<b>x</b><i>y</i>").repeated(count)
+        + QStringLiteral(" %1</p></article></body></html>").arg(kWebBenchLastWords);
+}
+
 // The medians of the import at each size, in turns; false when the import lost the last words.
 bool webBenchGrowth(const WebGrowthCase& shape, double& smallMs, double& largeMs)
 {
@@ -322,6 +334,12 @@ bool webBenchGrowth(const WebGrowthCase& shape, double& smallMs, double& largeMs
 
 int main()
 {
+    // The heap keeps what it took (glibc gives back memory above some megabytes as it is freed): a
+    // larger page would otherwise fault its memory in anew at each turn while the smaller one found
+    // the heap the larger left, and page faults cost much on a loaded virtual machine (40 000 marks
+    // side by side took 110 to 550 ms so, against 43 ms for 10 000).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
     WebBenchCase pages[] = {
         { "typical page, <article>", webBenchPage(180, 30, true), 101 },
@@ -343,6 +361,8 @@ int main()
             kWebBenchLastWords },
         { "80 000 against 20 000 lines in 16 quotations", webBenchQuotedLinesPage(20000),
             webBenchQuotedLinesPage(80000), kWebBenchLastWords },
+        { "40 000 against 10 000 side-by-side marks", webBenchSideBySidePage(10000), webBenchSideBySidePage(40000),
+            kWebBenchLastWords },
     };
     double growth[std::size(shapes)][2] = {};
     for (size_t i = 0; i < std::size(shapes); ++i) {

@@ -5,6 +5,13 @@
 // to the typesetter's worker (typeset where the formula engine's library was built beside the
 // library, else answered with the engine's failure text); each input waits for the answers of the
 // one before, so they never pile up.
+//
+// With the input's growth bit set, the rest of it is a piece, the text after it and a language: the
+// piece repeated to some kilobytes, and four times as many, must render in processor time, and be
+// highlighted as code of the language in steps, at most about four times the smaller's (math off).
+#include "core/text/text_work.h"
+#include "fuzz_growth.h"
+#include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/math/math_typesetter.h"
@@ -60,6 +67,46 @@ void takeFormulaAnswers()
     }
 }
 
+// The growth property on the text the input describes (see the file's comment).
+void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions& options)
+{
+    if (size < 3) {
+        return;
+    }
+    const size_t pieceBytes = std::min<size_t>(1 + data[1] % 24, size - 2);
+    const QString piece = QString::fromUtf8(reinterpret_cast<const char*>(data + 2), qsizetype(pieceBytes));
+    const size_t rest = 2 + pieceBytes;
+    const QString after
+        = QString::fromUtf8(reinterpret_cast<const char*>(data + rest), qsizetype(std::min<size_t>(size - rest, 256)));
+    if (piece.isEmpty()) {
+        return;
+    }
+    const int times = int(std::max<qsizetype>(1, 8192 / piece.size()));
+    const QString small = piece.repeated(times) + after;
+    const QString large = piece.repeated(4 * times) + after;
+    const QByteArray shown = (piece + QStringLiteral(" x %1, then: ").arg(times) + after).toUtf8();
+    const MarkdownRenderer renderer(options);
+    fuzz::expectLinearTime(
+        "the renderer",
+        [&] {
+            QTextDocument document;
+            renderer.renderDocument(document, small);
+        },
+        [&] {
+            QTextDocument document;
+            renderer.renderDocument(document, large);
+        },
+        shown);
+    static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
+    const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
+    TextWork smallWork;
+    highlightCode(small, language, &smallWork);
+    TextWork largeWork;
+    highlightCode(large, language, &largeWork);
+    fuzz::expectLinearSteps(
+        "the code highlighter", smallWork.steps(), largeWork.steps(), language.toUtf8() + ": " + shown);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -75,6 +122,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.highlightCode = (flags & 4) != 0;
     if (flags & 1) {
         options.images = fuzzImage;
+    }
+    if (flags & 32) {
+        // Formulas by the thousand would keep the worker busy for the inputs after.
+        options.math = false;
+        expectLinearGrowth(data, size, options);
+        return 0;
     }
     const MarkdownRenderer renderer(options);
     QTextDocument document;

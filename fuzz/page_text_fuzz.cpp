@@ -4,9 +4,10 @@
 // with nothing to replace, the text the package's own reading gives, nothing replaced unless the
 // bytes held something that is no text in the encoding (then the strict reading of the package's
 // own texts refuses it), one character per byte in the single-byte encodings decoded here, and,
-// undeclared, the characters a UTF-8 decoder keeps. The target stops at the first page that breaks
-// one, printing the label and the bytes.
+// undeclared (no meta naming another encoding either), the characters a UTF-8 decoder keeps. The target stops at the
+// first page that breaks one, printing the label and the bytes.
 #include "core/text/encoding.h"
+#include "core/text/web_charset.h"
 #include "features/books/data/epub_package.h"
 
 #include <QByteArray>
@@ -55,9 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::optional<EpubPageText> read = EpubPackage::decodePage(page);
     const bool bodyOnly = !label && !body.startsWith("<?xml");
+    // A page whose declaration names no encoding is read in the one a meta element of it names.
+    const std::optional<text::WebEncoding> declared = label ? text::webEncodingForLabel(label) : std::nullopt;
+    const std::optional<text::WebCharset> meta = text::metaCharset(page);
     if (!read) {
         // Only a label of the replacement encoding leaves nothing (or a page that names one itself).
-        if ((label && QByteArray(label) != "iso-2022-kr") || bodyOnly) {
+        const bool replacement = declared ? *declared == text::WebEncoding::Replacement
+                                          : meta && meta->encoding == text::WebEncoding::Replacement;
+        if (!replacement && (label || bodyOnly)) {
             fail("a page that can be read gave nothing", label, page);
         }
         return 0;
@@ -88,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Undeclared and without a byte order mark or zero bytes of UTF-16, the page is UTF-8: what a
     // decoder of its own keeps, it keeps too, in order.
     const bool plainUtf8 = bodyOnly && !body.startsWith("\xEF\xBB\xBF") && !body.startsWith("\xFF\xFE")
-        && !body.startsWith("\xFE\xFF") && !body.contains('\0');
+        && !body.startsWith("\xFE\xFF") && !body.contains('\0') && (!meta || meta->encoding == text::WebEncoding::Utf8);
     if (plainUtf8) {
         QStringDecoder own(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
         if (withoutReplacements(own.decode(body)) != withoutReplacements(*text)) {

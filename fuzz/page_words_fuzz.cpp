@@ -3,21 +3,29 @@
 // with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
 // headings, preformatted text, nested lists, quotations, tables with any block in a cell,
 // definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows,
-// EPUB switches), written as HTML that the parser repairs. Each page goes through the book converter and
-// the web writer, is rendered, and must show the words a browser shows, in order; the target stops at the first page
-// that does not, printing the page, the markdown and where the words part.
+// EPUB switches with any prefix or none), written as HTML that the parser repairs. Each page goes through the book
+// converter and the web writer, is rendered, and must show the words a browser shows, in order; written in an
+// encoding only its meta names and read as the book's import reads a page, it must read as the same page in UTF-8.
+// The target stops at the first page that does not, printing the page, the markdown and where the words part.
 //
 // The same input also drives a second generator, of pages that grow: up to 20 lists, quotations, table cells,
 // divisions and marks nested in any order around a part repeated up to some thousands of times (lines of
 // preformatted text or of a code paragraph, breaks, paragraphs, items, rows, lines of text), the nest itself
 // repeated. What either import writes of it must stay within four bytes of markdown for each byte of the page (and
-// 64 KiB more), without passing the writer's own bound; the target stops at the first page that does not.
+// 64 KiB more), without passing the writer's own bound, and the work of either (the steps its reading and
+// writing count) on the nest with the part repeated four times as often must stay below six times the
+// work on the first (paragraphs of marks side by side among the parts); the target stops at the first
+// page that does not.
 #include "core/html/html_document.h"
+#include "core/text/text_work.h"
+#include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
+#include "fuzz_growth.h"
 #include "support/page_words.h"
 
 #include <QString>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <cstdint>
@@ -177,13 +185,22 @@ private:
             text(html);
             html.append(QStringLiteral("</text></svg>"));
             return;
-        case 10:
-            // An EPUB switch shows its default.
-            html.append(QStringLiteral("<epub:switch><epub:case required-namespace=\"http://www.w3.org/1998/Math/"
-                                       "MathML\">case</epub:case><epub:default>"));
+        case 10: {
+            // An EPUB switch shows its default, whatever prefix binds its namespace (none, "epub"
+            // left unbound, OPS 2.0.1's "ops"); a prefix bound to another namespace makes no switch.
+            static const char* const forms[][2]
+                = { { "epub:", "" }, { "ops:", " xmlns:ops=\"http://www.idpf.org/2007/ops\"" },
+                      { "", " xmlns=\"http://www.idpf.org/2007/ops\"" }, { "x:", " xmlns:x=\"http://example.org/x\"" },
+                      { "epub:", " xmlns:epub=\"http://example.org/x\"" } };
+            const auto& form = forms[next() % std::size(forms)];
+            const QString prefix = QString::fromLatin1(form[0]);
+            html.append(QStringLiteral("<%1switch%2><%1case required-namespace=\"http://www.w3.org/1998/Math/MathML\">"
+                                       "case</%1case><%1default>")
+                            .arg(prefix, QString::fromLatin1(form[1])));
             children(html, depth);
-            html.append(QStringLiteral("</epub:default></epub:switch>"));
+            html.append(QStringLiteral("</%1default></%1switch>").arg(prefix));
             return;
+        }
         default:
             html.append(next() % 2 ? QStringLiteral("<hr>") : QStringLiteral("<script>var a = '<p>x</p>';</script>"));
             return;
@@ -198,9 +215,11 @@ private:
 // Pages that nest containers deep around a part repeated many times.
 class GrowthGenerator final {
 public:
-    GrowthGenerator(const uint8_t* data, size_t size)
+    // `scale`: how many times as often the part is repeated.
+    GrowthGenerator(const uint8_t* data, size_t size, int scale = 1)
         : _data(data)
         , _size(size)
+        , _scale(scale)
     {
     }
 
@@ -229,13 +248,15 @@ private:
             html.append(QString::fromUtf8(container[0]));
             close.prepend(QString::fromUtf8(container[1]));
         }
-        static const char* const parts[][3]
-            = { { "<pre>", "x\n", "</pre>" }, { "<pre>", "\n", "y</pre>" }, { "<p class=\"code\">", "x<br>", "</p>" },
-                  { "<p>", "x<br>", "y</p>" }, { "", "<p>x</p>", "" }, { "<ul>", "<li>x</li>", "</ul>" },
-                  { "<ol>", "<li></li>", "</ol>" }, { "<table>", "<tr><td>x</td></tr>", "</table>" },
-                  { "<p>", "x\n", "y</p>" }, { "", "<hr>", "" }, { "", "<h2>x</h2>", "" }, { "<p>", "*_`[", "</p>" } };
+        static const char* const parts[][3] = { { "<pre>", "x\n", "</pre>" }, { "<pre>", "\n", "y</pre>" },
+            { "<p class=\"code\">", "x<br>", "</p>" }, { "<p>", "x<br>", "y</p>" }, { "", "<p>x</p>", "" },
+            { "<ul>", "<li>x</li>", "</ul>" }, { "<ol>", "<li></li>", "</ol>" },
+            { "<table>", "<tr><td>x</td></tr>", "</table>" }, { "<p>", "x\n", "y</p>" }, { "", "<hr>", "" },
+            { "", "<h2>x</h2>", "" }, { "<p>", "*_`[", "</p>" }, { "<p>", "<b>x</b><i>y</i>", "</p>" },
+            { "<p>", "<i>x</i><b>y</b>z", "</p>" }, { "<p>", "a<b>x.</b><i>,y</i>b ", "</p>" },
+            { "<p>", "<b>x<br></b><i> y</i>", "</p>" }, { "<p>", "<a href=\"https://e.com\">l</a><b>*</b>", "</p>" } };
         const auto& part = parts[next() % std::size(parts)];
-        const int times = 1 + int((next() << 8 | next()) % 4000);
+        const int times = (1 + int((next() << 8 | next()) % 4000)) * _scale;
         html.append(
             QString::fromUtf8(part[0]) + QString::fromUtf8(part[1]).repeated(times) + QString::fromUtf8(part[2]));
         html.append(close);
@@ -243,8 +264,37 @@ private:
 
     const uint8_t* _data;
     size_t _size;
+    int _scale;
     size_t _at = 0;
 };
+
+// The steps of the page's import, book or web.
+size_t importSteps(const QString& html, bool book)
+{
+    TextWork work;
+    try {
+        if (book) {
+            BookPageConverter::convert(html, &work);
+        } else {
+            HtmlDocument document = HtmlDocument::parse(html);
+            WebArticleExtractor::htmlToMarkdown(document.body(),
+                QUrl(QStringLiteral("https://news.example/world/2026/story.html")), document.sourceBytes(), &work);
+        }
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s import failed on a page of %lld characters: %s\n--- page\n%s\n---\n",
+            book ? "book" : "web", static_cast<long long>(html.size()), failure.what(), qPrintable(html.left(4000)));
+        std::abort();
+    }
+    return work.steps();
+}
+
+void expectLinearWork(const uint8_t* data, size_t size, bool book)
+{
+    const QString small = GrowthGenerator(data, size).page();
+    const QString large = GrowthGenerator(data, size, 4).page();
+    fuzz::expectLinearSteps(book ? "the book import" : "the web import", importSteps(small, book),
+        importSteps(large, book), small.toUtf8());
+}
 
 void expectLinearGrowth(const QString& html, bool book)
 {
@@ -275,6 +325,46 @@ void expectLinearGrowth(const QString& html, bool book)
     std::abort();
 }
 
+// The page written in an encoding that only its meta names, and read as the book's import reads a page
+// (EpubPackage::decodePage) by the HTML parser, reads as the same page in UTF-8: the same words and
+// the same markdown. The encodings: gb18030 writes every character (GBK's labels read as gb18030);
+// windows-1252, Big5 and Shift_JIS pages of their own characters.
+void expectSameInCharset(const QString& body, unsigned choice)
+{
+    static const char* const labels[]
+        = { "gb18030", "gbk", "gb2312", "windows-1252", "iso-8859-1", "big5", "shift_jis", "sjis" };
+    const char* label = labels[choice % std::size(labels)];
+    const auto page = [&body](const char* charset, bool pragma) {
+        const QString meta = pragma
+            ? QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">")
+            : QStringLiteral("<meta charset=\"%1\">");
+        return QStringLiteral("<html><head>") + meta.arg(QString::fromLatin1(charset)) + QStringLiteral("</head><body>")
+            + body;
+    };
+    const bool pragma = choice & 8;
+    QString text = page(label, pragma);
+    QStringEncoder encoder(label, QStringConverter::Flag::Stateless);
+    QByteArray bytes = encoder.encode(text);
+    // A page with a character the encoding has not is written in gb18030.
+    const std::optional<text::WebEncoding> encoding = text::webEncodingForLabel(label);
+    if (encoder.hasError() || !encoding || text::decodeWeb(*encoding, bytes) != text) {
+        text = page("gb18030", pragma);
+        bytes = QStringEncoder("GB18030", QStringConverter::Flag::Stateless).encode(text);
+    }
+    const page_words::Check utf8
+        = page_words::checkBookPage(page("utf-8", pragma).toUtf8(), page_words::PagePath::Html);
+    const page_words::Check read = page_words::checkBookPage(bytes, page_words::PagePath::Html);
+    if (!read.difference && read.markdown == utf8.markdown) {
+        return;
+    }
+    std::fprintf(stderr,
+        "a page in %s named by its meta reads otherwise: %s\n--- page\n%s\n--- markdown\n%s\n"
+        "--- in UTF-8\n%s\n---\n",
+        label, read.difference ? qPrintable(page_words::describe(*read.difference)) : "", qPrintable(text),
+        qPrintable(read.markdown), qPrintable(utf8.markdown));
+    std::abort();
+}
+
 void expectSameWords(const QString& html, bool book)
 {
     const page_words::Check check = book ? page_words::checkBook(html) : page_words::checkWeb(html);
@@ -291,11 +381,15 @@ void expectSameWords(const QString& html, bool book)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QString html = QStringLiteral("<html><body>") + PageGenerator(data, size).page();
+    const QString body = PageGenerator(data, size).page();
+    const QString html = QStringLiteral("<html><body>") + body;
     expectSameWords(html, true);
     expectSameWords(html, false);
+    expectSameInCharset(body, size > 0 ? data[0] : 0);
     const QString grown = GrowthGenerator(data, size).page();
     expectLinearGrowth(grown, true);
     expectLinearGrowth(grown, false);
+    expectLinearWork(data, size, true);
+    expectLinearWork(data, size, false);
     return 0;
 }

@@ -3,22 +3,37 @@
 // refer to or none, a head or none, text with character references HTML knows and XML does not,
 // controls and noncharacters, CDATA sections, comments, elements closed in their start tag, breaks
 // written both ways, paragraphs, divisions, headings, lists, quotations, code, tables with and
-// without their sections, ruby, SVG with an image and foreign content, MathML, names in upper case).
+// without their sections, ruby, SVG with an image and foreign content, MathML, EPUB switches with
+// any prefix or none, names in upper case), at times written in an encoding only its meta names
+// (GBK's labels, gb18030's, windows-1252's), which must read back as the very page.
 // Each page is read as XML and by the HTML parser as XHTML means it; where the XML way reads it,
 // both must give the same tree, and the book converter the same markdown; and what its entities
 // expand to stays within their bound. The target stops at the first page that differs, printing the
 // page, both trees and both markdowns.
+//
+// The first bytes also make a page whose doctype declares an entity of a piece repeated (references,
+// "&", "&#" and the like), under a name of some length, which another entity refers to, and whose
+// text refers to that one again and again: read as the import reads it, at the size and with the
+// value and its name, or the references, four times as long, its work (the steps of its entities'
+// reading and its conversion) must stay below six times the first's.
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
+#include "core/text/text_work.h"
+#include "core/text/web_charset.h"
 #include "features/books/data/book_page_converter.h"
+#include "features/books/data/epub_package.h"
+#include "fuzz_growth.h"
 #include "support/html_tree_text.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
+#include <QStringEncoder>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +54,12 @@ public:
     {
         QByteArray out;
         const unsigned prologue = next();
+        // At times the page names its encoding only in a meta element (its XML declaration, if it has
+        // one, names none): kCharsetLabel stands for the label until the page is written.
+        const unsigned charset = next();
+        _metaCharset = charset % 3 != 0;
         if (prologue & 1) {
-            out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+            out += _metaCharset ? "<?xml version=\"1.0\"?>\n" : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
         }
         if (prologue & 2) {
             out += (prologue & 4) ? "<!DOCTYPE html"
@@ -55,10 +74,20 @@ public:
         if (prologue & 8) {
             out += "<!-- made -->\n";
         }
-        out += "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">";
+        // EPUB's namespace bound to "epub" (EPUB 3) and at times to "ops" too (OPS 2.0.1).
+        out += (charset & 4)
+            ? "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\" "
+              "xmlns:ops=\"http://www.idpf.org/2007/ops\">"
+            : "<html xmlns=\"http://www.w3.org/1999/xhtml\" xmlns:epub=\"http://www.idpf.org/2007/ops\">";
         out += space();
-        if (!(prologue & 16)) {
-            out += "<head>" + space() + "<title>T &amp; t</title>" + space();
+        if (!(prologue & 16) || _metaCharset) {
+            out += "<head>" + space();
+            if (_metaCharset) {
+                out += charset % 3 == 1 ? QByteArray("<meta charset=\"") + kCharsetLabel + "\"/>"
+                                        : QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
+                        + kCharsetLabel + "\"/>";
+            }
+            out += "<title>T &amp; t</title>" + space();
             if (prologue & 32) {
                 out += "<meta charset=\"utf-8\"/><link rel=\"stylesheet\" href=\"s.css\"/>";
             }
@@ -74,6 +103,11 @@ public:
         out += space() + "</body>" + space() + "</html>" + space();
         return out;
     }
+
+    // Whether the page names its encoding in a meta, at kCharsetLabel.
+    bool metaCharset() const { return _metaCharset; }
+
+    static constexpr const char* kCharsetLabel = "@charset@";
 
 private:
     enum class Context { Flow, Svg, Math };
@@ -167,7 +201,7 @@ private:
             "dd", "epub:switch", "aside", "nav", "header" };
         constexpr unsigned kTexts = 8;
         const unsigned count = unsigned(std::size(elements));
-        const unsigned kind = depth >= 7 ? 0 : next() % (kTexts + count + 14);
+        const unsigned kind = depth >= 7 ? 0 : next() % (kTexts + count + 15);
         if (kind < kTexts) {
             text(out);
             return;
@@ -248,6 +282,9 @@ private:
             out += "<p class=\"code\">";
             children(out, depth, Context::Flow);
             out += "</p>";
+            return;
+        case 13:
+            epubSwitch(out, depth);
             return;
         default:
             out += "<!--" + QByteArray(next() % 2 ? " note " : "") + "-->";
@@ -338,16 +375,156 @@ private:
         }
     }
 
+    // An EPUB switch in one of the forms producers write: the "epub" prefix EPUB 3 binds on the html
+    // element, OPS 2.0.1's "ops" bound there or on the switch, the default namespace, or a prefix
+    // bound to another namespace (no switch: all of it shows).
+    void epubSwitch(QByteArray& out, int depth)
+    {
+        static const char* const forms[][2] = { { "epub:", "" }, { "ops:", "" },
+            { "ops:", " xmlns:ops=\"http://www.idpf.org/2007/ops\"" },
+            { "", " xmlns=\"http://www.idpf.org/2007/ops\"" }, { "x:", " xmlns:x=\"http://example.org/not-ops\"" },
+            { "epub:", " xmlns:epub=\"http://example.org/not-ops\"" } };
+        const auto& form = forms[next() % std::size(forms)];
+        const QByteArray prefix = form[0];
+        out += "<" + prefix + "switch" + form[1] + ">";
+        const unsigned cases = next() % 3;
+        for (unsigned k = 0; k < cases; ++k) {
+            out += "<" + prefix + "case required-namespace=\"http://www.w3.org/1998/Math/MathML\">";
+            children(out, depth, Context::Flow);
+            out += "</" + prefix + "case>";
+        }
+        out += "<" + prefix + "default>";
+        children(out, depth, Context::Flow);
+        out += "</" + prefix + "default></" + prefix + "switch>";
+    }
+
     const uint8_t* _data;
     size_t _size;
     size_t _at = 0;
+    bool _metaCharset = false;
 };
+
+// The labels a meta names the page's encoding by, and the encoders that write it: gb18030 writes every
+// character (the generator's controls and noncharacters too) and GBK's labels read as gb18030;
+// windows-1252 only pages of its characters.
+struct XhtmlCharset {
+    const char* label;
+    bool windows1252;
+};
+constexpr XhtmlCharset kXhtmlCharsets[] = { { "gb18030", false }, { "GBK", false }, { "gb2312", false },
+    { " chinese ", false }, { "windows-1252", true }, { "ISO-8859-1", true }, { "latin1", true } };
+
+// The page's text in windows-1252 (as the standard decodes it), or none when a character is not one of it.
+std::optional<QByteArray> xhtmlWindows1252(const QString& text)
+{
+    static const QHash<char16_t, char> bytes = [] {
+        QHash<char16_t, char> all;
+        for (int byte = 0x80; byte <= 0xFF; ++byte) {
+            const char raw = char(byte);
+            all.insert(text::decodeWeb(text::WebEncoding::Windows1252, QByteArrayView(&raw, 1))->at(0).unicode(), raw);
+        }
+        return all;
+    }();
+    QByteArray out;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            out.append(char(c.unicode()));
+        } else if (const auto found = bytes.constFind(c.unicode()); found != bytes.constEnd()) {
+            out.append(*found);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+// The page with its meta's label set, and its bytes in that encoding; none when its meta would stand
+// past where a browser looks for it.
+std::optional<std::pair<QByteArray, QByteArray>> xhtmlInCharset(const QByteArray& page, unsigned choice)
+{
+    XhtmlCharset charset = kXhtmlCharsets[choice % std::size(kXhtmlCharsets)];
+    const QString text = QString::fromUtf8(page);
+    if (charset.windows1252 && !xhtmlWindows1252(text)) {
+        charset = kXhtmlCharsets[0];
+    }
+    const qsizetype at = page.indexOf(XhtmlGenerator::kCharsetLabel);
+    if (at < 0 || at + qsizetype(std::strlen(charset.label)) + 3 > text::kMetaPrescanBytes) {
+        return std::nullopt;
+    }
+    QByteArray labelled = page;
+    labelled.replace(XhtmlGenerator::kCharsetLabel, charset.label);
+    const QString labelledText = QString::fromUtf8(labelled);
+    if (charset.windows1252) {
+        return std::pair { labelled, *xhtmlWindows1252(labelledText) };
+    }
+    QStringEncoder encoder("GB18030", QStringConverter::Flag::Stateless);
+    return std::pair { labelled, QByteArray(encoder.encode(labelledText)) };
+}
+
+// The page of entities the first bytes make, its entity's value and name, or the references to it,
+// `scale` times as long (both at once would make what the references expand to grow with the square,
+// as it may within the entities' bound).
+QByteArray entityGrowthPage(const uint8_t* data, size_t size, int scale)
+{
+    const auto at = [&](size_t k) -> unsigned { return k < size ? data[k] : 0; };
+    const bool longer = at(6) % 2 == 0;
+    const int valueScale = longer ? scale : 1;
+    const int referenceScale = longer ? 1 : scale;
+    static const char* const kPieces[]
+        = { "&", "&#", "&#x", "&#3", "&#38;", "&#x26;", "&a", "&f;", "&amp;", ";", "x", "<b>", "<!--", "&e;", "'" };
+    const QByteArray valuePiece = kPieces[at(0) % std::size(kPieces)];
+    const QByteArray textPiece = kPieces[at(1) % std::size(kPieces)];
+    const QByteArray name = "n" + QByteArray(int(at(2) % 64) * valueScale, 'n');
+    const int values = (1 + int((at(3) << 8 | at(4)) % 2000)) * valueScale;
+    const int references = (1 + int(at(5) % 200)) * referenceScale;
+    QByteArray value = valuePiece.repeated(values);
+    value.replace('"', "&#34;");
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE html [<!ENTITY f \"F\"><!ENTITY " + name + " \"" + value
+        + "\"><!ENTITY e \"&" + name
+        + ";\">]>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>&e;</title>"
+          "</head><body><p title=\"&e;\">"
+        + ("&e;" + textPiece).repeated(references) + "</p></body></html>\n";
+}
+
+size_t entityGrowthSteps(const QByteArray& page)
+{
+    TextWork work;
+    try {
+        BookPageConverter::convert(QString::fromUtf8(page), &work);
+    } catch (const std::exception& failure) {
+        std::fprintf(
+            stderr, "the book import failed: %s\n--- page\n%s\n---\n", failure.what(), page.left(4000).constData());
+        std::abort();
+    }
+    return work.steps();
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray page = XhtmlGenerator(data, size).page();
+    {
+        const QByteArray small = entityGrowthPage(data, size, 1);
+        fuzz::expectLinearSteps(
+            "the entities", entityGrowthSteps(small), entityGrowthSteps(entityGrowthPage(data, size, 4)), small);
+    }
+    XhtmlGenerator generator(data, size);
+    QByteArray page = generator.page();
+    if (generator.metaCharset()) {
+        // Written in the encoding its meta names, the page reads as the very page.
+        const std::optional<std::pair<QByteArray, QByteArray>> encoded
+            = xhtmlInCharset(page, size > 0 ? data[size - 1] : 0);
+        page.replace(XhtmlGenerator::kCharsetLabel, "utf-8");
+        if (encoded) {
+            const std::optional<EpubPageText> read = EpubPackage::decodePage(encoded->second);
+            if (!read || read->replaced || read->utf8 != encoded->first) {
+                std::fprintf(stderr, "a page named by its meta reads otherwise\n--- page\n%s\n--- read\n%s\n---\n",
+                    encoded->first.constData(), read ? read->utf8.constData() : "(nothing)");
+                std::abort();
+            }
+            page = read->utf8;
+        }
+    }
     // What the page's entities expand to grows at most linearly with the page.
     const std::string_view bytes(page.constData(), size_t(page.size()));
     if (const std::optional<std::string> expanded = html_declared_entities::expand(bytes); expanded

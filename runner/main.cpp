@@ -8,6 +8,7 @@
 #include "linux_console_system.h"
 #include "platform/startup_marks.h"
 #include "platform/system_time_zone.h"
+#include "process_end.h"
 #include "program_icon.h"
 #include "qt_view_controller.h"
 #include "qt_window_system.h"
@@ -49,7 +50,10 @@ int main(int argc, char** argv)
     EngineProject project;
     project.entryArguments = collectEntryArguments(processArguments(argc, argv));
 
+    // Read when the application object has gone, which the process does not outlast.
+    int exitCode = 0;
     QApplication app(argc, argv);
+    endProcessWhenApplicationGoes(app, exitCode);
     QCoreApplication::setApplicationVersion(QStringLiteral(KESTRINE_PRODUCT_VERSION));
     QCoreApplication::setOrganizationName(QStringLiteral(KESTRINE_COMPANY_NAME));
     QCoreApplication::setApplicationName(QStringLiteral(KESTRINE_PRODUCT_NAME));
@@ -60,5 +64,6 @@ int main(int argc, char** argv)
     QtWindowSystem windows;
     TerminationRequests termination;
     closeMainWindowOnRequest(termination, windows);
-    return runMainWindow(windows, project, QtViewController::factory(windows));
+    exitCode = runMainWindow(windows, project, QtViewController::factory(windows));
+    return exitCode;
 }

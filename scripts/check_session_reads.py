@@ -11,7 +11,7 @@ break) fails to compile (tests/session/session_reads_test.cpp).
 What types cannot stop is code that makes its own way to the stored session: the session store
 (`sessionStoreProvider`, or a `PrefsSessionStore` made over the secure store and the preferences),
 or the stored entries themselves, by their names ("session.token", "session.userId") in the secure
-store or the preferences file. Outside the places that make the session and the token
+store or the preferences file, or by their declarations (`Stores::sessionToken`, ...). Outside the places that make the session and the token
 (core/network, core/session, features/auth) this check fails on any of those names, wherever they
 stand in the code: across line breaks, behind an alias or a `using`, in any expression. Comments
 and the text of other strings do not count. A file that must reach the stored session for another
@@ -20,6 +20,13 @@ reason is listed in ALLOWED with the reason.
 Anywhere under src/ it also fails on the names of the tests' keys (SessionKeyInTests, ...): the
 types open to them so that tests can make and read their own sessions, and nothing in the product
 may take that way.
+
+And a screen that follows the learner (a source that names `LearnerWatcher`, or whose header or
+source beside it does) works with the guard its watcher hands it (`changed`'s argument, or
+`LearnerWatcher::learner()`, the one told last): outside the session's owners, such a file that
+asks for the guard of the moment again (`learnerGuardProvider`, `AccountGuard::ofLearner`,
+`AccountGuard::ofSession`) fails the check, since what it gets may be a learner the screen has not
+been told of yet.
 
 Usage: check_session_reads.py [REPOSITORY_ROOT]   (default: the repository this script sits in)
 Prints one line per offending name, "file:line: name  (what it reaches)", and exits with 1 when
@@ -46,6 +53,10 @@ ALLOWED = {
         "session store"
     ),
     "core/storage/preferences.cpp": "as preferences.h",
+    "core/storage/stores.h": (
+        "the declaration of every store names the session's entries; only the session store and the "
+        "preferences take them"
+    ),
 }
 
 # Names of code that reach the stored session, outside its owners.
@@ -53,14 +64,24 @@ STORE_NAMES = {
     "sessionStoreProvider": "the session store",
     "SessionStore": "the session store",
     "PrefsSessionStore": "the session store",
-    "kTokenEntry": "the stored session token",
-    "kSessionUserId": "the stored session's user id",
-    "kLegacySessionToken": "the stored session token",
+}
+# The declarations of the stored session's entries (core/storage/stores.h), after `Stores::`.
+STORE_DECLARATIONS = {
+    "sessionToken": "the stored session token",
+    "sessionUserId": "the stored session's user id",
+    "legacySessionToken": "the stored session token",
 }
 # String literals that name the stored session's entries, outside its owners.
 STORE_TEXTS = {
     "session.token": "the stored session token",
     "session.userId": "the stored session's user id",
+}
+# What a screen that follows the learner does not ask again: the guard of whoever holds the session.
+WATCHER = "LearnerWatcher"
+GUARD_AGAIN = {
+    "learnerGuardProvider": "the guard of the moment",
+    "ofLearner": "the guard of the moment",
+    "ofSession": "the guard of the moment",
 }
 # Names that only tests may use, anywhere under src/.
 TEST_KEYS = {
@@ -100,6 +121,7 @@ def reads_in(text, owner=False):
     for kind, value, line in tokens_of(text):
         # A type opens itself to a test's key by naming it a friend; only using the key counts.
         befriended = before[0] == "friend" and before[1] in ("struct", "class")
+        declared = before[1] == "Stores"
         before = (before[1], value if kind == "name" else "")
         if kind == "name" and value in TEST_KEYS:
             if not befriended:
@@ -108,9 +130,38 @@ def reads_in(text, owner=False):
             continue
         elif kind == "name" and value in STORE_NAMES:
             found.append((line, value, STORE_NAMES[value]))
+        elif kind == "name" and declared and value in STORE_DECLARATIONS:
+            found.append((line, "Stores::" + value, STORE_DECLARATIONS[value]))
         elif kind == "string" and value in STORE_TEXTS:
             found.append((line, '"%s"' % value, STORE_TEXTS[value]))
     return found
+
+
+def follows_the_learner(text):
+    """Whether a source text names the learner watcher (comments and strings left out)."""
+    return any(kind == "name" and value == WATCHER for kind, value, _ in tokens_of(text))
+
+
+def guards_asked_again(text):
+    """The (line, name, what) of each ask for the guard of the moment in a source text."""
+    return [
+        (line, value, GUARD_AGAIN[value] + ": use the guard the watcher hands")
+        for kind, value, line in tokens_of(text)
+        if kind == "name" and value in GUARD_AGAIN
+    ]
+
+
+def twin_of(path):
+    stem, suffix = os.path.splitext(path)
+    for other in (".cpp", ".h") if suffix == ".h" else (".h",):
+        if os.path.exists(stem + other):
+            return stem + other
+    return None
+
+
+def read(path):
+    with open(path, encoding="utf-8", errors="replace") as source:
+        return source.read()
 
 
 def check(src_root):
@@ -123,9 +174,15 @@ def check(src_root):
             path = os.path.join(directory, name)
             relative = os.path.relpath(path, src_root).replace(os.sep, "/")
             owner = relative.startswith(OWNERS) or relative in ALLOWED
-            with open(path, encoding="utf-8", errors="replace") as source:
-                for line, text, what in reads_in(source.read(), owner):
-                    found.append((relative, line, text, what))
+            text = read(path)
+            for line, name_found, what in reads_in(text, owner):
+                found.append((relative, line, name_found, what + ": ask the account guard"))
+            if relative.startswith(OWNERS):
+                continue
+            twin = twin_of(path)
+            if follows_the_learner(text) or (twin and follows_the_learner(read(twin))):
+                for line, name_found, what in guards_asked_again(text):
+                    found.append((relative, line, name_found, what))
     return sorted(found)
 
 
@@ -137,9 +194,9 @@ def main(argv):
         return 2
     problems = check(src_root)
     for relative, line, text, what in problems:
-        print("src/%s:%d: %s  (%s: ask the account guard)" % (relative, line, text, what))
+        print("src/%s:%d: %s  (%s)" % (relative, line, text, what))
     if problems:
-        print("%d reach(es) of the stored session past the account guard" % len(problems))
+        print("%d reach(es) of the session past the account guard" % len(problems))
         return 1
     print("session reads: ok")
     return 0

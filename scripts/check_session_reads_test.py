@@ -17,6 +17,15 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_session_reads  # noqa: E402
 
 
+def write_tree(root, files):
+    """Writes each (path relative to `root`, text) of `files`."""
+    for relative, text in files.items():
+        path = os.path.join(root, relative)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", encoding="utf-8") as out:
+            out.write(text)
+
+
 def names(source, owner=False):
     return [name for _, name, _ in check_session_reads.reads_in(source, owner)]
 
@@ -33,8 +42,11 @@ class CheckSessionReadsTest(unittest.TestCase):
             ("std::shared_ptr<SessionStore> store = make();\nco_await store\n    ->readUserId();", ["SessionStore"]),
             ('co_await secure->read(QStringLiteral("session.token"));', ['"session.token"']),
             ('settings.value("session.userId");', ['"session.userId"']),
-            ("co_await secure->read(QString::fromLatin1(PrefsSessionStore::kTokenEntry));", ["PrefsSessionStore", "kTokenEntry"]),
-            ('auto id = QSettings(path).value(Preferences::kSessionUserId);', ["kSessionUserId"]),
+            ("co_await SecureKeys(secure).read(Stores::sessionToken);", ["Stores::sessionToken"]),
+            ("co_await SecureKeys(secure).read(\n    Stores::\n    sessionToken);", ["Stores::sessionToken"]),
+            ('auto id = QSettings(path).value(PreferenceKey(Stores::sessionUserId).text());', ["Stores::sessionUserId"]),
+            ("const PreferenceKey old = Stores::legacySessionToken;", ["Stores::legacySessionToken"]),
+            ("const QString sessionToken = reply.token;", []),
             ('co_await secure->read(QStringLiteral(R"(session.token)"));', ['"session.token"']),
             # The tests' keys, wherever they are used.
             ("const qint64 id = user.id(SessionKeyInTests::key());", ["SessionKeyInTests"]),
@@ -72,15 +84,45 @@ class CheckSessionReadsTest(unittest.TestCase):
                 "core/persistence/persistence_providers.cpp": "ref.read(sessionStoreProvider);\n",
                 "core/session/account_guard.h": "SessionLearnerInTests::override(learner);\n",
             }
-            for relative, text in files.items():
-                path = os.path.join(root, relative)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "w", encoding="utf-8") as out:
-                    out.write(text)
+            write_tree(root, files)
             found = check_session_reads.check(root)
             self.assertEqual(
                 [(relative, line) for relative, line, _, _ in found],
                 [("core/session/account_guard.h", 1), ("features/notes/data/importer.cpp", 2)],
+            )
+
+    def test_a_screen_that_follows_the_learner_takes_the_guard_its_watcher_hands(self):
+        with tempfile.TemporaryDirectory() as root:
+            files = {
+                # Asks for the guard of the moment beside its watcher: in the source, in a coroutine
+                # of the header beside it, across a line break.
+                "features/a/presentation/a_page.h": "LearnerWatcher _learner;\n",
+                "features/a/presentation/a_page.cpp": (
+                    "void APage::refresh()\n{\n    show(_context.container->read(\n        learnerGuardProvider).ownerId());\n}\n"
+                ),
+                "features/b/presentation/b_page.cpp": (
+                    "_learner = LearnerWatcher(c, this, [this](const AccountGuard&) { reload(); });\n"
+                    "_account = AccountGuard::ofLearner(c);\nauto s = AccountGuard::ofSession(c);\n"
+                ),
+                # The guard handed, or the one told last: fine.
+                "features/c/presentation/c_page.cpp": (
+                    "_learner = LearnerWatcher(c, this, [this](const AccountGuard& learner) { show(learner); });\n"
+                    "const AccountGuard now = _learner.learner();\n"
+                ),
+                # Work that follows no screen's watcher, a comment, and the session's own code.
+                "features/d/data/d_service.cpp": "auto g = AccountGuard::ofLearner(c);\n",
+                "features/e/presentation/e_page.cpp": "// not a LearnerWatcher\nauto g = ref.watch(learnerGuardProvider);\n",
+                "core/session/learner_watcher.cpp": "LearnerWatcher w; container.read(learnerGuardProvider);\n",
+            }
+            write_tree(root, files)
+            found = check_session_reads.check(root)
+            self.assertEqual(
+                [(relative, line, name) for relative, line, name, _ in found],
+                [
+                    ("features/a/presentation/a_page.cpp", 4, "learnerGuardProvider"),
+                    ("features/b/presentation/b_page.cpp", 2, "ofLearner"),
+                    ("features/b/presentation/b_page.cpp", 3, "ofSession"),
+                ],
             )
 
 

@@ -2,12 +2,18 @@
 //   QT_QPA_PLATFORM=offscreen build/bin/notes_library_screenshot --size 400x800 --view notes --output p.png
 // --view: folders (the phone folder list, or the wide layouts with nothing open), notes (the note
 // list of the first folder), reader (the first note open), sheet (the reader with the right panel's
-// sheet on the sentences tab). The layout follows the width, as in the application.
+// sheet on the sentences tab). The layout follows the width, as in the application. --locked locks
+// the first note with a password first, so the reader shows it locked.
 #include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/fill_background.h"
 #include "core/navigation/page_context.h"
+#include "core/storage/app_paths.h"
+#include "core/storage/storage_providers.h"
 #include "features/auth/auth_providers.h"
+#include "features/notes/data/local_note_file_store.h"
+#include "features/notes/data/note_crypto.h"
+#include "features/notes/notes_providers.h"
 #include "features/notes/presentation/library/notes_library_page.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/library/notes_phone_view.h"
@@ -32,6 +38,7 @@ int main(int argc, char** argv)
     tools::addPictureOptions(parser, QStringLiteral("1440x900"));
     parser.addOption({ QStringLiteral("view"), QStringLiteral("folders, notes, reader or sheet."),
         QStringLiteral("view"), QStringLiteral("folders") });
+    parser.addOption({ QStringLiteral("locked"), QStringLiteral("Lock the first note with a password.") });
     parser.process(app);
     const QString output = parser.value(QStringLiteral("output"));
     const QStringList size = parser.value(QStringLiteral("size")).split(QLatin1Char('x'));
@@ -43,6 +50,13 @@ int main(int argc, char** argv)
     ProviderContainer container(
         { sessionControllerProvider.overrideWith([] { return std::make_unique<tools::LocalToolSession>(); }) });
     const qint64 firstNote = tools::seedNotesLibrary(container);
+    if (parser.isSet(QStringLiteral("locked"))) {
+        const LocalNoteFileStore store(QCoro::waitFor(container.read(appPathsProvider)->notes()));
+        const QString text = QCoro::waitFor(store.read(QStringLiteral("seed-1"))).value_or(QString());
+        const QString envelope
+            = QCoro::waitFor(container.read(noteCryptoProvider)->encrypt(text, QStringLiteral("password")));
+        QCoro::waitFor(store.save(QStringLiteral("seed-1"), envelope));
+    }
 
     QWidget window;
     window.resize(size[0].toInt(), size[1].toInt());

@@ -47,6 +47,10 @@ struct PageCase {
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n" doctype "\n<html xmlns=\"http://www.w3.org/1999/xhtml\" "           \
     "xmlns:epub=\"http://www.idpf.org/2007/ops\"><head><title>T</title>"                                               \
     "</head>\n<body>" body "</body></html>\n"
+// The same without an XML declaration, its head holding what is given (a meta).
+#define XHTML_META_PAGE(head, body)                                                                                    \
+    "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" head "<title>T</title></head>\n"            \
+    "<body>" body "</body></html>\n"
 // XHTML 1.1's doctype with an internal subset.
 #define XHTML11_WITH(subset)                                                                                           \
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
@@ -109,7 +113,7 @@ const PageCase kPageCases[] = {
     // written together stay together.
     { "nested texts after a space", Import::Book,
         "<p>these are <tt>main</tt>, <span class=\"l\">contrib</span> and <tt>non-free</tt></p>",
-        "these are main, contrib and non-free" },
+        "these are `main`, contrib and `non-free`" },
     { "a number before the text", Import::Book, "<p><a id=\"371\" class=\"num\">371</a> Perhaps</p>", "371 Perhaps" },
     { "space inside a span", Import::Book, "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
         "image type, iso-hybrid, or hdd" },
@@ -121,7 +125,7 @@ const PageCase kPageCases[] = {
     { "link in brackets", Import::Book, "<p>(<a href=\"n.xhtml\">note</a>)</p>", "([note](n.xhtml))" },
     { "link after a space", Import::Book, "<p>see <a href=\"n.xhtml\">note</a> 1</p>", "see [note](n.xhtml) 1" },
     { "text among blocks", Import::Book, "<div><h2>T</h2>The <tt>--distribution</tt> option<p>p</p></div>",
-        "## T\n\nThe --distribution option\n\np" },
+        "## T\n\nThe `--distribution` option\n\np" },
     { "marks among blocks", Import::Book, "<div><p>p</p>a <i>b</i>, <b>c</b> d</div>", "p\n\na *b*, **c** d" },
     { "list item of spans", Import::Book, "<ul><li><span>apt</span> <span>install</span></li></ul>", "- apt install" },
     { "a heading written on two lines", Import::Book, "<h2>8. Customizing\n   package installation</h2>",
@@ -214,7 +218,7 @@ const PageCase kPageCases[] = {
     { "space inside a span", Import::Web, "<p>image type<span>, iso-hybrid,</span><span> or hdd</span></p>",
         "image type, iso-hybrid, or hdd" },
     { "space inside marks", Import::Web, "<p>these are<b> main</b>, <span>contrib</span> and <tt>non-free</tt></p>",
-        "these are **main**, contrib and non-free" },
+        "these are **main**, contrib and `non-free`" },
     { "marks inside a word", Import::Web, "<p>un<b>believ</b>able</p>", "un**believ**able" },
     { "space inside a mark in the walk", Import::Web, "<div>The<i> --distribution </i>option</div>",
         "The *--distribution* option" },
@@ -375,6 +379,50 @@ const PageCase kPageCases[] = {
             "<cml:formula xmlns:cml=\"http://www.xml-cml.org/schema\">H2O</cml:formula></epub:case>"
             "<epub:default><p>Water</p></epub:default></epub:switch>"),
         "Water", {}, Path::XmlAndHtml },
+    // A switch is told by its namespace, whatever prefix the page gives it (OPS 2.0.1 wrote "ops:"),
+    // or none (the default namespace); a prefix bound to another namespace makes no switch.
+    { "a switch with the ops prefix shows its default", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<ops:switch xmlns:ops=\"http://www.idpf.org/2007/ops\"><ops:case required-namespace="
+            "\"http://www.w3.org/1998/Math/MathML\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>a</mi>"
+            "<mo>+</mo><mi>b</mi></math></ops:case><ops:default><p>a plus b</p></ops:default></ops:switch>"),
+        "a plus b", {}, Path::XmlAndHtml },
+    { "a switch in the default namespace shows its default", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<switch xmlns=\"http://www.idpf.org/2007/ops\"><case required-namespace="
+            "\"http://www.w3.org/1998/Math/MathML\"><math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>a</mi>"
+            "<mo>+</mo><mi>b</mi></math></case><default><p xmlns=\"http://www.w3.org/1999/xhtml\">a plus b</p>"
+            "</default></switch>"),
+        "a plus b", {}, Path::XmlAndHtml },
+    { "a switch with the ops prefix in a page that is not well formed", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<ops:switch xmlns:ops=\"http://www.idpf.org/2007/ops\"><ops:case required-namespace=\"urn:x\">a+b"
+            "</ops:case><ops:default><p>a plus b<br>now</p></ops:default></ops:switch>"),
+        "a plus b\\\nnow", {}, Path::Html },
+    { "an epub prefix bound to another namespace makes no switch", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<epub:switch xmlns:epub=\"http://example.org/not-ops\"><epub:case><p>one</p></epub:case>"
+            "<epub:default><p>two</p></epub:default></epub:switch>"),
+        "one\n\ntwo", {}, Path::XmlAndHtml },
+    // A page that names its encoding only in a meta element is read in it, the label meaning what it
+    // means to a browser, whichever way the page is parsed.
+    { "a GBK page named only by its meta", Import::Book,
+        XHTML_META_PAGE("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\"/>",
+            "<p>\xD1\xA7\xCF\xB0\xD3\xA2\xD3\xEF</p>"),
+        "\u5B66\u4E60\u82F1\u8BED", {}, Path::XmlAndHtml },
+    { "a windows-1252 page named only by its meta charset", Import::Book,
+        XHTML_META_PAGE("<meta charset=\"ISO-8859-1\"/>",
+            "<p>\x93Yes,\x94 it\x92s done\x85 \x80"
+            "5</p>"),
+        "\u201CYes,\u201D it\u2019s done\u2026 \u20AC"
+        "5",
+        {}, Path::XmlAndHtml },
+    { "a Big5 page named only by its meta, not well formed", Import::Book,
+        XHTML_META_PAGE("<meta charset=big5>", "<p>\xA7\x41\xA6\x6E<br>\xC6\xDE\xC6\xDF</p>"),
+        "\u4F60\u597D\\\n\u3003\u4EDD", {}, Path::Html },
+    // A picture's address is read without the white space around it, as a browser reads it.
+    { "a picture whose address ends in a space", Import::Book, "<p><img src=\" p.png \n\" alt=\"A\">a</p>",
+        "![A](p.png)a" },
     // Control characters and noncharacters are no text: each is one replacement character, as the
     // HTML parser reads them, whichever way the page is parsed.
     { "control characters and noncharacters", Import::Book,
@@ -414,12 +462,23 @@ const PageCase kPageCases[] = {
     { "strong right after an emphasised word", Import::Both, "<p><em>foo</em><strong>bar</strong>s</p>",
         "_foo_**bar**s" },
     { "emphasis inside a word right after strong", Import::Both, "<p><b>a</b><i>b</i>c</p>", "__a__*b*c" },
+    // Marks side by side again and again: "_" and "*" take turns, so no two meet (the italics went).
+    { "strong and emphasis side by side again and again", Import::Both,
+        "<p><b>x</b><i>y</i><b>x</b><i>y</i><b>x</b></p>", "**x**_y_**x**_y_**x**" },
+    { "emphasis and strong side by side again before a letter", Import::Both,
+        "<p><i>x</i><b>y</b><i>x</i><b>y</b>z</p>", "_x_**y**_x_**y**z" },
     { "a manual's escape and option in a page", Import::Book,
         XHTML_PAGE("<?xml version=\"1.0\"?>",
             "<p>Use <strong>\\</strong><em>nnn</em> or <a href=\"#o\"><code>-o[=file]</code></a>.</p>"),
         "Use **\\\\**_nnn_ or [`-o[=file]`](#o).", {}, Path::XmlAndHtml },
     // Where neither mark can be written with "_", the later one still goes.
     { "marks meeting inside a word", Import::Both, "<p>x<b>a</b><i>b</i>c</p>", "x**a**bc" },
+    // Code and italics as a browser shows them: teletype, keys and samples are code; a citation, a
+    // variable and a term being defined are italic.
+    { "code and italic elements", Import::Both,
+        "<p>Press <kbd>Ctrl</kbd>, type <tt>ls</tt>, read <samp>ok</samp>: <cite>Dune</cite>, <var>x</var>, a "
+        "<dfn>term</dfn>.</p>",
+        "Press `Ctrl`, type `ls`, read `ok`: *Dune*, *x*, a *term*." },
     // Code in a link's words stays code, brackets and all.
     { "code with brackets in a link", Import::Book, "<p>x <a href=\"#x\"><code>a[0]</code></a> y</p>",
         "x [`a[0]`](#x) y" },
@@ -427,6 +486,7 @@ const PageCase kPageCases[] = {
 
 #undef XHTML_PAGE
 #undef XHTML_DOCTYPE_PAGE
+#undef XHTML_META_PAGE
 #undef XHTML11_WITH
 
 std::vector<std::string> stdLines(const QStringList& lines)

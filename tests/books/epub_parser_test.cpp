@@ -218,6 +218,25 @@ TEST_F(EpubParserTest, EachPictureIsSavedOncePerBook)
     EXPECT_EQ(chapterText(4, 3), QStringLiteral("![](%1)d").arg(rule));
 }
 
+// A picture's address is read as a browser reads it, without the white space around it and the line
+// breaks in it: the picture is copied and shown with its description.
+TEST_F(EpubParserTest, APictureAddressIsReadWithoutTheWhiteSpaceAroundIt)
+{
+    const QByteArray png("\x89PNG plate");
+    EpubBuilder book = test::oebpsBook({ Item::item("c1", "Text/c1.xhtml") }, { "c1" },
+        { { "OEBPS/Text/c1.xhtml",
+            page("One",
+                "<p><img src=\"../Images/plate.png \" alt=\"Plate\"/></p>"
+                "<p><img src=\"\n  ../Images/pl&#10;ate.png\" alt=\"Again\"/>b</p>") } });
+    book.add("OEBPS/Images/plate.png", png);
+    ASSERT_EQ(parse(write(book), 6).size(), 1u);
+
+    const QStringList images = imageFiles(6);
+    ASSERT_EQ(images.size(), 1);
+    const QString saved = EpubPictures::encodeMdPath(root(QStringLiteral("epub/6/images/") + images.first()));
+    EXPECT_EQ(chapterText(6, 1), QStringLiteral("![Plate](%1)\n\n![Again](%1)b").arg(saved));
+}
+
 // Common producers draw the cover page as an SVG picture; the book opens on that page, which must not
 // be blank. Older SVG names the picture with xlink:href, newer with href.
 TEST_F(EpubParserTest, ACoverDrawnWithSvgShowsItsPicture)

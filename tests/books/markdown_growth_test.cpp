@@ -4,6 +4,7 @@
 // past the page's allowance of marks the containers give up their marks, never the words.
 #include "core/html/html_document.h"
 #include "core/html/markdown_writer/html_markdown_writer.h"
+#include "core/text/text_work.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
 #include "support/page_words.h"
@@ -85,14 +86,20 @@ const GrowthCase kGrowthCases[] = {
 
 const QUrl kGrowthBase_ { QStringLiteral("https://news.example/world/2026/story.html") };
 
-QString growthMarkdown(const GrowthCase& c, const QString& html)
+// The page as the import writes it: the book's through its reading of an EPUB page, the web's as
+// it writes a downloaded page; the work of either counted into `work` when given.
+QString growthConvert(bool web, const QString& page, TextWork* work = nullptr)
 {
-    const QString page = QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>");
-    if (!c.web) {
-        return BookPageConverter::convert(page);
+    if (!web) {
+        return BookPageConverter::convert(page, work);
     }
     HtmlDocument document = HtmlDocument::parse(page);
-    return WebArticleExtractor::htmlToMarkdown(document.body(), kGrowthBase_, document.sourceBytes());
+    return WebArticleExtractor::htmlToMarkdown(document.body(), kGrowthBase_, document.sourceBytes(), work);
+}
+
+QString growthMarkdown(const GrowthCase& c, const QString& html)
+{
+    return growthConvert(c.web, QStringLiteral("<html><body>") + html + QStringLiteral("</body></html>"));
 }
 
 } // namespace
@@ -131,9 +138,70 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
     HtmlDocument document = HtmlDocument::parse(page);
     EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(document.body(), base, document.sourceBytes()),
         HtmlMarkdownWriter::TooLarge);
+    // It fails as the bound is passed, not once the whole paragraph and its links are gathered (the
+    // links of a paragraph are written with it): the bound comes at about a fiftieth of these links,
+    // and the writer has done a small part of the work the paragraph takes whole.
+    const QString many = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(8000)
+        + QStringLiteral("</p></body></html>");
+    HtmlDocument refused = HtmlDocument::parse(many);
+    TextWork refusedWork;
+    EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(refused.body(), base, refused.sourceBytes(), &refusedWork),
+        HtmlMarkdownWriter::TooLarge);
+    HtmlDocument whole = HtmlDocument::parse(many);
+    TextWork wholeWork;
+    WebArticleExtractor::htmlToMarkdown(whole.body(), kGrowthBase_, whole.sourceBytes(), &wholeWork);
+    EXPECT_LT(refusedWork.steps(), wholeWork.steps() / 20)
+        << refusedWork.steps() << " steps before the refusal against " << wholeWork.steps() << " for all";
     // Within it, the same links are written.
     const QString few = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(5)
         + QStringLiteral("</p></body></html>");
     HtmlDocument small = HtmlDocument::parse(few);
     EXPECT_EQ(WebArticleExtractor::htmlToMarkdown(small.body(), base, small.sourceBytes()).count(base.toString()), 5);
+}
+
+// Shapes whose writing once took the square of their size: the writer's work (the nodes it walks,
+// the marks it settles) stays a few steps for each byte of the page, on either import's way.
+TEST(MarkdownGrowth, APageIsWrittenInAFewStepsForEachOfItsBytes)
+{
+    struct WorkCase {
+        const char* name;
+        QString part;
+    };
+    const WorkCase cases[] = {
+        // Each "_" mark that did not stand had the marks settled again from the paragraph's start:
+        // 5.6 s for 160 KB of these.
+        { "strong and emphasis side by side", QStringLiteral("<b>x</b><i>y</i>") },
+        { "side by side before a letter", QStringLiteral("<b>x</b><i>y</i>z") },
+        { "emphasis and strong side by side", QStringLiteral("<em>x</em><strong>y</strong>") },
+        { "side by side in a word", QStringLiteral("a<b>x</b><i>y</i>b ") },
+        { "side by side around punctuation", QStringLiteral("<b>x.</b><i>,y</i>") },
+    };
+    constexpr size_t kStepsPerByte = 16;
+    for (const WorkCase& c : cases) {
+        for (const bool web : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (web ? " (web)" : " (book)"));
+            const QString page
+                = QStringLiteral("<html><body><p>") + c.part.repeated(1000) + QStringLiteral("</p></body></html>");
+            const size_t bytes = size_t(page.toUtf8().size());
+            TextWork work;
+            growthConvert(web, page, &work);
+            EXPECT_LE(work.steps(), kStepsPerByte * bytes) << work.steps() << " steps for " << bytes << " bytes";
+        }
+    }
+}
+
+// A stop asked of an import ends the writing of a page within the page, on either import's way.
+TEST(MarkdownGrowth, AStopEndsTheWritingWithinThePage)
+{
+    const QString page = QStringLiteral("<html><body>") + QStringLiteral("<p><b>x</b> <i>y</i></p>").repeated(20000)
+        + QStringLiteral("</body></html>");
+    for (const bool web : { false, true }) {
+        SCOPED_TRACE(web ? "web" : "book");
+        TextWork whole;
+        growthConvert(web, page, &whole);
+        const std::atomic<bool> stop = true;
+        TextWork stopped(&stop);
+        EXPECT_THROW(growthConvert(web, page, &stopped), TextWork::Stopped);
+        EXPECT_LT(stopped.steps(), whole.steps() / 2);
+    }
 }

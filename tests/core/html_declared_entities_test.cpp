@@ -3,6 +3,7 @@
 // in the page.
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
+#include "core/text/text_work.h"
 
 #include "support/html_tree_text.h"
 
@@ -162,6 +163,62 @@ TEST(DeclaredEntities, AnExpansionStaysWithinItsBound)
     }
     const std::string last = "&e" + std::to_string(entities::kMaxDeclarations) + ";";
     EXPECT_EQ(entities::expand(entitiesPage(many, "&e0;" + last)).value(), entitiesExpanded("0" + last));
+}
+
+// Pages whose entities once cost the square of their size to read: their work stays a few steps
+// for each byte of the page, as their output stays within its bound.
+TEST(DeclaredEntities, TheirWorkGrowsLinearlyWithThePage)
+{
+    const std::string name(8000, 'n');
+    std::string references;
+    for (int k = 0; k < 8000; ++k) {
+        references += "&a;";
+    }
+    const std::pair<const char*, std::string> pages[] = {
+        // Each "&" of a value once looked for its ";" to the value's end (1 MiB of them: 7.1 s).
+        { "a value of \"&\"", entitiesPage("<!ENTITY e \"" + std::string(20000, '&') + ";\">", "&e;") },
+        { "a value of \"&#\"",
+            entitiesPage(
+                "<!ENTITY e \"" +
+                    [] {
+                        std::string value;
+                        for (int k = 0; k < 10000; ++k) {
+                            value += "&#";
+                        }
+                        return value;
+                    }()
+                    + ";\">",
+                "&e;") },
+        // A reference to a long name, made again and again: each counted as a few bytes.
+        { "references to a long name",
+            entitiesPage("<!ENTITY " + name + " \"\"><!ENTITY a \"&" + name + ";\">", references) },
+        { "a page of \"&\"", entitiesPage("<!ENTITY e \"E\">", std::string(20000, '&') + ";") },
+    };
+    constexpr size_t kStepsPerByte = 8;
+    for (const auto& [shape, page] : pages) {
+        TextWork work;
+        ASSERT_TRUE(entities::expand(page, &work)) << shape;
+        EXPECT_LE(work.steps(), kStepsPerByte * page.size() + entities::kGrowthBase)
+            << shape << ": " << work.steps() << " steps for " << page.size() << " bytes";
+    }
+}
+
+// A stop asked of the import ends the reading of a page's entities within the page.
+TEST(DeclaredEntities, AStopEndsTheirReading)
+{
+    const std::string page = entitiesPage("<!ENTITY e \"E\">", [] {
+        std::string body;
+        for (int k = 0; k < 100000; ++k) {
+            body += "&e; ";
+        }
+        return body;
+    }());
+    TextWork whole;
+    ASSERT_TRUE(entities::expand(page, &whole));
+    const std::atomic<bool> stop = true;
+    TextWork stopped(&stop);
+    EXPECT_THROW(entities::expand(page, &stopped), TextWork::Stopped);
+    EXPECT_LT(stopped.steps(), whole.steps() / 2);
 }
 
 // Both ways of reading a page read what it declares alike: as XML, and by the HTML parser when the

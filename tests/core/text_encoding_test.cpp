@@ -1,9 +1,15 @@
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
+#include "core/text/web_charset.h"
 #include "core/text/web_encodings.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
+
+#include <span>
+#include <utility>
 
 using namespace kestrine;
 
@@ -119,6 +125,242 @@ TEST(TextEncoding, EveryWebEncodingHasADecoder)
                   &replaced),
         QString::fromUtf8("a\uFFFDb"));
     EXPECT_TRUE(replaced);
+}
+
+namespace {
+
+// Two bytes of a double-byte encoding.
+QByteArray encodingPair(int code)
+{
+    return QByteArray(1, char(code >> 8)) + char(code & 0xFF);
+}
+
+// The code points of a text, in hex, parted by spaces.
+std::string encodingPoints(const QString& text)
+{
+    std::string out;
+    for (const char32_t point : text.toUcs4()) {
+        out += (out.empty() ? "" : " ") + QString::number(point, 16).toUpper().rightJustified(4, u'0').toStdString();
+    }
+    return out;
+}
+
+// Every pair of bytes from 0x81 0x40 to 0xFE 0xFE, each decoded alone, a line of code points each:
+// what the standard's decoder makes of each code, and of each pair that is none.
+QByteArray encodingEveryPair(text::WebEncoding encoding)
+{
+    QByteArray lines;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            lines += (lines.isEmpty() ? "" : "\n")
+                + QByteArray::fromStdString(
+                    encodingPoints(*text::decodeWeb(encoding, encodingPair(lead << 8 | trail))));
+        }
+    }
+    return lines;
+}
+
+} // namespace
+
+// Big5 and GBK are decoded by the Encoding Standard's own indexes, not by the system's tables they
+// are built from: every code where those part is read as the standard reads it (Big5's Hong Kong
+// table leaves 125 of the standard's codes unmapped and gives 36 private-use characters; GB18030-2005
+// gives 19 private-use characters where the standard has the characters GB18030-2022 gave them).
+TEST(TextEncoding, Big5AndGbkAreReadByTheStandardsIndexes)
+{
+    struct Row {
+        int code;
+        const char32_t* text;
+    };
+    const Row big5[] = { { 0x87A4, U"\x9F97" }, { 0x87AC, U"\x9F96" }, { 0x8840, U"\x31C0" }, { 0x8841, U"\x31C1" },
+        { 0x8842, U"\x31C2" }, { 0x8843, U"\x31C3" }, { 0x8844, U"\x31C4" }, { 0x8846, U"\x31C5" },
+        { 0x8849, U"\x31C6" }, { 0x884A, U"\x31C7" }, { 0x884D, U"\x31C8" }, { 0x884F, U"\x31C9" },
+        { 0x8850, U"\x31CA" }, { 0x8851, U"\x31CB" }, { 0x8852, U"\x31CC" }, { 0x8854, U"\x31CD" },
+        { 0x8855, U"\x31CE" }, { 0x8862, U"\x00CA\x0304" }, { 0x8864, U"\x00CA\x030C" }, { 0x88A3, U"\x00EA\x0304" },
+        { 0x88A5, U"\x00EA\x030C" }, { 0x88A9, U"\x23DA" }, { 0x88AA, U"\x23DB" }, { 0x8C43, U"\x9FA6" },
+        { 0x8C6D, U"\x9FA7" }, { 0x8C74, U"\x9FA8" }, { 0x8CB7, U"\x9FA9" }, { 0x8CB9, U"\x9FAA" },
+        { 0x8CBB, U"\x9FAB" }, { 0x8CC0, U"\x9FAC" }, { 0x8CD7, U"\x9FAD" }, { 0x8CD8, U"\x9FAE" },
+        { 0x8CDA, U"\x9FAF" }, { 0x8CED, U"\x9FB2" }, { 0x8D48, U"\x9FB3" }, { 0x8E69, U"\x7BB8" },
+        { 0x8E6F, U"\x7C06" }, { 0x8E7E, U"\x7CCE" }, { 0x8EAB, U"\x7DD2" }, { 0x8EB4, U"\x7E1D" },
+        { 0x8ECD, U"\x8005" }, { 0x8ED0, U"\x8028" }, { 0x8F57, U"\x83C1" }, { 0x8F69, U"\x84A8" },
+        { 0x8F6E, U"\x840F" }, { 0x8FCB, U"\x89A6" }, { 0x8FCC, U"\x89A9" }, { 0x8FFE, U"\x8D77" },
+        { 0x906D, U"\x90FD" }, { 0x907A, U"\x92B9" }, { 0x90DC, U"\x975C" }, { 0x90F1, U"\x97FF" },
+        { 0x91BF, U"\x9F16" }, { 0x9244, U"\x8503" }, { 0x92AF, U"\x5159" }, { 0x92B0, U"\x515B" },
+        { 0x92B1, U"\x515D" }, { 0x92B2, U"\x515E" }, { 0x92C8, U"\x936E" }, { 0x92D1, U"\x7479" },
+        { 0x9447, U"\x6D67" }, { 0x94CA, U"\x799B" }, { 0x95D9, U"\x9097" }, { 0x9644, U"\x975D" },
+        { 0x96ED, U"\x701E" }, { 0x96FC, U"\x5B28" }, { 0x9B76, U"\x7201" }, { 0x9B78, U"\x77D7" },
+        { 0x9B7B, U"\x7E87" }, { 0x9BC6, U"\x99D6" }, { 0x9BDE, U"\x91D4" }, { 0x9BEC, U"\x60DE" },
+        { 0x9BF6, U"\x6FB6" }, { 0x9C42, U"\x8F36" }, { 0x9C53, U"\x4FBB" }, { 0x9C62, U"\x71DF" },
+        { 0x9C68, U"\x9104" }, { 0x9C6B, U"\x9DF0" }, { 0x9C77, U"\x83CF" }, { 0x9CBC, U"\x5C10" },
+        { 0x9CBD, U"\x79E3" }, { 0x9CD0, U"\x5A67" }, { 0x9D57, U"\x8F0B" }, { 0x9D5A, U"\x7B51" },
+        { 0x9DC4, U"\x62D0" }, { 0x9EA9, U"\x6062" }, { 0x9EEF, U"\x75F9" }, { 0x9EFD, U"\x6C4A" },
+        { 0x9F60, U"\x9B2E" }, { 0x9F66, U"\x9F17" }, { 0x9FCB, U"\x50ED" }, { 0x9FD8, U"\x5F0C" },
+        { 0xA063, U"\x880F" }, { 0xA077, U"\x62CE" }, { 0xA0D5, U"\x7468" }, { 0xA0DF, U"\x7162" },
+        { 0xA0E4, U"\x7250" }, { 0xA3C0, U"\x2400" }, { 0xA3C1, U"\x2401" }, { 0xA3C2, U"\x2402" },
+        { 0xA3C3, U"\x2403" }, { 0xA3C4, U"\x2404" }, { 0xA3C5, U"\x2405" }, { 0xA3C6, U"\x2406" },
+        { 0xA3C7, U"\x2407" }, { 0xA3C8, U"\x2408" }, { 0xA3C9, U"\x2409" }, { 0xA3CA, U"\x240A" },
+        { 0xA3CB, U"\x240B" }, { 0xA3CC, U"\x240C" }, { 0xA3CD, U"\x240D" }, { 0xA3CE, U"\x240E" },
+        { 0xA3CF, U"\x240F" }, { 0xA3D0, U"\x2410" }, { 0xA3D1, U"\x2411" }, { 0xA3D2, U"\x2412" },
+        { 0xA3D3, U"\x2413" }, { 0xA3D4, U"\x2414" }, { 0xA3D5, U"\x2415" }, { 0xA3D6, U"\x2416" },
+        { 0xA3D7, U"\x2417" }, { 0xA3D8, U"\x2418" }, { 0xA3D9, U"\x2419" }, { 0xA3DA, U"\x241A" },
+        { 0xA3DB, U"\x241B" }, { 0xA3DC, U"\x241C" }, { 0xA3DD, U"\x241D" }, { 0xA3DE, U"\x241E" },
+        { 0xA3DF, U"\x241F" }, { 0xA3E0, U"\x2421" }, { 0xC6CF, U"\x5EF4" }, { 0xC6D3, U"\x65E0" },
+        { 0xC6D5, U"\x7676" }, { 0xC6D7, U"\x96B6" }, { 0xC6DE, U"\x3003" }, { 0xC6DF, U"\x4EDD" },
+        { 0xC879, U"\x31CF" }, { 0xC8A1, U"\x9FB0" }, { 0xC8A3, U"\x9FB1" }, { 0xFA5F, U"\x5029" },
+        { 0xFA66, U"\x507D" }, { 0xFABD, U"\x5305" }, { 0xFAC5, U"\x5344" }, { 0xFAD5, U"\x537F" },
+        { 0xFB48, U"\x5605" }, { 0xFBB8, U"\x5A77" }, { 0xFBF3, U"\x5E75" }, { 0xFBF9, U"\x5ED0" },
+        { 0xFC4F, U"\x5F58" }, { 0xFC6C, U"\x60A4" }, { 0xFCB9, U"\x6490" }, { 0xFCE2, U"\x6674" },
+        { 0xFCF1, U"\x675E" }, { 0xFDB7, U"\x6C9C" }, { 0xFDB8, U"\x6E1D" }, { 0xFDBB, U"\x6E2F" },
+        { 0xFDF1, U"\x716E" }, { 0xFE52, U"\x732A" }, { 0xFE6F, U"\x745C" }, { 0xFEAA, U"\x74E9" },
+        { 0xFEDD, U"\x7809" } };
+    const Row gbk[] = { { 0xA3A0, U"\x3000" }, { 0xA6D9, U"\xFE10" }, { 0xA6DA, U"\xFE12" }, { 0xA6DB, U"\xFE11" },
+        { 0xA6DC, U"\xFE13" }, { 0xA6DD, U"\xFE14" }, { 0xA6DE, U"\xFE15" }, { 0xA6DF, U"\xFE16" },
+        { 0xA6EC, U"\xFE17" }, { 0xA6ED, U"\xFE18" }, { 0xA6F3, U"\xFE19" }, { 0xFE59, U"\x9FB4" },
+        { 0xFE61, U"\x9FB5" }, { 0xFE66, U"\x9FB6" }, { 0xFE67, U"\x9FB7" }, { 0xFE6D, U"\x9FB8" },
+        { 0xFE7E, U"\x9FB9" }, { 0xFE90, U"\x9FBA" }, { 0xFEA0, U"\x9FBB" } };
+    using Rows = std::span<const Row>;
+    for (const auto& [rows, encoding] : { std::pair { Rows(big5), text::WebEncoding::Big5 },
+             std::pair { Rows(gbk), text::WebEncoding::Gbk }, std::pair { Rows(gbk), text::WebEncoding::Gb18030 } }) {
+        for (const auto& row : rows) {
+            bool replaced = true;
+            EXPECT_EQ(encodingPoints(*text::decodeWeb(encoding, encodingPair(row.code), &replaced)),
+                encodingPoints(QString::fromUcs4(row.text)))
+                << text::webEncodingName(encoding) << " " << std::hex << row.code;
+            EXPECT_FALSE(replaced) << std::hex << row.code;
+        }
+    }
+    // Big5's user-defined rows (0x81 to 0x86) are no characters to the standard, where the Hong Kong
+    // table gives them private-use ones.
+    bool replaced = false;
+    EXPECT_EQ(text::decodeWeb(text::WebEncoding::Big5, "\x81\x40\x84\xFE\x86\xA1", &replaced),
+        QString::fromUtf8("\uFFFD@\uFFFD\uFFFD"));
+    EXPECT_TRUE(replaced);
+    // The whole of each table, and every pair that is no code, as the standard decodes them: digests
+    // of encodingEveryPair taken from the standard's indexes and decoders.
+    EXPECT_EQ(QCryptographicHash::hash(encodingEveryPair(text::WebEncoding::Big5), QCryptographicHash::Sha256).toHex(),
+        "6461e839b78f9fbe6fa9ed0ba10ce806e0718350e5e1fb7f8131240ef6681c6d");
+    EXPECT_EQ(QCryptographicHash::hash(encodingEveryPair(text::WebEncoding::Gbk), QCryptographicHash::Sha256).toHex(),
+        "7f2729098d946d4cdfe8f0dce59a317724d4acde34f51fa26086f48d3ba2c8bf");
+    // gb18030's four-byte codes of the basic plane, pointer by pointer.
+    QByteArray four;
+    for (int pointer = 0; pointer < 39420; ++pointer) {
+        const char bytes[] = { char(0x81 + pointer / 12600), char(0x30 + pointer % 12600 / 1260),
+            char(0x81 + pointer % 1260 / 10), char(0x30 + pointer % 10) };
+        four += (four.isEmpty() ? "" : "\n")
+            + QByteArray::fromStdString(
+                encodingPoints(*text::decodeWeb(text::WebEncoding::Gb18030, QByteArrayView(bytes, 4))));
+    }
+    EXPECT_EQ(QCryptographicHash::hash(four, QCryptographicHash::Sha256).toHex(),
+        "8d62949176d360142f5565b1a07ff8f90c52f492622b0e7989efa2d2ec8606d6");
+}
+
+// What the standard's decoders make of bytes that are no code: a lead byte takes the byte after it
+// with it unless that byte is ASCII, which is read again; a four-byte code cut short is one U+FFFD
+// and is read again from its second byte.
+TEST(TextEncoding, Big5AndGbkReadWhatIsNoCodeAsTheStandardDoes)
+{
+    const struct {
+        text::WebEncoding encoding;
+        const char* bytes;
+        const char* text;
+    } cases[] = {
+        { text::WebEncoding::Gbk, "\x80", "\u20AC" },
+        { text::WebEncoding::Gbk,
+            "a\xFF"
+            "b",
+            "a\uFFFDb" },
+        { text::WebEncoding::Gbk, "\xA1\xA1\xA8\xBC", "\u3000\u1E3F" },
+        { text::WebEncoding::Gbk, "\x81", "\uFFFD" },
+        { text::WebEncoding::Gbk, "\x81\x30", "\uFFFD" },
+        { text::WebEncoding::Gbk, "\x81\x30\x81", "\uFFFD" },
+        { text::WebEncoding::Gbk, "\x81\x30\x81\x30", "\u0080" },
+        { text::WebEncoding::Gbk, "\x81\x35\xF4\x37", "\uE7C7" },
+        { text::WebEncoding::Gbk, "\x84\x31\xA4\x39", "\uFFFF" },
+        { text::WebEncoding::Gbk, "\x84\x31\xA5\x30", "\uFFFD" },
+        { text::WebEncoding::Gb18030, "\x90\x30\x81\x30\xE3\x32\x9A\x35", "\U00010000\U0010FFFF" },
+        { text::WebEncoding::Gb18030, "\xE3\x32\x9A\x36", "\uFFFD" },
+        { text::WebEncoding::Gb18030, "\x81\x30 x",
+            "\uFFFD"
+            "0 x" },
+        { text::WebEncoding::Gb18030, "\x81\x30\x81 ",
+            "\uFFFD"
+            "0\uFFFD " },
+        { text::WebEncoding::Gb18030,
+            "\x81\x7F\x81\xFF"
+            "a",
+            "\uFFFD\x7F\uFFFD"
+            "a" },
+        { text::WebEncoding::Big5, "\x88\x62\x88\x64\x88\xA3\x88\xA5",
+            "\u00CA\u0304\u00CA\u030C\u00EA\u0304\u00EA\u030C" },
+        { text::WebEncoding::Big5, "\x87\x40\xA4\x40\xC6\xDE", "\u43F0\u4E00\u3003" },
+        { text::WebEncoding::Big5, "\x80\xFF\xA1", "\uFFFD\uFFFD\uFFFD" },
+        { text::WebEncoding::Big5,
+            "\xA1\x7F\xA1\xA0"
+            "a",
+            "\uFFFD\x7F\uFFFD"
+            "a" },
+    };
+    for (const auto& c : cases) {
+        bool replaced = false;
+        const QString read = *text::decodeWeb(c.encoding, c.bytes, &replaced);
+        EXPECT_EQ(encodingPoints(read), encodingPoints(QString::fromUtf8(c.text)))
+            << QByteArray(c.bytes).toHex().constData();
+        EXPECT_EQ(replaced, read.contains(QChar::ReplacementCharacter)) << QByteArray(c.bytes).toHex().constData();
+    }
+}
+
+// A page's meta names its encoding as the HTML standard's prescan finds it: in the first 1024 bytes,
+// comments and other tags (their quoted values too) passed over, a content attribute counting only
+// beside http-equiv="Content-Type", a label that names nothing passed over for the next meta.
+TEST(TextEncoding, AMetaNamesThePagesEncodingAsThePrescanFindsIt)
+{
+    using text::WebEncoding;
+    const struct {
+        QByteArray page;
+        std::optional<WebEncoding> encoding;
+        const char* label;
+    } cases[] = {
+        { "<meta charset=\"gbk\">", WebEncoding::Gbk, "gbk" },
+        { "<html><HEAD><META CHARSET=GB2312 ></HEAD>", WebEncoding::Gbk, "gb2312" },
+        { "<meta/charset=big5>", WebEncoding::Big5, "big5" },
+        { "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=big5\"/>", WebEncoding::Big5, "big5" },
+        { "<meta content='text/html;charset=\"shift_jis\"' http-equiv=content-type>", WebEncoding::ShiftJis,
+            "shift_jis" },
+        { "<meta content=\"text/html; charset=big5\"><p>x</p>", std::nullopt, "" },
+        { "<meta charset=\"utf-16\">", WebEncoding::Utf8, "utf-16" },
+        { "<meta charset=\"x-user-defined\">", WebEncoding::Windows1252, "x-user-defined" },
+        { "<meta charset=\"iso-2022-kr\">", WebEncoding::Replacement, "iso-2022-kr" },
+        { "<!-- <meta charset=\"gbk\"> --><meta charset=\"big5\">", WebEncoding::Big5, "big5" },
+        { "<!--><meta charset=\"big5\">", WebEncoding::Big5, "big5" },
+        { "<p title=\"<meta charset=gbk>\"><meta charset=big5>", WebEncoding::Big5, "big5" },
+        { "<meta charset=\"x-unheard-of\"><meta charset=\"koi8-r\">", WebEncoding::Koi8R, "koi8-r" },
+        { "<metadata charset=gbk><?xml encoding=\"gbk\"?>", std::nullopt, "" },
+        { "<meta charset=\"gbk\"", std::nullopt, "" },
+        { QByteArray(1006, ' ') + "<meta charset=gbk>", WebEncoding::Gbk, "gbk" },
+        { QByteArray(1007, ' ') + "<meta charset=gbk>", std::nullopt, "" },
+    };
+    for (const auto& c : cases) {
+        const std::optional<text::WebCharset> meta = text::metaCharset(c.page);
+        EXPECT_EQ(meta ? std::optional(meta->encoding) : std::nullopt, c.encoding) << c.page.constData();
+        EXPECT_EQ(meta ? meta->label.toStdString() : std::string(), c.label) << c.page.constData();
+    }
+    // An answer's Content-Type names it in its charset parameter, quoted or not.
+    const struct {
+        const char* contentType;
+        std::optional<WebEncoding> encoding;
+    } sent[] = {
+        { "text/html; charset=GBK", WebEncoding::Gbk },
+        { "text/html;charset=\"Shift_JIS\"", WebEncoding::ShiftJis },
+        { "text/html; charset=utf-8; format=flowed", WebEncoding::Utf8 },
+        { "text/html; note=\"a;charset=gbk\"; charset=big5", WebEncoding::Big5 },
+        { "text/html", std::nullopt },
+        { "text/html; charset=", std::nullopt },
+        { "text/html; charset=unheard-of", std::nullopt },
+    };
+    for (const auto& c : sent) {
+        const std::optional<text::WebCharset> charset = text::contentTypeCharset(c.contentType);
+        EXPECT_EQ(charset ? std::optional(charset->encoding) : std::nullopt, c.encoding) << c.contentType;
+    }
 }
 
 TEST(TextEncoding, PercentDecodingAndEncoding)

@@ -1,4 +1,5 @@
 // The code highlighter's tables: what each language colours, and code that must not derail it.
+#include "core/text/text_work.h"
 #include "shared/markdown/code/code_highlighter.h"
 
 #include <gtest/gtest.h>
@@ -74,5 +75,45 @@ TEST(CodeHighlighter, UnknownLanguagesAndBrokenCodeStayWithinTheText)
             }
             EXPECT_LE(end, text.size()) << code << " " << language;
         }
+    }
+}
+
+TEST(CodeHighlighter, LooksAtEachCharacterAFewTimesWhateverTheCode)
+{
+    // Code from a note or the community that would have the scanner look far ahead again and again:
+    // each "&" of markup once looked for its ";" up to the block's end (a megabyte of "&" fenced as
+    // html took 38 s on the interface's thread).
+    struct Shape {
+        const char* language;
+        const char* part;
+        const char* end;
+    };
+    const Shape shapes[] = {
+        { "html", "&", ";" },
+        { "html", "&a", ";" },
+        { "html", "<a b=\"&", "\">" },
+        { "html", "<!", "" },
+        { "html", "<a ", "" },
+        { "cpp", "\"a\\", "" },
+        { "cpp", "x ", "(" },
+        { "cpp", "#define a \\\n", "" },
+        { "python", "'''a", "" },
+        { "js", "`${", "" },
+        { "bash", "${a", "}" },
+        { "bash", "$a\"", "" },
+        { "css", ".a ", "{" },
+        { "css", "a: 1 ", "" },
+        { "json", "\"k\" ", ":" },
+        { "sql", "-- a\n", "" },
+    };
+    // An "&" looks ten characters ahead for its ";" at the most.
+    constexpr qsizetype kStepsPerCharacter = 16;
+    for (const Shape& shape : shapes) {
+        const QString code = QString::fromUtf8(shape.part).repeated(4000) + QString::fromUtf8(shape.end);
+        TextWork work;
+        highlightCode(code, QString::fromLatin1(shape.language), &work);
+        EXPECT_LE(qsizetype(work.steps()), kStepsPerCharacter * code.size())
+            << shape.language << " " << shape.part << ": " << work.steps() << " steps for " << code.size()
+            << " characters";
     }
 }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 using namespace kestrine;
 using namespace kestrine::test;
 
@@ -79,6 +81,96 @@ TEST(MarkdownDeepNests, LevelsBelowTheBoundKeepTheirTextAtTheDeepestLevel)
     }
     EXPECT_EQ(deepest, QStringList({ QStringLiteral("a"), QStringLiteral("b") }));
     EXPECT_EQ(depthOfAfter, 0);
+}
+
+// The bytes the heap holds now (glibc's count; under AddressSanitizer, whose heap it does not see,
+// about none).
+qint64 heapHeld()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+TEST(MarkdownDeepNests, LevelsPastTheBoundHoldNoMoreThanTheirText)
+{
+    // md4c itself holds up to 47 bytes for each byte of such a nest while it reads it; the levels
+    // within the bound hold their frames (about a megabyte). Each level past the bound held a
+    // container of its own, and each quote a text format: 556 bytes for each byte of a line of ">"
+    // (a gigabyte for 2 Mi of them), 121 to 243 for lists.
+    constexpr qint64 kHeldPerByte = 80;
+    constexpr qint64 kHeldBase = qint64(2) << 20;
+    const NestCase cases[] = {
+        { "quotes", QStringLiteral(">").repeated(10000) },
+        { "lists", QStringLiteral("- ").repeated(40000) },
+        { "numbered lists", QStringLiteral("1. ").repeated(30000) },
+        { "lists in quotes", QStringLiteral("> - ").repeated(8000) },
+    };
+    for (const NestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The picture at the deepest level is read while every level around it is held.
+        const QString markdown = c.markdown + QStringLiteral("![deep](x.png)");
+        qint64 deepest = -1;
+        MarkdownOptions options;
+        options.images = [&deepest](const MarkdownImageRequest&) {
+            deepest = heapHeld();
+            return MarkdownImage::message(QStringLiteral("deep"));
+        };
+        QTextDocument document;
+        const qint64 before = heapHeld();
+        MarkdownRenderer(options).renderDocument(document, markdown);
+        ASSERT_GE(deepest, 0);
+        const qint64 bytes = markdown.toUtf8().size();
+        EXPECT_LE(deepest - before, kHeldPerByte * bytes + kHeldBase)
+            << (deepest - before) / bytes << " bytes held for each byte of " << bytes;
+        EXPECT_TRUE(document.toPlainText().trimmed().endsWith(QStringLiteral("deep")));
+    }
+}
+
+// The most child frames any frame of the document holds.
+qsizetype widestFrame(QTextFrame* frame)
+{
+    qsizetype widest = frame->childFrames().size();
+    for (QTextFrame* child : frame->childFrames()) {
+        widest = std::max(widest, widestFrame(child));
+    }
+    return widest;
+}
+
+TEST(MarkdownManyBlocks, FramesSideBySideStayWithinTheirBoundAndKeepTheirText)
+{
+    // Qt finds a new frame's place among its parent's frames one by one: 16 000 code blocks side by
+    // side took 18 s to build, 16 000 tables 46 s.
+    struct ManyCase {
+        const char* name;
+        QString piece; // %1: the piece's number
+        QString shown; // %1: what of it the document shows
+    };
+    const ManyCase cases[] = {
+        { "code blocks", QStringLiteral("```\ncode%1\n```\n\n"), QStringLiteral("code%1") },
+        { "quotes", QStringLiteral("> quoted%1\n\npara%1\n\n"), QStringLiteral("quoted%1") },
+        { "tables", QStringLiteral("| h |\n|---|\n| cell%1 |\n\n"), QString() },
+        { "tables with a link", QStringLiteral("| h |\n|---|\n| [cell%1](https://example.com) |\n\n"),
+            QStringLiteral("cell%1") },
+        { "code in a quote", QStringLiteral("> ```\n> code%1\n> ```\n>\n"), QStringLiteral("code%1") },
+    };
+    constexpr int kPieces = kMarkdownMaxFramesSideBySide + 100;
+    for (const ManyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString markdown;
+        for (int i = 0; i < kPieces; ++i) {
+            markdown += c.piece.arg(i);
+        }
+        QTextDocument document;
+        MarkdownRenderer().renderDocument(document, markdown + QStringLiteral("after"));
+        EXPECT_LE(widestFrame(document.rootFrame()), kMarkdownMaxFramesSideBySide);
+        const QString text = document.toPlainText();
+        if (!c.shown.isEmpty()) {
+            EXPECT_TRUE(text.contains(c.shown.arg(0))) << "the first";
+            EXPECT_TRUE(text.contains(c.shown.arg(kPieces - 1))) << "the last";
+        }
+        EXPECT_TRUE(text.trimmed().endsWith(QStringLiteral("after")));
+        paintDocument(document, 400);
+    }
 }
 
 // The marker each item block shows: its list's, or the one the renderer wrote as text.

@@ -182,7 +182,9 @@ TEST(HttpBodyBound, APiecePastTheBoundNeverReachesTheSink)
         sink.open(QIODevice::WriteOnly);
         TransferWatchOptions options(kSmallBound);
         options.sink = &sink;
-        QNetworkReply* reply = manager.get(QNetworkRequest(QUrl(stub.origin() + QStringLiteral("/pieces"))));
+        QNetworkRequest request(QUrl(stub.origin() + QStringLiteral("/pieces")));
+        acceptBoundedEncodings(request);
+        QNetworkReply* reply = manager.get(request);
         const TransferOutcome outcome = await(runTransfer(reply, options));
         EXPECT_TRUE(outcome.bodyTooLarge);
         EXPECT_LE(sink.data().size(), kSmallBound);

@@ -3,6 +3,7 @@
 #include "core/errors/error_text.h"
 #include "core/network/http_client.h"
 #include "core/session/account_guard.h"
+#include "support/gzip.h"
 
 #include <QSettings>
 
@@ -194,10 +195,9 @@ TEST_F(HttpClientTest, AMembersTokenGoesOnlyOnThatMembersRequests)
             await(store()->save(QString::fromUtf8(c.stored->token), *c.stored->userId));
         } else if (c.stored && c.stored->inPreferences) {
             QSettings(preferences->filePath(), QSettings::IniFormat)
-                .setValue(QString::fromLatin1(Preferences::kLegacySessionToken), QString::fromUtf8(c.stored->token));
+                .setValue(PreferenceKey(Stores::legacySessionToken).text(), QString::fromUtf8(c.stored->token));
         } else if (c.stored) {
-            await(
-                secure->write(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(c.stored->token)));
+            await(secure->write(SecureKey(Stores::sessionToken).text(), QString::fromUtf8(c.stored->token)));
         }
 
         const std::shared_ptr<HttpClient> sender
@@ -241,6 +241,24 @@ TEST_F(HttpClientTest, ReportsFailuresWithTheirKindsInTheLearnersWords)
     stub.onJson("GET", "/api/broken", Json { { "code", 500 }, { "message", "boom" } }, 500);
     stub.on(
         "GET", "/api/garbled", [](const StubRequest&) { return StubResponse::text("{not json", "application/json"); });
+    stub.on("GET", "/api/loop", [](const StubRequest&) {
+        StubResponse answer = StubResponse::text("", "text/plain", 302);
+        answer.headers.push_back({ "Location", "/api/loop" });
+        return answer;
+    });
+    // The head says how long the body is; the connection closes midway. (A body in chunks cut so
+    // Qt 6.4 takes as whole at times, depending on which it sees first, the close or the end of
+    // the data: nothing then tells it apart.)
+    stub.stream("GET", "/api/cut", 1000, 4096)->endOnceSent();
+    // The whole body arrives, and it is not the whole of its compressed stream.
+    const QByteArray packedJson = packed(QByteArray(R"({"data":")") + QByteArray(8192, 'a') + R"("})", Packing::gzip);
+    stub.on("GET", "/api/cut-gzip", [packedJson](const StubRequest&) {
+        // Of a type the stub never compresses itself.
+        StubResponse answer
+            = StubResponse::text(packedJson.left(packedJson.size() / 2).toStdString(), "application/octet-stream");
+        answer.headers.push_back({ "Content-Encoding", "gzip" });
+        return answer;
+    });
     makeContainer(stub.origin() + "/api");
     await(store()->save(QStringLiteral("stored-token"), 5));
     ServiceStub gone;
@@ -259,6 +277,12 @@ TEST_F(HttpClientTest, ReportsFailuresWithTheirKindsInTheLearnersWords)
             QStringLiteral("服务器返回的数据格式不正确") },
         { "a refused loopback connection", closedPort + QStringLiteral("/x"), HttpErrorKind::connectionError,
             QStringLiteral("无法连接服务器，请检查网络后重试") },
+        { "a redirect that leads back to itself", QStringLiteral("/loop"), HttpErrorKind::badResponse,
+            QStringLiteral("网址重定向次数过多，无法打开") },
+        { "a body of stated length cut midway", QStringLiteral("/cut"), HttpErrorKind::connectionError,
+            QStringLiteral("下载中断，内容不完整，请重试") },
+        { "a compressed body that stops inside its stream", QStringLiteral("/cut-gzip"), HttpErrorKind::connectionError,
+            QStringLiteral("下载中断，内容不完整，请重试") },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

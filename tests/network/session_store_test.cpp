@@ -183,9 +183,9 @@ TEST(PreferencesFile, KeepsTypedValuesAcrossInstances)
     Preferences again(path);
     EXPECT_EQ(again.updateIgnoredCode(), 4);
     EXPECT_EQ(again.lastLoginAccount(), QStringLiteral("learner@example.com"));
-    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(QString::fromLatin1(Preferences::kSessionUserId)), -1);
+    EXPECT_EQ(QSettings(path, QSettings::IniFormat).value(PreferenceKey(Stores::sessionUserId).text()), -1);
     again.removeSessionUserId();
-    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains(QString::fromLatin1(Preferences::kSessionUserId)));
+    EXPECT_FALSE(QSettings(path, QSettings::IniFormat).contains(PreferenceKey(Stores::sessionUserId).text()));
 }
 
 } // namespace

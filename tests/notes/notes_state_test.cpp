@@ -54,6 +54,13 @@ TEST(NotesSignedIn, TheGuardAndTheSnapshotAgreeAndEachStoredOwnerFollows)
         EXPECT_EQ(learner.ownerId(), c.ownerId);
         EXPECT_EQ(learner.userIdColumn(), c.userIdColumn);
         EXPECT_EQ(learner.materialsUserId(), c.materialsUserId);
+        // Back from the integer owners: the account, and the local learner for every owner of no
+        // account (the device's own, and nobody's).
+        EXPECT_EQ(Learner::ofOwnerId(learner.ownerId()).account(), c.account);
+        EXPECT_EQ(Learner::ofOwnerId(learner.materialsUserId()).account(), c.account);
+        const auto none = Learner::noAccountOwnerIds();
+        EXPECT_EQ(std::count(none.begin(), none.end(), learner.materialsUserId()), c.account ? 0 : 1);
+        EXPECT_EQ(std::count(none.begin(), none.end(), learner.ownerId()), c.account ? 0 : 1);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/persistence/persistence_providers.h"
 #include "core/persistence/tables/app_tables.h"
+#include "core/storage/stores.h"
 #include "features/auth/data/repositories/auth_repository_impl.h"
 #include "features/settings/domain/llm_provider_preset.h"
 #include "features/settings/presentation/english_level_section.h"
@@ -273,7 +274,7 @@ TEST(LlmSettingsPageTest, TheKeyLivesInTheSecureStoreAndNowhereElse)
     EXPECT_EQ(page->llmSection()->apiKeyField()->text(), fresh);
 
     // In the secure store, under the user's entry.
-    EXPECT_EQ(await(f.secure->read(AuthRepositoryImpl::llmApiKeyEntry(7))), fresh);
+    EXPECT_EQ(await(SecureKeys(f.secure).read(Stores::llmApiKey.of(7))), fresh);
     // Not in the users table, nor anywhere in the files under the storage root or the preferences.
     auto database = f.harness->container().read(appDatabaseProvider);
     const auto row = await(database->selectFirst<LocalUsersTable>({ .where = LocalUsersTable::id == qint64(7) }));

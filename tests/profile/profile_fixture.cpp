@@ -201,10 +201,9 @@ ProfileFixture::~ProfileFixture()
     stub.stop();
     if (_realKeyring) {
         // The throw-away keyring of the test run keeps nothing of this test.
-        for (const QString& key :
-            { AuthRepositoryImpl::llmApiKeyEntry(7), QString::fromLatin1(PrefsSessionStore::kTokenEntry) }) {
+        for (const SecureKey& key : { Stores::llmApiKey.of(7), SecureKey(Stores::sessionToken) }) {
             try {
-                await(secure->remove(key));
+                await(SecureKeys(secure).remove(key));
             } catch (...) {
             }
         }
@@ -249,7 +248,7 @@ void ProfileFixture::seedSignedIn()
         .llmMaxTokens = qint64(user.llmMaxTokens),
     }));
     await(database->close());
-    await(secure->write(AuthRepositoryImpl::llmApiKeyEntry(userIdOf(user)), *user.llmApiKey));
+    await(SecureKeys(secure).write(Stores::llmApiKey.of(userIdOf(user)), *user.llmApiKey));
     PrefsSessionStore store(
         secure, std::make_shared<Preferences>(preferencesDir.filePath(QStringLiteral("prefs.ini"))));
     await(store.save(QStringLiteral("user-token"), userIdOf(user)));

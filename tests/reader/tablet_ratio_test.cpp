@@ -12,13 +12,13 @@ struct RatioFixture : LearningFixture {
     std::optional<QString> stored(qint64 owner)
     {
         auto row = await(db->selectFirst<AppMetadataTable>(
-            { .where = AppMetadataTable::key == TabletRepository::panelRatioKey(owner) }));
+            { .where = AppMetadataTable::key == Stores::readerRatio.of(owner).text() }));
         return row ? std::optional<QString>(row->value) : std::nullopt;
     }
     void put(qint64 owner, const QString& value)
     {
         await(db->insertOnConflictUpdate(
-            AppMetadataCompanion::insert({ .key = TabletRepository::panelRatioKey(owner), .value = value })));
+            AppMetadataCompanion::insert({ .key = Stores::readerRatio.of(owner).text(), .value = value })));
     }
 };
 
@@ -26,7 +26,7 @@ TEST(TabletRatio, SavesTheClampedRatioInItsShortestFormPerOwner)
 {
     RatioFixture f;
     auto member = std::make_shared<TabletRepository>(f.db, 7);
-    EXPECT_EQ(TabletRepository::panelRatioKey(7), s("reader.ratio.7"));
+    EXPECT_EQ(Stores::readerRatio.of(7).text(), s("reader.ratio.7"));
     EXPECT_DOUBLE_EQ(await(member->panelRatio()), 0.65);
     const struct {
         double ratio;

@@ -36,8 +36,22 @@ struct CloseAtMilestone {
     std::string milestone;
     bool reached = false;
     QtMessageHandler previous = nullptr;
+    QLoggingCategory::CategoryFilter previousFilter = nullptr;
 };
 CloseAtMilestone g_closeAt;
+
+// The start-up category's debug output on, whatever the environment's logging rules say (the test
+// run's turn debug output off, and they win over rules set in code).
+void startupCategoryOn(QLoggingCategory* category)
+{
+    // Qt calls the filter on every category while it is installed, before its predecessor is known.
+    if (g_closeAt.previousFilter) {
+        g_closeAt.previousFilter(category);
+    }
+    if (qstrcmp(category->categoryName(), "kestrine.startup") == 0) {
+        category->setEnabled(QtDebugMsg, true);
+    }
+}
 
 void closeWhenReached()
 {
@@ -78,7 +92,7 @@ TEST(CloseDuringStart, ACloseAtEveryStartMilestoneEndsTheProgram)
     if (!QFile::exists(QDir(closeTestDataFolder()).filePath(QStringLiteral("libapp.so")))) {
         GTEST_SKIP() << "the application library is not built beside the tests";
     }
-    QLoggingCategory::setFilterRules(QStringLiteral("kestrine.startup.debug=true"));
+    g_closeAt.previousFilter = QLoggingCategory::installFilter(startupCategoryOn);
     g_closeAt.previous = qInstallMessageHandler(watchMilestones);
     const char* milestones[] = { "library entered", "theme and fonts applied", "database opened", "session restored",
         "shell and first page built", "first page painted for the local learner" };
@@ -105,7 +119,7 @@ TEST(CloseDuringStart, ACloseAtEveryStartMilestoneEndsTheProgram)
         EXPECT_EQ(exitCode, 0) << milestone;
     }
     qInstallMessageHandler(g_closeAt.previous);
-    QLoggingCategory::setFilterRules(QString());
+    QLoggingCategory::installFilter(g_closeAt.previousFilter);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -18,18 +20,27 @@ QString programPath()
 const QByteArray kFirstPageLine = QByteArrayLiteral("kestrine.startup: first page painted for the local learner");
 const QByteArray kArgumentsPrefix = QByteArrayLiteral("kestrine.runner.engine: entry arguments: ");
 
+// The stand-in for a resolver that never answers (preload/held_lookup.cpp), beside the tests.
+QString heldLookupPath()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("held_lookup.so"));
+}
+
 struct ProgramRun {
     int exitCode = -1;
     bool pageShown = false;
+    bool askedToEnd = false;
     QByteArray log;
     // The files the process had mapped when its first page was painted.
     QByteArray maps;
 };
 
 // Runs the program offscreen with its start-up and engine diagnostics on. Once the first page is
-// painted, the program is asked to end from outside (SIGTERM), which closes its window as the user
-// would; a program that cannot start ends by itself.
-ProgramRun runProgram(const QString& program, const QStringList& arguments)
+// painted (and every line of `endAfter` written), the program is asked to end from outside
+// (SIGTERM), which closes its window as the user would; a program that cannot start ends by itself.
+// One still running a minute later is killed.
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+    const QProcessEnvironment& extra = QProcessEnvironment(), const QList<QByteArray>& endAfter = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -39,10 +50,11 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments)
     environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{category}: %{message}"));
     // A closed loopback port: the program never reaches the network.
     environment.insert(QStringLiteral("KESTRINE_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9/api"));
+    environment.insert(extra);
     process.setProcessEnvironment(environment);
 
     ProgramRun run;
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &run]() {
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process, [&process, &run, &endAfter]() {
         run.log += process.readAllStandardError();
         if (!run.pageShown && run.log.contains(kFirstPageLine)) {
             run.pageShown = true;
@@ -50,6 +62,11 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments)
             if (maps.open(QIODevice::ReadOnly)) {
                 run.maps = maps.readAll();
             }
+        }
+        const bool ready = std::all_of(
+            endAfter.begin(), endAfter.end(), [&run](const QByteArray& line) { return run.log.contains(line); });
+        if (run.pageShown && ready && !run.askedToEnd) {
+            run.askedToEnd = true;
             process.terminate();
         }
     });
@@ -126,6 +143,24 @@ TEST(Program, HandsTheLibraryUnicodeAndEmptyArguments)
     const ProgramRun run = runProgram(program, { QStringLiteral("澄笺"), QString(), QStringLiteral("c") });
     EXPECT_EQ(run.exitCode, 0) << run.log.constData();
     EXPECT_EQ(QString::fromUtf8(reportedArguments(run.log)), QStringLiteral(R"(["澄笺","","c"])"));
+}
+
+// A name lookup that never ends (a resolver that does not answer: the start-up update check's and
+// the service's host both held) does not keep the program once its window has closed: the process
+// ends as after any other close, where Qt would join the thread blocked in the resolver.
+TEST(Program, EndsWithoutWaitingForANameLookupThatNeverEnds)
+{
+    const QString program = programPath();
+    if (!QFile::exists(program)) {
+        GTEST_SKIP() << "vellumix_app is not built";
+    }
+    ASSERT_TRUE(QFile::exists(heldLookupPath()));
+    QProcessEnvironment held;
+    held.insert(QStringLiteral("LD_PRELOAD"), heldLookupPath());
+    held.insert(QStringLiteral("KESTRINE_API_BASE_URL"), QStringLiteral("https://service.held.invalid/api"));
+    const ProgramRun run = runProgram(program, {}, held, { QByteArrayLiteral("held lookup: service.held.invalid") });
+    ASSERT_TRUE(run.askedToEnd) << "the program ended before its lookup was held:\n" << run.log.constData();
+    EXPECT_EQ(run.exitCode, 0) << run.log.constData();
 }
 
 } // namespace

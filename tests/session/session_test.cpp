@@ -245,7 +245,7 @@ TEST_F(SessionTest, TheApiKeyLivesOnlyInTheSecureStore)
     await(container->notifier(sessionControllerProvider)
               .login(QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("p")));
     EXPECT_EQ(keyColumn(5), std::nullopt);
-    EXPECT_EQ(secure->values.value(AuthRepositoryImpl::llmApiKeyEntry(5)), QStringLiteral("sk-secret"));
+    EXPECT_EQ(secure->values.value(Stores::llmApiKey.of(5).text()), QStringLiteral("sk-secret"));
 
     // A key an earlier version left in the table moves to the secure store on first read.
     storeUserRow(9, 3, true, QStringLiteral("sk-legacy"));
@@ -253,11 +253,11 @@ TEST_F(SessionTest, TheApiKeyLivesOnlyInTheSecureStore)
     const SessionSnapshot restored = await(repo()->restoreSession());
     EXPECT_EQ(restored.user->llmApiKey, QStringLiteral("sk-legacy"));
     EXPECT_EQ(keyColumn(9), std::nullopt);
-    EXPECT_EQ(secure->values.value(AuthRepositoryImpl::llmApiKeyEntry(9)), QStringLiteral("sk-legacy"));
+    EXPECT_EQ(secure->values.value(Stores::llmApiKey.of(9).text()), QStringLiteral("sk-legacy"));
 
     // A table key beside one already in the secure store (a restored older backup) leaves the table too.
     storeUserRow(10, 3, true, QStringLiteral("sk-old"));
-    secure->values.insert(AuthRepositoryImpl::llmApiKeyEntry(10), QStringLiteral("sk-current"));
+    secure->values.insert(Stores::llmApiKey.of(10).text(), QStringLiteral("sk-current"));
     await(store()->save(QStringLiteral("t10"), 10));
     EXPECT_EQ(await(repo()->restoreSession()).user->llmApiKey, QStringLiteral("sk-current"));
     EXPECT_EQ(keyColumn(10), std::nullopt);

@@ -12,10 +12,12 @@ namespace {
 
 class GzipStream final {
 public:
-    GzipStream()
+    explicit GzipStream(Packing packing)
     {
-        // 16 above the window bits asks zlib for a gzip header and trailer.
-        if (deflateInit2(&_stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
+        // 16 above the window bits asks zlib for a gzip header and trailer, a negative number for
+        // no frame at all.
+        const int window = packing == Packing::gzip ? 15 + 16 : packing == Packing::zlib ? 15 : -15;
+        if (deflateInit2(&_stream, Z_BEST_COMPRESSION, Z_DEFLATED, window, 9, Z_DEFAULT_STRATEGY) != Z_OK) {
             throw std::runtime_error("gzip: no stream");
         }
     }
@@ -45,9 +47,16 @@ private:
 
 } // namespace
 
-QByteArray gzippedZeros(qint64 inflated)
+QByteArray packed(const QByteArray& data, Packing packing)
 {
-    GzipStream stream;
+    GzipStream stream(packing);
+    stream.write(data.constData(), size_t(data.size()), true);
+    return stream.take();
+}
+
+QByteArray packedZeros(qint64 inflated, Packing packing)
+{
+    GzipStream stream(packing);
     const std::vector<char> zeros(size_t(1) << 20, 0);
     for (qint64 left = inflated; left > 0;) {
         const qint64 piece = std::min<qint64>(left, qint64(zeros.size()));

@@ -56,10 +56,30 @@ const QSet<QString>& blockElements()
     return names;
 }
 
+// The namespaces a reading system knows an element of a page by.
+const QString kPageWordsEpub = QStringLiteral("http://www.idpf.org/2007/ops");
+
+// The namespace an XML reader gives an HTML element of the tree: the one the nearest declaration of
+// its name's prefix (xmlns:prefix, or xmlns for none) on it or an ancestor names; EPUB's for "epub"
+// when nothing declares it, as reading systems take it.
+QString declaredNamespace(const HtmlNode& element)
+{
+    const QString& name = element.name();
+    const qsizetype colon = name.indexOf(u':');
+    const QString prefix = colon < 0 ? QString() : name.left(colon);
+    const QString declaration = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+    for (const HtmlNode* at = &element; at; at = at->parent()) {
+        if (const std::optional<QString> uri = at->isElement() ? at->attribute(declaration) : std::nullopt) {
+            return *uri;
+        }
+    }
+    return prefix == u"epub" ? kPageWordsEpub : QString();
+}
+
 // What a browser never renders that its name alone does not tell: SVG's never-rendered elements,
 // the children of a MathML semantics or maction after the first (MathML's style sheet), and the
-// cases of an EPUB switch (a reading system that renders none of the namespaces they ask for shows
-// the switch's default).
+// cases of an EPUB switch, told by their namespace whatever prefix the page gives them (a reading
+// system that renders none of the namespaces they ask for shows the switch's default).
 bool neverRendered(const HtmlNode& element)
 {
     static const QSet<QString> svg { QStringLiteral("clipPath"), QStringLiteral("defs"), QStringLiteral("desc"),
@@ -81,7 +101,7 @@ bool neverRendered(const HtmlNode& element)
         return first != &element;
     }
     case HtmlNode::Namespace::Html:
-        return element.name() == u"epub:case";
+        return element.name().section(u':', -1) == u"case" && declaredNamespace(element) == kPageWordsEpub;
     }
     return false;
 }

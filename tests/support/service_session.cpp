@@ -78,7 +78,7 @@ void ServiceSession::store(const std::optional<SessionSnapshot>& session)
     }
     // As a sign-in, or the device's own first request, leaves the store; a session that still
     // loads has nothing stored yet.
-    const QString entry = QString::fromLatin1(PrefsSessionStore::kTokenEntry);
+    const QString entry = SecureKey(Stores::sessionToken).text();
     if (!session) {
         secure->values.remove(entry);
         preferences->removeSessionUserId();

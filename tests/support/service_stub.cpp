@@ -165,10 +165,22 @@ void StubStream::end()
     _changed.notify_all();
 }
 
+void StubStream::endOnceSent()
+{
+    {
+        std::lock_guard lock(_mutex);
+        _endOnceSent = true;
+    }
+    _changed.notify_all();
+}
+
 size_t StubStream::nextChunk()
 {
     std::unique_lock lock(_mutex);
-    _changed.wait(lock, [this] { return _ended || _sent < _allowed; });
+    _changed.wait(lock, [this] { return _ended || _sent < _allowed || _endOnceSent; });
+    if (_sent >= _allowed) {
+        return 0;
+    }
     return _ended ? 0 : std::min(_allowed - _sent, kChunkBytes);
 }
 

@@ -115,6 +115,8 @@ public:
     size_t sent() const;
     // Stops sending for good, leaving the connection to close; the stub does this when it stops.
     void end();
+    // Ends the stream once what it is allowed has gone out: a body cut short where the test says.
+    void endOnceSent();
     // Blocks the caller until the server has been stuck in one write for `stuck` (the client takes
     // no more for now) and returns true; false once everything allowed went out, or the stream
     // ended, first. However long the client lets it wait, a server that was never stuck has sent all
@@ -134,6 +136,7 @@ private:
     size_t _allowed;
     size_t _sent = 0;
     bool _ended = false;
+    bool _endOnceSent = false;
     std::optional<std::chrono::steady_clock::time_point> _writingSince;
     std::optional<size_t> _declaredLength;
 };

@@ -17,6 +17,7 @@
 #include "features/notes/presentation/library/notes_library_operations.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/library/notes_sentences_tab.h"
+#include "features/notes/presentation/note_editor_page.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "features/sync/data/sync_center.h"
 #include "shared/web/web_view_providers.h"
@@ -162,6 +163,25 @@ struct LibraryScreen {
     QWidget* page = nullptr;
     OverlayHost* overlays = nullptr;
     NotesEditorColumn* column = nullptr;
+};
+
+// The single-note page of Anna's library document "anna-doc" over the test's container.
+struct PageScreen {
+    PageScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)
+    {
+        window.resize(1280, 800);
+        overlays = new OverlayHost(std::move(clock), &window);
+        overlays->resize(window.size());
+        page = new NoteEditorPage(PageContext { container, &navigator, overlays }, QStringLiteral("anna-doc"), &window);
+        page->resize(window.size());
+        overlays->raise();
+        window.show();
+    }
+
+    RecordingNavigator navigator;
+    QWidget window;
+    OverlayHost* overlays = nullptr;
+    NoteEditorPage* page = nullptr;
 };
 
 class AccountSwitchTest : public AccountSyncTest {

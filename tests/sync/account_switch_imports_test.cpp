@@ -346,6 +346,13 @@ std::vector<SwitchRow> importSwitchRows()
                 run.ended = [page] { return !page->comments()->submitting(); };
             }),
             "发布成功"),
+        importRow("import_comment_draft", "", "", onPage([](SwitchRun& run, ImportScreen*, NoteDetailPage* page) {
+            NoteCommentsState* comments = page->comments();
+            comments->startReply(comments->page().items.front());
+            comments->setDraft(QStringLiteral("anna writes"));
+            // Ben finds no comment of hers being written, nor hers being answered.
+            run.ended = [comments] { return comments->draft().isEmpty() && !comments->replyTarget(); };
+        })),
         importRow("import_comment_delete_confirmed_by_the_next", "", "",
             onPage([](SwitchRun& run, ImportScreen* screen, NoteDetailPage* page) {
                 page->comments()->confirmDelete(kAnnasComment);

@@ -69,25 +69,6 @@ void serveNotesWork(ServiceStub& stub)
     answer("POST", kShareLink, [](const Holdings& h) { return Json("https://share.example/" + marked(h, "-link")); });
 }
 
-// The single-note page over the test's container.
-struct PageScreen {
-    PageScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)
-    {
-        window.resize(1280, 800);
-        overlays = new OverlayHost(std::move(clock), &window);
-        overlays->resize(window.size());
-        page = new NoteEditorPage(PageContext { container, &navigator, overlays }, QStringLiteral("anna-doc"), &window);
-        page->resize(window.size());
-        overlays->raise();
-        window.show();
-    }
-
-    RecordingNavigator navigator;
-    QWidget window;
-    OverlayHost* overlays = nullptr;
-    NoteEditorPage* page = nullptr;
-};
-
 // The vocabulary book over the test's container.
 struct BookScreen {
     BookScreen(ProviderContainer* container, std::shared_ptr<Clock> clock)

@@ -200,9 +200,9 @@ TEST_P(AccountSwitchTable, NothingOfOneAccountGoesOutOrLandsForTheOther)
 std::vector<SwitchRow> everySwitchRow()
 {
     std::vector<SwitchRow> rows;
-    for (std::vector<SwitchRow> area :
-        { syncSwitchRows(), notesSwitchRows(), importSwitchRows(), studySwitchRows(), queueSwitchRows(),
-            closedScreenSwitchRows(), storeSwitchRows(), graphSwitchRows(), materialSwitchRows() }) {
+    for (std::vector<SwitchRow> area : { syncSwitchRows(), notesSwitchRows(), importSwitchRows(), studySwitchRows(),
+             queueSwitchRows(), closedScreenSwitchRows(), storeSwitchRows(), graphSwitchRows(), unlockSwitchRows(),
+             heldInputSwitchRows(), materialSwitchRows() }) {
         rows.insert(rows.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
     }
     return rows;

@@ -10,6 +10,7 @@
 #include "sync/account_switch_fixture.h"
 
 #include "core/async/completion.h"
+#include "features/quickcapture/quickcapture_providers.h"
 
 #include <QPointer>
 
@@ -182,6 +183,16 @@ template <class T> std::string failureOf(QCoro::Task<T> task)
     return "";
 }
 
+// A photo of `bytes` taken now into the day's log of whoever uses the application: the log note's id.
+inline QString captureToday(SwitchRun& run, const char* bytes)
+{
+    const std::shared_ptr<ShootStore> store = await(run.container->future(shootStoreProvider));
+    const std::optional<QString> user = run.container->read(learnerGuardProvider).userIdColumn();
+    return await(store->captureImage(std::nullopt, QByteArray(bytes), ShootMode::dailyMerge, run.clock->now(),
+                     ShootStyle::factual, user))
+        .docId;
+}
+
 // The rows, by area.
 std::vector<SwitchRow> syncSwitchRows();
 std::vector<SwitchRow> notesSwitchRows();
@@ -192,5 +203,7 @@ std::vector<SwitchRow> closedScreenSwitchRows();
 std::vector<SwitchRow> storeSwitchRows();
 std::vector<SwitchRow> graphSwitchRows();
 std::vector<SwitchRow> materialSwitchRows();
+std::vector<SwitchRow> unlockSwitchRows();
+std::vector<SwitchRow> heldInputSwitchRows();
 
 } // namespace kestrine::test

@@ -102,15 +102,6 @@ struct Day {
     std::optional<QString> annasText;
 };
 
-QString captureToday(SwitchRun& run, const char* bytes)
-{
-    const std::shared_ptr<ShootStore> store = await(run.container->future(shootStoreProvider));
-    const std::optional<QString> user = run.container->read(learnerGuardProvider).userIdColumn();
-    return await(store->captureImage(std::nullopt, QByteArray(bytes), ShootMode::dailyMerge, run.clock->now(),
-                     ShootStyle::factual, user))
-        .docId;
-}
-
 std::optional<QString> todaysLog(SwitchRun& run)
 {
     return valueOf<std::optional<QString>>(*run.container, todayShootLogProvider);

@@ -148,7 +148,7 @@ TEST_F(AccountSyncTest, ARejectionElsewhereDuringARunSendsNothingOfTheAccountWit
     secure->removalsAnswerLate = true;
     stub.onJson("GET", "/api/folders", Json { { "code", 401 }, { "message", "expired" } });
     auto pulling = syncRemoteToLocal(*container);
-    const QString tokenEntry = QString::fromLatin1(PrefsSessionStore::kTokenEntry);
+    const QString tokenEntry = SecureKey(Stores::sessionToken).text();
     ASSERT_TRUE(waitUntil([this, &tokenEntry] { return !secure->values.contains(tokenEntry); }));
     EXPECT_NE(signedInAccount(), kAnna.id) << "her token is gone while her session goes on";
 
@@ -258,7 +258,7 @@ protected:
                              "('11', 'Diary', 'NOTE', 'anna-diary.md', 'anna-diary');")
                   .arg(QString::fromUtf8(kBen.email)));
         preferences->setSessionUserId(kBen.id);
-        secure->values.insert(QString::fromLatin1(PrefsSessionStore::kTokenEntry), QString::fromUtf8(kBen.token));
+        secure->values.insert(SecureKey(Stores::sessionToken).text(), QString::fromUtf8(kBen.token));
     }
     // The schema and the queue as the older version left them.
     virtual QString olderFile() const

@@ -124,7 +124,7 @@ TEST(SyncCenterPageTest, AFailingPullIsReportedAndNoCompletionIsStored)
     const QString message = f.syncAndWaitForMessage();
     EXPECT_TRUE(message.startsWith(syncPageText("同步未完成：从云端拉取失败"))) << message.toStdString();
     f.shot("sync-failed");
-    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt")), QString());
+    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt.%1").arg(f.centre()->userId())), QString());
 }
 
 TEST(SyncCenterPageTest, FailingTasksAreReportedWithHowManyWait)
@@ -140,7 +140,7 @@ TEST(SyncCenterPageTest, FailingTasksAreReportedWithHowManyWait)
     EXPECT_TRUE(message.startsWith(syncPageText("同步未完成："))) << message.toStdString();
     EXPECT_TRUE(message.contains(syncPageText("1 项任务上传失败"))) << message.toStdString();
     EXPECT_TRUE(message.contains(syncPageText("1 项等待同步"))) << message.toStdString();
-    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt")), QString());
+    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt.%1").arg(f.centre()->userId())), QString());
     EXPECT_EQ(f.page->statusTitle(), syncPageText("1 项等待同步"));
 }
 
@@ -149,7 +149,7 @@ TEST(SyncCenterPageTest, ASyncWhereEverythingWentThroughSaysSoAndStoresTheTime)
     SyncPageFixture f;
     f.serveEmptyLibrary();
     EXPECT_EQ(f.syncAndWaitForMessage(), syncPageText("同步完成"));
-    EXPECT_FALSE(f.metadata(QStringLiteral("sync.lastCompletedAt")).isEmpty());
+    EXPECT_FALSE(f.metadata(QStringLiteral("sync.lastCompletedAt.%1").arg(f.centre()->userId())).isEmpty());
     EXPECT_TRUE(f.page->statusSubtitle().startsWith(syncPageText("上次完成：20")));
 }
 

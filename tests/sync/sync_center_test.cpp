@@ -50,7 +50,7 @@ TEST(SyncCenterTest, ThePendingCountIsTheWaitingQueueAndTheStoredChanges)
     f.addTask(QStringLiteral("success"));
     // Learning documents are never synchronised, so they never count.
     f.setMetadata(QStringLiteral("sync.queue.7"), QStringLiteral(R"([{"a":1}, 2, {"b":2}])"));
-    f.setMetadata(QStringLiteral("sync.lastCompletedAt"), QStringLiteral("not a time"));
+    f.setMetadata(QStringLiteral("sync.lastCompletedAt.%1").arg(7), QStringLiteral("not a time"));
     const SyncSnapshot snapshot = await(f.centre()->snapshot());
     EXPECT_EQ(snapshot.pendingCount, 4);
     EXPECT_FALSE(snapshot.lastCompletedAt);
@@ -80,7 +80,7 @@ TEST(SyncCenterTest, MarkingACompletionStoresTheClocksTimeInUtc)
     f.clock->advance(std::chrono::milliseconds(1777653005123 - f.clock->nowMs()));
     await(f.centre()->markSyncCompleted());
     await(f.centre()->markSyncCompleted());
-    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt")), QStringLiteral("2026-05-01T16:30:05.123Z"));
+    EXPECT_EQ(f.metadata(QStringLiteral("sync.lastCompletedAt.7")), QStringLiteral("2026-05-01T16:30:05.123Z"));
     const SyncSnapshot snapshot = await(f.centre()->snapshot());
     ASSERT_TRUE(snapshot.lastCompletedAt);
     EXPECT_EQ(snapshot.lastCompletedAt->toMSecsSinceEpoch(), 1777653005123);

@@ -337,14 +337,14 @@ TEST_F(CapturePageTest, LeavingWithinTheDelaySavesOnceAtOnce)
     EXPECT_EQ(stored().pages.at(0).text, s("typed"));
     EXPECT_EQ(spy->count(), 1);
     const QString value = await(data.db->selectFirst<AppMetadataTable>(
-                                    { .where = AppMetadataTable::key == TabletRepository::draftKey(7, s("nb")) }))
+                                    { .where = AppMetadataTable::key == Stores::captureDraft.of(7, s("nb")).text() }))
                               ->value;
     data.clock->advance(std::chrono::milliseconds(600));
     harness->settle();
     EXPECT_EQ(spy->count(), 1);
     EXPECT_EQ(harness->router().location(), locations::notebook(s("nb")).path());
     EXPECT_EQ(await(data.db->selectFirst<AppMetadataTable>(
-                        { .where = AppMetadataTable::key == TabletRepository::draftKey(7, s("nb")) }))
+                        { .where = AppMetadataTable::key == Stores::captureDraft.of(7, s("nb")).text() }))
                   ->value,
         value);
 }

@@ -1,4 +1,5 @@
 // Source pages, page import and capture drafts in the tablet repository.
+#include "core/storage/stores.h"
 #include "support/failure_text.h"
 #include "support/utf8.h"
 #include "tablet/tablet_fixture.h"
@@ -175,7 +176,7 @@ TEST_F(TabletPagesTest, DraftRefusalsAndDamagedDrafts)
     // Keys read back from a draft are checked before they name a file.
     const auto put = [this](const char* value) {
         await(data.db->insertOnConflictUpdate(
-            AppMetadataCompanion::insert({ .key = TabletRepository::draftKey(7, s("nb")), .value = s(value) })));
+            AppMetadataCompanion::insert({ .key = Stores::captureDraft.of(7, s("nb")).text(), .value = s(value) })));
     };
     put(R"({"title":"t","pages":[{"original":"../../db/vellumix.sqlite","image":"x","text":"","rawText":"","confidence":null,"state":"draft","requestId":"r","taskId":null}]})");
     EXPECT_EQ(failureOf(repo->loadDraft(s("nb"))), s("附件路径无效"));
@@ -188,7 +189,7 @@ TEST_F(TabletPagesTest, DraftRefusalsAndDamagedDrafts)
     EXPECT_TRUE(captureFilesMissing(missing.pages[0]));
     EXPECT_EQ(missing.pages[0].imageKey, s("0190f3a2-7b1c-7def-8abc-0123456789ab.png"));
     EXPECT_EQ(missing.pages[0].requestId, s("r"));
-    EXPECT_EQ(TabletRepository::draftKey(7, s("nb")), s("capture.7.nb"));
+    EXPECT_EQ(Stores::captureDraft.of(7, s("nb")).text(), s("capture.7.nb"));
 }
 
 TEST_F(TabletPagesTest, APdfDocumentGetsOneUnmappedPage)

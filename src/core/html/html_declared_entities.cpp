@@ -1,8 +1,10 @@
 #include "core/html/html_declared_entities.h"
 
 #include "core/html/html_references.h"
+#include "core/text/text_work.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +91,26 @@ long entitiesCharacter(std::string_view body)
     }
     const long value = html_references::codePoint(body);
     return value >= 0 && html_references::readAlike(value) ? value : -1;
+}
+
+// Where the character reference that an "&" at `amp` may start ends: at its ";" when it has one
+// after "#" and its digits, else at the first character that is none of them.
+size_t entitiesReferenceEnd(std::string_view text, size_t amp)
+{
+    size_t at = amp + 1;
+    if (at >= text.size() || text[at] != '#') {
+        return at;
+    }
+    ++at;
+    const bool hex = at < text.size() && (text[at] == 'x' || text[at] == 'X');
+    if (hex) {
+        ++at;
+    }
+    while (at < text.size()
+        && (hex ? std::isxdigit(static_cast<unsigned char>(text[at])) != 0 : text[at] >= '0' && text[at] <= '9')) {
+        ++at;
+    }
+    return at;
 }
 
 struct Entity {
@@ -186,8 +208,9 @@ std::optional<Subset> entitiesSubset(std::string_view page)
 // Reads an entity declaration ("<!ENTITY name 'text'>") into the table; declarations of parameter
 // entities, of the five XML has built in, of a name bound before, and those not well formed bind
 // nothing.
-void entitiesDeclare(std::string_view declaration, EntityTable& table)
+void entitiesDeclare(std::string_view declaration, EntityTable& table, TextWork& work)
 {
+    work.step(declaration.size());
     size_t at = 8;
     if (at >= declaration.size() || !entitiesSpace(declaration[at])) {
         return;
@@ -223,11 +246,14 @@ void entitiesDeclare(std::string_view declaration, EntityTable& table)
         }
         // Character references are read where the entity is declared, other references (and those
         // HTML reads otherwise) where it is used.
+        // A character reference is "&#", digits (hexadecimal after "x") and ";": what follows an "&"
+        // is read only as far as such a reference goes, so each character is looked at once.
         size_t from = 0;
         for (size_t amp = literal.find('&'); amp != npos; amp = literal.find('&', amp + 1)) {
-            const size_t semicolon = literal.find(';', amp);
-            if (semicolon == npos) {
-                break;
+            const size_t semicolon = entitiesReferenceEnd(literal, amp);
+            work.step(semicolon - amp);
+            if (semicolon >= literal.size() || literal[semicolon] != ';') {
+                continue;
             }
             const long c = entitiesCharacter(literal.substr(amp + 1, semicolon - amp - 1));
             if (c >= 0) {
@@ -249,9 +275,10 @@ void entitiesDeclare(std::string_view declaration, EntityTable& table)
 // expanded, within the bounds of html_declared_entities.
 class EntitiesExpander final {
 public:
-    EntitiesExpander(const EntityTable& table, size_t budget)
+    EntitiesExpander(const EntityTable& table, size_t budget, TextWork& work)
         : _table(table)
         , _left(budget)
+        , _work(work)
     {
     }
 
@@ -262,9 +289,19 @@ public:
         size_t from = 0;
         size_t at = 0;
         const auto flush = [&](size_t to) { return write(text.substr(from, to - from), out, depth); };
+        // The text is gone over once, counted as it is (a name not expanded is read twice).
+        size_t gone = 0;
+        const auto goneTo = [&](size_t to) {
+            if (to > gone) {
+                _work.step(to - gone);
+                gone = to;
+            }
+        };
         while (!_over && (at = text.find_first_of("&<", at)) != npos) {
+            goneTo(at);
             if (text[at] == '&') {
                 const size_t nameEnd = entitiesNameEnd(text, at + 1);
+                goneTo(nameEnd);
                 if (nameEnd > at + 1 && nameEnd < text.size() && text[nameEnd] == ';'
                     && expands(text.substr(at + 1, nameEnd - at - 1))) {
                     if (!flush(at)) {
@@ -289,6 +326,7 @@ public:
                 past = past == npos ? npos : past + 1;
             } else if (at + 1 < text.size() && entitiesNameStart(text[at + 1])) {
                 at = tag(text, at, from, out, depth);
+                goneTo(at);
                 continue;
             } else {
                 ++at;
@@ -296,6 +334,7 @@ public:
             }
             at = past == npos ? text.size() : past;
         }
+        goneTo(text.size());
         if (!_over) {
             flush(text.size());
         }
@@ -304,7 +343,14 @@ public:
     bool over() const { return _over; }
 
 private:
-    bool expands(std::string_view name) const { return !_exhausted && _table.count(std::string(name)) > 0; }
+    bool expands(std::string_view name) const
+    {
+        if (_exhausted) {
+            return false;
+        }
+        _work.step(name.size());
+        return _table.count(std::string(name)) > 0;
+    }
 
     // A start tag at `at`: its quoted attribute values with their references expanded. Where the
     // tag ends (or where what is no part of it starts).
@@ -364,6 +410,7 @@ private:
     // is written as a reference.
     void attribute(std::string_view value, char quote, std::string& out, int depth)
     {
+        _work.step(value.size());
         size_t from = 0;
         for (size_t at = value.find('&'); at != npos && !_over; at = value.find('&', at)) {
             const size_t nameEnd = entitiesNameEnd(value, at + 1);
@@ -394,7 +441,9 @@ private:
             writeReference(name, out, depth);
             return;
         }
-        if (depth > 0 && !charge(kReferenceCost)) {
+        // A reference costs what its name does (the name is looked up each time), and at least
+        // kReferenceCost.
+        if (depth > 0 && !charge(std::max(kReferenceCost, name.size() + 2))) {
             return;
         }
         if (entity.external) {
@@ -432,6 +481,7 @@ private:
     // bound. False once past it.
     bool write(std::string_view text, std::string& out, int depth)
     {
+        _work.step(text.size());
         if (depth > 0 && !charge(text.size())) {
             return false;
         }
@@ -473,6 +523,7 @@ private:
 
     const EntityTable& _table;
     size_t _left;
+    TextWork& _work;
     // The bound was passed while a reference of the page was being expanded.
     bool _over = false;
     // References are left as written from here on.
@@ -483,12 +534,15 @@ private:
 
 } // namespace
 
-std::optional<std::string> expand(std::string_view page)
+std::optional<std::string> expand(std::string_view page, TextWork* work)
 {
+    TextWork ownWork;
+    TextWork& counted = work ? *work : ownWork;
     const std::optional<Subset> subset = entitiesSubset(page);
     if (!subset) {
         return std::nullopt;
     }
+    counted.step(subset->close);
     EntityTable table;
     size_t declared = 0;
     for (const std::string_view item : subset->items) {
@@ -500,7 +554,7 @@ std::optional<std::string> expand(std::string_view page)
             if (++declared > kMaxDeclarations) {
                 break;
             }
-            entitiesDeclare(item, table);
+            entitiesDeclare(item, table, counted);
         }
     }
     std::string out;
@@ -515,7 +569,7 @@ std::optional<std::string> expand(std::string_view page)
         out.append(rest);
         return out;
     }
-    EntitiesExpander(table, kGrowthPerByte * page.size() + kGrowthBase).content(rest, out, 0);
+    EntitiesExpander(table, kGrowthPerByte * page.size() + kGrowthBase, counted).content(rest, out, 0);
     return out;
 }
 

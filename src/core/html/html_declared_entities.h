@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace kestrine {
+class TextWork;
+}
+
 namespace kestrine::html_declared_entities {
 
 // The entities an XHTML page declares in its doctype's internal subset, read as an XML reader reads
@@ -19,9 +23,9 @@ namespace kestrine::html_declared_entities {
 // Bounds, so that what comes out grows at most linearly with the page: at most kMaxDeclarations
 // entity declarations are read (later ones bind nothing), references nest at most kMaxNesting deep
 // in replacement texts, and the references expanded add at most kGrowthPerByte bytes per byte of
-// the page plus kGrowthBase, each reference counted as at least kReferenceCost bytes (so that
-// entities expanding to nothing cost their work too). A reference that would pass the bound, and
-// every one after it, is left as written; so is one to an entity that is being expanded (an entity
+// the page plus kGrowthBase, each reference counted as its name's bytes and at least kReferenceCost
+// (so that entities expanding to nothing, and long names looked up again, cost their work too). A reference that would
+// pass the bound, and every one after it, is left as written; so is one to an entity that is being expanded (an entity
 // that holds itself).
 inline constexpr size_t kMaxDeclarations = 1024;
 inline constexpr int kMaxNesting = 16;
@@ -31,6 +35,9 @@ inline constexpr size_t kReferenceCost = 16;
 
 // The page with its declared entities expanded and its internal subset left out; none when its
 // doctype has no internal subset (the page stays as it is). A byte order mark at its start stays.
-std::optional<std::string> expand(std::string_view page);
+//
+// Its work grows linearly with the page: each byte of the page and of what the references add is
+// gone over a few times, counted into `work` when given, whose stop ends it (TextWork::Stopped).
+std::optional<std::string> expand(std::string_view page, TextWork* work = nullptr);
 
 } // namespace kestrine::html_declared_entities

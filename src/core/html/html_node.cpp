@@ -2,7 +2,10 @@
 
 #include "core/html/html_arena.h"
 
+#include <QHash>
+
 #include <algorithm>
+#include <vector>
 
 namespace kestrine {
 
@@ -13,6 +16,79 @@ size_t HtmlNode::Children::size() const
         ++count;
     }
     return count;
+}
+
+bool HtmlNode::inEpubNamespace() const
+{
+    if (_kind != Kind::Element) {
+        return false;
+    }
+    if (_epubName == EpubName::Unknown) {
+        const HtmlNode* top = this;
+        while (top->_parent) {
+            top = top->_parent;
+        }
+        findEpubNames(*top);
+    }
+    return _epubName == EpubName::Inside;
+}
+
+void HtmlNode::findEpubNames(const HtmlNode& top)
+{
+    static constexpr QStringView kEpub = u"http://www.idpf.org/2007/ops";
+    // For each prefix ("" the default namespace), whether the declarations open now bind it to EPUB's
+    // namespace, the nearest last; and the prefixes in the order they were declared, which an
+    // element's end takes back down to where they stood at its start.
+    QHash<QStringView, std::vector<bool>> bound;
+    std::vector<QStringView> declared;
+    std::vector<size_t> open;
+    const auto enter = [&](const HtmlNode& node) {
+        open.push_back(declared.size());
+        if (node._kind != Kind::Element) {
+            return;
+        }
+        for (const HtmlAttribute& attribute : node.attributes()) {
+            QStringView prefix;
+            if (attribute.name.startsWith(u"xmlns:")) {
+                prefix = attribute.name.sliced(6);
+            } else if (attribute.name != u"xmlns") {
+                continue;
+            }
+            bound[prefix].push_back(attribute.value == kEpub);
+            declared.push_back(prefix);
+        }
+        const QStringView name = *node._name;
+        const qsizetype colon = name.indexOf(u':');
+        const QStringView prefix = colon < 0 ? QStringView() : name.first(colon);
+        const auto binding = bound.constFind(prefix);
+        const bool inside = binding != bound.constEnd() && !binding->empty() ? binding->back() : prefix == u"epub";
+        node._epubName = inside && node._namespace == Namespace::Html ? EpubName::Inside : EpubName::Outside;
+    };
+    const auto leave = [&] {
+        while (declared.size() > open.back()) {
+            bound[declared.back()].pop_back();
+            declared.pop_back();
+        }
+        open.pop_back();
+    };
+    // Depth first along the links, without a stack of calls: trees of any depth.
+    const HtmlNode* node = &top;
+    enter(top);
+    const HtmlNode* next = top._first;
+    for (;;) {
+        if (next) {
+            enter(*next);
+            node = next;
+            next = node->_first;
+            continue;
+        }
+        leave();
+        if (node == &top) {
+            return;
+        }
+        next = node->_next;
+        node = node->_parent;
+    }
 }
 
 void HtmlNode::setText(QStringView text)

@@ -98,6 +98,14 @@ public:
     const QString& name() const { return *_name; }
     Namespace elementNamespace() const { return _namespace; }
     void setElementNamespace(Namespace ns) { _namespace = ns; }
+    // Whether an HTML element's name is in EPUB's namespace ("http://www.idpf.org/2007/ops") as the
+    // page's declarations bind it: the prefix of its name ("ops" of "ops:case", none of "case") bound
+    // by the nearest xmlns:prefix (xmlns) attribute of the element or an ancestor, as an XML reader
+    // binds it; "epub" bound by none is EPUB's, as reading systems take it. Both parsers keep the
+    // declarations as attributes, so the answer is the same whichever read the page (a page that is
+    // not well formed too). Worked out for the whole tree when an element of it is first asked:
+    // every question after costs nothing (a node added to the tree later is worked out anew).
+    bool inEpubNamespace() const;
     // The data of a text or comment node, which lives as long as the document.
     QStringView text() const { return QStringView(_text, _textSize); }
     void setText(QStringView text);
@@ -174,6 +182,11 @@ private:
     HtmlNode* _prev = nullptr;
     Kind _kind;
     Namespace _namespace = Namespace::Html;
+    // inEpubNamespace, once worked out.
+    enum class EpubName : quint8 { Unknown, Outside, Inside };
+    mutable EpubName _epubName = EpubName::Unknown;
+
+    static void findEpubNames(const HtmlNode& top);
 };
 
 template <class Visit> void HtmlNode::forEachDescendant(Visit&& visit) const

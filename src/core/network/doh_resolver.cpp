@@ -103,6 +103,7 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, C
     if (resolver.path().endsWith(QLatin1String("/dns-query"))) {
         request.setRawHeader("accept", "application/dns-json");
     }
+    acceptBoundedEncodings(request);
 
     TransferWatchOptions watch(_settings.maxBodyBytes);
     watch.clock = _clock;
@@ -114,8 +115,8 @@ QCoro::Task<QList<QHostAddress>> DohResolver::ask(QUrl resolver, QString host, C
     auto transfer = runTransfer(manager->get(request), watch);
     const TransferOutcome outcome = co_await std::move(transfer);
 
-    if (outcome.error != QNetworkReply::NoError || outcome.timedOut || outcome.bodyTooLarge || outcome.statusCode < 200
-        || outcome.statusCode > 299) {
+    if (outcome.error != QNetworkReply::NoError || outcome.timedOut || outcome.bodyTooLarge || outcome.bodyCut
+        || !outcome.undecodable.isEmpty() || outcome.statusCode < 200 || outcome.statusCode > 299) {
         qCDebug(lcDoh) << "resolver" << resolver.host() << "failed:" << outcome.statusCode << outcome.errorString;
         co_return QList<QHostAddress>();
     }

@@ -17,11 +17,6 @@ namespace kestrine {
 
 namespace {
 
-// What Qt's network thread may read of an answer ahead of us. Unset, it reads as fast as the line
-// delivers and keeps everything while the UI thread is busy (writing to a slow disk, say), so memory
-// would grow with the body; set, the sender is held back until we have taken what was read.
-constexpr qint64 kReadAheadBytes = qint64(1) << 20;
-
 bool isJsonMime(const std::optional<QByteArray>& contentType)
 {
     if (!contentType) {
@@ -84,13 +79,14 @@ QHttpMultiPart* buildMultipart(const MultipartForm& form, QByteArray& contentTyp
 bool isUndecodable(const TransferOutcome& outcome)
 {
     const int error = outcome.error;
-    return outcome.statusCode >= 200 && outcome.statusCode <= 299 && error >= 201 && error <= 299;
+    return !outcome.undecodable.isEmpty()
+        || (outcome.statusCode >= 200 && outcome.statusCode <= 299 && error >= 201 && error <= 299);
 }
 
 bool isAnswer(const TransferOutcome& outcome)
 {
-    if (outcome.statusCode <= 0 || outcome.timedOut || outcome.bodyTooLarge || !outcome.sinkError.isEmpty()
-        || isUndecodable(outcome)) {
+    if (outcome.statusCode <= 0 || outcome.timedOut || outcome.bodyTooLarge || outcome.bodyCut
+        || !outcome.sinkError.isEmpty() || isUndecodable(outcome)) {
         return false;
     }
     const int error = outcome.error;
@@ -110,9 +106,15 @@ HttpException transportError(const TransferOutcome& outcome, const QUrl& url)
         return HttpException::localFile(QStringLiteral("Cannot write the downloaded file: ") + outcome.sinkError, url);
     }
     if (isUndecodable(outcome)) {
-        return HttpException::undecodable(url, outcome.errorString);
+        return HttpException::undecodable(
+            url, outcome.undecodable.isEmpty() ? outcome.errorString : outcome.undecodable);
+    }
+    if (outcome.bodyCut) {
+        return HttpException::bodyCut(url);
     }
     switch (outcome.error) {
+    case QNetworkReply::TooManyRedirectsError:
+        return HttpException::tooManyRedirects(url);
     case QNetworkReply::OperationCanceledError:
         return HttpException(HttpErrorKind::cancel, QStringLiteral("The request was cancelled."), url);
     case QNetworkReply::InsecureRedirectError: {
@@ -423,7 +425,6 @@ QNetworkReply* HttpClient::start(const HttpRequest& request, QNetworkRequest& ne
     } else {
         reply = manager().sendCustomRequest(networkRequest, request.method, bytes);
     }
-    reply->setReadBufferSize(kReadAheadBytes);
     return reply;
 }
 
@@ -461,13 +462,10 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
     networkRequest.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     networkRequest.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     networkRequest.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    // Qt's own check of a compressed body (past 10 MB, more than 40 times its size) would refuse a
-    // body within our bound and let one through past it: the bound, counted as the body inflates,
-    // is the one a body is held to.
-    networkRequest.setDecompressedSafetyCheckThreshold(-1);
     for (const auto& [name, value] : request.headers.entries()) {
         networkRequest.setRawHeader(name, value);
     }
+    acceptBoundedEncodings(networkRequest);
     if (pinned) {
         // Connect to the address, but speak to the host: the Host header, SNI and the certificate
         // check all use the real name.

@@ -48,6 +48,10 @@ QString HttpException::sentence() const
         return QStringLiteral("本地文件读写失败，请检查文件是否还在、磁盘空间是否充足");
     case Cause::accountChanged:
         return QStringLiteral("登录的账号已切换，请求未发送");
+    case Cause::bodyCut:
+        return QStringLiteral("下载中断，内容不完整，请重试");
+    case Cause::tooManyRedirects:
+        return QStringLiteral("网址重定向次数过多，无法打开");
     case Cause::other:
         break;
     }
@@ -130,6 +134,24 @@ HttpException HttpException::undecodable(const QUrl& url, const QString& detail)
     HttpException error(HttpErrorKind::badResponse,
         QStringLiteral("The answer of %1 could not be unpacked: %2").arg(url.host(), detail), url);
     error._cause = Cause::undecodable;
+    return error;
+}
+
+HttpException HttpException::bodyCut(const QUrl& url)
+{
+    HttpException error(HttpErrorKind::connectionError,
+        QStringLiteral("The answer of %1 stopped before the whole body came.").arg(url.host()), url);
+    error._cause = Cause::bodyCut;
+    return error;
+}
+
+HttpException HttpException::tooManyRedirects(const QUrl& url)
+{
+    HttpException error(HttpErrorKind::badResponse,
+        QStringLiteral("The answer of %1 redirected again and again; the redirects were not followed to the end.")
+            .arg(url.host()),
+        url);
+    error._cause = Cause::tooManyRedirects;
     return error;
 }
 

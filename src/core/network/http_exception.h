@@ -48,10 +48,15 @@ public:
     bool isBodyTooLarge() const { return _cause == Cause::bodyTooLarge; }
     // An answer marked as JSON that does not parse.
     static HttpException notJson(const QUrl& url);
-    // A body that Qt could not unpack (a compressed body that does not inflate): never taken as
-    // the answer.
+    // A body that could not be unpacked (a compressed body that does not inflate, or packed in a
+    // way we do not unpack): never taken as the answer.
     static HttpException undecodable(const QUrl& url, const QString& detail);
     bool isUndecodable() const { return _cause == Cause::undecodable; }
+    // A body that stopped before its end (the connection closed early, or its compressed stream
+    // had not ended): never taken as the answer.
+    static HttpException bodyCut(const QUrl& url);
+    // Redirects that did not come to an end (Qt follows 50 at most).
+    static HttpException tooManyRedirects(const QUrl& url);
     // A local file that an upload reads or a download writes could not be used.
     static HttpException localFile(QString detail, const QUrl& url = {});
     // A request for one account while the session holds another's token (or none): not sent.
@@ -62,7 +67,17 @@ public:
 
 private:
     // Causes within a kind that the learner is told apart.
-    enum class Cause { other, sessionRejected, bodyTooLarge, notJson, localFile, accountChanged, undecodable };
+    enum class Cause {
+        other,
+        sessionRejected,
+        bodyTooLarge,
+        notJson,
+        localFile,
+        accountChanged,
+        undecodable,
+        bodyCut,
+        tooManyRedirects,
+    };
 
     HttpErrorKind _kind;
     QUrl _url;

@@ -1,9 +1,11 @@
 #include "core/network/transfer.h"
 
 #include "core/async/completion.h"
+#include "core/network/body_inflater.h"
 
 #include <QCoreApplication>
 #include <QIODevice>
+#include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
 
@@ -12,6 +14,14 @@
 namespace kestrine {
 
 namespace {
+
+// What Qt's network thread may read of an answer ahead of us. Unset, it reads as fast as the line
+// delivers and keeps everything while the UI thread is busy (writing to a slow disk, say), so memory
+// would grow with the body; set, the sender is held back until we have taken what was read.
+constexpr qint64 kReadAheadBytes = qint64(1) << 20;
+
+// What we unpack ourselves, as Qt asked for it before (without the encodings we do not unpack).
+constexpr char kBoundedEncodings[] = "gzip, deflate";
 
 // Follows a reply through its phases (connecting, sending, receiving) and aborts it when the limit
 // of the current phase passes. Qt tells no "connected" moment for plain HTTP, so the connection
@@ -29,6 +39,9 @@ public:
         , _deadlineTimer(_clock, [this]() { deadlinePassed(); })
         , _overallTimer(_clock, [this]() { overallPassed(); })
     {
+        reply->setReadBufferSize(kReadAheadBytes);
+        // Without an Accept-Encoding of ours Qt inflates the body whole, past any bound.
+        Q_ASSERT(reply->request().hasRawHeader("Accept-Encoding"));
         if (const auto remaining = options.deadline.remaining()) {
             _deadlineTimer.start(*remaining);
         }
@@ -52,6 +65,33 @@ public:
     {
         if (_reply->isOpen()) {
             take(_reply->readAll());
+        }
+    }
+
+    // Once the reply has finished: whether what came is the whole body. Qt may end a reply without
+    // a word when the connection closes early, and says nothing of a compressed stream.
+    void settle()
+    {
+        if (_failed) {
+            return;
+        }
+        const QNetworkReply::NetworkError error = _reply->error();
+        if (error == QNetworkReply::RemoteHostClosedError && _headArrived) {
+            _outcome.bodyCut = true;
+            return;
+        }
+        if (error != QNetworkReply::NoError) {
+            return;
+        }
+        const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool hasBody = _reply->operation() != QNetworkAccessManager::HeadOperation && status != 204
+            && status != 304 && !(status >= 100 && status < 200);
+        // A length beside chunks says nothing: the chunks tell where the body ends.
+        const bool chunked = _reply->rawHeader("Transfer-Encoding").toLower().contains("chunked");
+        bool known = false;
+        const qint64 declared = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if ((hasBody && !chunked && known && _wireBytes < declared) || (_inflater && !_inflater->complete())) {
+            _outcome.bodyCut = true;
         }
     }
 
@@ -136,10 +176,11 @@ private:
         if (_phase == Phase::done || _phase == Phase::body) {
             return;
         }
+        _headArrived = true;
         // A body declared longer than the bound is refused before any of it comes in.
         bool known = false;
         const qint64 declared = _reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-        if (known && declared > _options.maxBodyBytes && !_failed) {
+        if (known && declared > wireBound() && !_failed) {
             _outcome.bodyTooLarge = true;
             fail();
             return;
@@ -163,27 +204,74 @@ private:
         }
     }
 
+    // How the body comes packed, from the head of the answer it belongs to (after any redirect).
+    BodyEncoding encoding() const { return bodyEncodingOf(_reply->rawHeader("Content-Encoding")); }
+
+    // What may come on the wire: a packed body a little more than the bound it inflates within.
+    qint64 wireBound() const
+    {
+        return encoding() == BodyEncoding::identity ? _options.maxBodyBytes : compressedBoundOf(_options.maxBodyBytes);
+    }
+
     void take(const QByteArray& chunk)
     {
         if (chunk.isEmpty() || _failed) {
             return;
         }
-        // Weighed before it is kept: a body past its bound never reaches memory or the disk, and
-        // the transfer ends there rather than when the sender stops.
-        if (chunk.size() > _options.maxBodyBytes - _received) {
+        _wireBytes += chunk.size();
+        const BodyEncoding packing = encoding();
+        if (packing == BodyEncoding::identity) {
+            keep(chunk);
+            return;
+        }
+        if (packing == BodyEncoding::unsupported) {
+            _outcome.undecodable = QStringLiteral("the body is packed as \"%1\", which is not unpacked")
+                                       .arg(QString::fromLatin1(_reply->rawHeader("Content-Encoding")));
+            fail();
+            return;
+        }
+        if (_wireBytes > wireBound()) {
             _outcome.bodyTooLarge = true;
             fail();
             return;
         }
-        _received += chunk.size();
+        if (!_inflater) {
+            _inflater = std::make_unique<BodyInflater>(packing);
+        }
+        // Each piece is weighed and kept before the next is inflated.
+        const auto status = _inflater->feed(chunk, [this](QByteArrayView piece) { return keep(piece); });
+        if (status == BodyInflater::Status::corrupt) {
+            _outcome.undecodable = _inflater->error();
+            fail();
+        }
+    }
+
+    // Weighed before it is kept: a body past its bound never reaches memory or the disk, and the
+    // transfer ends there rather than when the sender stops. False once the transfer has failed.
+    bool keep(QByteArrayView piece)
+    {
+        if (piece.size() > _options.maxBodyBytes - _received) {
+            _outcome.bodyTooLarge = true;
+            fail();
+            return false;
+        }
+        _received += piece.size();
         if (_options.sink) {
-            if (_options.sink->write(chunk) != chunk.size()) {
+            if (_options.sink->write(piece.data(), piece.size()) != piece.size()) {
                 _outcome.sinkError = _options.sink->errorString();
                 fail();
+                return false;
             }
-            return;
+            return true;
         }
-        _outcome.body.append(chunk);
+        // Grown here, doubling up to the bound and never past it: a reserve reallocates the body in
+        // place where Qt's own growth on append copies it, so memory would hold it twice over.
+        QByteArray& body = _outcome.body;
+        if (body.capacity() - body.size() < piece.size()) {
+            body.reserve(std::min(_options.maxBodyBytes, std::max(body.size() + piece.size(), 2 * body.capacity())));
+        }
+        body.append(piece);
+        return true;
     }
 
     void fail()
@@ -251,12 +339,22 @@ private:
     Phase _phase = Phase::connecting;
     qint64 _bodySize = 0;
     bool _overallStarted = false;
-    // Body bytes taken so far.
+    // Body bytes taken so far (as they inflate, for a packed body), and bytes as they came.
     qint64 _received = 0;
+    qint64 _wireBytes = 0;
+    bool _headArrived = false;
+    std::unique_ptr<BodyInflater> _inflater;
     bool _failed = false;
 };
 
 } // namespace
+
+void acceptBoundedEncodings(QNetworkRequest& request)
+{
+    if (!request.hasRawHeader("Accept-Encoding")) {
+        request.setRawHeader("Accept-Encoding", kBoundedEncodings);
+    }
+}
 
 QCoro::Task<TransferOutcome> runTransfer(QNetworkReply* reply, TransferWatchOptions options)
 {
@@ -276,6 +374,7 @@ QCoro::Task<TransferOutcome> runTransfer(QNetworkReply* reply, TransferWatchOpti
         co_return outcome;
     }
     watch.drain();
+    watch.settle();
     outcome.error = reply->error();
     outcome.errorString = reply->errorString();
     outcome.statusCode = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();

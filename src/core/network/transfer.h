@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 class QIODevice;
+class QNetworkRequest;
 
 namespace kestrine {
 
@@ -49,11 +50,22 @@ struct TransferOutcome {
     std::chrono::milliseconds expiredLimit { 0 };
     QList<QSslError> sslErrors;
     bool bodyTooLarge = false;
+    // The connection closed, or the body ended, before all of it came: fewer bytes than its head
+    // declared, or a compressed stream that had not ended.
+    bool bodyCut = false;
+    // Set when the body does not unpack: what was wrong with it.
+    QString undecodable;
     QString sinkError;
     int statusCode = 0;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
 };
+
+// Asks for the encodings the transfer unpacks itself (gzip and deflate) unless the request names
+// its own. Qt then hands the body over as it came, and the transfer inflates it a piece at a time
+// into the body's bound; Qt would inflate it whole, however far past the bound, before the bound
+// saw any of it. Every request whose reply goes to runTransfer is made with this.
+void acceptBoundedEncodings(QNetworkRequest& request);
 
 // Waits for `reply` to finish while enforcing the limits; the reply is deleted afterwards.
 QCoro::Task<TransferOutcome> runTransfer(QNetworkReply* reply, TransferWatchOptions options);

@@ -138,7 +138,7 @@ QCoro::Task<> AppDatabase::prepare(QPointer<AppDatabase> self)
         try {
             auto resolving = paths->db();
             const QString folder = co_await std::move(resolving);
-            path = QDir(folder).filePath(QString::fromLatin1(kFileName));
+            path = Stores::database.in(folder);
         } catch (...) {
             error = std::current_exception();
         }

@@ -37,7 +37,6 @@ class AppDatabase final : public QObject, public Executor {
     Q_OBJECT
 public:
     static constexpr int schemaVersion = 26;
-    static constexpr const char* kFileName = "vellumix.sqlite";
 
     // What an upgrade of the file needs to know from outside it; asked for once per open, before
     // the file is opened. Without one (or when it fails) nothing is known.

@@ -1,5 +1,6 @@
 #include "core/persistence/persistence_providers.h"
 
+#include "core/session/learner.h"
 #include "core/session/session_providers.h"
 #include "core/storage/storage_providers.h"
 
@@ -13,15 +14,15 @@ QCoro::Task<> closeDatabase(std::shared_ptr<AppDatabase> database)
     co_await database->close();
 }
 
-// The account whose session is kept when the file opens; the device's anonymous token (user -1)
-// belongs to no account.
+// The account whose session is kept when the file opens; the device's anonymous token (the local
+// learner's user) belongs to no account.
 QCoro::Task<MigrationInputs> migrationInputsOf(std::shared_ptr<SessionStore> store)
 {
     auto reading = store->readUserId();
     const std::optional<qint64> userId = co_await std::move(reading);
     MigrationInputs inputs;
-    if (userId && *userId != -1) {
-        inputs.storedAccount = userId;
+    if (userId) {
+        inputs.storedAccount = Learner::ofOwnerId(*userId).account();
     }
     co_return inputs;
 }

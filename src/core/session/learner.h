@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <array>
 #include <optional>
 
 namespace kestrine {
@@ -31,6 +32,16 @@ public:
         }
         return id == kLocalNumber ? local() : ofAccount(id);
     }
+    // The learner an integer owner names (a stored row's, a stored session's user): the account for
+    // an account's id, the local learner for the numbers that stand for no account.
+    static constexpr Learner ofOwnerId(qint64 ownerId)
+    {
+        return ownerId == kLocalNumber || ownerId == kNoUserNumber ? local() : ofAccount(ownerId);
+    }
+    // The integer owners that stored rows of no account carry: the device's own (`ownerId` of
+    // everyone but an account), and the owner of rows made while nobody used the application
+    // (`materialsUserId`, and words kept by older versions).
+    static constexpr std::array<qint64, 2> noAccountOwnerIds() { return { kLocalNumber, kNoUserNumber }; }
 
     constexpr Kind kind() const { return _kind; }
     // An account of the service is signed in; the local learner, nobody and a loading session are

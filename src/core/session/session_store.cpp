@@ -1,36 +1,28 @@
 #include "core/session/session_store.h"
 
 #include "core/errors/app_failure.h"
+#include "core/storage/stores.h"
 
 namespace kestrine {
 
-namespace {
-QString tokenEntry()
-{
-    return QString::fromLatin1(PrefsSessionStore::kTokenEntry);
-}
-} // namespace
-
 PrefsSessionStore::PrefsSessionStore(
     std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Preferences> preferences)
-    : _secureStorage(std::move(secureStorage))
+    : _secure(std::move(secureStorage))
     , _preferences(std::move(preferences))
 {
 }
 
-platform::SecureStorage& PrefsSessionStore::secure() const
+const SecureKeys& PrefsSessionStore::secure() const
 {
-    if (!_secureStorage) {
+    if (!_secure.isAvailable()) {
         throw StateError(QStringLiteral("系统安全存储不可用，无法保存登录状态"));
     }
-    return *_secureStorage;
+    return _secure;
 }
 
 QCoro::Task<std::optional<QString>> PrefsSessionStore::readToken()
 {
-    // The store takes the entry name by reference: it must outlive the wait.
-    const QString entry = tokenEntry();
-    auto reading = secure().read(entry);
+    auto reading = secure().read(Stores::sessionToken);
     std::optional<QString> token = co_await std::move(reading);
     if (token) {
         co_return token;
@@ -40,7 +32,7 @@ QCoro::Task<std::optional<QString>> PrefsSessionStore::readToken()
     if (!legacy) {
         co_return std::nullopt;
     }
-    auto moving = secure().write(entry, *legacy);
+    auto moving = secure().write(Stores::sessionToken, *legacy);
     co_await std::move(moving);
     _preferences->removeLegacySessionToken();
     co_return legacy;
@@ -93,8 +85,7 @@ QCoro::Task<std::optional<QString>> SessionStore::readTokenWhere(std::function<b
 QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
 {
     const Change change = beginChange();
-    const QString entry = tokenEntry();
-    auto writing = secure().write(entry, token);
+    auto writing = secure().write(Stores::sessionToken, token);
     co_await std::move(writing);
     _preferences->setSessionUserId(userId);
 }
@@ -102,8 +93,7 @@ QCoro::Task<> PrefsSessionStore::save(QString token, qint64 userId)
 QCoro::Task<> PrefsSessionStore::clear()
 {
     const Change change = beginChange();
-    const QString entry = tokenEntry();
-    auto removing = secure().remove(entry);
+    auto removing = secure().remove(Stores::sessionToken);
     co_await std::move(removing);
     _preferences->removeLegacySessionToken();
     _preferences->removeSessionUserId();

@@ -2,7 +2,7 @@
 
 #include "core/session/learner.h"
 #include "core/storage/preferences.h"
-#include "platform/secure_storage.h"
+#include "core/storage/secure_keys.h"
 
 #include <QString>
 
@@ -82,9 +82,6 @@ private:
 // either store reach the caller.
 class PrefsSessionStore final : public SessionStore {
 public:
-    // The secure-store entry of the token.
-    static constexpr const char* kTokenEntry = "session.token";
-
     PrefsSessionStore(std::shared_ptr<platform::SecureStorage> secureStorage, std::shared_ptr<Preferences> preferences);
 
     QCoro::Task<std::optional<QString>> readToken() override;
@@ -93,9 +90,10 @@ public:
     QCoro::Task<> clear() override;
 
 private:
-    platform::SecureStorage& secure() const;
+    // The token's entry is `Stores::sessionToken`.
+    const SecureKeys& secure() const;
 
-    std::shared_ptr<platform::SecureStorage> _secureStorage;
+    SecureKeys _secure;
     std::shared_ptr<Preferences> _preferences;
 };
 

@@ -141,16 +141,16 @@ void moveLegacyBackups(const fs::path& documents, const fs::path& backups)
 }
 
 // The database moves with the files SQLite keeps beside it, or committed changes in the
-// write-ahead log would be left behind.
-void moveLegacyDatabase(const fs::path& documents, const fs::path& dbFolder)
+// write-ahead log would be left behind. `declared` is where the database lives now.
+void moveLegacyDatabase(const fs::path& documents, const fs::path& declared)
 {
     static const std::vector<std::string> companions = { "-wal", "-shm", "-journal" };
     const fs::path legacy = documents / "vellumix.sqlite";
     if (!isRealFile(legacy)) {
         return;
     }
-    fs::create_directories(dbFolder);
-    fs::path destination = dbFolder / "vellumix.sqlite";
+    fs::create_directories(declared.parent_path());
+    fs::path destination = declared;
     if (occupied(destination)) {
         destination = asideName(destination, companions);
     }
@@ -193,27 +193,28 @@ void detail::migrateLegacyLayout(
 {
     const fs::path documents = toPath(documentsFolder);
     const fs::path root = toPath(rootFolder);
-    static const std::pair<const char*, const char*> folders[] = {
-        { "notes", "notes" },
-        { "books", "books" },
-        { "covers", "covers" },
-        { "local_epub", "epub" },
-        { "articles", "articles" },
-        { "images", "images" },
-        { "下载", "downloads" },
+    // The older layout's names, and the declared folders they move to.
+    static const std::pair<const char*, const StoreName*> folders[] = {
+        { "notes", &Stores::notes },
+        { "books", &Stores::books },
+        { "covers", &Stores::covers },
+        { "local_epub", &Stores::epub },
+        { "articles", &Stores::articles },
+        { "images", &Stores::images },
+        { "下载", &Stores::downloads },
     };
     for (const auto& [legacy, current] : folders) {
-        moveDir(documents / fs::u8path(legacy), root / current);
+        moveDir(documents / fs::u8path(legacy), root / toPath(current->name()));
     }
     try {
         if (!supportFolder.isEmpty()) {
-            moveDir(toPath(supportFolder) / "vellumix-assets", root / "assets");
+            moveDir(toPath(supportFolder) / "vellumix-assets", root / toPath(Stores::assets.fromRoot()));
         }
     } catch (const std::exception& e) {
         qCWarning(lcPaths) << "legacy assets not moved:" << e.what();
     }
-    moveLegacyBackups(documents, root / "backups");
-    moveLegacyDatabase(documents, root / "db");
+    moveLegacyBackups(documents, root / toPath(Stores::backups.fromRoot()));
+    moveLegacyDatabase(documents, root / toPath(Stores::database.fromRoot()));
 }
 
 AppPaths::AppPaths(std::shared_ptr<PlatformFolders> folders)
@@ -254,12 +255,15 @@ QCoro::Task<QString> AppPaths::root()
     co_return root;
 }
 
-QCoro::Task<QString> AppPaths::ensure(QString name)
+QCoro::Task<QString> AppPaths::ensureBelowRoot(QString relative)
 {
+    if (relative.isEmpty()) {
+        throw std::invalid_argument("a part of a store's name is not one plain name");
+    }
     const std::shared_ptr<AppPaths> self = shared_from_this();
     auto resolving = root();
     const QString base = co_await std::move(resolving);
-    const QString folder = QDir(base).filePath(name);
+    const QString folder = QDir(base).filePath(relative);
     makeDirs(folder);
     co_return folder;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/stores.h"
+
 #include <QFuture>
 #include <QString>
 
@@ -26,22 +28,26 @@ public:
 
     // Held by a shared pointer while they run.
     QCoro::Task<QString> root();
-    // `name` under the root, created with missing parents on every call. (Taken by value: a coroutine
-    // must not hold a reference to its caller's temporary across a suspension.)
-    QCoro::Task<QString> ensure(QString name);
+    // A declared folder below the root (stores.h), its parts given (an account's owner first),
+    // created with missing parents on every call. Fails for a part that is not one plain name.
+    template <StoreScope Scope, class... Parts, class... Arguments>
+    QCoro::Task<QString> ensure(const FolderStore<Scope, Parts...>& folder, Arguments... arguments)
+    {
+        return ensureBelowRoot(folder.root() == StoreRoot::storage ? folder.fromRoot(arguments...) : QString());
+    }
 
-    QCoro::Task<QString> notes() { return ensure(QStringLiteral("notes")); }
-    QCoro::Task<QString> images() { return ensure(QStringLiteral("images")); }
-    QCoro::Task<QString> assets() { return ensure(QStringLiteral("assets")); }
-    QCoro::Task<QString> epub() { return ensure(QStringLiteral("epub")); }
-    QCoro::Task<QString> articles() { return ensure(QStringLiteral("articles")); }
-    QCoro::Task<QString> backups() { return ensure(QStringLiteral("backups")); }
-    QCoro::Task<QString> covers() { return ensure(QStringLiteral("covers")); }
-    QCoro::Task<QString> books() { return ensure(QStringLiteral("books")); }
-    QCoro::Task<QString> downloads() { return ensure(QStringLiteral("downloads")); }
-    QCoro::Task<QString> db() { return ensure(QStringLiteral("db")); }
+    QCoro::Task<QString> notes() { return ensure(Stores::notes); }
+    QCoro::Task<QString> images() { return ensure(Stores::images); }
+    QCoro::Task<QString> assets() { return ensure(Stores::assets); }
+    QCoro::Task<QString> epub() { return ensure(Stores::epub); }
+    QCoro::Task<QString> articles() { return ensure(Stores::articles); }
+    QCoro::Task<QString> backups() { return ensure(Stores::backups); }
+    QCoro::Task<QString> covers() { return ensure(Stores::covers); }
+    QCoro::Task<QString> books() { return ensure(Stores::books); }
+    QCoro::Task<QString> downloads() { return ensure(Stores::downloads); }
+    QCoro::Task<QString> db() { return ensure(Stores::databaseFolder); }
     // Texts the program could not write before it ended, kept apart from the files they belong to.
-    QCoro::Task<QString> recovery() { return ensure(QStringLiteral("recovery")); }
+    QCoro::Task<QString> recovery() { return ensure(Stores::recovery); }
 
     // A name that came from outside (a note id, an asset key, an archive entry, a download): true
     // when it is one plain file name on every platform we ship to, so joining it to a folder stays
@@ -68,6 +74,10 @@ public:
     static bool isInsideFolder(const QString& path, const QString& folder);
 
 private:
+    // `relative` (a declared folder's path from the root) under the root, made. (Taken by value: a
+    // coroutine must not hold a reference to its caller's temporary across a suspension.)
+    QCoro::Task<QString> ensureBelowRoot(QString relative);
+
     std::shared_ptr<PlatformFolders> _folders;
     QString _root;
     bool _migrationStarted = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/stores.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,10 +16,10 @@ namespace kestrine {
 namespace backuparchive {
 
 // The entry of the database in an archive; the live file and its companions are never walked.
-inline const QString kDatabaseEntry = QStringLiteral("db/vellumix.sqlite");
+inline const QString kDatabaseEntry = Stores::database.fromRoot();
 // The top-level folder a restore keeps and a backup leaves out. Deeper down it is an ordinary
 // name (a note may be called "backups").
-inline const QString kBackupsName = QStringLiteral("backups");
+inline const QString kBackupsName = Stores::backups.fromRoot();
 // Entry names are relative, "/"-separated and free of "\" and control characters, so that restore
 // (and any other tool) can take them as paths. A file whose name holds such a character (legal on
 // this platform) goes in under its name with those characters and "%" written as "%XX" (two hex

@@ -2,6 +2,7 @@
 
 #include "core/errors/app_failure.h"
 #include "core/storage/platform_folders.h"
+#include "core/storage/stores.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,16 +12,15 @@
 namespace kestrine {
 
 namespace {
-const QString kFileName = QStringLiteral("preferences.ini");
 
 // A purpose names a key of its own inside the group, never another group or key.
-std::optional<QString> fileDialogFolderKey(const QString& purpose)
+std::optional<PreferenceKey> fileDialogFolderKey(const QString& purpose)
 {
     static const QRegularExpression name(QStringLiteral("^[A-Za-z][A-Za-z0-9]{0,63}$"));
     if (!name.match(purpose).hasMatch()) {
         return std::nullopt;
     }
-    return QLatin1String(Preferences::kFileDialogFolders) + QLatin1Char('/') + purpose;
+    return Stores::fileDialogFolder.of(purpose);
 }
 } // namespace
 
@@ -34,7 +34,7 @@ Preferences::~Preferences() = default;
 
 QString Preferences::defaultFilePath(const PlatformFolders& folders)
 {
-    return QDir(folders.support()).filePath(kFileName);
+    return Stores::preferencesFile.in(folders.support());
 }
 
 QString Preferences::filePath() const
@@ -42,9 +42,9 @@ QString Preferences::filePath() const
     return _settings->fileName();
 }
 
-std::optional<qint64> Preferences::readInt(const char* key) const
+std::optional<qint64> Preferences::readInt(const PreferenceKey& key) const
 {
-    const QVariant value = _settings->value(QLatin1String(key));
+    const QVariant value = _settings->value(key.text());
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
     if (!value.isValid() || !ok) {
@@ -53,24 +53,24 @@ std::optional<qint64> Preferences::readInt(const char* key) const
     return number;
 }
 
-std::optional<QString> Preferences::readText(const QString& key) const
+std::optional<QString> Preferences::readText(const PreferenceKey& key) const
 {
-    const QVariant value = _settings->value(key);
+    const QVariant value = _settings->value(key.text());
     if (!value.isValid() || value.typeId() != QMetaType::QString) {
         return std::nullopt;
     }
     return value.toString();
 }
 
-void Preferences::write(const QString& key, const QVariant& value)
+void Preferences::write(const PreferenceKey& key, const QVariant& value)
 {
-    _settings->setValue(key, value);
+    _settings->setValue(key.text(), value);
     flush();
 }
 
-void Preferences::remove(const char* key)
+void Preferences::remove(const PreferenceKey& key)
 {
-    _settings->remove(QLatin1String(key));
+    _settings->remove(key.text());
     flush();
 }
 
@@ -84,58 +84,58 @@ void Preferences::flush()
 
 std::optional<qint64> Preferences::sessionUserId() const
 {
-    return readInt(kSessionUserId);
+    return readInt(Stores::sessionUserId);
 }
 
 void Preferences::setSessionUserId(qint64 userId)
 {
-    write(kSessionUserId, userId);
+    write(Stores::sessionUserId, userId);
 }
 
 void Preferences::removeSessionUserId()
 {
-    remove(kSessionUserId);
+    remove(Stores::sessionUserId);
 }
 
 std::optional<QString> Preferences::legacySessionToken() const
 {
-    return readText(kLegacySessionToken);
+    return readText(Stores::legacySessionToken);
 }
 
 void Preferences::removeLegacySessionToken()
 {
-    remove(kLegacySessionToken);
+    remove(Stores::legacySessionToken);
 }
 
 std::optional<qint64> Preferences::updateIgnoredCode() const
 {
-    return readInt(kUpdateIgnoredCode);
+    return readInt(Stores::updateIgnoredCode);
 }
 
 void Preferences::setUpdateIgnoredCode(qint64 code)
 {
-    write(kUpdateIgnoredCode, code);
+    write(Stores::updateIgnoredCode, code);
 }
 
 std::optional<QString> Preferences::lastLoginAccount() const
 {
-    return readText(kLoginLastAccount);
+    return readText(Stores::lastLoginAccount);
 }
 
 void Preferences::setLastLoginAccount(const QString& account)
 {
-    write(kLoginLastAccount, account);
+    write(Stores::lastLoginAccount, account);
 }
 
 std::optional<QString> Preferences::fileDialogFolder(const QString& purpose) const
 {
-    const std::optional<QString> key = fileDialogFolderKey(purpose);
+    const std::optional<PreferenceKey> key = fileDialogFolderKey(purpose);
     return key ? readText(*key) : std::nullopt;
 }
 
 void Preferences::setFileDialogFolder(const QString& purpose, const QString& folder)
 {
-    if (const std::optional<QString> key = fileDialogFolderKey(purpose)) {
+    if (const std::optional<PreferenceKey> key = fileDialogFolderKey(purpose)) {
         write(*key, folder);
     }
 }

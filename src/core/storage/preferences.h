@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/store_names.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,19 +13,12 @@ namespace kestrine {
 
 class PlatformFolders;
 
-// The key-value preferences of the application, one typed accessor per key. Values that are not
-// secrets only: tokens and keys live in the secure credential store. Writes go to disk at once; a
-// write that fails throws a StateError.
+// The key-value preferences of the application, one typed accessor per key, each key declared in
+// core/storage/stores.h (`Stores::sessionUserId`, ...). Values that are not secrets only: tokens and
+// keys live in the secure credential store. Writes go to disk at once; a write that fails throws a
+// StateError.
 class Preferences final {
 public:
-    static constexpr const char* kSessionUserId = "session.userId";
-    // Where versions before the secure store kept the session token; read once and moved.
-    static constexpr const char* kLegacySessionToken = "session.token";
-    static constexpr const char* kUpdateIgnoredCode = "update.ignoredCode";
-    static constexpr const char* kLoginLastAccount = "login.lastAccount";
-    // The group of the folders the file dialogs last ended in, one key per dialog purpose.
-    static constexpr const char* kFileDialogFolders = "fileDialogFolders";
-
     // Preferences kept in the INI file at `filePath`.
     explicit Preferences(const QString& filePath);
     ~Preferences();
@@ -59,10 +54,10 @@ private:
     std::optional<qint64> sessionUserId() const;
     std::optional<QString> legacySessionToken() const;
 
-    std::optional<qint64> readInt(const char* key) const;
-    std::optional<QString> readText(const QString& key) const;
-    void write(const QString& key, const QVariant& value);
-    void remove(const char* key);
+    std::optional<qint64> readInt(const PreferenceKey& key) const;
+    std::optional<QString> readText(const PreferenceKey& key) const;
+    void write(const PreferenceKey& key, const QVariant& value);
+    void remove(const PreferenceKey& key);
     void flush();
 
     std::unique_ptr<QSettings> _settings;

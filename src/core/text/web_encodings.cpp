@@ -1,6 +1,7 @@
 #include "core/text/web_encodings.h"
 
 #include "core/text/encoding.h"
+#include "core/text/web_chinese_encodings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -258,8 +259,9 @@ struct WebEncodingInfo {
     const char* converter;
 };
 
-// By WebEncoding. The standard's GBK decoder is its gb18030 decoder, its Big5 holds the Hong Kong
-// additions, its Shift_JIS is Windows' (with the NEC and IBM rows) and its EUC-KR is Windows' 949.
+// By WebEncoding. The standard's Shift_JIS is Windows' (with the NEC and IBM rows) and its EUC-KR is
+// Windows' 949. Its GBK decoder is its gb18030 decoder, and its Big5 holds the Hong Kong additions:
+// both are decoded here (web_chinese_encodings), by the standard's own indexes.
 constexpr std::array<WebEncodingInfo, size_t(WebEncoding::XUserDefined) + 1> kWebEncodings { {
     { "UTF-8", nullptr },
     { "IBM866", "IBM866" },
@@ -290,9 +292,9 @@ constexpr std::array<WebEncodingInfo, size_t(WebEncoding::XUserDefined) + 1> kWe
     { "windows-1257", "windows-1257" },
     { "windows-1258", "windows-1258" },
     { "x-mac-cyrillic", "x-mac-cyrillic" },
-    { "GBK", "GB18030" },
-    { "gb18030", "GB18030" },
-    { "Big5", "Big5-HKSCS" },
+    { "GBK", nullptr },
+    { "gb18030", nullptr },
+    { "Big5", nullptr },
     { "EUC-JP", "EUC-JP" },
     { "ISO-2022-JP", "ISO-2022-JP" },
     { "Shift_JIS", "windows-31j" },
@@ -474,6 +476,11 @@ std::optional<QString> decodeWeb(WebEncoding encoding, QByteArrayView bytes, boo
         }();
         return webDecodeSingleByte(bytes, userDefined);
     }
+    case WebEncoding::Gbk:
+    case WebEncoding::Gb18030:
+        return decodeGb18030(bytes, replaced);
+    case WebEncoding::Big5:
+        return decodeBig5(bytes, replaced);
     case WebEncoding::Replacement:
         if (bytes.isEmpty()) {
             return QString();

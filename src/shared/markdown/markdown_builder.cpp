@@ -60,13 +60,6 @@ qreal markdownFontPixels(const QFont& font)
 // do with MathJax, within reason.
 constexpr qreal kMarkdownTexXHeight = 0.442;
 
-// Qt marks every block of a list anew each time a block joins it (QTextList::add), so one QTextList
-// of n items costs n² block lookups. A bulleted list goes on in a new QTextList of the same look every
-// so many items; a numbered one cannot (Qt 6.4's lists count from 1 only), so a longer one writes all
-// its numbers as text.
-constexpr int kMarkdownBulletsPerQtList = 32;
-constexpr int kMarkdownNumbersPerQtList = 512;
-
 } // namespace
 
 MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options)
@@ -126,6 +119,21 @@ void MarkdownBuilder::startBlock(const QTextBlockFormat& format)
     _reuseBlock = false;
 }
 
+bool MarkdownBuilder::takeFramePlace()
+{
+    // Counted on the frame itself, so that a text built a block at a time (each its own builder)
+    // counts as one built whole: Qt's own list of a frame's frames leaves out the tables made since
+    // the edit began.
+    static constexpr const char* kPlaces = "kestrineMarkdownFrames";
+    QTextFrame* frame = _cursor.currentFrame();
+    const int places = frame->property(kPlaces).toInt();
+    if (places >= kMarkdownMaxFramesSideBySide) {
+        return false;
+    }
+    frame->setProperty(kPlaces, places + 1);
+    return true;
+}
+
 void MarkdownBuilder::insertText(const QString& text)
 {
     if (_afterDisplay) {
@@ -162,8 +170,7 @@ QTextBlockFormat MarkdownBuilder::paragraphFormat() const
 {
     QTextBlockFormat format = insideQuote() ? _formats.quoteParagraph() : _formats.paragraph();
     // A later paragraph of a list item lines up with the item's text.
-    if (const int depth = listDepth();
-        depth > 0 && !_reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item) {
+    if (const int depth = listDepth(); depth > 0 && !_reuseBlock && innermostIsItem()) {
         format.setIndent(depth);
     }
     return format;
@@ -176,127 +183,6 @@ void MarkdownBuilder::startTextAfterLeaf()
     }
 }
 
-void MarkdownBuilder::enterList(bool ordered, unsigned start)
-{
-    // A list that opens before its item holds any text ("- 1. a", "- - a") stands on that item's line,
-    // in a block that already belongs to the item's list. The free block a code block, a quote or a
-    // table leaves after it in the item is a line of its own.
-    const bool sharesLine = _reuseBlock && !_containers.isEmpty() && _containers.last().kind == Container::Kind::Item
-        && _cursor.block() == _containers.last().block;
-    const bool flat = _nesting >= kMarkdownMaxNesting;
-    _containers.append({ .kind = Container::Kind::List,
-        .flat = flat,
-        .ordered = ordered,
-        .nextNumber = int(std::min(start, 999999999u)),
-        .markersAsText = (ordered && start != 1) || sharesLine || flat,
-        .sharesLine = sharesLine });
-    if (!flat) {
-        ++_nesting;
-        ++_listLevels;
-    }
-}
-
-void MarkdownBuilder::enterItem(const void* detail)
-{
-    const auto* item = static_cast<const MD_BLOCK_LI_DETAIL*>(detail);
-    Container* list = nullptr;
-    for (qsizetype i = _containers.size() - 1; i >= 0; --i) {
-        if (_containers[i].kind == Container::Kind::List) {
-            list = &_containers[i];
-            break;
-        }
-    }
-    const bool onParentLine = list && list->sharesLine && list->items == 0;
-    QTextBlockFormat format = _formats.paragraph();
-    format.setBottomMargin(format.bottomMargin() / 2);
-    if (item->is_task) {
-        const bool done = item->task_mark == 'x' || item->task_mark == 'X';
-        format.setMarker(done ? QTextBlockFormat::MarkerType::Checked : QTextBlockFormat::MarkerType::Unchecked);
-    }
-    // The block joins its list as it is made: joining later costs Qt a format change more.
-    const int joins = list ? listToJoin(*list) : -1;
-    if (joins >= 0) {
-        format.setObjectIndex(joins);
-    }
-    if (list && list->markersAsText && !onParentLine) {
-        // The later items of a list that began on its parent's line line up with its first marker.
-        format.setIndent(list->sharesLine && !list->flat ? listDepth() - 1 : listDepth());
-    }
-    startBlock(format);
-    if (list && list->markersAsText) {
-        _cursor.insertText(listMarkerText(*list), _spans.last());
-    } else if (list && joins < 0) {
-        list->listObject = _cursor.createList(_formats.list(list->ordered, listDepth() - 1))->objectIndex();
-        list->listItems = 1;
-    }
-    if (list) {
-        ++list->items;
-    }
-    _containers.append({ .kind = Container::Kind::Item, .block = _cursor.block() });
-    _reuseBlock = true;
-}
-
-int MarkdownBuilder::listToJoin(Container& list)
-{
-    if (list.markersAsText) {
-        return -1;
-    }
-    auto* shown = list.listObject < 0 ? nullptr : qobject_cast<QTextList*>(_cursor.document()->object(list.listObject));
-    if (shown && list.listItems < (list.ordered ? kMarkdownNumbersPerQtList : kMarkdownBulletsPerQtList)) {
-        ++list.listItems;
-        return list.listObject;
-    }
-    if (shown && list.ordered) {
-        writeListNumbers(list, *shown);
-    }
-    return -1;
-}
-
-void MarkdownBuilder::writeListNumbers(Container& list, const QTextList& shown)
-{
-    QList<QTextBlock> items;
-    for (int i = 0; i < shown.count(); ++i) {
-        items.append(shown.item(i));
-    }
-    // Qt frees the list with its last block.
-    list.listObject = -1;
-    list.markersAsText = true;
-    list.nextNumber = int(items.size()) + 1;
-    QTextCursor cursor(_cursor.document());
-    // From the last: every block that leaves the list has Qt mark the ones still in it.
-    for (qsizetype i = items.size(); i-- > 0;) {
-        QTextBlockFormat format = items[i].blockFormat();
-        format.setObjectIndex(-1);
-        format.setIndent(listDepth());
-        cursor.setPosition(items[i].position());
-        cursor.setBlockFormat(format);
-        cursor.insertText(QStringLiteral("%1. ").arg(i + 1), items[i].charFormat());
-    }
-}
-
-QString MarkdownBuilder::listMarkerText(Container& list) const
-{
-    if (list.ordered) {
-        // Qt 6.4's lists cannot start at another number than 1: the numbers are written out.
-        return QStringLiteral("%1. ").arg(list.nextNumber++);
-    }
-    // The glyphs of the bullet styles a list of that depth takes (disc, circle, square).
-    static constexpr char16_t kBulletGlyphs[] = { u'\u2022', u'\u25E6', u'\u25AA' };
-    return QString(QChar(kBulletGlyphs[std::max(listDepth() - 1, 0) % 3])) + QLatin1Char(' ');
-}
-
-void MarkdownBuilder::leaveItem()
-{
-    if (_containers.isEmpty() || _containers.last().kind != Container::Kind::Item) {
-        return;
-    }
-    // An item that held nothing keeps its block to itself: the next block starts a new one.
-    if (_reuseBlock && _cursor.block() == _containers.last().block) {
-        _reuseBlock = false;
-    }
-    _containers.removeLast();
-}
-
 void MarkdownBuilder::enterCell(bool header, int align)
 {
     Container* table = nullptr;
@@ -307,6 +193,13 @@ void MarkdownBuilder::enterCell(bool header, int align)
         }
     }
     pushFormat(header ? _formats.tableHeaderText() : QTextCharFormat());
+    if (table && !table->table) {
+        // A table written as rows of text: its cells part with a bar.
+        if (table->column > 0) {
+            insertText(QStringLiteral(" | "));
+        }
+        return;
+    }
     if (!table || table->row >= table->table->rows() || table->column >= table->table->columns()) {
         return;
     }
@@ -339,20 +232,9 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
     switch (type) {
     case MD_BLOCK_DOC:
         break;
-    case MD_BLOCK_QUOTE: {
-        ++_quotes;
-        pushFormat(_formats.quote());
-        if (_nesting >= kMarkdownMaxNesting) {
-            _containers.append({ .kind = Container::Kind::Quote, .flat = true });
-            break;
-        }
-        ++_nesting;
-        collapseFreeBlock();
-        QTextFrame* frame = _cursor.insertFrame(_formats.quoteFrame());
-        _containers.append({ .kind = Container::Kind::Quote, .frame = frame });
-        _reuseBlock = true;
+    case MD_BLOCK_QUOTE:
+        enterQuote();
         break;
-    }
     case MD_BLOCK_UL:
         enterList(false, 1);
         break;
@@ -390,10 +272,16 @@ void MarkdownBuilder::enterBlock(int type, const void* detail)
         if (rows <= 0 || columns <= 0) {
             break;
         }
-        QTextTable* created = _cursor.insertTable(rows, columns, _formats.table(columns));
+        // Past the frames one frame may hold, its rows are lines of text (no QTextTable).
+        QTextTable* created = takeFramePlace() ? _cursor.insertTable(rows, columns, _formats.table(columns)) : nullptr;
         _containers.append({ .kind = Container::Kind::Table, .table = created });
         break;
     }
+    case MD_BLOCK_TR:
+        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table && !_containers.last().table) {
+            startBlock(paragraphFormat());
+        }
+        break;
     case MD_BLOCK_TH:
     case MD_BLOCK_TD:
         enterCell(type == MD_BLOCK_TH, static_cast<const MD_BLOCK_TD_DETAIL*>(detail)->align);
@@ -422,26 +310,17 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
     _leafEnded = type == MD_BLOCK_H || type == MD_BLOCK_HR;
     switch (type) {
     case MD_BLOCK_QUOTE:
-        if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Quote) {
-            --_quotes;
-            popFormat();
-            const Container quote = _containers.takeLast();
-            if (quote.flat) {
-                break;
-            }
-            --_nesting;
-            // A QTextTable could end a quote; the block a table object leaves after it takes no room.
-            if (_freeAfterTable && _reuseBlock && _cursor.block().length() <= 1) {
-                _cursor.setBlockFormat(_formats.collapsed());
-            }
-            leaveFrame(quote.frame);
-        }
+        leaveQuote();
         break;
     case MD_BLOCK_UL:
     case MD_BLOCK_OL:
-        if (!_containers.isEmpty()) {
+        if (!_flat.empty()) {
+            if (_flat.back().kind == FlatLevel::Kind::List) {
+                _flat.pop_back();
+            }
+        } else if (!_containers.isEmpty()) {
             const Container list = _containers.takeLast();
-            if (list.kind == Container::Kind::List && !list.flat) {
+            if (list.kind == Container::Kind::List) {
                 --_nesting;
                 --_listLevels;
             }
@@ -455,7 +334,9 @@ void MarkdownBuilder::leaveBlock(int type, const void*)
         break;
     case MD_BLOCK_TABLE:
         if (!_containers.isEmpty() && _containers.last().kind == Container::Kind::Table) {
-            leaveFrame(_containers.takeLast().table);
+            if (QTextTable* table = _containers.takeLast().table) {
+                leaveFrame(table);
+            }
         }
         break;
     case MD_BLOCK_TR:
@@ -625,6 +506,17 @@ void MarkdownBuilder::finishTable()
     const MarkdownTablePointer model
         = table->model(_spans.last(), _formats.tableHeaderText(), tableFormat.borderBrush().color(),
             tableFormat.cellPadding(), [this](int type, const QString& href) { return spanFormat(type, href); });
+    MarkdownTableObject::registerOn(_cursor.document());
+    if (!takeFramePlace()) {
+        // The table object in a block of its own, with the table's margins.
+        QTextBlockFormat block;
+        block.setTopMargin(tableFormat.topMargin());
+        block.setBottomMargin(tableFormat.bottomMargin());
+        startBlock(block);
+        _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+            MarkdownTableObject::format(_spans.last(), model, _cursor.position()));
+        return;
+    }
     collapseFreeBlock();
     QTextFrameFormat frameFormat;
     frameFormat.setTopMargin(tableFormat.topMargin());
@@ -634,8 +526,8 @@ void MarkdownBuilder::finishTable()
     QTextFrame* frame = _cursor.insertFrame(frameFormat);
     _cursor.setBlockFormat(QTextBlockFormat());
     _cursor.setBlockCharFormat(_spans.last());
-    MarkdownTableObject::registerOn(_cursor.document());
-    _cursor.insertText(QString(QChar::ObjectReplacementCharacter), MarkdownTableObject::format(_spans.last(), model));
+    _cursor.insertText(QString(QChar::ObjectReplacementCharacter),
+        MarkdownTableObject::format(_spans.last(), model, _cursor.position()));
     leaveFrame(frame);
     _freeAfterTable = _reuseBlock;
 }
@@ -647,12 +539,20 @@ void MarkdownBuilder::finishCode()
     if (code.endsWith(QLatin1Char('\n'))) {
         code.chop(1);
     }
+    const QTextCharFormat base = _formats.codeText();
+    const QList<CodeRun> runs = _options.highlightCode ? highlightCode(code, _codeLanguage) : QList<CodeRun> {};
+    if (!takeFramePlace()) {
+        // Its lines without their box.
+        startBlock(_formats.codeLine());
+        _cursor.setBlockCharFormat(base);
+        insertCodeText(_cursor, code, base, runs);
+        _reuseBlock = false;
+        return;
+    }
     collapseFreeBlock();
     QTextFrame* frame = _cursor.insertFrame(_formats.codeFrame(_codeLanguage));
     _cursor.setBlockFormat(_formats.codeLine());
-    const QTextCharFormat base = _formats.codeText();
     _cursor.setBlockCharFormat(base);
-    const QList<CodeRun> runs = _options.highlightCode ? highlightCode(code, _codeLanguage) : QList<CodeRun> {};
     insertCodeText(_cursor, code, base, runs);
     leaveFrame(frame);
 }

@@ -10,6 +10,7 @@
 #include <QTextCursor>
 
 #include <memory>
+#include <vector>
 
 class QTextList;
 class QTextTable;
@@ -43,8 +44,8 @@ private:
         int listObject = -1;
         // Items in that QTextList.
         int listItems = 0;
-        // A quote or list nested deeper than kMarkdownMaxNesting: it opens no frame and no level of
-        // indent, and a list writes its markers as text.
+        // A list nested deeper than kMarkdownMaxNesting (read from its FlatLevel while an item
+        // enters it): it opens no level of indent and writes its markers as text.
         bool flat = false;
         bool ordered = false;
         int nextNumber = 1;
@@ -62,7 +63,23 @@ private:
         QTextFrame* frame = nullptr;
     };
 
+    // What is kept of a quote, list or item nested deeper than kMarkdownMaxNesting: it opens no
+    // frame and no level of indent, so a few bytes hold it, and quotes inside one another there are
+    // one level that counts them. A line of a million ">" then costs about what its text does.
+    struct FlatLevel {
+        enum class Kind : quint8 { Quote, List, Item } kind;
+        bool ordered = false;
+        bool sharesLine = false;
+        bool hasItems = false;
+        // A quote: how many quotes the level stands for; a list: the number its next item shows; an
+        // item: its block's fragment index.
+        int value = 0;
+    };
+
     void startBlock(const QTextBlockFormat& format);
+    // Takes a place for a new frame in the frame at the cursor; false when it holds
+    // kMarkdownMaxFramesSideBySide of them already.
+    bool takeFramePlace();
     // A paragraph's block format where it stands (in a quote, in a list item).
     QTextBlockFormat paragraphFormat() const;
     // Text after a heading or a rule in the same block (a tight list item's, which md4c gives without
@@ -77,6 +94,12 @@ private:
     // `span`: the md4c span type that pushes the format, -1 for a block.
     void pushFormat(const QTextCharFormat& change, int span = -1);
     void popFormat();
+    // Whether the innermost container, flat or not, is a list item; and whether the cursor is in that
+    // item's own block.
+    bool innermostIsItem() const;
+    bool onInnermostItemLine() const;
+    void enterQuote();
+    void leaveQuote();
     void enterList(bool ordered, unsigned start);
     void enterItem(const void* detail);
     // The object index of the QTextList the next item of the list joins: -1 when the item starts a
@@ -103,6 +126,9 @@ private:
     // Which span pushed each of `_spans` (-1: a block or the base), so a leave ends only its own.
     QList<int> _spanTypes;
     QList<Container> _containers;
+    // The levels past kMarkdownMaxNesting, inside the innermost of `_containers` (a table opened in
+    // them goes on `_containers`: it holds no containers, so it ends before any of them).
+    std::vector<FlatLevel> _flat;
     // Quotes and lists open that nest (not flat), quotes open, lists open that indent.
     int _nesting = 0;
     int _quotes = 0;

@@ -43,6 +43,13 @@ private:
 // levels below this one are built at the deepest level, their text kept.
 inline constexpr int kMarkdownMaxNesting = 512;
 
+// How many frames (quotes, code blocks, tables) one frame holds side by side. Qt 6.4 finds each new
+// frame's place by going over its parent's frames one by one, so frames side by side cost the square
+// of their number (16 000 code blocks took 18 s to build, 16 000 tables 46 s); past this many, a quote
+// is built flat (as past kMarkdownMaxNesting), a code block as its lines without their box and a
+// table in a block of its own (one that needs Qt's table as rows of text), their text kept.
+inline constexpr int kMarkdownMaxFramesSideBySide = 1024;
+
 // md4c's flags for the options: the dialect every build of markdown reads.
 unsigned markdownParserFlags(const MarkdownOptions& options);
 

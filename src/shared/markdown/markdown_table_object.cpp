@@ -226,11 +226,15 @@ void MarkdownTableObject::registerOn(QTextDocument* document)
     document->documentLayout()->registerHandler(kObjectType, new MarkdownTableObject(document));
 }
 
-QTextCharFormat MarkdownTableObject::format(const QTextCharFormat& base, MarkdownTablePointer table)
+QTextCharFormat MarkdownTableObject::format(const QTextCharFormat& base, MarkdownTablePointer table, int position)
 {
     QTextCharFormat format = base;
     format.setObjectType(kObjectType);
     format.setProperty(kMarkdownSourceProperty, table->plainText());
+    // Its place: Qt's collection of formats finds a format by its hash, and a table's property is
+    // hashed by its type alone, so tables of the same text would each be compared with every one
+    // before (n tables: n² comparisons).
+    format.setProperty(kMarkdownTablePositionProperty, position);
     format.setProperty(kMarkdownTableProperty, QVariant::fromValue(std::move(table)));
     return format;
 }

@@ -17,6 +17,8 @@ struct MarkdownTableGeometry;
 
 // On a table object: its MarkdownTablePointer.
 constexpr int kMarkdownTableProperty = QTextFormat::UserProperty + 0x4D60;
+// Where a table object stands in its document, which its format's hash tells apart.
+constexpr int kMarkdownTablePositionProperty = QTextFormat::UserProperty + 0x4D61;
 
 // A table whose cells hold only styled text (no links, pictures, formulas or line breaks).
 struct MarkdownTableModel {
@@ -56,8 +58,9 @@ public:
 
     // Makes sure the document's layout draws tables (once per document).
     static void registerOn(QTextDocument* document);
-    // The object's format on top of the text format around it.
-    static QTextCharFormat format(const QTextCharFormat& base, MarkdownTablePointer table);
+    // The object's format on top of the text format around it, for the object inserted at
+    // `position`.
+    static QTextCharFormat format(const QTextCharFormat& base, MarkdownTablePointer table, int position);
     static MarkdownTablePointer tableOf(const QTextFormat& format);
 
     QSizeF intrinsicSize(QTextDocument* document, int positionInDocument, const QTextFormat& format) override;

@@ -7,6 +7,7 @@
 #include "core/html/markdown_writer/markdown_pieces.h"
 #include "core/html/markdown_writer/markdown_tags.h"
 #include "core/text/text_util.h"
+#include "core/text/text_work.h"
 
 #include <algorithm>
 #include <utility>
@@ -38,7 +39,8 @@ class HtmlMarkdownWriter::Impl final {
 public:
     explicit Impl(HtmlMarkdownOptions options)
         : _options(std::move(options))
-        , _paragraph(_options.keepSpaces, false)
+        , _work(_options.work ? *_options.work : _ownWork)
+        , _paragraph(_options.keepSpaces, false, _work)
         , _outputLimit(std::min(HtmlMarkdownWriter::outputBound(_options.pageBytes), _options.maxOutput))
         , _marksLeft(marksAllowance())
     {
@@ -105,7 +107,8 @@ private:
 
     void checkBound() const
     {
-        if (_out.size() > _outputLimit - std::min(_held, _outputLimit)) {
+        // Held markdown past the bound fails before anything is written too.
+        if (_held > _outputLimit || _out.size() > _outputLimit - _held) {
             throw HtmlMarkdownWriter::TooLarge();
         }
     }
@@ -165,6 +168,7 @@ private:
             enter(node, Mode::Blocks, _paragraph);
         }
         while (!_steps.empty()) {
+            _work.step();
             Step& step = _steps.back();
             if (step.afterItem) {
                 step.itemsEnd = _out.size();
@@ -453,7 +457,7 @@ private:
     std::unique_ptr<MwRun> ownRun(bool oneLine)
     {
         if (_spareRuns.empty()) {
-            return std::make_unique<MwRun>(_options.keepSpaces, oneLine);
+            return std::make_unique<MwRun>(_options.keepSpaces, oneLine, _work);
         }
         std::unique_ptr<MwRun> run = std::move(_spareRuns.back());
         _spareRuns.pop_back();
@@ -571,6 +575,7 @@ private:
         walkBelow(
             node,
             [&](const HtmlNode& child) {
+                _work.step();
                 if (child.isText()) {
                     text(child.text());
                     return false;
@@ -813,6 +818,8 @@ private:
     }
 
     HtmlMarkdownOptions _options;
+    TextWork _ownWork;
+    TextWork& _work;
     QString _out;
     MwRun _paragraph;
     // The lines of the paragraph written last, kept for the next; the same for a link's words.

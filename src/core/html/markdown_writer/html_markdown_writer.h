@@ -12,6 +12,7 @@
 namespace kestrine {
 
 class HtmlNode;
+class TextWork;
 
 // What the book import and the web import do differently when they write a page as markdown.
 struct HtmlMarkdownOptions {
@@ -35,6 +36,10 @@ struct HtmlMarkdownOptions {
     qsizetype pageBytes = 0;
     // A bound of the caller's own on the characters written, when it is lower.
     qsizetype maxOutput = std::numeric_limits<qsizetype>::max();
+    // Where the writer's work is counted (nodes walked, marks settled), and the stop asked of it
+    // (an import the learner stopped): the writer ends within the page with TextWork::Stopped. None:
+    // counted for no one, never stopped.
+    TextWork* work = nullptr;
 };
 
 // Writes an HTML tree as markdown: the one writer of both imports. Lossy in structure, never in the
@@ -61,6 +66,8 @@ struct HtmlMarkdownOptions {
 //   outputBound() characters, checked as each line is written and as each link or picture is made:
 //   past it the writer throws TooLarge. It walks the tree without recursion, so a page nested as
 //   deep as the parser allows needs no more of the thread's stack than a flat one.
+// - Its work grows linearly with the page too: each node is walked a few times, and the marks of a
+//   paragraph are settled in steps of which each atom takes a few (HtmlMarkdownOptions::work).
 class HtmlMarkdownWriter final {
 public:
     static constexpr qsizetype kOutputPerByte = 8;

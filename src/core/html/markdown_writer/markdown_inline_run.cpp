@@ -86,6 +86,7 @@ void MwRun::closeCell(qsizetype outer)
     if (_cellPieces >= 0 && _pieces > _cellPieces) {
         size_t tail = _atoms.size();
         while (tail > 0 && (_atoms[tail - 1].kind == MwAtom::Edge || _atoms[tail - 1].isBlankText())) {
+            _work.step();
             --tail;
         }
         _atoms.erase(std::remove_if(_atoms.begin() + qsizetype(tail), _atoms.end(),
@@ -171,6 +172,7 @@ void MwRun::close(int id, bool strong)
         && (_atoms[cut - 1].isBreak()
             || (_atoms[cut - 1].kind == MwAtom::Text && !_atoms[cut - 1].text.isEmpty()
                 && mwTrailingSpace(_atoms[cut - 1].text) == 0))) {
+        _work.step();
         --cut;
     }
     std::vector<MwAtom> after;
@@ -218,6 +220,7 @@ QString MwRun::take()
 
 void MwRun::takeInto(QString& out)
 {
+    _work.step(_atoms.size());
     settleMarks();
     out.resize(0);
     write(out);

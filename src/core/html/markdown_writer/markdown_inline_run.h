@@ -4,6 +4,7 @@
 // code as atoms, written as markdown once the paragraph ends.
 
 #include "core/html/markdown_writer/markdown_characters.h"
+#include "core/text/text_work.h"
 
 #include <QString>
 #include <QStringView>
@@ -37,9 +38,11 @@ struct MwAtom {
 // the marks, markdown_inline_run.cpp the rest).
 class MwRun final {
 public:
-    MwRun(bool keepSpaces, bool oneLine)
+    // Its work (each atom taken and settled) is counted into `work`.
+    MwRun(bool keepSpaces, bool oneLine, TextWork& work)
         : _keepSpaces(keepSpaces)
         , _oneLine(oneLine)
+        , _work(work)
     {
     }
 
@@ -135,24 +138,25 @@ private:
     // costs the same however long the paragraph.
     void settleMarks();
     // Whether every mark stands as settle would leave it.
-    static bool marksStand(const std::vector<MwAtom>& atoms);
+    static bool marksStand(const std::vector<MwAtom>& atoms, TextWork& work);
     // settleMarks' walk over the atoms, marks of "_" kept where they stand and made "*" where not.
-    static void settle(std::vector<MwAtom>& atoms);
+    static void settle(std::vector<MwAtom>& atoms, TextWork& work);
     // Writes with "_" the marks that open right where others close (`later`), or those that close
     // there; false when no marks meet so.
-    static bool underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later);
+    static bool underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later, TextWork& work);
     // Whether markdown pairs every mark as meant, as wide as meant, and leaves none as text (marks
     // beside a break, or beside a character whose class its versions differ on, are not judged).
-    static bool marksReadAsMeant(const std::vector<MwAtom>& atoms);
+    static bool marksReadAsMeant(const std::vector<MwAtom>& atoms, TextWork& work);
     static int openings(const std::vector<MwAtom>& atoms);
     // Joins the texts side by side into one, and the pieces of code.
-    static void joinAtoms(std::vector<MwAtom>& atoms);
+    static void joinAtoms(std::vector<MwAtom>& atoms, TextWork& work);
 
     // Appends the markdown of the run to `out`, which is empty.
     void write(QString& out) const;
 
     bool _keepSpaces;
     bool _oneLine;
+    TextWork& _work;
     std::vector<MwAtom> _atoms;
     // A space is owed before the next piece; one was owed before the first.
     bool _space = false;

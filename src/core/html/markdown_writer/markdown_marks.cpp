@@ -44,13 +44,29 @@ struct MwMarkRun {
     const bool stands;
 };
 
+// The lowest and the highest id of the marks among the atoms (the lowest above the highest when
+// there is none).
+template <class Atoms> std::pair<int, int> mwMarkIds(const Atoms& atoms)
+{
+    int lowest = std::numeric_limits<int>::max();
+    int highest = std::numeric_limits<int>::min();
+    for (const MwAtom& atom : atoms) {
+        if (atom.isMark()) {
+            lowest = std::min(lowest, atom.id);
+            highest = std::max(highest, atom.id);
+        }
+    }
+    return { lowest, highest };
+}
+
 } // namespace
 
-bool MwRun::marksStand(const std::vector<MwAtom>& atoms)
+bool MwRun::marksStand(const std::vector<MwAtom>& atoms, TextWork& work)
 {
     // The walk of settle up to the first run of marks it would change, without changing it.
     int depth = 0;
     const size_t n = atoms.size();
+    work.step(n);
     for (size_t i = 0; i < n;) {
         if (!atoms[i].isMark()) {
             ++i;
@@ -83,8 +99,8 @@ bool MwRun::marksStand(const std::vector<MwAtom>& atoms)
 void MwRun::settleMarks()
 {
     // Most paragraphs have marks that stand as they are, or none: no list is needed for them.
-    if (marksStand(_atoms)) {
-        joinAtoms(_atoms);
+    if (marksStand(_atoms, _work)) {
+        joinAtoms(_atoms, _work);
         return;
     }
     // A mark right after another ("**\\***nnn*", "**foo***bar*") is one run of marks markdown
@@ -92,29 +108,49 @@ void MwRun::settleMarks()
     // the earlier), the two runs part ("**\\**_nnn_", "_foo_**bar**s") and markdown may read both.
     // Such a reading is kept only where markdown's own pairing of the marks confirms it, and where
     // it keeps more marks than "*" alone.
+    // Where the later marks, written with "_", stand as they are and are read as meant, that reading
+    // keeps every mark, and none is tried further (a paragraph of marks meeting again and again is
+    // settled without a copy of its atoms).
+    if (underscoreWhereMarksMeet(_atoms, true, _work)) {
+        if (marksStand(_atoms, _work) && marksReadAsMeant(_atoms, _work)) {
+            joinAtoms(_atoms, _work);
+            return;
+        }
+        for (MwAtom& atom : _atoms) {
+            atom.underscore = false;
+        }
+    }
+    // A reading that keeps every mark is kept at once: none keeps more.
+    const int marks = openings(_atoms);
     std::optional<std::vector<MwAtom>> parted;
     for (const bool later : { true, false }) {
         std::vector<MwAtom> atoms = _atoms;
-        if (!underscoreWhereMarksMeet(atoms, later)) {
+        _work.step(atoms.size());
+        if (!underscoreWhereMarksMeet(atoms, later, _work)) {
             break;
         }
-        settle(atoms);
-        joinAtoms(atoms);
+        settle(atoms, _work);
+        joinAtoms(atoms, _work);
         const bool underscores
             = std::any_of(atoms.begin(), atoms.end(), [](const MwAtom& atom) { return atom.underscore; });
-        if (underscores && marksReadAsMeant(atoms) && (!parted || openings(atoms) > openings(*parted))) {
+        if (underscores && marksReadAsMeant(atoms, _work) && (!parted || openings(atoms) > openings(*parted))) {
             parted = std::move(atoms);
+            if (openings(*parted) == marks) {
+                _atoms = std::move(*parted);
+                return;
+            }
         }
     }
-    settle(_atoms);
-    joinAtoms(_atoms);
+    settle(_atoms, _work);
+    joinAtoms(_atoms, _work);
     if (parted && openings(*parted) > openings(_atoms)) {
         _atoms = std::move(*parted);
     }
 }
 
-void MwRun::settle(std::vector<MwAtom>& settled)
+void MwRun::settle(std::vector<MwAtom>& settled, TextWork& work)
 {
+    work.step(settled.size());
     // The list and the index of marks of one paragraph are cut from memory on the stack (and from
     // the heap for a long one) that goes at once: a node allocated and freed for each atom cost more
     // than the settling.
@@ -129,14 +165,9 @@ void MwRun::settle(std::vector<MwAtom>& settled)
         std::array<It, 2> atoms;
         int count = 0;
     };
-    int lowest = std::numeric_limits<int>::max();
-    int highest = std::numeric_limits<int>::min();
-    for (const MwAtom& atom : atoms) {
-        if (atom.isMark()) {
-            lowest = std::min(lowest, atom.id);
-            highest = std::max(highest, atom.id);
-        }
-    }
+    const std::pair<int, int> markIds = mwMarkIds(atoms);
+    const int lowest = markIds.first;
+    const int highest = markIds.second;
     std::pmr::vector<MarkAtoms> marks(size_t(highest - lowest + 1), &memory);
     for (It it = atoms.begin(); it != atoms.end(); ++it) {
         if (it->isMark()) {
@@ -159,6 +190,7 @@ void MwRun::settle(std::vector<MwAtom>& settled)
     const auto dropAll = [&](It from, It to, MwAtom::Kind kind) {
         std::pmr::vector<int> ids(&memory);
         for (It it = from; it != to; ++it) {
+            work.step();
             if (it->kind == kind) {
                 ids.push_back(it->id);
             }
@@ -173,6 +205,7 @@ void MwRun::settle(std::vector<MwAtom>& settled)
     It i = atoms.begin();
     std::optional<std::pair<It, int>> previous;
     while (i != atoms.end()) {
+        work.step();
         if (!i->isMark()) {
             ++i;
             continue;
@@ -185,6 +218,7 @@ void MwRun::settle(std::vector<MwAtom>& settled)
         int closes = 0;
         std::optional<int> empty;
         while (e != atoms.end() && e->isMark() && e->underscore == s->underscore) {
+            work.step();
             if (e->kind == MwAtom::Open) {
                 ++opens;
             } else {
@@ -206,20 +240,35 @@ void MwRun::settle(std::vector<MwAtom>& settled)
         const char32_t after = e == atoms.end() ? u'\n' : firstOf(*e);
         const MwMarkRun run(before, after, opens, closes, depth, s->underscore);
         if (!run.stands && s->underscore) {
-            // Marks of "_" that markdown would not read here are marks of "*" again, settled as
-            // such from the start.
-            std::pmr::vector<int> ids(&memory);
+            // Marks of "_" that markdown would not read here are marks of "*" again. The runs where
+            // those closing here opened are settled again, from the first of them: they may meet
+            // marks of "*" there now. The walk goes back no further than the longest of these marks
+            // (a paragraph's marks of one kind do not overlap), and a mark is made "*" once.
+            std::pmr::vector<int> closing(&memory);
             for (It it = s; it != e; ++it) {
-                ids.push_back(it->id);
-            }
-            for (const int id : ids) {
-                MarkAtoms& mark = marks[size_t(id - lowest)];
+                MarkAtoms& mark = marks[size_t(it->id - lowest)];
                 for (int k = 0; k < mark.count; ++k) {
                     mark.atoms[size_t(k)]->underscore = false;
                 }
+                if (it->kind == MwAtom::Close) {
+                    closing.push_back(it->id);
+                }
             }
-            i = atoms.begin();
-            depth = 0;
+            It back = s;
+            size_t openingsLeft = closing.size();
+            while (back != atoms.begin() && (openingsLeft > 0 || std::prev(back)->isMark())) {
+                work.step();
+                --back;
+                if (back->kind == MwAtom::Open) {
+                    --depth;
+                    if (std::find(closing.begin(), closing.end(), back->id) != closing.end()) {
+                        --openingsLeft;
+                    }
+                } else if (back->kind == MwAtom::Close) {
+                    ++depth;
+                }
+            }
+            i = back;
             previous.reset();
             continue;
         }
@@ -292,9 +341,26 @@ void MwRun::settle(std::vector<MwAtom>& settled)
     std::move(atoms.begin(), atoms.end(), std::back_inserter(settled));
 }
 
-bool MwRun::underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later)
+bool MwRun::underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later, TextWork& work)
 {
-    std::vector<int> ids;
+    // Each mark's character by its id from the lowest ("_" or not).
+    const std::pair<int, int> markIds = mwMarkIds(atoms);
+    const int lowest = markIds.first;
+    const int highest = markIds.second;
+    work.step(atoms.size());
+    if (lowest > highest) {
+        return false;
+    }
+    std::vector<bool> underscore(size_t(highest - lowest + 1), false);
+    const auto of = [&](const MwAtom& atom) { return underscore[size_t(atom.id - lowest)]; };
+    // Where marks that close and marks that open stand side by side (closings come first: the marks
+    // nest): the first of them, the first that opens, and the end.
+    struct Meeting {
+        size_t from;
+        size_t opens;
+        size_t to;
+    };
+    std::vector<Meeting> meetings;
     for (size_t i = 0; i < atoms.size();) {
         if (!atoms[i].isMark()) {
             ++i;
@@ -304,24 +370,40 @@ bool MwRun::underscoreWhereMarksMeet(std::vector<MwAtom>& atoms, bool later)
         while (e < atoms.size() && atoms[e].isMark()) {
             ++e;
         }
-        // Marks that close and marks that open, side by side (closings come first: the marks nest).
         size_t firstOpen = i;
         while (firstOpen < e && atoms[firstOpen].kind == MwAtom::Close) {
             ++firstOpen;
         }
         if (firstOpen > i && firstOpen < e) {
-            for (size_t k = later ? firstOpen : i; k < (later ? e : firstOpen); ++k) {
-                ids.push_back(atoms[k].id);
-            }
+            meetings.push_back({ i, firstOpen, e });
         }
         i = e;
     }
-    for (MwAtom& atom : atoms) {
-        if (atom.isMark() && std::find(ids.begin(), ids.end(), atom.id) != ids.end()) {
-            atom.underscore = true;
+    // The later marks take the other character than the one they meet (or, from the last, the
+    // earlier ones): marks that meet again and again take turns ("**x**_y_**x**_y_"), and no two
+    // of one character meet.
+    bool any = false;
+    const auto take = [&](size_t from, size_t to, bool other) {
+        for (size_t k = from; k < to; ++k) {
+            underscore[size_t(atoms[k].id - lowest)] = !other;
+            any = any || !other;
+        }
+    };
+    if (later) {
+        for (const Meeting& meeting : meetings) {
+            take(meeting.opens, meeting.to, of(atoms[meeting.opens - 1]));
+        }
+    } else {
+        for (auto it = meetings.rbegin(); it != meetings.rend(); ++it) {
+            take(it->from, it->opens, of(atoms[it->opens]));
         }
     }
-    return !ids.empty();
+    for (MwAtom& atom : atoms) {
+        if (atom.isMark()) {
+            atom.underscore = of(atom);
+        }
+    }
+    return any;
 }
 
 int MwRun::openings(const std::vector<MwAtom>& atoms)
@@ -348,8 +430,9 @@ MwClass mwClassOf(char32_t c)
 
 } // namespace
 
-bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms)
+bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms, TextWork& work)
 {
+    work.step(atoms.size());
     // Markdown's own reading of emphasis: runs of one character, whether each may open and close
     // (its flanking rules, "_" stricter), and the pairing of each closer with the nearest opener
     // before it (CommonMark's "process emphasis", its rule of three included). The reading must
@@ -367,8 +450,9 @@ bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms)
     };
     const auto width = [](const MwAtom& atom) { return atom.strong ? 2 : 1; };
     // The atom beside a run (none at the ends), passing over empty texts.
-    const auto neighbour = [&atoms](size_t from, bool back) -> const MwAtom* {
+    const auto neighbour = [&atoms, &work](size_t from, bool back) -> const MwAtom* {
         for (size_t k = from; back ? k > 0 : k < atoms.size(); back ? --k : ++k) {
+            work.step();
             const MwAtom& atom = atoms[back ? k - 1 : k];
             if (atom.kind != MwAtom::Text || !atom.text.isEmpty()) {
                 return &atom;
@@ -421,6 +505,7 @@ bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms)
                 = size_t(closer.underscore) * 6 + size_t(closer.original % 3) * 2 + size_t(closer.canOpen);
             long found = -1;
             for (long o = long(c) - 1; o > bottom[slot]; --o) {
+                work.step();
                 const Run& opener = runs[size_t(o)];
                 if (opener.gone || opener.length == 0 || opener.underscore != closer.underscore || !opener.canOpen) {
                     continue;
@@ -454,6 +539,7 @@ bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms)
             closer.length -= taken;
             // The runs between are text now.
             for (size_t m = size_t(found) + 1; m < c; ++m) {
+                work.step();
                 if (!runs[m].gone && runs[m].length > 0) {
                     return false;
                 }
@@ -464,8 +550,9 @@ bool MwRun::marksReadAsMeant(const std::vector<MwAtom>& atoms)
     return std::all_of(runs.begin(), runs.end(), [](const Run& run) { return run.length == 0; });
 }
 
-void MwRun::joinAtoms(std::vector<MwAtom>& atoms)
+void MwRun::joinAtoms(std::vector<MwAtom>& atoms, TextWork& work)
 {
+    work.step(atoms.size());
     // Texts that marks stood between are one text now, and so are two pieces of code.
     size_t kept = 0;
     for (size_t i = 0; i < atoms.size(); ++i) {

@@ -66,10 +66,16 @@ public:
         add("img", MwTag::Picture);
         add("b", MwTag::Strong);
         add("strong", MwTag::Strong);
-        add("i", MwTag::Emphasis);
-        add("em", MwTag::Emphasis);
+        // What a browser sets in italics: emphasis, a citation, a variable, a term being defined.
+        for (const char* italic : { "i", "em", "cite", "var", "dfn" }) {
+            add(italic, MwTag::Emphasis);
+        }
         add("a", MwTag::Link);
-        add("code", MwTag::Code);
+        // What a browser sets in a fixed-width face: code, teletype text, keys to press, a
+        // program's output.
+        for (const char* code : { "code", "tt", "kbd", "samp" }) {
+            add(code, MwTag::Code);
+        }
         add("li", MwTag::Item);
         add("blockquote", MwTag::Quote);
         add("table", MwTag::Table);
@@ -167,7 +173,10 @@ bool mwIsNeverShown(const HtmlNode& element)
     case HtmlNode::Namespace::Html:
         break;
     }
-    return element.name() == u"epub:case";
+    // An EPUB switch's case: "case" in EPUB's namespace, whatever prefix the page binds to it.
+    const QStringView name = element.name();
+    const qsizetype colon = name.indexOf(u':');
+    return (colon < 0 ? name : name.sliced(colon + 1)) == u"case" && element.inEpubNamespace();
 }
 
 // Whether an element of this kind stands among the words around it (rather than apart).

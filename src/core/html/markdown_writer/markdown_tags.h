@@ -39,7 +39,8 @@ MwTag mwTagOf(const QString& name);
 // Whether a browser never shows the element, whose name alone (mwTagOf) does not tell: what SVG
 // never renders (its title, description, metadata, definitions, ...), a formula's annotations (the
 // children of a MathML semantics or maction but its first), and the cases of an EPUB switch (the
-// reader renders none of the namespaces a case asks for, so it shows the switch's default).
+// reader renders none of the namespaces a case asks for, so it shows the switch's default), told by
+// their namespace (HtmlNode::inEpubNamespace), not by the prefix a page gives them.
 bool mwIsNeverShown(const HtmlNode& element);
 
 // Whether an element of this kind stands among the words around it (rather than apart).

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/learner.h"
 #include "features/annotations/domain/annotation_type.h"
 
 #include <QDateTime>
@@ -10,7 +11,7 @@ namespace kestrine {
 struct LearningAnnotation {
     QString id;
     QString documentId;
-    qint64 ownerId = -1;
+    qint64 ownerId = Learner::local().ownerId();
     AnnotationType type = AnnotationType::understanding;
     // 32-bit ARGB.
     qint64 colorValue = 0;

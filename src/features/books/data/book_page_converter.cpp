@@ -1,5 +1,6 @@
 #include "features/books/data/book_page_converter.h"
 
+#include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
 #include "core/html/markdown_writer/html_markdown_writer.h"
@@ -85,24 +86,32 @@ HtmlMarkdownOptions BookPageConverter::options(const Pictures& pictures, qsizety
         if (!isBookPicture(*address)) {
             return std::nullopt;
         }
-        return address;
+        // The address as a browser reads it: without the white space around it and the line breaks
+        // in it.
+        return HtmlMarkdownWriter::attributeAddress(*address);
     };
     return options;
 }
 
-QString BookPageConverter::convert(const QString& html)
+QString BookPageConverter::convert(const QString& html, TextWork* work)
 {
     if (html.isEmpty()) {
         return {};
     }
-    const HtmlDocument document = HtmlDocument::parse(html);
-    return convertDocument(document);
+    const QByteArray page = html.toUtf8();
+    const std::optional<std::string> expanded
+        = html_declared_entities::expand(std::string_view(page.constData(), size_t(page.size())), work);
+    const HtmlDocument document
+        = HtmlDocument::parseXhtml(expanded ? QByteArrayView(expanded->data(), qsizetype(expanded->size())) : page);
+    return convertDocument(document, {}, std::numeric_limits<qsizetype>::max(), work);
 }
 
-QString BookPageConverter::convertDocument(const HtmlDocument& document, const Pictures& pictures, qsizetype maxOutput)
+QString BookPageConverter::convertDocument(
+    const HtmlDocument& document, const Pictures& pictures, qsizetype maxOutput, TextWork* work)
 {
     HtmlMarkdownOptions bookOptions = options(pictures, document.sourceBytes());
     bookOptions.maxOutput = maxOutput;
+    bookOptions.work = work;
     HtmlMarkdownWriter writer(std::move(bookOptions));
     if (const HtmlNode* body = document.body()) {
         writer.writeChildren(*body);

@@ -9,6 +9,7 @@ namespace kestrine {
 
 class HtmlDocument;
 class HtmlNode;
+class TextWork;
 struct HtmlMarkdownOptions;
 
 // Turns a book chapter's HTML into the markdown of its chapter file with the one writer of HTML as
@@ -34,10 +35,14 @@ public:
     // The addresses of a page's pictures that the import copied, by the address the page gives each.
     using Pictures = QHash<QString, QString>;
 
-    static QString convert(const QString& html);
-    // The same on a document already parsed (which is left as it is).
+    // A page's text read and converted as the book import reads and converts it (EpubChapterWriter):
+    // the entities its doctype declares expanded (html_declared_entities), the page parsed as XHTML
+    // (HtmlDocument::parseXhtml), its body converted; the work of expanding and converting counted
+    // into `work` when given.
+    static QString convert(const QString& html, TextWork* work = nullptr);
+    // The conversion alone, of a document already parsed (which is left as it is).
     static QString convertDocument(const HtmlDocument& document, const Pictures& pictures = {},
-        qsizetype maxOutput = std::numeric_limits<qsizetype>::max());
+        qsizetype maxOutput = std::numeric_limits<qsizetype>::max(), TextWork* work = nullptr);
 
     // What the book import writes differently from the web import, for a page of `pageBytes`.
     static HtmlMarkdownOptions options(const Pictures& pictures = {}, qsizetype pageBytes = 0);

@@ -4,6 +4,7 @@
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
 #include "core/html/markdown_writer/html_markdown_writer.h"
+#include "core/text/text_work.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_pictures.h"
@@ -74,7 +75,7 @@ struct ChapterConverted {
 // memory left for fails as a page too large for the import's working memory, which ends the import
 // (the chapters after it are not left out unsaid).
 ChapterConverted chapterConvert(
-    const QByteArray& html, EpubPictures& pictures, const QString& entryName, const EpubLimits& limits)
+    const QByteArray& html, EpubPictures& pictures, const QString& entryName, const EpubLimits& limits, TextWork& work)
 {
     try {
         const HtmlDocument document = HtmlDocument::parseXhtml(html);
@@ -88,7 +89,7 @@ ChapterConverted chapterConvert(
         }
         const EpubPictures::Names names = pictures.copy(elements.pictures, entryName);
         converted.markdown
-            = BookPageConverter::convertDocument(document, names, EpubWorkingMemory::markdownCap(limits));
+            = BookPageConverter::convertDocument(document, names, EpubWorkingMemory::markdownCap(limits), &work);
         return converted;
     } catch (const std::bad_alloc&) {
         throw ArgumentError(EpubArchive::workingMemoryMessage(limits));
@@ -109,7 +110,7 @@ EpubChapterWriter::EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, Q
 {
 }
 
-qint64 EpubChapterWriter::writePage(const Page& page)
+qint64 EpubChapterWriter::writePage(const Page& page, TextWork& work)
 {
     if (page.href.isEmpty()) {
         return 0;
@@ -153,8 +154,8 @@ qint64 EpubChapterWriter::writePage(const Page& page)
         }
         // The entities the page declares are read before its cost is weighed: what they hold is
         // part of the page (within html_declared_entities' bounds), and of its title.
-        if (std::optional<std::string> expanded
-            = html_declared_entities::expand(std::string_view(text->utf8.constData(), size_t(text->utf8.size())))) {
+        if (std::optional<std::string> expanded = html_declared_entities::expand(
+                std::string_view(text->utf8.constData(), size_t(text->utf8.size())), &work)) {
             html = QByteArray(expanded->data(), qsizetype(expanded->size()));
         } else {
             html = std::move(text->utf8);
@@ -165,7 +166,7 @@ qint64 EpubChapterWriter::writePage(const Page& page)
         throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
     }
     const int position = int(chapters.size()) + 1;
-    ChapterConverted converted = chapterConvert(html, _pictures, *entry, _archive.limits());
+    ChapterConverted converted = chapterConvert(html, _pictures, *entry, _archive.limits(), work);
     QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
         title = std::move(converted.title);
@@ -198,7 +199,14 @@ void EpubChapterWriter::writeAll(
         if (stop && *stop) {
             throw StateError(LocalEpubParser::stoppedMessage());
         }
-        [[maybe_unused]] const qint64 cost = writePage(pages[i]);
+        // The page's long loops (its declared entities, its conversion) read the stop as they go.
+        TextWork work(stop.get());
+        [[maybe_unused]] qint64 cost = 0;
+        try {
+            cost = writePage(pages[i], work);
+        } catch (const TextWork::Stopped&) {
+            throw StateError(LocalEpubParser::stoppedMessage());
+        }
 #ifdef __GLIBC__
         // What a large page took stays with the heap otherwise, for the rest of the program's life.
         if (cost >= kTrimAfterBytes) {

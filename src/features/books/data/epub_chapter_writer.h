@@ -14,6 +14,7 @@
 namespace kestrine {
 
 class EpubArchive;
+class TextWork;
 
 // Writes a book's chapters one after another, each page going one way: its HTML is read in the
 // encoding it declares (EpubPackage::decodePage) and parsed once, its pictures are copied beside the
@@ -48,7 +49,8 @@ public:
         qint64 materialId, qint64 workingBytes);
 
     // Writes the pages in order, reporting after each; throws what ended the book. Once `stop` is
-    // set it ends before the next page with a StateError (LocalEpubParser::stoppedMessage).
+    // set it ends with a StateError (LocalEpubParser::stoppedMessage): before the next page, or
+    // within a page's long work (its declared entities, its conversion), which reads it as it goes.
     void writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress,
         const LocalEpubParser::Stop& stop = {});
 
@@ -62,9 +64,9 @@ public:
     QStringList partlyUnreadable;
 
 private:
-    // Reads, converts and writes the page (or leaves it out); what its parse cost of the working
-    // memory, 0 for a page passed over.
-    qint64 writePage(const Page& page);
+    // Reads, converts and writes the page (or leaves it out), its work counted into `work`; what its
+    // parse cost of the working memory, 0 for a page passed over.
+    qint64 writePage(const Page& page, TextWork& work);
 
     EpubArchive& _archive;
     const EpubToc& _toc;

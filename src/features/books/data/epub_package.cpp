@@ -6,6 +6,7 @@
 #include "core/text/ecma_regex.h"
 #include "core/text/encoding.h"
 #include "core/text/text_util.h"
+#include "core/text/web_charset.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_working_memory.h"
@@ -137,19 +138,28 @@ PackageReading packageReadingOf(const QByteArray& bytes)
     // The XML declaration comes first and is short; its encoding label is ASCII. A label means what
     // it means to a browser (text::webEncodingForLabel).
     constexpr qsizetype kDeclarationBytes = 512;
-    const QByteArray head = bytes.left(kDeclarationBytes);
-    if (!head.startsWith("<?xml")) {
-        return { Kind::Utf8 };
+    std::optional<text::WebEncoding> declared;
+    if (bytes.startsWith("<?xml")) {
+        const QByteArray head = bytes.left(kDeclarationBytes);
+        const qsizetype end = head.indexOf("?>");
+        const QRegularExpressionMatch match
+            = packageRegex(R"re(\sencoding\s*=\s*(?:"([^"]{0,64})"|'([^']{0,64})'))re", false)
+                  .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
+        if (match.hasMatch()) {
+            declared = text::webEncodingForLabel((match.captured(1) + match.captured(2)).toLatin1());
+        }
     }
-    const qsizetype end = head.indexOf("?>");
-    const QRegularExpressionMatch match
-        = packageRegex(R"re(\sencoding\s*=\s*(?:"([^"]{0,64})"|'([^']{0,64})'))re", false)
-              .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
-    const QString label = match.hasMatch() ? match.captured(1) + match.captured(2) : QString();
-    const std::optional<text::WebEncoding> declared = text::webEncodingForLabel(label.toLatin1());
+    // A page that names no encoding there may name one in a meta element, as producers of HTML
+    // pages wrote it: the page is read in it, as the producer meant and a browser reads it (a UTF-16
+    // label there is UTF-8, text::metaCharset).
+    if (!declared) {
+        if (const std::optional<text::WebCharset> meta = text::metaCharset(bytes)) {
+            declared = meta->encoding;
+        }
+    }
     switch (declared.value_or(text::WebEncoding::Utf8)) {
     // A UTF-16 label in a declaration read as ASCII contradicts the bytes, which are then taken as
-    // the UTF-8 they look like; so is a label that names no encoding.
+    // the UTF-8 they look like; so is a page that names no encoding.
     case text::WebEncoding::Utf8:
     case text::WebEncoding::Utf16Be:
     case text::WebEncoding::Utf16Le:

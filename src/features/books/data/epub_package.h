@@ -181,8 +181,9 @@ public:
     // A text of the book by the encoding it declares: a byte order mark (UTF-8, UTF-16, UTF-32), else
     // UTF-16 known by the zero byte of its first character (markup and white space are ASCII), else
     // the encoding its XML declaration's label names as a browser reads the label
-    // (text::webEncodingForLabel: "ISO-8859-1" is windows-1252, "gb2312" GBK), else UTF-8 (a UTF-16
-    // label in ASCII bytes, or a label that names nothing, too). None for a label of the replacement
+    // (text::webEncodingForLabel: "ISO-8859-1" is windows-1252, "gb2312" GBK), else the one a meta
+    // element names near its start (text::metaCharset), else UTF-8 (a UTF-16 label in ASCII bytes
+    // too). None for a label of the replacement
     // encoding, which a browser shows as one replacement character, or an encoding this system cannot
     // decode. Without `replaced`, read strictly: none when the bytes are not text in that encoding;
     // with it, such bytes become U+FFFD as a browser's decoder writes them, and it tells whether any

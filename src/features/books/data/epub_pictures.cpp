@@ -63,12 +63,18 @@ EpubPictures::Names EpubPictures::copy(const std::vector<const HtmlNode*>& pictu
         if (attribute.isEmpty()) {
             continue;
         }
+        // The page's names are its addresses as written; the picture is found as a browser reads the
+        // address, without the white space around it and the line breaks in it.
         const QString src = picture->attributeOr(attribute);
-        if (src.isEmpty() || tried.contains(src) || picturesIsRemoteSource(src)) {
+        if (src.isEmpty() || tried.contains(src)) {
             continue;
         }
         tried.insert(src);
-        const QString path = EpubPackage::cutAt(EpubPackage::cutAt(src, QLatin1Char('#')), QLatin1Char('?'));
+        const QString address = HtmlMarkdownWriter::attributeAddress(src);
+        if (picturesIsRemoteSource(address)) {
+            continue;
+        }
+        const QString path = EpubPackage::cutAt(EpubPackage::cutAt(address, QLatin1Char('#')), QLatin1Char('?'));
         if (path.isEmpty()) {
             continue;
         }

@@ -40,7 +40,7 @@ QString LocalChapterFileService::buildChapterFileName(int position)
 
 QString LocalChapterFileService::chapterDirIn(const QString& epubFolder, qint64 materialId)
 {
-    return chapterFilesMakeDir(epubFolder + QLatin1Char('/') + QString::number(materialId));
+    return chapterFilesMakeDir(Stores::epubBook.in(epubFolder, materialId));
 }
 
 QString LocalChapterFileService::chapterImagesDirIn(const QString& epubFolder, qint64 materialId)
@@ -51,14 +51,14 @@ QString LocalChapterFileService::chapterImagesDirIn(const QString& epubFolder, q
 
 QString LocalChapterFileService::chapterImagesPathIn(const QString& epubFolder, qint64 materialId)
 {
-    return epubFolder + QLatin1Char('/') + QString::number(materialId) + QStringLiteral("/images");
+    return Stores::epubPictures.in(Stores::epubBook.in(epubFolder, materialId));
 }
 
 void LocalChapterFileService::saveChapterFileIn(
     const QString& epubFolder, qint64 materialId, int position, const QString& markdown)
 {
     const QString dir = chapterDirIn(epubFolder, materialId);
-    const QString path = dir + QLatin1Char('/') + buildChapterFileName(position);
+    const QString path = Stores::epubChapter.in(dir, buildChapterFileName(position));
     try {
         replaceFileText(path, markdown);
     } catch (const std::runtime_error& e) {
@@ -79,14 +79,14 @@ QString LocalChapterFileService::chapterImagePathIn(
     const QString& epubFolder, qint64 materialId, const QString& fileName)
 {
     chapterFilesCheckName(fileName);
-    return chapterImagesPathIn(epubFolder, materialId) + QLatin1Char('/') + fileName;
+    return Stores::epubPicture.in(chapterImagesPathIn(epubFolder, materialId), fileName);
 }
 
 QString LocalChapterFileService::readChapterFileIn(
     const QString& epubFolder, qint64 materialId, const QString& fileName)
 {
     chapterFilesCheckName(fileName);
-    QFile file(chapterDirIn(epubFolder, materialId) + QLatin1Char('/') + fileName);
+    QFile file(Stores::epubChapter.in(chapterDirIn(epubFolder, materialId), fileName));
     if (!file.exists()) {
         return {};
     }

@@ -47,10 +47,14 @@ std::optional<QString> epubSaveCover(
     const QString extension = LocalEpubParser::coverExtension(item->href);
     QString path;
     for (qint64 ms = QDateTime::currentMSecsSinceEpoch();; ++ms) {
-        path = coversFolder + QLatin1Char('/') + QString::number(ms) + QStringLiteral("_cover") + extension;
+        path = Stores::bookCover.in(coversFolder, ms, extension);
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             break;
         }
+    }
+    if (path.isEmpty()) {
+        // No covers folder.
+        return std::nullopt;
     }
     try {
         // Straight from the archive to the file: a picture never sits whole in memory.

@@ -13,11 +13,9 @@ namespace kestrine {
 
 namespace {
 
-const QString kMaterialImportRecord = QStringLiteral(".importing");
-
 QString materialFilesChapterFolder(const QString& epubFolder, qint64 materialId)
 {
-    return epubFolder + QLatin1Char('/') + QString::number(materialId);
+    return Stores::epubBook.in(epubFolder, materialId);
 }
 
 bool materialFilesIsFileInside(const QString& path, const QString& folder)
@@ -27,7 +25,7 @@ bool materialFilesIsFileInside(const QString& path, const QString& folder)
 
 } // namespace
 
-QString MaterialFileStore::copyInto(const QString& source, const QString& folder, qint64 nowMs)
+QString MaterialFileStore::copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs)
 {
     const QString name = pickedFileName(source);
     if (!QFileInfo(source).isFile()) {
@@ -36,7 +34,7 @@ QString MaterialFileStore::copyInto(const QString& source, const QString& folder
     }
     QString target;
     for (qint64 ms = nowMs;; ++ms) {
-        target = folder + QLatin1Char('/') + QString::number(ms) + QLatin1Char('_') + name;
+        target = copy.in(folder, ms, name);
         if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
             break;
         }
@@ -62,7 +60,7 @@ bool MaterialFileStore::removeFileInside(const QString& path, const QString& fol
 
 bool MaterialFileStore::removeChapterFolder(const QString& epubFolder, qint64 materialId)
 {
-    const QString folder = epubFolder + QLatin1Char('/') + QString::number(materialId);
+    const QString folder = materialFilesChapterFolder(epubFolder, materialId);
     const QFileInfo info(folder);
     if (!info.isDir() || info.isSymLink() || !AppPaths::isInsideFolder(folder, epubFolder)) {
         return false;
@@ -76,7 +74,7 @@ void MaterialFileStore::writeImportRecord(const QString& epubFolder, qint64 mate
     if (!QDir().mkpath(folder)) {
         throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
     }
-    const QString path = folder + QLatin1Char('/') + kMaterialImportRecord;
+    const QString path = Stores::epubImportRecord.in(folder);
     try {
         replaceFileContents(path, files.join(QLatin1Char('\n')).toUtf8());
     } catch (const std::exception& e) {
@@ -86,7 +84,7 @@ void MaterialFileStore::writeImportRecord(const QString& epubFolder, qint64 mate
 
 void MaterialFileStore::removeImportRecord(const QString& epubFolder, qint64 materialId)
 {
-    QFile::remove(materialFilesChapterFolder(epubFolder, materialId) + QLatin1Char('/') + kMaterialImportRecord);
+    QFile::remove(Stores::epubImportRecord.in(materialFilesChapterFolder(epubFolder, materialId)));
 }
 
 std::vector<std::pair<qint64, QStringList>> MaterialFileStore::importRecords(const QString& epubFolder)
@@ -99,7 +97,7 @@ std::vector<std::pair<qint64, QStringList>> MaterialFileStore::importRecords(con
         if (!number || QString::number(id) != name) {
             continue;
         }
-        QFile record(materialFilesChapterFolder(epubFolder, id) + QLatin1Char('/') + kMaterialImportRecord);
+        QFile record(Stores::epubImportRecord.in(materialFilesChapterFolder(epubFolder, id)));
         if (!record.exists() || QFileInfo(record).isSymLink() || !record.open(QIODevice::ReadOnly)) {
             continue;
         }
@@ -125,7 +123,7 @@ std::optional<QString> MaterialFileStore::readableCover(const QString& path, con
 std::optional<QString> MaterialFileStore::readableChapterImage(
     const QString& path, const QString& epubFolder, qint64 materialId)
 {
-    const QString images = epubFolder + QLatin1Char('/') + QString::number(materialId) + QStringLiteral("/images");
+    const QString images = Stores::epubPictures.in(materialFilesChapterFolder(epubFolder, materialId));
     return materialFilesIsFileInside(path, images) ? std::optional<QString>(path) : std::nullopt;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/stores.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +19,13 @@ class MaterialFileStore final {
 public:
     MaterialFileStore() = delete;
 
+    // What a copy is named: `Stores::bookCopy` in the books folder, `Stores::coverCopy` in the covers.
+    using CopyName = FileStore<StoreScope::accountByRow, qint64, QString>;
+
     // Copies `source` into `folder` as "<ms>_<the source's own name>" and answers the copy's full path.
     // When that name is taken, the next free millisecond is used, so no other material's file is
     // ever replaced. Fails with a FileSystemError (missing source, unwritable folder).
-    static QString copyInto(const QString& source, const QString& folder, qint64 nowMs);
+    static QString copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs);
 
     // Removes `path` when it is a file inside `folder`; a path outside it, or one that names nothing,
     // is left alone (false). A file that cannot be removed fails with a FileSystemError.

@@ -48,11 +48,12 @@ QCoro::Task<MaterialFolders> materialFoldersOf(std::shared_ptr<AppPaths> appPath
     co_return folders;
 }
 
-QCoro::Task<QString> materialCopyInto(QString source, QCoro::Task<QString> folderTask, qint64 nowMs)
+QCoro::Task<QString> materialCopyInto(
+    QString source, QCoro::Task<QString> folderTask, MaterialFileStore::CopyName copy, qint64 nowMs)
 {
     const QString folder = co_await std::move(folderTask);
-    QCoro::Task<QString> copying
-        = runOnWorker([source, folder, nowMs] { return MaterialFileStore::copyInto(source, folder, nowMs); });
+    QCoro::Task<QString> copying = runOnWorker(
+        [copy, source, folder, nowMs] { return MaterialFileStore::copyInto(copy, source, folder, nowMs); });
     co_return co_await std::move(copying);
 }
 
@@ -173,7 +174,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
 QCoro::Task<QString> MaterialLocalService::uploadCover(QString filePath)
 {
     const std::shared_ptr<AppPaths> appPaths = paths();
-    auto copying = materialCopyInto(filePath, appPaths->covers(), clock()->nowMs());
+    auto copying = materialCopyInto(filePath, appPaths->covers(), Stores::coverCopy, clock()->nowMs());
     co_return co_await std::move(copying);
 }
 
@@ -192,11 +193,11 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     const qint64 owner = userId();
     const qint64 nowMs = clock()->nowMs();
     const std::shared_ptr<AppPaths> appPaths = paths();
-    auto copying = materialCopyInto(filePath, appPaths->books(), nowMs);
+    auto copying = materialCopyInto(filePath, appPaths->books(), Stores::bookCopy, nowMs);
     const QString copyPath = co_await std::move(copying);
     std::optional<QString> cover;
     if (coverFilePath) {
-        auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), nowMs);
+        auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), Stores::coverCopy, nowMs);
         cover = co_await std::move(storing);
     }
     LearningMaterial material
@@ -246,10 +247,10 @@ QCoro::Task<LearningMaterial> MaterialLocalService::importEpub(QString filePath,
     std::exception_ptr failure;
     LearningMaterial material;
     try {
-        auto copying = materialCopyInto(filePath, appPaths->books(), nowMs);
+        auto copying = materialCopyInto(filePath, appPaths->books(), Stores::bookCopy, nowMs);
         made.copy = co_await std::move(copying);
         if (coverFilePath) {
-            auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), nowMs);
+            auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), Stores::coverCopy, nowMs);
             made.cover = co_await std::move(storing);
         }
         running->check();

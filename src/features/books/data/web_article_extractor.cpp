@@ -212,13 +212,13 @@ std::optional<QString> WebArticleExtractor::extractTitle(const HtmlDocument& doc
     return std::nullopt;
 }
 
-QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes)
+QString WebArticleExtractor::htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes, TextWork* work)
 {
     if (!body) {
         return {};
     }
     HtmlNode* root = findArticleRoot(*body);
-    WebMarkdownWriter writer(base, pageBytes);
+    WebMarkdownWriter writer(base, pageBytes, work);
     writer.walkNode(root ? *root : *body);
     return writer.take();
 }

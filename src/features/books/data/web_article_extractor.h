@@ -10,6 +10,7 @@ namespace kestrine {
 
 class HtmlDocument;
 class HtmlNode;
+class TextWork;
 
 // An element that may hold a web page's article, with its score.
 struct WebArticleCandidate {
@@ -34,7 +35,8 @@ public:
     // and pictures are resolved against `base`; a reference that cannot be resolved throws an
     // ArgumentError. What it writes is bound by the page's bytes (HtmlDocument::sourceBytes): past
     // the bound it throws HtmlMarkdownWriter::TooLarge.
-    static QString htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes);
+    // The writer's work is counted into `work` when given.
+    static QString htmlToMarkdown(HtmlNode* body, const QUrl& base, qsizetype pageBytes, TextWork* work = nullptr);
 
     // The element that holds the article, or none: first the "article", [role="main"] and "main"
     // elements with at least 80 characters of text; else, once the noise is removed, the best

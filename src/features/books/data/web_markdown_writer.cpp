@@ -43,8 +43,12 @@ std::optional<QString> webWriterAddress(
 
 } // namespace
 
-WebMarkdownWriter::WebMarkdownWriter(QUrl base, qsizetype pageBytes)
-    : _writer(options(base, pageBytes))
+WebMarkdownWriter::WebMarkdownWriter(QUrl base, qsizetype pageBytes, TextWork* work)
+    : _writer([&] {
+        HtmlMarkdownOptions webOptions = options(base, pageBytes);
+        webOptions.work = work;
+        return webOptions;
+    }())
 {
 }
 

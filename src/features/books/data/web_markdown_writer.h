@@ -20,8 +20,9 @@ class HtmlNode;
 // a picture nothing.
 class WebMarkdownWriter final {
 public:
-    // `pageBytes`: the bytes of the page the nodes were read from, which bound what is written.
-    WebMarkdownWriter(QUrl base, qsizetype pageBytes);
+    // `pageBytes`: the bytes of the page the nodes were read from, which bound what is written;
+    // `work`: where the writer's work is counted (HtmlMarkdownOptions::work).
+    WebMarkdownWriter(QUrl base, qsizetype pageBytes, TextWork* work = nullptr);
     WebMarkdownWriter(const WebMarkdownWriter&) = delete;
     WebMarkdownWriter& operator=(const WebMarkdownWriter&) = delete;
 

@@ -33,9 +33,10 @@ struct WebFetchSettings {
 // system's own host resolution) that is closed again afterwards. Only "http" and "https" addresses
 // with a host are fetched, and a redirect may not go from https to http. Fails with an
 // AppException "HTTP <status>" for any status but 200, and with a sentence of its own for an
-// address it refuses, a body over the cap, a body that cannot be unpacked or one that is not valid
-// UTF-8 (the charset a page declares is not consulted); transport failures (the deadline among
-// them) come as the client's HttpException.
+// address it refuses, a body over the cap, a body that cannot be unpacked, a page in an encoding
+// nothing can be read in or one that is mostly no text; transport failures (the deadline among them)
+// come as the client's HttpException. The page is read in its encoding as a browser reads it (its
+// byte order mark, the answer's charset, its meta, else a guess), a byte that is no text one U+FFFD.
 QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings = {});
 
 } // namespace kestrine

@@ -173,7 +173,8 @@ void CommunityFeedPage::watchProviders()
     if (!_context.container) {
         return;
     }
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { _refresh.schedule(); });
+    // The page is the told learner's at once: refresh() reads whose it is from the watcher.
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
     _doubleTapSubscription = _context.container->listen(
         doubleTapTabSignalProvider(kCommunityBranch), [this](const std::optional<int>& previous, const int& next) {
             if (previous && *previous != next) {
@@ -193,11 +194,13 @@ void CommunityFeedPage::refresh()
         _gate->showFailure(kFeedLoadFailed + session.errorText());
         return;
     }
-    if (!session.hasValue()) {
+    // Whose feed it is: the learner the watcher told last (the session has settled for it).
+    const AccountGuard& learner = _learner.learner();
+    if (!session.hasValue() || learner.learner().kind() == Learner::Kind::loading) {
         _gate->showState(SignInGate::State::SessionLoading);
         return;
     }
-    if (!session.value().isSignedIn()) {
+    if (!learner.isSignedIn()) {
         _feedSubscription.close();
         _watched.reset();
         _gate->showState(SignInGate::State::LoginPrompt);

@@ -72,6 +72,16 @@ TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget*
     setupForm(form);
     row->addWidget(form, 1);
     layout->addLayout(row, 1);
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { dropInput(); });
+    }
+}
+
+void TextImportPage::dropInput()
+{
+    ++_input;
+    _titleField->clear();
+    _bodyField->clear();
 }
 
 void TextImportPage::setupForm(QWidget* form)
@@ -131,14 +141,17 @@ QCoro::Task<> TextImportPage::save()
     }
     setSaving(true);
     QPointer<TextImportPage> self = this;
-    // The text is the learner's who saves it: the repository of that learner, and their owner id.
+    const quint64 input = _input;
+    // The text is the learner's who saves it: the repository of that learner, and their owner id
+    // (a repository of another learner refuses it).
     auto repository = _context.container->read(documentRepositoryProvider);
     const QString notebookId = _notebookId;
-    const qint64 ownerId = AccountGuard::ofLearner(*_context.container).ownerId();
+    const qint64 ownerId = _learner.learner().ownerId();
     bool failed = false;
     try {
         const QString id = co_await repository->createText(body, notebookId, ownerId, title);
-        if (self && self->_context.navigator) {
+        // Saved for the learner before, the page does not take the next one to it.
+        if (self && self->_context.navigator && input == self->_input) {
             self->_context.navigator->replace(locations::document(id).read());
         }
     } catch (...) {
@@ -147,7 +160,7 @@ QCoro::Task<> TextImportPage::save()
     if (!self) {
         co_return;
     }
-    if (failed) {
+    if (failed && input == _input) {
         showSnackBar(kSaveFailed);
     }
     setSaving(false);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 
 #include <QWidget>
 
@@ -13,7 +14,9 @@ class QPushButton;
 
 namespace kestrine {
 
-// Paste an English text with a title into a notebook and start reading it at once.
+// Paste an English text with a title into a notebook and start reading it at once. What one learner
+// typed goes from the page when another uses the application (the notebook stays the first one's,
+// so the other's saves are refused).
 class TextImportPage final : public QWidget {
     Q_OBJECT
 public:
@@ -32,6 +35,8 @@ private:
     QCoro::Task<> save();
     void setSaving(bool saving);
     void showSnackBar(const QString& text);
+    // Another learner: the input of the one before goes.
+    void dropInput();
 
     QString _notebookId;
     PageContext _context;
@@ -40,6 +45,9 @@ private:
     QPlainTextEdit* _bodyField = nullptr;
     QPushButton* _saveButton = nullptr;
     bool _saving = false;
+    // Raised when the input goes for another learner.
+    quint64 _input = 0;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -198,7 +198,8 @@ void IncomePage::watchProviders()
         return;
     }
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { _refresh.schedule(); });
+    // The page is the told learner's at once: refresh() reads whose it is from the watcher.
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
     _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
     _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
 }
@@ -208,7 +209,7 @@ void IncomePage::refresh()
     if (!_context.container) {
         return;
     }
-    const qint64 account = _context.container->read(learnerGuardProvider).ownerId();
+    const qint64 account = _learner.learner().ownerId();
     QStringList shownFailures;
     refreshSummary(account, shownFailures);
     refreshAccount(account, shownFailures);

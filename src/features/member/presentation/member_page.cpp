@@ -123,7 +123,8 @@ void MemberPage::watchSession()
     if (!_context.container) {
         return;
     }
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { _refresh.schedule(); });
+    // The page is the told learner's at once: refresh() reads whose it is from the watcher.
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
     _purchaseSubscription
         = _context.container->listen(memberPurchaseProvider, [this](const auto&, const auto&) { syncBusy(); });
 }
@@ -152,17 +153,19 @@ void MemberPage::refresh()
         _gate->showFailure(kMemberLoadFailed + session.errorText());
         return;
     }
-    if (!session.hasValue()) {
+    // Whose page it is: the learner the watcher told last (the session has settled for it).
+    const AccountGuard& learner = _learner.learner();
+    if (!session.hasValue() || learner.learner().kind() == Learner::Kind::loading) {
         _gate->showState(SignInGate::State::SessionLoading);
         return;
     }
-    if (!session.value().isSignedIn()) {
+    if (!learner.isSignedIn()) {
         _gate->showState(SignInGate::State::LoginPrompt);
         return;
     }
     watchContent();
     _gate->showState(SignInGate::State::Content);
-    refreshStatus(_context.container->read(learnerGuardProvider).ownerId());
+    refreshStatus(learner.ownerId());
     refreshPlans();
     syncBusy();
 }

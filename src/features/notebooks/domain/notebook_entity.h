@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/learner.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -10,7 +12,7 @@ namespace kestrine {
 // One live notebook of the owner.
 struct NotebookEntity {
     QString id;
-    qint64 ownerId = -1;
+    qint64 ownerId = Learner::local().ownerId();
     QString name;
     QString description;
     qint64 colorValue = 0;

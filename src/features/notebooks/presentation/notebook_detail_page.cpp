@@ -165,7 +165,8 @@ void NotebookDetailPage::watchSession()
     if (!_context.container) {
         return;
     }
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { scheduleRefresh(); });
+    // The page is the told learner's at once: refresh() reads whose it is from the watcher.
+    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
     _readingSubscription = _context.container->listen(
         notebookReadingProvider(_notebookId), [this](const auto&, const auto&) { scheduleRefresh(); });
 }
@@ -188,11 +189,11 @@ void NotebookDetailPage::scheduleRefresh()
 void NotebookDetailPage::refresh()
 {
     QWidget* state = _blank;
-    const auto session
-        = _context.container ? _context.container->read(sessionControllerProvider).valueOrNull() : std::nullopt;
-    if (session && session->hasUser()) {
-        // The notebooks of the learner the session holds (-1 for the local learner).
-        watchNotebooks(_context.container->read(learnerGuardProvider).ownerId());
+    // The notebooks of the learner the watcher told last (the local learner's too), who has some
+    // once the session holds a user.
+    const Learner learner = _learner.learner().learner();
+    if (_context.container && (learner.kind() == Learner::Kind::local || learner.kind() == Learner::Kind::account)) {
+        watchNotebooks(_learner.learner().ownerId());
         const auto notebooks = _context.container->read(notebooksProvider(*_userId));
         if (notebooks.hasError() && !notebooks.isLoading()) {
             state = _notebooksFailed;

@@ -2,8 +2,8 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
+#include "core/storage/stores.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <algorithm>
@@ -42,9 +42,8 @@ QString writeAttachmentDownload(const QString& folder, const QString& fileName, 
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) {
         throw ArgumentError(kAttachmentDownloadBadName);
     }
-    const QDir dir(folder);
     for (int n = 0; n <= kAttachmentDownloadMaxTries; ++n) {
-        const QString target = dir.filePath(n == 0 ? name : attachmentDownloadCandidate(name, n));
+        const QString target = Stores::download.in(folder, n == 0 ? name : attachmentDownloadCandidate(name, n));
         if (QFile::exists(target)) {
             continue;
         }
@@ -65,7 +64,7 @@ QString writeAttachmentDownload(const QString& folder, const QString& fileName, 
         file.close();
         return target;
     }
-    throw FileSystemError(kAttachmentDownloadCannotCreate, dir.filePath(name));
+    throw FileSystemError(kAttachmentDownloadCannotCreate, Stores::download.in(folder, name));
 }
 
 } // namespace kestrine

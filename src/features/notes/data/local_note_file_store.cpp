@@ -27,17 +27,17 @@ namespace kestrine {
 
 namespace {
 
+// The end of a note's file name (`Stores::noteFile`), by which a listing knows the notes.
 const QString kNoteSuffix = QStringLiteral(".md");
-const QString kAttachmentsFolder = QStringLiteral("attachments");
 const QString kUntitledNote = QStringLiteral("未命名笔记");
 // Enough bytes for the encrypted-note marker, so a list can mark locked notes without reading them.
 constexpr qint64 kMarkerProbeBytes = 20;
 
-// `name` (already in its safe form) as an entry of `folder`. The safe form cannot leave the folder;
-// the shared join checks it once more so a future change of the form cannot either.
-QString noteStoreJoin(const QString& folder, const QString& safeName)
+// A note's file, folder or attachment as its declaration forms it from `safeName`, a name's safe
+// form. The safe form cannot leave its folder; the declaration checks it once more (an empty path)
+// so a future change of the form cannot either.
+QString noteStoreCheckedPath(const QString& path, const QString& safeName)
 {
-    const QString path = AppPaths::safeJoin(folder, safeName);
     if (path.isEmpty()) {
         throw ArgumentError(QStringLiteral("文件名无效：") + safeName);
     }
@@ -170,17 +170,20 @@ QCoro::Task<LocalNoteFileStore> LocalNoteFileStore::create(std::shared_ptr<AppPa
 
 QString LocalNoteFileStore::notePath(const QString& id) const
 {
-    return noteStoreJoin(_notesFolder, AppPaths::toSafeName(id) + kNoteSuffix);
+    const QString safeName = AppPaths::toSafeName(id);
+    return noteStoreCheckedPath(Stores::noteFile.in(_notesFolder, safeName), safeName);
 }
 
 QString LocalNoteFileStore::attachmentDirPath(const QString& id) const
 {
-    return noteStoreJoin(noteStoreJoin(_notesFolder, kAttachmentsFolder), AppPaths::toSafeName(id));
+    const QString safeName = AppPaths::toSafeName(id);
+    return noteStoreCheckedPath(Stores::noteAttachments.in(_notesFolder, safeName), safeName);
 }
 
 QString LocalNoteFileStore::attachmentPath(const QString& id, const QString& name) const
 {
-    return noteStoreJoin(attachmentDirPath(id), AppPaths::toSafeName(name));
+    const QString safeName = AppPaths::toSafeName(name);
+    return noteStoreCheckedPath(Stores::noteAttachment.in(attachmentDirPath(id), safeName), safeName);
 }
 
 QCoro::Task<> LocalNoteFileStore::save(QString id, QString text) const

@@ -2,6 +2,7 @@
 
 #include "core/async/run_on_worker.h"
 #include "core/config/config_providers.h"
+#include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/domain/note_image_source.h"
 #include "features/notes/notes_providers.h"
@@ -101,17 +102,11 @@ QCoro::Task<NoteImageResult> noteImageFromWeb(QPointer<ProviderContainer> contai
 
 std::optional<QString> NoteImageLoader::fileInsideRoot(const QString& path, const QString& root)
 {
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    if (canonicalRoot.isEmpty() || canonical.isEmpty() || !info.isFile()) {
+    if (!info.isFile() || !AppPaths::isInsideFolder(path, root)) {
         return std::nullopt;
     }
-    const QString prefix = canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + QLatin1Char('/');
-    if (!canonical.startsWith(prefix)) {
-        return std::nullopt;
-    }
-    return canonical;
+    return info.canonicalFilePath();
 }
 
 QCoro::Task<NoteImageResult> NoteImageLoader::load(

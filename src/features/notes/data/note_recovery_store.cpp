@@ -14,7 +14,6 @@ namespace kestrine {
 
 namespace {
 
-const QString kRecoverySuffix = QStringLiteral(".json");
 const QString kRecoveryDamaged = QStringLiteral("恢复文件已损坏，无法读取");
 // The longest file name the file systems take, in bytes.
 constexpr qsizetype kRecoveryMaxNameBytes = 255;
@@ -43,13 +42,13 @@ QCoro::Task<NoteRecoveryStore> NoteRecoveryStore::create(std::shared_ptr<AppPath
 
 QString NoteRecoveryStore::pathOf(const QString& noteId) const
 {
-    const QString named = AppPaths::toSafeName(noteId) + kRecoverySuffix;
-    if (named.toUtf8().size() <= kRecoveryMaxNameBytes) {
-        return AppPaths::safeJoin(_folder, named);
+    const QString named = Stores::recoveredText.in(_folder, AppPaths::toSafeName(noteId));
+    if (QFileInfo(named).fileName().toUtf8().size() <= kRecoveryMaxNameBytes) {
+        return named;
     }
     // ".json" is longer than the notes' ".md": an id whose note file name just fits is named by its
     // digest instead (the file carries the id all the same).
-    return AppPaths::safeJoin(_folder, AppPaths::digestName(noteId) + kRecoverySuffix);
+    return Stores::recoveredText.in(_folder, AppPaths::digestName(noteId));
 }
 
 void NoteRecoveryStore::writeNow(const NoteRecoveredText& recovered) const

@@ -107,7 +107,8 @@ NoteEditorPage::NoteEditorPage(PageContext context, QString docId, QWidget* pare
     : QWidget(parent)
     , _context(context)
     , _docId(std::move(docId))
-    , _account(AccountGuard::ofLearner(*context.container))
+    , _learner(*context.container, this, [this](const AccountGuard&) { learnerChanged(); })
+    , _account(_learner.learner())
 {
     setObjectName(QStringLiteral("NoteEditorPage"));
     setAutoFillBackground(true);
@@ -288,6 +289,19 @@ QCoro::Task<> NoteEditorPage::load()
         _loading = false;
         refresh();
     }
+}
+
+void NoteEditorPage::learnerChanged()
+{
+    if (!_password || _account.holds()) {
+        return;
+    }
+    // Unlocked by the learner who has gone: the next one finds the document locked, as opened
+    // without its password (a save is refused; "解除加密" asks for the password again).
+    _password.reset();
+    _editor->clear();
+    _holdsText = false;
+    refresh();
 }
 
 QCoro::Task<std::optional<std::pair<QString, QString>>> NoteEditorPage::askPassword(QString envelope)

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/session/account_guard.h"
+#include "core/session/learner_watcher.h"
 #include "features/notes/domain/note_image_style.h"
 
 #include <QByteArray>
@@ -28,7 +29,9 @@ class PageAppBar;
 // sheet), locked or unlocked with a password, saved back, shared, and mined for vocabulary. Nothing
 // is kept on this machine. A save is refused while the editor does not hold the document's text.
 // The document is the library's of the learner who opened the page: loaded, saved, shared and mined
-// for that account only (its token), and nothing more goes out once its session has ended.
+// for that account only (its token), and nothing more goes out once its session has ended. An
+// unlock is the learner's who entered the password: once that account's session has ended, a locked
+// document shows locked again, its text and password dropped.
 class NoteEditorPage final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditorPage)
@@ -75,9 +78,11 @@ private:
     // The locked-note dialog for `envelope`: the plain text and the password that opened it, or none.
     QCoro::Task<std::optional<std::pair<QString, QString>>> askPassword(QString envelope);
     void replaceImageLine(const NoteImageBlock& block, const QString& replacement, std::optional<int> end);
+    void learnerChanged();
 
     PageContext _context;
     QString _docId;
+    LearnerWatcher _learner;
     // The learner whose document the page shows, taken when it opens.
     AccountGuard _account;
     PageAppBar* _bar = nullptr;

@@ -126,6 +126,10 @@ NotesEditorView::NotesEditorView(
         [this] { notes_messages::showWarning(this, kEditorLeftUnwritten); });
     connect(_session, &NoteEditorSession::stateChanged, failureText,
         [this, failureText] { failureText->setText(kEditorLoadFailed + _session->loadError().value_or(QString())); });
+    if (container) {
+        _learner = LearnerWatcher(
+            *container, this, [this](const AccountGuard& learner) { _session->followLearner(learner); });
+    }
     refresh();
 }
 

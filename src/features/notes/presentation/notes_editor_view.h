@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/learner_watcher.h"
 #include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_image_style.h"
 
@@ -148,6 +149,8 @@ private:
     QString _previewSelection;
     QRectF _highlightRect;
     QString _highlightText;
+    // Another learner: a note open under the key of the one before shows locked (see followLearner).
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -19,11 +19,12 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcShootFolder, "kestrine.quickcapture.folder", QtWarningMsg)
 
+// The end of a meta file's name (`Stores::shootMeta`), by which a listing knows the notes.
 const QString kShootMetaSuffix = QStringLiteral(".json");
 
-QString shootFolderJoin(const QString& folder, const QString& name)
+// A path of the folder, formed by its declaration: empty when a part named nothing in it.
+QString shootFolderJoin(const QString& path)
 {
-    const QString path = AppPaths::safeJoin(folder, name);
     if (path.isEmpty()) {
         throw ArgumentError(shootInvalidIdMessage());
     }
@@ -44,8 +45,7 @@ void ShootFolder::ensure() const
 
 QString ShootFolder::indexPath(std::optional<qint64> account) const
 {
-    return shootFolderJoin(
-        _path, account ? QString::fromLatin1(kAccountIndexName).arg(*account) : QString::fromLatin1(kIndexName));
+    return shootFolderJoin(account ? Stores::accountShootIndex.in(_path, *account) : Stores::shootIndex.in(_path));
 }
 
 std::vector<qint64> ShootFolder::indexAccounts() const
@@ -67,7 +67,7 @@ std::optional<QString> ShootFolder::metaPath(const QString& docId) const
     if (!isShootNoteId(docId)) {
         return std::nullopt;
     }
-    return shootFolderJoin(_path, docId + kShootMetaSuffix);
+    return shootFolderJoin(Stores::shootMeta.in(_path, docId));
 }
 
 ShootFolder::IndexRead ShootFolder::readIndex(std::optional<qint64> account) const
@@ -94,9 +94,9 @@ void ShootFolder::writeIndex(std::optional<qint64> account, const ShootDayIndex&
 void ShootFolder::keepIndexAside(std::optional<qint64> account, const QDateTime& now) const
 {
     const QString path = indexPath(account);
-    const QString stem = account ? QStringLiteral("index.%1").arg(*account) : QStringLiteral("index");
-    const QString aside
-        = shootFolderJoin(_path, stem + QStringLiteral("-damaged-%1.json").arg(now.toMSecsSinceEpoch()));
+    const qint64 time = now.toMSecsSinceEpoch();
+    const QString aside = shootFolderJoin(account ? Stores::accountShootIndexDamaged.in(_path, *account, time)
+                                                  : Stores::shootIndexDamaged.in(_path, time));
     if (QFile::exists(path) && !QFile::rename(path, aside)) {
         // It stays where it is; the rebuilt index is written over it only once it is kept aside.
         throw FileSystemError(QStringLiteral("Cannot rename file"), path);
@@ -178,8 +178,7 @@ void ShootFolder::keepMetaAside(const QString& docId, const QDateTime& now) cons
     if (!path || !QFile::exists(*path)) {
         return;
     }
-    const QString aside
-        = shootFolderJoin(_path, docId + QStringLiteral("-damaged-%1.json").arg(now.toMSecsSinceEpoch()));
+    const QString aside = shootFolderJoin(Stores::shootMetaDamaged.in(_path, docId, now.toMSecsSinceEpoch()));
     if (!QFile::copy(*path, aside)) {
         throw FileSystemError(QStringLiteral("Cannot copy file"), *path);
     }

@@ -14,14 +14,11 @@ namespace kestrine {
 
 // The quick-capture folder: the day indexes and one meta file "<note id>.json" per note. Each learner
 // has a day index of its own: the local learner "index.json" (where versions before kept every
-// learner's entries), an account "index.<account>.json". Every call blocks on the file system (the
-// store runs them on a worker, one at a time) and creates the folder first. Only note ids (UUID
-// texts) name meta files; any other id names none.
+// learner's entries), an account "index.<account>.json" (`Stores::shootIndex`, ...). Every call
+// blocks on the file system (the store runs them on a worker, one at a time) and creates the folder
+// first. Only note ids (UUID texts) name meta files; any other id names none.
 class ShootFolder final {
 public:
-    static constexpr const char* kIndexName = "index.json";
-    static constexpr const char* kAccountIndexName = "index.%1.json";
-
     explicit ShootFolder(QString path)
         : _path(std::move(path))
     {

@@ -18,7 +18,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcShootStore, "kestrine.quickcapture.store", QtWarningMsg)
 
-const QString kShootFolderName = QStringLiteral("shoot");
 const QString kShootAttachmentLocal = QStringLiteral("localOnly");
 
 } // namespace
@@ -38,7 +37,7 @@ QCoro::Task<QString> ShootStore::defaultFolder(std::shared_ptr<AppPaths> paths)
 {
     auto resolving = paths->images();
     const QString images = co_await std::move(resolving);
-    co_return AppPaths::safeJoin(images, kShootFolderName);
+    co_return Stores::shoot.in(images);
 }
 
 QCoro::Task<KeyedAsyncLock::Guard> ShootStore::lockFolder()

@@ -1,5 +1,6 @@
 #include "features/quickcapture/presentation/shoot_log_page.h"
 
+#include "core/async/async_providers.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "features/quickcapture/presentation/quickcapture_style.h"
 #include "features/quickcapture/presentation/shoot_log_cards.h"
@@ -76,7 +77,42 @@ ShootLogPage::ShootLogPage(PageContext context, QString docId, QWidget* parent)
                 load();
             }
         });
+        _learner
+            = LearnerWatcher(*_context.container, this, [this](const AccountGuard& learner) { showDayOf(learner); });
     }
+}
+
+QCoro::Task<> ShootLogPage::showDayOf(AccountGuard learner)
+{
+    const quint64 generation = ++_generation;
+    QPointer<ShootLogPage> self(this);
+    _docId.clear();
+    _meta.reset();
+    _photos.clear();
+    _loading = false;
+    showMeta();
+    std::optional<QString> docId;
+    try {
+        auto storing = _context.container->future(shootStoreProvider);
+        const std::shared_ptr<ShootStore> store = co_await std::move(storing);
+        auto looking = store->todayLogDocId(_context.container->read(clockProvider)->now(), learner.userIdColumn());
+        docId = co_await std::move(looking);
+    } catch (...) {
+        // No log of the day found: the empty log.
+    }
+    if (!self || generation != _generation) {
+        co_return;
+    }
+    if (!docId) {
+        _meta = ShootNoteMeta {};
+        _loadedOnce = true;
+        showMeta();
+        Q_EMIT loaded();
+        co_return;
+    }
+    _docId = *docId;
+    auto loading = load();
+    co_await std::move(loading);
 }
 
 QWidget* ShootLogPage::currentView() const
@@ -105,11 +141,12 @@ bool ShootLogPage::eventFilter(QObject* watched, QEvent* event)
 
 QCoro::Task<> ShootLogPage::load()
 {
-    if (_loading || !_context.container) {
+    if (_loading || !_context.container || _docId.isEmpty()) {
         co_return;
     }
     _loading = true;
     QPointer<ShootLogPage> self(this);
+    const quint64 generation = _generation;
     // Taken before the first wait: the page may be gone when the store is ready.
     const QString docId = _docId;
     std::optional<ShootNoteMeta> meta;
@@ -132,7 +169,7 @@ QCoro::Task<> ShootLogPage::load()
     } catch (...) {
         // The page keeps its progress indicator.
     }
-    if (!self) {
+    if (!self || generation != _generation) {
         co_return;
     }
     _loading = false;

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/quickcapture/domain/shoot_models.h"
 
 #include <QByteArray>
@@ -20,7 +21,9 @@ namespace kestrine {
 
 // The photo log of one quick-capture note: a card with the places and times of its photos, then
 // one card per photo with its caption. It only reads: the note's meta record and its photos. A
-// note without a readable meta record keeps showing the progress indicator.
+// note without a readable meta record keeps showing the progress indicator. The photo log is its
+// learner's: when another learner uses the application the page forgets what it read and shows
+// that learner's log of the day (an empty log while they have none).
 class ShootLogPage final : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +48,7 @@ protected:
 
 private:
     void showMeta();
+    QCoro::Task<> showDayOf(AccountGuard learner);
 
     PageContext _context;
     QString _docId;
@@ -53,6 +57,9 @@ private:
     QHash<QString, QByteArray> _photos;
     bool _loading = false;
     bool _loadedOnce = false;
+    // Raised for every other learner: a read begun before it changes nothing.
+    quint64 _generation = 0;
+    LearnerWatcher _learner;
     double _pull = 0;
     QStackedWidget* _views = nullptr;
     QWidget* _spinnerView = nullptr;

@@ -22,7 +22,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -162,10 +161,9 @@ void WrongQuestionsPage::learnerChanged()
     _chosenOption.reset();
     _answer.reset();
     _busy = false;
-    // Told while the session changes, before the services built on the learner's client are built
-    // again (a service that another page keeps would still be the learner's who left): the book
-    // loads again once the change is done.
-    QTimer::singleShot(0, this, &WrongQuestionsPage::reload);
+    // Told once the change has settled: the study client the book is asked through is the new
+    // learner's already.
+    reload();
 }
 
 QCoro::Task<> WrongQuestionsPage::load()

@@ -4,6 +4,7 @@
 #include "core/design_system/widgets/button_variant.h"
 #include "core/navigation/locations.h"
 #include "core/navigation/navigator.h"
+#include "core/session/learner.h"
 #include "features/reader/domain/graded_text.h"
 #include "features/study/presentation/assisted_sentence_row.h"
 #include "features/study/study_providers.h"
@@ -98,7 +99,8 @@ std::vector<LearningAnnotation> aiHighlights(
                 LearningAnnotation highlight;
                 highlight.id = QStringLiteral("ai:%1:%2").arg(chapter.id).arg(highlights.size());
                 highlight.documentId = documentId;
-                highlight.ownerId = -1;
+                // Shown, never stored: nobody's.
+                highlight.ownerId = Learner::nobody().ownerId();
                 highlight.type = AnnotationType::grammar;
                 highlight.colorValue = kAssistedHighlightColor;
                 highlight.selectedText = *found;

@@ -105,6 +105,23 @@ ImportPage::ImportPage(QString notebookId, PageContext context, QWidget* parent)
     auto* scroll = new CenteredScrollColumn(kImportMaxWidth, this);
     setupForm(scroll->content());
     layout->addWidget(scroll, 1);
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { dropInput(); });
+    }
+    render();
+}
+
+void ImportPage::dropInput()
+{
+    ++_input;
+    _urlField->clear();
+    _titleField->clear();
+    _textField->clear();
+    _original->clear();
+    _originalToggle->setChecked(false);
+    _imported.reset();
+    _kind = QStringLiteral("text");
+    _errorText.reset();
     render();
 }
 
@@ -245,7 +262,7 @@ void ImportPage::startFetch()
     }
     std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
     const QString address = _urlField->text().trimmed();
-    load([remote, address]() { return remote->url(address); }, QStringLiteral("url"));
+    load([remote, address]() { return remote->url(address); }, QStringLiteral("url"), _input);
 }
 
 void ImportPage::startFile()
@@ -267,7 +284,7 @@ void ImportPage::openCapture()
     }
 }
 
-QCoro::Task<> ImportPage::load(Loader loader, QString kind)
+QCoro::Task<> ImportPage::load(Loader loader, QString kind, quint64 input)
 {
     if (_busy) {
         co_return;
@@ -286,6 +303,11 @@ QCoro::Task<> ImportPage::load(Loader loader, QString kind)
     }
     if (!self) {
         co_return;
+    }
+    if (imported && input != _input) {
+        // It came for the learner before: it is not shown to the next one.
+        imported.reset();
+        failure = std::make_exception_ptr(AccountWriteRefused());
     }
     if (imported) {
         _imported = imported;
@@ -309,6 +331,7 @@ QCoro::Task<> ImportPage::pickFile()
     _busy = true;
     render();
     QPointer<ImportPage> self = this;
+    const quint64 input = _input;
     // The file goes to the service for the learner who pressed, whoever holds the session when the
     // dialog closes.
     std::shared_ptr<StudyRemote> remote = _context.container->read(studyRemoteProvider);
@@ -348,7 +371,7 @@ QCoro::Task<> ImportPage::pickFile()
     }
     const QString filePath = *path;
     Loader loader = [remote, filePath]() { return importLoadFile(remote, filePath); };
-    QCoro::Task<> loading = load(std::move(loader), QStringLiteral("file"));
+    QCoro::Task<> loading = load(std::move(loader), QStringLiteral("file"), input);
     co_await std::move(loading);
 }
 
@@ -366,6 +389,7 @@ QCoro::Task<> ImportPage::save()
     _errorText.reset();
     render();
     QPointer<ImportPage> self = this;
+    const quint64 input = _input;
     std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
     const QString title = _titleField->text();
     const QString text = editorText(*_textField);
@@ -390,6 +414,11 @@ QCoro::Task<> ImportPage::save()
         co_return;
     }
     _busy = false;
+    if (input != _input) {
+        // Saved (or not) for the learner before: the page is the next one's, with nothing to show.
+        render();
+        co_return;
+    }
     if (documentId) {
         render();
         if (_context.navigator) {

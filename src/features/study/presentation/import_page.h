@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/study/domain/study_models.h"
 
 #include <QWidget>
@@ -22,7 +23,9 @@ class LinearProgressBar;
 
 // Brings a text into a notebook as a new learning document: fetched from a web page, read from a
 // file or pasted, then proof-read (title and text) and saved with its draft chapters; the study
-// page of the new document replaces this one. Nothing is analysed here.
+// page of the new document replaces this one. Nothing is analysed here. What one learner typed or
+// brought in goes from the page when another uses the application (the notebook stays the first
+// one's, so the other's saves are refused).
 class ImportPage final : public QWidget {
     Q_OBJECT
 public:
@@ -56,7 +59,10 @@ private:
     void startSave();
     void openPlainText();
     void openCapture();
-    QCoro::Task<> load(Loader loader, QString kind);
+    // Another learner: the input of the one before goes.
+    void dropInput();
+    // `input`: the input generation the load is for; a text that comes for an earlier one is not shown.
+    QCoro::Task<> load(Loader loader, QString kind, quint64 input);
     QCoro::Task<> pickFile();
     QCoro::Task<> save();
 
@@ -81,6 +87,9 @@ private:
     QString _kind = QStringLiteral("text");
     bool _busy = false;
     std::optional<QString> _errorText;
+    // Raised when the input goes for another learner.
+    quint64 _input = 0;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

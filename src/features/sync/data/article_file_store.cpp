@@ -14,7 +14,6 @@ namespace kestrine {
 
 namespace {
 
-const QString kArticleContentFile = QStringLiteral("content.md");
 // Enough to keep apart the ids of one library that look alike once made safe.
 constexpr int kArticleFolderDigestDigits = 8;
 
@@ -23,7 +22,7 @@ QString articleStoreFolder(const QString& articles, const QString& syncId)
     if (!ArticleFileStore::namesFolder(syncId)) {
         throw ArgumentError(QStringLiteral("同步标识无效：") + syncId);
     }
-    const QString path = AppPaths::safeJoin(articles, ArticleFileStore::folderName(syncId));
+    const QString path = Stores::articleFolder.in(articles, ArticleFileStore::folderName(syncId));
     if (path.isEmpty()) {
         throw ArgumentError(QStringLiteral("同步标识无效：") + syncId);
     }
@@ -89,7 +88,7 @@ QCoro::Task<QString> ArticleFileStore::contentMdFile(std::shared_ptr<AppPaths> p
 {
     auto making = articleDir(std::move(paths), syncId);
     const QString folder = co_await std::move(making);
-    co_return folder + QLatin1Char('/') + kArticleContentFile;
+    co_return Stores::articleContent.in(folder);
 }
 
 QCoro::Task<std::optional<QString>> ArticleFileStore::readContent(std::shared_ptr<AppPaths> paths, QString syncId)
@@ -119,7 +118,7 @@ QCoro::Task<bool> ArticleFileStore::replaceContentIfPresent(
     }
     auto resolving = paths->articles();
     const QString articles = co_await std::move(resolving);
-    const QString path = articleStoreFolder(articles, syncId) + QLatin1Char('/') + kArticleContentFile;
+    const QString path = Stores::articleContent.in(articleStoreFolder(articles, syncId));
     auto writing = runOnWorker([path, bytes = text.toUtf8()] {
         if (!QFile::exists(path)) {
             return false;

@@ -4,6 +4,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/app_metadata.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
@@ -22,8 +23,6 @@ namespace kestrine {
 Q_LOGGING_CATEGORY(lcSyncCenter, "kestrine.sync.centre", QtWarningMsg)
 
 namespace {
-
-const QString kSyncCenterMetadataTable = QStringLiteral("app_metadata");
 
 // Hands worker-thread progress to the caller's thread, where the page shows it.
 backuparchive::Progress syncCenterPostProgress(backuparchive::Progress progress)
@@ -62,11 +61,6 @@ SyncCenter::SyncCenter(ProviderContainer& container, AccountGuard learner)
 {
 }
 
-QString SyncCenter::pendingQueueKey(qint64 userId)
-{
-    return QStringLiteral("sync.queue.") + QString::number(userId);
-}
-
 std::shared_ptr<AppDatabase> SyncCenter::database() const
 {
     if (!_container) {
@@ -94,14 +88,13 @@ std::shared_ptr<AppPaths> SyncCenter::paths() const
 QCoro::Task<std::vector<Json>> SyncCenter::pendingChanges() const
 {
     const std::shared_ptr<AppDatabase> db = database();
-    auto reading
-        = db->selectRaw(QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { pendingQueueKey(userId()) });
-    const SqlResult rows = co_await std::move(reading);
+    auto reading = appmetadata::read(*db, Stores::legacyPendingChanges.of(userId()));
+    const std::optional<QString> stored = co_await std::move(reading);
     std::vector<Json> changes;
-    if (rows.isEmpty() || rows.value(0, 0).toText().isEmpty()) {
+    if (!stored || stored->isEmpty()) {
         co_return changes;
     }
-    const Json value = json::parse(rows.value(0, 0).toText().toUtf8());
+    const Json value = json::parse(stored->toUtf8());
     if (!value.is_array()) {
         co_return changes;
     }
@@ -125,15 +118,14 @@ QCoro::Task<SyncSnapshot> SyncCenter::snapshot() const
         auto counting = queue.unsentCount(_learner.ownerId());
         queued = co_await std::move(counting);
     }
-    auto reading = db->selectRaw(
-        QStringLiteral("SELECT value FROM app_metadata WHERE key = ?"), { QString::fromLatin1(kLastCompletedKey) });
-    const SqlResult last = co_await std::move(reading);
+    auto reading = appmetadata::read(*db, Stores::syncLastCompleted.of(userId()));
+    const std::optional<QString> last = co_await std::move(reading);
     auto changing = pendingChanges();
     const std::vector<Json> changes = co_await std::move(changing);
     SyncSnapshot snapshot;
     snapshot.pendingCount = static_cast<int>(queued) + static_cast<int>(changes.size());
-    if (!last.isEmpty()) {
-        snapshot.lastCompletedAt = syncCenterParseTime(last.value(0, 0).toText());
+    if (last) {
+        snapshot.lastCompletedAt = syncCenterParseTime(*last);
     }
     co_return snapshot;
 }
@@ -142,11 +134,8 @@ QCoro::Task<> SyncCenter::markSyncCompleted() const
 {
     const std::shared_ptr<AppDatabase> db = database();
     const QDateTime now = clock()->now().toUTC();
-    auto writing = db->executeRaw(
-        QStringLiteral("INSERT INTO app_metadata (key, value, updated_at) VALUES (?, ?, ?) "
-                       "ON CONFLICT(key) DO UPDATE SET value = excluded.value, updated_at = excluded.updated_at"),
-        { QString::fromLatin1(kLastCompletedKey), now.toString(Qt::ISODateWithMs), now.toSecsSinceEpoch() },
-        TableSet { kSyncCenterMetadataTable });
+    auto writing
+        = appmetadata::write(*db, Stores::syncLastCompleted.of(userId()), now.toString(Qt::ISODateWithMs), now);
     co_await std::move(writing);
 }
 
@@ -164,10 +153,10 @@ QCoro::Task<QString> SyncCenter::writeBackup(std::optional<QString> targetDir, b
     if (!QDir().mkpath(folder)) {
         throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
     }
-    const QString archive = QDir(folder).filePath(QStringLiteral("vellumix-backup-%1.zip").arg(nowMs));
+    const QString archive = Stores::backupArchive.in(folder, nowMs);
     // A consistent copy of the database through SQLite itself (never the live file and its log),
     // in the backups folder, which no archive holds.
-    const QString snapshot = QDir(backups).filePath(QStringLiteral(".db-snapshot-%1.sqlite").arg(nowMs));
+    const QString snapshot = Stores::databaseSnapshot.in(backups, nowMs);
     QFile::remove(snapshot);
     auto copying = db->executeRaw(QStringLiteral("VACUUM INTO ?"), { snapshot });
     co_await std::move(copying);
@@ -199,8 +188,8 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     const QString root = co_await std::move(rooting);
     const qint64 nowMs = clock()->nowMs();
     // Staging and the old tree stay on the root's own volume, so the swap is a set of renames.
-    const QString staging = QDir(root).filePath(QStringLiteral(".restore-%1").arg(nowMs));
-    const QString aside = QDir(root).filePath(QStringLiteral(".restore-old-%1").arg(nowMs));
+    const QString staging = Stores::restoreStaging.in(root, nowMs);
+    const QString aside = Stores::restoreAside.in(root, nowMs);
     const backuparchive::Progress report = syncCenterPostProgress(std::move(progress));
     constexpr int maxSchema = AppDatabase::schemaVersion;
     std::exception_ptr error;

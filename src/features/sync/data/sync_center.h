@@ -43,6 +43,7 @@ public:
     QCoro::Task<SyncSnapshot> snapshot() const;
     // The pending change objects stored under "sync.queue.<user id>", in order.
     QCoro::Task<std::vector<Json>> pendingChanges() const;
+    // Records now as the completion of the learner's last sync (`Stores::syncLastCompleted`).
     QCoro::Task<> markSyncCompleted() const;
     // Writes "vellumix-backup-<ms>.zip" into `targetDir` (trimmed; created when missing) or, when
     // that is empty, into the backups folder. Returns the archive's full path.
@@ -52,9 +53,6 @@ public:
     // invalidates the database provider and raises the notes refresh counter. A failure before the
     // swap leaves the library as it was; the database is opened again in any case.
     QCoro::Task<> restoreBackup(QString archivePath, backuparchive::Progress progress = {}) const;
-
-    static constexpr const char* kLastCompletedKey = "sync.lastCompletedAt";
-    static QString pendingQueueKey(qint64 userId);
 
 private:
     std::shared_ptr<AppDatabase> database() const;

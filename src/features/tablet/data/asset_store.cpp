@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
+#include "core/session/learner.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/durable_file.h"
 #include "core/text/text_util.h"
@@ -27,15 +28,15 @@ bool FileAssetStore::isValidKey(const QString& key)
 
 QCoro::Task<QString> FileAssetStore::filePath(QString key) const
 {
-    if (_ownerId < 0 || !isValidKey(key) || !_paths) {
+    if (!Learner::ofOwnerId(_ownerId).isSignedIn() || !isValidKey(key) || !_paths) {
         throw ArgumentError(kAssetBadPath);
     }
     auto resolving = _paths->assets();
     const QString assets = co_await std::move(resolving);
-    const QString folder = assets + QLatin1Char('/') + QString::number(_ownerId);
+    const QString folder = Stores::accountAssets.in(assets, _ownerId);
     auto making = runOnWorker([folder] { makeFolder(folder); });
     co_await std::move(making);
-    co_return folder + QLatin1Char('/') + key;
+    co_return Stores::assetFile.in(assets, _ownerId, key);
 }
 
 QCoro::Task<QString> FileAssetStore::put(QByteArray bytes, QString extension)

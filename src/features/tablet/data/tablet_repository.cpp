@@ -3,7 +3,10 @@
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/app_metadata.h"
 #include "core/persistence/local_access.h"
+#include "core/session/learner.h"
+#include "core/storage/stores.h"
 #include "core/text/text_util.h"
 #include "features/tablet/data/asset_store.h"
 
@@ -16,8 +19,6 @@ namespace kestrine {
 
 namespace {
 
-const QString kPanelRatioKeyPrefix = QStringLiteral("reader.ratio.");
-const QString kDraftKeyPrefix = QStringLiteral("capture.");
 const QString kInvalidLayout = QStringLiteral("无效布局");
 const QString kInkQuoteMoved = QStringLiteral("引文已变更，无法定位；请返回重新选择");
 const QString kInkNothingWritten = QStringLiteral("请先书写内容");
@@ -42,16 +43,6 @@ TabletRepository::TabletRepository(std::shared_ptr<AppDatabase> database, qint64
     , _clock(clock ? std::move(clock) : std::make_shared<SystemClock>())
     , _newId(newId ? std::move(newId) : IdGenerator([] { return text::uuidV7(); }))
 {
-}
-
-QString TabletRepository::panelRatioKey(qint64 ownerId)
-{
-    return kPanelRatioKeyPrefix + QString::number(ownerId);
-}
-
-QString TabletRepository::draftKey(qint64 ownerId, const QString& notebookId)
-{
-    return kDraftKeyPrefix + QString::number(ownerId) + QLatin1Char('.') + notebookId;
 }
 
 // ---- files inside a transaction -----------------------------------------------------------------
@@ -217,14 +208,13 @@ QCoro::Task<QByteArray> TabletRepository::readAsset(QString key)
 QCoro::Task<double> TabletRepository::panelRatio()
 {
     auto self = shared_from_this();
-    Query query { .where = AppMetadataTable::key == panelRatioKey(_ownerId) };
-    QCoro::Task<std::optional<AppMetadataData>> reading = _database->selectFirst<AppMetadataTable>(std::move(query));
-    const std::optional<AppMetadataData> row = co_await std::move(reading);
+    QCoro::Task<std::optional<QString>> reading = appmetadata::read(*_database, Stores::readerRatio.of(_ownerId));
+    const std::optional<QString> row = co_await std::move(reading);
     if (!row) {
         co_return kDefaultPanelRatio;
     }
     bool ok = false;
-    const double stored = row->value.trimmed().toDouble(&ok);
+    const double stored = row->trimmed().toDouble(&ok);
     // "NaN" and "Infinity" read as numbers but give no usable width.
     if (!ok || !std::isfinite(stored)) {
         co_return kDefaultPanelRatio;
@@ -234,13 +224,12 @@ QCoro::Task<double> TabletRepository::panelRatio()
 
 QCoro::Task<> TabletRepository::savePanelRatio(double ratio)
 {
-    if (_ownerId < 0 || !std::isfinite(ratio)) {
+    if (!Learner::ofOwnerId(_ownerId).isSignedIn() || !std::isfinite(ratio)) {
         throw ArgumentError(kInvalidLayout);
     }
     auto self = shared_from_this();
     const QString value = QString::number(tabletClampRatio(ratio), 'g', QLocale::FloatingPointShortest);
-    AppMetadataCompanion record = AppMetadataCompanion::insert({ .key = panelRatioKey(_ownerId), .value = value });
-    QCoro::Task<> writing = _database->insertOnConflictUpdate(std::move(record));
+    QCoro::Task<> writing = appmetadata::write(*_database, Stores::readerRatio.of(_ownerId), value);
     co_await std::move(writing);
 }
 

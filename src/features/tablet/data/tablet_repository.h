@@ -55,10 +55,6 @@ public:
 
     qint64 ownerId() const { return _ownerId; }
 
-    // Metadata keys: "reader.ratio.<owner>" and "capture.<owner>.<notebook id>".
-    static QString panelRatioKey(qint64 ownerId);
-    static QString draftKey(qint64 ownerId, const QString& notebookId);
-
     // Runs `action` in one transaction. When the action or the commit fails, the transaction is
     // rolled back, every key the action recorded is removed from the asset store in order (a failed
     // removal is skipped), and the failure passes on unchanged.

@@ -4,7 +4,9 @@
 #include "core/errors/app_failure.h"
 #include "core/errors/file_system_error.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/app_metadata.h"
 #include "core/persistence/local_access.h"
+#include "core/storage/stores.h"
 #include "core/text/text_util.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/data/asset_store.h"
@@ -213,8 +215,7 @@ QCoro::Task<> TabletRepository::saveDraft(
             .taskId = page.taskId });
     }
     const QString value = QString::fromUtf8(encodeCaptureDraft(draft));
-    auto record = AppMetadataCompanion::insert({ .key = draftKey(_ownerId, notebookId), .value = value });
-    co_await _database->insertOnConflictUpdate(std::move(record));
+    co_await appmetadata::write(*_database, Stores::captureDraft.of(_ownerId, notebookId), value);
 }
 
 QCoro::Task<CaptureDraft> TabletRepository::loadDraft(QString notebookId)
@@ -222,13 +223,13 @@ QCoro::Task<CaptureDraft> TabletRepository::loadDraft(QString notebookId)
     auto self = shared_from_this();
     const LocalAccess guard(*_database, _ownerId);
     co_await guard.notebook(notebookId);
-    Query query { .where = AppMetadataTable::key == draftKey(_ownerId, notebookId) };
-    const std::optional<AppMetadataData> row = co_await _database->selectFirst<AppMetadataTable>(std::move(query));
+    const std::optional<QString> row
+        = co_await appmetadata::read(*_database, Stores::captureDraft.of(_ownerId, notebookId));
     CaptureDraft result;
     if (!row) {
         co_return result;
     }
-    const CaptureDraftValue stored = decodeCaptureDraft(row->value.toUtf8());
+    const CaptureDraftValue stored = decodeCaptureDraft(row->toUtf8());
     result.title = stored.title;
     for (const CaptureDraftEntry& entry : stored.pages) {
         // The keys are checked by the store before they name a file.
@@ -270,7 +271,7 @@ QCoro::Task<> TabletRepository::clearDraftIn(Executor& executor, QString noteboo
 {
     const LocalAccess guard(executor, _ownerId);
     co_await guard.notebook(notebookId);
-    co_await executor.deleteWhere<AppMetadataTable>(AppMetadataTable::key == draftKey(_ownerId, notebookId));
+    co_await appmetadata::remove(executor, Stores::captureDraft.of(_ownerId, notebookId));
 }
 
 } // namespace kestrine

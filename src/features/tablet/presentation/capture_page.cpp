@@ -96,6 +96,9 @@ CapturePage::CapturePage(PageContext context, QString notebookId, QWidget* paren
     column->addWidget(_bar);
     setupBody();
     connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, &CapturePage::applicationStateChanged);
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+    }
     sync();
     QMetaObject::invokeMethod(
         this, [this] { restore(); }, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include "core/async/completion.h"
 #include "core/navigation/page_context.h"
 #include "core/platform/image_picker.h"
+#include "core/session/learner_watcher.h"
 #include "features/tablet/domain/tablet_models.h"
 
 #include <QString>
@@ -30,7 +31,9 @@ class PanZoomImageView;
 // them are imported as one learning document. The title and the pages are kept as the notebook's
 // capture draft: restored on opening, saved 600 ms after typing, after every change of pages, when
 // the application leaves the foreground and before the page is left. Draft saves run one at a time
-// in the order asked.
+// in the order asked. When another learner uses the application, the draft on the page goes (the
+// stored one stays its learner's) and the page restores the draft of the one who does now; a step
+// still under way for the learner before ends without touching the page.
 class CapturePage final : public QWidget {
     Q_OBJECT
 public:
@@ -88,6 +91,7 @@ private:
     void titleEdited();
     void transcriptEdited();
     void applicationStateChanged(Qt::ApplicationState state);
+    void learnerChanged();
     QCoro::Task<> debounce(quint64 generation);
     // The one way a draft is stored; false when it failed (or throws nothing).
     QCoro::Task<bool> saveDraft();
@@ -112,6 +116,9 @@ private:
     // Ends with whether the draft save that an import makes before it begins stored the draft.
     Completion<bool> _importDraftSaved;
     bool _filling = false;
+    // Raised for every other learner: a step begun before it ends without touching the page.
+    quint64 _learnerGeneration = 0;
+    LearnerWatcher _learner;
     quint64 _debounceGeneration = 0;
     bool _debouncePending = false;
     std::shared_ptr<KeyedAsyncLock> _saveChain;

@@ -55,6 +55,7 @@ QCoro::Task<QByteArray> CapturePage::commonForm(QByteArray photo)
 QCoro::Task<> CapturePage::restore()
 {
     QPointer<CapturePage> self(this);
+    const quint64 learner = _learnerGeneration;
     setBusy(true);
     std::shared_ptr<TabletRepository> repository = _context.container->read(tabletRepositoryProvider);
     std::optional<CaptureDraft> draft;
@@ -64,7 +65,7 @@ QCoro::Task<> CapturePage::restore()
     } catch (...) {
         draft.reset();
     }
-    if (!self) {
+    if (!self || learner != _learnerGeneration) {
         co_return;
     }
     if (!draft) {
@@ -100,11 +101,11 @@ QCoro::Task<> CapturePage::restore()
             }
             const std::vector<QByteArray> photos = answer.value_or(std::vector<QByteArray>());
             for (const QByteArray& photo : photos) {
-                if (!self || int(_pages.size()) >= kMaxPages) {
+                if (!self || learner != _learnerGeneration || int(_pages.size()) >= kMaxPages) {
                     break;
                 }
                 const QByteArray image = co_await commonForm(photo);
-                if (!self) {
+                if (!self || learner != _learnerGeneration) {
                     co_return;
                 }
                 _pages.emplace_back(photo, image);
@@ -117,7 +118,7 @@ QCoro::Task<> CapturePage::restore()
         } catch (...) {
             recoveryFailed = true;
         }
-        if (!self) {
+        if (!self || learner != _learnerGeneration) {
             co_return;
         }
         if (recoveryFailed) {
@@ -176,6 +177,25 @@ QCoro::Task<bool> CapturePage::saveDraft()
     }
     Q_EMIT draftSaveEnded(saved);
     co_return saved;
+}
+
+void CapturePage::learnerChanged()
+{
+    ++_learnerGeneration;
+    // A pending typing save goes with the draft: the next learner's repository refuses this
+    // notebook's draft anyway.
+    ++_debounceGeneration;
+    _debouncePending = false;
+    _ready = false;
+    _pages.clear();
+    _current = 0;
+    _filling = true;
+    _title->clear();
+    _transcript->clear();
+    _filling = false;
+    _message->clear();
+    syncPages();
+    restore();
 }
 
 void CapturePage::changed()
@@ -250,6 +270,7 @@ QCoro::Task<> CapturePage::add(ImageSource source)
         co_return;
     }
     QPointer<CapturePage> self(this);
+    const quint64 learner = _learnerGeneration;
     setBusy(true);
     bool failed = false;
     try {
@@ -264,7 +285,7 @@ QCoro::Task<> CapturePage::add(ImageSource source)
                 answer = co_await std::move(cropping);
             }
             const QByteArray* image = answer ? std::any_cast<QByteArray>(&*answer) : nullptr;
-            if (self && image) {
+            if (self && image && learner == _learnerGeneration) {
                 _pages.emplace_back(*photo, *image);
                 _current = int(_pages.size()) - 1;
                 _filling = true;
@@ -277,7 +298,7 @@ QCoro::Task<> CapturePage::add(ImageSource source)
     } catch (...) {
         failed = true;
     }
-    if (!self) {
+    if (!self || learner != _learnerGeneration) {
         co_return;
     }
     if (failed) {
@@ -293,6 +314,7 @@ QCoro::Task<> CapturePage::recrop()
         co_return;
     }
     QPointer<CapturePage> self(this);
+    const quint64 learner = _learnerGeneration;
     const int index = _current;
     const QByteArray original = _pages[size_t(index)].original;
     std::optional<QByteArray> common;
@@ -312,7 +334,7 @@ QCoro::Task<> CapturePage::recrop()
     auto cropping = _context.navigator->pushView(CropPage::builder(*common), this);
     const std::optional<std::any> answer = co_await std::move(cropping);
     const QByteArray* image = answer ? std::any_cast<QByteArray>(&*answer) : nullptr;
-    if (!self || !image || index >= int(_pages.size())) {
+    if (!self || !image || learner != _learnerGeneration || index >= int(_pages.size())) {
         co_return;
     }
     CapturedPage& page = _pages[size_t(index)];
@@ -439,6 +461,7 @@ QCoro::Task<> CapturePage::save()
         co_return;
     }
     QPointer<CapturePage> self(this);
+    const quint64 learner = _learnerGeneration;
     setBusy(true);
     _importing = true;
     _importDraftSaved = Completion<bool>();
@@ -456,6 +479,11 @@ QCoro::Task<> CapturePage::save()
         }
     }
     if (!self) {
+        co_return;
+    }
+    if (learner != _learnerGeneration) {
+        // Imported (or not) for the learner before: the page is the next one's now.
+        _importing = false;
         co_return;
     }
     if (documentId && _context.navigator) {

@@ -3,6 +3,7 @@
 #include "core/config/package_info.h"
 #include "core/errors/app_failure.h"
 #include "core/network/network_providers.h"
+#include "core/storage/stores.h"
 #include "platform/file_explorer.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 namespace kestrine {
 
 const QString AppUpdateService::kVersionFilePath = QStringLiteral("/uploads/ver/version.json");
-const QString AppUpdateService::kDownloadFolderName = QStringLiteral("updates");
 
 namespace {
 constexpr std::chrono::milliseconds kVersionFileTimeout { 10000 };
@@ -70,7 +70,9 @@ QString AppUpdateService::downloadFolder() const
     if (_supportFolder.isEmpty()) {
         throw StateError(QStringLiteral("找不到应用支持文件夹"));
     }
-    return QDir(_supportFolder).filePath(kDownloadFolderName);
+    // The packages' own folder inside the support folder, so that a package's name can never
+    // replace a file the program keeps there (the preferences, for one).
+    return Stores::updates.in(_supportFolder);
 }
 
 PackageRequest AppUpdateService::prepare(const PackageSource& source, const QString& folder) const
@@ -86,7 +88,7 @@ PackageRequest AppUpdateService::prepare(const PackageSource& source, const QStr
     if (!fileName) {
         throw ArgumentError(QStringLiteral("下载链接中没有有效的文件名"));
     }
-    return PackageRequest { url, *fileName, folder, QDir(folder).filePath(*fileName), source.md5 };
+    return PackageRequest { url, *fileName, folder, Stores::updatePackage.in(folder, *fileName), source.md5 };
 }
 
 QCoro::Task<PackageDownload::Outcome> AppUpdateService::download(PackageRequest request) const

@@ -52,10 +52,6 @@ public:
     static constexpr qint64 kMaxVersionFileBytes = qint64(1) << 20;
     // However steadily it trickles in, the version file has this long as a whole.
     static constexpr std::chrono::milliseconds kVersionFileDeadline { 60000 };
-    // The packages' own folder inside the support folder, so that a package's name can never
-    // replace a file the program keeps there (the preferences, for one).
-    static const QString kDownloadFolderName;
-
     // `origin` is the service's web host; `supportFolder` the application support folder (empty when
     // unknown); `explorer` may be null when the platform has none. The transfers' time limits run
     // on `clock` (the system's when none is given).

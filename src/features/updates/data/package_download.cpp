@@ -3,6 +3,7 @@
 #include "core/async/run_on_worker.h"
 #include "core/errors/app_failure.h"
 #include "core/network/network_providers.h"
+#include "core/storage/stores.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace kestrine {
-
-const QString PackageDownload::kPartSuffix = QStringLiteral(".part");
 
 namespace {
 
@@ -116,8 +115,11 @@ QCoro::Task<PackageDownload::Outcome> PackageDownload::run(QUrl url, QString fol
     if (url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0 || url.host().isEmpty()) {
         throw ArgumentError(QStringLiteral("下载链接必须是 https 地址"));
     }
-    const QString target = QDir(folder).filePath(fileName);
-    const QString part = target + kPartSuffix;
+    const QString target = Stores::updatePackage.in(folder, fileName);
+    const QString part = Stores::updatePackagePart.in(folder, fileName);
+    if (target.isEmpty()) {
+        throw ArgumentError(QStringLiteral("下载链接中没有有效的文件名"));
+    }
     SlotGuard running(fileName);
     if (!QDir().mkpath(folder)) {
         throw StateError(QStringLiteral("无法创建文件夹：") + folder);

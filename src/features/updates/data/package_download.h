@@ -38,8 +38,6 @@ class PackageDownload final {
 public:
     enum class Outcome { saved, digestMismatch };
 
-    static const QString kPartSuffix;
-
     PackageDownload() = delete;
 
     // Whether a download is under way, and the name of its package.

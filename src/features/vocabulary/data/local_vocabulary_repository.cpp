@@ -3,6 +3,7 @@
 #include "core/async/clock.h"
 #include "core/errors/app_failure.h"
 #include "core/persistence/app_database.h"
+#include "core/session/learner.h"
 #include "features/vocabulary/data/vocabulary_feed.h"
 
 namespace kestrine {
@@ -106,7 +107,7 @@ QCoro::Task<> LocalVocabularyRepository::deleteWord(qint64 id)
 QCoro::Task<> LocalVocabularyRepository::adoptOrphansIfNeeded()
 {
     const qint64 owner = _scope.ownerId;
-    if (owner < 0) {
+    if (!Learner::ofOwnerId(owner).isSignedIn()) {
         co_return;
     }
     QSet<qint64>& adopted = vocabularyAdoptedOwners();
@@ -118,7 +119,8 @@ QCoro::Task<> LocalVocabularyRepository::adoptOrphansIfNeeded()
     std::shared_ptr<Executor> writes = _writes;
     try {
         LocalVocabulariesCompanion changes { .ownerId = owner };
-        Expr orphans = LocalVocabulariesTable::ownerId == qint64(0) || LocalVocabulariesTable::ownerId == qint64(-1);
+        const std::array<qint64, 2> none = Learner::noAccountOwnerIds();
+        Expr orphans = LocalVocabulariesTable::ownerId == none[0] || LocalVocabulariesTable::ownerId == none[1];
         co_await writes->update(std::move(changes), std::move(orphans));
     } catch (...) {
         vocabularyAdoptedOwners().remove(owner);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/session/learner.h"
+
 #include <QHashFunctions>
 #include <QString>
 
@@ -50,7 +52,7 @@ struct VocabularyStats {
 // owner. Writes are held to the same scope, so they never change a row the book does not show.
 struct VocabularyScope {
     bool ownerScoped = false;
-    qint64 ownerId = -1;
+    qint64 ownerId = Learner::local().ownerId();
 
     bool operator==(const VocabularyScope&) const = default;
 };

@@ -330,7 +330,8 @@ QCoro::Task<> VocabularyGraphPage::loadExisting()
     render();
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    // The learner the watcher told last: an answer that comes after another one took over is dropped.
+    const AccountGuard learner = _learner.learner();
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     std::optional<GraphData> graph;
     std::exception_ptr failure;
@@ -374,7 +375,8 @@ QCoro::Task<> VocabularyGraphPage::generate()
     render();
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    // The learner the watcher told last: an answer that comes after another one took over is dropped.
+    const AccountGuard learner = _learner.learner();
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     QCoro::Task<GraphGenerateResult> generating = remote->generateGraph(word);
     const GraphGenerateResult result = co_await std::move(generating);
@@ -402,7 +404,8 @@ QCoro::Task<> VocabularyGraphPage::sync()
     render();
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    // The learner the watcher told last: an answer that comes after another one took over is dropped.
+    const AccountGuard learner = _learner.learner();
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     std::exception_ptr failure;
     try {

@@ -1,5 +1,6 @@
 #include "shared/markdown/code/code_highlighter.h"
 
+#include "core/text/text_work.h"
 #include "shared/markdown/code/code_languages.h"
 
 #include <algorithm>
@@ -29,17 +30,23 @@ constexpr QLatin1StringView kScopeSelectorClass("selector-class");
 constexpr QLatin1StringView kScopeSelectorId("selector-id");
 constexpr QLatin1StringView kScopeSelectorPseudo("selector-pseudo");
 
+// How far a character reference's ";" may stand from its "&".
+constexpr qsizetype kCodeReferenceReach = 10;
+
 bool codeIsWord(QChar c, bool dollar = false)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || (dollar && c == QLatin1Char('$'));
 }
 
-// Scans one code block; positions only move forward, so a block costs time linear in its length.
+// Scans one code block; positions only move forward, and what is looked at ahead of them is bounded
+// or passed over at once, so a block costs time linear in its length. Every character looked at is a
+// step of the work.
 class CodeScanner final {
 public:
-    CodeScanner(const QString& code, const CodeLanguage& language)
+    CodeScanner(const QString& code, const CodeLanguage& language, TextWork* work)
         : _code(code)
         , _language(language)
+        , _work(work ? *work : _ownWork)
     {
     }
 
@@ -71,29 +78,37 @@ private:
             _runs.append({ int(from), int(to - from), scope });
         }
     }
+    // Counts the characters from `from` to `to` as looked at.
+    qsizetype looked(qsizetype from, qsizetype to) const
+    {
+        _work.step(size_t(std::max<qsizetype>(to - from, 0)) + 1);
+        return to;
+    }
     qsizetype lineEnd(qsizetype i) const
     {
         const qsizetype end = _code.indexOf(QLatin1Char('\n'), i);
-        return end < 0 ? _code.size() : end;
+        return looked(i, end < 0 ? _code.size() : end);
     }
     qsizetype until(qsizetype from, QLatin1StringView close) const
     {
         const qsizetype end = _code.indexOf(close, from);
-        return end < 0 ? _code.size() : end + close.size();
+        return looked(from, end < 0 ? _code.size() : end + close.size());
     }
     qsizetype wordEnd(qsizetype i, bool dollar = false) const
     {
+        const qsizetype from = i;
         while (i < _code.size() && codeIsWord(_code[i], dollar)) {
             ++i;
         }
-        return i;
+        return looked(from, i);
     }
     QChar nextNonSpace(qsizetype i) const
     {
+        const qsizetype from = i;
         while (i < _code.size() && (_code[i] == QLatin1Char(' ') || _code[i] == QLatin1Char('\t'))) {
             ++i;
         }
-        return at(i);
+        return at(looked(from, i));
     }
 
     qsizetype stringEnd(qsizetype i) const
@@ -110,12 +125,12 @@ private:
             if (escapes && c == QLatin1Char('\\')) {
                 ++j;
             } else if (c == quote) {
-                return j + 1;
+                return looked(i, j + 1);
             } else if (c == QLatin1Char('\n') && !multiline) {
-                return j;
+                return looked(i, j);
             }
         }
-        return _code.size();
+        return looked(i, _code.size());
     }
 
     qsizetype numberEnd(qsizetype i) const
@@ -137,7 +152,7 @@ private:
                 break;
             }
         }
-        return j;
+        return looked(i, j);
     }
 
     QLatin1StringView wordScope(const QString& word, qsizetype after) const
@@ -170,6 +185,7 @@ private:
         bool lineStart = true;
         qsizetype i = 0;
         while (i < _code.size()) {
+            _work.step();
             const QChar c = _code[i];
             if (c == QLatin1Char('\n')) {
                 lineStart = true;
@@ -260,6 +276,7 @@ private:
     {
         qsizetype i = 0;
         while (i < _code.size()) {
+            _work.step();
             const QChar c = _code[i];
             if (startsAt(i, QLatin1StringView("<!--"))) {
                 const qsizetype end = until(i + 4, QLatin1StringView("-->"));
@@ -276,10 +293,13 @@ private:
             } else if (c == QLatin1Char('<') && (at(i + 1).isLetter() || at(i + 1) == QLatin1Char('/'))) {
                 i = scanTag(i);
             } else if (c == QLatin1Char('&')) {
-                const qsizetype semicolon = _code.indexOf(QLatin1Char(';'), i);
-                const bool entity = semicolon > i + 1 && semicolon - i <= 10;
-                emitRun(i, entity ? semicolon + 1 : i, kScopeSymbol);
-                i = entity ? semicolon + 1 : i + 1;
+                // A character reference ends at a ";" within ten characters: no further is looked at.
+                const qsizetype semicolon
+                    = QStringView(_code).mid(i, kCodeReferenceReach + 1).indexOf(QLatin1Char(';'));
+                looked(i, semicolon < 0 ? std::min(i + kCodeReferenceReach, _code.size()) : i + semicolon);
+                const bool entity = semicolon > 1;
+                emitRun(i, entity ? i + semicolon + 1 : i, kScopeSymbol);
+                i = entity ? i + semicolon + 1 : i + 1;
             } else {
                 ++i;
             }
@@ -294,13 +314,14 @@ private:
             nameEnd < _code.size() && (codeIsWord(_code[nameEnd]) || QStringLiteral(":.-").contains(_code[nameEnd]))) {
             ++nameEnd;
         }
-        emitRun(j, nameEnd, kScopeTagName);
+        emitRun(j, looked(j, nameEnd), kScopeTagName);
         j = nameEnd;
         while (j < _code.size() && _code[j] != QLatin1Char('>') && _code[j] != QLatin1Char('<')) {
+            _work.step();
             const QChar c = _code[j];
             if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
                 const qsizetype close = _code.indexOf(c, j + 1);
-                const qsizetype end = close < 0 ? _code.size() : close + 1;
+                const qsizetype end = looked(j, close < 0 ? _code.size() : close + 1);
                 emitRun(j, end, kScopeString);
                 j = end;
             } else if (c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char(':') || c == QLatin1Char('@')) {
@@ -308,7 +329,7 @@ private:
                 while (end < _code.size() && !_code[end].isSpace() && !QStringLiteral("=>/<\"'").contains(_code[end])) {
                     ++end;
                 }
-                emitRun(j, end, kScopeAttr);
+                emitRun(j, looked(j, end), kScopeAttr);
                 j = end;
             } else {
                 ++j;
@@ -321,6 +342,7 @@ private:
     {
         // Where the next '{', ';' or '}' comes: a word before '{' is part of a selector.
         QList<QChar> nextStructure(_code.size() + 1);
+        looked(0, _code.size());
         QChar next;
         for (qsizetype i = _code.size() - 1; i >= 0; --i) {
             const QChar c = _code[i];
@@ -331,6 +353,7 @@ private:
         }
         qsizetype i = 0;
         while (i < _code.size()) {
+            _work.step();
             const QChar c = _code[i];
             const bool selector = nextStructure[i] == QLatin1Char('{');
             if (startsAt(i, _language.blockOpen)) {
@@ -373,7 +396,7 @@ private:
                     && (codeIsWord(_code[end]) || _code[end] == QLatin1Char('.') || _code[end] == QLatin1Char('%'))) {
                     ++end;
                 }
-                emitRun(i, end, kScopeNumber);
+                emitRun(i, looked(i, end), kScopeNumber);
                 i = end;
             } else if (c == QLatin1Char('!') && startsAt(i + 1, QLatin1StringView("important"))) {
                 emitRun(i, i + 10, kScopeKeyword);
@@ -386,26 +409,29 @@ private:
 
     qsizetype wordEndCss(qsizetype i) const
     {
+        const qsizetype from = i;
         while (i < _code.size() && (codeIsWord(_code[i]) || _code[i] == QLatin1Char('-'))) {
             ++i;
         }
-        return i;
+        return looked(from, i);
     }
 
     const QString& _code;
     const CodeLanguage& _language;
+    TextWork _ownWork;
+    TextWork& _work;
     QList<CodeRun> _runs;
 };
 
 } // namespace
 
-QList<CodeRun> highlightCode(const QString& code, const QString& language)
+QList<CodeRun> highlightCode(const QString& code, const QString& language, TextWork* work)
 {
     const CodeLanguage* found = findCodeLanguage(language);
     if (!found) {
         return {};
     }
-    return CodeScanner(code, *found).scan();
+    return CodeScanner(code, *found, work).scan();
 }
 
 } // namespace kestrine

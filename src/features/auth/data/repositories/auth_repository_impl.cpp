@@ -4,10 +4,11 @@
 #include "core/errors/app_failure.h"
 #include "core/network/http_client.h"
 #include "core/persistence/app_database.h"
+#include "core/persistence/app_metadata.h"
 #include "core/persistence/tables/app_tables.h"
 #include "core/session/session_store.h"
+#include "core/storage/stores.h"
 #include "core/text/text_util.h"
-#include "platform/secure_storage.h"
 
 #include <QLoggingCategory>
 
@@ -46,11 +47,6 @@ AuthRepositoryImpl::AuthRepositoryImpl(std::shared_ptr<AppDatabase> database,
 {
 }
 
-QString AuthRepositoryImpl::llmApiKeyEntry(qint64 userId)
-{
-    return QStringLiteral("llm.apiKey.%1").arg(userId);
-}
-
 QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreSession()
 {
     // Without a stored user no token makes a session, so the keychain (and the libraries it loads)
@@ -83,13 +79,12 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::restoreAnonymousSession()
 
 QCoro::Task<QString> AuthRepositoryImpl::getOrCreateAnonymousId()
 {
-    if (std::optional<QString> existing = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey))) {
+    if (std::optional<QString> existing = co_await appmetadata::read(*_database, Stores::anonymousId)) {
         co_return *existing;
     }
     // Two first callers may race here: the second insert is ignored and both read the winner back.
-    AppMetadataCompanion entry { .key = QString::fromLatin1(kAnonymousIdKey), .value = text::uuidV4() };
-    co_await _database->insert(std::move(entry), InsertMode::InsertOrIgnore);
-    std::optional<QString> stored = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey));
+    co_await appmetadata::writeIfAbsent(*_database, Stores::anonymousId, text::uuidV4());
+    std::optional<QString> stored = co_await appmetadata::read(*_database, Stores::anonymousId);
     if (!stored) {
         throw StateError(QStringLiteral("无法创建设备标识"));
     }
@@ -121,20 +116,17 @@ QCoro::Task<SessionSnapshot> AuthRepositoryImpl::login(QString account, QString 
 
 QCoro::Task<> AuthRepositoryImpl::bindAnonymousDevice(AccountGuard account)
 {
-    if (co_await readMetadata(QString::fromLatin1(kAnonymousBoundKey)) == QStringLiteral("true")) {
+    if (co_await appmetadata::read(*_database, Stores::anonymousBound) == QStringLiteral("true")) {
         co_return;
     }
-    const std::optional<QString> id = co_await readMetadata(QString::fromLatin1(kAnonymousIdKey));
+    const std::optional<QString> id = co_await appmetadata::read(*_database, Stores::anonymousId);
     if (!id) {
         co_return;
     }
     try {
         const auto remote = std::make_shared<AuthRemoteService>(account.client());
         co_await remote->bindAnonymous(*id);
-        AppMetadataCompanion bound {
-            .key = QString::fromLatin1(kAnonymousBoundKey), .value = QStringLiteral("true"), .updatedAt = _clock->now()
-        };
-        co_await _database->insertOnConflictUpdate(std::move(bound));
+        co_await appmetadata::write(*_database, Stores::anonymousBound, QStringLiteral("true"), _clock->now());
     } catch (...) {
         // Tried again at the next sign-in.
         qCInfo(lcAuthRepo) << "binding the device to the account failed; will retry at the next sign-in";
@@ -233,13 +225,13 @@ QCoro::Task<UserSession> AuthRepositoryImpl::mapUser(LocalUser row)
     user.llmModel = row.llmModel;
     user.llmTemperature = row.llmTemperature;
     user.llmMaxTokens = int(row.llmMaxTokens);
-    user.llmApiKey = co_await _secureStorage->read(llmApiKeyEntry(row.id));
+    user.llmApiKey = co_await _secureStorage.read(Stores::llmApiKey.of(row.id));
     if (row.llmApiKey) {
         // A key an earlier version (or a restored older backup) kept in the table moves to the secure
         // store, unless that already holds one, and leaves the table and every later backup of it.
         if (!user.llmApiKey) {
             user.llmApiKey = row.llmApiKey;
-            co_await _secureStorage->write(llmApiKeyEntry(row.id), *row.llmApiKey);
+            co_await _secureStorage.write(Stores::llmApiKey.of(row.id), *row.llmApiKey);
         }
         LocalUsersCompanion cleared { .llmApiKey = std::optional<QString>() };
         Expr where = LocalUsersTable::id == row.id;
@@ -272,20 +264,10 @@ QCoro::Task<> AuthRepositoryImpl::upsertLocalUser(UserSession user, Executor& db
         beforeKey();
     }
     if (user.llmApiKey) {
-        co_await _secureStorage->write(llmApiKeyEntry(user.id(SessionKey())), *user.llmApiKey);
+        co_await _secureStorage.write(Stores::llmApiKey.of(user.id(SessionKey())), *user.llmApiKey);
     } else {
-        co_await _secureStorage->remove(llmApiKeyEntry(user.id(SessionKey())));
+        co_await _secureStorage.remove(Stores::llmApiKey.of(user.id(SessionKey())));
     }
-}
-
-QCoro::Task<std::optional<QString>> AuthRepositoryImpl::readMetadata(QString key)
-{
-    Query query { .where = AppMetadataTable::key == key };
-    std::optional<AppMetadataData> row = co_await _database->selectFirst<AppMetadataTable>(std::move(query));
-    if (!row) {
-        co_return std::nullopt;
-    }
-    co_return row->value;
 }
 
 } // namespace kestrine

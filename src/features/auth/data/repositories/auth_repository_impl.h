@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/anonymous_id_source.h"
+#include "core/storage/secure_keys.h"
 #include "features/auth/data/remote/auth_remote_service.h"
 #include "features/auth/domain/repositories/auth_repository.h"
 
@@ -22,12 +23,6 @@ class SecureStorage;
 // Joins the session store, the local users and metadata tables and the account service.
 class AuthRepositoryImpl final : public AuthRepository, public AnonymousIdSource {
 public:
-    // Metadata keys of the device's anonymous id and of its one-time binding to an account.
-    static constexpr const char* kAnonymousIdKey = "local_anonymous_id";
-    static constexpr const char* kAnonymousBoundKey = "local_anonymous_bound";
-    // The secure-store entry of a user's language-model API key.
-    static QString llmApiKeyEntry(qint64 userId);
-
     AuthRepositoryImpl(std::shared_ptr<AppDatabase> database, std::shared_ptr<SessionStore> sessionStore,
         std::shared_ptr<HttpClient> client, std::shared_ptr<platform::SecureStorage> secureStorage,
         std::shared_ptr<Clock> clock);
@@ -56,13 +51,13 @@ private:
     QCoro::Task<std::optional<SessionSnapshot>> refreshAfterChange(AccountGuard account);
     // The user's row through `db`, then its API key in the secure store once `beforeKey` allows it.
     QCoro::Task<> upsertLocalUser(UserSession user, Executor& db, std::function<void()> beforeKey = {});
-    QCoro::Task<std::optional<QString>> readMetadata(QString key);
 
     std::shared_ptr<AppDatabase> _database;
     std::shared_ptr<SessionStore> _sessionStore;
     // Sign-in, registration and the anonymous token: for nobody's account.
     std::shared_ptr<AuthRemoteService> _remote;
-    std::shared_ptr<platform::SecureStorage> _secureStorage;
+    // A user's language-model API key is kept under `Stores::llmApiKey`.
+    SecureKeys _secureStorage;
     std::shared_ptr<Clock> _clock;
 };
 

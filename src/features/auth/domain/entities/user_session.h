@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/learner.h"
 #include "features/auth/domain/entities/session_key.h"
 
 #include <QString>
@@ -52,7 +53,7 @@ inline const UserSession& UserSession::localLearner()
 {
     static const UserSession learner = [] {
         UserSession s;
-        s.setId(-1);
+        s.setId(Learner::local().ownerId());
         s.username = QStringLiteral("本地学习者");
         s.nickname = QStringLiteral("本地学习者");
         s.englishLevel = 3;

@@ -180,7 +180,7 @@ QWidget* NoteCommentsColumn::setupInput()
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(6);
-    if (_detail->currentUserId() < 0) {
+    if (!_detail->account().isSignedIn()) {
         column->addWidget(w::label(kCommentsSignIn, AppTypography::Role::BodyMedium, scheme.outline, area));
         return area;
     }

@@ -27,19 +27,27 @@ const QString kCommentsReportFailed = QStringLiteral("举报失败：");
 const QString NoteCommentsState::kLatest = QStringLiteral("latest");
 const QString NoteCommentsState::kHot = QStringLiteral("hot");
 
-NoteCommentsState::NoteCommentsState(PageContext context, qint64 noteId, QObject* parent)
+NoteCommentsState::NoteCommentsState(PageContext context, qint64 noteId, AccountGuard account, QObject* parent)
     : QObject(parent)
     , _context(context)
-    , _account(context.container ? AccountGuard::ofLearner(*context.container) : AccountGuard())
+    , _account(std::move(account))
     , _noteId(noteId)
 {
 }
 
+void NoteCommentsState::reloadFor(const AccountGuard& account)
+{
+    if (!_account.holds()) {
+        // The comment being written, and the one it answers, were the learner's before.
+        _draft.clear();
+        _target.reset();
+    }
+    _account = account;
+    reload();
+}
+
 void NoteCommentsState::reload()
 {
-    if (_context.container) {
-        _account = AccountGuard::ofLearner(*_context.container);
-    }
     const int generation = ++_generation;
     _load = Load::Loading;
     _loadError.clear();

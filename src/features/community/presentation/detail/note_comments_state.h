@@ -36,7 +36,8 @@ public:
         std::optional<QString> quote;
     };
 
-    NoteCommentsState(PageContext context, qint64 noteId, QObject* parent = nullptr);
+    // `account`: the learner the comments are asked for (the note page's).
+    NoteCommentsState(PageContext context, qint64 noteId, AccountGuard account, QObject* parent = nullptr);
     Q_DISABLE_COPY_MOVE(NoteCommentsState)
 
     static const QString kLatest;
@@ -58,6 +59,9 @@ public:
 
     // Asks for the first page again with the current sort.
     void reload();
+    // The same, for `account` (the note page's learner, which the page's watcher told); the comment
+    // being written goes when the learner it was written by has gone.
+    void reloadFor(const AccountGuard& account);
     void setSort(const QString& sort);
     void startReply(const DiscussPost& post);
     void startQuote(const DiscussPost& post);

@@ -61,7 +61,7 @@ NoteDetailPage::NoteDetailPage(PageContext context, qint64 noteId, int initialTa
     setStyleSheet(QStringLiteral("QWidget#noteDetailPage { background: %1; }")
                       .arg(AppColors::color(AppColors::kPageBackground).name()));
     _state = new NoteDetailState(context, noteId, this);
-    _comments = new NoteCommentsState(context, noteId, this);
+    _comments = new NoteCommentsState(context, noteId, _state->account(), this);
     _stack = new QStackedLayout(this);
     _loading = new QWidget(this);
     auto* spinnerBox = new QVBoxLayout(_loading);
@@ -90,7 +90,7 @@ NoteDetailPage::NoteDetailPage(PageContext context, qint64 noteId, int initialTa
     hostColumn->setContentsMargins(0, 0, 0, 0);
     _stack->addWidget(_bodyHost);
     connect(_state, &NoteDetailState::noteChanged, this, &NoteDetailPage::refresh);
-    connect(_state, &NoteDetailState::reloaded, _comments, &NoteCommentsState::reload);
+    connect(_state, &NoteDetailState::reloaded, _comments, [this] { _comments->reloadFor(_state->account()); });
     _state->reload();
 }
 

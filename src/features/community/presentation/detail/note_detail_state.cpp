@@ -52,22 +52,25 @@ const QString NoteDetailState::kItemFailed = QStringLiteral("无法加载内容"
 NoteDetailState::NoteDetailState(PageContext context, qint64 noteId, QObject* parent)
     : QObject(parent)
     , _context(context)
-    , _account(context.container ? AccountGuard::ofLearner(*context.container) : AccountGuard())
     , _noteId(noteId)
 {
     if (_context.container) {
         _memberSubscription = _context.container->listen(
             memberStatusProvider, [this](const auto&, const auto&) { emit membershipChanged(); });
         // The page loads again for another learner, once the change has settled.
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(
+            *_context.container, this, [this](const AccountGuard& learner) { learnerChanged(learner); });
+        _account = _learner.learner();
     }
 }
 
 NoteDetailState::~NoteDetailState() = default;
 
-void NoteDetailState::learnerChanged()
+void NoteDetailState::learnerChanged(const AccountGuard& learner)
 {
-    if (_account.holds()) {
+    const bool stillHolds = _account.holds();
+    _account = learner;
+    if (stillHolds) {
         return;
     }
     // The items were asked for, and the note's rights decided, for the learner before.
@@ -99,9 +102,6 @@ std::optional<NoteDetailState::ItemContent> NoteDetailState::itemContent(const Q
 
 void NoteDetailState::reload()
 {
-    if (_context.container) {
-        _account = AccountGuard::ofLearner(*_context.container);
-    }
     const int generation = ++_generation;
     _load = Load::Loading;
     _loadError.clear();

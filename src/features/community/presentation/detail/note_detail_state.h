@@ -90,8 +90,9 @@ private:
     // After each change while a note shows: preload what may be seen, and keep the only item of a
     // single note without text of its own open.
     void afterChange();
-    // Another learner holds the session: load the page again for them.
-    void learnerChanged();
+    // Another learner holds the session (`learner`, as the watcher told): load the page again for
+    // them.
+    void learnerChanged(const AccountGuard& learner);
     void showSnackBar(const QString& text);
 
     PageContext _context;

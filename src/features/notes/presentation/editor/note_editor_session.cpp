@@ -136,11 +136,16 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
         // The folder of the opening stays: a folder chosen in the library since is no place of the note.
         return;
     }
+    visit(noteId, folderId, _container ? AccountGuard::ofLearner(*_container) : AccountGuard());
+}
+
+void NoteEditorSession::visit(const QString& noteId, std::optional<qint64> folderId, AccountGuard learner)
+{
     finishDetached(takeFinish(), this);
     _visit = _gate->newVisit();
     _noteId = noteId;
     _folderId = folderId;
-    _typedBy = _container ? AccountGuard::ofLearner(*_container) : AccountGuard();
+    _typedBy = std::move(learner);
     _recovered.reset();
     _recoveryToRemove = false;
     _content.clear();
@@ -148,6 +153,7 @@ void NoteEditorSession::open(const QString& noteId, std::optional<qint64> folder
     _locked = false;
     _decrypting = false;
     _key.reset();
+    _keyHolder = AccountGuard();
     _loadError.reset();
     _saveError.reset();
     _outside = 0;
@@ -285,6 +291,7 @@ QCoro::Task<> NoteEditorSession::load()
             _base.clear();
             _locked = false;
             _key.reset();
+            _keyHolder = AccountGuard();
             _loadError.reset();
             _loading = false;
             emit contentReplaced(false);
@@ -340,9 +347,12 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
     QString shown = text;
     bool locked = NoteCrypto::isEncrypted(text);
     std::optional<NoteEditorKey> key;
+    // The remembered password is the learner's who uses the application now; what it opens is shown
+    // only while they still do when it has opened.
+    const AccountGuard opener = AccountGuard::ofLearner(*_container);
     if (locked) {
         auto opening = noteSessionOpenFromRegistry(_container, noteId, text);
-        if (auto opened = co_await std::move(opening)) {
+        if (auto opened = co_await std::move(opening); opened && opener.holds()) {
             shown = std::move(opened->first);
             key = std::move(opened->second);
             locked = false;
@@ -356,6 +366,7 @@ QCoro::Task<> NoteEditorSession::applyLoaded(QString text, qint64 revision, Load
     _base = shown;
     _locked = locked;
     _key = std::move(key);
+    _keyHolder = opener;
     _loadError.reset();
     _loading = false;
     _dirty = false;
@@ -421,7 +432,9 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(
 
 bool NoteEditorSession::edit(const QString& text)
 {
-    if (_locked || _loading || _loadError || _noteId.isEmpty() || isHeldOutside() || _gone) {
+    // Nothing is taken under the key of a learner who no longer uses the application (the note
+    // shows locked once the screen hears of the change).
+    if (_locked || _loading || _loadError || _noteId.isEmpty() || isHeldOutside() || _gone || !keyHolds()) {
         return false;
     }
     _content = text;
@@ -562,6 +575,8 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
     const LoadSequence::Ticket ticket = _loads.next();
     const QString noteId = _noteId;
     const QString envelope = _content;
+    // The learner who enters the password: the note comes open for them only.
+    const AccountGuard opener = AccountGuard::ofLearner(*_container);
     setState([this] { _decrypting = true; });
     QString plain;
     NoteEditorKey key;
@@ -585,11 +600,19 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
         password.fill(QChar(0));
         co_return std::nullopt;
     }
+    if (!opener.holds()) {
+        // Another learner uses the application by now: the note stays locked, and the password is
+        // remembered for nobody.
+        password.fill(QChar(0));
+        setState([this] { _decrypting = false; });
+        co_return std::nullopt;
+    }
     _container->read(noteUnlockRegistryProvider)->remember(noteId, password, key.salt);
     password.fill(QChar(0));
     _content = plain;
     _base = plain;
     _key = std::move(key);
+    _keyHolder = opener;
     _locked = false;
     _decrypting = false;
     emit contentReplaced(true);
@@ -643,10 +666,12 @@ QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> ha
     QString raw;
     qint64 revision = 0;
     bool failed = false;
+    if (!container) {
+        co_return;
+    }
+    // As for a load: a key opens the note only for the learner who uses the application throughout.
+    const AccountGuard opener = AccountGuard::ofLearner(*container);
     try {
-        if (!container) {
-            co_return;
-        }
         auto opening = container->future(localNoteFileStoreInitProvider);
         const LocalNoteFileStore store = co_await std::move(opening);
         auto acquiring = gate->acquireToRead(noteId);
@@ -664,7 +689,7 @@ QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> ha
     std::optional<QString> plain;
     std::optional<NoteKey> key;
     if (exists && !failed && NoteCrypto::isEncrypted(raw) && self) {
-        if (auto opened = noteSessionOpenWith(raw, { handed, _key })) {
+        if (auto opened = noteSessionOpenWith(raw, { handed, _keyHolder.holds() ? _key : std::nullopt })) {
             plain = std::move(opened->first);
             key = std::move(opened->second);
         } else {
@@ -680,6 +705,10 @@ QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> ha
     if (!self || noteId != _noteId || _outside == 0) {
         co_return;
     }
+    if (key && !opener.holds()) {
+        plain.reset();
+        key.reset();
+    }
     --_outside;
     if (failed) {
         reload();
@@ -689,11 +718,11 @@ QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> ha
         closeGone();
         co_return;
     }
-    applyAdopted(raw, revision, plain, std::move(key));
+    applyAdopted(raw, revision, plain, std::move(key), opener);
 }
 
-void NoteEditorSession::applyAdopted(
-    const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key)
+void NoteEditorSession::applyAdopted(const QString& raw, qint64 revision, const std::optional<QString>& plain,
+    std::optional<NoteKey> key, const AccountGuard& opener)
 {
     const bool wasLocked = _locked;
     _revision = revision;
@@ -707,6 +736,7 @@ void NoteEditorSession::applyAdopted(
         _base = raw;
         _locked = true;
         _key.reset();
+        _keyHolder = AccountGuard();
         _dirty = false;
         _saveDeadline.cancel();
         emit contentAdopted(true);
@@ -717,6 +747,7 @@ void NoteEditorSession::applyAdopted(
     const QString next = unsaved ? noteMergeTexts(_base, _content, *plain) : *plain;
     _base = *plain;
     _key = std::move(key);
+    _keyHolder = opener;
     _locked = false;
     if (wasLocked || next != _content) {
         _content = next;

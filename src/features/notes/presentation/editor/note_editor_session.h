@@ -34,6 +34,10 @@ class ProviderContainer;
 // and on a switch; a text that still cannot be written stays with the gate until the note is
 // opened again. A restore has it write its pending save before the library is replaced, and it
 // loads the note again afterwards (or closes it when the restored library has no such note).
+//
+// An unlock belongs to the learner who entered the password (or whose remembered password opened
+// the note): the session takes nothing under the note's key once that learner no longer uses the
+// application, and shows the note locked again when its screen hears of the change.
 class NoteEditorSession final : public NoteWriteHolder {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditorSession)
@@ -50,6 +54,10 @@ public:
     void open(const QString& noteId, std::optional<qint64> folderId);
     // Loads the open note again (the retry of a failed load).
     void reload();
+    // Another learner uses the application (`learner`, the guard the screen's watcher handed). A note
+    // open under a key writes what was typed under that key, for the learner who typed it, and is
+    // opened again for `learner`, locked.
+    void followLearner(const AccountGuard& learner);
 
     const QString& noteId() const { return _noteId; }
     std::optional<qint64> folderId() const { return _folderId; }
@@ -134,14 +142,19 @@ private:
         bool dropRecovery = false;
     };
 
+    // Opens the note (again): a pending save of the note before is written first, for `learner`'s
+    // typing from then on.
+    void visit(const QString& noteId, std::optional<qint64> folderId, AccountGuard learner);
+    // Whether the key the note is open under may take an edit (its learner still holds the session).
+    bool keyHolds() const { return !_key || _keyHolder.holds(); }
     QCoro::Task<> load();
     QCoro::Task<> applyLoaded(QString text, qint64 revision, LoadSequence::Ticket ticket);
     // Gives a loaded note its row, naming `userId` as its owner, unless it has one or its file has
     // been written or removed from outside since it was read at `revision`.
     QCoro::Task<> ensureLoadedRow(QString noteId, QString title, std::optional<QString> userId, qint64 revision);
     QCoro::Task<> adopt(QString noteId, std::optional<NoteKey> handed);
-    void applyAdopted(
-        const QString& raw, qint64 revision, const std::optional<QString>& plain, std::optional<NoteKey> key);
+    void applyAdopted(const QString& raw, qint64 revision, const std::optional<QString>& plain,
+        std::optional<NoteKey> key, const AccountGuard& opener);
     // Merges a text the gate kept from a failed save into the open, unlocked note.
     void takeUpUnsaved();
     void closeGone();
@@ -192,6 +205,8 @@ private:
     bool _restoring = false;
     bool _gone = false;
     std::optional<NoteEditorKey> _key;
+    // The learner whose password opened the note (`_key`), taken when the opening began.
+    AccountGuard _keyHolder;
     QString _pushContent;
     // The learner's guard taken when the text was last typed (when the note was opened, before any
     // typing): its saves keep the note's row and queue its push for that learner's account, whoever

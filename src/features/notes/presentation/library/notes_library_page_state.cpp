@@ -63,7 +63,20 @@ NotesLibraryPageState::NotesLibraryPageState(PageContext context, QWidget* host)
                     closeOpenNote();
                 }
             });
+        // The open note's editor follows the learner itself (its view's watcher).
+        _learner = LearnerWatcher(*container, this, [this](const AccountGuard&) { learnerChanged(); });
     }
+}
+
+void NotesLibraryPageState::learnerChanged()
+{
+    if (!_editingTitle) {
+        return;
+    }
+    update([this] {
+        _editingTitle = false;
+        _titleText = _selectedDocTitle.value_or(QString());
+    });
 }
 
 void NotesLibraryPageState::closeOpenNote()

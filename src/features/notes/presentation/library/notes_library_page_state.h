@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/notes/domain/note_open_request.h"
 
 #include <QColor>
@@ -102,6 +103,8 @@ signals:
 private:
     // The host of the page's messages; none once the page is gone.
     OverlayHost* overlays() const;
+    // Another learner: a title being edited (the learner's before) goes unsaved.
+    void learnerChanged();
 
     std::unique_ptr<ClockTimer> _initialSync;
     PageContext _context;
@@ -109,6 +112,7 @@ private:
     QPointer<NotesEditorView> _editor;
     // Shared: a running operation keeps it to its end.
     std::shared_ptr<NotesLibraryOperations> _operations;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -209,11 +209,11 @@ void NotesRightPanel::setActiveTab(Tab tab)
 void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
-    _local = !container.read(learnerGuardProvider).usesService();
     _learner = LearnerWatcher(container, this, [this](const AccountGuard& learner) {
         _local = !learner.usesService();
         refresh();
     });
+    _local = !_learner.learner().usesService();
 }
 
 void NotesRightPanel::watchArticle()
