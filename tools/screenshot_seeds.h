@@ -132,7 +132,7 @@ inline void seedReaderDocument(AppDatabase& db)
     }
 }
 
-// A book imported on this machine ("/books/1/read" when it is the only seed): two chapters made by
+// A book imported on this machine ("/books/1/read?from=local" when it is the only seed): two chapters made by
 // the import's own conversion from the HTML of a packaging guide, the first with a shell session
 // (in a <pre>, and as a paragraph with <br> between its lines).
 inline void seedImportedBook(AppDatabase& db, const QString& documents)

@@ -51,8 +51,15 @@ BookReaderArguments bookReaderArguments(const RouteState& state)
 {
     BookReaderArguments arguments;
     arguments.materialId = pathInteger(state, QStringLiteral("materialId"));
-    if (const auto* material = std::any_cast<LearningMaterial>(&state.extra)) {
+    const auto* material = std::any_cast<LearningMaterial>(&state.extra);
+    if (material) {
         arguments.title = material->name;
+    }
+    const std::optional<QString> from = queryText(state, QStringLiteral("from"));
+    const bool extraSays = material && material->id == arguments.materialId;
+    arguments.onThisMachine = from ? *from == QLatin1String("local") : extraSays && material->ref().isLocal();
+    if (arguments.onThisMachine && extraSays) {
+        arguments.owner = material->owner;
     }
     return arguments;
 }

@@ -84,8 +84,11 @@ TEST(Locations, QueryValuesAndNumericIdsReachThePages)
     EXPECT_EQ(vocabularyGraphWord(matched(locations::vocabularyGraph(QStringLiteral("it's (a)!"))).state),
         QStringLiteral("it's (a)!"));
 
-    const RouteState book = matched(locations::bookReader(-12)).state;
-    EXPECT_EQ(bookReaderArguments(book).materialId, -12);
+    for (const locations::BookPlace place : { locations::BookPlace::service, locations::BookPlace::thisMachine }) {
+        const BookReaderArguments book = bookReaderArguments(matched(locations::bookReader(-12, place)).state);
+        EXPECT_EQ(book.materialId, -12);
+        EXPECT_EQ(book.onThisMachine, place == locations::BookPlace::thisMachine);
+    }
     EXPECT_EQ(matched(locations::materialView(7)).state.pathParameters.value(QStringLiteral("materialId")),
         QStringLiteral("7"));
     EXPECT_EQ(noteDetailArguments(matched(locations::communityNote(9)).state).initialTab, 0);
@@ -100,14 +103,14 @@ TEST(Locations, EveryRouteOfTheTableHasABuilder)
         locations::notebook(QStringLiteral("n")).capture(), locations::notebook(QStringLiteral("n")).import(),
         locations::notebook(QStringLiteral("n")).importText(), locations::document(QStringLiteral("d")).read(),
         locations::document(QStringLiteral("d")).study(), locations::document(QStringLiteral("d")).cards(),
-        locations::document(QStringLiteral("d")).quiz(), locations::bookReader(1), locations::materialView(1),
-        locations::noteEditor(QStringLiteral("x")), locations::communityNote(1), locations::vocabularyGraph(),
-        locations::splash(), locations::onboardingLevel(), locations::login(), locations::registration(),
-        locations::allCards(), locations::wrongQuestions(), locations::officialWords(), locations::syncCenter(),
-        locations::member(), locations::income(), locations::bookshelf(), locations::notesLibrary(),
-        locations::notePublish(), locations::notes(), locations::vocabulary(), locations::community(),
-        locations::home(), locations::profile(), locations::settings(), locations::profileMember(),
-        locations::profileSync() };
+        locations::document(QStringLiteral("d")).quiz(), locations::bookReader(1, locations::BookPlace::service),
+        locations::materialView(1), locations::noteEditor(QStringLiteral("x")), locations::communityNote(1),
+        locations::vocabularyGraph(), locations::splash(), locations::onboardingLevel(), locations::login(),
+        locations::registration(), locations::allCards(), locations::wrongQuestions(), locations::officialWords(),
+        locations::syncCenter(), locations::member(), locations::income(), locations::bookshelf(),
+        locations::notesLibrary(), locations::notePublish(), locations::notes(), locations::vocabulary(),
+        locations::community(), locations::home(), locations::profile(), locations::settings(),
+        locations::profileMember(), locations::profileSync() };
     QSet<QString> reached;
     for (const QString& location : built) {
         const RouteMatch match = matched(location);

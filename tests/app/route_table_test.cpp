@@ -194,6 +194,28 @@ TEST(RouteArguments, IntegerIdsAndExtrasAreChecked)
     EXPECT_EQ(withMaterial.materialId, 12);
     EXPECT_EQ(withMaterial.title, QString::fromUtf8("书名"));
     EXPECT_EQ(bookReaderArguments(stateOf(table, "/books/12/read", 5)).title, std::nullopt);
+    // Where the book lives: the location says so; without it the material of that id does; a number
+    // alone is the service's.
+    const LearningMaterial local { .id = 12, .owner = Learner::local() };
+    const struct {
+        const char* location;
+        std::any extra;
+        bool onThisMachine;
+        std::optional<Learner> owner;
+    } places[] = {
+        { "/books/12/read", std::any(), false, std::nullopt },
+        { "/books/12/read", local, true, Learner::local() },
+        { "/books/12/read?from=service", local, false, std::nullopt },
+        { "/books/12/read?from=local", std::any(), true, std::nullopt },
+        { "/books/12/read?from=local", local, true, Learner::local() },
+        { "/books/12/read", LearningMaterial { .id = 13, .owner = Learner::local() }, false, std::nullopt },
+    };
+    for (const auto& place : places) {
+        SCOPED_TRACE(place.location);
+        const BookReaderArguments arguments = bookReaderArguments(stateOf(table, place.location, place.extra));
+        EXPECT_EQ(arguments.onThisMachine, place.onThisMachine);
+        EXPECT_EQ(arguments.owner, place.owner);
+    }
     EXPECT_EQ(
         materialWebViewArgument(stateOf(table, "/materials/3/view", LearningMaterial { .name = QStringLiteral("web") }))
             .name,

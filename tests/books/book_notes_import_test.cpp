@@ -29,7 +29,7 @@ protected:
     void import(
         qint64 materialId, std::vector<PublicBookChapter> chapters, const QString& title = QStringLiteral("The Book"))
     {
-        await(importBookToNotebook(materialId, title, std::move(chapters), *container));
+        await(importBookToNotebook(MaterialRef::ofService(materialId), title, std::move(chapters), *container));
     }
     std::vector<Article> articles()
     {
@@ -118,17 +118,13 @@ TEST_F(BookNotesImportTest, SignedInLearnersUserText)
 
 TEST_F(BookNotesImportTest, AFailureHalfWayLeavesNothing)
 {
-    // The book is in the library already (its sync id is taken): the second copy fails at the book
-    // article, after its note files and read record were written.
+    // The learner's copy of the book stands already (its sync id is taken): a second copy writes
+    // nothing at all, neither notes nor rows.
     import(5, { chapter(1, "# One") });
     const auto filesBefore = noteFiles();
     const auto articlesBefore = articles().size();
     clock->advance(std::chrono::milliseconds(5));
-    try {
-        import(5, { chapter(1, "# One again"), chapter(2, "# Two") });
-        FAIL() << "a second copy of the same book must fail";
-    } catch (const std::exception&) {
-    }
+    import(5, { chapter(1, "# One again"), chapter(2, "# Two") });
     EXPECT_EQ(noteFiles(), filesBefore);
     EXPECT_EQ(articles().size(), articlesBefore);
     EXPECT_EQ(await(db->select<UserBookReadRecordsTable>()).size(), 1u);
@@ -220,7 +216,7 @@ TEST_F(BookNotesImportTest, LongImportsReportProgressAndKeepTheLoopTurning)
             row.sortOrder, row.filename });
     }
     std::vector<std::pair<int, int>> copied;
-    await(importBookToNotebook(book.id, book.name, chapters, *container,
+    await(importBookToNotebook(book.ref(), book.name, chapters, *container,
         [&copied](int done, int total) { copied.emplace_back(done, total); }));
     ASSERT_EQ(copied.size(), 40u);
     EXPECT_EQ(copied.front(), std::make_pair(1, 40));

@@ -74,7 +74,7 @@ TEST_F(MaterialLocalServiceTest, EpubUploadStoresTheCopyCoverChaptersAndFiles)
     EXPECT_EQ(stored.category, QStringLiteral("novel_cat"));
     EXPECT_EQ(stored.syncStatus, QStringLiteral("localOnly"));
     EXPECT_FALSE(stored.status.has_value());
-    EXPECT_EQ(MaterialLocalService::fromRow(stored).author, QStringLiteral("Ann Author"));
+    EXPECT_EQ(MaterialLocalService::fromRow(stored, std::nullopt).author, QStringLiteral("Ann Author"));
 
     const auto chapters = await(service()->getChapters(material.id));
     ASSERT_EQ(chapters.size(), 3u);
@@ -127,7 +127,7 @@ TEST_F(MaterialLocalServiceTest, BookOverACapFailsAndLeavesNothingBehind)
     // Caps small enough for a test: the cover passes the entry cap in the metadata step, a chapter
     // in the chapter step (after the material row was written).
     const EpubLimits limits { .fileBytes = 8 << 20, .entryBytes = 64 << 10, .totalBytes = 1 << 20 };
-    MaterialLocalService store(*container, limits);
+    MaterialLocalService store(*container, container->read(learnerGuardProvider), limits);
     const QByteArray big(100 << 10, 'x');
     const EpubBuilder bigCover = illustratedBook(big);
     EpubBuilder bigChapter = oebpsBook({ Item::item("c1", "c1.xhtml"), Item::item("c2", "c2.xhtml") }, { "c1", "c2" },
@@ -258,7 +258,7 @@ TEST_F(MaterialLocalServiceTest, DeleteRemovesExactlyTheMaterialsFiles)
     EXPECT_TRUE(QFileInfo::exists(otherCopy));
     EXPECT_FALSE(QFileInfo::exists(*book.coverUrl));
     EXPECT_FALSE(QFileInfo::exists(root(QStringLiteral("epub/%1").arg(book.id))));
-    EXPECT_TRUE(await(service()->getChapters(book.id)).empty());
+    EXPECT_THROW(await(service()->getChapters(book.id)), StateError);
     EXPECT_FALSE(await(service()->getMaterial(book.id)).has_value());
     // The other book keeps everything.
     EXPECT_EQ(filesIn(QStringLiteral("books")).size(), 1);
@@ -268,7 +268,8 @@ TEST_F(MaterialLocalServiceTest, DeleteRemovesExactlyTheMaterialsFiles)
 
     await(service()->deleteMaterial(site.id));
     EXPECT_FALSE(await(service()->getMaterial(site.id)).has_value());
-    await(service()->deleteMaterial(4242));
+    // A material that is not there is not the learner's: said, as for another learner's.
+    EXPECT_THROW(await(service()->deleteMaterial(4242)), StateError);
 }
 
 TEST_F(MaterialLocalServiceTest, DeleteNeverReachesOutsideItsFolders)
@@ -358,7 +359,7 @@ TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
         return out;
     };
     EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "local" });
-    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "local" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "local" });
 
     useSession(SessionSnapshot::empty());
     EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "nobody" });
@@ -367,13 +368,13 @@ TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
     useSession(signedInSession());
     reply("GET", "/materials", Json::array({ Json { { "id", 1 }, { "name", "remote" } } }));
     EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "member" });
-    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "remote" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "remote" });
     EXPECT_EQ(names(await(container->future(publicMaterialsProvider))), QStringList { "remote" });
     EXPECT_EQ(stub.requestsTo("/api/materials").front().param("scope"), "personal");
 
     // While the session loads the bookshelf is local (owner 0).
     useSession(std::nullopt);
-    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "nobody" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "nobody" });
 }
 
 TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)

@@ -64,7 +64,7 @@ protected:
         start(SessionSnapshot::local(), QSize(1280, 800));
         chapterText = longBookChapter();
         const qint64 id = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), chapterText } });
-        openReader(id);
+        openLocalReader(id);
         ASSERT_EQ(page()->state(), s("chapters"));
         view = page()->chapterView();
         builder = view->builder();

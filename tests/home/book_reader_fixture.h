@@ -6,6 +6,7 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
+#include "core/navigation/locations.h"
 #include "features/books/presentation/book_reader_page.h"
 #include "shared/widgets/alert_dialog.h"
 #include "support/utf8.h"
@@ -20,11 +21,17 @@ class BookReaderTest : public HomeTest {
 protected:
     BookReaderPage* page() { return harness->app().findChild<BookReaderPage*>(); }
 
-    void openReader(qint64 id, std::any extra = {})
+    // The book reader of the service's book `id`, or of this machine's.
+    void openReader(qint64 id, std::any extra = {}, locations::BookPlace place = locations::BookPlace::service)
     {
-        harness->router().go(QStringLiteral("/books/%1/read").arg(id), std::move(extra));
+        harness->router().go(locations::bookReader(id, place), std::move(extra));
         harness->settle();
         ASSERT_TRUE(waitUntil([this] { return page() && page()->state() != s("loading"); }));
+    }
+
+    void openLocalReader(qint64 id, std::any extra = {})
+    {
+        openReader(id, std::move(extra), locations::BookPlace::thisMachine);
     }
 
     void leaveReader()

@@ -4,7 +4,9 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
+#include "core/session/account_guard.h"
 #include "core/text/encoding.h"
+#include "features/books/books_providers.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "features/books/presentation/book_image_object.h"
@@ -42,7 +44,7 @@ TEST_F(BookReaderTest, ALocalBookWithItsContentsBesideTheTextFrom720AndInADrawer
 {
     start(SessionSnapshot::local(), QSize(720, 800));
     const qint64 id = addLocalBook({ { s("第一章"), s("# One\n\nFirst text.") }, { s("第二章"), s("Second text.") } });
-    openReader(id, LearningMaterial { .id = id, .name = s("Local Book") });
+    openLocalReader(id, LearningMaterial { .id = id, .name = s("Local Book") });
     BookReaderPage* reader = page();
     ASSERT_EQ(reader->state(), s("chapters"));
     EXPECT_TRUE(reader->isLocalBook());
@@ -124,24 +126,59 @@ TEST_F(BookReaderTest, AServiceBookFetchesMissingTextsAndKeepsTheListedOnesOnFai
     EXPECT_EQ(reader->currentIndex(), 3);
 }
 
-TEST_F(BookReaderTest, ABookImportedHereIsReadFromItsFilesEvenWhenTheServiceKnowsTheId)
+// Ids of this machine's materials start at 1 as the service's do: the place the reader is told,
+// never the number, decides which book opens.
+TEST_F(BookReaderTest, AServiceBookAndALocalBookOfOneNumberEachOpenAsThemselves)
 {
     start();
     const qint64 id = addLocalBook({ { s("Only"), s("Local text $5 or $10") } });
     reply("GET", QStringLiteral("/materials/%1/chapters").arg(id).toStdString(),
         Json::array({ Json { { "id", 1 }, { "title", "Server" }, { "content", "Server text" } } }));
-    openReader(id);
-    ASSERT_EQ(page()->state(), s("chapters"));
-    EXPECT_TRUE(page()->isLocalBook());
-    ASSERT_EQ(page()->chapters().size(), 1u);
-    // One chapter: one of one, both buttons off, a full bar; the dollars stay text.
-    BookChapterView* chapter = page()->chapterView();
-    EXPECT_EQ(chapter->positionText(), s("1 / 1"));
-    EXPECT_FALSE(chapter->previousButton()->isEnabled());
-    EXPECT_FALSE(chapter->nextButton()->isEnabled());
-    EXPECT_DOUBLE_EQ(*chapter->progress()->value(), 1.0);
-    EXPECT_EQ(chapter->text()->toPlainText(), s("Local text $5 or $10"));
-    EXPECT_TRUE(stub.requestsTo(QStringLiteral("/api/materials/%1/chapters").arg(id).toStdString()).empty());
+    const std::string chaptersPath = QStringLiteral("/api/materials/%1/chapters").arg(id).toStdString();
+    const LearningMaterial mine {
+        .id = id, .name = s("Local Book"), .owner = container().read(learnerGuardProvider).learner()
+    };
+    const LearningMaterial theService { .id = id, .name = s("Server Book") };
+    struct Row {
+        const char* what;
+        std::optional<locations::BookPlace> place;
+        std::any extra;
+        const char* text;
+    };
+    const std::vector<Row> rows {
+        { "the service's, by its location", locations::BookPlace::service, theService, "Server text" },
+        { "the service's, its location saying so beside this machine's material", locations::BookPlace::service, mine,
+            "Server text" },
+        { "this machine's, by its location", locations::BookPlace::thisMachine, mine, "Local text $5 or $10" },
+        { "this machine's, by its material alone", std::nullopt, mine, "Local text $5 or $10" },
+        { "a number alone: the service's", std::nullopt, std::any(), "Server text" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t asked = stub.requestsTo(chaptersPath).size();
+        if (row.place) {
+            openReader(id, row.extra, *row.place);
+        } else {
+            harness->router().go(QStringLiteral("/books/%1/read").arg(id), row.extra);
+            harness->settle();
+            ASSERT_TRUE(waitUntil([this] { return page() && page()->state() != s("loading"); }));
+        }
+        ASSERT_EQ(page()->state(), s("chapters"));
+        ASSERT_EQ(page()->chapters().size(), 1u);
+        const bool local = QString::fromUtf8(row.text).startsWith(s("Local"));
+        EXPECT_EQ(page()->isLocalBook(), local);
+        EXPECT_EQ(stub.requestsTo(chaptersPath).size(), asked + (local ? 0 : 1));
+        EXPECT_EQ(page()->chapterView()->text()->toPlainText(), s(row.text));
+        if (local) {
+            // One chapter: one of one, both buttons off, a full bar; the dollars stay text.
+            BookChapterView* chapter = page()->chapterView();
+            EXPECT_EQ(chapter->positionText(), s("1 / 1"));
+            EXPECT_FALSE(chapter->previousButton()->isEnabled());
+            EXPECT_FALSE(chapter->nextButton()->isEnabled());
+            EXPECT_DOUBLE_EQ(*chapter->progress()->value(), 1.0);
+        }
+        leaveReader();
+    }
 }
 
 TEST_F(BookReaderTest, AFailedLoadSaysSoAndShowsNoChapters)
@@ -160,7 +197,7 @@ TEST_F(BookReaderTest, AnUploadedBookWithoutChapterRowsExplainsWhyItCannotBeAdde
 {
     start();
     const qint64 id = insertMaterial(s("Synced"), s("EPUB"), s("epub"), s("upload_file"));
-    openReader(id);
+    openLocalReader(id);
     EXPECT_EQ(page()->state(), s("empty"));
     EXPECT_EQ(page()->drawer(), nullptr);
     ASSERT_TRUE(page()->addButton()->isEnabled());
@@ -196,7 +233,7 @@ TEST_F(BookReaderTest, ALocalBookReportsNoReadingTime)
 {
     start();
     const qint64 id = addLocalBook({ { s("A"), s("a") } });
-    openReader(id);
+    openLocalReader(id);
     clock->advance(std::chrono::minutes(30));
     leaveReader();
     reply("GET", "/materials/4/chapters", Json::array({ Json { { "id", 1 }, { "title", "A" }, { "content", "a" } } }));
@@ -213,30 +250,47 @@ TEST_F(BookReaderTest, AddingABookAlreadyAddedShowsTheDialogAndImportsNothing)
 {
     start(SessionSnapshot::local());
     const qint64 id = addLocalBook({ { s("A"), s("a") } });
-    await(db().insert(UserBookReadRecordsCompanion::insert({ .userId = -1, .bookId = id }, {})));
-    openReader(id, LearningMaterial { .id = id, .name = s("Local Book") });
-    page()->addButton()->click();
-    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
-    EXPECT_TRUE(articles().empty());
-    EXPECT_TRUE(dialog()->findChild<QLabel*>() != nullptr);
-    QStringList texts;
-    for (QLabel* label : dialog()->findChildren<QLabel*>()) {
-        texts << label->text();
+    reply("GET", "/materials/12/chapters", Json::array({ Json { { "id", 1 }, { "title", "A" }, { "content", "a" } } }));
+    // The learner's read record of a service book, and the learner's copy of a book of this machine.
+    await(db().insert(UserBookReadRecordsCompanion::insert({ .userId = -1, .bookId = 12 }, {})));
+    const qint64 copy = await(db().insert(ArticlesCompanion::insert({ .sourceType = s("EPUB_BOOK") },
+        { .userId = std::optional<QString>(s("-1")),
+            .title = std::optional<QString>(s("Local Book")),
+            .syncId = std::optional<QString>(QStringLiteral("local_book_%1").arg(id)) })));
+    struct Row {
+        const char* what;
+        qint64 id;
+        locations::BookPlace place;
+    };
+    for (const Row& row : { Row { "a service book", 12, locations::BookPlace::service },
+             Row { "a book of this machine", id, locations::BookPlace::thisMachine } }) {
+        SCOPED_TRACE(row.what);
+        openReader(row.id, LearningMaterial { .id = row.id, .name = s("Local Book") }, row.place);
+        page()->addButton()->click();
+        ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+        const std::vector<Article> rows = articles();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows.front().id, copy);
+        QStringList texts;
+        for (QLabel* label : dialog()->findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        EXPECT_TRUE(texts.contains(s("已加入笔记库")));
+        EXPECT_TRUE(texts.contains(s("章节内容已导入，可在全部笔记中阅读和批注。")));
+        EXPECT_EQ(dialog()->button(0)->text(), s("留在阅读页"));
+        EXPECT_EQ(dialog()->button(1)->text(), s("查看笔记库"));
+        EXPECT_EQ(page()->addButton()->text(), s("加入笔记库"));
+        dialog()->button(1)->click();
+        ASSERT_TRUE(waitUntil([this] { return harness->router().location() == s("/notes"); }));
     }
-    EXPECT_TRUE(texts.contains(s("已加入笔记库")));
-    EXPECT_TRUE(texts.contains(s("章节内容已导入，可在全部笔记中阅读和批注。")));
-    EXPECT_EQ(dialog()->button(0)->text(), s("留在阅读页"));
-    EXPECT_EQ(dialog()->button(1)->text(), s("查看笔记库"));
-    EXPECT_EQ(page()->addButton()->text(), s("加入笔记库"));
-    dialog()->button(1)->click();
-    ASSERT_TRUE(waitUntil([this] { return harness->router().location() == s("/notes"); }));
 }
 
 TEST_F(BookReaderTest, ARouteWithoutItsMaterialAddsTheBookUnderTheNameReading)
 {
     start();
     const qint64 id = addLocalBook({ { s("A"), s("alpha") }, { s("B"), s("beta") } });
-    openReader(id);
+    // Named by its location alone: the book of this machine of whoever opens it.
+    openLocalReader(id);
     page()->addButton()->click();
     EXPECT_EQ(page()->addButton()->text(), s("导入中…"));
     EXPECT_FALSE(page()->addButton()->isEnabled());
@@ -272,11 +326,11 @@ TEST_F(BookReaderTest, AddingTheBookReloadsTheNotesListsSoTheNotesPageShowsItsFo
         << folderRows().join(u',').toStdString();
     const int refreshes = container().read(notesRefreshCounter);
 
-    openReader(id, LearningMaterial { .id = id, .name = s("Local Book") });
+    openLocalReader(id, LearningMaterial { .id = id, .name = s("Local Book") });
     page()->addButton()->click();
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     EXPECT_GT(container().read(notesRefreshCounter), refreshes);
-    EXPECT_TRUE(await(container().future(addedBookIdsProvider)).contains(id));
+    EXPECT_TRUE(await(container().future(bookCopiesProvider)).contains(page()->book()));
     dialog()->button(1)->click();
     ASSERT_TRUE(waitUntil([this] { return harness->router().location() == s("/notes"); }));
     EXPECT_TRUE(waitUntil([&] { return folderRows() == QStringList { s("书籍阅读") }; }))
@@ -287,7 +341,7 @@ TEST_F(BookReaderTest, SpeechReadsTheStrippedChapterAndAnEmptyOneSpeaksNothing)
 {
     start();
     const qint64 id = addLocalBook({ { s("A"), s("## Title\n\n- one [two](http://x)") }, { s("B"), QString() } });
-    openReader(id);
+    openLocalReader(id);
     BookReaderPage* reader = page();
     EXPECT_EQ(reader->speechButton()->toolTip(), s("朗读本章"));
     reader->speechButton()->click();
@@ -327,7 +381,7 @@ TEST_F(BookReaderTest, PicturesComeFromTheBooksOwnFolderElseFromTheServiceAndFit
     file.write(markdown.toUtf8());
     file.close();
 
-    openReader(id);
+    openLocalReader(id);
     BookChapterImages* store = page()->images();
     ASSERT_TRUE(waitUntil([store] { return !store->isPending(); }));
     EXPECT_EQ(store->picture(encoded(small)).image.size(), QSize(40, 30));

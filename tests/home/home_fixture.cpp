@@ -7,6 +7,7 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/platform/platform_providers.h"
+#include "core/session/account_guard.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/home/presentation/home_page.h"
 #include "features/home/presentation/material_center_tab.h"
@@ -66,10 +67,11 @@ QString HomeTest::writeCover(const QString& name) const
 }
 
 qint64 HomeTest::insertMaterial(const QString& name, const QString& type, const QString& suffix,
-    const QString& sourceType, std::optional<QString> cover, const QString& category, qint64 userId)
+    const QString& sourceType, std::optional<QString> cover, const QString& category, std::optional<qint64> userId)
 {
+    const qint64 owner = userId.value_or(container().read(learnerGuardProvider).materialsUserId());
     return await(db().insert(UserMaterialsCompanion::insert(
-        { .userId = userId, .name = name, .type = type, .fileSuffix = suffix, .sourceType = sourceType },
+        { .userId = owner, .name = name, .type = type, .fileSuffix = suffix, .sourceType = sourceType },
         { .category = category, .coverUrl = cover })));
 }
 

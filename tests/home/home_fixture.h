@@ -39,8 +39,10 @@ protected:
     void reply(const std::string& method, const std::string& path, const Json& data);
     QString writeFile(const QString& name, const QByteArray& bytes) const;
     QString writeCover(const QString& name) const;
+    // A material of the session's learner unless `userId` names another owner.
     qint64 insertMaterial(const QString& name, const QString& type, const QString& suffix, const QString& sourceType,
-        std::optional<QString> cover = std::nullopt, const QString& category = QString(), qint64 userId = -1);
+        std::optional<QString> cover = std::nullopt, const QString& category = QString(),
+        std::optional<qint64> userId = std::nullopt);
 
     AppDatabase& db();
     ProviderContainer& container() { return harness->container(); }

@@ -41,10 +41,12 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     }
     std::vector<UserMaterial> rows() { return await(db().select<UserMaterialsTable>()); }
-    // Stores `material` for the local learner (its id follows), then opens the dialog on it.
+    // Stores `material` for the session's learner (its id and owner follow), then opens the dialog on it.
     QCoro::Task<std::optional<QString>> openEditing(LearningMaterial& material)
     {
-        material.id = await(db().insert(MaterialLocalService::toInsertRecord(material, -1)));
+        const AccountGuard learner = container().read(learnerGuardProvider);
+        material.id = await(db().insert(MaterialLocalService::toInsertRecord(material, learner.materialsUserId())));
+        material.owner = learner.learner();
         harness->router().go(s("/home"));
         harness->settle();
         PageContext context { &container(), &harness->router(), harness->app().overlays() };

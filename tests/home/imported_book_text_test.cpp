@@ -88,7 +88,7 @@ TEST_F(ImportedBookTextTest, TheImportNamesAChapterItLeftOutAndTheReaderShowsCod
     EXPECT_EQ(chapters[1].title, s("第 2 章"));
     EXPECT_EQ(chapters[2].title, s("Last"));
 
-    openReader(stored[0].id);
+    openLocalReader(stored[0].id);
     ASSERT_TRUE(waitUntil([this] { return chapterDocument() && blockReading(s("$ quilt push")).has_value(); }));
     EXPECT_TRUE(blockReading(s("Set the patch folder:")).has_value());
     // One line of code per block, its spaces kept, in a fixed-pitch font.

@@ -263,25 +263,56 @@ TEST_F(MaterialCentreTest, EmptyAndFailedLists)
     EXPECT_EQ(centre()->publicView()->emptyLines(), QStringList { s("暂未找到素材") });
 }
 
+// A copy of a book of this machine is that book's, and a copy of the service's book of the same
+// number is the service book's: each card shows its own as added, and deleting a material removes
+// only its own copy. Copies an earlier version made ("book_<id>", with a read record, titled with
+// the material's name) still count as the material's.
 TEST_F(MaterialCentreTest, DeleteRemovesTheBookFromTheNotesLibraryRows)
 {
     start(SessionSnapshot::local());
     const qint64 id = insertMaterial(s("Mine"), s("EPUB"), s("epub"), s("upload_file"));
     const qint64 other = insertMaterial(s("Other"), s("EPUB"), s("epub"), s("upload_file"));
-    // What an earlier copy into the notes library left: the book, its chapters, the read record.
-    const qint64 book = await(db().insert(ArticlesCompanion::insert(
-        { .sourceType = s("EPUB_BOOK") }, { .syncId = std::optional<QString>(QStringLiteral("book_%1").arg(id)) })));
-    await(db().insert(ArticlesCompanion::insert(
-        { .sourceType = s("EPUB_CHAPTER") }, { .sourceBookId = std::optional<qint64>(book) })));
-    await(db().insert(ArticlesCompanion::insert(
-        { .sourceType = s("EPUB_CHAPTER") }, { .sourceBookId = std::optional<qint64>(book) })));
-    const qint64 otherBook = await(db().insert(ArticlesCompanion::insert(
-        { .sourceType = s("EPUB_BOOK") }, { .syncId = std::optional<QString>(QStringLiteral("book_%1").arg(other)) })));
+    reply("GET", "/materials",
+        Json::array({ Json { { "id", id }, { "name", "Service One" }, { "type", "BOOK" }, { "scope", "PUBLIC" } },
+            Json { { "id", other }, { "name", "Service Two" }, { "type", "BOOK" }, { "scope", "PUBLIC" } } }));
+    const auto copy = [this](const QString& syncId, const QString& title, int chapters) {
+        const qint64 book = await(db().insert(ArticlesCompanion::insert({ .sourceType = s("EPUB_BOOK") },
+            { .userId = std::optional<QString>(s("-1")),
+                .title = std::optional<QString>(title),
+                .syncId = std::optional<QString>(syncId) })));
+        for (int i = 0; i < chapters; ++i) {
+            await(db().insert(ArticlesCompanion::insert({ .sourceType = s("EPUB_CHAPTER") },
+                { .userId = std::optional<QString>(s("-1")), .sourceBookId = std::optional<qint64>(book) })));
+        }
+        return book;
+    };
+    // An earlier version's copy of "Mine": the book, its chapters, the read record.
+    copy(QStringLiteral("book_%1").arg(id), s("Mine"), 2);
     await(db().insert(UserBookReadRecordsCompanion::insert({ .userId = -1, .bookId = id })));
+    // This version's copy of "Other", and the learner's copy of the service's book of its number.
+    copy(QStringLiteral("local_book_%1").arg(other), s("Other"), 1);
+    const qint64 serviceCopy = copy(QStringLiteral("book_%1").arg(other), s("Service Two"), 1);
     await(db().insert(UserBookReadRecordsCompanion::insert({ .userId = -1, .bookId = other })));
     openHome();
+    MaterialListView* publicView = centre()->publicView();
+    ASSERT_TRUE(waitUntil([publicView] { return publicView->state() == s("grid"); }));
     centre()->setCurrentTab(1);
     ASSERT_TRUE(waitUntil([this] { return own()->state() == s("grid"); }));
+    const auto added = [](MaterialListView* view) {
+        QStringList names;
+        for (MaterialCard* card : madeCards(view)) {
+            auto* button = qobject_cast<AddToNotebookButton*>(card->actionButton());
+            if (button && button->isAdded()) {
+                names << card->material().name;
+            }
+        }
+        return names;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return added(own()) == QStringList({ s("Mine"), s("Other") });
+    })) << added(own()).join(u',').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return added(publicView) == QStringList({ s("Service Two") }); }))
+        << added(publicView).join(u',').toStdString();
 
     // "取消" keeps everything.
     LearningMaterial material = madeCards(own())[0]->material();
@@ -296,18 +327,32 @@ TEST_F(MaterialCentreTest, DeleteRemovesTheBookFromTheNotesLibraryRows)
     harness->settle();
     EXPECT_EQ(await(db().select<UserMaterialsTable>()).size(), 2u);
 
-    own()->deleteMaterial(material);
-    ASSERT_TRUE(waitUntil([host] { return host->modalCount() == 1; }));
-    EXPECT_TRUE(pressDialogButton(host, s("删除")));
-    ASSERT_TRUE(waitUntil([this] { return snackBar() == s("素材已删除"); }));
-    EXPECT_EQ(await(db().select<UserMaterialsTable>()).size(), 1u);
-    const auto articles = await(db().select<ArticlesTable>());
-    ASSERT_EQ(articles.size(), 1u);
-    EXPECT_EQ(articles[0].id, otherBook);
-    const auto records = await(db().select<UserBookReadRecordsTable>());
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].bookId, other);
-    ASSERT_TRUE(waitUntil([this] { return own()->grid()->materials().size() == 1u; }));
+    const auto left = [this] {
+        QStringList rows;
+        for (const Article& article : await(db().select<ArticlesTable>({ .orderBy = { ArticlesTable::id.asc() } }))) {
+            rows << article.sourceType + u' ' + article.title.value_or(QString());
+        }
+        for (const UserBookReadRecord& record : await(db().select<UserBookReadRecordsTable>())) {
+            rows << QStringLiteral("record %1").arg(record.bookId);
+        }
+        return rows;
+    };
+    for (const LearningMaterial& deleted : { material, madeCards(own())[1]->material() }) {
+        SCOPED_TRACE(deleted.name.toStdString());
+        own()->deleteMaterial(deleted);
+        ASSERT_TRUE(waitUntil([host] { return host->modalCount() == 1; }));
+        EXPECT_TRUE(pressDialogButton(host, s("删除")));
+        ASSERT_TRUE(waitUntil([this] { return snackBar() == s("素材已删除"); }));
+        host->clearSnackBars();
+    }
+    // The service book's copy and its read record stay; so do the note files.
+    EXPECT_TRUE(await(db().select<UserMaterialsTable>()).empty());
+    EXPECT_EQ(left(),
+        QStringList({ s("EPUB_BOOK Service Two"), s("EPUB_CHAPTER "), QStringLiteral("record %1").arg(other) }));
+    EXPECT_EQ(await(db().selectFirst<ArticlesTable>({ .where = ArticlesTable::sourceType == s("EPUB_BOOK") }))->id,
+        serviceCopy);
+    ASSERT_TRUE(waitUntil([this] { return own()->state() == s("empty"); }));
+    EXPECT_TRUE(waitUntil([&] { return added(publicView) == QStringList({ s("Service Two") }); }));
 }
 
 TEST_F(MaterialCentreTest, AddToNotesTwiceQuicklyImportsOnce)

@@ -3,6 +3,7 @@
 #include "core/text/text_util.h"
 #include "features/notes/data/note_crypto.h"
 #include "features/notes/data/notes_library_queries.h"
+#include "features/notes/data/notes_library_store.h"
 #include "support/app_harness.h"
 
 #include <QDir>
@@ -212,9 +213,22 @@ TEST(NotesListProviders, BooksAndChapters)
     const auto entries = f.value(folderBooksProvider(books));
     EXPECT_EQ(entries, (std::vector<FolderBookEntry> { { first, "Emma", 3 }, { empty, "Empty", 0 } }));
 
-    await(f.db->insert(UserBookReadRecordsCompanion::insert({ .userId = 7, .bookId = 40 })));
-    await(f.db->insert(UserBookReadRecordsCompanion::insert({ .userId = 8, .bookId = 41 })));
-    EXPECT_EQ(f.value(addedBookIdsProvider), (QSet<qint64> { 40, 41 }));
+    // The signed-in learner's records only: another learner's records of books 40 and 41 are theirs.
+    for (const auto& [learner, book] : { std::pair<qint64, qint64> { 7, 40 }, { 8, 40 }, { 8, 41 } }) {
+        await(f.db->insert(UserBookReadRecordsCompanion::insert({ .userId = learner, .bookId = book })));
+    }
+    EXPECT_EQ(f.value(addedBookIdsProvider), (QSet<qint64> { 40 }));
+    // Deleting the learner's copy of book 40 removes their record of it, not the other learner's.
+    Article copy;
+    copy.id = first;
+    copy.userId = QStringLiteral("7");
+    copy.syncId = QStringLiteral("book_40");
+    await(NotesLibraryStore(f.db).deleteBookRow(copy));
+    std::vector<std::pair<qint64, qint64>> left;
+    for (const UserBookReadRecord& record : await(f.db->select<UserBookReadRecordsTable>())) {
+        left.emplace_back(record.userId, record.bookId);
+    }
+    EXPECT_EQ(left, (std::vector<std::pair<qint64, qint64>> { { 8, 40 }, { 8, 41 } }));
 }
 
 TEST(NotesListProviders, LookupOfANotesArticle)

@@ -412,8 +412,8 @@ std::vector<SwitchRow> importSwitchRows()
             [](SwitchRun& run) {
                 run.laneKey = QStringLiteral("11_%1_1").arg(run.clock->nowMs());
                 run.lane.emplace(run.holdLane(run.laneKey));
-                run.running.emplace(
-                    importBookToNotebook(kAnnasMaterial, QStringLiteral("anna book"), annasChapters(), *run.container));
+                run.running.emplace(importBookToNotebook(MaterialRef::ofService(kAnnasMaterial),
+                    QStringLiteral("anna book"), annasChapters(), *run.container));
                 run.mayFail = true;
                 expectNothingStored(
                     run, [&run] { EXPECT_EQ(run.failure.toStdString(), "登录的账号已切换，收到的内容未保存"); });

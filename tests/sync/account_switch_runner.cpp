@@ -202,7 +202,7 @@ std::vector<SwitchRow> everySwitchRow()
     std::vector<SwitchRow> rows;
     for (std::vector<SwitchRow> area : { syncSwitchRows(), notesSwitchRows(), importSwitchRows(), studySwitchRows(),
              queueSwitchRows(), closedScreenSwitchRows(), storeSwitchRows(), graphSwitchRows(), unlockSwitchRows(),
-             heldInputSwitchRows() }) {
+             heldInputSwitchRows(), materialSwitchRows() }) {
         rows.insert(rows.end(), std::make_move_iterator(area.begin()), std::make_move_iterator(area.end()));
     }
     return rows;

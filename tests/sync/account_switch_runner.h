@@ -170,6 +170,19 @@ inline std::vector<std::string> rowsOf(SwitchRun& run, const QString& sql)
     return found;
 }
 
+// Runs `task` and gives the sentence it failed with ("" when it did not fail).
+template <class T> std::string failureOf(QCoro::Task<T> task)
+{
+    try {
+        await(std::move(task));
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what()).toStdString();
+    } catch (...) {
+        return "failed";
+    }
+    return "";
+}
+
 // A photo of `bytes` taken now into the day's log of whoever uses the application: the log note's id.
 inline QString captureToday(SwitchRun& run, const char* bytes)
 {
@@ -189,6 +202,7 @@ std::vector<SwitchRow> queueSwitchRows();
 std::vector<SwitchRow> closedScreenSwitchRows();
 std::vector<SwitchRow> storeSwitchRows();
 std::vector<SwitchRow> graphSwitchRows();
+std::vector<SwitchRow> materialSwitchRows();
 std::vector<SwitchRow> unlockSwitchRows();
 std::vector<SwitchRow> heldInputSwitchRows();
 

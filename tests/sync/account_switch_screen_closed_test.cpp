@@ -133,7 +133,8 @@ void start(SwitchRun& run, Closing c)
     material.scope = QStringLiteral("PUBLIC");
     switch (c.screen) {
     case ClosedScreen::reader:
-        shown = reader = screen->place(new BookReaderPage(kBook, material.name, screen->context, screen->page));
+        shown = reader = screen->place(
+            new BookReaderPage(MaterialRef::ofService(kBook), material.name, screen->context, screen->page));
         ASSERT_TRUE(waitUntil([&] { return reader->state() == QStringLiteral("chapters"); }));
         break;
     case ClosedScreen::card:

@@ -33,19 +33,6 @@ bool showsAnnas(const std::vector<std::string>& seen)
         seen.begin(), seen.end(), [](const std::string& entry) { return entry.find("anna") != std::string::npos; });
 }
 
-// Runs `task` and gives the sentence it failed with ("" when it did not fail).
-template <class T> std::string failureOf(QCoro::Task<T> task)
-{
-    try {
-        await(std::move(task));
-    } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what()).toStdString();
-    } catch (...) {
-        return "failed";
-    }
-    return "";
-}
-
 template <class T> T valueOf(ProviderContainer& container, const auto& provider)
 {
     const ProviderSubscription kept = container.listen(provider, [](const auto&, const auto&) {});
@@ -441,7 +428,7 @@ std::vector<SwitchRow> accountRows()
         storeRow(
             "store_book_copies",
             [](SwitchRun& run) {
-                await(importBookToNotebook(31, QStringLiteral("anna book"),
+                await(importBookToNotebook(MaterialRef::ofService(31), QStringLiteral("anna book"),
                     { PublicBookChapter { .id = 1,
                         .materialId = 31,
                         .title = QStringLiteral("One"),
@@ -451,19 +438,19 @@ std::vector<SwitchRow> accountRows()
             },
             [](SwitchRun& run) {
                 // The notes library is the device's: the book Anna copied is there once, and Ben's copy
-                // of it is refused without touching hers.
+                // of it is refused in a sentence of his without touching hers.
                 run.bensOwn = true;
                 run.clock->advance(std::chrono::seconds(1));
-                EXPECT_NE(failureOf(importBookToNotebook(31, QStringLiteral("BEN book"),
+                EXPECT_EQ(failureOf(importBookToNotebook(MaterialRef::ofService(31), QStringLiteral("BEN book"),
                               { PublicBookChapter { .id = 1,
                                   .materialId = 31,
                                   .title = QStringLiteral("One"),
                                   .content = QStringLiteral("BEN one"),
                                   .sortOrder = 1 } },
                               *run.container)),
-                    "");
+                    "这本书已由本机的其他账号加入笔记库，无法再加入一份");
                 // Another book of his: a record of his own (in the device's one books folder).
-                await(importBookToNotebook(32, QStringLiteral("BEN book"),
+                await(importBookToNotebook(MaterialRef::ofService(32), QStringLiteral("BEN book"),
                     { PublicBookChapter { .id = 2,
                         .materialId = 32,
                         .title = QStringLiteral("One"),

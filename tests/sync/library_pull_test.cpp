@@ -340,15 +340,20 @@ TEST(LibraryPull, BookRecordsAreAddedAndMoved)
         UserBookReadRecordsCompanion::insert({ .userId = 7, .bookId = 10 }, { .folderId = std::optional<qint64>(4) })));
     await(f.db->insert(
         UserBookReadRecordsCompanion::insert({ .userId = 7, .bookId = 11 }, { .folderId = std::optional<qint64>(5) })));
+    // Another learner's record of book 9 is theirs: neither found nor moved by this learner's pull.
+    await(f.db->insert(
+        UserBookReadRecordsCompanion::insert({ .userId = 8, .bookId = 9 }, { .folderId = std::optional<qint64>(99) })));
     EXPECT_TRUE(f.pull().allDone());
     const std::vector<UserBookReadRecord> rows
         = await(f.db->select<UserBookReadRecordsTable>({ .orderBy = { UserBookReadRecordsTable::id.asc() } }));
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_FALSE(rows[0].folderId.has_value());
     EXPECT_FALSE(rows[1].updatedTime.has_value());
-    EXPECT_EQ(rows[2].bookId, 9);
-    EXPECT_EQ(rows[2].userId, 0);
-    EXPECT_EQ(rows[2].folderId, std::optional<qint64>(3));
+    EXPECT_EQ(rows[2].userId, 8);
+    EXPECT_EQ(rows[2].folderId, std::optional<qint64>(99));
+    EXPECT_EQ(rows[3].bookId, 9);
+    EXPECT_EQ(rows[3].userId, 7);
+    EXPECT_EQ(rows[3].folderId, std::optional<qint64>(3));
 }
 
 TEST(LibraryPull, AFolderWithAnEmptySyncIdGetsOneAndItsNotesGoOut)

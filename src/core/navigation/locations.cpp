@@ -86,9 +86,11 @@ DocumentLocation document(const QString& documentId)
     return DocumentLocation(documentId);
 }
 
-QString bookReader(qint64 materialId)
+QString bookReader(qint64 materialId, BookPlace place)
 {
-    return QStringLiteral("/books/%1/read").arg(materialId);
+    return QStringLiteral("/books/%1/read?from=%2")
+        .arg(materialId)
+        .arg(place == BookPlace::thisMachine ? QStringLiteral("local") : QStringLiteral("service"));
 }
 
 QString materialView(qint64 materialId)

@@ -47,8 +47,11 @@ private:
 NotebookLocation notebook(const QString& notebookId);
 DocumentLocation document(const QString& documentId);
 
-// "/books/<id>/read"
-QString bookReader(qint64 materialId);
+// Where a book lives: the service, or this machine (a `user_materials` row). Ids of the two start at
+// 1 alike, so the book reader's location always says which.
+enum class BookPlace { service, thisMachine };
+// "/books/<id>/read?from=service" or "?from=local".
+QString bookReader(qint64 materialId, BookPlace place);
 // "/materials/<id>/view"
 QString materialView(qint64 materialId);
 // "/notes/<id>": the editor of one note.

@@ -19,6 +19,10 @@ Q_LOGGING_CATEGORY(lcBookNotes, "kestrine.books.notes", QtWarningMsg)
 
 const QString kBookFolderName = QStringLiteral("书籍阅读");
 const QString kBookFolderNotUnique = QStringLiteral("「书籍阅读」文件夹不止一个，无法导入");
+const QString kBookCopiedByAnother = QStringLiteral("这本书已由本机的其他账号加入笔记库，无法再加入一份");
+const QString kBookCopiedAlready = QStringLiteral("这本书已在笔记库中");
+const QString kBookCopyDeleted = QStringLiteral("笔记库中还留有这本书已删除的副本，暂时无法再次加入");
+const QString kBookNotesNotTheLearners = QStringLiteral("资料不存在");
 
 // One chapter note written for the import: its article's file name and the chapter it holds.
 struct BookNoteFile {
@@ -47,22 +51,62 @@ QCoro::Task<qint64> bookNotesSystemFolder(Executor& tx, QString userText)
     co_return co_await std::move(inserting);
 }
 
-QCoro::Task<> bookNotesWriteRows(Executor& tx, qint64 materialId, QString bookTitle, qint64 userId,
+// The article that holds the copy's key already, of any learner: the key is unique on the device.
+QCoro::Task<std::optional<Article>> bookNotesHolder(Executor& db, QString syncId)
+{
+    auto finding = db.selectFirst<ArticlesTable>({ .where = ArticlesTable::syncId == syncId });
+    co_return co_await std::move(finding);
+}
+
+// Passes when the article holding the key is the learner's own copy, live; else fails with the
+// sentence that says why the book cannot be copied again.
+void bookNotesOwnCopy(const Article& holder, const QString& userText)
+{
+    if (holder.userId != std::optional<QString>(userText)) {
+        throw StateError(kBookCopiedByAnother);
+    }
+    if (holder.deletedAt) {
+        throw StateError(kBookCopyDeleted);
+    }
+}
+
+// The learner's read record of a service book, unless there is one.
+QCoro::Task<> bookNotesRecord(Executor& tx, qint64 bookId, qint64 userId, qint64 folderId)
+{
+    auto finding = tx.selectFirst<UserBookReadRecordsTable>(
+        { .where = UserBookReadRecordsTable::userId == userId && UserBookReadRecordsTable::bookId == bookId });
+    if ((co_await std::move(finding)).has_value()) {
+        co_return;
+    }
+    auto recording = tx.insert(
+        UserBookReadRecordsCompanion::insert({ .userId = userId, .bookId = bookId }, { .folderId = folderId }));
+    co_await std::move(recording);
+}
+
+QCoro::Task<> bookNotesWriteRows(Executor& tx, MaterialRef book, QString bookTitle, qint64 userId,
     std::shared_ptr<const std::vector<BookNoteFile>> notes)
 {
     const QString userText = QString::number(userId);
+    const QString syncId = BookCopies::syncIdOf(book);
+    auto holding = bookNotesHolder(tx, syncId);
+    if (const std::optional<Article> holder = co_await std::move(holding)) {
+        // Taken since the copy began: another copy of the book stands, so this one stores nothing.
+        bookNotesOwnCopy(*holder, userText);
+        throw StateError(kBookCopiedAlready);
+    }
     auto finding = bookNotesSystemFolder(tx, userText);
     const qint64 folderId = co_await std::move(finding);
-    auto recording = tx.insert(
-        UserBookReadRecordsCompanion::insert({ .userId = userId, .bookId = materialId }, { .folderId = folderId }));
-    co_await std::move(recording);
+    if (!book.isLocal()) {
+        auto recording = bookNotesRecord(tx, book.id, userId, folderId);
+        co_await std::move(recording);
+    }
     auto booking = tx.insert(ArticlesCompanion::insert({ .sourceType = QStringLiteral("EPUB_BOOK") },
         { .userId = std::optional<QString>(userText),
             .title = std::optional<QString>(bookTitle),
             .status = QStringLiteral("DRAFT"),
             .folderId = std::optional<qint64>(folderId),
             .sortOrder = qint64(0),
-            .syncId = std::optional<QString>(QStringLiteral("book_") + QString::number(materialId)) }));
+            .syncId = std::optional<QString>(syncId) }));
     const qint64 bookArticleId = co_await std::move(booking);
     std::vector<ArticlesCompanion> chapters;
     chapters.reserve(notes->size());
@@ -111,7 +155,7 @@ QCoro::Task<> bookNotesRemoveFiles(LocalNoteFileStore store, std::vector<QString
 
 } // namespace
 
-QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
+QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress, std::optional<AccountGuard> account)
 {
     // The learner the copy is for, to its end: its rows name them, and nothing more is written once
@@ -120,7 +164,24 @@ QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::ve
     const std::shared_ptr<Executor> db = guard.writesTo(container.read(appDatabaseProvider));
     const std::shared_ptr<Clock> clock = container.read(clockProvider);
     const qint64 userId = guard.ownerId();
-    const QString userText = QString::number(userId);
+    const QString userText = BookCopies::ownerText(guard);
+    if (book.isLocal() && *book.owner != guard.learner()) {
+        throw StateError(kBookNotesNotTheLearners);
+    }
+    // A copy that stands already is never doubled: the learner's own gains its read record, another's
+    // is said in a sentence before anything is written.
+    auto holding = bookNotesHolder(*db, BookCopies::syncIdOf(book));
+    if (const std::optional<Article> holder = co_await std::move(holding)) {
+        bookNotesOwnCopy(*holder, userText);
+        if (!book.isLocal() && holder->folderId) {
+            auto body = [book, userId, folderId = *holder->folderId](
+                            Executor& tx) -> QCoro::Task<> { return bookNotesRecord(tx, book.id, userId, folderId); };
+            co_await db->transaction(body);
+        }
+        container.invalidate(addedBookIdsProvider);
+        container.notifier(notesRefreshCounter).bump();
+        co_return;
+    }
     auto opening = container.future(localNoteFileStoreInitProvider);
     const LocalNoteFileStore store = co_await std::move(opening);
 
@@ -152,8 +213,8 @@ QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::ve
             }
         }
         std::shared_ptr<const std::vector<BookNoteFile>> rows = notes;
-        auto body = [materialId, bookTitle, userId, rows](Executor& tx) -> QCoro::Task<> {
-            return bookNotesWriteRows(tx, materialId, bookTitle, userId, rows);
+        auto body = [book, bookTitle, userId, rows](Executor& tx) -> QCoro::Task<> {
+            return bookNotesWriteRows(tx, book, bookTitle, userId, rows);
         };
         co_await db->transaction(body);
     } catch (...) {

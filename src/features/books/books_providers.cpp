@@ -3,8 +3,8 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
-#include "features/auth/auth_providers.h"
 #include "features/books/presentation/import_material_dialog.h"
+#include "features/notes/notes_providers.h"
 
 namespace kestrine {
 
@@ -20,7 +20,12 @@ std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard)
 
 std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref)
 {
-    return std::make_shared<MaterialLocalService>(ref.container());
+    return std::make_shared<MaterialLocalService>(ref.container(), ref.watch(learnerGuardProvider));
+}
+
+std::shared_ptr<MaterialLocalService> materialLocalServiceFor(ProviderContainer& container, const AccountGuard& learner)
+{
+    return std::make_shared<MaterialLocalService>(container, learner);
 }
 
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref)
@@ -28,7 +33,7 @@ QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref)
     // Built again when a restore replaced the database.
     (void)ref.watch(appDatabaseProvider);
     // The service lives in this frame until the load ends.
-    const MaterialLocalService service(ref.container());
+    const MaterialLocalService service(ref.container(), ref.watch(learnerGuardProvider));
     auto loading = service.loadLocalMaterials();
     co_return co_await std::move(loading);
 }
@@ -40,18 +45,26 @@ QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref)
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref)
+QCoro::Task<Bookshelf> buildBookshelf(Ref& ref)
 {
-    const std::optional<SessionSnapshot> session = ref.watch(sessionControllerProvider).valueOrNull();
-    if (!session || (session->user && session->user->isLocal)) {
+    const AccountGuard learner = ref.watch(learnerGuardProvider);
+    if (!learner.usesService()) {
         (void)ref.watch(appDatabaseProvider);
-        const MaterialLocalService service(ref.container());
+        const MaterialLocalService service(ref.container(), learner);
         auto loading = service.loadLocalMaterials();
-        co_return co_await std::move(loading);
+        co_return Bookshelf { learner.learner(), co_await std::move(loading) };
     }
     const std::shared_ptr<BookRemoteService> service = ref.watch(bookRemoteServiceProvider);
     auto listing = service->listPersonalMaterials();
-    co_return co_await std::move(listing);
+    co_return Bookshelf { learner.learner(), co_await std::move(listing) };
+}
+
+QCoro::Task<BookCopies> buildBookCopies(Ref& ref)
+{
+    (void)ref.watch(notesRefreshCounter);
+    const AccountGuard learner = ref.watch(learnerGuardProvider);
+    auto reading = BookCopies::of(ref.read(appDatabaseProvider), learner);
+    co_return co_await std::move(reading);
 }
 
 ImportMaterialDialogRunner buildImportMaterialDialogRunner(Ref&)

@@ -7,6 +7,8 @@
 #include "core/navigation/page_context.h"
 #include "core/providers/providers.h"
 #include "core/session/account_guard.h"
+#include "features/books/data/book_copies.h"
+#include "features/books/data/book_reader_chapters.h"
 #include "features/books/data/book_remote_service.h"
 #include "features/books/data/material_local_service.h"
 #include "features/books/domain/learning_material.h"
@@ -30,13 +32,17 @@ inline const Provider<std::shared_ptr<BookRemoteService>> bookRemoteServiceProvi
 // and nothing sent once the learner no longer holds the session (see AccountGuard).
 std::shared_ptr<BookRemoteService> bookServiceFor(const AccountGuard& guard);
 
-// The local material store of the container.
+// The local material store of the learner of the moment (`learnerGuardProvider`); built again for
+// each learner.
 std::shared_ptr<MaterialLocalService> buildMaterialLocalService(Ref& ref);
 inline const Provider<std::shared_ptr<MaterialLocalService>> materialLocalServiceProvider(buildMaterialLocalService);
+// The local material store of one learner: a screen's, for the guard its learner watcher handed it.
+std::shared_ptr<MaterialLocalService> materialLocalServiceFor(
+    ProviderContainer& container, const AccountGuard& learner);
 
-// The local materials of the session's owner. Reads the session once without watching it: screens
-// invalidate it after an import, an edit, a delete or the server sync. It is built again when the
-// database is (after a restore).
+// The local materials of the learner of the moment, each naming that learner as its owner. Built
+// again for each learner and when the database is (after a restore); screens invalidate it after an
+// import, an edit, a delete or the server sync.
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref);
 inline const FutureProvider<std::vector<LearningMaterial>> localMaterialsProvider(buildLocalMaterials);
 
@@ -44,25 +50,41 @@ inline const FutureProvider<std::vector<LearningMaterial>> localMaterialsProvide
 QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref);
 inline const FutureProvider<std::vector<LearningMaterial>> publicMaterialsProvider(buildPublicMaterials);
 
-// The bookshelf: the local materials while the session loads and for the local learner, else the
-// service's personal materials.
-QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref);
-inline const FutureProvider<std::vector<LearningMaterial>> bookshelfProvider(buildBookshelf);
+// A learner's bookshelf, and the learner it was read for: a screen shows it only to the learner its
+// watcher last told it of.
+struct Bookshelf {
+    Learner learner = Learner::loading();
+    std::vector<LearningMaterial> books {};
+};
+
+// The bookshelf of the learner of the moment: the local materials while the session loads and for
+// the local learner, else the service's personal materials (each material says which).
+QCoro::Task<Bookshelf> buildBookshelf(Ref& ref);
+inline const FutureProvider<Bookshelf> bookshelfProvider(buildBookshelf);
+
+// The books the learner of the moment copied into the notes library (`BookCopies`); computed again
+// with the notes lists (`notesRefreshCounter`) and for each learner.
+QCoro::Task<BookCopies> buildBookCopies(Ref& ref);
+inline const FutureProvider<BookCopies> bookCopiesProvider(buildBookCopies);
 
 // Chapters done of total while a book is copied into the notes library.
 using BookImportProgress = std::function<void(int done, int total)>;
 
-// Copies a book into the notes library: the "书籍阅读" system folder (made once), a read record, the
-// book's article (sync id "book_<material id>") and one note and article per chapter with text.
+// Copies a book into the notes library: the "书籍阅读" system folder (made once), the book's article
+// (sync id `BookCopies::syncIdOf`: "book_<id>" with a read record for a service book,
+// "local_book_<id>" for a material of this machine) and one note and article per chapter with text.
 // All or nothing: the note files are written first and the rows in one transaction; on any failure
 // the rows are rolled back, the files written are removed again, and the failure passes on. On
 // success the notes lists load again and the added books are read anew.
-// Called at most once per learner and material (callers check the added books first).
+// Called at most once per learner and material (callers check the learner's copies first); a book
+// whose key another copy on this machine holds already (another learner's: the notes library is
+// shared here) is not copied again and fails with a sentence saying so; the learner's own copy
+// only gains its missing read record.
 // The copy is for `account`, the learner who asked for it (the guard the caller took as the work
 // began; none: the learner as the copy starts): the rows name its owner id (-1 for the local
-// learner), and once it no longer holds the session nothing more is written and the copy fails
-// with AccountWriteRefused, leaving nothing behind.
-QCoro::Task<> importBookToNotebook(qint64 materialId, QString bookTitle, std::vector<PublicBookChapter> chapters,
+// learner), a material of this machine must be its own, and once it no longer holds the session
+// nothing more is written and the copy fails with AccountWriteRefused, leaving nothing behind.
+QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress = {}, std::optional<AccountGuard> account = std::nullopt);
 
 // A screen's copy of a book into the notes library, and what the screen shows when it ends.
@@ -82,19 +104,19 @@ struct BookToNotesScreen {
 // library ("查看笔记库"), which goes there.
 QCoro::Task<> finishBookToNotes(BookToNotesScreen screen, QCoro::Task<> copying);
 
-// The chapters of a book with their text, for the copy into the notes library: a book imported on
-// this machine (not public, uploaded from a file) from its chapter rows and files, any other from
-// the service, each chapter's text fetched on its own when the list carries none or names a file
-// (a failed or empty fetch keeps the listed text). Fails with "未获取到书籍章节数据" when there is
-// no chapter.
+// The chapters of a book with their text, read for `learner` from where the book lives
+// (`BookReaderChapters::read`: a material of this machine must be the learner's), the service's each
+// chapter's text fetched on its own when the list carries none or names a file (a failed or empty
+// fetch keeps the listed text). The copy into the notes library fails with "未获取到书籍章节数据"
+// when there is no chapter.
+QCoro::Task<BookChapters> readBookChapters(MaterialRef book, AccountGuard learner, ProviderContainer& container);
 QCoro::Task<std::vector<PublicBookChapter>> collectBookChapters(
-    LearningMaterial material, ProviderContainer& container);
+    LearningMaterial material, AccountGuard learner, ProviderContainer& container);
 
-// Removes what the copy of a book into the notes library left in the database: the book's article
-// (sync id "book_<material id>", not deleted), its chapter articles and the book's read records.
-// Note files stay. Never fails; when the book's article is not unique nothing of the articles is
-// removed.
-QCoro::Task<> removeBookFromNotes(qint64 materialId, ProviderContainer& container);
+// Removes what the learner's copy of their own material into the notes library left in the
+// database (`BookCopies::removeLocal`): never another learner's copy, nor the learner's copy of the
+// service's book of the same number. Note files stay. Never fails.
+QCoro::Task<> removeBookFromNotes(LearningMaterial material, AccountGuard learner, ProviderContainer& container);
 
 // Shows the material import dialog on a screen: for a new material, or to edit `material`.
 // Resolves after a save with what the learner should read beside the confirmation ("" when nothing),
@@ -106,8 +128,10 @@ inline const Provider<ImportMaterialDialogRunner> importMaterialDialogProvider(b
 
 // Copies the signed-in learner's personal materials from the service into the local store, each
 // server material once per learner. Does nothing for the local learner or while the session
-// loads; never fails (a failure ends it, keeping the rows written before). Asks and stores for the
-// account signed in when it starts: once another holds the session, nothing more is stored.
-QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container);
+// loads; never fails (a failure ends it, keeping the rows written before). Asks and stores for
+// `account` (none: the account signed in when it starts): once another holds the session, nothing
+// more is stored.
+QCoro::Task<> syncRemoteMaterialsToLocal(
+    ProviderContainer& container, std::optional<AccountGuard> account = std::nullopt);
 
 } // namespace kestrine

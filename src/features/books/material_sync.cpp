@@ -5,7 +5,6 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
-#include "features/auth/auth_providers.h"
 
 #include <QLoggingCategory>
 
@@ -48,11 +47,11 @@ QCoro::Task<> materialSyncRun(ProviderContainer& container, AccountGuard account
 
 } // namespace
 
-QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container)
+QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container, std::optional<AccountGuard> given)
 {
     // Signed in only (a loaded session without a user counts), for that account to the end.
-    const std::optional<AccountGuard> account = AccountGuard::ofSession(container);
-    if (!account) {
+    const std::optional<AccountGuard> account = given ? given : AccountGuard::ofSession(container);
+    if (!account || !account->usesService()) {
         co_return;
     }
     // The owner of the rows: the user's id, 0 for a session without a user.

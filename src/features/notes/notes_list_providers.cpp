@@ -6,6 +6,7 @@
 
 #include "core/errors/error_text.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/account_guard.h"
 
 #include <QLoggingCategory>
 
@@ -83,8 +84,9 @@ QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 fold
 QCoro::Task<QSet<qint64>> buildAddedBookIds(Ref& ref)
 {
     (void)ref.watch(notesRefreshCounter);
+    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
-    auto loading = NotesLibraryQueries::addedBookIds(db);
+    auto loading = NotesLibraryQueries::addedBookIds(db, owner);
     co_return co_await std::move(loading);
 }
 

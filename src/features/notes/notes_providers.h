@@ -102,7 +102,8 @@ inline const FutureProviderFamily<qint64, std::vector<LibraryItem>> bookChapters
 QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 folderId);
 inline const FutureProviderFamily<qint64, std::vector<FolderBookEntry>> folderBooksProvider(buildFolderBooks);
 
-// The ids of the books in the notes library (every reading record, of any user).
+// The ids of the books the learner of the moment has in the notes library (their reading records);
+// computed again for each learner.
 QCoro::Task<QSet<qint64>> buildAddedBookIds(Ref& ref);
 inline const FutureProvider<QSet<qint64>> addedBookIdsProvider(buildAddedBookIds);
 

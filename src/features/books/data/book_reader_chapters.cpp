@@ -1,6 +1,6 @@
 #include "features/books/data/book_reader_chapters.h"
 
-#include "core/persistence/app_database.h"
+#include "core/errors/app_failure.h"
 #include "features/books/data/book_remote_service.h"
 #include "features/books/data/material_local_service.h"
 
@@ -12,21 +12,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBookReaderData, "kestrine.books.reader", QtWarningMsg)
 
-} // namespace
+const QString kReaderChaptersNotTheLearners = QStringLiteral("资料不存在");
 
-QCoro::Task<bool> BookReaderChapters::isLocalBook(std::shared_ptr<MaterialLocalService> store, qint64 materialId)
-{
-    try {
-        auto finding = store->getMaterial(materialId);
-        const std::optional<LearningMaterial> material = co_await std::move(finding);
-        co_return material && material->sourceType == QLatin1String("upload_file");
-    } catch (const std::exception& e) {
-        qCDebug(lcBookReaderData) << "local material not looked up:" << e.what();
-        co_return false;
-    }
-}
-
-QCoro::Task<std::vector<PublicBookChapter>> BookReaderChapters::localChapters(
+QCoro::Task<std::vector<PublicBookChapter>> bookChapterFiles(
     std::shared_ptr<MaterialLocalService> store, qint64 materialId)
 {
     auto listing = store->getChapters(materialId);
@@ -46,13 +34,42 @@ QCoro::Task<std::vector<PublicBookChapter>> BookReaderChapters::localChapters(
     co_return chapters;
 }
 
-QCoro::Task<bool> BookReaderChapters::hasReadRecord(std::shared_ptr<AppDatabase> db, qint64 userId, qint64 materialId)
+} // namespace
+
+QCoro::Task<BookChapters> BookReaderChapters::read(
+    MaterialRef book, std::shared_ptr<MaterialLocalService> store, std::shared_ptr<BookRemoteService> remote)
 {
-    Query query { .where = UserBookReadRecordsTable::userId == userId && UserBookReadRecordsTable::bookId == materialId,
-        .limit = 1 };
-    auto finding = db->select<UserBookReadRecordsTable>(std::move(query));
-    const std::vector<UserBookReadRecord> rows = co_await std::move(finding);
-    co_return !rows.empty();
+    BookChapters read;
+    std::optional<qint64> serviceBook;
+    if (!book.isLocal()) {
+        serviceBook = book.id;
+    } else {
+        if (*book.owner != store->learner().learner()) {
+            throw StateError(kReaderChaptersNotTheLearners);
+        }
+        auto finding = store->getMaterialRow(book.id);
+        const std::optional<UserMaterial> row = co_await std::move(finding);
+        if (!row) {
+            throw StateError(kReaderChaptersNotTheLearners);
+        }
+        if (row->sourceType == QLatin1String("upload_file")) {
+            auto listing = bookChapterFiles(store, book.id);
+            read.chapters = co_await std::move(listing);
+            read.fromChapterFiles = true;
+            co_return read;
+        }
+        // A copy of one of the service's materials is read as the service's book it copies; a
+        // material made here from an address has no chapters to read.
+        serviceBook = row->remoteId;
+        if (!serviceBook) {
+            qCDebug(lcBookReaderData) << "material of this machine without chapters:" << book.id;
+            co_return read;
+        }
+    }
+    auto fetching = remote->getChaptersWithContent(*serviceBook);
+    read.chapters = co_await std::move(fetching);
+    read.serviceBook = serviceBook;
+    co_return read;
 }
 
 QCoro::Task<> BookReaderChapters::reportReadingTime(

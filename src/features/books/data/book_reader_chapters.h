@@ -1,32 +1,42 @@
 #pragma once
 
+#include "features/books/domain/learning_material.h"
 #include "features/books/domain/public_book_chapter.h"
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kestrine {
 
-class AppDatabase;
 class BookRemoteService;
 class MaterialLocalService;
 
-// What the book reader reads and reports besides the service's chapter list: whether a book was
-// imported on this machine, its chapters from the chapter files, the learner's read record, and
-// the reading minutes of a book of the service.
+// A book's chapters with their text, as read from where the book lives.
+struct BookChapters {
+    std::vector<PublicBookChapter> chapters;
+    // Read from the chapter files of a book imported on this machine (its pictures are its own).
+    bool fromChapterFiles = false;
+    // The service's book they came from, where reading minutes are reported; none for a book read
+    // from this machine.
+    std::optional<qint64> serviceBook;
+};
+
+// What the book reader and the copy into the notes library read of a book, and the reading minutes
+// of a book of the service.
 class BookReaderChapters final {
 public:
     BookReaderChapters() = delete;
 
-    // A local row of that id whose source type is "upload_file". A failed lookup counts as no.
-    static QCoro::Task<bool> isLocalBook(std::shared_ptr<MaterialLocalService> store, qint64 materialId);
-    // One chapter per chapter row, in the rows' order, with the text of the file named by its sort order.
-    static QCoro::Task<std::vector<PublicBookChapter>> localChapters(
-        std::shared_ptr<MaterialLocalService> store, qint64 materialId);
-    // Whether `userId` already copied the book into the notes library.
-    static QCoro::Task<bool> hasReadRecord(std::shared_ptr<AppDatabase> db, qint64 userId, qint64 materialId);
+    // The chapters of `book`, through the learner's store and service client. A book of the service
+    // comes from the service. A material of this machine must be the store's learner's (else a
+    // StateError, "资料不存在", as for a missing one): an imported file is read from its
+    // chapter rows and files; a copy of a service material from the service's book it copies;
+    // anything else has no chapters. A number alone never picks the place.
+    static QCoro::Task<BookChapters> read(
+        MaterialRef book, std::shared_ptr<MaterialLocalService> store, std::shared_ptr<BookRemoteService> remote);
     // Sends the minutes when there is at least one; every failure is dropped.
     static QCoro::Task<> reportReadingTime(
         std::shared_ptr<BookRemoteService> service, qint64 materialId, qint64 minutes);

@@ -11,7 +11,6 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "core/text/text_util.h"
-#include "features/auth/auth_providers.h"
 #include "features/books/data/local_chapter_file_service.h"
 #include "features/books/data/material_file_store.h"
 #include "features/books/domain/picked_file.h"
@@ -26,6 +25,8 @@ namespace {
 Q_LOGGING_CATEGORY(lcMaterials, "kestrine.books.materials", QtWarningMsg)
 
 const QString kMaterialStatusSuccess = QStringLiteral("SUCCESS");
+// What the learner reads of a material that is not theirs (another learner's, or any once they no
+// longer use the application), exactly as of one that is missing.
 const QString kMaterialMissing = QStringLiteral("资料不存在");
 
 // The folders of the storage root a material's files live in.
@@ -73,17 +74,28 @@ std::shared_ptr<AppPaths> MaterialLocalService::paths() const
     return _container->read(appPathsProvider);
 }
 
-qint64 MaterialLocalService::userId() const
+QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::ownRow(qint64 id) const
 {
-    try {
-        return AccountGuard::ofLearner(*_container).materialsUserId();
-    } catch (const std::exception& e) {
-        qCWarning(lcMaterials) << "session not read:" << e.what();
-        return 0;
+    if (!_learner.holds()) {
+        co_return std::nullopt;
     }
+    const std::shared_ptr<AppDatabase> database = db();
+    auto finding = database->selectFirst<UserMaterialsTable>(
+        { .where = UserMaterialsTable::id == id && UserMaterialsTable::userId == userId() });
+    co_return co_await std::move(finding);
 }
 
-LearningMaterial MaterialLocalService::fromRow(const UserMaterial& row)
+QCoro::Task<UserMaterial> MaterialLocalService::requireOwnRow(qint64 id) const
+{
+    auto finding = ownRow(id);
+    std::optional<UserMaterial> row = co_await std::move(finding);
+    if (!row) {
+        throw StateError(kMaterialMissing);
+    }
+    co_return std::move(*row);
+}
+
+LearningMaterial MaterialLocalService::fromRow(const UserMaterial& row, std::optional<Learner> owner)
 {
     return LearningMaterial { .id = row.id,
         .name = row.name,
@@ -97,7 +109,8 @@ LearningMaterial MaterialLocalService::fromRow(const UserMaterial& row)
         .category = row.category,
         .coverUrl = row.coverUrl,
         .author = row.author,
-        .status = row.status };
+        .status = row.status,
+        .owner = owner };
 }
 
 UserMaterialsCompanion MaterialLocalService::toInsertRecord(const LearningMaterial& material, qint64 userId)
@@ -118,14 +131,18 @@ UserMaterialsCompanion MaterialLocalService::toInsertRecord(const LearningMateri
 
 QCoro::Task<std::vector<LearningMaterial>> MaterialLocalService::loadLocalMaterials() const
 {
+    if (!_learner.holds()) {
+        co_return std::vector<LearningMaterial>();
+    }
     const std::shared_ptr<AppDatabase> database = db();
+    const Learner owner = _learner.learner();
     Query query { .where = UserMaterialsTable::userId == userId() };
     auto selecting = database->select<UserMaterialsTable>(std::move(query));
     const std::vector<UserMaterial> rows = co_await std::move(selecting);
     std::vector<LearningMaterial> materials;
     materials.reserve(rows.size());
     for (const UserMaterial& row : rows) {
-        materials.push_back(fromRow(row));
+        materials.push_back(fromRow(row, owner));
     }
     co_return materials;
 }
@@ -133,7 +150,7 @@ QCoro::Task<std::vector<LearningMaterial>> MaterialLocalService::loadLocalMateri
 QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name, QString description, QString type,
     QString scope, QString url, std::optional<QString> category, std::optional<QString> author)
 {
-    const std::shared_ptr<AppDatabase> database = db();
+    const std::shared_ptr<Executor> database = _learner.writesTo(db());
     LearningMaterial material { .name = name,
         .description = description,
         .type = type,
@@ -145,7 +162,8 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
         .category = category.value_or(QString()),
         .coverUrl = std::nullopt,
         .author = author,
-        .status = kMaterialStatusSuccess };
+        .status = kMaterialStatusSuccess,
+        .owner = _learner.learner() };
     UserMaterialsCompanion record = toInsertRecord(material, userId());
     record.syncStatus = QStringLiteral("localOnly");
     auto inserting = database->insert(std::move(record));
@@ -171,7 +189,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
         co_return co_await std::move(importing);
     }
     // Everything read from the container is read before the first wait.
-    const std::shared_ptr<AppDatabase> database = db();
+    const std::shared_ptr<Executor> database = _learner.writesTo(db());
     const qint64 owner = userId();
     const qint64 nowMs = clock()->nowMs();
     const std::shared_ptr<AppPaths> appPaths = paths();
@@ -184,6 +202,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     }
     LearningMaterial material
         = uploadedMaterial(filePath, name, description, type, scope, category.value_or(QString()), cover, author);
+    material.owner = _learner.learner();
     UserMaterialsCompanion record = toInsertRecord(material, owner);
     record.localFilePath = std::optional<QString>(copyPath);
     record.syncStatus = QStringLiteral("localOnly");
@@ -216,6 +235,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::importEpub(QString filePath,
 {
     // Everything read from the container is read before the first wait.
     const std::shared_ptr<AppDatabase> database = db();
+    const std::shared_ptr<Executor> writes = _learner.writesTo(database);
     const qint64 owner = userId();
     const qint64 nowMs = clock()->nowMs();
     const std::shared_ptr<AppPaths> appPaths = paths();
@@ -269,11 +289,12 @@ QCoro::Task<LearningMaterial> MaterialLocalService::importEpub(QString filePath,
         material
             = uploadedMaterial(filePath, name, description, type, scope, category.value_or(QString()), cover, author);
         material.id = *made.id;
+        material.owner = _learner.learner();
         UserMaterialsCompanion record = toInsertRecord(material, owner);
         record.id = *made.id;
         record.localFilePath = std::optional<QString>(made.copy);
         record.syncStatus = QStringLiteral("localOnly");
-        auto storing = storeBook(database, std::move(record), chapters, *running);
+        auto storing = storeBook(writes, std::move(record), chapters, *running);
         co_await std::move(storing);
         if (skipped && chapters.skippedAny()) {
             skipped(chapters);
@@ -316,7 +337,7 @@ QCoro::Task<qint64> MaterialLocalService::reserveMaterialId(std::shared_ptr<AppD
     co_return co_await std::move(reserving);
 }
 
-QCoro::Task<> MaterialLocalService::storeBook(std::shared_ptr<AppDatabase> database, UserMaterialsCompanion record,
+QCoro::Task<> MaterialLocalService::storeBook(std::shared_ptr<Executor> database, UserMaterialsCompanion record,
     EpubChapters chapters, const BookImports::Running& running)
 {
     std::vector<LocalEpubChaptersCompanion> rows = chapterRows(record.id.value(), chapters);
@@ -496,8 +517,11 @@ QCoro::Task<MaterialLocalService::UnfinishedBooks> MaterialLocalService::repairU
             qCWarning(lcMaterials) << "unfinished book not completed:" << e.what();
         }
         if (!completed && !*running->stop()) {
-            auto deleting = removeMaterial(database, appPaths, id);
-            co_await std::move(deleting);
+            auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
+            if (const std::optional<UserMaterial> row = co_await std::move(finding)) {
+                auto deleting = removeMaterial(database, appPaths, *row);
+                co_await std::move(deleting);
+            }
         }
         if (*running->stop()) {
             // The program ends: the card stays for the next start.
@@ -526,7 +550,9 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
     QString type, QString scope, QString url, std::optional<QString> category, std::optional<QString> coverUrl,
     std::optional<QString> author)
 {
-    const std::shared_ptr<AppDatabase> database = db();
+    auto finding = requireOwnRow(id);
+    co_await std::move(finding);
+    const std::shared_ptr<Executor> database = _learner.writesTo(db());
     UserMaterialsCompanion changes { .name = name,
         .description = description,
         .type = type,
@@ -542,7 +568,8 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
     if (author) {
         changes.author = author;
     }
-    auto updating = database->update(std::move(changes), UserMaterialsTable::id == id);
+    auto updating
+        = database->update(std::move(changes), UserMaterialsTable::id == id && UserMaterialsTable::userId == userId());
     co_await std::move(updating);
     auto reading = getMaterial(id);
     const std::optional<LearningMaterial> stored = co_await std::move(reading);
@@ -554,40 +581,41 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
 
 QCoro::Task<> MaterialLocalService::deleteMaterial(qint64 id)
 {
-    auto removing = removeMaterial(db(), paths(), id);
+    const std::shared_ptr<Executor> database = _learner.writesTo(db());
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto finding = requireOwnRow(id);
+    const UserMaterial row = co_await std::move(finding);
+    auto removing = removeMaterial(database, appPaths, row);
     co_await std::move(removing);
 }
 
 QCoro::Task<> MaterialLocalService::removeMaterial(
-    std::shared_ptr<AppDatabase> database, std::shared_ptr<AppPaths> appPaths, qint64 id)
+    std::shared_ptr<Executor> database, std::shared_ptr<AppPaths> appPaths, UserMaterial row)
 {
-    auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
-    const std::optional<UserMaterial> row = co_await std::move(finding);
-    if (row) {
-        auto booksFolder = appPaths->books();
-        const QString books = co_await std::move(booksFolder);
-        auto coversFolder = appPaths->covers();
-        const QString covers = co_await std::move(coversFolder);
-        const QString bookCopy = row->localFilePath.value_or(QString());
-        // A copied server material carries the service's cover address: never a file of ours to remove.
-        const QString cover = row->remoteId ? QString() : row->coverUrl.value_or(QString());
-        QCoro::Task<> removing = runOnWorker([bookCopy, books, cover, covers] {
-            MaterialFileStore::removeFileInside(bookCopy, books);
-            MaterialFileStore::removeFileInside(cover, covers);
-        });
-        co_await std::move(removing);
-        if (row->fileSuffix == QLatin1String("epub")) {
-            try {
-                auto epubFolder = appPaths->epub();
-                const QString epub = co_await std::move(epubFolder);
-                QCoro::Task<bool> clearing
-                    = runOnWorker([epub, id] { return MaterialFileStore::removeChapterFolder(epub, id); });
-                co_await std::move(clearing);
-                auto deleting = database->deleteWhere<LocalEpubChaptersTable>(LocalEpubChaptersTable::materialId == id);
-                co_await std::move(deleting);
-            } catch (const std::exception& e) {
-                qCWarning(lcMaterials) << "book chapters not removed:" << e.what();
-            }
+    const qint64 id = row.id;
+    auto booksFolder = appPaths->books();
+    const QString books = co_await std::move(booksFolder);
+    auto coversFolder = appPaths->covers();
+    const QString covers = co_await std::move(coversFolder);
+    const QString bookCopy = row.localFilePath.value_or(QString());
+    // A copied server material carries the service's cover address: never a file of ours to remove.
+    const QString cover = row.remoteId ? QString() : row.coverUrl.value_or(QString());
+    QCoro::Task<> removing = runOnWorker([bookCopy, books, cover, covers] {
+        MaterialFileStore::removeFileInside(bookCopy, books);
+        MaterialFileStore::removeFileInside(cover, covers);
+    });
+    co_await std::move(removing);
+    if (row.fileSuffix == QLatin1String("epub")) {
+        try {
+            auto epubFolder = appPaths->epub();
+            const QString epub = co_await std::move(epubFolder);
+            QCoro::Task<bool> clearing
+                = runOnWorker([epub, id] { return MaterialFileStore::removeChapterFolder(epub, id); });
+            co_await std::move(clearing);
+            auto deleting = database->deleteWhere<LocalEpubChaptersTable>(LocalEpubChaptersTable::materialId == id);
+            co_await std::move(deleting);
+        } catch (const std::exception& e) {
+            qCWarning(lcMaterials) << "book chapters not removed:" << e.what();
         }
     }
     auto deleting = database->deleteWhere<UserMaterialsTable>(UserMaterialsTable::id == id);
@@ -604,15 +632,23 @@ QMap<QString, QString> MaterialLocalService::parseUrl(const QString& address)
 
 QCoro::Task<std::optional<LearningMaterial>> MaterialLocalService::getMaterial(qint64 id)
 {
-    const std::shared_ptr<AppDatabase> database = db();
-    auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
+    const Learner owner = _learner.learner();
+    auto finding = ownRow(id);
     const std::optional<UserMaterial> row = co_await std::move(finding);
-    co_return row ? std::optional<LearningMaterial>(fromRow(*row)) : std::nullopt;
+    co_return row ? std::optional<LearningMaterial>(fromRow(*row, owner)) : std::nullopt;
+}
+
+QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::getMaterialRow(qint64 id)
+{
+    auto finding = ownRow(id);
+    co_return co_await std::move(finding);
 }
 
 QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qint64 materialId)
 {
     const std::shared_ptr<AppDatabase> database = db();
+    auto finding = requireOwnRow(materialId);
+    co_await std::move(finding);
     Query query { .where = LocalEpubChaptersTable::materialId == materialId,
         .orderBy = { LocalEpubChaptersTable::sortOrder.asc(), LocalEpubChaptersTable::id.asc() } };
     auto selecting = database->select<LocalEpubChaptersTable>(std::move(query));
@@ -621,8 +657,11 @@ QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qin
 
 QCoro::Task<QString> MaterialLocalService::getChapterContent(qint64 materialId, qint64 sortOrder)
 {
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    auto finding = requireOwnRow(materialId);
+    co_await std::move(finding);
     auto reading = LocalChapterFileService::readChapterFile(
-        paths(), materialId, LocalChapterFileService::buildChapterFileName(int(sortOrder)));
+        appPaths, materialId, LocalChapterFileService::buildChapterFileName(int(sortOrder)));
     co_return co_await std::move(reading);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/persistence/tables/material_tables.h"
+#include "core/session/account_guard.h"
 #include "features/books/data/book_imports.h"
 #include "features/books/data/local_epub_parser.h"
 #include "features/books/domain/learning_material.h"
@@ -20,6 +21,7 @@ namespace kestrine {
 
 class AppDatabase;
 class Clock;
+class Executor;
 class ProviderContainer;
 
 // The learner's own materials on this machine: the `user_materials` rows, the book copies in the
@@ -28,16 +30,25 @@ class ProviderContainer;
 // service's materials). It keeps only the container and reads the database from it at every call,
 // so a database opened again after a restore is the one used.
 //
+// It works for one learner, the guard it is made with: what it makes names that learner's owner,
+// it finds, reads, changes and deletes only that learner's materials (another learner's, and any
+// once the learner no longer uses the application, are "资料不存在"), and its writes go through
+// the guard, refused once the learner has gone.
+//
 // File work runs on worker threads and database work on the database's thread: a large book never
 // holds up the window, and its chapters report their progress to the caller as they are written.
 class MaterialLocalService final {
 public:
     // `limits` bound what an EPUB import may take (the standard caps unless a caller needs others).
-    explicit MaterialLocalService(ProviderContainer& container, EpubLimits limits = {})
+    MaterialLocalService(ProviderContainer& container, AccountGuard learner, EpubLimits limits = {})
         : _container(&container)
+        , _learner(std::move(learner))
         , _limits(limits)
     {
     }
+
+    // The learner whose materials these are.
+    const AccountGuard& learner() const { return _learner; }
 
     // A material made from a web address.
     QCoro::Task<LearningMaterial> createMaterial(QString name, QString description, QString type, QString scope,
@@ -77,19 +88,26 @@ public:
 
     // Copies a picked image into the covers folder and answers the copy's full path.
     QCoro::Task<QString> uploadCover(QString filePath);
-    // An absent category, cover or author keeps the stored value. A missing row fails with a StateError.
+    // An absent category, cover or author keeps the stored value. A row that is not the learner's
+    // fails with a StateError.
     QCoro::Task<LearningMaterial> updateMaterial(qint64 id, QString name, QString description, QString type,
         QString scope, QString url, std::optional<QString> category = std::nullopt,
         std::optional<QString> coverUrl = std::nullopt, std::optional<QString> author = std::nullopt);
-    // Removes the material's files (each only inside the folder it belongs in), its chapter rows and its row.
+    // Removes the material's files (each only inside the folder it belongs in), its chapter rows and its
+    // row. A material that is not the learner's fails with a StateError and is left as it is.
     QCoro::Task<> deleteMaterial(qint64 id);
     // {"title": the address's host, "description", "coverImage", "author": ""}; no request is made.
     static QMap<QString, QString> parseUrl(const QString& address);
 
+    // The learner's material of that id; none for a missing row and for another learner's.
     QCoro::Task<std::optional<LearningMaterial>> getMaterial(qint64 id);
-    // The chapter rows of the material by ascending sort order.
+    // The same as its stored row (which also says whether it is a copy of a service material).
+    QCoro::Task<std::optional<UserMaterial>> getMaterialRow(qint64 id);
+    // The chapter rows of the learner's material by ascending sort order; another learner's
+    // material fails with a StateError.
     QCoro::Task<std::vector<LocalEpubChapter>> getChapters(qint64 materialId);
-    // The chapter file's text; "" when the file is missing. Text that is not UTF-8 fails.
+    // The chapter file's text; "" when the file is missing. Text that is not UTF-8 fails, and so does
+    // a material that is not the learner's (a StateError).
     QCoro::Task<QString> getChapterContent(qint64 materialId, qint64 sortOrder);
 
     // Local files named by a material or its chapters, for the screens that show them: the path when
@@ -97,13 +115,13 @@ public:
     QCoro::Task<std::optional<QString>> readableCover(std::optional<QString> coverUrl) const;
     QCoro::Task<std::optional<QString>> readableChapterImage(qint64 materialId, QString path) const;
 
-    // The owner of the learner's rows, for the learner of the moment (asked when an operation
-    // begins): the user's id, -1 for the local learner; 0 while the session has no value or no user.
-    qint64 userId() const;
-    // The rows of the session's owner, as the database returns them.
+    // The owner the learner's rows name: the guard's (`AccountGuard::materialsUserId`).
+    qint64 userId() const { return _learner.materialsUserId(); }
+    // The learner's rows, as the database returns them (none once the learner has gone).
     QCoro::Task<std::vector<LearningMaterial>> loadLocalMaterials() const;
 
-    static LearningMaterial fromRow(const UserMaterial& row);
+    // The material of a row read for `owner`.
+    static LearningMaterial fromRow(const UserMaterial& row, std::optional<Learner> owner);
     // The row of a material for `userId`: every field of the material but its id and status.
     static UserMaterialsCompanion toInsertRecord(const LearningMaterial& material, qint64 userId);
 
@@ -111,6 +129,10 @@ private:
     std::shared_ptr<AppDatabase> db() const;
     std::shared_ptr<Clock> clock() const;
     std::shared_ptr<AppPaths> paths() const;
+    // The learner's row of that id: none for another learner's, and once the learner has gone.
+    QCoro::Task<std::optional<UserMaterial>> ownRow(qint64 id) const;
+    // As ownRow; a row that is not the learner's fails with a StateError.
+    QCoro::Task<UserMaterial> requireOwnRow(qint64 id) const;
     // What an EPUB import made so far: the book's copy, the cover picked for it, the book's own
     // cover, and the id taken for it.
     struct EpubImportMade {
@@ -130,17 +152,18 @@ private:
     // A `user_materials` id no other row will take, for a book whose row is written later.
     static QCoro::Task<qint64> reserveMaterialId(std::shared_ptr<AppDatabase> database);
     // The book's row and its chapter rows in one transaction, unless the import was told to stop.
-    static QCoro::Task<> storeBook(std::shared_ptr<AppDatabase> database, UserMaterialsCompanion record,
+    static QCoro::Task<> storeBook(std::shared_ptr<Executor> database, UserMaterialsCompanion record,
         EpubChapters chapters, const BookImports::Running& running);
-    // deleteMaterial with what it reads from the container already read.
+    // Removes the material of that row: its files, its chapter rows and its row.
     static QCoro::Task<> removeMaterial(
-        std::shared_ptr<AppDatabase> database, std::shared_ptr<AppPaths> appPaths, qint64 id);
+        std::shared_ptr<Executor> database, std::shared_ptr<AppPaths> appPaths, UserMaterial row);
     static QCoro::Task<> recordImport(std::shared_ptr<AppPaths> appPaths, EpubImportMade made);
     static QCoro::Task<> forgetImportRecord(std::shared_ptr<AppPaths> appPaths, qint64 materialId);
     // Removes what an import that failed made; never fails (the failure is what the caller reports).
     static QCoro::Task<> discardImport(std::shared_ptr<AppPaths> appPaths, EpubImportMade made);
 
     ProviderContainer* _container;
+    AccountGuard _learner;
     EpubLimits _limits;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json/json.h"
+#include "core/session/learner.h"
 
 #include <QString>
 
@@ -8,9 +9,25 @@
 
 namespace kestrine {
 
+// Where a material lives, and which one it is there: the service's material of that id, or the
+// `user_materials` row of that id kept on this machine for one learner. Ids of the two places start
+// at 1 alike, so a number alone never names a book: a material is opened, read, copied into the
+// notes library and deleted through this value.
+struct MaterialRef {
+    qint64 id = 0;
+    // The learner whose material of this machine it is; none for the service's.
+    std::optional<Learner> owner {};
+
+    static MaterialRef ofService(qint64 id) { return MaterialRef { id, std::nullopt }; }
+    static MaterialRef ofLocal(qint64 id, Learner owner) { return MaterialRef { id, owner }; }
+    bool isLocal() const { return owner.has_value(); }
+
+    bool operator==(const MaterialRef&) const = default;
+};
+
 // A learning material or book: one of the service's materials (its id the service's), or a row of
-// the local `user_materials` table (its id the row's). The route extra of the book reader and the
-// web material page.
+// the local `user_materials` table (its id the row's, `owner` the learner it was read for). The route
+// extra of the book reader and the web material page.
 struct LearningMaterial {
     qint64 id = 0;
     // "" when the service gave none.
@@ -31,6 +48,12 @@ struct LearningMaterial {
     std::optional<QString> coverUrl {};
     std::optional<QString> author {};
     std::optional<QString> status {};
+    // Set on a material of this machine as its store reads it for a learner; none on the service's
+    // (never part of the service's map).
+    std::optional<Learner> owner {};
+
+    // Where it lives: this machine's material of `owner`, else the service's.
+    MaterialRef ref() const { return MaterialRef { id, owner }; }
 
     // A book: the type is "BOOK" in any case, or the file suffix contains "epub" in any case.
     bool isBook() const;

@@ -4,6 +4,7 @@
 #include "core/design_system/icons/material_icons.h"
 #include "core/design_system/tokens/app_colors.h"
 #include "core/design_system/tokens/app_typography.h"
+#include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
 #include "core/navigation/navigator.h"
 #include "core/persistence/persistence_providers.h"
@@ -49,38 +50,43 @@ const QString kReaderAdding = QStringLiteral("导入中…");
 const QString kReaderAddNoChapters = QStringLiteral("暂无章节，无法加入笔记库");
 const QString kReaderAddedText = QStringLiteral("章节内容已导入，可在全部笔记中阅读和批注。");
 const QString kReaderStay = QStringLiteral("留在阅读页");
+const QString kReaderLearnerChanged = QStringLiteral("登录的账号已变更，这本书已关闭");
 
 // Copies the book into the notes library unless the learner has it there already; the copy is
-// for the learner who pressed, whoever signs in meanwhile.
-QCoro::Task<> bookReaderCopyToNotes(
-    ProviderContainer& container, qint64 materialId, QString title, std::vector<PublicBookChapter> chapters)
+// for the learner the page was opened for (its chapters were read for them), and is refused once
+// another learner uses the application.
+QCoro::Task<> bookReaderCopyToNotes(ProviderContainer& container, AccountGuard learner, MaterialRef book, QString title,
+    std::vector<PublicBookChapter> chapters)
 {
-    const AccountGuard learner = AccountGuard::ofLearner(container);
-    auto checking
-        = BookReaderChapters::hasReadRecord(container.read(appDatabaseProvider), learner.ownerId(), materialId);
-    const bool added = co_await std::move(checking);
-    if (!added) {
-        auto importing
-            = importBookToNotebook(materialId, std::move(title), std::move(chapters), container, {}, learner);
+    auto checking = BookCopies::of(container.read(appDatabaseProvider), learner);
+    const BookCopies copies = co_await std::move(checking);
+    learner.requireToWrite();
+    if (!copies.contains(book)) {
+        auto importing = importBookToNotebook(book, std::move(title), std::move(chapters), container, {}, learner);
         co_await std::move(importing);
     }
 }
 
 } // namespace
 
-BookReaderPage::BookReaderPage(qint64 materialId, std::optional<QString> title, PageContext context, QWidget* parent)
+BookReaderPage::BookReaderPage(MaterialRef book, std::optional<QString> title, PageContext context, QWidget* parent)
     : QWidget(parent)
-    , _materialId(materialId)
+    , _book(std::move(book))
     , _title(std::move(title))
     , _context(context)
 {
     setObjectName(QStringLiteral("BookReaderPage"));
     if (_context.container) {
-        _remote = _context.container->read(bookRemoteServiceProvider);
+        _learner = LearnerWatcher(
+            *_context.container, this, [this](const AccountGuard&) { closeBook(kReaderLearnerChanged); });
+        _remote = bookServiceFor(_learner.learner());
         _clock = _context.container->read(clockProvider);
         _startMs = _clock->nowMs();
     }
-    _images = new BookChapterImages(_context.container, _materialId, this);
+    if (!_book.isLocal()) {
+        _serviceBook = _book.id;
+    }
+    _images = new BookChapterImages(_context.container, _book.id, this);
     setupAppBar();
     setupBody();
     if (_context.container) {
@@ -96,10 +102,11 @@ BookReaderPage::BookReaderPage(qint64 materialId, std::optional<QString> title, 
 
 BookReaderPage::~BookReaderPage()
 {
-    // Closing: the report uses only what is captured here and is not awaited.
-    if (!_local && _clock) {
+    // Closing: the report uses only what is captured here and is not awaited. It goes out for the
+    // learner who read, and not at all once another uses the application.
+    if (_serviceBook && _clock) {
         BookReaderChapters::reportReadingTime(
-            _remote, _materialId, book_reader::readingMinutes(_startMs, _clock->nowMs()));
+            _remote, *_serviceBook, book_reader::readingMinutes(_startMs, _clock->nowMs()));
     }
 }
 
@@ -154,9 +161,11 @@ void BookReaderPage::setupBody()
     _states->addWidget(_loadingView);
     _emptyView = new QWidget(body);
     auto* emptyLayout = new QVBoxLayout(_emptyView);
-    QLabel* empty = styledLabel(kReaderNoChapters, AppTypography::Role::BodyMedium, scheme.onSurface, _emptyView);
-    empty->setObjectName(QStringLiteral("bookReaderEmpty"));
-    emptyLayout->addWidget(empty, 0, Qt::AlignCenter);
+    _emptyText = styledLabel(kReaderNoChapters, AppTypography::Role::BodyMedium, scheme.onSurface, _emptyView);
+    _emptyText->setObjectName(QStringLiteral("bookReaderEmpty"));
+    _emptyText->setWordWrap(true);
+    _emptyText->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(_emptyText, 0, Qt::AlignCenter);
     _states->addWidget(_emptyView);
 
     _content = new QWidget(body);
@@ -184,27 +193,19 @@ QCoro::Task<> BookReaderPage::load()
 {
     QPointer<BookReaderPage> self = this;
     ProviderContainer& container = *_context.container;
-    const std::shared_ptr<MaterialLocalService> store = container.read(materialLocalServiceProvider);
-    const std::shared_ptr<BookRemoteService> remote = _remote;
-    const qint64 materialId = _materialId;
-    auto looking = BookReaderChapters::isLocalBook(store, materialId);
-    const bool local = co_await std::move(looking);
-    if (!self) {
-        co_return;
-    }
-    _local = local;
-    _images->setLocalBook(local);
-    std::vector<PublicBookChapter> chapters;
+    const AccountGuard learner = _learner.learner();
+    auto reading = BookReaderChapters::read(_book, materialLocalServiceFor(container, learner), _remote);
+    BookChapters read;
     try {
-        if (local) {
-            auto reading = BookReaderChapters::localChapters(store, materialId);
-            chapters = co_await std::move(reading);
-        } else {
-            auto fetching = remote->getChaptersWithContent(materialId);
-            chapters = co_await std::move(fetching);
+        read = co_await std::move(reading);
+    } catch (const StateError& missing) {
+        // Not the learner's book of this machine: said where the chapters would be.
+        if (self && !_gone) {
+            closeBook(missing.message());
         }
+        co_return;
     } catch (...) {
-        if (self) {
+        if (self && !_gone) {
             _loading = false;
             refresh();
             if (_context.overlays) {
@@ -213,20 +214,52 @@ QCoro::Task<> BookReaderPage::load()
         }
         co_return;
     }
-    if (!self) {
+    // Read for a learner who has gone meanwhile: the page is closed already.
+    if (!self || _gone) {
         co_return;
     }
-    _chapters = std::move(chapters);
+    _local = read.fromChapterFiles;
+    _images->setLocalBook(_local);
+    if (_book.isLocal()) {
+        _serviceBook = read.serviceBook;
+    }
+    _chapters = std::move(read.chapters);
     _loading = false;
+    refresh();
+}
+
+void BookReaderPage::closeBook(const QString& why)
+{
+    _gone = true;
+    _loading = false;
+    _chapters.clear();
+    _index = 0;
+    _shownIndex = -1;
+    _images->setLocalBook(false);
+    _chapter->showChapter(PublicBookChapter {}, 0, 1);
+    _toc->setChapters({});
+    _emptyText->setText(why);
+    // What is read aloud is the chapter of the learner who has gone.
+    if (_context.container && _context.container->read(readerTtsProvider).speaking) {
+        _context.container->notifier(readerTtsProvider).stop();
+    }
     refresh();
 }
 
 QString BookReaderPage::state() const
 {
+    if (_gone) {
+        return QStringLiteral("gone");
+    }
     if (_loading) {
         return QStringLiteral("loading");
     }
     return _chapters.empty() ? QStringLiteral("empty") : QStringLiteral("chapters");
+}
+
+QString BookReaderPage::messageText() const
+{
+    return _emptyText->text();
 }
 
 bool BookReaderPage::isWide() const
@@ -252,7 +285,7 @@ void BookReaderPage::refresh()
                              : MaterialIcons::icon({ style::kIconAddLibrary, IconStyle::Filled },
                                  AppColors::color(ColorScheme::light().primary)));
     _addSpinner->setVisible(_importing);
-    _add->setEnabled(!_loading && !_importing);
+    _add->setEnabled(!_loading && !_importing && !_gone);
 
     if (hasChapters) {
         QStringList titles;
@@ -347,7 +380,7 @@ void BookReaderPage::startImport()
 
 QCoro::Task<> BookReaderPage::importToNotebook()
 {
-    if (!_context.container || _importing) {
+    if (!_context.container || _importing || _gone) {
         co_return;
     }
     if (_chapters.empty()) {
@@ -367,7 +400,7 @@ QCoro::Task<> BookReaderPage::importToNotebook()
         },
         kReaderAddedText, kReaderStay };
     auto copying = bookReaderCopyToNotes(
-        *_context.container, _materialId, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
+        *_context.container, _learner.learner(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
     auto finishing = finishBookToNotes(std::move(screen), std::move(copying));
     co_await std::move(finishing);
 }

@@ -160,6 +160,11 @@ BookshelfPage::BookshelfPage(PageContext context, QWidget* parent)
 
     if (_context.container) {
         _subscription = _context.container->listen(bookshelfProvider, [this](const auto&, const auto&) { refresh(); });
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) {
+            showBooks({});
+            _shownFor.reset();
+            refresh();
+        });
     }
     refresh();
 }
@@ -193,18 +198,27 @@ void BookshelfPage::refresh()
     if (!_context.container) {
         return;
     }
-    const auto books = _context.container->read(bookshelfProvider);
-    if (books.hasError() && !books.isLoading()) {
-        _failure->setText(kShelfFailed + books.errorText());
+    const auto shelf = _context.container->read(bookshelfProvider);
+    // The learner the watcher told of last: a list read for anyone else is not shown.
+    const Learner learner = _learner.learner().learner();
+    if (shelf.hasError() && !shelf.isLoading()) {
+        _failure->setText(kShelfFailed + shelf.errorText());
         _stack->setCurrentWidget(_failure);
-    } else if (!books.hasValue()) {
+    } else if (!shelf.hasValue() || shelf.value().learner != learner || (shelf.isLoading() && _shownFor != learner)) {
+        // Loading again for another learner: the list of the one before is not shown meanwhile.
         _stack->setCurrentWidget(_loading);
-    } else if (books.value().empty()) {
-        _message->setText(kShelfEmpty);
-        _stack->setCurrentWidget(_messageView);
     } else {
-        showBooks(books.value());
-        _stack->setCurrentWidget(_listView);
+        if (!shelf.isLoading()) {
+            _shownFor = learner;
+        }
+        const std::vector<LearningMaterial>& books = shelf.value().books;
+        if (books.empty()) {
+            _message->setText(kShelfEmpty);
+            _stack->setCurrentWidget(_messageView);
+        } else {
+            showBooks(books);
+            _stack->setCurrentWidget(_listView);
+        }
     }
 }
 
@@ -241,7 +255,10 @@ void BookshelfPage::showBooks(const std::vector<LearningMaterial>& books)
 void BookshelfPage::openBook(const LearningMaterial& material)
 {
     if (_context.navigator) {
-        _context.navigator->push(locations::bookReader(material.id), material);
+        _context.navigator->push(
+            locations::bookReader(material.id,
+                material.ref().isLocal() ? locations::BookPlace::thisMachine : locations::BookPlace::service),
+            material);
     }
 }
 
@@ -259,7 +276,7 @@ QCoro::Task<> BookshelfPage::importBook()
     }
     // The book goes to the shelf of the learner who pressed, whoever holds the session when the
     // dialog closes: its service is taken now, and sends nothing once that learner has gone.
-    const AccountGuard learner = AccountGuard::ofLearner(*_context.container);
+    const AccountGuard learner = _learner.learner();
     const std::shared_ptr<BookRemoteService> service = bookServiceFor(learner);
     platform::FileDialogOptions options;
     options.purpose = FileDialogPurpose::kMaterialImport;

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/books/domain/learning_material.h"
 
 #include <QWidget>
@@ -21,6 +22,9 @@ class ErrorLine;
 
 // "/bookshelf": the learner's books as a plain list (the local materials for the local learner, the
 // service's personal materials for a signed-in one), and the upload of a book file to the service.
+// It follows the learner: a list is shown only once it has loaded for the learner of the moment (the
+// spinner shows while another learner's loads; a refresh for the same learner keeps the list), and a
+// book is uploaded for the guard its learner watcher handed it.
 class BookshelfPage final : public QWidget {
     Q_OBJECT
 public:
@@ -61,8 +65,11 @@ private:
     QVBoxLayout* _list = nullptr;
     std::vector<QWidget*> _rows;
     std::vector<LearningMaterial> _shown;
+    // The learner whose list is shown.
+    std::optional<Learner> _shownFor;
     QPushButton* _import = nullptr;
     ProviderSubscription _subscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

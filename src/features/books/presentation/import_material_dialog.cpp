@@ -79,6 +79,9 @@ ImportMaterialDialog::ImportMaterialDialog(
     , _material(std::move(material))
 {
     setObjectName(QStringLiteral("importMaterialDialog"));
+    if (_context.container) {
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { OverlayHost::close(this); });
+    }
     setupLayout();
     if (_material) {
         fillFrom(*_material);
@@ -468,7 +471,8 @@ QCoro::Task<> ImportMaterialDialog::save()
     const std::optional<QString> file = _file;
     const std::optional<QString> coverFile = _coverFile;
     const std::optional<QString> existingCover = _existingCover;
-    const std::shared_ptr<MaterialLocalService> store = _context.container->read(materialLocalServiceProvider);
+    const std::shared_ptr<MaterialLocalService> store
+        = materialLocalServiceFor(*_context.container, _learner.learner());
     // Said with the confirmation: what of the material could not be taken in.
     QString note;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 #include "features/books/domain/learning_material.h"
 
 #include <QWidget>
@@ -30,6 +31,10 @@ enum class MaterialType { book, article };
 // The modal dialog that adds a learning material to the local store, from a file or a web address,
 // or edits the information of one already there. It saves through MaterialLocalService only and
 // sends nothing to the service. Shown with show(); the content widget is what the overlay holds.
+//
+// It is the learner's who opened it (the guard its learner watcher hands it): a material is made
+// for them, and only their own is edited. When another learner uses the application it closes
+// without a result, leaving nothing the one before typed; a save that runs then is refused.
 class ImportMaterialDialog final : public QWidget {
     Q_OBJECT
 public:
@@ -121,6 +126,7 @@ private:
     void startSave();
 
     PageContext _context;
+    LearnerWatcher _learner;
     std::optional<LearningMaterial> _material;
     ImportSourceType _source = ImportSourceType::localFile;
     MaterialType _type = MaterialType::book;

@@ -6,7 +6,6 @@
 #include "core/session/account_guard.h"
 #include "features/books/books_providers.h"
 #include "features/home/presentation/home_style.h"
-#include "features/notes/notes_providers.h"
 #include "shared/widgets/busy_spinner.h"
 
 #include <QHBoxLayout>
@@ -24,14 +23,13 @@ const QString kAddStay = QStringLiteral("留在素材中心");
 constexpr char16_t kAddPlusIcon = 0xe145;
 constexpr char16_t kAddCheckIcon = 0xe5ca;
 
-// Copies the material's book, its chapters as the material centre has them, into the notes library,
-// for the learner who pressed, whoever signs in meanwhile.
-QCoro::Task<> addToNotebookCopy(LearningMaterial material, ProviderContainer& container)
+// Copies the material's book, its chapters read from where it lives, into the notes library, for
+// the learner who pressed, whoever signs in meanwhile.
+QCoro::Task<> addToNotebookCopy(LearningMaterial material, AccountGuard learner, ProviderContainer& container)
 {
-    const AccountGuard learner = AccountGuard::ofLearner(container);
-    auto collecting = collectBookChapters(material, container);
+    auto collecting = collectBookChapters(material, learner, container);
     std::vector<PublicBookChapter> chapters = co_await std::move(collecting);
-    auto importing = importBookToNotebook(material.id, material.name, std::move(chapters), container, {}, learner);
+    auto importing = importBookToNotebook(material.ref(), material.name, std::move(chapters), container, {}, learner);
     co_await std::move(importing);
 }
 
@@ -55,7 +53,7 @@ AddToNotebookButton::AddToNotebookButton(LearningMaterial material, PageContext 
     connect(this, &QPushButton::clicked, this, &AddToNotebookButton::startImport);
     if (_context.container) {
         _addedSubscription
-            = _context.container->listen(addedBookIdsProvider, [this](const auto&, const auto&) { refresh(); });
+            = _context.container->listen(bookCopiesProvider, [this](const auto&, const auto&) { refresh(); });
     }
     refresh();
 }
@@ -66,8 +64,10 @@ void AddToNotebookButton::refresh()
 {
     _added = false;
     if (_context.container) {
-        const auto added = _context.container->read(addedBookIdsProvider);
-        _added = added.hasValue() && !added.isLoading() && !added.hasError() && added.value().contains(_material.id);
+        // The learner's own copies: another learner's copy of the same book leaves it to be added.
+        const auto copies = _context.container->read(bookCopiesProvider);
+        _added = copies.hasValue() && !copies.isLoading() && !copies.hasError()
+            && copies.value().contains(_material.ref());
     }
     const ColorScheme& scheme = ColorScheme::light();
     QColor ground = AppColors::color(AppColors::kBrand);
@@ -108,7 +108,9 @@ QCoro::Task<> AddToNotebookButton::importToNotebook()
             refresh();
         },
         kAddDoneText.arg(_material.name), kAddStay };
-    auto finishing = finishBookToNotes(std::move(screen), addToNotebookCopy(_material, *_context.container));
+    // The learner of the moment, as the material centre shows them their books.
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+    auto finishing = finishBookToNotes(std::move(screen), addToNotebookCopy(_material, learner, *_context.container));
     co_await std::move(finishing);
 }
 

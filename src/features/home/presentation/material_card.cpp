@@ -205,7 +205,12 @@ void MaterialCard::open()
         return;
     }
     if (_material.isBook()) {
-        _context.navigator->push(locations::bookReader(_material.id), _material);
+        // The reader is told where the book lives: a number alone would name the service's book and
+        // this machine's of the same id alike.
+        _context.navigator->push(
+            locations::bookReader(_material.id,
+                _material.ref().isLocal() ? locations::BookPlace::thisMachine : locations::BookPlace::service),
+            _material);
     } else {
         openReader();
     }

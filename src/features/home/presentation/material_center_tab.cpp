@@ -5,7 +5,6 @@
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
 #include "core/providers/provider_container.h"
-#include "features/auth/auth_providers.h"
 #include "features/books/books_providers.h"
 #include "features/home/presentation/home_style.h"
 #include "features/home/presentation/material_list_view.h"
@@ -55,6 +54,10 @@ MaterialCenterTab::MaterialCenterTab(PageContext context, QWidget* parent)
     connect(_own, &MaterialListView::categoryChosen, this, &MaterialCenterTab::chooseCategory);
     column->addWidget(_pages, 1);
     _publicTab->setSelected(true, false);
+    if (_context.container) {
+        // Another learner's server materials are copied when they come.
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { startSync(); });
+    }
     // After the first frame: the page shows before the service is asked.
     QMetaObject::invokeMethod(this, &MaterialCenterTab::startSync, Qt::QueuedConnection);
 }
@@ -177,14 +180,17 @@ QCoro::Task<> MaterialCenterTab::syncMaterialsOnLoad()
     if (!_context.container) {
         co_return;
     }
-    ProviderContainer* container = _context.container;
-    const std::optional<SessionSnapshot> session = container->read(sessionControllerProvider).valueOrNull();
-    if (!session || (session->user && session->user->isLocal)) {
+    QPointer<MaterialCenterTab> self = this;
+    const QPointer<ProviderContainer> container = _context.container;
+    const AccountGuard learner = _learner.learner();
+    if (!learner.usesService()) {
         co_return;
     }
-    auto syncing = syncRemoteMaterialsToLocal(*container);
+    auto syncing = syncRemoteMaterialsToLocal(*container, learner);
     co_await std::move(syncing);
-    container->invalidate(localMaterialsProvider);
+    if (self && container) {
+        container->invalidate(localMaterialsProvider);
+    }
 }
 
 } // namespace kestrine

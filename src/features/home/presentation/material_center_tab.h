@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/navigation/page_context.h"
+#include "core/session/learner_watcher.h"
 
 #include <QWidget>
 
@@ -18,7 +19,8 @@ class MaterialTabPager;
 
 // The material centre: the header with "导入素材", the two tabs (the service's public library and
 // the learner's own materials) under one selected category, and, each time it starts for a signed-in
-// learner, the copy of the learner's server materials into the local store.
+// learner and each time another signed-in learner comes to it (the shell keeps the tab), the copy of
+// that learner's server materials into the local store.
 class MaterialCenterTab final : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +41,7 @@ public:
     MaterialTabPager* pager() const { return _pages; }
 
     QCoro::Task<> importMaterial();
+    // For the learner the centre's watcher handed it, when that learner works with the service.
     QCoro::Task<> syncMaterialsOnLoad();
 
 private:
@@ -56,6 +59,7 @@ private:
     MaterialTabPager* _pages = nullptr;
     MaterialListView* _public = nullptr;
     MaterialListView* _own = nullptr;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -99,6 +99,7 @@ MaterialListView::MaterialListView(Kind kind, PageContext context, QWidget* pare
     if (_context.container) {
         const auto& provider = _kind == Kind::Public ? publicMaterialsProvider : localMaterialsProvider;
         _subscription = _context.container->listen(provider, [this](const auto&, const auto&) { refresh(); });
+        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
     }
     refresh();
 }
@@ -250,6 +251,15 @@ void MaterialListView::refresh()
         _stack->setCurrentWidget(_loading);
         return;
     }
+    if (!isTheLearners(materials.value())) {
+        // A list of the learner before never stays on screen while the new one's loads.
+        if (_shown) {
+            _grid->setMaterials({});
+            _shown.reset();
+        }
+        _stack->setCurrentWidget(_loading);
+        return;
+    }
     std::vector<LearningMaterial> shown;
     for (const LearningMaterial& material : materials.value()) {
         if (!_category || material.category == *_category) {
@@ -274,6 +284,26 @@ void MaterialListView::refresh()
     }
     _stack->setCurrentWidget(_scroll);
     _grid->fillVisible();
+}
+
+bool MaterialListView::isTheLearners(const std::vector<LearningMaterial>& materials) const
+{
+    if (_kind == Kind::Public) {
+        return true;
+    }
+    // The learner the watcher told of last: a list read for anyone else is not shown.
+    const Learner current = _learner.learner().learner();
+    return std::all_of(materials.begin(), materials.end(),
+        [&current](const LearningMaterial& material) { return material.owner == current; });
+}
+
+void MaterialListView::learnerChanged()
+{
+    if (_kind == Kind::Own) {
+        _grid->setMaterials({});
+        _shown.reset();
+    }
+    refresh();
 }
 
 void MaterialListView::retry()
@@ -346,6 +376,8 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
     }
     QPointer<MaterialListView> self = this;
     ProviderContainer* container = _context.container;
+    // The learner who asked: once another uses the application, their material is not found.
+    const AccountGuard learner = _learner.learner();
     auto* question = new AlertDialog(kListDeleteTitle, kListDeleteQuestion.arg(material.name),
         { AlertAction { kListDeleteCancel, ButtonVariant::Text, false },
             AlertAction { kListDeleteConfirm, ButtonVariant::Filled, true } });
@@ -359,7 +391,7 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
         co_return;
     }
     try {
-        const std::shared_ptr<MaterialLocalService> store = container->read(materialLocalServiceProvider);
+        const std::shared_ptr<MaterialLocalService> store = materialLocalServiceFor(*container, learner);
         auto deleting = store->deleteMaterial(material.id);
         co_await std::move(deleting);
     } catch (...) {
@@ -369,7 +401,7 @@ QCoro::Task<> MaterialListView::deleteMaterial(LearningMaterial material)
         co_return;
     }
     if (material.isBook()) {
-        auto removing = removeBookFromNotes(material.id, *container);
+        auto removing = removeBookFromNotes(material, learner, *container);
         co_await std::move(removing);
     }
     container->invalidate(localMaterialsProvider);

@@ -2,6 +2,7 @@
 
 #include "core/navigation/page_context.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/books/domain/learning_material.h"
 
 #include <QWidget>
@@ -24,6 +25,10 @@ class MaterialGrid;
 // One tab of the material centre: the hint line, the category chips and the materials of its list
 // (the service's public catalogue, or the learner's own materials on this machine) as a grid. The
 // own tab's cards carry the edit and delete menu.
+//
+// It follows the learner: the own tab shows a list only when it is the learner of the moment's
+// (another's is dropped at once, and the spinner shows until theirs arrives), and edits and deletes
+// for the guard its learner watcher handed it.
 class MaterialListView final : public QWidget {
     Q_OBJECT
 public:
@@ -62,6 +67,9 @@ private:
     void showChips();
     void startEdit(const LearningMaterial& material);
     void startDelete(const LearningMaterial& material);
+    void learnerChanged();
+    // Whether a list may be shown to the learner of the moment (the own tab: every material theirs).
+    bool isTheLearners(const std::vector<LearningMaterial>& materials) const;
 
     Kind _kind;
     PageContext _context;
@@ -79,6 +87,7 @@ private:
     MaterialGrid* _grid = nullptr;
     std::optional<std::vector<LearningMaterial>> _shown;
     ProviderSubscription _subscription;
+    LearnerWatcher _learner;
 };
 
 } // namespace kestrine

@@ -200,9 +200,10 @@ QCoro::Task<std::vector<FolderBookEntry>> NotesLibraryQueries::folderBooks(
     co_return entries;
 }
 
-QCoro::Task<QSet<qint64>> NotesLibraryQueries::addedBookIds(std::shared_ptr<AppDatabase> db)
+QCoro::Task<QSet<qint64>> NotesLibraryQueries::addedBookIds(std::shared_ptr<AppDatabase> db, qint64 ownerId)
 {
-    auto selecting = db->selectRaw(QStringLiteral("SELECT book_id FROM user_book_read_records"));
+    auto selecting = db->selectRaw(
+        QStringLiteral("SELECT book_id FROM user_book_read_records WHERE user_id = ?"), { SqlValue(ownerId) });
     const SqlResult rows = co_await std::move(selecting);
     QSet<qint64> ids;
     for (const SqlRow& row : rows) {

@@ -1,5 +1,6 @@
 #include "features/notes/data/notes_library_store.h"
 
+#include "core/session/learner.h"
 #include "core/text/text_util.h"
 #include "features/notes/domain/note_file_name.h"
 
@@ -274,8 +275,10 @@ QCoro::Task<> NotesLibraryStore::deleteBookRow(Article book) const
         bool decimal = false;
         const qint64 bookId = syncId.mid(kLibraryStoreBookPrefix.size()).toLongLong(&decimal);
         if (decimal) {
-            auto deletingRecords
-                = _db->deleteWhere<UserBookReadRecordsTable>(UserBookReadRecordsTable::bookId == bookId);
+            // Another learner's record of the same book is theirs, and stays.
+            const qint64 owner = Learner::namedBy(book.userId).ownerId();
+            auto deletingRecords = _db->deleteWhere<UserBookReadRecordsTable>(
+                UserBookReadRecordsTable::bookId == bookId && UserBookReadRecordsTable::userId == owner);
             co_await std::move(deletingRecords);
         }
     }

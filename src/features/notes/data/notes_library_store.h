@@ -60,7 +60,8 @@ public:
 
     QCoro::Task<int> countBookChapters(qint64 bookId) const;
     QCoro::Task<std::vector<Article>> bookChapters(qint64 bookId) const;
-    // Removes the book's reading records when its sync id is "book_<n>", then its own row.
+    // Removes the reading records of the book's learner (the one its row names) when its sync id is
+    // "book_<n>", then its own row.
     QCoro::Task<> deleteBookRow(Article book) const;
 
     QCoro::Task<qint64> insertQuickNote(QString noteId, QString title, std::optional<qint64> folderId,

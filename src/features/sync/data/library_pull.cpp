@@ -306,15 +306,19 @@ QCoro::Task<> pullFetchTexts(LibraryPullContext context, std::vector<std::pair<Q
     }
 }
 
+// The service's records of the books the pull's learner copied are that learner's: another learner's
+// record of the same book is neither found nor changed.
 QCoro::Task<> pullMergeBookRecords(LibraryPullContext context, std::vector<BookRecord> records)
 {
+    const qint64 owner = context.guard.ownerId();
     for (const BookRecord& record : records) {
-        auto looking = selectSingle<UserBookReadRecordsTable>(
-            *context.store, { .where = UserBookReadRecordsTable::bookId == record.bookId });
+        auto looking = selectSingle<UserBookReadRecordsTable>(*context.store,
+            { .where
+                = UserBookReadRecordsTable::bookId == record.bookId && UserBookReadRecordsTable::userId == owner });
         const std::optional<UserBookReadRecord> existing = co_await std::move(looking);
         if (!existing) {
             auto inserting = context.store->insert(UserBookReadRecordsCompanion::insert(
-                { .userId = 0, .bookId = record.bookId }, { .folderId = record.folderId }));
+                { .userId = owner, .bookId = record.bookId }, { .folderId = record.folderId }));
             co_await std::move(inserting);
         } else if (existing->folderId != record.folderId) {
             auto updating = context.store->update(UserBookReadRecordsCompanion { .folderId = record.folderId },

@@ -1,0 +1,398 @@
+// The learner's materials and books as rows of the switch runner: Anna's own materials on this
+// machine, the book reader she left open and the books she copied into the notes library stay hers
+// when Ben (or, after her login expired, the local learner) comes: he neither sees, reads, changes,
+// deletes nor copies them, and nothing of his is stored as hers.
+#include "sync/account_switch_runner.h"
+
+#include "core/storage/storage_providers.h"
+#include "features/books/books_providers.h"
+#include "features/books/presentation/book_chapter_view.h"
+#include "features/books/presentation/book_reader_page.h"
+#include "features/books/presentation/bookshelf_page.h"
+#include "features/books/presentation/import_material_dialog.h"
+#include "features/home/presentation/add_to_notebook_button.h"
+#include "features/home/presentation/material_center_tab.h"
+#include "features/home/presentation/material_grid.h"
+#include "features/home/presentation/material_list_view.h"
+#include "features/reader/reader_providers.h"
+#include "shared/markdown/markdown_view.h"
+#include "shared/widgets/elided_label.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace kestrine::test::material_switch {
+
+const std::string kMissing = "资料不存在";
+
+// The names of the cards a material list shows.
+QStringList namesShown(MaterialListView* list)
+{
+    QStringList names;
+    if (list->state() == QStringLiteral("grid")) {
+        for (const LearningMaterial& material : list->grid()->materials()) {
+            names << material.name;
+        }
+    }
+    return names;
+}
+
+// The service's book `id` for whoever asks, its text marked with their account.
+void serveBook(SwitchRun& run, qint64 id)
+{
+    serveByToken(run.stub, "GET", "/api/materials/" + std::to_string(id) + "/chapters", [](const Holdings& h) {
+        return Json::array({ Json { { "id", 1 }, { "title", marked(h, " one") },
+            { "content", marked(h, " chapter text") }, { "sortOrder", 1 } } });
+    });
+}
+
+void serveMaterials(SwitchRun& run)
+{
+    serveBothAccounts(run.stub);
+    acceptFolderCreations(run.stub, run.folderIds);
+    serveByToken(run.stub, "GET", "/api/materials", [](const Holdings&) { return Json::array(); });
+}
+
+// A book imported on this machine for `owner`: its row, one chapter row and its chapter file.
+qint64 seedLocalBook(SwitchRun& run, qint64 owner, const QString& name, const QString& text)
+{
+    const qint64 id = await(run.db()->insert(UserMaterialsCompanion::insert({ .userId = owner,
+        .name = name,
+        .type = QStringLiteral("EPUB"),
+        .fileSuffix = QStringLiteral("epub"),
+        .sourceType = QStringLiteral("upload_file") })));
+    await(run.db()->insert(
+        LocalEpubChaptersCompanion::insert({ .materialId = id, .title = name + QStringLiteral(" one") },
+            { .sortOrder = 1, .filename = QStringLiteral("chapter_001.md") })));
+    const QString folder
+        = await(run.container->read(appPathsProvider)->epub()) + QLatin1Char('/') + QString::number(id);
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/chapter_001.md"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    return id;
+}
+
+QString chapterFile(SwitchRun& run, qint64 id)
+{
+    QFile file(await(run.container->read(appPathsProvider)->epub()) + QStringLiteral("/%1/chapter_001.md").arg(id));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// Deletes `material` from a material tab, confirmed, and gives what the tab then says.
+std::string deleteFromTheTab(SwitchScreen* screen, MaterialListView* tab, const LearningMaterial& material)
+{
+    QCoro::Task<> deleting = tab->deleteMaterial(material);
+    AlertDialog* question = nullptr;
+    if (!waitUntil([&] { return (question = qobject_cast<AlertDialog*>(screen->overlays->topModalContent())); })) {
+        return "no question asked";
+    }
+    question->button(1)->click();
+    await(std::move(deleting));
+    return screen->overlays->currentSnackBarText().toStdString();
+}
+
+std::shared_ptr<MaterialLocalService> storeOfTheLearner(SwitchRun& run)
+{
+    return materialLocalServiceFor(*run.container, run.container->read(learnerGuardProvider));
+}
+
+// The material centre's own tab, its materials, its edit dialog and the store behind them.
+void startOwnMaterials(SwitchRun& run)
+{
+    const std::shared_ptr<MaterialLocalService> annas = storeOfTheLearner(run);
+    const LearningMaterial site = await(annas->createMaterial(QStringLiteral("anna site"), QString(),
+        QStringLiteral("BOOK"), QStringLiteral("PERSONAL"), QStringLiteral("https://anna.example/book")));
+    const qint64 book = seedLocalBook(run, kAnna.id, QStringLiteral("anna book"), QStringLiteral("anna chapter"));
+    // The local learner's book, from before Anna signed in.
+    const qint64 learners
+        = seedLocalBook(run, -1, QStringLiteral("anna-local learner book"), QStringLiteral("anna old"));
+    const LearningMaterial annasBook = *await(annas->getMaterial(book));
+
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* centre = screen->place(new MaterialCenterTab(screen->context, screen->page));
+    centre->setCurrentTab(1);
+    MaterialListView* own = centre->ownView();
+    ASSERT_TRUE(waitUntil([&] {
+        return namesShown(own) == QStringList({ "anna site", "anna book" });
+    })) << namesShown(own).join(u',').toStdString();
+    // The screens show themselves to whoever holds the session: their loads are not Anna's work.
+    run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+
+    // Anna edits her book; the dialog is still open when the session passes on.
+    run.running.emplace(own->editMaterial(annasBook));
+    ImportMaterialDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->window.findChild<ImportMaterialDialog*>()); }));
+    dialog->nameField()->setText(QStringLiteral("anna renamed"));
+    const QPointer<ImportMaterialDialog> open = dialog;
+    run.answer = [open] {
+        EXPECT_TRUE(waitUntil([open] { return open.isNull(); })) << "the edit dialog stays open for the next learner";
+        if (open) {
+            OverlayHost::close(open.data());
+        }
+    };
+
+    run.expect = [&run, screen, own, annas, site, book, learners, annasBook] {
+        // Ben's own tab: none of Anna's materials, nor the local learner's.
+        EXPECT_TRUE(waitUntil([own] { return own->state() == QStringLiteral("empty"); }))
+            << own->state().toStdString() << " " << namesShown(own).join(u',').toStdString();
+        EXPECT_TRUE(own->grid()->materials().empty());
+
+        // Ben's store finds none of them, reads, changes and deletes none.
+        const std::shared_ptr<MaterialLocalService> bens = storeOfTheLearner(run);
+        for (const qint64 id : { site.id, book, learners }) {
+            EXPECT_FALSE(await(bens->getMaterial(id)).has_value());
+            EXPECT_EQ(failureOf(bens->getChapters(id)), kMissing);
+            EXPECT_EQ(failureOf(bens->getChapterContent(id, 1)), kMissing);
+            EXPECT_EQ(failureOf(bens->updateMaterial(id, QStringLiteral("BEN name"), QString(), QStringLiteral("BOOK"),
+                          QStringLiteral("PERSONAL"), QString())),
+                kMissing);
+            EXPECT_EQ(failureOf(bens->deleteMaterial(id)), kMissing);
+        }
+        // The own tab's delete of her card, as a card left on screen would ask it.
+        EXPECT_EQ(deleteFromTheTab(screen, own, annasBook), "删除失败：" + kMissing);
+        // Her store, kept past her session, makes nothing for anyone.
+        EXPECT_EQ(failureOf(annas->createMaterial(QStringLiteral("anna late"), QString(), QStringLiteral("BOOK"),
+                      QStringLiteral("PERSONAL"), QStringLiteral("https://anna.example/late"))),
+            "登录的账号已切换，收到的内容未保存");
+        EXPECT_FALSE(await(annas->getMaterial(book)).has_value());
+
+        // What Ben makes is his, and his tab shows it.
+        const LearningMaterial bensSite = await(bens->createMaterial(QStringLiteral("BEN site"), QString(),
+            QStringLiteral("ARTICLE"), QStringLiteral("PERSONAL"), QStringLiteral("https://ben.example")));
+        run.container->invalidate(localMaterialsProvider);
+        EXPECT_TRUE(waitUntil([own] { return namesShown(own) == QStringList({ "BEN site" }); }))
+            << namesShown(own).join(u',').toStdString();
+        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT name || ' of ' || user_id FROM user_materials ORDER BY id")),
+            std::vector<std::string>(
+                { "anna site of 11", "anna book of 11", "anna-local learner book of -1", "BEN site of 22" }));
+        EXPECT_EQ(chapterFile(run, book), QStringLiteral("anna chapter"));
+        EXPECT_EQ(chapterFile(run, learners), QStringLiteral("anna old"));
+        EXPECT_EQ(
+            rowsOf(run, QStringLiteral("SELECT count(*) FROM local_epub_chapters")), std::vector<std::string>({ "2" }));
+        await(bens->deleteMaterial(bensSite.id));
+    };
+    run.after = [own] {
+        EXPECT_TRUE(waitUntil([own] {
+            return namesShown(own) == QStringList({ "anna site", "anna book" });
+        })) << namesShown(own).join(u',').toStdString();
+    };
+}
+
+// A book reader Anna left open: her book of this machine, or a book of the service read with her
+// token. Once another learner uses the application it closes, and his "加入笔记库" stores nothing.
+struct ReaderRow {
+    const char* name;
+    bool local;
+    SwitchPass pass;
+};
+
+void startReader(SwitchRun& run, ReaderRow row)
+{
+    const qint64 annasBook = seedLocalBook(run, kAnna.id, QStringLiteral("anna book"), QStringLiteral("anna chapter"));
+    // The service's book of the same number as her book of this machine.
+    serveBook(run, annasBook);
+    const MaterialRef book
+        = row.local ? MaterialRef::ofLocal(annasBook, Learner::ofAccount(kAnna.id)) : MaterialRef::ofService(annasBook);
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* reader = screen->place(new BookReaderPage(book, QStringLiteral("anna book"), screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
+    ASSERT_TRUE(reader->chapterView()->text()->toPlainText().contains(QStringLiteral("anna")));
+    EXPECT_EQ(reader->isLocalBook(), row.local);
+    run.container->notifier(readerTtsProvider).speak(reader->chapters().front().content);
+    ASSERT_TRUE(waitUntil([&run] { return run.container->read(readerTtsProvider).speaking; }));
+
+    run.expect = [&run, screen, reader, annasBook, row] {
+        EXPECT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("gone"); }))
+            << reader->state().toStdString();
+        EXPECT_EQ(reader->messageText(), QStringLiteral("登录的账号已变更，这本书已关闭"));
+        EXPECT_TRUE(reader->chapters().empty());
+        EXPECT_FALSE(reader->chapterView()->text()->toPlainText().contains(QStringLiteral("anna")));
+        EXPECT_FALSE(reader->addButton()->isEnabled());
+        EXPECT_FALSE(run.container->read(readerTtsProvider).speaking);
+        // The learner now at the screen asks for the copy all the same: nothing is stored (and a
+        // confirmation, were one shown, is answered so that the press ends).
+        QCoro::Task<> pressing = reader->importToNotebook();
+        EXPECT_TRUE(waitUntil([reader] { return reader->addButton()->text() != QStringLiteral("导入中…"); }));
+        if (auto* alert = qobject_cast<AlertDialog*>(screen->overlays->topModalContent())) {
+            alert->button(0)->click();
+        }
+        await(std::move(pressing));
+        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT count(*) FROM articles WHERE source_type LIKE 'EPUB%'")),
+            std::vector<std::string>({ "0" }));
+        EXPECT_TRUE(QDir(run.notesFolder()).entryList(QDir::Files).filter(QStringLiteral("_1.md")).isEmpty())
+            << "a chapter note was written";
+
+        // Opened again by whoever holds the session: Anna's book of this machine is not found, by
+        // her reference or by its number as theirs; the service's book of that number is the
+        // service's.
+        for (const MaterialRef& again : { MaterialRef::ofLocal(annasBook, Learner::ofAccount(kAnna.id)),
+                 MaterialRef::ofLocal(annasBook, run.container->read(learnerGuardProvider).learner()) }) {
+            auto* other = screen->place(new BookReaderPage(again, std::nullopt, screen->context, screen->page));
+            EXPECT_TRUE(waitUntil([other] { return other->state() == QStringLiteral("gone"); }));
+            EXPECT_EQ(other->messageText().toStdString(), kMissing);
+            delete other;
+        }
+        if (row.pass == SwitchPass::toBen) {
+            auto* service = screen->place(
+                new BookReaderPage(MaterialRef::ofService(annasBook), std::nullopt, screen->context, screen->page));
+            EXPECT_TRUE(waitUntil([service] { return service->state() == QStringLiteral("chapters"); }));
+            EXPECT_FALSE(service->isLocalBook());
+            EXPECT_EQ(service->chapters().front().content, QStringLiteral("BEN chapter text"));
+            delete service;
+        }
+        EXPECT_EQ(chapterFile(run, annasBook), QStringLiteral("anna chapter"));
+    };
+}
+
+// Anna copied the service's book 1 into the notes library. Ben's material of this machine that is
+// also number 1 is his own: deleting it leaves her copy and her read record; the book shows as
+// added to her only, and his copy of it is refused in a sentence of his.
+void startCopies(SwitchRun& run)
+{
+    serveBook(run, 1);
+    await(importBookToNotebook(MaterialRef::ofService(1), QStringLiteral("anna book"),
+        { PublicBookChapter { .id = 1,
+            .materialId = 1,
+            .title = QStringLiteral("anna one"),
+            .content = QStringLiteral("anna chapter text"),
+            .sortOrder = 1 } },
+        *run.container));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    LearningMaterial publicBook;
+    publicBook.id = 1;
+    publicBook.name = QStringLiteral("public book");
+    publicBook.type = QStringLiteral("BOOK");
+    publicBook.scope = QStringLiteral("PUBLIC");
+    auto* button = screen->place(new AddToNotebookButton(publicBook, screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([button] { return button->isAdded(); }));
+    run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+    const auto herCopy = [&run] {
+        return rowsOf(run,
+            QStringLiteral(
+                "SELECT coalesce(sync_id, '') || ' ' || coalesce(title, '') || ' of ' || user_id FROM articles "
+                "UNION ALL SELECT 'read record ' || book_id || ' of ' || user_id FROM user_book_read_records"));
+    };
+    const std::vector<std::string> hers = herCopy();
+    ASSERT_EQ(hers.size(), 3u);
+
+    run.expect = [&run, screen, button, herCopy, hers] {
+        EXPECT_TRUE(waitUntil([button] { return !button->isAdded() && button->isEnabled(); }))
+            << "Ben's card shows Anna's copy as his";
+
+        // Ben's own book of this machine, number 1 as the service's book is, deleted from his tab.
+        auto* own = screen->place(new MaterialListView(MaterialListView::Kind::Own, screen->context, screen->page));
+        const LearningMaterial bens = await(storeOfTheLearner(run)->createMaterial(QStringLiteral("BEN book"),
+            QString(), QStringLiteral("BOOK"), QStringLiteral("PERSONAL"), QStringLiteral("https://ben.example/book")));
+        ASSERT_EQ(bens.id, 1);
+        EXPECT_EQ(deleteFromTheTab(screen, own, bens), "素材已删除");
+        EXPECT_EQ(herCopy(), hers) << "Ben's delete took Anna's copy";
+
+        // His copy of the book she copied: a sentence in his words, nothing stored.
+        screen->overlays->clearSnackBars();
+        button->click();
+        EXPECT_TRUE(waitUntil([button] { return !button->isImporting(); }));
+        EXPECT_TRUE(waitUntil([screen] {
+            return screen->overlays->currentSnackBarText()
+                == QStringLiteral("导入失败：这本书已由本机的其他账号加入笔记库，无法再加入一份");
+        })) << screen->overlays->currentSnackBarText().toStdString();
+        EXPECT_EQ(herCopy(), hers);
+        EXPECT_FALSE(button->isAdded());
+        delete own;
+
+        // The same from the book reader, which checks his copies, not hers.
+        screen->overlays->clearSnackBars();
+        auto* reader = screen->place(
+            new BookReaderPage(MaterialRef::ofService(1), QStringLiteral("BEN book"), screen->context, screen->page));
+        ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
+        await(reader->importToNotebook());
+        EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(),
+            "导入失败：这本书已由本机的其他账号加入笔记库，无法再加入一份");
+        EXPECT_EQ(herCopy(), hers);
+        delete reader;
+    };
+    run.after = [button] { EXPECT_TRUE(waitUntil([button] { return button->isAdded(); })); };
+}
+
+// The bookshelf Anna left open shows the books of whoever holds the session: Ben's of the service,
+// or, after her login expired, the local learner's of this machine; a row opens the reader at the
+// place the book lives.
+QStringList shelfTitles(BookshelfPage* shelf)
+{
+    QStringList titles;
+    if (shelf->state() == QStringLiteral("list")) {
+        for (QWidget* row : shelf->rows()) {
+            if (auto* title = row->findChild<ElidedLabel*>(QStringLiteral("bookshelfTitle"))) {
+                titles << title->text();
+            }
+        }
+    }
+    return titles;
+}
+
+void serveShelves(SwitchRun& run)
+{
+    serveMaterials(run);
+    serveByToken(run.stub, "GET", "/api/materials", [](const Holdings& h) {
+        return Json::array({ Json { { "id", h.articleId }, { "name", marked(h, " shelf book") } } });
+    });
+}
+
+void startShelf(SwitchRun& run)
+{
+    const qint64 learners = seedLocalBook(run, -1, QStringLiteral("local shelf book"), QStringLiteral("local text"));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* shelf = screen->place(new BookshelfPage(screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([shelf] { return shelfTitles(shelf) == QStringList({ "anna shelf book" }); }))
+        << shelfTitles(shelf).join(u',').toStdString();
+    run.aside = [](const StubRequest& request) { return request.method == "GET"; };
+    run.expect = [&run, screen, shelf, learners] {
+        const bool ben = run.signedInAccount() == kBen.id;
+        const QString shown = ben ? QStringLiteral("BEN shelf book") : QStringLiteral("local shelf book");
+        EXPECT_TRUE(waitUntil([shelf, shown] { return shelfTitles(shelf) == QStringList({ shown }); }))
+            << shelfTitles(shelf).join(u',').toStdString();
+        QTest::mouseClick(shelf->rows().front(), Qt::LeftButton);
+        ASSERT_FALSE(screen->navigator.pushes.empty());
+        const auto& [location, extra] = screen->navigator.pushes.back();
+        EXPECT_EQ(location.toStdString(),
+            ben ? QStringLiteral("/books/%1/read?from=service").arg(kBensHoldings.articleId).toStdString()
+                : QStringLiteral("/books/%1/read?from=local").arg(learners).toStdString());
+        const auto* material = std::any_cast<LearningMaterial>(&extra);
+        ASSERT_NE(material, nullptr);
+        EXPECT_EQ(material->ref().isLocal(), !ben);
+    };
+}
+
+} // namespace kestrine::test::material_switch
+
+namespace kestrine::test {
+
+std::vector<SwitchRow> materialSwitchRows()
+{
+    using namespace material_switch;
+    std::vector<SwitchRow> rows {
+        SwitchRow {
+            .name = "materials_own_tab_store_and_edit_dialog", .serve = serveMaterials, .start = startOwnMaterials },
+        SwitchRow { .name = "materials_book_copies_are_the_copiers", .serve = serveMaterials, .start = startCopies },
+        SwitchRow { .name = "materials_bookshelf_to_ben", .serve = serveShelves, .start = startShelf },
+        SwitchRow { .name = "materials_bookshelf_after_expiry",
+            .pass = SwitchPass::toNobody,
+            .serve = serveShelves,
+            .start = startShelf },
+    };
+    for (const ReaderRow& reader : { ReaderRow { "materials_reader_of_her_book_to_ben", true, SwitchPass::toBen },
+             ReaderRow { "materials_reader_of_a_service_book_to_ben", false, SwitchPass::toBen },
+             ReaderRow { "materials_reader_of_her_book_after_expiry", true, SwitchPass::toNobody },
+             ReaderRow { "materials_reader_of_a_service_book_after_expiry", false, SwitchPass::toNobody } }) {
+        rows.push_back(SwitchRow {
+            .name = reader.name, .pass = reader.pass, .serve = serveMaterials, .start = [reader](SwitchRun& run) {
+                startReader(run, reader);
+            } });
+    }
+    return rows;
+}
+
+} // namespace kestrine::test
