@@ -38,14 +38,14 @@ const OracleCase kOracleCases[] = {
         "<p>Area <math><semantics><mi>x</mi><annotation>chi</annotation></semantics></math> here</p>",
         { "semantics", "annotation" }, Ns::Html, "Area x here" },
     { "an HTML desc taken for SVG", "<p>a <desc>shown</desc> b</p>", { "desc" }, Ns::Svg, "a shown b" },
-    { "HTML in a foreignObject taken for SVG",
-        "<svg><foreignObject><p><desc>shown</desc></p></foreignObject></svg>", { "p", "desc" }, Ns::Svg, "shown" },
+    { "HTML in a foreignObject taken for SVG", "<svg><foreignObject><p><desc>shown</desc></p></foreignObject></svg>",
+        { "p", "desc" }, Ns::Svg, "shown" },
     { "an svg in a text element of a formula taken for MathML",
         "<math><mtext>t <svg><desc>hidden</desc><text>u</text></svg></mtext></math>", { "svg", "desc" }, Ns::MathMl,
         "t u" },
     { "the second child of a semantics taken for HTML",
-        "<math><semantics><mrow><mi>y</mi></mrow><mrow><mi>z</mi></mrow></semantics></math>", { "mrow" },
-        Ns::Html, "y" },
+        "<math><semantics><mrow><mi>y</mi></mrow><mrow><mi>z</mi></mrow></semantics></math>", { "mrow" }, Ns::Html,
+        "y" },
 };
 
 void misplace(HtmlNode& node, const std::vector<const char*>& names, Ns wrong)
