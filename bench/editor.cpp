@@ -139,12 +139,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < 30; ++i) {
         QElapsedTimer timer;
         timer.start();
-        QCoro::waitFor(
-            writeNoteSave(&container, NoteSaveRequest { QStringLiteral("bench"), std::nullopt, note, std::nullopt }));
+        QCoro::waitFor(writeNoteSave(&container, NoteSaveRequest { .noteId = QStringLiteral("bench"), .text = note }));
         plainSaves.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
-        QCoro::waitFor(
-            writeNoteSave(&container, NoteSaveRequest { QStringLiteral("locked"), std::nullopt, note, key }));
+        QCoro::waitFor(writeNoteSave(
+            &container, NoteSaveRequest { .noteId = QStringLiteral("locked"), .text = note, .encryption = key }));
         lockedSaves.push_back(double(timer.nsecsElapsed()) / 1e6);
         timer.restart();
         QSaveFile file(floorPath);

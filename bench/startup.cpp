@@ -234,10 +234,12 @@ int main(int argc, char** argv)
     const int settleMs = std::max(0, parser.value(settleOption).toInt());
 
     std::vector<Subject> subjects {
-        { QStringLiteral("kestrine"), QDir::cleanPath(parser.value(programOption)),
-            QByteArrayLiteral("first page painted for the local learner"), {} },
-        { QStringLiteral("bare window"), QDir::cleanPath(parser.value(windowOption)),
-            QByteArrayLiteral("bare window: first frame painted"), {} },
+        { .name = QStringLiteral("kestrine"),
+            .program = QDir::cleanPath(parser.value(programOption)),
+            .readyLine = QByteArrayLiteral("first page painted for the local learner") },
+        { .name = QStringLiteral("bare window"),
+            .program = QDir::cleanPath(parser.value(windowOption)),
+            .readyLine = QByteArrayLiteral("bare window: first frame painted") },
     };
     QTemporaryDir base;
     std::vector<QProcessEnvironment> environments;

@@ -112,7 +112,9 @@ def compile_command(build):
             if argument == "-include":
                 skip = 1
                 continue
-            if argument == "-Winvalid-pch" or argument == entry["file"]:
+            # The probes are held to their types, not to warnings (an unused parameter of the
+            # probe, say), which the build turns into errors.
+            if argument in ("-Winvalid-pch", "-Werror") or argument == entry["file"]:
                 continue
             kept.append(argument)
         return entry["directory"], kept

@@ -1,7 +1,9 @@
-// The note behind the editor: the save after a burst of changes, the push after the last save
-// (seen at the loopback service), pending saves written on a switch and on disposal, the unlock
-// registry's 30 minutes, saves of a decrypted note under its own salt, and outside writes that win.
+// The note behind the editor: the save after a burst of changes, pending saves written on a switch
+// and on disposal, the unlock registry's 30 minutes, saves of a decrypted note under its own salt, and
+// outside writes that win (the pushes: note_editor_push_test.cpp).
 #include "sync/sync_fixture.h"
+
+#include "editor/note_editor_session_fixture.h"
 
 #include "core/async/async_providers.h"
 #include "core/async/completion.h"
@@ -26,74 +28,6 @@ using namespace kestrine::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-QString sessionFileText(const NotesFixture& fixture, const QString& noteId)
-{
-    QFile file(fixture.notesFolder() + QLatin1Char('/') + noteId + QStringLiteral(".md"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("<missing>");
-    }
-    return QString::fromUtf8(file.readAll());
-}
-
-void sessionLoaded(NoteEditorSession& session)
-{
-    ASSERT_TRUE(waitUntil([&session] { return !session.isLoading(); }, 20000));
-}
-
-// Lets resumed coroutines and worker results run without moving the clock.
-void sessionSpin()
-{
-    for (int i = 0; i < 20; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
-// Waits until `count` writers or readers wait for the note's lane.
-bool sessionLaneWaiters(NotesFixture& fixture, const QString& noteId, size_t count)
-{
-    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
-    return waitUntil([&] { return gate->laneWaiters(noteId) == count; });
-}
-
-// Every save the session started has ended, and so has every save of a note it left.
-void sessionSavesEnded(NotesFixture& fixture, NoteEditorSession& session)
-{
-    await(session.flushSave());
-    await(fixture.container->read(noteWriteGateProvider)->allHandedOverSettled());
-}
-
-// The note's lane as a writer holds it (under a pass let go at once, as the writers do).
-KeyedAsyncLock::Guard sessionHoldLane(NotesFixture& fixture, const QString& noteId)
-{
-    const RestorePause::Pass pass = await(fixture.container->read(restorePauseProvider)->enter());
-    return await(fixture.container->read(noteWriteGateProvider)->acquire(noteId, pass));
-}
-
-// Opens note "a" (its file `file`, locked with `password` when one is given and unlocked in the
-// session), holds its lane as a writer would, types `first` and lets its save start (it waits in the
-// lane), types `second` and opens note "b": the save made on leaving waits behind the first. The
-// lane is held until the guard goes.
-KeyedAsyncLock::Guard sessionLeaveWhileTheFirstSaveWaits(NotesFixture& fixture, NoteEditorSession& session,
-    const QString& file, const QString& first, const QString& second, const QString& password = QString())
-{
-    fixture.writeNoteFile(QStringLiteral("a"),
-        password.isEmpty() ? file : await(fixture.container->read(noteCryptoProvider)->encrypt(file, password)));
-    fixture.writeNoteFile(QStringLiteral("b"), QStringLiteral("B0\n"));
-    session.open(QStringLiteral("a"), std::nullopt);
-    sessionLoaded(session);
-    if (!password.isEmpty() && session.isLocked()) {
-        EXPECT_EQ(await(session.unlock(password)), std::nullopt);
-    }
-    EXPECT_EQ(session.isDecryptedHere(), !password.isEmpty());
-    KeyedAsyncLock::Guard lane = sessionHoldLane(fixture, QStringLiteral("a"));
-    EXPECT_TRUE(session.edit(first));
-    fixture.clock->advance(800ms);
-    EXPECT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 1)) << "the first save started and waits in the lane";
-    EXPECT_TRUE(session.edit(second));
-    session.open(QStringLiteral("b"), std::nullopt);
-    return lane;
-}
 
 class NoteEditorSessionTest : public ::testing::Test {
 protected:
@@ -253,8 +187,10 @@ TEST_F(NoteEditorSessionTest, LockFromOutsideNeverLeavesPlainTextOnDisk)
         << "the pending edit was written before the lock";
     // A save made for the text before the lock is dropped; later timers write nothing plain.
     EXPECT_EQ(await(writeNoteSave(fixture.container.get(),
-                        NoteSaveRequest { QStringLiteral("n"), std::nullopt, QStringLiteral("plain"), std::nullopt,
-                            loadedRevision, QStringLiteral("plain") }))
+                        NoteSaveRequest { .noteId = QStringLiteral("n"),
+                            .text = QStringLiteral("plain"),
+                            .revision = loadedRevision,
+                            .base = QStringLiteral("plain") }))
                   .kind,
         NoteSaveOutcome::Kind::Stale);
     session.scheduleSave();
@@ -683,125 +619,4 @@ TEST_F(NoteEditorSessionTest, ALockWhoseContainerGoesWhileItsCopyIsReplacedEndsT
     ASSERT_TRUE(locked.open(QIODevice::ReadOnly));
     EXPECT_TRUE(NoteCrypto::isEnvelope(QString::fromUtf8(locked.readAll())));
 }
-
-// A session controller whose every build takes the next snapshot of a shared list.
-class NoteSwitchingSession final : public SessionController {
-public:
-    explicit NoteSwitchingSession(std::shared_ptr<std::deque<SessionSnapshot>> snapshots)
-        : _snapshots(std::move(snapshots))
-    {
-    }
-    QCoro::Task<SessionSnapshot> build() override
-    {
-        SessionSnapshot next = _snapshots->front();
-        if (_snapshots->size() > 1) {
-            _snapshots->pop_front();
-        }
-        co_return next;
-    }
-
-private:
-    std::shared_ptr<std::deque<SessionSnapshot>> _snapshots;
-};
-
-TEST(NoteUnlockRegistryTest, PasswordsGoWhenTheSessionChanges)
-{
-    NotesFixture fixture;
-    auto snapshots = std::make_shared<std::deque<SessionSnapshot>>(
-        std::deque<SessionSnapshot> { signedInSession(), SessionSnapshot::local() });
-    fixture.container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
-        sessionControllerProvider.overrideWith(
-            [snapshots] { return std::make_unique<NoteSwitchingSession>(snapshots); }),
-        clockProvider.overrideWithValue(fixture.clock),
-    });
-    await(fixture.container->future(sessionControllerProvider));
-    const auto registry = fixture.container->read(noteUnlockRegistryProvider);
-    registry->remember(QStringLiteral("n"), QStringLiteral("pw"), QByteArray("salt"));
-    fixture.container->invalidate(sessionControllerProvider);
-    await(fixture.container->future(sessionControllerProvider));
-    EXPECT_TRUE(waitUntil([&] { return registry->size() == 0; }));
-}
-
-class NoteEditorPushTest : public ::testing::Test {
-protected:
-    SyncFixture fixture;
-};
-
-TEST_F(NoteEditorPushTest, MissingFileComesFromTheServiceAfterAFailedLoadAndARetry)
-{
-    fixture.stub.onJson("GET", "/api/library/remote", Json { { "message", "down" } }, 500);
-    NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("remote"), 3);
-    sessionLoaded(session);
-    ASSERT_TRUE(session.loadError().has_value());
-    fixture.reply("GET", "/library/remote",
-        Json { { "id", "remote" }, { "name", "Remote" }, { "content", "# R\nfrom the service" } });
-    session.reload();
-    ASSERT_TRUE(waitUntil([&session] { return !session.isLoading() && !session.loadError(); }, 20000));
-    EXPECT_EQ(session.content(), QStringLiteral("# R\nfrom the service"));
-    EXPECT_EQ(sessionFileText(fixture, QStringLiteral("remote")), QStringLiteral("# R\nfrom the service"));
-    const std::vector<Article> rows = await(fixture.db->select<ArticlesTable>());
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows.front().sourceType, QStringLiteral("LIBRARY_NOTE"));
-    EXPECT_EQ(rows.front().title, QStringLiteral("Remote"));
-    EXPECT_EQ(rows.front().syncStatus, QStringLiteral("synced"));
-    EXPECT_EQ(rows.front().folderId, 3);
-}
-
-// A note left while its save waited, then locked from the library (the lock takes the text left
-// with in): opening it again does not wait for the push that follows, nor does a close.
-TEST_F(NoteEditorPushTest, ANoteLeftAndLockedOpensAgainWhileItsPushIsHeld)
-{
-    fixture.acceptFolders();
-    fixture.acceptPushes(41);
-    const std::shared_ptr<StubHold> held = fixture.stub.hold("POST", "/api/api/article/sync-push");
-    const std::shared_ptr<NoteWriteGate> gate = fixture.container->read(noteWriteGateProvider);
-    NoteEditorSession session(fixture.container.get());
-    KeyedAsyncLock::Guard lane = sessionLeaveWhileTheFirstSaveWaits(
-        fixture, session, QStringLiteral("# A\nx\n"), QStringLiteral("# A\nx1\n"), QStringLiteral("# A\nx1\nx2\n"));
-    sessionLoaded(session);
-    QCoro::Task<> locking = lockNoteWithPassword(fixture.container.get(), QStringLiteral("a"), QStringLiteral("pw"));
-    ASSERT_TRUE(sessionLaneWaiters(fixture, QStringLiteral("a"), 2));
-    lane.release();
-    await(std::move(locking));
-    ASSERT_TRUE(waitUntil([&] { return !fixture.pushes().empty(); })) << "the service holds the push";
-    session.open(QStringLiteral("a"), std::nullopt);
-    EXPECT_TRUE(waitUntil([&] { return !session.isLoading(); }));
-    EXPECT_TRUE(session.isLocked());
-    bool settled = false;
-    QCoro::connect(gate->allHandedOverSettled(), &session, [&settled] { settled = true; });
-    EXPECT_TRUE(waitUntil([&] { return settled; })) << "a close would not wait for the push either";
-    held->release();
-    fixture.settle();
-}
-
-TEST_F(NoteEditorPushTest, PushesFiveSecondsAfterTheLastSave)
-{
-    fixture.acceptFolders();
-    fixture.acceptPushes(41);
-    fixture.writeNoteFile(QStringLiteral("p"), QStringLiteral("# P\nbody"));
-    NoteEditorSession session(fixture.container.get());
-    session.open(QStringLiteral("p"), std::nullopt);
-    sessionLoaded(session);
-    ASSERT_TRUE(session.edit(QStringLiteral("# P\nbody 1")));
-    fixture.clock->advance(800ms);
-    ASSERT_TRUE(waitUntil([&] { return session.isPushPending(); }));
-    ASSERT_TRUE(session.edit(QStringLiteral("# P\nbody 2")));
-    fixture.clock->advance(800ms);
-    ASSERT_TRUE(
-        waitUntil([&] { return sessionFileText(fixture, QStringLiteral("p")) == QStringLiteral("# P\nbody 2"); }));
-    sessionSpin();
-    fixture.clock->advance(4999ms);
-    sessionSpin();
-    EXPECT_TRUE(fixture.pushes().empty());
-    fixture.clock->advance(1ms);
-    ASSERT_TRUE(waitUntil([&] { return fixture.pushes().size() == 1; }, 20000));
-    fixture.settle();
-    const std::vector<StubPart> parts = fixture.pushes().front().parts;
-    const bool carriesText = std::any_of(parts.begin(), parts.end(),
-        [](const StubPart& part) { return part.content.find("body 2") != std::string::npos; });
-    EXPECT_TRUE(carriesText);
-    EXPECT_EQ(fixture.pushes().size(), 1u);
-}
-
 } // namespace

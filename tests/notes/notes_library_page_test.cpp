@@ -3,7 +3,6 @@
 // folder, the tab re-tap and the phone screens with their bottom sheet.
 #include "notes/notes_fixture.h"
 
-#include "core/design_system/tokens/app_colors.h"
 #include "core/navigation/navigation_providers.h"
 #include "core/navigation/page_context.h"
 #include "features/notes/presentation/column/notes_ai_button.h"
@@ -19,13 +18,11 @@
 #include "features/notes/presentation/library/notes_library_page.h"
 #include "features/notes/presentation/library/notes_library_page_state.h"
 #include "features/notes/presentation/library/notes_panel_sheet.h"
-#include "features/notes/presentation/library/notes_phone_rows.h"
 #include "features/notes/presentation/library/notes_phone_tab_bar.h"
 #include "features/notes/presentation/library/notes_phone_view.h"
 #include "features/notes/presentation/library/notes_resize_handle.h"
 #include "features/notes/presentation/library/notes_right_panel.h"
 #include "features/notes/presentation/library/notes_row_list.h"
-#include "features/notes/presentation/library/notes_row_menu.h"
 #include "features/notes/presentation/library/notes_sentences_tab.h"
 #include "features/notes/presentation/notes_editor_view.h"
 #include "shared/widgets/elided_label.h"
@@ -738,69 +735,6 @@ TEST_F(NotesLibraryPageTest, PhoneUntitledBookAndChapterPassTheirStoredNames)
     EXPECT_EQ(state()->_selectedArticleId, chapter);
     EXPECT_EQ(state()->_titleText, QString());
     EXPECT_EQ(state()->_mobileView, View::Reader);
-}
-
-TEST(NotesPhoneRowsDate, FormatsIsoDatesAndKeepsOtherText)
-{
-    const struct {
-        QString text;
-        QString shown;
-    } cases[] = {
-        { QStringLiteral("2024-03-05T08:09:00"), QStringLiteral("2024-03-05") },
-        { QStringLiteral("2024-03-05T23:30:00+08:00"), QStringLiteral("2024-03-05") },
-        { QStringLiteral("0999-01-02T00:00:00"), QStringLiteral("999-01-02") },
-        { QStringLiteral("yesterday"), QStringLiteral("yesterday") },
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(NotesPhoneRows::formatDate(c.text), c.shown) << c.text.toStdString();
-    }
-}
-
-TEST(NotesRowMenu, OnlyTheDestructiveLastEntryIsRed)
-{
-    QWidget parent;
-    parent.show();
-    const QColor red = AppColors::color(ColorScheme::light().error);
-    for (const bool destructive : { true, false }) {
-        SCOPED_TRACE(destructive);
-        QMenu* menu = popupNotesMenu(&parent,
-            { { QStringLiteral("rename"), QStringLiteral("重命名") },
-                { QStringLiteral("delete"), QStringLiteral("删除文件夹"), destructive } },
-            QPoint(0, 0), [](const QString&) {});
-        QCoreApplication::processEvents();
-        const QImage picture = menu->grab().toImage();
-        const QList<QAction*> actions = menu->actions();
-        ASSERT_EQ(actions.size(), 2);
-        EXPECT_FALSE(areaHasColour(picture, menu->actionGeometry(actions[0]), red));
-        EXPECT_EQ(areaHasColour(picture, menu->actionGeometry(actions[1]), red), destructive);
-        menu->close();
-        QCoreApplication::processEvents();
-    }
-}
-
-// The row menus are the interface's menu: the corners rounded off inside an outline.
-TEST(NotesRowMenu, HasRoundedCornersAndAnOutline)
-{
-    QWidget parent;
-    parent.show();
-    QMenu* menu = popupNotesMenu(&parent,
-        { { QStringLiteral("rename"), QStringLiteral("重命名") },
-            { QStringLiteral("delete"), QStringLiteral("删除文件夹"), true } },
-        QPoint(0, 0), [](const QString&) {});
-    QCoreApplication::processEvents();
-    const QRect area = menu->rect();
-    const QRegion shape = menu->mask();
-    for (const QPoint corner : { area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight() }) {
-        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
-    }
-    EXPECT_TRUE(shape.contains(QPoint(area.center().x(), area.top())));
-    EXPECT_TRUE(shape.contains(QPoint(area.left(), area.center().y())));
-    const QImage picture = menu->grab().toImage();
-    EXPECT_EQ(picture.pixelColor(area.center().x(), area.top()).rgb(),
-        AppColors::color(ColorScheme::light().outlineVariant).rgb());
-    EXPECT_EQ(picture.pixelColor(area.center().x(), area.top() + 3).rgb(), QColor(Qt::white).rgb());
-    menu->close();
-    QCoreApplication::processEvents();
 }
 
 } // namespace

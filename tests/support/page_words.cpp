@@ -76,31 +76,84 @@ QString declaredNamespace(const HtmlNode& element)
     return prefix == u"epub" ? kPageWordsEpub : QString();
 }
 
+// The namespace an element stands in, worked out here from the page's own tree as a browser's
+// parser places it, without the namespace the application's parsers gave the node: "svg" and "math"
+// open SVG's and MathML's in HTML content; inside them an element keeps its parent's, except where
+// HTML comes back (an SVG foreignObject, desc or title, a MathML annotation-xml that holds HTML, and
+// a MathML text element but for its mglyph and malignmark), and an svg in an annotation-xml is SVG.
+enum class PageWordsSpace : quint8 { Html, Svg, MathMl };
+
+bool sameName(const HtmlNode& element, QStringView name)
+{
+    return element.name().compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// Whether the children of an element in `space` are read as HTML.
+bool holdsHtml(const HtmlNode& element, PageWordsSpace space)
+{
+    switch (space) {
+    case PageWordsSpace::Html:
+        return true;
+    case PageWordsSpace::Svg:
+        return sameName(element, u"foreignObject") || sameName(element, u"desc") || sameName(element, u"title");
+    case PageWordsSpace::MathMl: {
+        if (sameName(element, u"annotation-xml")) {
+            const QString encoding = element.attributeOr(u"encoding").toLower();
+            return encoding == u"text/html" || encoding == u"application/xhtml+xml";
+        }
+        return false;
+    }
+    }
+    return true;
+}
+
+bool isMathText(const HtmlNode& element, PageWordsSpace space)
+{
+    static const QStringList names { QStringLiteral("mi"), QStringLiteral("mo"), QStringLiteral("mn"),
+        QStringLiteral("ms"), QStringLiteral("mtext") };
+    return space == PageWordsSpace::MathMl && names.contains(element.name(), Qt::CaseInsensitive);
+}
+
+PageWordsSpace spaceOf(const HtmlNode& element, const HtmlNode& parent, PageWordsSpace parentSpace)
+{
+    if (isMathText(parent, parentSpace) && (sameName(element, u"mglyph") || sameName(element, u"malignmark"))) {
+        return PageWordsSpace::MathMl;
+    }
+    if (holdsHtml(parent, parentSpace) || isMathText(parent, parentSpace)) {
+        return sameName(element, u"svg") ? PageWordsSpace::Svg
+            : sameName(element, u"math") ? PageWordsSpace::MathMl
+                                         : PageWordsSpace::Html;
+    }
+    if (parentSpace == PageWordsSpace::MathMl && sameName(parent, u"annotation-xml") && sameName(element, u"svg")) {
+        return PageWordsSpace::Svg;
+    }
+    return parentSpace;
+}
+
 // What a browser never renders that its name alone does not tell: SVG's never-rendered elements,
 // the children of a MathML semantics or maction after the first (MathML's style sheet), and the
 // cases of an EPUB switch, told by their namespace whatever prefix the page gives them (a reading
 // system that renders none of the namespaces they ask for shows the switch's default).
-bool neverRendered(const HtmlNode& element)
+bool neverRendered(const HtmlNode& element, PageWordsSpace space, const HtmlNode& parent, PageWordsSpace parentSpace)
 {
-    static const QSet<QString> svg { QStringLiteral("clipPath"), QStringLiteral("defs"), QStringLiteral("desc"),
+    static const QStringList svg { QStringLiteral("clipPath"), QStringLiteral("defs"), QStringLiteral("desc"),
         QStringLiteral("linearGradient"), QStringLiteral("marker"), QStringLiteral("mask"), QStringLiteral("metadata"),
         QStringLiteral("pattern"), QStringLiteral("radialGradient"), QStringLiteral("symbol") };
-    switch (element.elementNamespace()) {
-    case HtmlNode::Namespace::Svg:
-        return svg.contains(element.name());
-    case HtmlNode::Namespace::MathMl: {
-        const HtmlNode* parent = element.parent();
-        if (!parent || parent->elementNamespace() != HtmlNode::Namespace::MathMl
-            || (parent->name() != u"semantics" && parent->name() != u"maction")) {
+    switch (space) {
+    case PageWordsSpace::Svg:
+        return svg.contains(element.name(), Qt::CaseInsensitive);
+    case PageWordsSpace::MathMl: {
+        if (parentSpace != PageWordsSpace::MathMl
+            || (!sameName(parent, u"semantics") && !sameName(parent, u"maction"))) {
             return false;
         }
-        const HtmlNode* first = parent->firstChild();
+        const HtmlNode* first = parent.firstChild();
         while (first && !first->isElement()) {
             first = first->nextSibling();
         }
         return first != &element;
     }
-    case HtmlNode::Namespace::Html:
+    case PageWordsSpace::Html:
         return element.name().section(u':', -1) == u"case" && declaredNamespace(element) == kPageWordsEpub;
     }
     return false;
@@ -112,8 +165,9 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
     struct Step {
         const HtmlNode* node;
         const HtmlNode* next;
+        PageWordsSpace space;
     };
-    std::vector<Step> stack { { &root, root.firstChild() } };
+    std::vector<Step> stack { { &root, root.firstChild(), PageWordsSpace::Html } };
     while (!stack.empty()) {
         Step& step = stack.back();
         if (!step.next) {
@@ -129,8 +183,12 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
             out.append(child.text());
             continue;
         }
-        if (!child.isElement() || hiddenElements().contains(child.name()) || leftOut.contains(child.name())
-            || neverRendered(child)) {
+        if (!child.isElement()) {
+            continue;
+        }
+        const PageWordsSpace space = spaceOf(child, *step.node, step.space);
+        if (hiddenElements().contains(child.name()) || leftOut.contains(child.name())
+            || neverRendered(child, space, *step.node, step.space)) {
             continue;
         }
         if (child.is(u"br")) {
@@ -140,7 +198,7 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
         if (blockElements().contains(child.name())) {
             out.append(u'\n');
         }
-        stack.push_back({ &child, child.firstChild() });
+        stack.push_back({ &child, child.firstChild(), space });
     }
 }
 

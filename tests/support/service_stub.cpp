@@ -293,7 +293,7 @@ void ServiceStub::stop()
 void ServiceStub::on(const std::string& method, const std::string& path, StubHandler handler)
 {
     std::lock_guard lock(_mutex);
-    _routes[{ method, path }] = Route { std::move(handler), Stall::none };
+    _routes[{ method, path }] = Route { .handler = std::move(handler) };
 }
 
 void ServiceStub::admitOnly(std::function<bool(const StubRequest&)> rule)
@@ -310,13 +310,13 @@ void ServiceStub::onJson(const std::string& method, const std::string& path, con
 void ServiceStub::stall(const std::string& method, const std::string& path)
 {
     std::lock_guard lock(_mutex);
-    _routes[{ method, path }] = Route { {}, Stall::beforeHead };
+    _routes[{ method, path }] = Route { .stall = Stall::beforeHead };
 }
 
 void ServiceStub::stallBody(const std::string& method, const std::string& path)
 {
     std::lock_guard lock(_mutex);
-    _routes[{ method, path }] = Route { {}, Stall::afterHead };
+    _routes[{ method, path }] = Route { .stall = Stall::afterHead };
 }
 
 std::shared_ptr<StubHold> ServiceStub::hold(const std::string& method, const std::string& path, size_t count)
@@ -345,7 +345,7 @@ std::shared_ptr<StubStream> ServiceStub::stream(
         stream->end();
     }
     _streams.push_back(stream);
-    _routes[{ method, path }] = Route { {}, Stall::none, stream };
+    _routes[{ method, path }] = Route { .stream = stream };
     return stream;
 }
 

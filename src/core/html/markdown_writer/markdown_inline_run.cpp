@@ -137,7 +137,7 @@ void MwRun::code(const QString& code)
         return;
     }
     settleSpace(false);
-    _atoms.push_back({ MwAtom::Code, false, 0, code });
+    _atoms.push_back({ .kind = MwAtom::Code, .text = code });
     ++_pieces;
 }
 
@@ -155,7 +155,7 @@ int MwRun::open(bool strong)
         _atoms.pop_back();
         return id;
     }
-    _atoms.push_back({ MwAtom::Open, strong, ++_marks, {} });
+    _atoms.push_back({ .kind = MwAtom::Open, .strong = strong, .id = ++_marks });
     return _marks;
 }
 
@@ -180,7 +180,7 @@ void MwRun::close(int id, bool strong)
         QString& last = _atoms[cut - 1].text;
         const qsizetype end = mwTrailingSpace(last);
         if (end < last.size()) {
-            after.push_back({ MwAtom::Text, false, 0, last.mid(end) });
+            after.push_back({ .kind = MwAtom::Text, .text = last.mid(end) });
             last.truncate(end);
         }
     }
@@ -191,7 +191,7 @@ void MwRun::close(int id, bool strong)
         // A mark with nothing in it is no mark.
         _atoms.pop_back();
     } else {
-        _atoms.push_back({ MwAtom::Close, strong, id, {} });
+        _atoms.push_back({ .kind = MwAtom::Close, .strong = strong, .id = id });
     }
     for (MwAtom& atom : after) {
         if (atom.kind == MwAtom::Text) {
@@ -258,7 +258,7 @@ void MwRun::appendText(QStringView text)
     if (!_atoms.empty() && _atoms.back().kind == MwAtom::Text) {
         join(_atoms.back().text, text);
     } else {
-        _atoms.push_back({ MwAtom::Text, false, 0, newText(text) });
+        _atoms.push_back({ .kind = MwAtom::Text, .text = newText(text) });
     }
 }
 
@@ -292,7 +292,7 @@ void MwRun::insertText(size_t at, QStringView text)
     if (at > 0 && _atoms[at - 1].kind == MwAtom::Text) {
         join(_atoms[at - 1].text, text);
     } else {
-        _atoms.insert(_atoms.begin() + qsizetype(at), { MwAtom::Text, false, 0, newText(text) });
+        _atoms.insert(_atoms.begin() + qsizetype(at), { .kind = MwAtom::Text, .text = newText(text) });
     }
 }
 
@@ -322,7 +322,7 @@ void MwRun::breakAtom(MwAtom::Kind kind)
     }
     _space = false;
     // A break at the start of a mark's text lies before the mark.
-    _atoms.insert(_atoms.begin() + qsizetype(freshOpens()), { kind, false, 0, {} });
+    _atoms.insert(_atoms.begin() + qsizetype(freshOpens()), { .kind = kind });
 }
 
 char32_t MwRun::edgeOf(const MwAtom& atom, bool last)

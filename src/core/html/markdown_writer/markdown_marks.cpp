@@ -296,7 +296,7 @@ void MwRun::settle(std::vector<MwAtom>& settled, TextWork& work)
             if (e != atoms.end() && e->kind == MwAtom::Text) {
                 e->text.prepend(moved);
             } else {
-                atoms.insert(e, { MwAtom::Text, false, 0, moved });
+                atoms.insert(e, { .kind = MwAtom::Text, .text = moved });
             }
             if (cut > 0) {
                 restart(anchor);
@@ -328,7 +328,7 @@ void MwRun::settle(std::vector<MwAtom>& settled, TextWork& work)
             if (anchor != atoms.end() && anchor->kind == MwAtom::Text) {
                 anchor->text.append(moved);
             } else {
-                atoms.insert(s, { MwAtom::Text, false, 0, moved });
+                atoms.insert(s, { .kind = MwAtom::Text, .text = moved });
             }
             i = s;
         } else {

@@ -11,20 +11,21 @@
 #include "features/notes/domain/note_edit_operations.h"
 #include "features/notes/domain/note_markdown_dialect.h"
 #include "features/notes/notes_providers.h"
+#include "features/notes/presentation/editor/note_editor_session_parts.h"
 #include "features/notes/presentation/editor/note_password_dialog.h"
 
 #include <QLoggingCategory>
 
 namespace kestrine {
 
-namespace {
-
 Q_LOGGING_CATEGORY(lcNoteSession, "kestrine.notes.editor", QtWarningMsg)
 
-const QString kNoteSessionChain = QStringLiteral("save");
+namespace {
+
 const QString kNoteSessionSuffix = QStringLiteral(".md");
 
-// Plain text and key of an envelope under the first key that opens it.
+} // namespace
+
 std::optional<std::pair<QString, NoteKey>> noteSessionOpenWith(
     const QString& envelope, std::initializer_list<std::optional<NoteKey>> keys)
 {
@@ -43,8 +44,6 @@ std::optional<std::pair<QString, NoteKey>> noteSessionOpenWith(
     return std::nullopt;
 }
 
-// Opens an envelope with the password the unlock registry still holds for the note (its salt is
-// noted there); a password that no longer opens it is forgotten. None without a password.
 QCoro::Task<std::optional<std::pair<QString, NoteKey>>> noteSessionOpenFromRegistry(
     QPointer<ProviderContainer> container, QString noteId, QString envelope)
 {
@@ -86,8 +85,6 @@ QCoro::Task<> noteSessionDropRecovery(QPointer<ProviderContainer> container, QSt
         qCWarning(lcNoteSession).noquote() << "recovery file not removed:" << errorText(std::current_exception());
     }
 }
-
-} // namespace
 
 NoteEditorSession::NoteEditorSession(ProviderContainer* container, QObject* parent)
     : NoteWriteHolder(parent)
@@ -164,75 +161,6 @@ void NoteEditorSession::visit(const QString& noteId, std::optional<qint64> folde
 void NoteEditorSession::reload()
 {
     load();
-}
-
-NoteEditorSession::Finish NoteEditorSession::takeFinish()
-{
-    Finish finish;
-    if (_noteId.isEmpty() || _loading || _loadError || _gone) {
-        _dirty = false;
-        _saveDeadline.cancel();
-        _pushDeadline.cancel();
-        return finish;
-    }
-    // A text the file may not hold yet (a save pending, failed, or still on its way) goes to the gate
-    // now, in this turn: whoever opens the note next gets it, and so does the recovery folder.
-    if (_dirty || _saveError || (!_locked && _content != _base)) {
-        finish.save = saveRequest();
-        finish.save->handedOver
-            = _gate->handOver(_noteId, NoteUnsavedText { _content, _base, _key, QString() }, _visit);
-    }
-    finish.noteId = _noteId;
-    finish.dropRecovery = _recoveryToRemove;
-    finish.content = noteSaveText(_content, _key);
-    finish.push = true;
-    finish.typedBy = _typedBy;
-    _dirty = false;
-    _saveDeadline.cancel();
-    _pushDeadline.cancel();
-    return finish;
-}
-
-void NoteEditorSession::finishDetached(Finish finish, QPointer<NoteEditorSession> warn)
-{
-    if (!finish.save && !finish.push) {
-        return;
-    }
-    finishNote(_saveChain, _container, std::move(finish), std::move(warn));
-}
-
-QCoro::Task<> NoteEditorSession::finishNote(std::shared_ptr<KeyedAsyncLock> chain,
-    QPointer<ProviderContainer> container, Finish finish, QPointer<NoteEditorSession> warn)
-{
-    std::optional<QString> written;
-    if (finish.save) {
-        // The request goes with the save: the push below may wait on the network for long, and
-        // nothing of the hand-over may wait with it.
-        NoteSaveRequest request = std::move(*finish.save);
-        finish.save.reset();
-        NoteSaveOutcome outcome;
-        {
-            auto saving = runSave(chain, container, std::move(request), warn, true);
-            outcome = co_await std::move(saving);
-        }
-        if (outcome.kind == NoteSaveOutcome::Kind::Failed) {
-            // The note is not shown any more; its text waits with the gate for the next open.
-            if (warn) {
-                emit warn->leftUnwritten(finish.noteId);
-            }
-            co_return;
-        }
-        if (outcome.kind == NoteSaveOutcome::Kind::Written) {
-            written = outcome.written;
-            if (finish.dropRecovery) {
-                noteSessionDropRecovery(container, finish.noteId);
-            }
-        }
-    }
-    if (finish.push) {
-        auto pushing = pushNoteToService(container, finish.noteId, written.value_or(finish.content), finish.typedBy);
-        co_await std::move(pushing);
-    }
 }
 
 QCoro::Task<> NoteEditorSession::load()
@@ -430,145 +358,6 @@ QCoro::Task<> NoteEditorSession::ensureLoadedRow(
     }
 }
 
-bool NoteEditorSession::edit(const QString& text)
-{
-    // Nothing is taken under the key of a learner who no longer uses the application (the note
-    // shows locked once the screen hears of the change).
-    if (_locked || _loading || _loadError || _noteId.isEmpty() || isHeldOutside() || _gone || !keyHolds()) {
-        return false;
-    }
-    _content = text;
-    scheduleSave();
-    return true;
-}
-
-void NoteEditorSession::scheduleSave()
-{
-    _dirty = true;
-    if (_container) {
-        _typedBy = AccountGuard::ofLearner(*_container);
-    }
-    _saveDeadline.start(kSaveDelay, [this] { onSaveDue(); });
-}
-
-NoteSaveRequest NoteEditorSession::saveRequest() const
-{
-    NoteSaveRequest request { _noteId, _folderId, _content, _key, _revision, _base };
-    request.visit = _visit;
-    request.typedBy = _typedBy;
-    return request;
-}
-
-void NoteEditorSession::onSaveDue()
-{
-    if (!_dirty || _gone) {
-        return;
-    }
-    _dirty = false;
-    startSave(saveRequest());
-}
-
-void NoteEditorSession::startSave(NoteSaveRequest request)
-{
-    runSave(_saveChain, _container, std::move(request), this);
-}
-
-QCoro::Task<NoteSaveOutcome> NoteEditorSession::runSave(std::shared_ptr<KeyedAsyncLock> chain,
-    QPointer<ProviderContainer> container, NoteSaveRequest request, QPointer<NoteEditorSession> session, bool leaving)
-{
-    auto acquiring = chain->acquire(kNoteSessionChain);
-    KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
-    auto writing = writeNoteSave(container, request);
-    NoteSaveOutcome outcome = co_await std::move(writing);
-    // Once the session left the visit this save was made in, the save made on leaving (handed over
-    // to the gate) carries the newest text, so this one's end concerns nobody.
-    const bool current = !leaving && session && session->_visit == request.visit && session->_noteId == request.noteId;
-    if (outcome.kind == NoteSaveOutcome::Kind::Written && current) {
-        session->onSaved(request, outcome.written);
-    } else if (outcome.kind == NoteSaveOutcome::Kind::Failed && current && !session->_gone) {
-        session->onSaveFailed(request, outcome.error);
-    }
-    co_return outcome;
-}
-
-void NoteEditorSession::onSaved(const NoteSaveRequest& request, const QString& written)
-{
-    if (request.noteId != _noteId || _gone) {
-        return;
-    }
-    if (_recoveryToRemove) {
-        _recoveryToRemove = false;
-        noteSessionDropRecovery(_container, _noteId);
-    }
-    if (request.revision == _revision) {
-        _base = request.text;
-    }
-    if (_saveError && request.text == _content) {
-        setState([this] { _saveError.reset(); });
-    }
-    // Due whoever is signed in then: the push goes to the note's account (see pushNoteToService).
-    _pushContent = written;
-    _pushTypedBy = request.typedBy;
-    _pushDeadline.start(kPushDelay, [this] { onPushDue(); });
-}
-
-void NoteEditorSession::onSaveFailed(const NoteSaveRequest& request, const QString& error)
-{
-    qCDebug(lcNoteSession) << "save failed; the text stays pending";
-    setState([&] {
-        _saveError = error;
-        // The text stays pending: the next save trigger, a switch or the session's end write it.
-        if (request.revision == _revision) {
-            _dirty = true;
-        }
-    });
-}
-
-void NoteEditorSession::onPushDue()
-{
-    pushNoteToService(_container, _noteId, _pushContent, _pushTypedBy);
-}
-
-QCoro::Task<> NoteEditorSession::saveNow()
-{
-    if (_noteId.isEmpty() || _loading || _loadError || _gone) {
-        co_return;
-    }
-    _dirty = false;
-    _saveDeadline.cancel();
-    auto saving = runSave(_saveChain, _container, saveRequest(), this);
-    co_await std::move(saving);
-}
-
-QCoro::Task<> NoteEditorSession::flushSave()
-{
-    if (_dirty) {
-        auto saving = saveNow();
-        co_await std::move(saving);
-        co_return;
-    }
-    // Waits for the saves in flight.
-    std::shared_ptr<KeyedAsyncLock> chain = _saveChain;
-    auto acquiring = chain->acquire(kNoteSessionChain);
-    KeyedAsyncLock::Guard turn = co_await std::move(acquiring);
-}
-
-QCoro::Task<> NoteEditorSession::syncToCloud()
-{
-    const QPointer<NoteEditorSession> self = this;
-    auto saving = saveNow();
-    co_await std::move(saving);
-    if (!self) {
-        co_return;
-    }
-    _pushDeadline.cancel();
-    if (!usesService() || _loading || _loadError || _gone) {
-        co_return;
-    }
-    auto pushing = pushNoteToService(_container, _noteId, noteSaveText(_content, _key), _typedBy);
-    co_await std::move(pushing);
-}
-
 QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
 {
     const QPointer<NoteEditorSession> self = this;
@@ -620,173 +409,6 @@ QCoro::Task<std::optional<QString>> NoteEditorSession::unlock(QString password)
     emit stateChanged();
     checkRecovered();
     co_return std::nullopt;
-}
-
-QCoro::Task<> NoteEditorSession::applyOutsideWrite(std::function<QCoro::Task<>()> writer)
-{
-    auto writing = writeNoteFromOutside(_container, _noteId, std::move(writer));
-    co_await std::move(writing);
-}
-
-QString NoteEditorSession::heldNoteId() const
-{
-    return _gone ? QString() : _noteId;
-}
-
-QCoro::Task<> NoteEditorSession::beginOutsideWrite(bool flush)
-{
-    setState([this] { ++_outside; });
-    if (flush) {
-        auto flushing = flushSave();
-        co_await std::move(flushing);
-    }
-}
-
-QCoro::Task<> NoteEditorSession::endOutsideWrite(QString noteId, std::optional<NoteKey> key)
-{
-    if (noteId != _noteId || _outside == 0) {
-        co_return;
-    }
-    auto adopting = adopt(std::move(noteId), std::move(key));
-    co_await std::move(adopting);
-}
-
-QCoro::Task<> NoteEditorSession::adopt(QString noteId, std::optional<NoteKey> handed)
-{
-    const QPointer<NoteEditorSession> self = this;
-    const QPointer<ProviderContainer> container = _container;
-    const std::shared_ptr<NoteWriteGate> gate = _gate;
-    // Saves still in flight end first (written, or dropped as stale).
-    {
-        std::shared_ptr<KeyedAsyncLock> chain = _saveChain;
-        auto waiting = chain->acquire(kNoteSessionChain);
-        KeyedAsyncLock::Guard turn = co_await std::move(waiting);
-    }
-    bool exists = false;
-    QString raw;
-    qint64 revision = 0;
-    bool failed = false;
-    if (!container) {
-        co_return;
-    }
-    // As for a load: a key opens the note only for the learner who uses the application throughout.
-    const AccountGuard opener = AccountGuard::ofLearner(*container);
-    try {
-        auto opening = container->future(localNoteFileStoreInitProvider);
-        const LocalNoteFileStore store = co_await std::move(opening);
-        auto acquiring = gate->acquireToRead(noteId);
-        KeyedAsyncLock::Guard lane = co_await std::move(acquiring);
-        revision = gate->revision(noteId);
-        auto checking = store.exists(noteId);
-        exists = co_await std::move(checking);
-        if (exists) {
-            auto reading = store.read(noteId);
-            raw = (co_await std::move(reading)).value_or(QString());
-        }
-    } catch (...) {
-        failed = true;
-    }
-    std::optional<QString> plain;
-    std::optional<NoteKey> key;
-    if (exists && !failed && NoteCrypto::isEncrypted(raw) && self) {
-        if (auto opened = noteSessionOpenWith(raw, { handed, _keyHolder.holds() ? _key : std::nullopt })) {
-            plain = std::move(opened->first);
-            key = std::move(opened->second);
-        } else {
-            auto opening = noteSessionOpenFromRegistry(container, noteId, raw);
-            if (auto fromRegistry = co_await std::move(opening)) {
-                plain = std::move(fromRegistry->first);
-                key = std::move(fromRegistry->second);
-            }
-        }
-    } else if (exists && !failed) {
-        plain = raw;
-    }
-    if (!self || noteId != _noteId || _outside == 0) {
-        co_return;
-    }
-    if (key && !opener.holds()) {
-        plain.reset();
-        key.reset();
-    }
-    --_outside;
-    if (failed) {
-        reload();
-        co_return;
-    }
-    if (!exists) {
-        closeGone();
-        co_return;
-    }
-    applyAdopted(raw, revision, plain, std::move(key), opener);
-}
-
-void NoteEditorSession::applyAdopted(const QString& raw, qint64 revision, const std::optional<QString>& plain,
-    std::optional<NoteKey> key, const AccountGuard& opener)
-{
-    const bool wasLocked = _locked;
-    _revision = revision;
-    if (!plain) {
-        // Locked by a write this editor holds no key for: it shows the note locked. What was typed
-        // and not saved yet waits with the gate and is merged into the note once it is unlocked.
-        if (!wasLocked && _content != _base) {
-            _gate->keepUnsaved(_noteId, NoteUnsavedText { _content, _base, _key, QString() });
-        }
-        _content = raw;
-        _base = raw;
-        _locked = true;
-        _key.reset();
-        _keyHolder = AccountGuard();
-        _dirty = false;
-        _saveDeadline.cancel();
-        emit contentAdopted(true);
-        emit stateChanged();
-        return;
-    }
-    const bool unsaved = !wasLocked && _content != _base;
-    const QString next = unsaved ? noteMergeTexts(_base, _content, *plain) : *plain;
-    _base = *plain;
-    _key = std::move(key);
-    _keyHolder = opener;
-    _locked = false;
-    if (wasLocked || next != _content) {
-        _content = next;
-        emit contentAdopted(wasLocked);
-    }
-    if (next != *plain) {
-        scheduleSave();
-    }
-    if (wasLocked) {
-        takeUpUnsaved();
-    }
-    emit stateChanged();
-}
-
-std::optional<NoteUnsavedText> NoteEditorSession::unwrittenText() const
-{
-    // A save still on its way counts too: the program may end before it lands.
-    if (_noteId.isEmpty() || _loading || _loadError || _gone || _locked
-        || (!_dirty && !_saveError && _content == _base)) {
-        return std::nullopt;
-    }
-    return NoteUnsavedText { _content, _base, _key, _saveError.value_or(QString()) };
-}
-
-void NoteEditorSession::dropUnwritten()
-{
-    // What the field shows stays on screen, but nothing of it is written on the way out any more.
-    setState([this] {
-        _dirty = false;
-        _saveError.reset();
-        _saveDeadline.cancel();
-        _base = _content;
-    });
-}
-
-QCoro::Task<> NoteEditorSession::writeNow()
-{
-    auto flushing = flushSave();
-    co_await std::move(flushing);
 }
 
 QCoro::Task<> NoteEditorSession::checkRecovered()
@@ -852,30 +474,6 @@ void NoteEditorSession::discardRecovered(const QString& noteId)
         _recovered.reset();
     }
     noteSessionDropRecovery(_container, noteId);
-}
-
-void NoteEditorSession::noteRemoved(const QString& noteId)
-{
-    if (noteId != _noteId || _gone) {
-        return;
-    }
-    _gone = true;
-    _outside = 0;
-    _dirty = false;
-    _saveError.reset();
-    _saveDeadline.cancel();
-    _pushDeadline.cancel();
-    _loads.cancelAll();
-    _loading = false;
-    emit stateChanged();
-    emit noteClosed();
-}
-
-void NoteEditorSession::closeGone()
-{
-    if (!_gone && !_noteId.isEmpty()) {
-        _gate->announceGone(_noteId);
-    }
 }
 
 QCoro::Task<> NoteEditorSession::prepareForRestore(QPointer<NoteEditorSession> session)
