@@ -1,8 +1,9 @@
 #pragma once
 
+#include "features/books/data/book_import_control.h"
+#include "features/books/data/epub_chapters.h"
 #include "features/books/data/epub_package.h"
 #include "features/books/data/epub_pictures.h"
-#include "features/books/data/local_epub_parser.h"
 
 #include <QSet>
 #include <QString>
@@ -48,11 +49,11 @@ public:
     EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
         qint64 materialId, qint64 workingBytes);
 
-    // Writes the pages in order, reporting after each; throws what ended the book. Once `stop` is
-    // set it ends with a StateError (LocalEpubParser::stoppedMessage): before the next page, or
-    // within a page's long work (its declared entities, its conversion), which reads it as it goes.
-    void writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress,
-        const LocalEpubParser::Stop& stop = {});
+    // Writes the pages in order, reporting after each; throws what ended the book. Once the
+    // control's stop is set it ends with a StateError (BookImportControl::stoppedMessage): before
+    // the next page, or within a page's long work (its declared entities, its conversion), which
+    // reads it as it goes.
+    void writeAll(const std::vector<Page>& pages, const BookImportControl& control);
 
     // The chapters written so far.
     std::vector<EpubChapter> chapters;
@@ -64,9 +65,9 @@ public:
     QStringList partlyUnreadable;
 
 private:
-    // Reads, converts and writes the page (or leaves it out), its work counted into `work`; what its
-    // parse cost of the working memory, 0 for a page passed over.
-    qint64 writePage(const Page& page, TextWork& work);
+    // Reads, converts and writes the page stored at `entry` (or leaves it out), its work counted
+    // into `work`; what its parse cost of the working memory, 0 for a page passed over.
+    qint64 writePage(const Page& page, const QString& entry, TextWork& work);
 
     EpubArchive& _archive;
     const EpubToc& _toc;

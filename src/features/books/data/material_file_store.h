@@ -26,6 +26,15 @@ public:
     // When that name is taken, the next free millisecond is used, so no other material's file is
     // ever replaced. Fails with a FileSystemError (missing source, unwritable folder).
     static QString copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs);
+    // The name copyInto would give: "<ms>_<the source's own name>" in `folder`, the first millisecond
+    // from `nowMs` on that no file (or link) has. Nothing is made.
+    static QString freeName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs);
+    // Makes `target` (a name no file has: freeName) as an empty file. Fails with a FileSystemError
+    // (missing source, a file of that name made meanwhile, unwritable folder).
+    static void claim(const QString& source, const QString& target);
+    // Copies `source` into the file `claim` made, a piece at a time straight under its own name: a
+    // copy ended midway is the file a record names (an import's), never a stray temporary one.
+    static void copyOver(const QString& source, const QString& target);
 
     // Removes `path` when it is a file inside `folder`; a path outside it, or one that names nothing,
     // is left alone (false). A file that cannot be removed fails with a FileSystemError.
@@ -42,6 +51,12 @@ public:
     static void removeImportRecord(const QString& epubFolder, qint64 materialId);
     // The chapter folders that hold a record, each with the files it names.
     static std::vector<std::pair<qint64, QStringList>> importRecords(const QString& epubFolder);
+    // Removes what an import's record names (each file only inside the books or the covers folder)
+    // and then the chapter folder with the record: the files of an import that did not store its book.
+    static void removeImport(const QString& epubFolder, const QString& booksFolder, const QString& coversFolder,
+        qint64 materialId, const QStringList& files);
+    // The files the record of that import names; none when it has no record.
+    static QStringList importRecord(const QString& epubFolder, qint64 materialId);
 
     // Whether the material's chapter folder holds chapter files.
     static bool hasChapterFiles(const QString& epubFolder, qint64 materialId);
