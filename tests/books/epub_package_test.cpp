@@ -1,9 +1,16 @@
+#include "books/epub_fixture.h"
 #include "core/html/html_document.h"
 #include "features/books/data/epub_package.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrine;
+
+namespace {
+
+class EpubPageTitleTest : public test::EpubTest { };
+
+} // namespace
 
 TEST(EpubPackage, PathRoutines)
 {
@@ -35,7 +42,9 @@ TEST(EpubPackage, MetadataAndSpine)
     // Present but empty counts as found.
     EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator")), QString(""));
     EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creatorx")), std::nullopt);
-    EXPECT_EQ(EpubPackage::extractSpine(opf), (QStringList { "b", "a", "b" }));
+    EXPECT_EQ(EpubPackage::extractSpineItems(opf),
+        (std::vector<EpubSpineItem> {
+            { QStringLiteral("b"), true }, { QStringLiteral("a"), false }, { QStringLiteral("b"), true } }));
     const EpubManifest manifest = EpubPackage::extractManifest(opf);
     ASSERT_EQ(manifest.entries().size(), 2u);
     // A repeated id keeps its first place and takes the later values.
@@ -127,8 +136,9 @@ TEST(EpubPackage, TitleLookupRules)
 }
 
 // A page's own title is read from its tree as a browser reads it: its first title element of HTML,
-// its text decoded and trimmed, whichever way the page was parsed.
-TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
+// its text decoded and trimmed, whichever way the page was parsed. Each page is a book's one chapter,
+// which has no table of contents and no heading: its title is the page's, else "第 1 章".
+TEST_F(EpubPageTitleTest, APageTitleIsTheTextOfItsFirstTitleElement)
 {
     struct Case {
         const char* name;
@@ -136,6 +146,7 @@ TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
         QString title;
     };
     const QByteArray xhtml("<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">");
+    const QString none = QStringLiteral("第 1 章");
     const std::vector<Case> cases {
         // An HTML parser reads a title's content as text, markup and all, as a browser's tab shows it;
         // read as XML the page is read so too, as it reads to the HTML parser.
@@ -149,13 +160,17 @@ TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
             QStringLiteral("One") },
         { "an SVG title is no page title",
             xhtml + "<head/><body><svg xmlns=\"http://www.w3.org/2000/svg\"><title>Drawing</title></svg></body></html>",
-            QString() },
-        { "none", "<p>none</p>", QString() },
+            none },
+        { "none", "<p>none</p>", none },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            EpubPackage::extractTitleFromHtml(HtmlDocument::parseXhtml(c.page)).toStdString(), c.title.toStdString())
-            << c.name;
+        test::EpubBuilder book
+            = test::oebpsBook({ test::EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")) },
+                { QStringLiteral("c1") }, {});
+        book.add(QStringLiteral("OEBPS/c1.xhtml"), c.page);
+        const std::vector<EpubChapter> chapters = parse(write(book));
+        ASSERT_EQ(chapters.size(), 1u) << c.name;
+        EXPECT_EQ(chapters.front().title.toStdString(), c.title.toStdString()) << c.name;
     }
 }
 

@@ -292,15 +292,6 @@ EpubManifest EpubPackage::extractManifest(const QString& opf)
     return manifest;
 }
 
-QStringList EpubPackage::extractSpine(const QString& opf)
-{
-    QStringList ids;
-    for (EpubSpineItem& item : extractSpineItems(opf)) {
-        ids.append(std::move(item.idref));
-    }
-    return ids;
-}
-
 std::vector<EpubSpineItem> EpubPackage::extractSpineItems(const QString& opf)
 {
     std::vector<EpubSpineItem> items;
@@ -509,19 +500,6 @@ std::optional<QString> EpubPackage::lookupTitle(const EpubToc& toc, const QStrin
         }
     }
     return std::nullopt;
-}
-
-QString EpubPackage::extractTitleFromHtml(const HtmlDocument& page)
-{
-    const HtmlNode* found = nullptr;
-    page.root().forEachDescendant([&found](const HtmlNode& node) {
-        if (isPageTitle(node)) {
-            found = &node;
-            return false;
-        }
-        return true;
-    });
-    return found ? titleText(*found) : QString();
 }
 
 QString EpubPackage::titleText(const HtmlNode& title)

@@ -11,7 +11,6 @@
 namespace kestrine {
 
 class EpubArchive;
-class HtmlDocument;
 class HtmlNode;
 
 // One item of the OPF manifest.
@@ -126,7 +125,6 @@ public:
     // left out (the cover step); otherwise they get "".
     static std::vector<EpubManifestItem> manifestItems(const QString& opf, bool requireMediaType);
     static EpubManifest extractManifest(const QString& opf);
-    static QStringList extractSpine(const QString& opf);
     static std::vector<EpubSpineItem> extractSpineItems(const QString& opf);
     // The item the cover comes from: by the cover meta id, the "cover-image" property, an id holding
     // "cover", then the first image that is no SVG.
@@ -163,11 +161,9 @@ public:
     // own file name stands in, when that name is the page's (EpubPages::ownsFileName). Never a title
     // of another page.
     static std::optional<QString> lookupTitle(const EpubToc& toc, const QString& entry, const EpubPages& pages);
-    // A page's own title as a browser reads it: the text of its first title element of HTML (not
-    // SVG's), trimmed; "" when it has none. Found in the page's tree, whose texts are decoded
-    // already (an HTML parser reads a title's content as text, markup and all).
-    static QString extractTitleFromHtml(const HtmlDocument& page);
-    // The same of the title element found.
+    // A page's own title as a browser reads it, from the title element found in its tree (the first
+    // of HTML, not SVG's: isPageTitle): its text, decoded already (an HTML parser reads a title's
+    // content as text, markup and all), trimmed.
     static QString titleText(const HtmlNode& title);
     // Whether the node is a title element of HTML.
     static bool isPageTitle(const HtmlNode& node);
