@@ -1,6 +1,9 @@
 #include "books/epub_fixture.h"
 #include "core/html/html_document.h"
+#include "features/books/data/epub_encodings.h"
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_paths.h"
+#include "features/books/data/epub_table_of_contents.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +17,15 @@ class EpubPageTitleTest : public test::EpubTest { };
 
 TEST(EpubPackage, PathRoutines)
 {
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("../a/C%20d.html#x")), QStringLiteral("../a/C d.html"));
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("a%2Fb.html")), std::nullopt);
-    EXPECT_EQ(EpubPackage::resolveHref(QStringLiteral("OEBPS/Text"), QStringLiteral("../Images/./p%201.PNG")),
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("../a/C%20d.html#x")), QStringLiteral("../a/C d.html"));
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("a%2Fb.html")), std::nullopt);
+    EXPECT_EQ(EpubPaths::resolveHref(QStringLiteral("OEBPS/Text"), QStringLiteral("../Images/./p%201.PNG")),
         QStringLiteral("OEBPS/Images/p 1.PNG"));
-    EXPECT_EQ(EpubPackage::resolveHref(QString(), QStringLiteral("a//b")), QStringLiteral("a/b"));
+    EXPECT_EQ(EpubPaths::resolveHref(QString(), QStringLiteral("a//b")), QStringLiteral("a/b"));
     // A path that climbs above the root of the book names nothing, not the file at the root.
-    EXPECT_EQ(EpubPackage::resolveHref(QString(), QStringLiteral("../../a//b")), std::nullopt);
+    EXPECT_EQ(EpubPaths::resolveHref(QString(), QStringLiteral("../../a//b")), std::nullopt);
     EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("content.opf")), QString());
     EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("OEBPS/x/content.opf")), QStringLiteral("OEBPS/x"));
     EXPECT_EQ(EpubPackage::extractTitleFromFileName(QStringLiteral("/b/1700_novel.part.epub")),
@@ -84,7 +87,7 @@ TEST(EpubPackage, CoverRulesInOrder)
 
 TEST(EpubPackage, NcxAndNavTables)
 {
-    const EpubToc ncx = EpubPackage::parseNcxToc(QStringLiteral(
+    const EpubToc ncx = EpubTableOfContents::parseNcxToc(QStringLiteral(
         "<navMap><navPoint id=\"a\"><navLabel><text> A </text></navLabel><content src=\"Text/a.xhtml\"/>"
         "<navPoint id=\"a1\"><navLabel><text>A.1</text></navLabel><content src=\"Text/a.xhtml#s1\"/></navPoint>"
         "</navPoint><NAVPOINT><navLabel><text></text></navLabel><content src=\"Text/empty.xhtml\"/></NAVPOINT>"
@@ -94,7 +97,7 @@ TEST(EpubPackage, NcxAndNavTables)
     EXPECT_EQ(ncx.entries()[0], (std::pair<QString, QString> { "Text/a.xhtml", "A" }));
     EXPECT_EQ(ncx.entries()[1], (std::pair<QString, QString> { "Text/c d.xhtml", "C" }));
 
-    const EpubToc nav = EpubPackage::parseNavToc(QStringLiteral(
+    const EpubToc nav = EpubTableOfContents::parseNavToc(QStringLiteral(
         "<nav epub:type=\"toc\"><ol><li><A class=\"x\" HREF=\"ch1.xhtml\"><span>One</span>\n</A></li></ol></nav>"
         "<nav epub:type=\"landmarks\"><a href=\"cover.xhtml\">Cover</a><a href=\"x.xhtml\"> </a></nav>"));
     // Every link of the document counts, matched without regard to case; a blank label is left out.
@@ -130,9 +133,9 @@ TEST(EpubPackage, TitleLookupRules)
         { "OEBPS/ch14.xhtml", std::nullopt },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EpubPackage::lookupTitle(toc, QString::fromLatin1(c.entry), pages), c.title) << c.entry;
+        EXPECT_EQ(EpubTableOfContents::lookupTitle(toc, QString::fromLatin1(c.entry), pages), c.title) << c.entry;
     }
-    EXPECT_EQ(EpubPackage::lookupTitle(EpubToc {}, QStringLiteral("a"), {}), std::nullopt);
+    EXPECT_EQ(EpubTableOfContents::lookupTitle(EpubToc {}, QStringLiteral("a"), {}), std::nullopt);
 }
 
 // A page's own title is read from its tree as a browser reads it: its first title element of HTML,
@@ -192,11 +195,11 @@ TEST(EpubPackage, TablePathsAreResolvedAgainstTheTablesFolder)
              // folder: a name that holds one names no file of the book.
              { "OEBPS/Text", "%2E%2E/Images/p.png", "OEBPS/Images/p.png" }, { "OEBPS", "%2e%2e/%2e%2e/x.xhtml", "" },
              { "OEBPS", "../../x.xhtml", "" }, { "OEBPS", "..%2F..%2Fx.xhtml", "" }, { "OEBPS", "a%2Fb.xhtml", "" } }) {
-        EXPECT_EQ(EpubPackage::resolveHref(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)).value_or(""),
+        EXPECT_EQ(EpubPaths::resolveHref(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)).value_or(""),
             QString::fromUtf8(c.path))
             << c.folder << " " << c.href;
     }
-    const EpubToc nav = EpubPackage::parseNavToc(
+    const EpubToc nav = EpubTableOfContents::parseNavToc(
         QStringLiteral("<nav><a href=\"../Text/a.xhtml\">A</a><a href=\"#top\">Top</a></nav>"),
         QStringLiteral("OEBPS/nav"));
     ASSERT_EQ(nav.entries().size(), 1u);
@@ -236,7 +239,7 @@ TEST(EpubPackage, TextIsReadInItsDeclaredEncoding)
     };
     for (const Case& c : cases) {
         bool utf8 = !c.utf8;
-        EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes, &utf8), c.text) << c.name;
+        EXPECT_EQ(EpubEncodings::decodeDeclared(c.bytes, &utf8), c.text) << c.name;
         EXPECT_EQ(utf8, c.utf8) << c.name;
     }
 }
@@ -272,7 +275,7 @@ TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
             false },
     };
     for (const Case& c : cases) {
-        const std::optional<EpubPageText> page = EpubPackage::decodePage(c.bytes);
+        const std::optional<EpubPageText> page = EpubEncodings::decodePage(c.bytes);
         ASSERT_EQ(page.has_value(), c.text.has_value()) << c.name;
         if (!page) {
             continue;
@@ -281,10 +284,10 @@ TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
         EXPECT_EQ(page->replaced, c.replaced) << c.name;
         bool asTheyAre = false;
         bool replaced = false;
-        EpubPackage::decodeDeclared(c.bytes, &asTheyAre, &replaced);
+        EpubEncodings::decodeDeclared(c.bytes, &asTheyAre, &replaced);
         EXPECT_EQ(asTheyAre, c.asTheyAre) << c.name;
         // Read strictly (the package's own texts), such a text cannot be read at all.
-        EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes).has_value(), !c.replaced) << c.name;
+        EXPECT_EQ(EpubEncodings::decodeDeclared(c.bytes).has_value(), !c.replaced) << c.name;
     }
 }
 
@@ -342,7 +345,7 @@ TEST(EpubPackage, ADeclaredLabelIsReadAsABrowserReadsIt)
     };
     for (const Case& c : cases) {
         const QByteArray declaration = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.label + "\"?>";
-        const std::optional<QString> text = EpubPackage::decodeDeclared(declaration + c.body);
+        const std::optional<QString> text = EpubEncodings::decodeDeclared(declaration + c.body);
         const auto shown = [](const std::optional<QString>& value) {
             return value ? value->toStdString() : std::string("(unreadable)");
         };

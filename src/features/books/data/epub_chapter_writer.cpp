@@ -1,4 +1,8 @@
 #include "features/books/data/epub_chapter_writer.h"
+#include "features/books/data/epub_encodings.h"
+#include "features/books/data/epub_paths.h"
+#include "features/books/data/epub_table_of_contents.h"
+#include "features/books/data/epub_titles.h"
 
 #include "core/errors/app_failure.h"
 #include "core/html/html_document.h"
@@ -49,7 +53,7 @@ ChapterElements chapterElements(const HtmlDocument& document)
         const QString& name = node.name();
         if (name == QLatin1StringView("img") || name == QLatin1StringView("image")) {
             found.pictures.push_back(&node);
-        } else if (!found.title && EpubPackage::isPageTitle(node)) {
+        } else if (!found.title && EpubTitles::isPageTitle(node)) {
             found.title = &node;
         } else if (!found.heading && name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1'
             && name.at(1) <= u'6') {
@@ -80,7 +84,7 @@ ChapterConverted chapterConvert(const HtmlDocument& document, EpubPictures& pict
         const ChapterElements elements = chapterElements(document);
         ChapterConverted converted;
         if (elements.title) {
-            converted.title = EpubPackage::titleText(*elements.title);
+            converted.title = EpubTitles::titleText(*elements.title);
         }
         if (elements.heading) {
             converted.heading = HtmlMarkdownWriter::oneLineText(*elements.heading);
@@ -114,8 +118,8 @@ qint64 EpubChapterWriter::writePage(const Page& page, const QString& entry, Text
         return 0;
     }
     _taken.insert(entry);
-    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, entry, _pages);
-    const auto pageName = [&] { return tocTitle.value_or(EpubPackage::hrefPath(page.href).value_or(page.href)); };
+    const std::optional<QString> tocTitle = EpubTableOfContents::lookupTitle(_toc, entry, _pages);
+    const auto pageName = [&] { return tocTitle.value_or(EpubPaths::hrefPath(page.href).value_or(page.href)); };
     const auto leaveOut = [&] { unreadable.append(pageName()); };
     const auto tooLarge = [this] { return ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits())); };
     // A page is inflated at most to what the working memory can parse; one that does not fit cannot
@@ -140,7 +144,7 @@ qint64 EpubChapterWriter::writePage(const Page& page, const QString& entry, Text
     }
     // A byte that is no text in the page's encoding is read as U+FFFD, as a reading system shows it,
     // and the rest of the page stays.
-    std::optional<EpubPageText> text = EpubPackage::decodePage(*std::move(bytes));
+    std::optional<EpubPageText> text = EpubEncodings::decodePage(*std::move(bytes));
     if (!text) {
         qCWarning(lcEpubChapters) << "chapter left out: its text cannot be read";
         leaveOut();
@@ -186,7 +190,7 @@ void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const BookImpor
     _pages = {};
     for (const Page& page : pages) {
         entries.push_back(
-            page.href.isEmpty() ? std::nullopt : EpubPackage::resolveFilePath(_archive, _opfFolder, page.href));
+            page.href.isEmpty() ? std::nullopt : EpubPaths::resolveFilePath(_archive, _opfFolder, page.href));
         if (entries.back()) {
             _pages.add(*entries.back(), page.linear);
         }

@@ -2,8 +2,9 @@
 
 #include "features/books/data/book_import_control.h"
 #include "features/books/data/epub_chapters.h"
-#include "features/books/data/epub_package.h"
+#include "features/books/data/epub_encodings.h"
 #include "features/books/data/epub_pictures.h"
+#include "features/books/data/epub_table_of_contents.h"
 
 #include <QSet>
 #include <QString>
@@ -18,7 +19,7 @@ class EpubArchive;
 class TextWork;
 
 // Writes a book's chapters one after another, each page going one way: its HTML is read in the
-// encoding it declares (EpubPackage::decodePage) and parsed once, its pictures are copied beside the
+// encoding it declares (EpubEncodings::decodePage) and parsed once, its pictures are copied beside the
 // chapters (EpubPictures: each picture of the book once, every chapter that shows it pointing at the
 // one file), and it is converted to markdown with their copies' addresses and written as the next
 // chapter file. A page whose text cannot be read (its entry cannot be inflated,
@@ -27,7 +28,7 @@ class TextWork;
 // and named in `partlyUnreadable`. A file that several pages point into (at its sections,
 // "about.xhtml#o8") is written once, as the chapter of the first of them.
 //
-// A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
+// A chapter's title is its own entry in the table of contents (EpubTableOfContents::lookupTitle), else its
 // <title>, else its first heading (both found in the page's tree), else the page's fallback title or
 // "第 n 章".
 //

@@ -6,6 +6,8 @@
 #include "features/books/data/book_import_threads.h"
 #include "features/books/data/epub_chapter_writer.h"
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_paths.h"
+#include "features/books/data/epub_table_of_contents.h"
 #include "features/books/data/epub_working_memory.h"
 
 #include <QDateTime>
@@ -64,7 +66,7 @@ std::optional<QString> epubSaveCover(EpubArchive& archive, const QString& opf, c
     if (!item) {
         return std::nullopt;
     }
-    const std::optional<QString> entry = EpubPackage::resolveFilePath(archive, opfFolder, item->href);
+    const std::optional<QString> entry = EpubPaths::resolveFilePath(archive, opfFolder, item->href);
     if (!entry) {
         return std::nullopt;
     }
@@ -186,7 +188,7 @@ EpubChapters epubChaptersOf(EpubOpened& book, const QString& epubFolder, qint64 
         const std::vector<EpubSpineItem> spine = EpubPackage::extractSpineItems(opf);
         // A table that cannot be read leaves the chapters their own titles.
         std::optional<QString> unreadableToc;
-        const EpubToc toc = EpubPackage::extractToc(archive, book.opfPath, opf, &unreadableToc);
+        const EpubToc toc = EpubTableOfContents::extractToc(archive, book.opfPath, opf, &unreadableToc);
         if (unreadableToc) {
             qCWarning(lcEpub) << "table of contents not read: its text cannot be read";
         }
@@ -210,7 +212,7 @@ EpubChapters epubChaptersOf(EpubOpened& book, const QString& epubFolder, qint64 
             for (const auto& [id, item] : manifest.entries()) {
                 if (epubIsHtmlHref(item.href)) {
                     pages.push_back({ item.href,
-                        EpubPackage::baseNameWithoutExtension(EpubPackage::hrefPath(item.href).value_or(item.href)) });
+                        EpubPaths::baseNameWithoutExtension(EpubPaths::hrefPath(item.href).value_or(item.href)) });
                 }
             }
             writer->writeAll(pages, control);
