@@ -15,8 +15,6 @@
 
 #include <QLoggingCategory>
 
-#include <mutex>
-
 namespace kestrine {
 
 namespace {
@@ -40,24 +38,18 @@ QStringList bookImportRecorded(const BookImportCopies& copies)
     return files;
 }
 
-// Names the copies, records them, then makes them: the record is on disk before either file is.
-// Two imports never take one name: the names are chosen and claimed under a lock.
+// Names the copies and records each name before its file is made, then copies into them.
 BookImportCopies bookImportCopy(const MaterialRecords::Folders& folders, qint64 id, const QString& source,
     const std::optional<QString>& coverSource, qint64 nowMs)
 {
     BookImportCopies copies;
-    {
-        static std::mutex naming;
-        const std::lock_guard<std::mutex> lock(naming);
-        copies.copy = MaterialFileStore::freeName(Stores::bookCopy, source, folders.books, nowMs);
-        if (coverSource) {
-            copies.cover = MaterialFileStore::freeName(Stores::coverCopy, *coverSource, folders.covers, nowMs);
-        }
-        MaterialFileStore::writeImportRecord(folders.epub, id, bookImportRecorded(copies));
-        MaterialFileStore::claim(source, copies.copy);
-        if (coverSource) {
-            MaterialFileStore::claim(*coverSource, *copies.cover);
-        }
+    copies.copy = MaterialFileStore::claimName(Stores::bookCopy, source, folders.books, nowMs,
+        [&](const QString& name) { MaterialFileStore::writeImportRecord(folders.epub, id, { name }); });
+    if (coverSource) {
+        copies.cover = MaterialFileStore::claimName(
+            Stores::coverCopy, *coverSource, folders.covers, nowMs, [&](const QString& name) {
+                MaterialFileStore::writeImportRecord(folders.epub, id, { copies.copy, name });
+            });
     }
     MaterialFileStore::copyOver(source, copies.copy);
     if (coverSource) {

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace kestrine {
 
 namespace {
@@ -33,24 +35,28 @@ void materialFilesRequireSource(const QString& source, const QString& target)
 
 } // namespace
 
-QString MaterialFileStore::freeName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs)
+QString MaterialFileStore::claimName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs,
+    const std::function<void(const QString&)>& beforeMade)
 {
+    materialFilesRequireSource(source, folder);
     const QString name = pickedFileName(source);
+    static std::mutex naming;
+    const std::lock_guard<std::mutex> lock(naming);
+    QString target;
     for (qint64 ms = nowMs;; ++ms) {
-        QString target = copy.in(folder, ms, name);
+        target = copy.in(folder, ms, name);
         if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
-            return target;
+            break;
         }
     }
-}
-
-void MaterialFileStore::claim(const QString& source, const QString& target)
-{
-    materialFilesRequireSource(source, target);
+    if (beforeMade) {
+        beforeMade(target);
+    }
     QFile file(target);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, file.errorString());
     }
+    return target;
 }
 
 void MaterialFileStore::copyOver(const QString& source, const QString& target)
@@ -84,11 +90,12 @@ void MaterialFileStore::copyOver(const QString& source, const QString& target)
 
 QString MaterialFileStore::copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs)
 {
-    materialFilesRequireSource(source, folder);
-    const QString target = freeName(copy, source, folder, nowMs);
-    QFile file(source);
-    if (!file.copy(target)) {
-        throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, file.errorString());
+    const QString target = claimName(copy, source, folder, nowMs);
+    try {
+        copyOver(source, target);
+    } catch (...) {
+        QFile::remove(target);
+        throw;
     }
     return target;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,15 +25,16 @@ public:
 
     // Copies `source` into `folder` as "<ms>_<the source's own name>" and answers the copy's full path.
     // When that name is taken, the next free millisecond is used, so no other material's file is
-    // ever replaced. Fails with a FileSystemError (missing source, unwritable folder).
+    // ever replaced. Fails with a FileSystemError (missing source, unwritable folder), leaving no copy.
     static QString copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs);
-    // The name copyInto would give: "<ms>_<the source's own name>" in `folder`, the first millisecond
-    // from `nowMs` on that no file (or link) has. Nothing is made.
-    static QString freeName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs);
-    // Makes `target` (a name no file has: freeName) as an empty file. Fails with a FileSystemError
-    // (missing source, a file of that name made meanwhile, unwritable folder).
-    static void claim(const QString& source, const QString& target);
-    // Copies `source` into the file `claim` made, a piece at a time straight under its own name: a
+    // The name copyInto gives, made as an empty file: "<ms>_<the source's own name>" in `folder`, the
+    // first millisecond from `nowMs` on that no file (or link) has. `beforeMade` is told the name
+    // before the file is made (an import records it first). Names are chosen and made under one
+    // lock, so no two copies of this process take one name. Fails with a FileSystemError (missing
+    // source, unwritable folder) or what `beforeMade` throws.
+    static QString claimName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs,
+        const std::function<void(const QString&)>& beforeMade = {});
+    // Copies `source` over the file claimName made, a piece at a time straight under its own name: a
     // copy ended midway is the file a record names (an import's), never a stray temporary one.
     static void copyOver(const QString& source, const QString& target);
 
