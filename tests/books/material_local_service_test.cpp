@@ -362,7 +362,7 @@ TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
         return out;
     };
     EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "local" });
-    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "local" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "local" });
 
     useSession(SessionSnapshot::empty());
     EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "nobody" });
@@ -371,13 +371,13 @@ TEST_F(MaterialLocalServiceTest, ListsByOwnerAndSession)
     useSession(signedInSession());
     reply("GET", "/materials", Json::array({ Json { { "id", 1 }, { "name", "remote" } } }));
     EXPECT_EQ(names(await(container->future(localMaterialsProvider))), QStringList { "member" });
-    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "remote" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "remote" });
     EXPECT_EQ(names(await(container->future(publicMaterialsProvider))), QStringList { "remote" });
     EXPECT_EQ(stub.requestsTo("/api/materials").front().param("scope"), "personal");
 
     // While the session loads the bookshelf is local (owner 0).
     useSession(std::nullopt);
-    EXPECT_EQ(names(await(container->future(bookshelfProvider))), QStringList { "nobody" });
+    EXPECT_EQ(names(await(container->future(bookshelfProvider)).books), QStringList { "nobody" });
 }
 
 TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)

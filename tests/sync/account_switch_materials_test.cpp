@@ -302,6 +302,17 @@ void startCopies(SwitchRun& run)
         EXPECT_EQ(herCopy(), hers);
         EXPECT_FALSE(button->isAdded());
         delete own;
+
+        // The same from the book reader, which checks his copies, not hers.
+        screen->overlays->clearSnackBars();
+        auto* reader = screen->place(
+            new BookReaderPage(MaterialRef::ofService(1), QStringLiteral("BEN book"), screen->context, screen->page));
+        ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
+        await(reader->importToNotebook());
+        EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(),
+            "导入失败：这本书已由本机的其他账号加入笔记库，无法再加入一份");
+        EXPECT_EQ(herCopy(), hers);
+        delete reader;
     };
     run.after = [button] { EXPECT_TRUE(waitUntil([button] { return button->isAdded(); })); };
 }

@@ -45,18 +45,18 @@ QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref)
     co_return co_await std::move(listing);
 }
 
-QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref)
+QCoro::Task<Bookshelf> buildBookshelf(Ref& ref)
 {
     const AccountGuard learner = ref.watch(learnerGuardProvider);
     if (!learner.usesService()) {
         (void)ref.watch(appDatabaseProvider);
         const MaterialLocalService service(ref.container(), learner);
         auto loading = service.loadLocalMaterials();
-        co_return co_await std::move(loading);
+        co_return Bookshelf { learner.learner(), co_await std::move(loading) };
     }
     const std::shared_ptr<BookRemoteService> service = ref.watch(bookRemoteServiceProvider);
     auto listing = service->listPersonalMaterials();
-    co_return co_await std::move(listing);
+    co_return Bookshelf { learner.learner(), co_await std::move(listing) };
 }
 
 QCoro::Task<BookCopies> buildBookCopies(Ref& ref)

@@ -50,10 +50,17 @@ inline const FutureProvider<std::vector<LearningMaterial>> localMaterialsProvide
 QCoro::Task<std::vector<LearningMaterial>> buildPublicMaterials(Ref& ref);
 inline const FutureProvider<std::vector<LearningMaterial>> publicMaterialsProvider(buildPublicMaterials);
 
+// A learner's bookshelf, and the learner it was read for: a screen shows it only to the learner its
+// watcher last told it of.
+struct Bookshelf {
+    Learner learner = Learner::loading();
+    std::vector<LearningMaterial> books {};
+};
+
 // The bookshelf of the learner of the moment: the local materials while the session loads and for
 // the local learner, else the service's personal materials (each material says which).
-QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref);
-inline const FutureProvider<std::vector<LearningMaterial>> bookshelfProvider(buildBookshelf);
+QCoro::Task<Bookshelf> buildBookshelf(Ref& ref);
+inline const FutureProvider<Bookshelf> bookshelfProvider(buildBookshelf);
 
 // The books the learner of the moment copied into the notes library (`BookCopies`); computed again
 // with the notes lists (`notesRefreshCounter`) and for each learner.

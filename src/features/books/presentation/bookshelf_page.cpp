@@ -198,23 +198,25 @@ void BookshelfPage::refresh()
     if (!_context.container) {
         return;
     }
-    const auto books = _context.container->read(bookshelfProvider);
-    const Learner learner = _context.container->read(learnerGuardProvider).learner();
-    if (books.hasError() && !books.isLoading()) {
-        _failure->setText(kShelfFailed + books.errorText());
+    const auto shelf = _context.container->read(bookshelfProvider);
+    // The learner the watcher told of last: a list read for anyone else is not shown.
+    const Learner learner = _learner.learner().learner();
+    if (shelf.hasError() && !shelf.isLoading()) {
+        _failure->setText(kShelfFailed + shelf.errorText());
         _stack->setCurrentWidget(_failure);
-    } else if (!books.hasValue() || (books.isLoading() && _shownFor != learner)) {
+    } else if (!shelf.hasValue() || shelf.value().learner != learner || (shelf.isLoading() && _shownFor != learner)) {
         // Loading again for another learner: the list of the one before is not shown meanwhile.
         _stack->setCurrentWidget(_loading);
     } else {
-        if (!books.isLoading()) {
+        if (!shelf.isLoading()) {
             _shownFor = learner;
         }
-        if (books.value().empty()) {
+        const std::vector<LearningMaterial>& books = shelf.value().books;
+        if (books.empty()) {
             _message->setText(kShelfEmpty);
             _stack->setCurrentWidget(_messageView);
         } else {
-            showBooks(books.value());
+            showBooks(books);
             _stack->setCurrentWidget(_listView);
         }
     }

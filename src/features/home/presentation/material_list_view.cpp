@@ -291,7 +291,8 @@ bool MaterialListView::isTheLearners(const std::vector<LearningMaterial>& materi
     if (_kind == Kind::Public) {
         return true;
     }
-    const Learner current = _context.container->read(learnerGuardProvider).learner();
+    // The learner the watcher told of last: a list read for anyone else is not shown.
+    const Learner current = _learner.learner().learner();
     return std::all_of(materials.begin(), materials.end(),
         [&current](const LearningMaterial& material) { return material.owner == current; });
 }
