@@ -27,8 +27,10 @@
 // six chapters of 7 MB of prose each (pages near the most one page may cost), for the book that once
 // took 3.35 GB: 490 KB holding four chapters of 120 MB each, for 20 KB holding one page of 19 MB
 // whose lines sit in 16 quotations (each line once carried the marks of all 16: a 926 MB chapter,
-// 2.7 GB), and for 2 KB holding a page of 416 KB whose body is followed by blank sections (once a
-// gigabyte). The goal: below 256 MB.
+// 2.7 GB), for 2 KB holding a page of 416 KB whose body is followed by blank sections (once a
+// gigabyte), and for some 25 KB holding a page of 24 MB in windows-1252 whose declared entities
+// double it (its text and expanded form once took 364 MB before its cost was weighed; it is refused).
+// The goal: below 256 MB.
 //
 // Growth: two chapters that once cost the square of their size, each imported as a book of its own
 // at a size and at four times it, in turns: 20 000 and 80 000 scripts and styles side by side (once
@@ -50,6 +52,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 #include "features/books/data/local_epub_parser.h"
+#include "support/process_status.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -359,6 +362,19 @@ QByteArray benchAmpersandEntity(qint64 bytes)
           "</body></html>\n";
 }
 
+// A page of 24 MB (the most the working memory lets the import read) in windows-1252, half of it
+// bytes that are three bytes of UTF-8 each, and half references to a declared entity that doubles
+// what it stands for: some 25 KB as a book. Its text and its expanded form together once took 364 MB
+// before its cost was weighed.
+QByteArray benchEntityHeavyPage()
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!DOCTYPE html [<!ENTITY e \""
+                            "\x80\x80\x80\x80\x80\x80\">]>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>E"
+                            "</title></head><body><p>";
+    const qint64 fill = ((qint64(24) << 20) - 1024) / 4;
+    return head + QByteArray("&e;").repeated(fill) + QByteArray(fill, '\x80') + "</p></body></html>\n";
+}
+
 QByteArray benchBlankAfterBody(qint64 sections)
 {
     return "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>t</title></head><body><p>x</p></body>"
@@ -372,9 +388,8 @@ long benchImport(const std::shared_ptr<AppPaths>& paths, const QString& book, QS
 {
     const auto importing = [&paths, &book, refusal]() -> QCoro::Task<long> {
         try {
-            co_await LocalEpubParser::parseMetaInfo(paths, book);
-            const EpubChapters chapters = co_await LocalEpubParser::parseChapters(paths, book, 1);
-            co_return long(chapters.chapters.size());
+            const EpubBook read = co_await LocalEpubParser::parseBook(paths, book, 1);
+            co_return long(read.chapters.chapters.size());
         } catch (const std::exception& e) {
             *refusal = QString::fromUtf8(e.what());
             co_return -1;
@@ -383,26 +398,13 @@ long benchImport(const std::shared_ptr<AppPaths>& paths, const QString& book, QS
     return QCoro::waitFor(importing());
 }
 
-long benchStatusKb(const char* key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) {
-            return std::stol(line.substr(prefix.size()));
-        }
-    }
-    return -1;
-}
-
 // Run as a child process (`--peak <book>`): imports the book once and prints the peak resident
 // memory it added to what the fresh process held, in MB, the chapters written (-1: refused), the
 // time taken and the refusal. A fresh process, since memory an earlier import freed stays with the
 // process and would hide the next one's peak.
 int benchPeakChild(const QString& book)
 {
-    const long idle = benchStatusKb("VmRSS");
+    const long idle = test::processStatusKb("VmRSS");
     std::ofstream("/proc/self/clear_refs") << "5";
     QString refusal;
     // The storage root exists before the clock starts and is removed after it stops, as unzip's
@@ -417,7 +419,7 @@ int benchPeakChild(const QString& book)
     const long written = benchImport(paths, book, &refusal);
     const double cpuMs = benchRusageMs(RUSAGE_SELF) - cpuStart;
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    std::printf("%.0f %ld %.0f %.1f %s\n", double(benchStatusKb("VmHWM") - idle) / 1024, written, ms, cpuMs,
+    std::printf("%.0f %ld %.0f %.1f %s\n", double(test::processStatusKb("VmHWM") - idle) / 1024, written, ms, cpuMs,
         qPrintable(refusal));
     return 0;
 }
@@ -456,8 +458,7 @@ BenchTimes benchImportOnce(const BenchBook& book)
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = benchRusageMs(RUSAGE_SELF);
-    QCoro::waitFor(LocalEpubParser::parseMetaInfo(paths, book.path));
-    const EpubChapters chapters = QCoro::waitFor(LocalEpubParser::parseChapters(paths, book.path, 1));
+    const EpubChapters chapters = QCoro::waitFor(LocalEpubParser::parseBook(paths, book.path, 1)).chapters;
     const BenchTimes times { double(timer.nsecsElapsed()) / 1e6, benchRusageMs(RUSAGE_SELF) - cpuStart };
     // A book of no known size (`--repeat`) counts every import.
     return book.chapters == 0 || chapters.chapters.size() == book.chapters ? times : BenchTimes {};
@@ -642,6 +643,7 @@ int main(int argc, char** argv)
         = benchBuildOnePage(folderPath, QStringLiteral("marked-lines"), benchMarkedLines(qint64(19) << 19));
     const QString blankAfterBody
         = benchBuildOnePage(folderPath, QStringLiteral("blank-after-body"), benchBlankAfterBody(416 * 1024 / 14));
+    const QString entityHeavy = benchBuildOnePage(folderPath, QStringLiteral("entity-heavy"), benchEntityHeavyPage());
     const BenchGrowth shapes[] = {
         { "80 000 against 20 000 scripts and styles side by side",
             shapeBook(QStringLiteral("noise-small"), benchRepeated(noise, 10000)),
@@ -696,6 +698,7 @@ int main(int argc, char** argv)
         { "four chapters of 120 MB", hugeChapters },
         { "19 MB of lines in quotes", markedPage },
         { "blank after the body", blankAfterBody },
+        { "24 MB of entities, cp1252", entityHeavy },
     };
     for (const auto& [what, path] : peaks) {
         const BenchPeak peak = benchPeakOf(path);

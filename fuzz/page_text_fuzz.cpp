@@ -1,4 +1,4 @@
-// An EPUB page's bytes read as the import reads them (EpubPackage::decodePage): the first byte of the
+// An EPUB page's bytes read as the import reads them (EpubEncodings::decodePage): the first byte of the
 // input chooses a label for the page's XML declaration (or none), the rest are the page. Whatever the
 // bytes, the page is text the parser can take: valid UTF-8, the page's own bytes when they are UTF-8
 // with nothing to replace, the text the package's own reading gives, nothing replaced unless the
@@ -8,7 +8,7 @@
 // first page that breaks one, printing the label and the bytes.
 #include "core/text/encoding.h"
 #include "core/text/web_charset.h"
-#include "features/books/data/epub_package.h"
+#include "features/books/data/epub_encodings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         = label ? QByteArray("<?xml version=\"1.0\" encoding=\"") + label + "\"?>" : QByteArray();
     const QByteArray page = declaration + body;
 
-    const std::optional<EpubPageText> read = EpubPackage::decodePage(page);
+    const std::optional<EpubPageText> read = EpubEncodings::decodePage(page);
     const bool bodyOnly = !label && !body.startsWith("<?xml");
     // A page whose declaration names no encoding is read in the one a meta element of it names.
     const std::optional<text::WebEncoding> declared = label ? text::webEncodingForLabel(label) : std::nullopt;
@@ -73,15 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fail("the parser's bytes are not UTF-8", label, page);
     }
     bool replacedToo = false;
-    if (EpubPackage::decodeDeclared(page, nullptr, &replacedToo) != *text || replacedToo != read->replaced) {
+    if (EpubEncodings::decodeDeclared(page, nullptr, &replacedToo) != *text || replacedToo != read->replaced) {
         fail("the parser's bytes are not the text the package's reading gives", label, page);
     }
     bool asTheyAre = false;
-    EpubPackage::decodeDeclared(page, &asTheyAre, &replacedToo);
+    EpubEncodings::decodeDeclared(page, &asTheyAre, &replacedToo);
     if (asTheyAre && read->utf8 != page) {
         fail("a page in UTF-8 with nothing to replace is not parsed as its own bytes", label, page);
     }
-    const std::optional<QString> strict = EpubPackage::decodeDeclared(page);
+    const std::optional<QString> strict = EpubEncodings::decodeDeclared(page);
     if (read->replaced == strict.has_value() || (strict && *strict != *text)) {
         fail("the strict reading disagrees with what was replaced", label, page);
     }

@@ -20,6 +20,7 @@
 #include "core/text/text_work.h"
 #include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
+#include "features/books/data/epub_encodings.h"
 #include "features/books/data/web_article_extractor.h"
 #include "fuzz_growth.h"
 #include "support/page_words.h"
@@ -326,7 +327,7 @@ void expectLinearGrowth(const QString& html, bool book)
 }
 
 // The page written in an encoding that only its meta names, and read as the book's import reads a page
-// (EpubPackage::decodePage) by the HTML parser, reads as the same page in UTF-8: the same words and
+// (EpubEncodings::decodePage) by the HTML parser, reads as the same page in UTF-8: the same words and
 // the same markdown. The encodings: gb18030 writes every character (GBK's labels read as gb18030);
 // windows-1252, Big5 and Shift_JIS pages of their own characters.
 void expectSameInCharset(const QString& body, unsigned choice)

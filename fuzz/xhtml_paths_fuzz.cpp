@@ -21,7 +21,7 @@
 #include "core/text/text_work.h"
 #include "core/text/web_charset.h"
 #include "features/books/data/book_page_converter.h"
-#include "features/books/data/epub_package.h"
+#include "features/books/data/epub_encodings.h"
 #include "fuzz_growth.h"
 #include "support/html_tree_text.h"
 
@@ -516,7 +516,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             = xhtmlInCharset(page, size > 0 ? data[size - 1] : 0);
         page.replace(XhtmlGenerator::kCharsetLabel, "utf-8");
         if (encoded) {
-            const std::optional<EpubPageText> read = EpubPackage::decodePage(encoded->second);
+            const std::optional<EpubPageText> read = EpubEncodings::decodePage(encoded->second);
             if (!read || read->replaced || read->utf8 != encoded->first) {
                 std::fprintf(stderr, "a page named by its meta reads otherwise\n--- page\n%s\n--- read\n%s\n---\n",
                     encoded->first.constData(), read ? read->utf8.constData() : "(nothing)");

@@ -23,6 +23,8 @@ protected:
     {
         return storage.documents() + QStringLiteral("/kestrine/epub/") + relative;
     }
+    // The epub folder, as the import resolves it before it writes.
+    QString epub() const { return test::await(paths->epub()); }
 };
 
 } // namespace
@@ -37,23 +39,22 @@ TEST_F(ChapterFilesTest, FileNamesArePaddedToThreeDigits)
 
 TEST_F(ChapterFilesTest, SavesReplacesAndReadsChapters)
 {
-    test::await(LocalChapterFileService::saveChapterFile(paths, 5, 3, QStringLiteral("first")));
-    test::await(LocalChapterFileService::saveChapterFile(paths, 5, 3, QStringLiteral("# 第二\n")));
+    LocalChapterFileService::saveChapterFileIn(epub(), 5, 3, QStringLiteral("first"));
+    LocalChapterFileService::saveChapterFileIn(epub(), 5, 3, QStringLiteral("# 第二\n"));
     EXPECT_EQ(test::await(LocalChapterFileService::readChapterFile(paths, 5, QStringLiteral("chapter_003.md"))),
         QStringLiteral("# 第二\n"));
     EXPECT_EQ(
         QDir(epubPath(QStringLiteral("5"))).entryList(QDir::Files), QStringList { QStringLiteral("chapter_003.md") });
 
-    const QString image
-        = test::await(LocalChapterFileService::saveChapterImage(paths, 5, "PNG", QStringLiteral("1_1.png")));
-    EXPECT_EQ(image, epubPath(QStringLiteral("5/images/1_1.png")));
-    EXPECT_EQ(
-        test::await(LocalChapterFileService::getChapterImagesDir(paths, 5)), epubPath(QStringLiteral("5/images")));
+    EXPECT_EQ(LocalChapterFileService::chapterImagePathIn(epub(), 5, QStringLiteral("1_1.png")),
+        epubPath(QStringLiteral("5/images/1_1.png")));
+    EXPECT_EQ(LocalChapterFileService::chapterImagesDirIn(epub(), 5), epubPath(QStringLiteral("5/images")));
+    EXPECT_TRUE(QFileInfo(epubPath(QStringLiteral("5/images"))).isDir());
 }
 
 TEST_F(ChapterFilesTest, MissingFileReadsEmptyAndRecreatesTheFolder)
 {
-    EXPECT_EQ(test::await(LocalChapterFileService::getChapterDir(paths, 9)), epubPath(QStringLiteral("9")));
+    LocalChapterFileService::saveChapterFileIn(epub(), 9, 1, QStringLiteral("x"));
     ASSERT_TRUE(QDir(epubPath(QStringLiteral("9"))).removeRecursively());
     EXPECT_EQ(
         test::await(LocalChapterFileService::readChapterFile(paths, 9, QStringLiteral("chapter_001.md"))), QString());
@@ -62,7 +63,7 @@ TEST_F(ChapterFilesTest, MissingFileReadsEmptyAndRecreatesTheFolder)
 
 TEST_F(ChapterFilesTest, BadTextAndOutsideNamesFail)
 {
-    test::await(LocalChapterFileService::getChapterDir(paths, 2));
+    LocalChapterFileService::saveChapterFileIn(epub(), 2, 1, QStringLiteral("x"));
     QFile bad(epubPath(QStringLiteral("2/chapter_001.md")));
     ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
     bad.write("ok \xC3\x28 not");
@@ -72,7 +73,6 @@ TEST_F(ChapterFilesTest, BadTextAndOutsideNamesFail)
     EXPECT_THROW(test::await(LocalChapterFileService::readChapterFile(paths, 2, QStringLiteral("../1/chapter_001.md"))),
         ArgumentError);
     EXPECT_THROW(
-        test::await(LocalChapterFileService::saveChapterImage(paths, 2, "x", QStringLiteral("../../evil.png"))),
-        ArgumentError);
+        LocalChapterFileService::chapterImagePathIn(epub(), 2, QStringLiteral("../../evil.png")), ArgumentError);
     EXPECT_FALSE(QFileInfo::exists(epubPath(QStringLiteral("evil.png"))));
 }

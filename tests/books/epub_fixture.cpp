@@ -23,7 +23,7 @@ std::vector<EpubChapter> EpubTest::parse(
 EpubChapters EpubTest::parseAll(
     const QString& path, qint64 materialId, EpubLimits limits, std::vector<std::pair<int, int>>* progress) const
 {
-    LocalEpubParser::Progress report;
+    BookImportControl::Progress report;
     if (progress) {
         report = [progress](int done, int total) {
             // The work runs on a worker thread; its reports reach the caller's thread.

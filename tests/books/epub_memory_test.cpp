@@ -1,6 +1,7 @@
 // A page the system has no memory left for fails the import with the sentence of a page too large
 // for its working memory; the import does not end there unsaid, keeping the chapters before it.
 #include "books/epub_fixture.h"
+#include "support/process_status.h"
 
 #include "core/errors/app_failure.h"
 #include "core/html/html_arena.h"
@@ -55,9 +56,60 @@ protected:
             std::_Exit(4);
         }
     }
+
+    // Imports `book` with `limits` after a small book, and ends the process: 0 when the import was
+    // refused with the working memory's sentence and the resident memory it added at its peak
+    // stayed within the working memory, 3 when it stayed within but was not refused so, 4 when it
+    // went past.
+    [[noreturn]] void importWithinTheWorkingMemory(const QString& small, const QString& book, EpubLimits limits) const
+    {
+        parseAll(small, 1);
+        // The peak is measured from here.
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long idleKb = test::processStatusKb("VmRSS");
+        bool refused = false;
+        try {
+            parseAll(book, 2, limits);
+        } catch (const ArgumentError& e) {
+            refused = e.toString() == EpubArchive::workingMemoryMessage(limits);
+        } catch (...) {
+        }
+        const qint64 added = qint64(test::processStatusKb("VmHWM") - idleKb) << 10;
+        std::_Exit(added > limits.workingBytes ? 4 : refused ? 0 : 3);
+    }
 };
 
+// A page of the most bytes the working memory lets the import read, in windows-1252 (each byte
+// of 0x80 to 0xFF three bytes of UTF-8), holding declared entities that double it: its text and its
+// expanded form are weighed before they are made, and refused before they are.
+EpubBuilder entityHeavyBook(qint64 pageBytes)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"windows-1252\"?>\n<!DOCTYPE html [<!ENTITY e \""
+                            "\x80\x80\x80\x80\x80\x80\">]>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>E"
+                            "</title></head><body><p>";
+    const QByteArray tail = "</p></body></html>\n";
+    const qint64 fill = (pageBytes - head.size() - tail.size()) / 4;
+    EpubBuilder book = test::oebpsBook(
+        { EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")) }, { QStringLiteral("c1") }, {});
+    book.add(
+        QStringLiteral("OEBPS/c1.xhtml"), head + QByteArray("&e;").repeated(fill) + QByteArray(fill, '\x80') + tail);
+    return book;
+}
+
 } // namespace
+
+TEST_F(EpubMemoryTest, APageIsWeighedBeforeItsTextAndItsEntitiesAreMade)
+{
+    if (kHtmlUnderAsan) {
+        GTEST_SKIP() << "AddressSanitizer maps its own memory: its peak is not the import's";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const QString small = oneChapterBook(QStringLiteral("small.epub"), QStringLiteral("<p>small</p>"));
+    EpubLimits limits;
+    limits.workingBytes = qint64(48) << 20;
+    const QString book = write(entityHeavyBook(limits.workingBytes / 8 - 1024), QStringLiteral("entities.epub"));
+    EXPECT_EXIT(importWithinTheWorkingMemory(small, book, limits), testing::ExitedWithCode(0), "");
+}
 
 TEST_F(EpubMemoryTest, APageThereIsNoMemoryLeftForFailsTheImportWithTheWorkingMemorySentence)
 {

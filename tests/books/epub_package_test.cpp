@@ -1,21 +1,31 @@
+#include "books/epub_fixture.h"
 #include "core/html/html_document.h"
+#include "features/books/data/epub_encodings.h"
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_paths.h"
+#include "features/books/data/epub_table_of_contents.h"
 
 #include <gtest/gtest.h>
 
 using namespace kestrine;
 
+namespace {
+
+class EpubPageTitleTest : public test::EpubTest { };
+
+} // namespace
+
 TEST(EpubPackage, PathRoutines)
 {
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("../a/C%20d.html#x")), QStringLiteral("../a/C d.html"));
-    EXPECT_EQ(EpubPackage::hrefPath(QStringLiteral("a%2Fb.html")), std::nullopt);
-    EXPECT_EQ(EpubPackage::resolveHref(QStringLiteral("OEBPS/Text"), QStringLiteral("../Images/./p%201.PNG")),
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("Text\\ch%201.xhtml#sec")), QStringLiteral("Text/ch 1.xhtml"));
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("bad%zz.xhtml")), QStringLiteral("bad%zz.xhtml"));
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("../a/C%20d.html#x")), QStringLiteral("../a/C d.html"));
+    EXPECT_EQ(EpubPaths::hrefPath(QStringLiteral("a%2Fb.html")), std::nullopt);
+    EXPECT_EQ(EpubPaths::resolveHref(QStringLiteral("OEBPS/Text"), QStringLiteral("../Images/./p%201.PNG")),
         QStringLiteral("OEBPS/Images/p 1.PNG"));
-    EXPECT_EQ(EpubPackage::resolveHref(QString(), QStringLiteral("a//b")), QStringLiteral("a/b"));
+    EXPECT_EQ(EpubPaths::resolveHref(QString(), QStringLiteral("a//b")), QStringLiteral("a/b"));
     // A path that climbs above the root of the book names nothing, not the file at the root.
-    EXPECT_EQ(EpubPackage::resolveHref(QString(), QStringLiteral("../../a//b")), std::nullopt);
+    EXPECT_EQ(EpubPaths::resolveHref(QString(), QStringLiteral("../../a//b")), std::nullopt);
     EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("content.opf")), QString());
     EXPECT_EQ(EpubPackage::folderOf(QStringLiteral("OEBPS/x/content.opf")), QStringLiteral("OEBPS/x"));
     EXPECT_EQ(EpubPackage::extractTitleFromFileName(QStringLiteral("/b/1700_novel.part.epub")),
@@ -35,7 +45,9 @@ TEST(EpubPackage, MetadataAndSpine)
     // Present but empty counts as found.
     EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:creator")), QString(""));
     EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("creatorx")), std::nullopt);
-    EXPECT_EQ(EpubPackage::extractSpine(opf), (QStringList { "b", "a", "b" }));
+    EXPECT_EQ(EpubPackage::extractSpineItems(opf),
+        (std::vector<EpubSpineItem> {
+            { QStringLiteral("b"), true }, { QStringLiteral("a"), false }, { QStringLiteral("b"), true } }));
     const EpubManifest manifest = EpubPackage::extractManifest(opf);
     ASSERT_EQ(manifest.entries().size(), 2u);
     // A repeated id keeps its first place and takes the later values.
@@ -75,7 +87,7 @@ TEST(EpubPackage, CoverRulesInOrder)
 
 TEST(EpubPackage, NcxAndNavTables)
 {
-    const EpubToc ncx = EpubPackage::parseNcxToc(QStringLiteral(
+    const EpubToc ncx = EpubTableOfContents::parseNcxToc(QStringLiteral(
         "<navMap><navPoint id=\"a\"><navLabel><text> A </text></navLabel><content src=\"Text/a.xhtml\"/>"
         "<navPoint id=\"a1\"><navLabel><text>A.1</text></navLabel><content src=\"Text/a.xhtml#s1\"/></navPoint>"
         "</navPoint><NAVPOINT><navLabel><text></text></navLabel><content src=\"Text/empty.xhtml\"/></NAVPOINT>"
@@ -85,7 +97,7 @@ TEST(EpubPackage, NcxAndNavTables)
     EXPECT_EQ(ncx.entries()[0], (std::pair<QString, QString> { "Text/a.xhtml", "A" }));
     EXPECT_EQ(ncx.entries()[1], (std::pair<QString, QString> { "Text/c d.xhtml", "C" }));
 
-    const EpubToc nav = EpubPackage::parseNavToc(QStringLiteral(
+    const EpubToc nav = EpubTableOfContents::parseNavToc(QStringLiteral(
         "<nav epub:type=\"toc\"><ol><li><A class=\"x\" HREF=\"ch1.xhtml\"><span>One</span>\n</A></li></ol></nav>"
         "<nav epub:type=\"landmarks\"><a href=\"cover.xhtml\">Cover</a><a href=\"x.xhtml\"> </a></nav>"));
     // Every link of the document counts, matched without regard to case; a blank label is left out.
@@ -121,14 +133,15 @@ TEST(EpubPackage, TitleLookupRules)
         { "OEBPS/ch14.xhtml", std::nullopt },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(EpubPackage::lookupTitle(toc, QString::fromLatin1(c.entry), pages), c.title) << c.entry;
+        EXPECT_EQ(EpubTableOfContents::lookupTitle(toc, QString::fromLatin1(c.entry), pages), c.title) << c.entry;
     }
-    EXPECT_EQ(EpubPackage::lookupTitle(EpubToc {}, QStringLiteral("a"), {}), std::nullopt);
+    EXPECT_EQ(EpubTableOfContents::lookupTitle(EpubToc {}, QStringLiteral("a"), {}), std::nullopt);
 }
 
 // A page's own title is read from its tree as a browser reads it: its first title element of HTML,
-// its text decoded and trimmed, whichever way the page was parsed.
-TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
+// its text decoded and trimmed, whichever way the page was parsed. Each page is a book's one chapter,
+// which has no table of contents and no heading: its title is the page's, else "第 1 章".
+TEST_F(EpubPageTitleTest, APageTitleIsTheTextOfItsFirstTitleElement)
 {
     struct Case {
         const char* name;
@@ -136,6 +149,7 @@ TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
         QString title;
     };
     const QByteArray xhtml("<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\">");
+    const QString none = QStringLiteral("第 1 章");
     const std::vector<Case> cases {
         // An HTML parser reads a title's content as text, markup and all, as a browser's tab shows it;
         // read as XML the page is read so too, as it reads to the HTML parser.
@@ -149,13 +163,17 @@ TEST(EpubPackage, APageTitleIsTheTextOfItsFirstTitleElement)
             QStringLiteral("One") },
         { "an SVG title is no page title",
             xhtml + "<head/><body><svg xmlns=\"http://www.w3.org/2000/svg\"><title>Drawing</title></svg></body></html>",
-            QString() },
-        { "none", "<p>none</p>", QString() },
+            none },
+        { "none", "<p>none</p>", none },
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            EpubPackage::extractTitleFromHtml(HtmlDocument::parseXhtml(c.page)).toStdString(), c.title.toStdString())
-            << c.name;
+        test::EpubBuilder book
+            = test::oebpsBook({ test::EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")) },
+                { QStringLiteral("c1") }, {});
+        book.add(QStringLiteral("OEBPS/c1.xhtml"), c.page);
+        const std::vector<EpubChapter> chapters = parse(write(book));
+        ASSERT_EQ(chapters.size(), 1u) << c.name;
+        EXPECT_EQ(chapters.front().title.toStdString(), c.title.toStdString()) << c.name;
     }
 }
 
@@ -177,11 +195,11 @@ TEST(EpubPackage, TablePathsAreResolvedAgainstTheTablesFolder)
              // folder: a name that holds one names no file of the book.
              { "OEBPS/Text", "%2E%2E/Images/p.png", "OEBPS/Images/p.png" }, { "OEBPS", "%2e%2e/%2e%2e/x.xhtml", "" },
              { "OEBPS", "../../x.xhtml", "" }, { "OEBPS", "..%2F..%2Fx.xhtml", "" }, { "OEBPS", "a%2Fb.xhtml", "" } }) {
-        EXPECT_EQ(EpubPackage::resolveHref(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)).value_or(""),
+        EXPECT_EQ(EpubPaths::resolveHref(QString::fromLatin1(c.folder), QString::fromLatin1(c.href)).value_or(""),
             QString::fromUtf8(c.path))
             << c.folder << " " << c.href;
     }
-    const EpubToc nav = EpubPackage::parseNavToc(
+    const EpubToc nav = EpubTableOfContents::parseNavToc(
         QStringLiteral("<nav><a href=\"../Text/a.xhtml\">A</a><a href=\"#top\">Top</a></nav>"),
         QStringLiteral("OEBPS/nav"));
     ASSERT_EQ(nav.entries().size(), 1u);
@@ -221,7 +239,7 @@ TEST(EpubPackage, TextIsReadInItsDeclaredEncoding)
     };
     for (const Case& c : cases) {
         bool utf8 = !c.utf8;
-        EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes, &utf8), c.text) << c.name;
+        EXPECT_EQ(EpubEncodings::decodeDeclared(c.bytes, &utf8), c.text) << c.name;
         EXPECT_EQ(utf8, c.utf8) << c.name;
     }
 }
@@ -257,7 +275,7 @@ TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
             false },
     };
     for (const Case& c : cases) {
-        const std::optional<EpubPageText> page = EpubPackage::decodePage(c.bytes);
+        const std::optional<EpubPageText> page = EpubEncodings::decodePage(c.bytes);
         ASSERT_EQ(page.has_value(), c.text.has_value()) << c.name;
         if (!page) {
             continue;
@@ -266,10 +284,10 @@ TEST(EpubPackage, APageKeepsItsTextAroundAStrayByte)
         EXPECT_EQ(page->replaced, c.replaced) << c.name;
         bool asTheyAre = false;
         bool replaced = false;
-        EpubPackage::decodeDeclared(c.bytes, &asTheyAre, &replaced);
+        EpubEncodings::decodeDeclared(c.bytes, &asTheyAre, &replaced);
         EXPECT_EQ(asTheyAre, c.asTheyAre) << c.name;
         // Read strictly (the package's own texts), such a text cannot be read at all.
-        EXPECT_EQ(EpubPackage::decodeDeclared(c.bytes).has_value(), !c.replaced) << c.name;
+        EXPECT_EQ(EpubEncodings::decodeDeclared(c.bytes).has_value(), !c.replaced) << c.name;
     }
 }
 
@@ -327,7 +345,7 @@ TEST(EpubPackage, ADeclaredLabelIsReadAsABrowserReadsIt)
     };
     for (const Case& c : cases) {
         const QByteArray declaration = QByteArray("<?xml version=\"1.0\" encoding=\"") + c.label + "\"?>";
-        const std::optional<QString> text = EpubPackage::decodeDeclared(declaration + c.body);
+        const std::optional<QString> text = EpubEncodings::decodeDeclared(declaration + c.body);
         const auto shown = [](const std::optional<QString>& value) {
             return value ? value->toStdString() : std::string("(unreadable)");
         };

@@ -2,12 +2,15 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/persistence/connection.h"
 #include "features/books/books_providers.h"
+#include "features/books/data/material_records.h"
 #include "support/app_harness.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -74,7 +77,7 @@ TEST_F(MaterialLocalServiceTest, EpubUploadStoresTheCopyCoverChaptersAndFiles)
     EXPECT_EQ(stored.category, QStringLiteral("novel_cat"));
     EXPECT_EQ(stored.syncStatus, QStringLiteral("localOnly"));
     EXPECT_FALSE(stored.status.has_value());
-    EXPECT_EQ(MaterialLocalService::fromRow(stored, std::nullopt).author, QStringLiteral("Ann Author"));
+    EXPECT_EQ(MaterialRecords::fromRow(stored, std::nullopt).author, QStringLiteral("Ann Author"));
 
     const auto chapters = await(service()->getChapters(material.id));
     ASSERT_EQ(chapters.size(), 3u);
@@ -399,19 +402,40 @@ TEST_F(MaterialLocalServiceTest, ReadableFilesStayInTheirFolders)
 // sentence, and no card, no row and no file of it is left (the picked files stay the learner's).
 TEST_F(MaterialLocalServiceTest, AnImportThatCannotFinishLeavesNothing)
 {
+    // The database refuses the book's chapter rows once its own row is in: the two are one
+    // transaction, or a card without chapters would stay.
+    const auto refuseChapterRows = [this](bool refuse) {
+        await(db->run<bool>([refuse](Connection& connection) {
+            connection.execute(refuse ? QStringLiteral("CREATE TRIGGER refuse_chapters BEFORE INSERT ON "
+                                                       "local_epub_chapters BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                      : QStringLiteral("DROP TRIGGER refuse_chapters"));
+            return true;
+        }));
+    };
     struct Case {
         const char* what;
         EpubBuilder book;
         QString sentence;
+        std::function<void(bool)> refuse;
     };
     const std::vector<Case> cases {
         // The book's id is the first: its second chapter's file is a folder already.
-        { "a chapter that cannot be written", illustratedBook(), QStringLiteral("无法写入文件") },
+        { "a chapter that cannot be written", illustratedBook(), QStringLiteral("无法写入文件"), {} },
+        { "the chapter rows refused", illustratedBook(), QStringLiteral("书籍未能保存，已取消导入"),
+            refuseChapterRows },
     };
     QDir().mkpath(root(QStringLiteral("epub/1/chapter_002.md")));
     const QString picked = writeFile(QStringLiteral("front.png"), "FRONT");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.refuse) {
+            c.refuse(true);
+        }
+        const auto undo = qScopeGuard([&c] {
+            if (c.refuse) {
+                c.refuse(false);
+            }
+        });
         const QString path = write(c.book, QStringLiteral("book.epub"));
         try {
             await(service()->uploadBook(
@@ -500,7 +524,7 @@ TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
     await(db->update(UserMaterialsCompanion { .createdAt = runStarted }, UserMaterialsTable::id == ofThisRun));
     leftChapter(ofThisRun);
 
-    const MaterialLocalService::UnfinishedBooks repaired = await(service()->repairUnfinishedBooks(runStarted));
+    const BookImport::UnfinishedBooks repaired = await(service()->bookImport().repair(runStarted));
     EXPECT_EQ(repaired.completed, QStringList { QStringLiteral("novel") });
     EXPECT_EQ(repaired.removed, QStringList { QStringLiteral("lost") });
     EXPECT_EQ(
@@ -519,12 +543,12 @@ TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
     // A record names nothing outside the material folders that is ever removed.
     EXPECT_TRUE(QFileInfo::exists(files.filePath(QStringLiteral("half.epub"))));
     // Another start finds nothing left to do.
-    EXPECT_TRUE(await(service()->repairUnfinishedBooks(runStarted)).isEmpty());
+    EXPECT_TRUE(await(service()->bookImport().repair(runStarted)).isEmpty());
 }
 
 TEST(UnfinishedBooks, OneSentenceForWhatWasFound)
 {
-    using Found = MaterialLocalService::UnfinishedBooks;
+    using Found = BookImport::UnfinishedBooks;
     EXPECT_EQ(Found {}.sentence(), QString());
     EXPECT_EQ((Found { { QStringLiteral("A") }, {} }).sentence(), QStringLiteral("上次未导入完成的《A》已补全章节"));
     EXPECT_EQ((Found { { QStringLiteral("A"), QStringLiteral("B") }, {} }).sentence(),

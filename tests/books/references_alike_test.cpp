@@ -6,6 +6,7 @@
 // letter, a digit or "=".
 #include "core/html/html_document.h"
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_table_of_contents.h"
 #include "shared/markdown/markdown_renderer.h"
 
 #include "books/epub_builder.h"
@@ -97,7 +98,7 @@ TEST(ReferencesAlike, AReferenceStandsForTheSameTextInPagesPackageTextsAndMarkdo
         EXPECT_EQ(EpubPackage::extractMetaFromOpf(opf, QStringLiteral("dc:title")).value_or(QString()).toStdString(),
             expected)
             << c.written;
-        const EpubToc toc = EpubPackage::parseNcxToc(test::EpubBuilder::ncx(
+        const EpubToc toc = EpubTableOfContents::parseNcxToc(test::EpubBuilder::ncx(
             { { QLatin1Char('(') + QString::fromUtf8(written) + QLatin1Char(')'), "a.xhtml" } }));
         const QString* label = toc.find(QStringLiteral("a.xhtml"));
         ASSERT_TRUE(label) << c.written;

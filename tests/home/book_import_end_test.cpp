@@ -115,7 +115,7 @@ TEST_F(BookImportEndTest, ClosingTheWindowDuringAnImportKeepsNothingOfTheBook)
     await(std::move(*ended));
     EXPECT_TRUE(closeAsked);
     EXPECT_FALSE(imported.has_value());
-    EXPECT_EQ(errorText(failure), LocalEpubParser::stoppedMessage());
+    EXPECT_EQ(errorText(failure), BookImportControl::stoppedMessage());
     EXPECT_EQ(storedRows(), std::make_pair(size_t(0), size_t(0)));
     EXPECT_EQ(entriesIn(QStringLiteral("books")), QStringList());
     EXPECT_EQ(entriesIn(QStringLiteral("covers")), QStringList());

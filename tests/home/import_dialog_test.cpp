@@ -5,6 +5,7 @@
 #include "app/vellumix_app.h"
 #include "core/persistence/app_database.h"
 #include "features/books/data/material_local_service.h"
+#include "features/books/data/material_records.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/books/presentation/import_material_parts.h"
 #include "features/home/presentation/material_center_tab.h"
@@ -45,7 +46,7 @@ protected:
     QCoro::Task<std::optional<QString>> openEditing(LearningMaterial& material)
     {
         const AccountGuard learner = container().read(learnerGuardProvider);
-        material.id = await(db().insert(MaterialLocalService::toInsertRecord(material, learner.materialsUserId())));
+        material.id = await(db().insert(MaterialRecords::toInsertRecord(material, learner.materialsUserId())));
         material.owner = learner.learner();
         harness->router().go(s("/home"));
         harness->settle();

@@ -4,7 +4,7 @@
 #include "core/html/html_node.h"
 #include "core/text/text_util.h"
 #include "features/books/data/book_page_converter.h"
-#include "features/books/data/epub_package.h"
+#include "features/books/data/epub_encodings.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
 #include "shared/markdown/markdown_formats.h"
@@ -361,7 +361,7 @@ Check checkBook(const QString& html)
 
 Check checkBookPage(const QByteArray& page, PagePath path)
 {
-    const std::optional<EpubPageText> text = EpubPackage::decodePage(page);
+    const std::optional<EpubPageText> text = EpubEncodings::decodePage(page);
     if (!text) {
         throw std::runtime_error("the page cannot be read");
     }

@@ -56,7 +56,7 @@ Check checkBook(const QString& html);
 // The two ways an EPUB page is parsed: as XML, or by the HTML parser as XHTML means it.
 enum class PagePath { Xml, Html };
 // The same on the bytes of an EPUB page, read as the import reads them (in the encoding they declare,
-// EpubPackage::decodePage) and parsed the given way. Throws when the page cannot be read, or the XML
+// EpubEncodings::decodePage) and parsed the given way. Throws when the page cannot be read, or the XML
 // way declines it.
 Check checkBookPage(const QByteArray& page, PagePath path);
 // The web import's extraction and writer on a page (the article it finds, else the body without

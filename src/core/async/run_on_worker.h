@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFuture>
+#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
@@ -41,15 +42,23 @@ template <class F> auto runCaptured(F& work) -> WorkerOutcome<std::invoke_result
 
 } // namespace detail
 
+template <class F> auto runOnWorkerIn(QThreadPool& pool, F work) -> QCoro::Task<std::invoke_result_t<F&>>;
+
 // Runs blocking `work` (file I/O, a long computation) on Qt's thread pool and resumes the awaiting
 // coroutine on its own thread with the result. An exception thrown by `work` reaches the awaiter as
 // it was thrown (QtConcurrent alone would wrap it in QUnhandledException). `work` must own what it
 // uses: it runs while the caller is suspended.
 template <class F> auto runOnWorker(F work) -> QCoro::Task<std::invoke_result_t<F&>>
 {
+    return runOnWorkerIn(*QThreadPool::globalInstance(), std::move(work));
+}
+
+// The same on the threads of `pool`, which must outlive the work.
+template <class F> auto runOnWorkerIn(QThreadPool& pool, F work) -> QCoro::Task<std::invoke_result_t<F&>>
+{
     using R = std::invoke_result_t<F&>;
     QFuture<detail::WorkerOutcome<R>> future
-        = QtConcurrent::run([work = std::move(work)]() mutable { return detail::runCaptured(work); });
+        = QtConcurrent::run(&pool, [work = std::move(work)]() mutable { return detail::runCaptured(work); });
     detail::WorkerOutcome<R> outcome = co_await qCoro(future).waitForFinished();
     if (outcome.error) {
         std::rethrow_exception(outcome.error);

@@ -534,6 +534,11 @@ private:
 
 } // namespace
 
+bool declares(std::string_view page)
+{
+    return entitiesSubset(page).has_value();
+}
+
 std::optional<std::string> expand(std::string_view page, TextWork* work)
 {
     TextWork ownWork;

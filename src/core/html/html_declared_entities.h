@@ -40,4 +40,13 @@ inline constexpr size_t kReferenceCost = 16;
 // gone over a few times, counted into `work` when given, whose stop ends it (TextWork::Stopped).
 std::optional<std::string> expand(std::string_view page, TextWork* work = nullptr);
 
+// Whether the page's doctype has an internal subset: whether expand makes a page of it.
+bool declares(std::string_view page);
+// The most bytes expand makes of a page of `pageBytes` bytes, for a caller that weighs the
+// expanded page before it is made.
+constexpr size_t expandedBound(size_t pageBytes)
+{
+    return pageBytes + kGrowthPerByte * pageBytes + kGrowthBase + 1;
+}
+
 } // namespace kestrine::html_declared_entities

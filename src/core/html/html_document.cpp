@@ -299,6 +299,12 @@ HtmlDocument HtmlDocument::parseXhtml(QByteArrayView utf8)
     const std::string_view input = htmlDocumentWithoutMark(utf8);
     const std::optional<std::string> expanded = html_declared_entities::expand(input);
     const std::string_view page = expanded ? std::string_view(*expanded) : input;
+    return parseExpandedXhtml(QByteArrayView(page.data(), qsizetype(page.size())));
+}
+
+HtmlDocument HtmlDocument::parseExpandedXhtml(QByteArrayView utf8)
+{
+    const std::string_view page = htmlDocumentWithoutMark(utf8);
     if (std::optional<HtmlDocument> document = readXml(page)) {
         return std::move(*document);
     }

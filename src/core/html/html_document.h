@@ -44,6 +44,9 @@ public:
     static HtmlDocument parse(const QString& html);
     static HtmlDocument parseUtf8(QByteArrayView utf8);
     static HtmlDocument parseXhtml(QByteArrayView utf8);
+    // The same of a page whose declared entities were expanded already (html_declared_entities,
+    // which leaves no internal subset): they are not looked for again.
+    static HtmlDocument parseExpandedXhtml(QByteArrayView utf8);
     // Each of parseXhtml's two ways alone, for tests that hold them to one tree: none when the XML
     // way declines the page.
     static std::optional<HtmlDocument> parseXhtmlAsXml(QByteArrayView utf8);

@@ -5,6 +5,7 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
+#include "features/books/data/material_records.h"
 
 #include <QLoggingCategory>
 
@@ -16,7 +17,7 @@ Q_LOGGING_CATEGORY(lcMaterialSync, "kestrine.books.sync", QtWarningMsg)
 
 UserMaterialsCompanion materialSyncRecord(const LearningMaterial& material, qint64 userId)
 {
-    UserMaterialsCompanion record = MaterialLocalService::toInsertRecord(material, userId);
+    UserMaterialsCompanion record = MaterialRecords::toInsertRecord(material, userId);
     record.remoteId = std::optional<qint64>(material.id);
     record.status = material.status;
     record.syncStatus = QStringLiteral("synced");

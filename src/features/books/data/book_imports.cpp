@@ -12,7 +12,7 @@
 namespace kestrine {
 
 struct BookImports::Entry {
-    LocalEpubParser::Stop stop = std::make_shared<std::atomic<bool>>(false);
+    BookImportControl::Stop stop = std::make_shared<std::atomic<bool>>(false);
     std::optional<qint64> materialId;
     Completion<> ended;
 };
@@ -94,7 +94,7 @@ void BookImports::Running::setMaterialId(qint64 materialId)
     _entry->materialId = materialId;
 }
 
-const LocalEpubParser::Stop& BookImports::Running::stop() const
+const BookImportControl::Stop& BookImports::Running::stop() const
 {
     return _entry->stop;
 }
@@ -102,7 +102,7 @@ const LocalEpubParser::Stop& BookImports::Running::stop() const
 void BookImports::Running::check() const
 {
     if (*_entry->stop) {
-        throw StateError(LocalEpubParser::stoppedMessage());
+        throw StateError(BookImportControl::stoppedMessage());
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/providers/providers.h"
-#include "features/books/data/local_epub_parser.h"
+#include "features/books/data/book_import_control.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -49,7 +49,7 @@ public:
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
-    const LocalEpubParser::Stop& stop() const;
+    const BookImportControl::Stop& stop() const;
     // The id the import's book was given.
     void setMaterialId(qint64 materialId);
     // Throws the stopped import's StateError once it has been told to stop.

@@ -4,6 +4,7 @@
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
 #include "core/html/markdown_writer/html_markdown_writer.h"
+#include "features/books/data/epub_working_memory.h"
 
 #include <QUrl>
 
@@ -93,17 +94,34 @@ HtmlMarkdownOptions BookPageConverter::options(const Pictures& pictures, qsizety
     return options;
 }
 
+std::optional<BookPageConverter::Read> BookPageConverter::readPage(QByteArray utf8, TextWork* work, qint64 workingBytes)
+{
+    std::optional<std::string> expanded;
+    if (html_declared_entities::declares(std::string_view(utf8.constData(), size_t(utf8.size())))) {
+        // What the expansion may make is weighed before it is made, at the cost of its parse: the
+        // page and its expanded form are alive side by side meanwhile, which that cost covers.
+        const auto bound = qint64(html_declared_entities::expandedBound(size_t(utf8.size())));
+        if (EpubWorkingMemory::kPageCostPerByte * bound > workingBytes) {
+            return std::nullopt;
+        }
+        expanded = html_declared_entities::expand(std::string_view(utf8.constData(), size_t(utf8.size())), work);
+        utf8 = QByteArray();
+    }
+    const QByteArrayView page = expanded ? QByteArrayView(expanded->data(), qsizetype(expanded->size())) : utf8;
+    const qint64 cost = EpubWorkingMemory::pageCost(page);
+    if (cost > workingBytes) {
+        return std::nullopt;
+    }
+    return Read { HtmlDocument::parseExpandedXhtml(page), cost };
+}
+
 QString BookPageConverter::convert(const QString& html, TextWork* work)
 {
     if (html.isEmpty()) {
         return {};
     }
-    const QByteArray page = html.toUtf8();
-    const std::optional<std::string> expanded
-        = html_declared_entities::expand(std::string_view(page.constData(), size_t(page.size())), work);
-    const HtmlDocument document
-        = HtmlDocument::parseXhtml(expanded ? QByteArrayView(expanded->data(), qsizetype(expanded->size())) : page);
-    return convertDocument(document, {}, std::numeric_limits<qsizetype>::max(), work);
+    const std::optional<Read> read = readPage(html.toUtf8(), work, std::numeric_limits<qint64>::max());
+    return convertDocument(read->document, {}, std::numeric_limits<qsizetype>::max(), work);
 }
 
 QString BookPageConverter::convertDocument(

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "core/html/html_document.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QString>
 
 #include <limits>
+#include <optional>
 
 namespace kestrine {
 
-class HtmlDocument;
 class HtmlNode;
 class TextWork;
 struct HtmlMarkdownOptions;
@@ -35,10 +38,20 @@ public:
     // The addresses of a page's pictures that the import copied, by the address the page gives each.
     using Pictures = QHash<QString, QString>;
 
-    // A page's text read and converted as the book import reads and converts it (EpubChapterWriter):
-    // the entities its doctype declares expanded (html_declared_entities), the page parsed as XHTML
-    // (HtmlDocument::parseXhtml), its body converted; the work of expanding and converting counted
-    // into `work` when given.
+    // A page read as the book import reads it (EpubChapterWriter): the entities its doctype declares
+    // expanded once (html_declared_entities), their work counted into `work` when given, and the
+    // page parsed as XHTML (HtmlDocument::parseExpandedXhtml). Each form is weighed before it is
+    // made against `workingBytes` (EpubWorkingMemory: the expanded page at the most it can grow to,
+    // then the parse at the page's cost); none when one does not fit. `utf8` is let go of once
+    // expanded.
+    struct Read {
+        HtmlDocument document;
+        // What the parse costs of the working memory.
+        qint64 cost = 0;
+    };
+    static std::optional<Read> readPage(QByteArray utf8, TextWork* work, qint64 workingBytes);
+    // A page's text read (readPage, without a bound) and its body converted, the work of expanding
+    // and converting counted into `work` when given.
     static QString convert(const QString& html, TextWork* work = nullptr);
     // The conversion alone, of a document already parsed (which is left as it is).
     static QString convertDocument(const HtmlDocument& document, const Pictures& pictures = {},

@@ -1,7 +1,10 @@
 #include "features/books/data/epub_chapter_writer.h"
+#include "features/books/data/epub_encodings.h"
+#include "features/books/data/epub_paths.h"
+#include "features/books/data/epub_table_of_contents.h"
+#include "features/books/data/epub_titles.h"
 
 #include "core/errors/app_failure.h"
-#include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
 #include "core/html/markdown_writer/html_markdown_writer.h"
 #include "core/text/text_work.h"
@@ -50,7 +53,7 @@ ChapterElements chapterElements(const HtmlDocument& document)
         const QString& name = node.name();
         if (name == QLatin1StringView("img") || name == QLatin1StringView("image")) {
             found.pictures.push_back(&node);
-        } else if (!found.title && EpubPackage::isPageTitle(node)) {
+        } else if (!found.title && EpubTitles::isPageTitle(node)) {
             found.title = &node;
         } else if (!found.heading && name.size() == 2 && name.at(0) == u'h' && name.at(1) >= u'1'
             && name.at(1) <= u'6') {
@@ -69,20 +72,19 @@ struct ChapterConverted {
     QString heading;
 };
 
-// Parses the page once, copies its pictures and converts it with their copies' addresses. The
+// Converts the page, parsed once, with its pictures copied and their copies' addresses. The
 // writer passes over scripts and styles where they stand: a page may hold thousands side by side.
 // What it writes is held to its bound and to the import's working memory. A page the system has no
 // memory left for fails as a page too large for the import's working memory, which ends the import
 // (the chapters after it are not left out unsaid).
-ChapterConverted chapterConvert(
-    const QByteArray& html, EpubPictures& pictures, const QString& entryName, const EpubLimits& limits, TextWork& work)
+ChapterConverted chapterConvert(const HtmlDocument& document, EpubPictures& pictures, const QString& entryName,
+    const EpubLimits& limits, TextWork& work)
 {
     try {
-        const HtmlDocument document = HtmlDocument::parseXhtml(html);
         const ChapterElements elements = chapterElements(document);
         ChapterConverted converted;
         if (elements.title) {
-            converted.title = EpubPackage::titleText(*elements.title);
+            converted.title = EpubTitles::titleText(*elements.title);
         }
         if (elements.heading) {
             converted.heading = HtmlMarkdownWriter::oneLineText(*elements.heading);
@@ -110,24 +112,21 @@ EpubChapterWriter::EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, Q
 {
 }
 
-qint64 EpubChapterWriter::writePage(const Page& page, TextWork& work)
+qint64 EpubChapterWriter::writePage(const Page& page, const QString& entry, TextWork& work)
 {
-    if (page.href.isEmpty()) {
+    if (_taken.contains(entry)) {
         return 0;
     }
-    const std::optional<QString> entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href);
-    if (!entry || _taken.contains(*entry)) {
-        return 0;
-    }
-    _taken.insert(*entry);
-    const std::optional<QString> tocTitle = EpubPackage::lookupTitle(_toc, *entry, _pages);
-    const auto pageName = [&] { return tocTitle.value_or(EpubPackage::hrefPath(page.href).value_or(page.href)); };
+    _taken.insert(entry);
+    const std::optional<QString> tocTitle = EpubTableOfContents::lookupTitle(_toc, entry, _pages);
+    const auto pageName = [&] { return tocTitle.value_or(EpubPaths::hrefPath(page.href).value_or(page.href)); };
     const auto leaveOut = [&] { unreadable.append(pageName()); };
+    const auto tooLarge = [this] { return ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits())); };
     // A page is inflated at most to what the working memory can parse; one that does not fit cannot
     // be imported.
     std::optional<QByteArray> bytes;
     try {
-        bytes = _archive.readAtMost(*entry, _workingBytes / EpubWorkingMemory::kPageCostPerByte);
+        bytes = _archive.readAtMost(entry, _workingBytes / EpubWorkingMemory::kPageCostPerByte);
     } catch (const std::runtime_error& e) {
         // A damaged entry: this page is lost, the others are not.
         qCWarning(lcEpubChapters) << "chapter not inflated:" << e.what();
@@ -136,37 +135,38 @@ qint64 EpubChapterWriter::writePage(const Page& page, TextWork& work)
         return 0;
     }
     if (!bytes) {
-        throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
+        throw tooLarge();
     }
-    QByteArray html;
-    {
-        // A byte that is no text in the page's encoding is read as U+FFFD, as a reading system shows
-        // it, and the rest of the page stays.
-        std::optional<EpubPageText> text = EpubPackage::decodePage(*std::move(bytes));
-        if (!text) {
-            qCWarning(lcEpubChapters) << "chapter left out: its text cannot be read";
-            leaveOut();
-            return 0;
-        }
-        if (text->replaced) {
-            qCWarning(lcEpubChapters) << "chapter kept with characters it could not read";
-            partlyUnreadable.append(pageName());
-        }
-        // The entities the page declares are read before its cost is weighed: what they hold is
-        // part of the page (within html_declared_entities' bounds), and of its title.
-        if (std::optional<std::string> expanded = html_declared_entities::expand(
-                std::string_view(text->utf8.constData(), size_t(text->utf8.size())), &work)) {
-            html = QByteArray(expanded->data(), qsizetype(expanded->size()));
-        } else {
-            html = std::move(text->utf8);
-        }
+    // Its text form is weighed before it is made: the bytes and what decoding makes of them alive
+    // side by side.
+    if (EpubWorkingMemory::decodeCost(bytes->size()) > _workingBytes) {
+        throw tooLarge();
     }
-    const qint64 cost = EpubWorkingMemory::pageCost(html);
-    if (cost > _workingBytes) {
-        throw ArgumentError(EpubArchive::workingMemoryMessage(_archive.limits()));
+    // A byte that is no text in the page's encoding is read as U+FFFD, as a reading system shows it,
+    // and the rest of the page stays.
+    std::optional<EpubPageText> text = EpubEncodings::decodePage(*std::move(bytes));
+    if (!text) {
+        qCWarning(lcEpubChapters) << "chapter left out: its text cannot be read";
+        leaveOut();
+        return 0;
+    }
+    if (text->replaced) {
+        qCWarning(lcEpubChapters) << "chapter kept with characters it could not read";
+        partlyUnreadable.append(pageName());
+    }
+    // The entities the page declares are expanded once, before the parse: what they hold is part
+    // of the page (within html_declared_entities' bounds), and of its title.
+    std::optional<BookPageConverter::Read> read;
+    try {
+        read = BookPageConverter::readPage(std::move(text->utf8), &work, _workingBytes);
+    } catch (const std::bad_alloc&) {
+        throw tooLarge();
+    }
+    if (!read) {
+        throw tooLarge();
     }
     const int position = int(chapters.size()) + 1;
-    ChapterConverted converted = chapterConvert(html, _pictures, *entry, _archive.limits(), work);
+    ChapterConverted converted = chapterConvert(read->document, _pictures, entry, _archive.limits(), work);
     QString title = tocTitle.value_or(QString());
     if (title.isEmpty()) {
         title = std::move(converted.title);
@@ -179,33 +179,34 @@ qint64 EpubChapterWriter::writePage(const Page& page, TextWork& work)
     }
     LocalChapterFileService::saveChapterFileIn(_epubFolder, _materialId, position, converted.markdown);
     chapters.push_back({ position, title });
-    return cost;
+    return read->cost;
 }
 
-void EpubChapterWriter::writeAll(
-    const std::vector<Page>& pages, const LocalEpubParser::Progress& progress, const LocalEpubParser::Stop& stop)
+void EpubChapterWriter::writeAll(const std::vector<Page>& pages, const BookImportControl& control)
 {
+    // Each page's path in the archive, found once.
+    std::vector<std::optional<QString>> entries;
+    entries.reserve(pages.size());
     _pages = {};
     for (const Page& page : pages) {
-        if (page.href.isEmpty()) {
-            continue;
-        }
-        if (auto entry = EpubPackage::resolveFilePath(_archive, _opfFolder, page.href)) {
-            _pages.add(*entry, page.linear);
+        entries.push_back(
+            page.href.isEmpty() ? std::nullopt : EpubPaths::resolveFilePath(_archive, _opfFolder, page.href));
+        if (entries.back()) {
+            _pages.add(*entries.back(), page.linear);
         }
     }
     const size_t total = pages.size();
     for (size_t i = 0; i < total; ++i) {
-        if (stop && *stop) {
-            throw StateError(LocalEpubParser::stoppedMessage());
-        }
+        control.check();
         // The page's long loops (its declared entities, its conversion) read the stop as they go.
-        TextWork work(stop.get());
+        TextWork work(control.stopFlag());
         [[maybe_unused]] qint64 cost = 0;
         try {
-            cost = writePage(pages[i], work);
+            if (entries[i]) {
+                cost = writePage(pages[i], *entries[i], work);
+            }
         } catch (const TextWork::Stopped&) {
-            throw StateError(LocalEpubParser::stoppedMessage());
+            throw StateError(BookImportControl::stoppedMessage());
         }
 #ifdef __GLIBC__
         // What a large page took stays with the heap otherwise, for the rest of the program's life.
@@ -213,9 +214,7 @@ void EpubChapterWriter::writeAll(
             malloc_trim(0);
         }
 #endif
-        if (progress) {
-            progress(int(i) + 1, int(total));
-        }
+        control.report(int(i) + 1, int(total));
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-#include "features/books/data/epub_package.h"
+#include "features/books/data/book_import_control.h"
+#include "features/books/data/epub_chapters.h"
+#include "features/books/data/epub_encodings.h"
 #include "features/books/data/epub_pictures.h"
-#include "features/books/data/local_epub_parser.h"
+#include "features/books/data/epub_table_of_contents.h"
 
 #include <QSet>
 #include <QString>
@@ -17,7 +19,7 @@ class EpubArchive;
 class TextWork;
 
 // Writes a book's chapters one after another, each page going one way: its HTML is read in the
-// encoding it declares (EpubPackage::decodePage) and parsed once, its pictures are copied beside the
+// encoding it declares (EpubEncodings::decodePage) and parsed once, its pictures are copied beside the
 // chapters (EpubPictures: each picture of the book once, every chapter that shows it pointing at the
 // one file), and it is converted to markdown with their copies' addresses and written as the next
 // chapter file. A page whose text cannot be read (its entry cannot be inflated,
@@ -26,7 +28,7 @@ class TextWork;
 // and named in `partlyUnreadable`. A file that several pages point into (at its sections,
 // "about.xhtml#o8") is written once, as the chapter of the first of them.
 //
-// A chapter's title is its own entry in the table of contents (EpubPackage::lookupTitle), else its
+// A chapter's title is its own entry in the table of contents (EpubTableOfContents::lookupTitle), else its
 // <title>, else its first heading (both found in the page's tree), else the page's fallback title or
 // "第 n 章".
 //
@@ -48,11 +50,11 @@ public:
     EpubChapterWriter(EpubArchive& archive, const EpubToc& toc, QString opfFolder, QString epubFolder,
         qint64 materialId, qint64 workingBytes);
 
-    // Writes the pages in order, reporting after each; throws what ended the book. Once `stop` is
-    // set it ends with a StateError (LocalEpubParser::stoppedMessage): before the next page, or
-    // within a page's long work (its declared entities, its conversion), which reads it as it goes.
-    void writeAll(const std::vector<Page>& pages, const LocalEpubParser::Progress& progress,
-        const LocalEpubParser::Stop& stop = {});
+    // Writes the pages in order, reporting after each; throws what ended the book. Once the
+    // control's stop is set it ends with a StateError (BookImportControl::stoppedMessage): before
+    // the next page, or within a page's long work (its declared entities, its conversion), which
+    // reads it as it goes.
+    void writeAll(const std::vector<Page>& pages, const BookImportControl& control);
 
     // The chapters written so far.
     std::vector<EpubChapter> chapters;
@@ -64,9 +66,9 @@ public:
     QStringList partlyUnreadable;
 
 private:
-    // Reads, converts and writes the page (or leaves it out), its work counted into `work`; what its
-    // parse cost of the working memory, 0 for a page passed over.
-    qint64 writePage(const Page& page, TextWork& work);
+    // Reads, converts and writes the page stored at `entry` (or leaves it out), its work counted
+    // into `work`; what its parse cost of the working memory, 0 for a page passed over.
+    qint64 writePage(const Page& page, const QString& entry, TextWork& work);
 
     EpubArchive& _archive;
     const EpubToc& _toc;

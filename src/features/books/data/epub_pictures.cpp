@@ -6,6 +6,7 @@
 #include "core/text/encoding.h"
 #include "features/books/data/epub_archive.h"
 #include "features/books/data/epub_package.h"
+#include "features/books/data/epub_paths.h"
 #include "features/books/data/local_chapter_file_service.h"
 
 #include <QLoggingCategory>
@@ -37,10 +38,10 @@ bool picturesIsRemoteSource(const QString& src)
 // candidates.
 std::optional<QString> picturesFindEntry(const EpubArchive& archive, const QString& pageFolder, const QString& src)
 {
-    if (std::optional<QString> entry = EpubPackage::resolveHref(pageFolder, src); entry && archive.contains(*entry)) {
+    if (std::optional<QString> entry = EpubPaths::resolveHref(pageFolder, src); entry && archive.contains(*entry)) {
         return entry;
     }
-    return EpubPackage::resolveFilePath(archive, pageFolder, src);
+    return EpubPaths::resolveFilePath(archive, pageFolder, src);
 }
 
 } // namespace
@@ -74,7 +75,7 @@ EpubPictures::Names EpubPictures::copy(const std::vector<const HtmlNode*>& pictu
         if (picturesIsRemoteSource(address)) {
             continue;
         }
-        const QString path = EpubPackage::cutAt(EpubPackage::cutAt(address, QLatin1Char('#')), QLatin1Char('?'));
+        const QString path = EpubPaths::cutAt(EpubPaths::cutAt(address, QLatin1Char('#')), QLatin1Char('?'));
         if (path.isEmpty()) {
             continue;
         }
@@ -115,7 +116,7 @@ QString EpubPictures::uniqueImageName(const QString& imagePath)
 {
     QString path = imagePath;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString name = EpubPackage::cutAt(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
+    const QString name = EpubPaths::cutAt(path, QLatin1Char('#')).section(QLatin1Char('/'), -1);
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 ? name.mid(dot).toLower() : QString();
     static const QStringList known { QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".png"),

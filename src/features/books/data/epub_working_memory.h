@@ -26,8 +26,14 @@ public:
     static constexpr qint64 kPageCostPerByte = 8;
     static constexpr qint64 kPageCostPerTag = 640;
     static constexpr qint64 kTextCostPerByte = 16;
+    // A page's bytes and what decoding makes of them, alive side by side: its text (two bytes a
+    // character, at most a character a byte) and that text as UTF-8 (at most three bytes a
+    // character).
+    static constexpr qint64 kDecodeCostPerByte = 6;
 
-    static qint64 pageCost(const QByteArray& html)
+    static qint64 decodeCost(qint64 bytes) { return kDecodeCostPerByte * bytes; }
+
+    static qint64 pageCost(QByteArrayView html)
     {
         return kPageCostPerByte * html.size() + kPageCostPerTag * tagsIn(html);
     }

@@ -66,15 +66,6 @@ void LocalChapterFileService::saveChapterFileIn(
     }
 }
 
-QString LocalChapterFileService::saveChapterImageIn(
-    const QString& epubFolder, qint64 materialId, const QByteArray& bytes, const QString& fileName)
-{
-    const QString path = chapterImagePathIn(epubFolder, materialId, fileName);
-    chapterImagesDirIn(epubFolder, materialId);
-    replaceFileContents(path, bytes);
-    return path;
-}
-
 QString LocalChapterFileService::chapterImagePathIn(
     const QString& epubFolder, qint64 materialId, const QString& fileName)
 {
@@ -99,42 +90,6 @@ QString LocalChapterFileService::readChapterFileIn(
         throw FormatError(QStringLiteral("章节文件不是有效的 UTF-8 文本"));
     }
     return *std::move(text);
-}
-
-QCoro::Task<QString> LocalChapterFileService::getChapterDir(std::shared_ptr<AppPaths> paths, qint64 materialId)
-{
-    QCoro::Task<QString> resolving = paths->epub();
-    const QString epub = co_await std::move(resolving);
-    QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterDirIn(epub, materialId); });
-    co_return co_await std::move(work);
-}
-
-QCoro::Task<QString> LocalChapterFileService::getChapterImagesDir(std::shared_ptr<AppPaths> paths, qint64 materialId)
-{
-    QCoro::Task<QString> resolving = paths->epub();
-    const QString epub = co_await std::move(resolving);
-    QCoro::Task<QString> work = runOnWorker([epub, materialId] { return chapterImagesDirIn(epub, materialId); });
-    co_return co_await std::move(work);
-}
-
-QCoro::Task<> LocalChapterFileService::saveChapterFile(
-    std::shared_ptr<AppPaths> paths, qint64 materialId, int position, QString markdown)
-{
-    QCoro::Task<QString> resolving = paths->epub();
-    const QString epub = co_await std::move(resolving);
-    QCoro::Task<> work = runOnWorker(
-        [epub, materialId, position, markdown] { saveChapterFileIn(epub, materialId, position, markdown); });
-    co_await std::move(work);
-}
-
-QCoro::Task<QString> LocalChapterFileService::saveChapterImage(
-    std::shared_ptr<AppPaths> paths, qint64 materialId, QByteArray bytes, QString fileName)
-{
-    QCoro::Task<QString> resolving = paths->epub();
-    const QString epub = co_await std::move(resolving);
-    QCoro::Task<QString> work = runOnWorker(
-        [epub, materialId, bytes, fileName] { return saveChapterImageIn(epub, materialId, bytes, fileName); });
-    co_return co_await std::move(work);
 }
 
 QCoro::Task<QString> LocalChapterFileService::readChapterFile(

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <mutex>
+
 namespace kestrine {
 
 namespace {
@@ -23,15 +25,23 @@ bool materialFilesIsFileInside(const QString& path, const QString& folder)
     return AppPaths::isInsideFolder(path, folder) && QFileInfo(path).isFile();
 }
 
-} // namespace
-
-QString MaterialFileStore::copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs)
+void materialFilesRequireSource(const QString& source, const QString& target)
 {
-    const QString name = pickedFileName(source);
     if (!QFileInfo(source).isFile()) {
-        throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(folder), source,
+        throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source,
             QStringLiteral("No such file or directory"));
     }
+}
+
+} // namespace
+
+QString MaterialFileStore::claimName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs,
+    const std::function<void(const QString&)>& beforeMade)
+{
+    materialFilesRequireSource(source, folder);
+    const QString name = pickedFileName(source);
+    static std::mutex naming;
+    const std::lock_guard<std::mutex> lock(naming);
     QString target;
     for (qint64 ms = nowMs;; ++ms) {
         target = copy.in(folder, ms, name);
@@ -39,9 +49,53 @@ QString MaterialFileStore::copyInto(const CopyName& copy, const QString& source,
             break;
         }
     }
-    QFile file(source);
-    if (!file.copy(target)) {
+    if (beforeMade) {
+        beforeMade(target);
+    }
+    QFile file(target);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, file.errorString());
+    }
+    return target;
+}
+
+void MaterialFileStore::copyOver(const QString& source, const QString& target)
+{
+    QFile from(source);
+    if (!from.open(QIODevice::ReadOnly)) {
+        throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, from.errorString());
+    }
+    QFile to(target);
+    if (!to.open(QIODevice::WriteOnly | QIODevice::ExistingOnly | QIODevice::Truncate)) {
+        throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, to.errorString());
+    }
+    constexpr qint64 kPiece = qint64(1) << 20;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = from.read(piece.data(), kPiece);
+        if (read < 0) {
+            throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, from.errorString());
+        }
+        if (read == 0) {
+            break;
+        }
+        if (to.write(piece.constData(), read) != read) {
+            throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, to.errorString());
+        }
+    }
+    if (!to.flush()) {
+        throw FileSystemError(QStringLiteral("Cannot copy file to '%1'").arg(target), source, to.errorString());
+    }
+}
+
+QString MaterialFileStore::copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs)
+{
+    const QString target = claimName(copy, source, folder, nowMs);
+    try {
+        copyOver(source, target);
+    } catch (...) {
+        QFile::remove(target);
+        throw;
     }
     return target;
 }
@@ -97,15 +151,36 @@ std::vector<std::pair<qint64, QStringList>> MaterialFileStore::importRecords(con
         if (!number || QString::number(id) != name) {
             continue;
         }
-        QFile record(Stores::epubImportRecord.in(materialFilesChapterFolder(epubFolder, id)));
-        if (!record.exists() || QFileInfo(record).isSymLink() || !record.open(QIODevice::ReadOnly)) {
-            continue;
+        const QFileInfo record(Stores::epubImportRecord.in(materialFilesChapterFolder(epubFolder, id)));
+        if (record.isFile() && !record.isSymLink()) {
+            records.emplace_back(id, importRecord(epubFolder, id));
         }
-        // A record is a few lines: more than a few kilobytes is none of ours.
-        const QByteArray text = record.read(64 << 10);
-        records.emplace_back(id, QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts));
     }
     return records;
+}
+
+QStringList MaterialFileStore::importRecord(const QString& epubFolder, qint64 materialId)
+{
+    QFile record(Stores::epubImportRecord.in(materialFilesChapterFolder(epubFolder, materialId)));
+    if (!record.exists() || QFileInfo(record).isSymLink() || !record.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    // A record is a few lines: more than a few kilobytes is none of ours.
+    const QByteArray text = record.read(64 << 10);
+    return QString::fromUtf8(text).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void MaterialFileStore::removeImport(const QString& epubFolder, const QString& booksFolder, const QString& coversFolder,
+    qint64 materialId, const QStringList& files)
+{
+    for (const QString& file : files) {
+        if (!removeFileInside(file, booksFolder)) {
+            removeFileInside(file, coversFolder);
+        }
+    }
+    // The folder, and the record in it, go last: should anything before fail, the next start
+    // removes the rest.
+    removeChapterFolder(epubFolder, materialId);
 }
 
 bool MaterialFileStore::hasChapterFiles(const QString& epubFolder, qint64 materialId)

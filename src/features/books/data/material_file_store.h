@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -24,8 +25,18 @@ public:
 
     // Copies `source` into `folder` as "<ms>_<the source's own name>" and answers the copy's full path.
     // When that name is taken, the next free millisecond is used, so no other material's file is
-    // ever replaced. Fails with a FileSystemError (missing source, unwritable folder).
+    // ever replaced. Fails with a FileSystemError (missing source, unwritable folder), leaving no copy.
     static QString copyInto(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs);
+    // The name copyInto gives, made as an empty file: "<ms>_<the source's own name>" in `folder`, the
+    // first millisecond from `nowMs` on that no file (or link) has. `beforeMade` is told the name
+    // before the file is made (an import records it first). Names are chosen and made under one
+    // lock, so no two copies of this process take one name. Fails with a FileSystemError (missing
+    // source, unwritable folder) or what `beforeMade` throws.
+    static QString claimName(const CopyName& copy, const QString& source, const QString& folder, qint64 nowMs,
+        const std::function<void(const QString&)>& beforeMade = {});
+    // Copies `source` over the file claimName made, a piece at a time straight under its own name: a
+    // copy ended midway is the file a record names (an import's), never a stray temporary one.
+    static void copyOver(const QString& source, const QString& target);
 
     // Removes `path` when it is a file inside `folder`; a path outside it, or one that names nothing,
     // is left alone (false). A file that cannot be removed fails with a FileSystemError.
@@ -42,6 +53,12 @@ public:
     static void removeImportRecord(const QString& epubFolder, qint64 materialId);
     // The chapter folders that hold a record, each with the files it names.
     static std::vector<std::pair<qint64, QStringList>> importRecords(const QString& epubFolder);
+    // Removes what an import's record names (each file only inside the books or the covers folder)
+    // and then the chapter folder with the record: the files of an import that did not store its book.
+    static void removeImport(const QString& epubFolder, const QString& booksFolder, const QString& coversFolder,
+        qint64 materialId, const QStringList& files);
+    // The files the record of that import names; none when it has no record.
+    static QStringList importRecord(const QString& epubFolder, qint64 materialId);
 
     // Whether the material's chapter folder holds chapter files.
     static bool hasChapterFiles(const QString& epubFolder, qint64 materialId);

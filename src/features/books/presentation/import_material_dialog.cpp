@@ -494,7 +494,7 @@ QCoro::Task<> ImportMaterialDialog::save()
                 throw StateError(kImportNeedFile);
             }
             const QString type = book ? pickedFileSuffix(*file).toUpper() : QStringLiteral("ARTICLE");
-            LocalEpubParser::Progress progress = [self](int done, int total) {
+            BookImportControl::Progress progress = [self](int done, int total) {
                 if (self) {
                     self->showProgress(done, total);
                 }

@@ -18,10 +18,11 @@ QCoro::Task<> repairUnfinishedBooksAtStart(PageContext context, QDateTime runSta
 {
     const QPointer<OverlayHost> overlays = context.overlays;
     const QPointer<ProviderContainer> container = context.container;
-    MaterialLocalService::UnfinishedBooks repaired;
+    BookImport::UnfinishedBooks repaired;
     try {
         const std::shared_ptr<MaterialLocalService> service = container->read(materialLocalServiceProvider);
-        auto repairing = service->repairUnfinishedBooks(runStarted);
+        BookImport import = service->bookImport();
+        auto repairing = import.repair(runStarted);
         repaired = co_await std::move(repairing);
     } catch (...) {
         qCWarning(lcUnfinishedBooks).noquote()

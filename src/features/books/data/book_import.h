@@ -1,0 +1,106 @@
+#pragma once
+
+#include "core/persistence/tables/material_tables.h"
+#include "features/books/data/book_import_control.h"
+#include "features/books/data/book_imports.h"
+#include "features/books/data/epub_archive.h"
+#include "features/books/data/epub_chapters.h"
+#include "features/books/domain/learning_material.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kestrine {
+
+class AppDatabase;
+class AppPaths;
+class Executor;
+
+// One EPUB book's import, from the file the learner picked to its rows, and the repair at the next
+// start of an import the program ended midway. The one owner of the run; in order:
+//
+// 1. the id: a `user_materials` id taken for the book at the start (its row is written last);
+// 2. the record: "<epub folder>/<id>/.importing" names the book's copy and the picked cover before
+//    either is made (MaterialFileStore), so a kill at any moment leaves only what the record names;
+// 3. the copies: the book and the picked cover, straight under their recorded names;
+// 4. the book, read from its copy, its archive opened and its package read once
+//    (LocalEpubParser::parseBook): its metadata (the book's own cover recorded before it is saved),
+//    then its chapter files and pictures, page after page (EpubChapterWriter);
+// 5. the rows: the book's row and all its chapter rows in one transaction;
+// 6. the record removed.
+//
+// Any failure on the way (a safety cap, a page past the working memory, a file that cannot be
+// written, the rows refused, the import stopped: BookImports, BookImportControl) fails the run with
+// its sentence after everything the record names and the book's folder are removed (the discard);
+// what a run the program ended left, the repair removes at the next start. The blocking work runs on
+// the import's threads (bookImportThreads), which the program's end does not wait for.
+//
+// A BookImport is kept alive by its caller while a run or a repair is awaited.
+class BookImport final {
+public:
+    // What the run needs, read from the container before its first wait.
+    struct Setting {
+        std::shared_ptr<AppDatabase> database;
+        // The learner's writes (AccountGuard::writesTo).
+        std::shared_ptr<Executor> writes;
+        std::shared_ptr<AppPaths> paths;
+        std::shared_ptr<BookImports> imports;
+        EpubLimits limits;
+        // The owner the rows name, and the learner the material is handed back for.
+        qint64 owner = 0;
+        std::optional<Learner> learner;
+        qint64 nowMs = 0;
+    };
+    // What the learner picked and typed.
+    struct Request {
+        QString filePath;
+        QString name;
+        QString description;
+        QString type;
+        QString scope;
+        std::optional<QString> coverFilePath;
+        std::optional<QString> category;
+        std::optional<QString> author;
+    };
+
+    explicit BookImport(Setting setting)
+        : _setting(std::move(setting))
+    {
+    }
+
+    // The run. `progress` gets chapters done of total; `skipped` gets, once the chapters are stored,
+    // what of the book could not be read (EpubChapters), when there is any. A book in which nothing
+    // can be read is stored without chapters; metadata the book does not give leaves the given values.
+    QCoro::Task<LearningMaterial> run(
+        Request request, BookImportControl::Progress progress, std::function<void(const EpubChapters&)> skipped);
+
+    // What the start made of books an import left unfinished: the cards of an earlier version that
+    // have chapter files but no chapter rows (their import ended midway), by name, whose chapters
+    // were read again from their copy, and those that had none to read and were removed.
+    struct UnfinishedBooks {
+        QStringList completed;
+        QStringList removed;
+        bool isEmpty() const { return completed.isEmpty() && removed.isEmpty(); }
+        // One sentence for the learner ("" when there was none).
+        QString sentence() const;
+    };
+    // Run once at start: removes what an import the program ended midway left (its record names
+    // it), and completes or removes the cards without chapter rows that earlier versions could
+    // leave, made before `runStarted`. Every book is repaired whole or removed whole.
+    QCoro::Task<UnfinishedBooks> repair(QDateTime runStarted);
+
+    static std::vector<LocalEpubChaptersCompanion> chapterRows(qint64 materialId, const EpubChapters& chapters);
+
+private:
+    Setting _setting;
+};
+
+} // namespace kestrine
