@@ -181,6 +181,27 @@ TEST_F(BookReaderTest, AServiceBookAndALocalBookOfOneNumberEachOpenAsThemselves)
     }
 }
 
+// The chapters come back to a page that has gone: nothing of it is touched (under the sanitizers a
+// touch is a use after free), and the book opens again as itself.
+TEST_F(BookReaderTest, LeavingWhileTheChaptersAreOnTheirWayTouchesNothingOfTheGonePage)
+{
+    start();
+    reply("GET", "/materials/9/chapters",
+        Json::array({ Json { { "id", 90 }, { "title", "One" }, { "content", "Came late" } } }));
+    const std::shared_ptr<StubHold> held = stub.hold("GET", "/api/materials/9/chapters", 1);
+    harness->router().go(locations::bookReader(9, locations::BookPlace::service));
+    harness->settle();
+    ASSERT_TRUE(waitUntil([&] { return held->waiting() == 1; }));
+    ASSERT_EQ(page()->state(), s("loading"));
+    leaveReader();
+    held->release();
+    // The second asking is answered after the first: by the time it shows, the first has come back.
+    openReader(9);
+    EXPECT_EQ(page()->state(), s("chapters"));
+    EXPECT_EQ(page()->chapterView()->text()->toPlainText(), s("Came late"));
+    EXPECT_EQ(stub.requestsTo("/api/materials/9/chapters").size(), 2u);
+}
+
 TEST_F(BookReaderTest, AFailedLoadSaysSoAndShowsNoChapters)
 {
     stub.onJson("GET", "/api/materials/5/chapters", Json { { "code", 500 }, { "message", "boom" } });

@@ -92,10 +92,12 @@ QCoro::Task<> ShootLogPage::showDayOf(AccountGuard learner)
     _loading = false;
     showMeta();
     std::optional<QString> docId;
+    // The day is taken before the first wait: the page may be gone when the store is ready.
+    const QDateTime today = _context.container->read(clockProvider)->now();
     try {
         auto storing = _context.container->future(shootStoreProvider);
         const std::shared_ptr<ShootStore> store = co_await std::move(storing);
-        auto looking = store->todayLogDocId(_context.container->read(clockProvider)->now(), learner.userIdColumn());
+        auto looking = store->todayLogDocId(today, learner.userIdColumn());
         docId = co_await std::move(looking);
     } catch (...) {
         // No log of the day found: the empty log.
