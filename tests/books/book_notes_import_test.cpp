@@ -93,7 +93,7 @@ TEST_F(BookNotesImportTest, LocalLearnersBookWithAnEmptyChapter)
     }
     EXPECT_EQ(noteFiles().size(), 3);
     // The added-books list of the notes data sees it.
-    EXPECT_TRUE(await(container->future(addedBookIdsProvider)).contains(5));
+    EXPECT_TRUE(await(container->future(bookCopiesProvider)).contains(MaterialRef::ofService(5)));
 
     // A second book lands in the same folder; chapters of equal sort order keep their own notes.
     import(6, { chapter(1, "first"), chapter(1, "second") }, QStringLiteral("Other"));
@@ -139,7 +139,7 @@ TEST_F(BookNotesImportTest, AFailureHalfWayLeavesNothing)
     }
     EXPECT_EQ(noteFiles(), filesBefore);
     EXPECT_EQ(await(db->select<UserBookReadRecordsTable>()).size(), 1u);
-    EXPECT_FALSE(await(container->future(addedBookIdsProvider)).contains(9));
+    EXPECT_FALSE(await(container->future(bookCopiesProvider)).contains(MaterialRef::ofService(9)));
 }
 
 TEST_F(BookNotesImportTest, ServerSyncCopiesEachMaterialOnce)

@@ -454,6 +454,24 @@ TEST_F(MaterialLocalServiceTest, AnImportThatCannotFinishLeavesNothing)
     EXPECT_TRUE(QFileInfo::exists(picked));
 }
 
+// A book of another kind whose row cannot be stored keeps none of its copies either.
+TEST_F(MaterialLocalServiceTest, AnUploadWhoseRowIsRefusedLeavesNoCopies)
+{
+    await(db->run<bool>([](Connection& connection) {
+        connection.execute(QStringLiteral("CREATE TRIGGER refuse_materials BEFORE INSERT ON user_materials "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        return true;
+    }));
+    const QString book = writeFile(QStringLiteral("notes.txt"), "WORDS");
+    const QString picked = writeFile(QStringLiteral("front.png"), "FRONT");
+    EXPECT_ANY_THROW(await(service()->uploadBook(
+        book, QStringLiteral("notes"), QString(), QStringLiteral("TXT"), QStringLiteral("PERSONAL"), picked)));
+    EXPECT_EQ(filesIn(QStringLiteral("books")), QStringList());
+    EXPECT_EQ(filesIn(QStringLiteral("covers")), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(book));
+    EXPECT_TRUE(QFileInfo::exists(picked));
+}
+
 // The book's row is written only at the end, under the id taken at its start: a row stored meanwhile
 // takes another, and the book's chapters stay its own.
 TEST_F(MaterialLocalServiceTest, ABookKeepsTheIdTakenAtItsStart)

@@ -208,7 +208,7 @@ void startReader(SwitchRun& run, ReaderRow row)
     run.expect = [&run, screen, reader, annasBook, row] {
         EXPECT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("gone"); }))
             << reader->state().toStdString();
-        EXPECT_EQ(reader->messageText(), QStringLiteral("登录的账号已变更，这本书已关闭"));
+        EXPECT_EQ(reader->messageText(), QStringLiteral("登录的账号已切换，这本书已关闭"));
         EXPECT_TRUE(reader->chapters().empty());
         EXPECT_FALSE(reader->chapterView()->text()->toPlainText().contains(QStringLiteral("anna")));
         EXPECT_FALSE(reader->addButton()->isEnabled());

@@ -6,6 +6,7 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
+#include "features/books/data/material_local_service.h"
 #include "features/notes/notes_providers.h"
 
 #include <QLoggingCategory>
@@ -22,7 +23,6 @@ const QString kBookFolderNotUnique = QStringLiteral("「书籍阅读」文件夹
 const QString kBookCopiedByAnother = QStringLiteral("这本书已由本机的其他账号加入笔记库，无法再加入一份");
 const QString kBookCopiedAlready = QStringLiteral("这本书已在笔记库中");
 const QString kBookCopyDeleted = QStringLiteral("笔记库中还留有这本书已删除的副本，暂时无法再次加入");
-const QString kBookNotesNotTheLearners = QStringLiteral("资料不存在");
 
 // One chapter note written for the import: its article's file name and the chapter it holds.
 struct BookNoteFile {
@@ -166,7 +166,7 @@ QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vec
     const qint64 userId = guard.ownerId();
     const QString userText = BookCopies::ownerText(guard);
     if (book.isLocal() && *book.owner != guard.learner()) {
-        throw StateError(kBookNotesNotTheLearners);
+        throw StateError(MaterialLocalService::missingMessage());
     }
     // A copy that stands already is never doubled: the learner's own gains its read record, another's
     // is said in a sentence before anything is written.
@@ -178,7 +178,6 @@ QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vec
                             Executor& tx) -> QCoro::Task<> { return bookNotesRecord(tx, book.id, userId, folderId); };
             co_await db->transaction(body);
         }
-        container.invalidate(addedBookIdsProvider);
         container.notifier(notesRefreshCounter).bump();
         co_return;
     }
@@ -226,8 +225,7 @@ QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vec
         std::rethrow_exception(failure);
     }
     // Every screen that copies a book promises it in the notes library at once: the notes lists
-    // load again, and the added books are read anew so that no screen offers the copy again.
-    container.invalidate(addedBookIdsProvider);
+    // load again, and with them the learner's copies, so that no screen offers the copy again.
     container.notifier(notesRefreshCounter).bump();
 }
 

@@ -81,15 +81,6 @@ QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 fold
     co_return co_await std::move(loading);
 }
 
-QCoro::Task<QSet<qint64>> buildAddedBookIds(Ref& ref)
-{
-    (void)ref.watch(notesRefreshCounter);
-    const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
-    const std::shared_ptr<AppDatabase> db = ref.read(appDatabaseProvider);
-    auto loading = NotesLibraryQueries::addedBookIds(db, owner);
-    co_return co_await std::move(loading);
-}
-
 QCoro::Task<std::optional<qint64>> buildLookupArticleId(Ref& ref, QString noteId)
 {
     const std::shared_ptr<AppDatabase> db = ref.watch(appDatabaseProvider);

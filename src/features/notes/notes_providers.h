@@ -102,11 +102,6 @@ inline const FutureProviderFamily<qint64, std::vector<LibraryItem>> bookChapters
 QCoro::Task<std::vector<FolderBookEntry>> buildFolderBooks(Ref& ref, qint64 folderId);
 inline const FutureProviderFamily<qint64, std::vector<FolderBookEntry>> folderBooksProvider(buildFolderBooks);
 
-// The ids of the books the learner of the moment has in the notes library (their reading records);
-// computed again for each learner.
-QCoro::Task<QSet<qint64>> buildAddedBookIds(Ref& ref);
-inline const FutureProvider<QSet<qint64>> addedBookIdsProvider(buildAddedBookIds);
-
 // The row id of a note's live `articles` row, by note id; rebuilt only with the database.
 QCoro::Task<std::optional<qint64>> buildLookupArticleId(Ref& ref, QString noteId);
 inline const FutureProviderFamily<QString, std::optional<qint64>> lookupArticleIdProvider(buildLookupArticleId);

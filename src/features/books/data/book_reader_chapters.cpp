@@ -12,8 +12,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBookReaderData, "kestrine.books.reader", QtWarningMsg)
 
-const QString kReaderChaptersNotTheLearners = QStringLiteral("资料不存在");
-
 QCoro::Task<std::vector<PublicBookChapter>> bookChapterFiles(
     std::shared_ptr<MaterialLocalService> store, qint64 materialId)
 {
@@ -45,12 +43,12 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
         serviceBook = book.id;
     } else {
         if (*book.owner != store->learner().learner()) {
-            throw StateError(kReaderChaptersNotTheLearners);
+            throw StateError(MaterialLocalService::missingMessage());
         }
         auto finding = store->getMaterialRow(book.id);
         const std::optional<UserMaterial> row = co_await std::move(finding);
         if (!row) {
-            throw StateError(kReaderChaptersNotTheLearners);
+            throw StateError(MaterialLocalService::missingMessage());
         }
         if (row->sourceType == QLatin1String("upload_file")) {
             auto listing = bookChapterFiles(store, book.id);

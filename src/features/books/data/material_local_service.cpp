@@ -20,9 +20,6 @@ namespace kestrine {
 namespace {
 
 const QString kMaterialStatusSuccess = QStringLiteral("SUCCESS");
-// What the learner reads of a material that is not theirs (another learner's, or any once they no
-// longer use the application), exactly as of one that is missing.
-const QString kMaterialMissing = QStringLiteral("资料不存在");
 
 QCoro::Task<QString> materialCopyInto(
     QString source, QCoro::Task<QString> folderTask, MaterialFileStore::CopyName copy, qint64 nowMs)
@@ -66,7 +63,7 @@ QCoro::Task<UserMaterial> MaterialLocalService::requireOwnRow(qint64 id) const
     auto finding = ownRow(id);
     std::optional<UserMaterial> row = co_await std::move(finding);
     if (!row) {
-        throw StateError(kMaterialMissing);
+        throw StateError(missingMessage());
     }
     co_return std::move(*row);
 }
@@ -146,19 +143,35 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     auto copying = materialCopyInto(filePath, appPaths->books(), Stores::bookCopy, nowMs);
     const QString copyPath = co_await std::move(copying);
     std::optional<QString> cover;
-    if (coverFilePath) {
-        auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), Stores::coverCopy, nowMs);
-        cover = co_await std::move(storing);
+    std::exception_ptr failure;
+    try {
+        if (coverFilePath) {
+            auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), Stores::coverCopy, nowMs);
+            cover = co_await std::move(storing);
+        }
+        LearningMaterial material = MaterialRecords::uploaded(
+            filePath, name, description, type, scope, category.value_or(QString()), cover, author);
+        material.owner = _learner.learner();
+        UserMaterialsCompanion record = MaterialRecords::toInsertRecord(material, owner);
+        record.localFilePath = std::optional<QString>(copyPath);
+        record.syncStatus = QStringLiteral("localOnly");
+        auto inserting = database->insert(std::move(record));
+        material.id = co_await std::move(inserting);
+        co_return material;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    LearningMaterial material = MaterialRecords::uploaded(
-        filePath, name, description, type, scope, category.value_or(QString()), cover, author);
-    material.owner = _learner.learner();
-    UserMaterialsCompanion record = MaterialRecords::toInsertRecord(material, owner);
-    record.localFilePath = std::optional<QString>(copyPath);
-    record.syncStatus = QStringLiteral("localOnly");
-    auto inserting = database->insert(std::move(record));
-    material.id = co_await std::move(inserting);
-    co_return material;
+    // A book that was not stored keeps none of its copies (a refused row, another learner meanwhile).
+    auto booksFolder = appPaths->books();
+    const QString books = co_await std::move(booksFolder);
+    auto coversFolder = appPaths->covers();
+    const QString covers = co_await std::move(coversFolder);
+    QCoro::Task<> removing = runOnWorker([copyPath, books, cover = cover.value_or(QString()), covers] {
+        MaterialFileStore::removeFileInside(copyPath, books);
+        MaterialFileStore::removeFileInside(cover, covers);
+    });
+    co_await std::move(removing);
+    std::rethrow_exception(failure);
 }
 
 BookImport MaterialLocalService::bookImport() const
@@ -201,7 +214,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
     auto reading = getMaterial(id);
     const std::optional<LearningMaterial> stored = co_await std::move(reading);
     if (!stored) {
-        throw StateError(kMaterialMissing);
+        throw StateError(missingMessage());
     }
     co_return *stored;
 }

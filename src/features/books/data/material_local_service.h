@@ -40,6 +40,10 @@ class ProviderContainer;
 // holds up the window, and its chapters report their progress to the caller as they are written.
 class MaterialLocalService final {
 public:
+    // What the learner reads of a material that is not theirs (another learner's, or any once they no
+    // longer use the application), exactly as of one that is missing.
+    static QString missingMessage() { return QStringLiteral("资料不存在"); }
+
     // `limits` bound what an EPUB import may take (the standard caps unless a caller needs others).
     MaterialLocalService(ProviderContainer& container, AccountGuard learner, EpubLimits limits = {})
         : _container(&container)

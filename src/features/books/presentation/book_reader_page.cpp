@@ -50,7 +50,7 @@ const QString kReaderAdding = QStringLiteral("导入中…");
 const QString kReaderAddNoChapters = QStringLiteral("暂无章节，无法加入笔记库");
 const QString kReaderAddedText = QStringLiteral("章节内容已导入，可在全部笔记中阅读和批注。");
 const QString kReaderStay = QStringLiteral("留在阅读页");
-const QString kReaderLearnerChanged = QStringLiteral("登录的账号已变更，这本书已关闭");
+const QString kReaderLearnerChanged = QStringLiteral("登录的账号已切换，这本书已关闭");
 
 // Copies the book into the notes library unless the learner has it there already; the copy is
 // for the learner the page was opened for (its chapters were read for them), and is refused once

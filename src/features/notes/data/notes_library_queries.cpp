@@ -200,18 +200,6 @@ QCoro::Task<std::vector<FolderBookEntry>> NotesLibraryQueries::folderBooks(
     co_return entries;
 }
 
-QCoro::Task<QSet<qint64>> NotesLibraryQueries::addedBookIds(std::shared_ptr<AppDatabase> db, qint64 ownerId)
-{
-    auto selecting = db->selectRaw(
-        QStringLiteral("SELECT book_id FROM user_book_read_records WHERE user_id = ?"), { SqlValue(ownerId) });
-    const SqlResult rows = co_await std::move(selecting);
-    QSet<qint64> ids;
-    for (const SqlRow& row : rows) {
-        ids.insert(row.value(0).toInt());
-    }
-    co_return ids;
-}
-
 QCoro::Task<std::optional<qint64>> NotesLibraryQueries::lookupArticleId(std::shared_ptr<AppDatabase> db, QString noteId)
 {
     auto looking = selectSingle<ArticlesTable>(

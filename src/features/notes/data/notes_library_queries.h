@@ -59,8 +59,6 @@ public:
     // The live chapter rows of a book by sort order.
     static QCoro::Task<std::vector<NoteListRow>> bookChapters(std::shared_ptr<AppDatabase> db, qint64 bookId);
     static QCoro::Task<std::vector<FolderBookEntry>> folderBooks(std::shared_ptr<AppDatabase> db, qint64 folderId);
-    // The book ids of the reading records of one learner (`ownerId`: the owner id they name).
-    static QCoro::Task<QSet<qint64>> addedBookIds(std::shared_ptr<AppDatabase> db, qint64 ownerId);
     // The row id of the live article whose file is "<noteId>.md".
     static QCoro::Task<std::optional<qint64>> lookupArticleId(std::shared_ptr<AppDatabase> db, QString noteId);
 
