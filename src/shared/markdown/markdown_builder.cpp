@@ -605,11 +605,12 @@ void MarkdownBuilder::finishMath(bool display)
         // Until the worker answers, the formula shows as its source in the muted colour.
         QTextCharFormat placeholder = base;
         placeholder.merge(_formats.muted());
+        const int serial = updates().nextSerial();
         placeholder.setProperty(kMarkdownMathKeyProperty, key);
-        placeholder.setProperty(kMarkdownMathSerialProperty, updates().nextSerial());
+        placeholder.setProperty(kMarkdownMathSerialProperty, serial);
         placeholder.setProperty(kMarkdownSourceProperty, source);
+        updates().expectMath(key, serial, _cursor.position(), int(source.size()));
         _cursor.insertText(source, placeholder);
-        updates().expectMath(key);
         typesetter.requestMath(request);
     }
     _reuseBlock = false;
