@@ -193,8 +193,8 @@ TEST(MathLimits, AnswersArePlacedWithoutGoingOverTheDocumentForEach)
         // Laid out, as a view shows it.
         document.setTextWidth(400);
         document.documentLayout()->documentSize();
-        const QStringList keys = fragmentStrings(document, kMarkdownMathKeyProperty);
         MarkdownLiveUpdates* updates = MarkdownLiveUpdates::of(&document);
+        const QStringList keys = updates->awaitedKeys();
         const double start = limitsThreadCpuMs();
         for (const QString& key : keys) {
             emit typesetter.mathReady(key, picture);

@@ -70,6 +70,19 @@ void MarkdownLiveUpdates::appendPlace(Place place, int position)
     _places.push_back(std::move(place));
 }
 
+QStringList MarkdownLiveUpdates::awaitedKeys() const
+{
+    QStringList keys;
+    QSet<QString> seen;
+    for (const Place& place : _places) {
+        if (!place.placed && !seen.contains(place.key)) {
+            seen.insert(place.key);
+            keys.append(place.key);
+        }
+    }
+    return keys;
+}
+
 int MarkdownLiveUpdates::movedBefore(size_t node) const
 {
     int moved = 0;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QTimer>
 
 #include <vector>
@@ -43,6 +44,9 @@ public:
     int nextSerial() { return ++_serial; }
     // True while the document still waits for an answer.
     bool isPending() const { return !_mathKeys.isEmpty(); }
+    // The keys of the placeholders still shown, in the order of their first (for the tests and the
+    // benches, which answer them themselves).
+    QStringList awaitedKeys() const;
     // How many times the document was gone over to find its placeholders (for the tests).
     int searches() const { return _searches; }
 
