@@ -7,15 +7,20 @@
 // one before, so they never pile up.
 //
 // With the input's growth bit set, the rest of it is a piece, the text after it and a language: the
-// piece repeated to some kilobytes, and four times as many, must render in processor time, and be
-// highlighted as code of the language in steps, at most about four times the smaller's (math off).
+// piece repeated to some kilobytes, and four times as many, must render in processor time, its
+// formulas' answers placed (with math on: given at once, a turn for each formula, while the worker's
+// own answers wait), and be highlighted as code of the language in steps, at most about four times
+// the smaller's. A repeated piece holds a few formulas over and over, each within the length bound,
+// so the worker has little to do for the inputs after.
 #include "core/text/text_work.h"
 #include "fuzz_growth.h"
 #include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/math/math_typesetter.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -67,6 +72,26 @@ void takeFormulaAnswers()
     }
 }
 
+// Answers for the document's placeholders, each formula's in a turn of its own, as the worker gives
+// them; only the document's events run, so the worker's own answers wait.
+void placeFormulaAnswers(QTextDocument& document)
+{
+    if (!markdownDocumentPending(document)) {
+        return;
+    }
+    QImage image(6, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    const MathPicture picture { .image = image, .baseline = 3, .error = {}, .asSource = false };
+    MarkdownLiveUpdates* updates = MarkdownLiveUpdates::of(&document);
+    for (const QString& key : updates->awaitedKeys()) {
+        emit MathTypesetter::instance().mathReady(key, picture);
+        QCoreApplication::sendPostedEvents(updates, QEvent::MetaCall);
+    }
+    if (markdownDocumentPending(document)) {
+        __builtin_trap();
+    }
+}
+
 // The growth property on the text the input describes (see the file's comment).
 void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions& options)
 {
@@ -91,10 +116,12 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
         [&] {
             QTextDocument document;
             renderer.renderDocument(document, small);
+            placeFormulaAnswers(document);
         },
         [&] {
             QTextDocument document;
             renderer.renderDocument(document, large);
+            placeFormulaAnswers(document);
         },
         shown);
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
@@ -124,8 +151,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.images = fuzzImage;
     }
     if (flags & 32) {
-        // Formulas by the thousand would keep the worker busy for the inputs after.
-        options.math = false;
         expectLinearGrowth(data, size, options);
         return 0;
     }

@@ -27,14 +27,7 @@ struct MathCase {
 
 QStringList formulaSources(const QTextDocument& document)
 {
-    QStringList sources;
-    forEachFragment(document, [&](const QTextFragment& fragment) {
-        const QString source = fragment.charFormat().stringProperty(kMarkdownSourceProperty);
-        if (!source.isEmpty()) {
-            sources.append(source);
-        }
-    });
-    return sources;
+    return fragmentStrings(document, kMarkdownSourceProperty);
 }
 
 const MathCase kMathCases[] = {

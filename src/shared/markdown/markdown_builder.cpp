@@ -60,6 +60,9 @@ qreal markdownFontPixels(const QFont& font)
 // do with MathJax, within reason.
 constexpr qreal kMarkdownTexXHeight = 0.442;
 
+// Beside a formula past kMarkdownMaxFormulaLength, shown as its source.
+constexpr auto kMarkdownFormulaTooLong = "公式太长，按原文显示";
+
 } // namespace
 
 MarkdownBuilder::MarkdownBuilder(QTextCursor& cursor, const MarkdownOptions& options)
@@ -591,17 +594,23 @@ void MarkdownBuilder::finishMath(bool display)
 
     MathTypesetter& typesetter = MathTypesetter::instance();
     const QString key = MathTypesetter::mathKey(request);
-    if (const auto picture = typesetter.cachedMath(request)) {
+    if (tex.size() > kMarkdownMaxFormulaLength) {
+        const MathPicture tooLong {
+            .image = {}, .baseline = 0, .error = QString::fromUtf8(kMarkdownFormulaTooLong), .asSource = true
+        };
+        insertMathPicture(_cursor, tooLong, base, source, key);
+    } else if (const auto picture = typesetter.cachedMath(request)) {
         insertMathPicture(_cursor, *picture, base, source, key);
     } else {
         // Until the worker answers, the formula shows as its source in the muted colour.
         QTextCharFormat placeholder = base;
         placeholder.merge(_formats.muted());
+        const int serial = updates().nextSerial();
         placeholder.setProperty(kMarkdownMathKeyProperty, key);
-        placeholder.setProperty(kMarkdownMathSerialProperty, updates().nextSerial());
+        placeholder.setProperty(kMarkdownMathSerialProperty, serial);
         placeholder.setProperty(kMarkdownSourceProperty, source);
+        updates().expectMath(key, serial, _cursor.position(), int(source.size()));
         _cursor.insertText(source, placeholder);
-        updates().expectMath(key);
         typesetter.requestMath(request);
     }
     _reuseBlock = false;

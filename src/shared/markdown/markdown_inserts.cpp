@@ -12,6 +12,10 @@ namespace kestrine {
 void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QTextCharFormat& base,
     const QString& source, const QString& key)
 {
+    if (picture.asSource) {
+        cursor.insertText(source, MarkdownFormats::mathError(base, picture.error));
+        return;
+    }
     if (picture.isError()) {
         cursor.insertText(picture.error, MarkdownFormats::mathError(base, source));
         return;

@@ -50,6 +50,12 @@ inline constexpr int kMarkdownMaxNesting = 512;
 // table in a block of its own (one that needs Qt's table as rows of text), their text kept.
 inline constexpr int kMarkdownMaxFramesSideBySide = 1024;
 
+// The longest formula (its TeX, in UTF-16 code units) sent to the math worker. MathJax's work grows
+// faster than a formula's length (4 KB of "x + x + ..." took 3.4 s, 16 KB 62 s and 128 MB), where a
+// learner's longest (an aligned derivation, a large matrix) stays well within; a longer one is shown
+// as its source.
+inline constexpr int kMarkdownMaxFormulaLength = 4096;
+
 // md4c's flags for the options: the dialect every build of markdown reads.
 unsigned markdownParserFlags(const MarkdownOptions& options);
 
