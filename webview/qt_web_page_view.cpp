@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -49,6 +50,15 @@ QtWebPageView::QtWebPageView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_view);
+    // How a load ended is known before loadFinished tells it.
+    connect(_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+        if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            _failedHttpStatus = 0;
+        } else if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            _failedHttpStatus
+                = loading.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? loading.errorCode() : 0;
+        }
+    });
     connect(_page, &QWebEnginePage::loadStarted, this, &WebPageView::loadStarted);
     connect(_page, &QWebEnginePage::loadProgress, this, &WebPageView::loadProgress);
     connect(_page, &QWebEnginePage::loadFinished, this, &WebPageView::loadFinished);

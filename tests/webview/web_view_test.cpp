@@ -38,13 +38,17 @@ TEST(WebViewRules, AddressesAndSites)
     }
 }
 
-// The real browser engine, loaded from its own library, shows a page of the loopback stub.
+// The real browser engine, loaded from its own library, shows a page of the loopback stub, and tells
+// the status of one the stub answers with a failure.
 TEST(WebViewEngine, LoadsAPageFromTheStub)
 {
     ServiceStub stub;
     stub.on("GET", "/page", [](const StubRequest&) {
         return StubResponse::text("<html><head><title>Stub</title></head><body><h1>Stub article</h1></body></html>",
             "text/html; charset=utf-8");
+    });
+    stub.on("GET", "/gone", [](const StubRequest&) {
+        return StubResponse::text("<html><body><h1>Not Found</h1></body></html>", "text/html; charset=utf-8", 404);
     });
     std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr));
     ASSERT_NE(view, nullptr);
@@ -57,7 +61,19 @@ TEST(WebViewEngine, LoadsAPageFromTheStub)
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_EQ(view->url(), address);
+    EXPECT_EQ(view->failedHttpStatus(), 0);
     EXPECT_EQ(stub.requestsTo("/page").size(), 1u);
+
+    // A page the site answers with a failure ends the load with its status: the network worked.
+    finished.clear();
+    view->load(QUrl(stub.origin() + QStringLiteral("/gone")));
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_EQ(view->failedHttpStatus(), 404);
+    finished.clear();
+    view->load(address);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(view->failedHttpStatus(), 0);
 
     // A local file is never loaded.
     view->load(QUrl(QStringLiteral("file:///etc/hostname")));
