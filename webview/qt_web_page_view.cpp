@@ -50,8 +50,14 @@ QtWebPageView::QtWebPageView(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(_view);
-    // How a load ended is known before loadFinished tells it.
+    connect(_page, &QWebEnginePage::loadStarted, this, &WebPageView::loadStarted);
+    connect(_page, &QWebEnginePage::loadProgress, this, &WebPageView::loadProgress);
+    // How a load ended is told right after QWebEnginePage's loadFinished: the view's is sent once that
+    // is known, so a site's HTTP failure is there for the page to name.
     connect(_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+        if (loading.isErrorPage()) {
+            return;
+        }
         if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
             _failedHttpStatus = 0;
         } else if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
@@ -59,9 +65,7 @@ QtWebPageView::QtWebPageView(QWidget* parent)
                 = loading.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? loading.errorCode() : 0;
         }
     });
-    connect(_page, &QWebEnginePage::loadStarted, this, &WebPageView::loadStarted);
-    connect(_page, &QWebEnginePage::loadProgress, this, &WebPageView::loadProgress);
-    connect(_page, &QWebEnginePage::loadFinished, this, &WebPageView::loadFinished);
+    connect(_page, &QWebEnginePage::loadFinished, this, &WebPageView::loadFinished, Qt::QueuedConnection);
 }
 
 void QtWebPageView::load(const QUrl& url)

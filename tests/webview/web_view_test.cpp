@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -64,11 +65,16 @@ TEST(WebViewEngine, LoadsAPageFromTheStub)
     EXPECT_EQ(view->failedHttpStatus(), 0);
     EXPECT_EQ(stub.requestsTo("/page").size(), 1u);
 
-    // A page the site answers with a failure ends the load with its status: the network worked.
+    // A page the site answers with a failure ends the load with its status, known as the end is told
+    // (the page names it then): the network worked.
+    std::vector<int> statusAtEnd;
+    QObject::connect(view.get(), &WebPageView::loadFinished, view.get(),
+        [&statusAtEnd, &view] { statusAtEnd.push_back(view->failedHttpStatus()); });
     finished.clear();
     view->load(QUrl(stub.origin() + QStringLiteral("/gone")));
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_EQ(statusAtEnd, std::vector<int> { 404 });
     EXPECT_EQ(view->failedHttpStatus(), 404);
     finished.clear();
     view->load(address);
