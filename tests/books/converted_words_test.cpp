@@ -513,6 +513,12 @@ const PageCase kPageCases[] = {
         "<p>One <span style=\"visibility:hidden\">gone <b style=\"visibility: visible\">back</b></span> two</p>"
         "<p style=\"visibility: hidden\"><img src=\"https://example.com/p.png\" alt=\"P\">x</p>",
         "One **back** two" },
+    // Found by the fuzz target: an item the page hides is no item, and is not counted; what the page
+    // hides around the element written hides it too.
+    { "a hidden item", Import::Book, "<ol><li>a</li><li hidden=\"until-found\">b</li><li>c</li></ol>", "1. a\n2. c" },
+    { "a hidden item on the web", Import::Web, "<ul><li>a</li><li style=\"display: none\">b</li><li>c</li></ul>",
+        "- a\n- c" },
+    { "a hidden body", Import::Book, "<body style=\"display:none\"><p>x</p></body>", "" },
     { "an EPUB navigation document's hidden navigations", Import::Book,
         XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
             "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol><li><a href=\"c1.xhtml\">One</a></li></ol></nav>"

@@ -292,7 +292,23 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
         bool block;
         bool shown;
     };
-    std::vector<Step> stack { { &root, root.firstChild(), PageWordsSpace::Html, false, true } };
+    // The root's place: under an element the page does not lay out, nothing of it shows; its words
+    // are visible as the nearest element around it (or itself) that says so has them.
+    QString visibility;
+    for (const HtmlNode* around = &root; around; around = around->parent()) {
+        if (!around->isElement()) {
+            continue;
+        }
+        const PageWordsStyle style = styleOf(*around);
+        if (!laidOut(*around, PageWordsSpace::Html, style)) {
+            return;
+        }
+        if (visibility.isEmpty()) {
+            visibility = style.visibility;
+        }
+    }
+    const bool rootShown = visibility.isEmpty() || visibility == u"visible" || visibility == u"initial";
+    std::vector<Step> stack { { &root, root.firstChild(), PageWordsSpace::Html, false, rootShown } };
     while (!stack.empty()) {
         Step& step = stack.back();
         if (!step.next) {

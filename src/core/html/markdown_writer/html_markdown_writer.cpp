@@ -35,7 +35,21 @@ QString HtmlMarkdownWriter::Impl::take()
 
 void HtmlMarkdownWriter::Impl::writeTree(const HtmlNode& node, bool childrenOnly)
 {
-    _invisible = false;
+    // What the page makes of the node's place: under an element it hides, nothing of it shows; its
+    // words are visible as the nearest element around it that says so has them.
+    std::optional<bool> visible;
+    for (const HtmlNode* around = childrenOnly ? &node : node.parent(); around; around = around->parent()) {
+        if (!around->isElement()) {
+            continue;
+        }
+        if (mwIsHiddenByPage(*around)) {
+            return;
+        }
+        if (!visible) {
+            visible = mwVisibility(*around);
+        }
+    }
+    _invisible = !visible.value_or(true);
     if (childrenOnly) {
         push(node, Mode::Blocks, _paragraph, After::Nothing);
     } else {
@@ -285,6 +299,10 @@ void HtmlMarkdownWriter::Impl::listChild(Step& list, const HtmlNode& child)
 {
     if (!child.isElement() || !child.is(u"li")) {
         enter(child, Mode::Blocks, _paragraph);
+        return;
+    }
+    // An item the page hides is no item: it is not counted either.
+    if (leavesOut(child, MwTag::Item)) {
         return;
     }
     flush();
