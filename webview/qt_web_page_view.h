@@ -23,6 +23,7 @@ public:
     void forward() override;
     void reload() override;
     QUrl url() const override;
+    int failedHttpStatus() const override { return _failedHttpStatus; }
 
     // The profile every view of the process shares.
     static QWebEngineProfile* sharedProfile();
@@ -32,6 +33,7 @@ private:
 
     QWebEngineView* _view;
     GuardedWebPage* _page;
+    int _failedHttpStatus = 0;
 };
 
 } // namespace kestrine
