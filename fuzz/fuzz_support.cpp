@@ -1,10 +1,13 @@
 // What every fuzz target shares: one offscreen application for the process, made before the first
 // input, and no leak report at exit (the toolkit keeps caches for the life of the process).
+#include "platform/script_interpreter.h"
+
 #include <QGuiApplication>
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    kestrine::platform::interpretScriptsOnly();
     qputenv("QT_LOGGING_RULES", "*.debug=false;*.warning=false");
     static QGuiApplication application(*argc, *argv);
     return 0;

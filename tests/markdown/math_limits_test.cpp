@@ -300,3 +300,31 @@ TEST(MathLimits, AnAnswerHeldForALongDocumentIsPlacedWithoutWaitingForTheOthers)
     EXPECT_TRUE(document.toRawText().endsWith(QStringLiteral("$held 3$")));
     EXPECT_TRUE(markdownDocumentPending(document));
 }
+
+TEST(MathLimits, TheEngineSurvivesBeingStoppedAnywhereInAFormula)
+{
+    // The watchdog stops a formula wherever the engine happens to be, in compiled script as well as
+    // in the interpreter. Formulas of many lengths, each past the limit, are stopped at as many
+    // points of MathJax's work; a short formula after each must still come out whole, and the same.
+    MathWorkerThread thread(std::chrono::milliseconds(40));
+    const QString shortFormula = QStringLiteral("\\frac{1}{q_1}");
+    Answers answers;
+    thread.worker().post(limitsRequest(shortFormula), answers.answer());
+    const int rounds = 150;
+    for (int round = 0; round < rounds; ++round) {
+        thread.worker().post(
+            limitsRequest(QStringLiteral("x+").repeated(300 + 7 * round) + QStringLiteral("x")), answers.answer());
+        thread.worker().post(limitsRequest(shortFormula), answers.answer());
+    }
+    const auto answered = answers.take(1 + 2 * rounds);
+    ASSERT_EQ(answered.size(), 1 + 2 * rounds);
+    const QString expected = answered[0].second.svg;
+    ASSERT_TRUE(expected.startsWith(QStringLiteral("<svg")));
+    int stopped = 0;
+    for (int round = 0; round < rounds; ++round) {
+        stopped += answered[1 + 2 * round].second.asSource ? 1 : 0;
+        EXPECT_EQ(answered[2 + 2 * round].second.svg, expected) << round;
+    }
+    // Most of the long ones were stopped somewhere on their way.
+    EXPECT_GT(stopped, rounds / 2);
+}
