@@ -12,14 +12,23 @@
 // own answers wait), and be highlighted as code of the language in steps, at most about four times
 // the smaller's. A repeated piece holds a few formulas over and over, each within the length bound,
 // so the worker has little to do for the inputs after.
+// The same texts must be laid out in the same way in the widgets that show them (math off), at a
+// narrow width: the view of a book's chapter, the note's preview and the note's edit field (Qt
+// breaks a line in time that grows with the square of its longest word where nothing breaks it
+// first).
+#include "core/providers/provider_container.h"
 #include "core/text/text_work.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/widgets/note_preview_view.h"
 #include "fuzz_growth.h"
 #include "shared/markdown/code/code_highlighter.h"
 #include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_sliced_render.h"
+#include "shared/markdown/markdown_view.h"
 #include "shared/markdown/math/math_typesetter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
@@ -92,6 +101,47 @@ void placeFormulaAnswers(QTextDocument& document)
     }
 }
 
+// A widget's layout at the width a narrow window gives it, all of it.
+void layOut(QTextEdit& widget)
+{
+    widget.resize(400, 800);
+    widget.document()->setTextWidth(380);
+    widget.document()->documentLayout()->documentSize();
+}
+
+// The texts laid out in each widget that shows them, as the product lays them out.
+void expectLinearLayout(const QString& small, const QString& large, const QByteArray& shown)
+{
+    const auto chapter = [](const QString& text) {
+        MarkdownOptions options;
+        options.math = false;
+        MarkdownView view(nullptr);
+        view.setOptions(options);
+        view.setMarkdown(text);
+        layOut(view);
+    };
+    fuzz::expectLinearTime(
+        "the chapter view", [&] { chapter(small); }, [&] { chapter(large); }, shown);
+    // The preview's pictures come from the note's store; a text without them is laid out alone.
+    if (!small.contains(QStringLiteral("!["))) {
+        const auto note = [](const QString& text) {
+            static ProviderContainer container;
+            NotePreviewView view(&container, nullptr);
+            view.setNote(QStringLiteral("fuzz"), text);
+            layOut(view);
+        };
+        fuzz::expectLinearTime(
+            "the note view", [&] { note(small); }, [&] { note(large); }, shown);
+    }
+    const auto field = [](const QString& text) {
+        NoteEditField edit;
+        edit.setNoteText(text);
+        layOut(edit);
+    };
+    fuzz::expectLinearTime(
+        "the note's edit field", [&] { field(small); }, [&] { field(large); }, shown);
+}
+
 // The growth property on the text the input describes (see the file's comment).
 void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions& options)
 {
@@ -124,6 +174,7 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
             placeFormulaAnswers(document);
         },
         shown);
+    expectLinearLayout(small, large, shown);
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
     const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
     TextWork smallWork;

@@ -5,6 +5,7 @@
 #include "shared/markdown/markdown_inserts.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_table_capture.h"
 #include "shared/markdown/markdown_table_object.h"
@@ -144,7 +145,7 @@ void MarkdownBuilder::insertText(const QString& text)
         _cursor.insertBlock(format, _spans.last());
         _afterDisplay = false;
     }
-    _cursor.insertText(text, _spans.last());
+    _continuedBlocks += insertMarkdownText(_cursor, text, _spans.last());
     _reuseBlock = false;
 }
 
@@ -548,7 +549,7 @@ void MarkdownBuilder::finishCode()
         // Its lines without their box.
         startBlock(_formats.codeLine());
         _cursor.setBlockCharFormat(base);
-        insertCodeText(_cursor, code, base, runs);
+        _continuedBlocks += insertCodeText(_cursor, code, base, runs);
         _reuseBlock = false;
         return;
     }
@@ -556,7 +557,7 @@ void MarkdownBuilder::finishCode()
     QTextFrame* frame = _cursor.insertFrame(_formats.codeFrame(_codeLanguage));
     _cursor.setBlockFormat(_formats.codeLine());
     _cursor.setBlockCharFormat(base);
-    insertCodeText(_cursor, code, base, runs);
+    _continuedBlocks += insertCodeText(_cursor, code, base, runs);
     leaveFrame(frame);
 }
 

@@ -30,6 +30,11 @@ enum MarkdownProperty : int {
     // On a quote frame of a style sheet: the colour and width of the rule the view draws at its left.
     kMarkdownQuoteRuleColorProperty,
     kMarkdownQuoteRuleWidthProperty,
+    // On text: a run shown with breaks (a kShownBreak every few graphemes) that copies without them.
+    kMarkdownShownBreaksProperty,
+    // On a block: it goes on the block before it, split off so that no block is laid out past
+    // kMarkdownLongestBlock; it copies without a line break before it.
+    kMarkdownContinuedBlockProperty,
 };
 
 enum class MarkdownBlockKind { Code = 1, Quote = 2 };

@@ -21,7 +21,8 @@ namespace kestrine {
 void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QTextCharFormat& base,
     const QString& source, const QString& key);
 
-// Code text at the cursor in `base`, with the highlighted runs coloured from the one table.
-void insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFormat& base, const QList<CodeRun>& runs);
+// Code text at the cursor in `base`, with the highlighted runs coloured from the one table; a long
+// line goes on in blocks of its own as insertMarkdownText's does. Returns how many blocks it continued.
+int insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFormat& base, const QList<CodeRun>& runs);
 
 } // namespace kestrine

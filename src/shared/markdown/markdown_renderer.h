@@ -65,6 +65,14 @@ unsigned markdownParserFlags(const MarkdownOptions& options);
 // "\$" is a dollar sign, and "$$…$$" is left to md4c.
 QByteArray markdownParserInput(const QString& markdown, const MarkdownOptions& options);
 
+// How many bare web addresses ("www.…", "https://…") of one paragraph md4c reads as addresses: it
+// finds each one in time that grows with those after it, so later ones show as text.
+inline constexpr int kMarkdownBareAddressesPerBlock = 64;
+
+// The text with each bare address past the first kMarkdownBareAddressesPerBlock of its paragraph
+// escaped (for md4c reading with `flags`); the text itself when no paragraph has that many.
+QByteArray markdownBoundBareAddresses(QByteArray utf8, unsigned flags);
+
 // Whether a document still shows placeholders that the script worker will replace.
 bool markdownDocumentPending(const QTextDocument& document);
 
