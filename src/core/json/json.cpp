@@ -4,11 +4,15 @@
 #include "core/errors/app_failure.h"
 #include "core/text/real_text.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -54,10 +58,10 @@ public:
             _element = &members[*at].second;
             return true;
         }
-        if (object.indexed) {
-            object.index.emplace(key, members.size());
-        }
         members.emplace_back(std::move(key), Json());
+        if (!object.table.empty()) {
+            indexMember(object, members, members.size() - 1);
+        }
         _element = &members.back().second;
         return true;
     }
@@ -76,24 +80,51 @@ private:
     // Below this many keys a look along the object is cheaper than an index.
     static constexpr std::size_t kScannedKeys = 16;
 
+    // An open container and, for an object past kScannedKeys, the index of its keys: an open
+    // addressing table whose entries are empty (0) or a member's position plus one, at most half of
+    // them taken. A table of positions rather than a map of copied keys: the nodes and keys of a map
+    // cost the allocator more than the reading itself, and grew faster than the object (15 times the
+    // time at four times the keys, where this table takes five).
     struct Open {
         Json* value;
-        bool indexed = false;
-        std::unordered_map<std::string, std::size_t> index {};
+        std::vector<std::uint32_t> table {};
     };
+
+    static std::size_t slotOf(const std::vector<std::uint32_t>& table, std::string_view key)
+    {
+        return std::hash<std::string_view>()(key) & (table.size() - 1);
+    }
+
+    static void indexMember(Open& object, const Members& members, std::size_t at)
+    {
+        if (2 * (at + 1) > object.table.size()) {
+            object.table.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * (at + 1))), 0);
+            for (std::size_t i = 0; i < at; ++i) {
+                indexMember(object, members, i);
+            }
+        }
+        std::size_t slot = slotOf(object.table, members[at].first);
+        while (object.table[slot] != 0) {
+            slot = (slot + 1) & (object.table.size() - 1);
+        }
+        object.table[slot] = std::uint32_t(at + 1);
+    }
 
     static std::optional<std::size_t> find(Open& object, const Members& members, const std::string& key)
     {
-        if (!object.indexed && members.size() >= kScannedKeys) {
-            object.indexed = true;
-            object.index.reserve(members.size() * 2);
+        if (object.table.empty() && members.size() >= kScannedKeys) {
             for (std::size_t i = 0; i < members.size(); ++i) {
-                object.index.emplace(members[i].first, i);
+                indexMember(object, members, i);
             }
         }
-        if (object.indexed) {
-            const auto it = object.index.find(key);
-            return it == object.index.end() ? std::nullopt : std::optional(it->second);
+        if (!object.table.empty()) {
+            for (std::size_t slot = slotOf(object.table, key); object.table[slot] != 0;
+                 slot = (slot + 1) & (object.table.size() - 1)) {
+                if (members[object.table[slot] - 1].first == key) {
+                    return object.table[slot] - 1;
+                }
+            }
+            return std::nullopt;
         }
         for (std::size_t i = 0; i < members.size(); ++i) {
             if (members[i].first == key) {
