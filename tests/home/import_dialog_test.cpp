@@ -11,6 +11,7 @@
 #include "features/home/presentation/material_center_tab.h"
 #include "features/home/presentation/material_list_view.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/held_workers.h"
 #include "support/utf8.h"
 
 #include <QComboBox>
@@ -20,11 +21,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -59,46 +57,6 @@ protected:
     {
         return waitUntil([this] { return harness->app().overlays()->modalCount() == 0; });
     }
-};
-
-// Keeps the one worker of the global pool busy until released, so file work asked for meanwhile
-// (a copy, a decode) waits in the queue. Painting uses the pool as well: a test handles no events
-// while it holds.
-class HeldWorkers final {
-public:
-    HeldWorkers()
-        : _saved(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        _holder = QtConcurrent::run([this] {
-            _started.release();
-            _gate.acquire();
-        });
-        _started.acquire();
-    }
-    ~HeldWorkers()
-    {
-        release();
-        QThreadPool::globalInstance()->setMaxThreadCount(_saved);
-    }
-    Q_DISABLE_COPY_MOVE(HeldWorkers)
-
-    void release()
-    {
-        if (!_released) {
-            _released = true;
-            _gate.release();
-            _holder.waitForFinished();
-        }
-    }
-
-private:
-    int _saved;
-    QSemaphore _started;
-    QSemaphore _gate;
-    QFuture<void> _holder;
-    bool _released = false;
 };
 
 } // namespace
