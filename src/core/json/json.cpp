@@ -4,6 +4,9 @@
 #include "core/errors/app_failure.h"
 #include "core/text/real_text.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -90,9 +93,11 @@ private:
         std::vector<std::uint32_t> table {};
     };
 
+    // Keys come from outside: hashed with the process's random seed, so no answer can be made whose
+    // keys all fall on one slot (a fixed hash, std::hash's, can be).
     static std::size_t slotOf(const std::vector<std::uint32_t>& table, std::string_view key)
     {
-        return std::hash<std::string_view>()(key) & (table.size() - 1);
+        return qHash(QByteArrayView(key.data(), qsizetype(key.size())), QHashSeed::globalSeed()) & (table.size() - 1);
     }
 
     static void indexMember(Open& object, const Members& members, std::size_t at)
