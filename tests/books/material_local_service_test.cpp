@@ -542,7 +542,10 @@ TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
     await(db->update(UserMaterialsCompanion { .createdAt = runStarted }, UserMaterialsTable::id == ofThisRun));
     leftChapter(ofThisRun);
 
-    const BookImport::UnfinishedBooks repaired = await(service()->bookImport().repair(runStarted));
+    const BookImport::UnfinishedByOwner byOwner
+        = await(MaterialLocalService::repairOfImports(*container).repair(runStarted));
+    ASSERT_EQ(byOwner.size(), 1u);
+    const BookImport::UnfinishedBooks repaired = byOwner.at(-1);
     EXPECT_EQ(repaired.completed, QStringList { QStringLiteral("novel") });
     EXPECT_EQ(repaired.removed, QStringList { QStringLiteral("lost") });
     EXPECT_EQ(
@@ -561,7 +564,7 @@ TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
     // A record names nothing outside the material folders that is ever removed.
     EXPECT_TRUE(QFileInfo::exists(files.filePath(QStringLiteral("half.epub"))));
     // Another start finds nothing left to do.
-    EXPECT_TRUE(await(service()->bookImport().repair(runStarted)).isEmpty());
+    EXPECT_TRUE(await(MaterialLocalService::repairOfImports(*container).repair(runStarted)).empty());
 }
 
 TEST(UnfinishedBooks, OneSentenceForWhatWasFound)
