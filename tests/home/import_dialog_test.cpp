@@ -368,9 +368,10 @@ TEST_F(ImportDialogTest, ABookThatLandsAfterItsDialogClosedShowsAtOnceAndLandsOn
     ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
     selector->answers.push_back({ path, false });
     await(dialog()->pickFile());
-    await(dialog()->save());
+    dialog()->confirmButton()->click();
+    EXPECT_TRUE(waitUntil([this] { return !dialog()->errorText().isEmpty(); }));
     EXPECT_EQ(dialog()->errorText(), s("导入失败: 这个文件正在导入，完成后会出现在「我的素材」中"));
-    dialog()->cancelButton()->click();
+    dialog()->closeButton()->click();
     ASSERT_TRUE(closed());
 
     released.complete();
