@@ -31,6 +31,23 @@ QCoro::Task<QString> materialCopyInto(
     co_return co_await std::move(copying);
 }
 
+// The row of that id of `owner`'s; within work begun for them, found whoever holds the session now.
+QCoro::Task<std::optional<UserMaterial>> materialOwnRow(std::shared_ptr<AppDatabase> database, qint64 id, qint64 owner)
+{
+    auto finding = database->selectFirst<UserMaterialsTable>(
+        { .where = UserMaterialsTable::id == id && UserMaterialsTable::userId == owner });
+    co_return co_await std::move(finding);
+}
+
+// A change of local materials has landed: the lists read them again. The work may end after its
+// store has gone; the container is the run's.
+void materialsLanded(const QPointer<ProviderContainer>& container)
+{
+    if (container) {
+        container->notifier(localMaterialsChangesProvider).landed();
+    }
+}
+
 } // namespace
 
 std::shared_ptr<AppDatabase> MaterialLocalService::db() const
@@ -53,23 +70,8 @@ QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::ownRow(qint64 id)
     if (!_learner.holds()) {
         co_return std::nullopt;
     }
-    auto finding = ownRowOfBegunWork(id);
+    auto finding = materialOwnRow(db(), id, userId());
     co_return co_await std::move(finding);
-}
-
-QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::ownRowOfBegunWork(qint64 id) const
-{
-    const std::shared_ptr<AppDatabase> database = db();
-    auto finding = database->selectFirst<UserMaterialsTable>(
-        { .where = UserMaterialsTable::id == id && UserMaterialsTable::userId == userId() });
-    co_return co_await std::move(finding);
-}
-
-void MaterialLocalService::landed() const
-{
-    if (_container) {
-        _container->notifier(localMaterialsChangesProvider).landed();
-    }
 }
 
 QCoro::Task<UserMaterial> MaterialLocalService::requireOwnRow(qint64 id) const
@@ -105,6 +107,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
 {
     _learner.requireToWrite();
     const std::shared_ptr<AppDatabase> database = db();
+    const QPointer<ProviderContainer> container = _container;
     LearningMaterial material { .name = name,
         .description = description,
         .type = type,
@@ -122,7 +125,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
     record.syncStatus = QStringLiteral("localOnly");
     auto inserting = database->insert(std::move(record));
     material.id = co_await std::move(inserting);
-    landed();
+    materialsLanded(container);
     co_return material;
 }
 
@@ -139,6 +142,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     std::function<void(const EpubChapters&)> skipped)
 {
     _learner.requireToWrite();
+    const QPointer<ProviderContainer> container = _container;
     // Every picked file goes through the import's record: whole or nothing, however the run ends.
     BookImport import = bookImport();
     auto importing = import.run({ .filePath = std::move(filePath),
@@ -151,7 +155,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
                                     .author = std::move(author) },
         std::move(progress), std::move(skipped));
     LearningMaterial material = co_await std::move(importing);
-    landed();
+    materialsLanded(container);
     co_return material;
 }
 
@@ -179,15 +183,20 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
     QString type, QString scope, QString url, std::optional<QString> category, std::optional<QString> coverUrl,
     std::optional<QString> author)
 {
+    // Everything the change needs is read before its first wait: once begun, it ends as the learner's.
+    const std::shared_ptr<AppDatabase> database = db();
+    const QPointer<ProviderContainer> container = _container;
+    const Learner learner = _learner.learner();
+    const qint64 owner = userId();
+    const QDateTime now = clock()->now();
     auto finding = requireOwnRow(id);
     co_await std::move(finding);
-    const std::shared_ptr<AppDatabase> database = db();
     UserMaterialsCompanion changes { .name = name,
         .description = description,
         .type = type,
         .scope = scope,
         .url = url,
-        .updatedAt = std::optional<QDateTime>(clock()->now()) };
+        .updatedAt = std::optional<QDateTime>(now) };
     if (category) {
         changes.category = *category;
     }
@@ -198,28 +207,28 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
         changes.author = author;
     }
     auto updating
-        = database->update(std::move(changes), UserMaterialsTable::id == id && UserMaterialsTable::userId == userId());
+        = database->update(std::move(changes), UserMaterialsTable::id == id && UserMaterialsTable::userId == owner);
     co_await std::move(updating);
-    landed();
-    const Learner owner = _learner.learner();
-    auto reading = ownRowOfBegunWork(id);
+    materialsLanded(container);
+    auto reading = materialOwnRow(database, id, owner);
     const std::optional<UserMaterial> stored = co_await std::move(reading);
     if (!stored) {
         throw StateError(missingMessage());
     }
-    co_return MaterialRecords::fromRow(*stored, owner);
+    co_return MaterialRecords::fromRow(*stored, learner);
 }
 
 QCoro::Task<> MaterialLocalService::deleteMaterial(qint64 id)
 {
     const std::shared_ptr<AppDatabase> database = db();
     const std::shared_ptr<AppPaths> appPaths = paths();
+    const QPointer<ProviderContainer> container = _container;
     auto finding = requireOwnRow(id);
     const UserMaterial row = co_await std::move(finding);
     // Begun for the learner, the removal goes to its end: files and rows go together.
     auto removing = MaterialRecords::remove(database, appPaths, row);
     co_await std::move(removing);
-    landed();
+    materialsLanded(container);
 }
 
 QMap<QString, QString> MaterialLocalService::parseUrl(const QString& address)

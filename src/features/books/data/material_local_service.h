@@ -120,10 +120,6 @@ private:
     std::shared_ptr<AppPaths> paths() const;
     // The learner's row of that id: none for another learner's, and once the learner has gone.
     QCoro::Task<std::optional<UserMaterial>> ownRow(qint64 id) const;
-    // The same within work the learner began: found whoever holds the session now.
-    QCoro::Task<std::optional<UserMaterial>> ownRowOfBegunWork(qint64 id) const;
-    // A change of the learner's materials has landed.
-    void landed() const;
     // As ownRow; a row that is not the learner's fails with a StateError.
     QCoro::Task<UserMaterial> requireOwnRow(qint64 id) const;
 
