@@ -451,6 +451,7 @@ void startOwnCopy(SwitchRun& run)
         EXPECT_EQ(screen->overlays->topModalContent(), nullptr) << "her confirmation was shown to the next learner";
         EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(), "");
     };
+    run.after = [button] { EXPECT_TRUE(waitUntil([button] { return button->isAdded(); })); };
 }
 
 // A book left without chapter rows by an earlier version, for `owner`: its row (its copy gone, so
