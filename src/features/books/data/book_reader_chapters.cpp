@@ -12,26 +12,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBookReaderData, "kestrine.books.reader", QtWarningMsg)
 
-QCoro::Task<std::vector<PublicBookChapter>> bookChapterFiles(
-    std::shared_ptr<MaterialLocalService> store, qint64 materialId)
-{
-    auto listing = store->getChapters(materialId);
-    const std::vector<LocalEpubChapter> rows = co_await std::move(listing);
-    std::vector<PublicBookChapter> chapters;
-    chapters.reserve(rows.size());
-    for (const LocalEpubChapter& row : rows) {
-        auto reading = store->getChapterContent(materialId, row.sortOrder);
-        QString text = co_await std::move(reading);
-        chapters.push_back(PublicBookChapter { .id = row.id,
-            .materialId = row.materialId,
-            .title = row.title,
-            .content = std::move(text),
-            .sortOrder = row.sortOrder,
-            .filename = row.filename });
-    }
-    co_return chapters;
-}
-
 } // namespace
 
 QCoro::Task<BookChapters> BookReaderChapters::read(
@@ -50,8 +30,8 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
         if (!row) {
             throw StateError(MaterialLocalService::missingMessage());
         }
-        if (row->sourceType == QLatin1String("upload_file")) {
-            auto listing = bookChapterFiles(store, book.id);
+        if (readsChapterFiles(*row)) {
+            auto listing = store->getChaptersWithContent(book.id);
             read.chapters = co_await std::move(listing);
             read.fromChapterFiles = true;
             co_return read;
@@ -68,6 +48,11 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
     read.chapters = co_await std::move(fetching);
     read.serviceBook = serviceBook;
     co_return read;
+}
+
+bool BookReaderChapters::readsChapterFiles(const UserMaterial& row)
+{
+    return row.sourceType == QLatin1String("upload_file");
 }
 
 QCoro::Task<> BookReaderChapters::reportReadingTime(

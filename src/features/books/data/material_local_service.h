@@ -6,9 +6,11 @@
 #include "features/books/data/book_import_control.h"
 #include "features/books/data/epub_chapters.h"
 #include "features/books/domain/learning_material.h"
+#include "features/books/domain/public_book_chapter.h"
 
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -33,8 +35,11 @@ class ProviderContainer;
 //
 // It works for one learner, the guard it is made with: what it makes names that learner's owner,
 // it finds, reads, changes and deletes only that learner's materials (another learner's, and any
-// once the learner no longer uses the application, are "资料不存在"), and its writes go through
-// the guard, refused once the learner has gone.
+// once the learner no longer uses the application, are "资料不存在"). Each of its calls is work of
+// this machine that the learner begins: one begun once the learner has gone is refused
+// (AccountWriteRefused), and one begun before finishes as the learner's, whoever holds the session
+// when it ends (its rows name the learner and are shown to nobody else). Each change that lands
+// raises `localMaterialsChangesProvider`.
 //
 // File work runs on worker threads and database work on the database's thread: a large book never
 // holds up the window, and its chapters report their progress to the caller as they are written.
@@ -66,9 +71,11 @@ public:
         QString scope, std::optional<QString> coverFilePath = std::nullopt,
         std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
         BookImportControl::Progress progress = {}, std::function<void(const EpubChapters&)> skipped = {});
-    // A book's import for the learner, with this store's database, folders and limits; also what
-    // repairs at a start what imports the program ended left (BookImport::repair).
+    // A book's import for the learner, with this store's database, folders and limits.
     BookImport bookImport() const;
+    // What repairs at a start what imports the program ended left, every learner's
+    // (BookImport::repair).
+    static BookImport repairOfImports(ProviderContainer& container, EpubLimits limits = {});
 
     // Copies a picked image into the covers folder and answers the copy's full path.
     QCoro::Task<QString> uploadCover(QString filePath);
@@ -93,6 +100,9 @@ public:
     // The chapter file's text; "" when the file is missing. Text that is not UTF-8 fails, and so does
     // a material that is not the learner's (a StateError).
     QCoro::Task<QString> getChapterContent(qint64 materialId, qint64 sortOrder);
+    // All of the learner's material's chapters with their texts, in order, as one piece of work: the
+    // material is found once, and once begun for the learner the reading goes to its end.
+    QCoro::Task<std::vector<PublicBookChapter>> getChaptersWithContent(qint64 materialId);
 
     // Local files named by a material or its chapters, for the screens that show them: the path when
     // it is a file inside the covers folder (or the material's own chapter pictures folder), else none.
@@ -113,7 +123,7 @@ private:
     // As ownRow; a row that is not the learner's fails with a StateError.
     QCoro::Task<UserMaterial> requireOwnRow(qint64 id) const;
 
-    ProviderContainer* _container;
+    QPointer<ProviderContainer> _container;
     AccountGuard _learner;
     EpubLimits _limits;
 };

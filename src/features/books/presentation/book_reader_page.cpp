@@ -398,7 +398,7 @@ QCoro::Task<> BookReaderPage::importToNotebook()
             _importing = false;
             refresh();
         },
-        kReaderAddedText, kReaderStay };
+        kReaderAddedText, kReaderStay, _learner.learner() };
     auto copying = bookReaderCopyToNotes(
         *_context.container, _learner.learner(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
     auto finishing = finishBookToNotes(std::move(screen), std::move(copying));

@@ -102,14 +102,14 @@ QCoro::Task<> AddToNotebookButton::importToNotebook()
     }
     _importing = true;
     refresh();
+    // The learner of the moment, as the material centre shows them their books.
+    const AccountGuard learner = _context.container->read(learnerGuardProvider);
     BookToNotesScreen screen { _context, this,
         [this] {
             _importing = false;
             refresh();
         },
-        kAddDoneText.arg(_material.name), kAddStay };
-    // The learner of the moment, as the material centre shows them their books.
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
+        kAddDoneText.arg(_material.name), kAddStay, learner };
     auto finishing = finishBookToNotes(std::move(screen), addToNotebookCopy(_material, learner, *_context.container));
     co_await std::move(finishing);
 }
