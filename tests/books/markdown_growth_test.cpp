@@ -199,7 +199,8 @@ TEST(MarkdownGrowth, AStopEndsTheWritingWithinThePage)
         SCOPED_TRACE(web ? "web" : "book");
         TextWork whole;
         growthConvert(web, page, &whole);
-        const std::atomic<bool> stop = true;
+        StopFlag stop;
+        stop.set();
         TextWork stopped(&stop);
         EXPECT_THROW(growthConvert(web, page, &stopped), TextWork::Stopped);
         EXPECT_LT(stopped.steps(), whole.steps() / 2);
