@@ -140,9 +140,13 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
         HtmlMarkdownWriter::TooLarge);
     // It fails as the bound is passed, not once the whole paragraph and its links are gathered (the
     // links of a paragraph are written with it): the bound comes at about a fiftieth of these links,
-    // and the writer has done a small part of the work the paragraph takes whole.
+    // and the writer has done a small part of the work the paragraph takes whole (the search for the
+    // article, over the whole page, comes before either).
     const QString many = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(8000)
         + QStringLiteral("</p></body></html>");
+    HtmlDocument searched = HtmlDocument::parse(many);
+    TextWork search;
+    WebArticleExtractor::findArticleRoot(*searched.body(), &search);
     HtmlDocument refused = HtmlDocument::parse(many);
     TextWork refusedWork;
     EXPECT_THROW(WebArticleExtractor::htmlToMarkdown(refused.body(), base, refused.sourceBytes(), &refusedWork),
@@ -150,8 +154,10 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
     HtmlDocument whole = HtmlDocument::parse(many);
     TextWork wholeWork;
     WebArticleExtractor::htmlToMarkdown(whole.body(), kGrowthBase_, whole.sourceBytes(), &wholeWork);
-    EXPECT_LT(refusedWork.steps(), wholeWork.steps() / 20)
-        << refusedWork.steps() << " steps before the refusal against " << wholeWork.steps() << " for all";
+    const size_t refusedWriting = refusedWork.steps() - search.steps();
+    const size_t wholeWriting = wholeWork.steps() - search.steps();
+    EXPECT_LT(refusedWriting, wholeWriting / 20)
+        << refusedWriting << " steps of writing before the refusal against " << wholeWriting << " for all";
     // Within it, the same links are written.
     const QString few = QStringLiteral("<html><body><p>") + QStringLiteral("<a href=\"#\">w</a> ").repeated(5)
         + QStringLiteral("</p></body></html>");
@@ -186,6 +192,46 @@ TEST(MarkdownGrowth, APageIsWrittenInAFewStepsForEachOfItsBytes)
             TextWork work;
             growthConvert(web, page, &work);
             EXPECT_LE(work.steps(), kStepsPerByte * bytes) << work.steps() << " steps for " << bytes << " bytes";
+        }
+    }
+}
+
+// The work of either import on a page four times as large stays below six times the work on the page,
+// as the fuzz target holds its pages to. The web import takes one block of the page for the article
+// and may take another at four times the size (a block's score grows with its text): its work is the
+// search over the whole page and the writing of the block it took, so a page whose article was a
+// small block at the size and is a large one at four times the size grows as the page does.
+TEST(MarkdownGrowth, FourTimesThePageTakesAboutFourTimesTheWork)
+{
+    struct GrowthWorkCase {
+        const char* name;
+        QString (*page)(int times);
+    };
+    const GrowthWorkCase cases[] = {
+        // The article at the size: the item of code lines (the paragraph lies in no block that can
+        // be the article); at four times the size, whose item is followed down to a block of too
+        // little text, the whole page: 16 times the steps while only the block taken was counted.
+        { "a paragraph of marks beside an item of code lines",
+            [](int times) {
+                return "<p>" + QStringLiteral("<b>x<br></b><i> y</i>").repeated(times)
+                    + "</p><li><b><li><p class=\"code\">" + QStringLiteral("x<br>").repeated(times)
+                    + "</p></li></b></li>";
+            } },
+    };
+    constexpr double kWorkGrowth = 6;
+    constexpr double kWorkBase = 4096;
+    for (const GrowthWorkCase& c : cases) {
+        for (const bool web : { false, true }) {
+            SCOPED_TRACE(std::string(c.name) + (web ? " (web)" : " (book)"));
+            const auto steps = [&](int times) {
+                TextWork work;
+                growthConvert(
+                    web, QStringLiteral("<html><body>") + c.page(times) + QStringLiteral("</body></html>"), &work);
+                return double(work.steps());
+            };
+            const double small = steps(1200);
+            const double large = steps(4800);
+            EXPECT_LE(large, kWorkGrowth * small + kWorkBase) << large << " steps against " << small;
         }
     }
 }

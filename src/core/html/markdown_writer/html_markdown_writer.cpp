@@ -383,6 +383,16 @@ QString HtmlMarkdownWriter::attributeAddress(QStringView address)
     return cleaned.mid(from, to - from);
 }
 
+bool HtmlMarkdownWriter::isHiddenByPage(const HtmlNode& element)
+{
+    return mwIsHiddenByPage(element);
+}
+
+std::optional<bool> HtmlMarkdownWriter::wordsVisibility(const HtmlNode& element)
+{
+    return mwVisibility(element);
+}
+
 QString HtmlMarkdownWriter::oneLineText(const HtmlNode& node)
 {
     const Impl impl { HtmlMarkdownOptions {} };
