@@ -165,6 +165,25 @@ TEST(MarkdownGrowth, APagePastItsBoundFailsAsItIsWritten)
     EXPECT_EQ(WebArticleExtractor::htmlToMarkdown(small.body(), base, small.sourceBytes()).count(base.toString()), 5);
 }
 
+// A page whose markdown stays within its bound is written, however much of it is links: the parser
+// copies a link left open into each heading after it, here 2851 links to the page's own address in
+// one paragraph (a mark holds the headings), 128 297 characters against a bound of 294 088. Each
+// link's markdown counted twice (as made and with its address in angle brackets) and again while
+// its paragraph was written, and the page was refused.
+TEST(MarkdownGrowth, APageWithinItsBoundIsWritten)
+{
+    const QString page = QStringLiteral("<html><body><div><b><li><a href=\"x.html\"><li>")
+        + QStringLiteral("<h2>x</h2>").repeated(2851) + QStringLiteral("</body></html>");
+    for (const bool web : { false, true }) {
+        SCOPED_TRACE(web ? "web" : "book");
+        const qsizetype bound = HtmlMarkdownWriter::outputBound(page.toUtf8().size());
+        QString markdown;
+        ASSERT_NO_THROW(markdown = growthConvert(web, page));
+        EXPECT_LE(markdown.size(), bound);
+        EXPECT_EQ(markdown.count(QStringLiteral("](")), 2851);
+    }
+}
+
 // Shapes whose writing once took the square of their size: the writer's work (the nodes it walks,
 // the marks it settles) stays a few steps for each byte of the page, on either import's way.
 TEST(MarkdownGrowth, APageIsWrittenInAFewStepsForEachOfItsBytes)

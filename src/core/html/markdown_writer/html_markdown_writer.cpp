@@ -131,7 +131,7 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
                 QString made = pieces::picture(node.attributeOr(u"alt"), *address);
                 QString bracketed
                     = readsOn(*address) ? pieces::picture(node.attributeOr(u"alt"), *address, true) : QString();
-                held(made.size() + bracketed.size());
+                held(made, bracketed);
                 run.markdown(std::move(made), std::move(bracketed));
             }
         }
