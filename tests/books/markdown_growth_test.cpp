@@ -7,6 +7,7 @@
 #include "core/text/text_work.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_markdown_writer.h"
 #include "support/page_words.h"
 
 #include <QUrl>
@@ -215,18 +216,38 @@ TEST(MarkdownGrowth, APageIsWrittenInAFewStepsForEachOfItsBytes)
     }
 }
 
-// The work of either import on a page four times as large stays below six times the work on the page,
-// as the fuzz target holds its pages to. The web import takes one block of the page for the article
-// and may take another at four times the size (a block's score grows with its text): its work is the
-// search over the whole page and the writing of the block it took, so a page whose article was a
-// small block at the size and is a large one at four times the size grows as the page does.
+namespace {
+
+// A page's body whose part is repeated `times` times.
+struct GrowingPage {
+    const char* name;
+    QString (*body)(int times);
+    // How often the part is repeated at the smaller size.
+    int times;
+
+    QString at(int scale) const
+    {
+        return QStringLiteral("<html><body>") + body(times * scale) + QStringLiteral("</body></html>");
+    }
+};
+
+// The work at four times the size stays below six times the work at the size (and a little more), as
+// the fuzz target holds its pages to.
+void expectFourTimesTheWork(size_t small, size_t large)
+{
+    EXPECT_LE(double(large), 6.0 * double(small) + 4096) << large << " steps against " << small;
+}
+
+} // namespace
+
+// The work of either import on a page four times as large stays below six times the work on the page.
+// The web import takes one block of the page for the article and may take another at four times the
+// size (a block's score grows with its text): its work is the search over the whole page and the
+// writing of the block it took, so a page whose article was a small block at the size and is a large
+// one at four times the size grows as the page does.
 TEST(MarkdownGrowth, FourTimesThePageTakesAboutFourTimesTheWork)
 {
-    struct GrowthWorkCase {
-        const char* name;
-        QString (*page)(int times);
-    };
-    const GrowthWorkCase cases[] = {
+    const GrowingPage cases[] = {
         // The article at the size: the item of code lines (the paragraph lies in no block that can
         // be the article); at four times the size, whose item is followed down to a block of too
         // little text, the whole page: 16 times the steps while only the block taken was counted.
@@ -235,23 +256,55 @@ TEST(MarkdownGrowth, FourTimesThePageTakesAboutFourTimesTheWork)
                 return "<p>" + QStringLiteral("<b>x<br></b><i> y</i>").repeated(times)
                     + "</p><li><b><li><p class=\"code\">" + QStringLiteral("x<br>").repeated(times)
                     + "</p></li></b></li>";
-            } },
+            },
+            1200 },
     };
-    constexpr double kWorkGrowth = 6;
-    constexpr double kWorkBase = 4096;
-    for (const GrowthWorkCase& c : cases) {
+    for (const GrowingPage& c : cases) {
         for (const bool web : { false, true }) {
             SCOPED_TRACE(std::string(c.name) + (web ? " (web)" : " (book)"));
-            const auto steps = [&](int times) {
+            const auto steps = [&](int scale) {
                 TextWork work;
-                growthConvert(
-                    web, QStringLiteral("<html><body>") + c.page(times) + QStringLiteral("</body></html>"), &work);
-                return double(work.steps());
+                growthConvert(web, c.at(scale), &work);
+                return work.steps();
             };
-            const double small = steps(1200);
-            const double large = steps(4800);
-            EXPECT_LE(large, kWorkGrowth * small + kWorkBase) << large << " steps against " << small;
+            expectFourTimesTheWork(steps(1), steps(4));
         }
+    }
+}
+
+// Where the block the web import takes changes with the size, its search for the article and its
+// writing of the page are each held to the same growth, each on the same thing at both sizes. The
+// whole import need not be: the block it takes at four times the size may cost more steps a byte
+// than the one it took at the size, each linearly.
+TEST(MarkdownGrowth, TheWebImportsSearchAndWritingGrowWithThePage)
+{
+    const GrowingPage cases[] = {
+        // At the size the article is the cell, whose marks in a bold link cannot meet (38 steps a
+        // part); at four times the size, whose cell scores past the descent's threshold, the
+        // paragraph, whose marks meet and are settled (158 steps a part): 12 times the work.
+        { "a paragraph of marks in a bold link in a table cell",
+            [](int times) {
+                return "<table><tr><td><a href=\"x.html\"><b><p>" + QStringLiteral("<i>x</i><b>y</b>z").repeated(times)
+                    + "</p></b></a></td></tr></table>";
+            },
+            3696 },
+    };
+    for (const GrowingPage& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parts = [&](int scale) {
+            HtmlDocument searched = HtmlDocument::parse(c.at(scale));
+            TextWork search;
+            WebArticleExtractor::findArticleRoot(*searched.body(), &search);
+            HtmlDocument written = HtmlDocument::parse(c.at(scale));
+            TextWork writing;
+            WebMarkdownWriter writer(kGrowthBase_, written.sourceBytes(), &writing);
+            writer.walkNode(*written.body());
+            return std::make_pair(search.steps(), writing.steps());
+        };
+        const auto [smallSearch, smallWriting] = parts(1);
+        const auto [largeSearch, largeWriting] = parts(4);
+        expectFourTimesTheWork(smallSearch, largeSearch);
+        expectFourTimesTheWork(smallWriting, largeWriting);
     }
 }
 
