@@ -70,7 +70,7 @@ TEST(BookImportHeldChild, Import)
     }
     // Left running: the import never ends here.
     QCoro::Task<LearningMaterial> importing
-        = container.read(materialLocalServiceProvider)
+        = container.read(materialLocalServiceProvider(learnerKeyOf(container)))
               ->uploadBook(qEnvironmentVariable(kHeldBook), QStringLiteral("book"), QString(), QStringLiteral("EPUB"),
                   QStringLiteral("PERSONAL"), cover);
     const QString marker = qEnvironmentVariable(kHeldMarker);
@@ -142,7 +142,9 @@ protected:
     // What the next start leaves of the book: nothing, neither its rows nor any file.
     void expectNothingAfterTheRepair()
     {
-        await(container->read(materialLocalServiceProvider)->bookImport().repair(QDateTime::currentDateTimeUtc()));
+        await(container->read(materialLocalServiceProvider(learnerKeyOf(*container)))
+                  ->bookImport()
+                  .repair(QDateTime::currentDateTimeUtc()));
         EXPECT_TRUE(await(db->select<UserMaterialsTable>()).empty());
         EXPECT_TRUE(await(db->select<LocalEpubChaptersTable>()).empty());
         for (const char* folder : { "books", "covers", "epub" }) {

@@ -138,7 +138,8 @@ void start(SwitchRun& run, Closing c)
         ASSERT_TRUE(waitUntil([&] { return reader->state() == QStringLiteral("chapters"); }));
         break;
     case ClosedScreen::card:
-        shown = card = screen->place(new AddToNotebookButton(material, screen->context, screen->page));
+        shown = card = screen->place(
+            new AddToNotebookButton(material, screen->context, learnerKeyOf(*run.container), screen->page));
         break;
     case ClosedScreen::webPage:
         material.id = 12;

@@ -24,7 +24,7 @@ std::shared_ptr<TabletRepository> buildTabletRepository(Ref& ref)
     auto database = ref.watch(appDatabaseProvider);
     const qint64 owner = ref.watch(learnerGuardProvider).ownerId();
     auto assets = ref.watch(assetStoreProvider);
-    auto study = ref.watch(studyRepositoryProvider);
+    auto study = studyRepositoryFor(ref, ref.watch(learnerGuardProvider));
     return std::make_shared<TabletRepository>(
         std::move(database), owner, std::move(assets), std::move(study), ref.read(clockProvider));
 }

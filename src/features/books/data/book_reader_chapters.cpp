@@ -12,26 +12,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcBookReaderData, "kestrine.books.reader", QtWarningMsg)
 
-QCoro::Task<std::vector<PublicBookChapter>> bookChapterFiles(
-    std::shared_ptr<MaterialLocalService> store, qint64 materialId)
-{
-    auto listing = store->getChapters(materialId);
-    const std::vector<LocalEpubChapter> rows = co_await std::move(listing);
-    std::vector<PublicBookChapter> chapters;
-    chapters.reserve(rows.size());
-    for (const LocalEpubChapter& row : rows) {
-        auto reading = store->getChapterContent(materialId, row.sortOrder);
-        QString text = co_await std::move(reading);
-        chapters.push_back(PublicBookChapter { .id = row.id,
-            .materialId = row.materialId,
-            .title = row.title,
-            .content = std::move(text),
-            .sortOrder = row.sortOrder,
-            .filename = row.filename });
-    }
-    co_return chapters;
-}
-
 } // namespace
 
 QCoro::Task<BookChapters> BookReaderChapters::read(
@@ -42,23 +22,21 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
     if (!book.isLocal()) {
         serviceBook = book.id;
     } else {
-        if (*book.owner != store->learner().learner()) {
-            throw StateError(MaterialLocalService::missingMessage());
-        }
+        // Whose the book is, asked once: its chapters are read through the row found.
         auto finding = store->getMaterialRow(book.id);
-        const std::optional<UserMaterial> row = co_await std::move(finding);
+        std::optional<OwnMaterialRow> row = co_await std::move(finding);
         if (!row) {
             throw StateError(MaterialLocalService::missingMessage());
         }
-        if (row->sourceType == QLatin1String("upload_file")) {
-            auto listing = bookChapterFiles(store, book.id);
+        if (row->row().sourceType == QLatin1String("upload_file")) {
+            auto listing = store->readChapters(std::move(*row));
             read.chapters = co_await std::move(listing);
             read.fromChapterFiles = true;
             co_return read;
         }
         // A copy of one of the service's materials is read as the service's book it copies; a
         // material made here from an address has no chapters to read.
-        serviceBook = row->remoteId;
+        serviceBook = row->row().remoteId;
         if (!serviceBook) {
             qCDebug(lcBookReaderData) << "material of this machine without chapters:" << book.id;
             co_return read;

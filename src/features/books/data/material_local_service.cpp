@@ -245,21 +245,50 @@ QCoro::Task<std::optional<LearningMaterial>> MaterialLocalService::getMaterial(q
     co_return row ? std::optional<LearningMaterial>(MaterialRecords::fromRow(*row, owner)) : std::nullopt;
 }
 
-QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::getMaterialRow(qint64 id)
+QCoro::Task<std::optional<OwnMaterialRow>> MaterialLocalService::getMaterialRow(qint64 id)
 {
     auto finding = ownRow(id);
-    co_return co_await std::move(finding);
+    std::optional<UserMaterial> row = co_await std::move(finding);
+    co_return row ? std::optional<OwnMaterialRow>(OwnMaterialRow(std::move(*row))) : std::nullopt;
 }
 
-QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qint64 materialId)
+QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::chapterRows(qint64 materialId) const
 {
     const std::shared_ptr<AppDatabase> database = db();
-    auto finding = requireOwnRow(materialId);
-    co_await std::move(finding);
     Query query { .where = LocalEpubChaptersTable::materialId == materialId,
         .orderBy = { LocalEpubChaptersTable::sortOrder.asc(), LocalEpubChaptersTable::id.asc() } };
     auto selecting = database->select<LocalEpubChaptersTable>(std::move(query));
     co_return co_await std::move(selecting);
+}
+
+QCoro::Task<std::vector<LocalEpubChapter>> MaterialLocalService::getChapters(qint64 materialId)
+{
+    auto finding = requireOwnRow(materialId);
+    co_await std::move(finding);
+    auto listing = chapterRows(materialId);
+    co_return co_await std::move(listing);
+}
+
+QCoro::Task<std::vector<PublicBookChapter>> MaterialLocalService::readChapters(OwnMaterialRow book) const
+{
+    const std::shared_ptr<AppPaths> appPaths = paths();
+    const qint64 materialId = book.row().id;
+    auto listing = chapterRows(materialId);
+    const std::vector<LocalEpubChapter> rows = co_await std::move(listing);
+    std::vector<PublicBookChapter> chapters;
+    chapters.reserve(rows.size());
+    for (const LocalEpubChapter& row : rows) {
+        auto reading = LocalChapterFileService::readChapterFile(
+            appPaths, materialId, LocalChapterFileService::buildChapterFileName(int(row.sortOrder)));
+        QString text = co_await std::move(reading);
+        chapters.push_back(PublicBookChapter { .id = row.id,
+            .materialId = row.materialId,
+            .title = row.title,
+            .content = std::move(text),
+            .sortOrder = row.sortOrder,
+            .filename = row.filename });
+    }
+    co_return chapters;
 }
 
 QCoro::Task<QString> MaterialLocalService::getChapterContent(qint64 materialId, qint64 sortOrder)

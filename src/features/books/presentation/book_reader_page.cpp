@@ -78,8 +78,8 @@ BookReaderPage::BookReaderPage(MaterialRef book, std::optional<QString> title, P
     setObjectName(QStringLiteral("BookReaderPage"));
     if (_context.container) {
         _learner = LearnerWatcher(
-            *_context.container, this, [this](const AccountGuard&) { closeBook(kReaderLearnerChanged); });
-        _remote = bookServiceFor(_learner.learner());
+            *_context.container, this, [this](const LearnerKey&) { closeBook(kReaderLearnerChanged); });
+        _remote = bookServiceFor(_learner.key().guard());
         _clock = _context.container->read(clockProvider);
         _startMs = _clock->nowMs();
     }
@@ -193,8 +193,8 @@ QCoro::Task<> BookReaderPage::load()
 {
     QPointer<BookReaderPage> self = this;
     ProviderContainer& container = *_context.container;
-    const AccountGuard learner = _learner.learner();
-    auto reading = BookReaderChapters::read(_book, materialLocalServiceFor(container, learner), _remote);
+    const std::shared_ptr<MaterialLocalService> store = container.read(materialLocalServiceProvider(_learner.key()));
+    auto reading = BookReaderChapters::read(_book, store, _remote);
     BookChapters read;
     try {
         read = co_await std::move(reading);
@@ -219,7 +219,7 @@ QCoro::Task<> BookReaderPage::load()
         co_return;
     }
     _local = read.fromChapterFiles;
-    _images->setLocalBook(_local);
+    _images->setLocalBook(_local ? store : nullptr);
     if (_book.isLocal()) {
         _serviceBook = read.serviceBook;
     }
@@ -235,7 +235,7 @@ void BookReaderPage::closeBook(const QString& why)
     _chapters.clear();
     _index = 0;
     _shownIndex = -1;
-    _images->setLocalBook(false);
+    _images->setLocalBook(nullptr);
     _chapter->showChapter(PublicBookChapter {}, 0, 1);
     _toc->setChapters({});
     _emptyText->setText(why);
@@ -400,7 +400,7 @@ QCoro::Task<> BookReaderPage::importToNotebook()
         },
         kReaderAddedText, kReaderStay };
     auto copying = bookReaderCopyToNotes(
-        *_context.container, _learner.learner(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
+        *_context.container, _learner.key().guard(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
     auto finishing = finishBookToNotes(std::move(screen), std::move(copying));
     co_await std::move(finishing);
 }

@@ -20,7 +20,8 @@ QCoro::Task<> repairUnfinishedBooksAtStart(PageContext context, QDateTime runSta
     const QPointer<ProviderContainer> container = context.container;
     BookImport::UnfinishedBooks repaired;
     try {
-        const std::shared_ptr<MaterialLocalService> service = container->read(materialLocalServiceProvider);
+        const std::shared_ptr<MaterialLocalService> service
+            = materialLocalServiceFor(*container, AccountGuard::ofLearner(*container));
         BookImport import = service->bookImport();
         auto repairing = import.repair(runStarted);
         repaired = co_await std::move(repairing);
@@ -33,7 +34,7 @@ QCoro::Task<> repairUnfinishedBooksAtStart(PageContext context, QDateTime runSta
         co_return;
     }
     if (container) {
-        container->invalidate(localMaterialsProvider);
+        container->invalidateFamily(localMaterialsProvider.id());
     }
     if (overlays) {
         overlays->showSnackBar(repaired.sentence());

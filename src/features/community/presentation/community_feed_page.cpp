@@ -174,7 +174,7 @@ void CommunityFeedPage::watchProviders()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { refresh(); });
     _doubleTapSubscription = _context.container->listen(
         doubleTapTabSignalProvider(kCommunityBranch), [this](const std::optional<int>& previous, const int& next) {
             if (previous && *previous != next) {
@@ -195,7 +195,7 @@ void CommunityFeedPage::refresh()
         return;
     }
     // Whose feed it is: the learner the watcher told last (the session has settled for it).
-    const AccountGuard& learner = _learner.learner();
+    const AccountGuard& learner = _learner.key().guard();
     if (!session.hasValue() || learner.learner().kind() == Learner::Kind::loading) {
         _gate->showState(SignInGate::State::SessionLoading);
         return;

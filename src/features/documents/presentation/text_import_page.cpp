@@ -73,7 +73,7 @@ TextImportPage::TextImportPage(QString notebookId, PageContext context, QWidget*
     row->addWidget(form, 1);
     layout->addLayout(row, 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { dropInput(); });
+        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { dropInput(); });
     }
 }
 
@@ -146,7 +146,7 @@ QCoro::Task<> TextImportPage::save()
     // (a repository of another learner refuses it).
     auto repository = _context.container->read(documentRepositoryProvider);
     const QString notebookId = _notebookId;
-    const qint64 ownerId = _learner.learner().ownerId();
+    const qint64 ownerId = _learner.key().guard().ownerId();
     bool failed = false;
     try {
         const QString id = co_await repository->createText(body, notebookId, ownerId, title);

@@ -199,7 +199,7 @@ void IncomePage::watchProviders()
     }
     auto again = [this](const auto&, const auto&) { _refresh.schedule(); };
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { refresh(); });
     _summarySubscription = _context.container->listen(incomeSummaryProvider, again);
     _paymentSubscription = _context.container->listen(paymentAccountProvider, again);
 }
@@ -209,7 +209,7 @@ void IncomePage::refresh()
     if (!_context.container) {
         return;
     }
-    const qint64 account = _learner.learner().ownerId();
+    const qint64 account = _learner.key().guard().ownerId();
     QStringList shownFailures;
     refreshSummary(account, shownFailures);
     refreshAccount(account, shownFailures);

@@ -124,7 +124,7 @@ void MemberPage::watchSession()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { refresh(); });
     _purchaseSubscription
         = _context.container->listen(memberPurchaseProvider, [this](const auto&, const auto&) { syncBusy(); });
 }
@@ -154,7 +154,7 @@ void MemberPage::refresh()
         return;
     }
     // Whose page it is: the learner the watcher told last (the session has settled for it).
-    const AccountGuard& learner = _learner.learner();
+    const AccountGuard& learner = _learner.key().guard();
     if (!session.hasValue() || learner.learner().kind() == Learner::Kind::loading) {
         _gate->showState(SignInGate::State::SessionLoading);
         return;

@@ -166,7 +166,7 @@ void NotebookDetailPage::watchSession()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { refresh(); });
+    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { refresh(); });
     _readingSubscription = _context.container->listen(
         notebookReadingProvider(_notebookId), [this](const auto&, const auto&) { scheduleRefresh(); });
 }
@@ -191,9 +191,9 @@ void NotebookDetailPage::refresh()
     QWidget* state = _blank;
     // The notebooks of the learner the watcher told last (the local learner's too), who has some
     // once the session holds a user.
-    const Learner learner = _learner.learner().learner();
+    const Learner learner = _learner.key().learner();
     if (_context.container && (learner.kind() == Learner::Kind::local || learner.kind() == Learner::Kind::account)) {
-        watchNotebooks(_learner.learner().ownerId());
+        watchNotebooks(_learner.key().guard().ownerId());
         const auto notebooks = _context.container->read(notebooksProvider(*_userId));
         if (notebooks.hasError() && !notebooks.isLoading()) {
             state = _notebooksFailed;

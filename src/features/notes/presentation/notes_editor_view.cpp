@@ -128,7 +128,7 @@ NotesEditorView::NotesEditorView(
         [this, failureText] { failureText->setText(kEditorLoadFailed + _session->loadError().value_or(QString())); });
     if (container) {
         _learner = LearnerWatcher(
-            *container, this, [this](const AccountGuard& learner) { _session->followLearner(learner); });
+            *container, this, [this](const LearnerKey& learner) { _session->followLearner(learner.guard()); });
     }
     refresh();
 }

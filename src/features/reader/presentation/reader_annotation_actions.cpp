@@ -81,6 +81,10 @@ ReaderAnnotationActions::ReaderAnnotationActions(QString documentId, qint64 owne
     , _context(context)
     , _host(host)
 {
+    if (_context.container) {
+        // Its study work is the learner's the reader was told of last.
+        _learner = LearnerWatcher(*_context.container, this, [](const LearnerKey&) {});
+    }
 }
 
 void ReaderAnnotationActions::setBusy(bool busy)
@@ -187,7 +191,7 @@ void ReaderAnnotationActions::collect(const QString& text, const ReaderSelection
     if (!selection.isUsable(text.size()) || !_context.container) {
         return;
     }
-    auto repository = _context.container->read(studyRepositoryProvider);
+    auto repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const ReaderPassage passage = readerPassage(text, selection);
     const QString documentId = _documentId;
     auto form = std::make_shared<QPointer<CollectCardForm>>();

@@ -141,9 +141,20 @@ void ReaderPage::watchProviders()
     const auto changed = [this](const auto&, const auto&) { scheduleRefresh(); };
     _subscriptions.push_back(container.listen(learningDocumentProvider(_documentId), changed));
     _subscriptions.push_back(container.listen(documentAnnotationsProvider(_documentId), changed));
-    _subscriptions.push_back(container.listen(studyChaptersProvider(_documentId), changed));
+    // The chapters of the learner told of last.
+    _learner = LearnerWatcher(container, this, [this](const LearnerKey&) {
+        watchChapters();
+        scheduleRefresh();
+    });
+    watchChapters();
     _subscriptions.push_back(container.listen(sessionControllerProvider, changed));
     _subscriptions.push_back(container.listen(readerTtsProvider, changed));
+}
+
+void ReaderPage::watchChapters()
+{
+    _chaptersSubscription = _context.container->listen(studyChaptersProvider({ _learner.key(), _documentId }),
+        [this](const auto&, const auto&) { scheduleRefresh(); });
 }
 
 void ReaderPage::scheduleRefresh()
@@ -179,9 +190,10 @@ void ReaderPage::refresh()
     }
     const auto annotations = container.read(documentAnnotationsProvider(_documentId));
     _annotations = annotations.valueOrNull().value_or(std::vector<LearningAnnotation>());
-    _lastChapters
-        = container.read(studyChaptersProvider(_documentId)).valueOrNull().value_or(std::vector<ChapterInfo>());
-    _lastRepository = container.read(studyRepositoryProvider);
+    _lastChapters = container.read(studyChaptersProvider({ _learner.key(), _documentId }))
+                        .valueOrNull()
+                        .value_or(std::vector<ChapterInfo>());
+    _lastRepository = container.read(studyRepositoryProvider(_learner.key()));
     const auto session = container.read(sessionControllerProvider).valueOrNull();
     _userLevel = session && session->user ? session->user->englishLevel : 3;
     _notebookId = document.value()->notebookId;
@@ -227,7 +239,8 @@ QCoro::Task<> ReaderPage::restore()
     ReaderOpening opening;
     try {
         QCoro::Task<ReaderOpening> finding = findReaderOpening(_store, container.read(documentRepositoryProvider),
-            container.read(studyRepositoryProvider), _documentId, _offset, _quote, [self]() { return !self.isNull(); });
+            container.read(studyRepositoryProvider(_learner.key())), _documentId, _offset, _quote,
+            [self]() { return !self.isNull(); });
         opening = co_await std::move(finding);
     } catch (...) {
         if (self) {
@@ -269,8 +282,10 @@ void ReaderPage::applicationStateChanged(Qt::ApplicationState state)
 
 void ReaderPage::reportReading()
 {
-    ReaderProgress::report(_context.container->read(studyRepositoryProvider),
-        _context.container->read(studyChaptersProvider(_documentId)).valueOrNull().value_or(std::vector<ChapterInfo>()),
+    ReaderProgress::report(_context.container->read(studyRepositoryProvider(_learner.key())),
+        _context.container->read(studyChaptersProvider({ _learner.key(), _documentId }))
+            .valueOrNull()
+            .value_or(std::vector<ChapterInfo>()),
         _progress->readingSeconds());
 }
 

@@ -175,7 +175,17 @@ void StudyPage::watch()
         }
         render();
     };
-    _chaptersSubscription = _context.container->listen(studyChaptersProvider(_documentId), onChapters, true);
+    if (!_learner.isActive()) {
+        // Another learner: the chapters are theirs of this document (none of another's).
+        _learner = LearnerWatcher(*_context.container, this, [this, onChapters](const LearnerKey& learner) {
+            _chaptersLoaded = false;
+            _chapters.clear();
+            _chaptersSubscription
+                = _context.container->listen(studyChaptersProvider({ learner, _documentId }), onChapters, true);
+        });
+    }
+    _chaptersSubscription
+        = _context.container->listen(studyChaptersProvider({ _learner.key(), _documentId }), onChapters, true);
 }
 
 void StudyPage::render()
@@ -232,7 +242,7 @@ std::optional<ChapterInfo> StudyPage::chapter(const QString& chapterId) const
 QCoro::Task<> StudyPage::ensureChapters()
 {
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const QString documentId = _documentId;
     bool failed = false;
     try {
@@ -274,7 +284,7 @@ QCoro::Task<> StudyPage::refreshTasks()
     }
     _refreshing = true;
     QPointer<StudyPage> self = this;
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     const std::vector<ChapterInfo> chapters = _chapters;
     std::exception_ptr failure;
     for (const ChapterInfo& chapter : chapters) {
@@ -324,8 +334,8 @@ QCoro::Task<> StudyPage::submit()
 {
     QPointer<StudyPage> self = this;
     // The chapters are sent for the learner who pressed, also when the confirmation is answered later.
-    const AccountGuard learner = _context.container->read(learnerGuardProvider);
-    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider);
+    const AccountGuard learner = _learner.key().guard();
+    std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
     std::shared_ptr<NotebookRepository> notebooks = _context.container->read(notebookRepositoryProvider);
     const QString notebookId = _document->notebookId;
     std::optional<NotebookEntity> notebook;

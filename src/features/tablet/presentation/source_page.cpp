@@ -80,6 +80,10 @@ SourceViewPage::SourceViewPage(PageContext context, QString documentId, std::opt
     , _offset(offset)
 {
     setObjectName(QStringLiteral("sourceViewPage"));
+    if (_context.container) {
+        // The source read is the learner's the page was told of last.
+        _learner = LearnerWatcher(*_context.container, this, [](const LearnerKey&) {});
+    }
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(
         QStringLiteral("#sourceViewPage { background: %1; }").arg(AppColors::color(AppColors::kPageBackground).name()));
@@ -205,7 +209,7 @@ QCoro::Task<> SourceViewPage::start()
     }
     QPointer<SourceViewPage> self(this);
     try {
-        auto study = _context.container->read(studyRepositoryProvider);
+        auto study = _context.container->read(studyRepositoryProvider(_learner.key()));
         QCoro::Task<QString> reading = study->originalText(_documentId);
         const QString text = co_await std::move(reading);
         if (self) {

@@ -3,6 +3,7 @@
 #include "core/navigation/page_context.h"
 #include "core/persistence/tables/capture_tables.h"
 #include "core/providers/provider_container.h"
+#include "core/session/learner_watcher.h"
 #include "features/documents/domain/learning_document.h"
 
 #include <QString>
@@ -75,6 +76,7 @@ private:
     void pdfPageChanged(int page);
 
     PageContext _context;
+    LearnerWatcher _learner;
     QString _documentId;
     std::optional<QString> _quote;
     std::optional<qint64> _offset;

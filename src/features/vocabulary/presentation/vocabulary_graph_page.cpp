@@ -89,7 +89,7 @@ VocabularyGraphPage::VocabularyGraphPage(std::optional<QString> word, PageContex
     column->addWidget(_stage, 1);
     connect(_engine, &ForceGraphEngine::replaced, this, &VocabularyGraphPage::showCanvasWhileData);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const AccountGuard&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { learnerChanged(); });
     }
     render();
 
@@ -331,7 +331,7 @@ QCoro::Task<> VocabularyGraphPage::loadExisting()
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
     // The learner the watcher told last: an answer that comes after another one took over is dropped.
-    const AccountGuard learner = _learner.learner();
+    const AccountGuard learner = _learner.key().guard();
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     std::optional<GraphData> graph;
     std::exception_ptr failure;
@@ -376,7 +376,7 @@ QCoro::Task<> VocabularyGraphPage::generate()
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
     // The learner the watcher told last: an answer that comes after another one took over is dropped.
-    const AccountGuard learner = _learner.learner();
+    const AccountGuard learner = _learner.key().guard();
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     QCoro::Task<GraphGenerateResult> generating = remote->generateGraph(word);
     const GraphGenerateResult result = co_await std::move(generating);
@@ -405,7 +405,7 @@ QCoro::Task<> VocabularyGraphPage::sync()
     QPointer<VocabularyGraphPage> self = this;
     const int generation = _generation;
     // The learner the watcher told last: an answer that comes after another one took over is dropped.
-    const AccountGuard learner = _learner.learner();
+    const AccountGuard learner = _learner.key().guard();
     const std::shared_ptr<VocabularyRemoteService> remote = _context.container->read(vocabularyRemoteProvider);
     std::exception_ptr failure;
     try {

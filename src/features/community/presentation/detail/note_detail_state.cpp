@@ -59,8 +59,8 @@ NoteDetailState::NoteDetailState(PageContext context, qint64 noteId, QObject* pa
             memberStatusProvider, [this](const auto&, const auto&) { emit membershipChanged(); });
         // The page loads again for another learner, once the change has settled.
         _learner = LearnerWatcher(
-            *_context.container, this, [this](const AccountGuard& learner) { learnerChanged(learner); });
-        _account = _learner.learner();
+            *_context.container, this, [this](const LearnerKey& learner) { learnerChanged(learner.guard()); });
+        _account = _learner.key().guard();
     }
 }
 
