@@ -7,6 +7,7 @@
 #include "features/books/books_providers.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/study/study_providers.h"
+#include "features/tablet/tablet_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
 #include "support/app_harness.h"
 
@@ -60,6 +61,11 @@ static_assert(keyedOnly<decltype(studyCardsProvider)>());
 static_assert(keyedOnly<decltype(studyNotebookNamesProvider)>());
 static_assert(keyedWith<decltype(studyChaptersProvider), QString>());
 static_assert(keyedWith<decltype(documentCardsProvider), QString>());
+static_assert(keyedOnly<decltype(tabletRepositoryProvider)>());
+static_assert(keyedOnly<decltype(assetStoreProvider)>());
+static_assert(keyedWith<decltype(inkNotesProvider), QString>());
+static_assert(keyedWith<decltype(sourcePagesProvider), QString>());
+static_assert(keyedWith<decltype(assetBytesProvider), QString>());
 static_assert(keyedWith<decltype(localVocabulariesProvider), VocabularyFilter>());
 static_assert(keyedWith<decltype(deleteVocabularyProvider), qint64>());
 static_assert(keyedWith<decltype(updateVocabularyNoteProvider), VocabularyNoteChange>());

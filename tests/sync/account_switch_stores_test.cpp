@@ -328,7 +328,7 @@ std::vector<SwitchRow> learningRows()
 void seedInk(SwitchRun& run)
 {
     const AnnasDocument seeded = seedDocument(run);
-    const std::shared_ptr<AssetStore> assets = run.container->read(assetStoreProvider);
+    const std::shared_ptr<AssetStore> assets = run.container->read(assetStoreProvider(learnerKeyOf(*run.container)));
     const QString vector = await(assets->put(QByteArray("anna-vector"), QStringLiteral("json")));
     const QString preview = await(assets->put(QByteArray("anna-preview"), QStringLiteral("png")));
     for (const QString& key : { vector, preview }) {
@@ -364,30 +364,33 @@ std::vector<SwitchRow> tabletRows()
     return {
         storeRow("store_ink_notes", seedInk,
             [](SwitchRun& run) {
-                EXPECT_TRUE(
-                    valueOf<std::vector<InkNote>>(*run.container, inkNotesProvider(annasDocumentId(run))).empty())
+                EXPECT_TRUE(valueOf<std::vector<InkNote>>(
+                    *run.container, inkNotesProvider({ learnerKeyOf(*run.container), annasDocumentId(run) }))
+                                .empty())
                     << "Ben reads Anna's ink notes";
-                EXPECT_NE(
-                    failureOf(run.container->read(tabletRepositoryProvider)->note(QStringLiteral("anna-ink"))), "");
+                EXPECT_NE(failureOf(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
+                                        ->note(QStringLiteral("anna-ink"))),
+                    "");
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT quote || ' of ' || owner_id FROM ink_notes")),
                     std::vector<std::string>({ "anna ink of 11" }));
             }),
         storeRow("store_source_pages", seedInk,
             [](SwitchRun& run) {
-                EXPECT_TRUE(
-                    valueOf<std::vector<SourcePage>>(*run.container, sourcePagesProvider(annasDocumentId(run))).empty())
+                EXPECT_TRUE(valueOf<std::vector<SourcePage>>(
+                    *run.container, sourcePagesProvider({ learnerKeyOf(*run.container), annasDocumentId(run) }))
+                                .empty())
                     << "Ben reads Anna's pages";
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT transcript || ' of ' || owner_id FROM source_pages")),
                     std::vector<std::string>({ "anna page of 11" }));
             }),
         storeRow("store_assets", seedInk,
             [](SwitchRun& run) {
-                const std::shared_ptr<AssetStore> assets = run.container->read(assetStoreProvider);
+                const std::shared_ptr<AssetStore> assets
+                    = run.container->read(assetStoreProvider(learnerKeyOf(*run.container)));
                 for (const std::string& key : rowsOf(run, QStringLiteral("SELECT key FROM local_assets"))) {
                     EXPECT_NE(failureOf(assets->read(QString::fromStdString(key))), "") << "Ben reads Anna's asset";
-                    EXPECT_NE(
-                        failureOf(
-                            run.container->read(tabletRepositoryProvider)->readAsset(QString::fromStdString(key))),
+                    EXPECT_NE(failureOf(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
+                                            ->readAsset(QString::fromStdString(key))),
                         "");
                 }
                 // What Ben puts is his, in his own folder.
@@ -401,9 +404,12 @@ std::vector<SwitchRow> tabletRows()
             }),
         storeRow(
             "store_reader_ratio",
-            [](SwitchRun& run) { await(run.container->read(tabletRepositoryProvider)->savePanelRatio(0.7)); },
             [](SwitchRun& run) {
-                const std::shared_ptr<TabletRepository> tablet = run.container->read(tabletRepositoryProvider);
+                await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))->savePanelRatio(0.7));
+            },
+            [](SwitchRun& run) {
+                const std::shared_ptr<TabletRepository> tablet
+                    = run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)));
                 EXPECT_EQ(await(tablet->panelRatio()), 0.65) << "Ben reads Anna's ratio";
                 run.bensOwn = true;
                 await(tablet->savePanelRatio(0.55));
@@ -413,17 +419,22 @@ std::vector<SwitchRow> tabletRows()
                                        "ORDER BY key")),
                     std::vector<std::string>({ "reader.ratio.11=0.7", "reader.ratio.22=0.55" }));
             },
-            [](SwitchRun& run) { EXPECT_EQ(await(run.container->read(tabletRepositoryProvider)->panelRatio()), 0.7); }),
+            [](SwitchRun& run) {
+                EXPECT_EQ(
+                    await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))->panelRatio()),
+                    0.7);
+            }),
         storeRow(
             "store_capture_drafts",
             [](SwitchRun& run) {
                 seedDocument(run);
-                await(run.container->read(tabletRepositoryProvider)
+                await(run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)))
                           ->saveDraft(QStringLiteral("anna-nb"), QStringLiteral("anna draft"),
                               std::make_shared<std::vector<CapturedPage>>()));
             },
             [](SwitchRun& run) {
-                const std::shared_ptr<TabletRepository> tablet = run.container->read(tabletRepositoryProvider);
+                const std::shared_ptr<TabletRepository> tablet
+                    = run.container->read(tabletRepositoryProvider(learnerKeyOf(*run.container)));
                 EXPECT_EQ(failureOf(tablet->loadDraft(QStringLiteral("anna-nb"))), "笔记本不存在")
                     << "Ben reads Anna's draft";
                 EXPECT_EQ(failureOf(tablet->saveDraft(QStringLiteral("anna-nb"), QStringLiteral("BEN draft"),
