@@ -4,8 +4,12 @@
 // the learner of the moment instead is asked here as a constraint that holds only when the
 // expression would compile; what is open compiles.
 #include "core/session/learner_watcher.h"
+#include "features/annotations/annotation_providers.h"
 #include "features/books/books_providers.h"
+#include "features/documents/document_providers.h"
+#include "features/notebooks/notebook_providers.h"
 #include "features/quickcapture/quickcapture_providers.h"
+#include "features/reader/reader_providers.h"
 #include "features/study/study_providers.h"
 #include "features/tablet/tablet_providers.h"
 #include "features/vocabulary/vocabulary_providers.h"
@@ -62,6 +66,14 @@ static_assert(keyedOnly<decltype(studyNotebookNamesProvider)>());
 static_assert(keyedWith<decltype(studyChaptersProvider), QString>());
 static_assert(keyedWith<decltype(documentCardsProvider), QString>());
 static_assert(keyedOnly<decltype(tabletRepositoryProvider)>());
+static_assert(keyedOnly<decltype(notebookRepositoryProvider)>());
+static_assert(keyedOnly<decltype(notebooksProvider)>());
+static_assert(keyedOnly<decltype(documentRepositoryProvider)>());
+static_assert(keyedOnly<decltype(annotationRepositoryProvider)>());
+static_assert(keyedOnly<decltype(readingStoreProvider)>());
+static_assert(keyedWith<decltype(learningDocumentProvider), QString>());
+static_assert(keyedWith<decltype(documentAnnotationsProvider), QString>());
+static_assert(keyedWith<decltype(notebookReadingProvider), QString>());
 static_assert(keyedOnly<decltype(assetStoreProvider)>());
 static_assert(keyedWith<decltype(inkNotesProvider), QString>());
 static_assert(keyedWith<decltype(sourcePagesProvider), QString>());

@@ -212,12 +212,13 @@ std::vector<SwitchRow> learningRows()
             "store_notebooks", [](SwitchRun& run) { seedDocument(run); },
             [](SwitchRun& run) {
                 std::vector<std::string> names;
-                for (const NotebookEntity& notebook :
-                    valueOf<std::vector<NotebookEntity>>(*run.container, notebooksProvider(kBen.id))) {
+                for (const NotebookEntity& notebook : valueOf<std::vector<NotebookEntity>>(
+                         *run.container, notebooksProvider(learnerKeyOf(*run.container)))) {
                     names.push_back(notebook.name.toStdString());
                 }
                 EXPECT_FALSE(showsAnnas(names));
-                const std::shared_ptr<NotebookRepository> notebooks = run.container->read(notebookRepositoryProvider);
+                const std::shared_ptr<NotebookRepository> notebooks
+                    = run.container->read(notebookRepositoryProvider(learnerKeyOf(*run.container)));
                 const std::optional<NotebookEntity> hers = await(notebooks->findById(QStringLiteral("anna-nb")));
                 EXPECT_FALSE(hers.has_value()) << "Ben's repository finds Anna's notebook";
                 NotebookEntity renamed;
@@ -233,11 +234,13 @@ std::vector<SwitchRow> learningRows()
             [](SwitchRun& run) {
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                EXPECT_EQ(valueOf<std::optional<LearningDocument>>(*run.container, learningDocumentProvider(hers)),
+                EXPECT_EQ(valueOf<std::optional<LearningDocument>>(
+                              *run.container, learningDocumentProvider({ learnerKeyOf(*run.container), hers })),
                     std::nullopt)
                     << "Ben reads Anna's document";
-                EXPECT_EQ(
-                    failureOf(run.container->read(documentRepositoryProvider)->deleteDocument(hers)), "资料不存在");
+                EXPECT_EQ(failureOf(run.container->read(documentRepositoryProvider(learnerKeyOf(*run.container)))
+                                        ->deleteDocument(hers)),
+                    "资料不存在");
                 EXPECT_EQ(
                     rowsOf(run,
                         QStringLiteral("SELECT title || ' of ' || owner_id FROM documents WHERE deleted_at IS NULL")),
@@ -284,21 +287,21 @@ std::vector<SwitchRow> learningRows()
             "store_annotations",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.container->read(annotationRepositoryProvider)
+                await(run.container->read(annotationRepositoryProvider(learnerKeyOf(*run.container)))
                           ->create(0xFFFFEB3B, seeded.document, 4, QStringLiteral("anna remark"), kAnna.id,
                               QStringLiteral("anna"), 0, AnnotationType::important));
             },
             [](SwitchRun& run) {
                 const QString document
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                EXPECT_TRUE(
-                    valueOf<std::vector<LearningAnnotation>>(*run.container, documentAnnotationsProvider(document))
-                        .empty())
+                EXPECT_TRUE(valueOf<std::vector<LearningAnnotation>>(
+                    *run.container, documentAnnotationsProvider({ learnerKeyOf(*run.container), document }))
+                                .empty())
                     << "Ben reads Anna's annotations";
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM annotations")).front());
                 EXPECT_EQ(
-                    failureOf(run.container->read(annotationRepositoryProvider)
+                    failureOf(run.container->read(annotationRepositoryProvider(learnerKeyOf(*run.container)))
                                   ->update(hers, 0xFF000000, QStringLiteral("BEN remark"), AnnotationType::question)),
                     "批注不存在");
                 EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT note || ' of ' || owner_id FROM annotations")),
@@ -308,12 +311,14 @@ std::vector<SwitchRow> learningRows()
             "store_reading_positions",
             [](SwitchRun& run) {
                 const AnnasDocument seeded = seedDocument(run);
-                await(run.container->read(readingStoreProvider)->save(seeded.document, 10));
+                await(
+                    run.container->read(readingStoreProvider(learnerKeyOf(*run.container)))->save(seeded.document, 10));
             },
             [](SwitchRun& run) {
                 const QString hers
                     = QString::fromStdString(rowsOf(run, QStringLiteral("SELECT id FROM documents")).front());
-                const std::shared_ptr<ReadingStore> reading = run.container->read(readingStoreProvider);
+                const std::shared_ptr<ReadingStore> reading
+                    = run.container->read(readingStoreProvider(learnerKeyOf(*run.container)));
                 EXPECT_NE(failureOf(reading->restore(hers)), "") << "Ben reads Anna's place";
                 EXPECT_EQ(failureOf(reading->save(hers, 7)), "资料不存在");
                 EXPECT_EQ(

@@ -59,9 +59,8 @@ void watchStudyCards(Ref& ref, const LearnerKey& learner, StreamSink<std::vector
 
 QMap<QString, QString> buildStudyNotebookNames(Ref& ref, const LearnerKey& learner)
 {
-    const qint64 owner = learner.learner().ownerId();
     QMap<QString, QString> names;
-    const AsyncValue<std::vector<NotebookEntity>> notebooks = ref.watch(notebooksProvider(owner));
+    const AsyncValue<std::vector<NotebookEntity>> notebooks = ref.watch(notebooksProvider(learner));
     if (notebooks.valueOrNull()) {
         for (const NotebookEntity& notebook : *notebooks.valueOrNull()) {
             names.insert(notebook.id, notebook.name);

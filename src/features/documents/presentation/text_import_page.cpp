@@ -144,7 +144,7 @@ QCoro::Task<> TextImportPage::save()
     const quint64 input = _input;
     // The text is the learner's who saves it: the repository of that learner, and their owner id
     // (a repository of another learner refuses it).
-    auto repository = _context.container->read(documentRepositoryProvider);
+    auto repository = _context.container->read(documentRepositoryProvider(_learner.key()));
     const QString notebookId = _notebookId;
     const qint64 ownerId = _learner.key().guard().ownerId();
     bool failed = false;

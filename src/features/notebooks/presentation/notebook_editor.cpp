@@ -144,7 +144,7 @@ void NotebookEditorForm::refreshChips()
     }
 }
 
-QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, NotebookEntity notebook)
+QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, LearnerKey learner, NotebookEntity notebook)
 {
     if (!container || !context) {
         co_return;
@@ -157,7 +157,7 @@ QCoro::Task<> editNotebook(QWidget* context, ProviderContainer* container, Noteb
     if (!host) {
         co_return;
     }
-    auto repository = container->read(notebookRepositoryProvider);
+    auto repository = container->read(notebookRepositoryProvider(learner));
     auto form = std::make_shared<QPointer<NotebookEditorForm>>();
     EditDialog::BodyBuilder body = [form, notebook](EditDialog& dialog) -> QWidget* {
         *form = new NotebookEditorForm(notebook, &dialog);

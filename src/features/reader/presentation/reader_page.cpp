@@ -48,7 +48,13 @@ ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::op
 
     // Opening: lifecycle, store and start of the reading time, the position, then the split.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ReaderPage::applicationStateChanged);
-    _store = _context.container->read(readingStoreProvider);
+    // The document, its annotations and chapters shown are the learner's told of last; the reading
+    // position and time go to the learner the page was opened for.
+    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        watchLearnersData();
+        scheduleRefresh();
+    });
+    _store = _context.container->read(readingStoreProvider(_learner.key()));
     _progress = std::make_shared<ReaderProgress>(
         [store = _store, documentId = _documentId](qint64 offset) { return store->save(documentId, offset); },
         _context.container->read(clockProvider));
@@ -85,7 +91,8 @@ void ReaderPage::setupStates()
         kOpenFailed, _context.navigator,
         [page = QPointer<ReaderPage>(this)]() {
             if (page) {
-                page->_context.container->invalidate(learningDocumentProvider(page->_documentId));
+                page->_context.container->invalidate(
+                    learningDocumentProvider({ page->_learner.key(), page->_documentId }));
             }
         },
         this);
@@ -131,30 +138,29 @@ void ReaderPage::setupActions()
         [this](const LearningAnnotation& annotation) { _body->seek(annotation.startOffset); });
     connect(panel, &AnnotationPanel::editRequested, _actions, &ReaderAnnotationActions::edit);
     connect(panel, &AnnotationPanel::deleteRequested, _actions, &ReaderAnnotationActions::remove);
-    connect(panel, &AnnotationPanel::retryRequested, this,
-        [this]() { _context.container->invalidate(documentAnnotationsProvider(_documentId)); });
+    connect(panel, &AnnotationPanel::retryRequested, this, [this]() {
+        _context.container->invalidate(documentAnnotationsProvider({ _learner.key(), _documentId }));
+    });
 }
 
 void ReaderPage::watchProviders()
 {
     ProviderContainer& container = *_context.container;
     const auto changed = [this](const auto&, const auto&) { scheduleRefresh(); };
-    _subscriptions.push_back(container.listen(learningDocumentProvider(_documentId), changed));
-    _subscriptions.push_back(container.listen(documentAnnotationsProvider(_documentId), changed));
-    // The chapters of the learner told of last.
-    _learner = LearnerWatcher(container, this, [this](const LearnerKey&) {
-        watchChapters();
-        scheduleRefresh();
-    });
-    watchChapters();
+    watchLearnersData();
     _subscriptions.push_back(container.listen(sessionControllerProvider, changed));
     _subscriptions.push_back(container.listen(readerTtsProvider, changed));
 }
 
-void ReaderPage::watchChapters()
+void ReaderPage::watchLearnersData()
 {
-    _chaptersSubscription = _context.container->listen(studyChaptersProvider({ _learner.key(), _documentId }),
-        [this](const auto&, const auto&) { scheduleRefresh(); });
+    ProviderContainer& container = *_context.container;
+    const auto changed = [this](const auto&, const auto&) { scheduleRefresh(); };
+    const LearnersOwn<QString> document { _learner.key(), _documentId };
+    _learnersData.clear();
+    _learnersData.push_back(container.listen(learningDocumentProvider(document), changed));
+    _learnersData.push_back(container.listen(documentAnnotationsProvider(document), changed));
+    _learnersData.push_back(container.listen(studyChaptersProvider(document), changed));
 }
 
 void ReaderPage::scheduleRefresh()
@@ -175,7 +181,7 @@ void ReaderPage::scheduleRefresh()
 void ReaderPage::refresh()
 {
     ProviderContainer& container = *_context.container;
-    const auto document = container.read(learningDocumentProvider(_documentId));
+    const auto document = container.read(learningDocumentProvider({ _learner.key(), _documentId }));
     if (document.hasError() && !document.isLoading()) {
         _states->setCurrentWidget(_failedView);
         return;
@@ -188,7 +194,7 @@ void ReaderPage::refresh()
         _states->setCurrentWidget(_missingView);
         return;
     }
-    const auto annotations = container.read(documentAnnotationsProvider(_documentId));
+    const auto annotations = container.read(documentAnnotationsProvider({ _learner.key(), _documentId }));
     _annotations = annotations.valueOrNull().value_or(std::vector<LearningAnnotation>());
     _lastChapters = container.read(studyChaptersProvider({ _learner.key(), _documentId }))
                         .valueOrNull()
@@ -238,9 +244,10 @@ QCoro::Task<> ReaderPage::restore()
     ProviderContainer& container = *_context.container;
     ReaderOpening opening;
     try {
-        QCoro::Task<ReaderOpening> finding = findReaderOpening(_store, container.read(documentRepositoryProvider),
-            container.read(studyRepositoryProvider(_learner.key())), _documentId, _offset, _quote,
-            [self]() { return !self.isNull(); });
+        QCoro::Task<ReaderOpening> finding
+            = findReaderOpening(_store, container.read(documentRepositoryProvider(_learner.key())),
+                container.read(studyRepositoryProvider(_learner.key())), _documentId, _offset, _quote,
+                [self]() { return !self.isNull(); });
         opening = co_await std::move(finding);
     } catch (...) {
         if (self) {

@@ -74,8 +74,8 @@ private:
     QWidget* setupReaderView();
     void setupActions();
     void watchProviders();
-    // Listens to the chapters of the learner last told.
-    void watchChapters();
+    // Listens to the document, annotations and chapters of the learner last told.
+    void watchLearnersData();
     void scheduleRefresh();
     void refresh();
     void showDocument(const QString& title, const QString& text);
@@ -125,7 +125,7 @@ private:
 
     bool _refreshQueued = false;
     std::vector<ProviderSubscription> _subscriptions;
-    ProviderSubscription _chaptersSubscription;
+    std::vector<ProviderSubscription> _learnersData;
     LearnerWatcher _learner;
 };
 

@@ -166,7 +166,16 @@ void StudyPage::watch()
             render();
         }
     };
-    _documentSubscription = _context.container->listen(learningDocumentProvider(_documentId), onDocument, true);
+    if (!_learner.isActive()) {
+        // The document of the learner told of: another learner's is listened to anew.
+        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+            _chaptersLoaded = false;
+            _chapters.clear();
+            watch();
+        });
+    }
+    _documentSubscription
+        = _context.container->listen(learningDocumentProvider({ _learner.key(), _documentId }), onDocument, true);
     const auto onChapters = [this](const auto&, const AsyncValue<std::vector<ChapterInfo>>& next) {
         _chaptersLoaded = next.hasValue() || _chaptersLoaded;
         _chaptersFailed = next.hasError() && !next.hasValue();
@@ -175,15 +184,6 @@ void StudyPage::watch()
         }
         render();
     };
-    if (!_learner.isActive()) {
-        // Another learner: the chapters are theirs of this document (none of another's).
-        _learner = LearnerWatcher(*_context.container, this, [this, onChapters](const LearnerKey& learner) {
-            _chaptersLoaded = false;
-            _chapters.clear();
-            _chaptersSubscription
-                = _context.container->listen(studyChaptersProvider({ learner, _documentId }), onChapters, true);
-        });
-    }
     _chaptersSubscription
         = _context.container->listen(studyChaptersProvider({ _learner.key(), _documentId }), onChapters, true);
 }
@@ -336,7 +336,8 @@ QCoro::Task<> StudyPage::submit()
     // The chapters are sent for the learner who pressed, also when the confirmation is answered later.
     const AccountGuard learner = _learner.key().guard();
     std::shared_ptr<StudyRepository> repository = _context.container->read(studyRepositoryProvider(_learner.key()));
-    std::shared_ptr<NotebookRepository> notebooks = _context.container->read(notebookRepositoryProvider);
+    std::shared_ptr<NotebookRepository> notebooks
+        = _context.container->read(notebookRepositoryProvider(_learner.key()));
     const QString notebookId = _document->notebookId;
     std::optional<NotebookEntity> notebook;
     try {

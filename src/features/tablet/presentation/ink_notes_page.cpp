@@ -71,9 +71,7 @@ InkNotesPage::InkNotesPage(PageContext context, QString documentId, QWidget* par
     column->addWidget(body, 1);
 
     if (_context.container) {
-        _documentSubscription = _context.container->listen(
-            learningDocumentProvider(_documentId), [this](const auto&, const auto&) { locate(); });
-        // The ink notes of the learner told of last.
+        // The document and its ink notes of the learner told of last.
         _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
             watchNotes();
             refresh();
@@ -85,6 +83,8 @@ InkNotesPage::InkNotesPage(PageContext context, QString documentId, QWidget* par
 
 void InkNotesPage::watchNotes()
 {
+    _documentSubscription = _context.container->listen(
+        learningDocumentProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { locate(); });
     _notesSubscription = _context.container->listen(
         inkNotesProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { refresh(); });
 }
@@ -174,7 +174,7 @@ void InkNotesPage::locate()
 {
     std::optional<LearningDocument> document;
     if (_context.container) {
-        const auto state = _context.container->read(learningDocumentProvider(_documentId));
+        const auto state = _context.container->read(learningDocumentProvider({ _learner.key(), _documentId }));
         if (state.hasValue()) {
             document = state.value();
         }

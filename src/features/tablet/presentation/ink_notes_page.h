@@ -43,7 +43,7 @@ Q_SIGNALS:
 
 private:
     void refresh();
-    // Listens to the ink notes of the learner last told.
+    // Listens to the document and its ink notes of the learner last told.
     void watchNotes();
     void showNotes(const std::vector<InkNote>& notes);
     void locate();

@@ -125,8 +125,6 @@ SourceViewPage::SourceViewPage(PageContext context, QString documentId, std::opt
     column->addWidget(body, 1);
 
     if (_context.container) {
-        _documentSubscription = _context.container->listen(
-            learningDocumentProvider(_documentId), [this](const auto&, const auto&) { refresh(); });
         watchPages();
     }
     refresh();
@@ -138,6 +136,8 @@ SourceViewPage::~SourceViewPage() = default;
 
 void SourceViewPage::watchPages()
 {
+    _documentSubscription = _context.container->listen(
+        learningDocumentProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { refresh(); });
     _pagesSubscription = _context.container->listen(
         sourcePagesProvider({ _learner.key(), _documentId }), [this](const auto&, const auto&) { refresh(); });
 }
@@ -270,7 +270,7 @@ void SourceViewPage::refresh()
         return;
     }
     const auto rows = _context.container->read(sourcePagesProvider({ _learner.key(), _documentId }));
-    const auto document = _context.container->read(learningDocumentProvider(_documentId));
+    const auto document = _context.container->read(learningDocumentProvider({ _learner.key(), _documentId }));
     const std::optional<LearningDocument> known
         = document.hasValue() ? document.value() : std::optional<LearningDocument>();
     if (rows.hasError() && !rows.isLoading()) {

@@ -68,7 +68,7 @@ private:
     void setupPageView(QWidget* parent);
     QCoro::Task<> start();
     void refresh();
-    // Listens to the source pages of the learner last told.
+    // Listens to the document and its source pages of the learner last told.
     void watchPages();
     void showRows(const std::vector<SourcePage>& rows, const std::optional<LearningDocument>& document);
     std::optional<qint64> passageOf(const SourcePage& row, const std::optional<LearningDocument>& document) const;
