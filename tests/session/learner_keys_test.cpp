@@ -6,6 +6,7 @@
 #include "core/session/learner_watcher.h"
 #include "features/annotations/annotation_providers.h"
 #include "features/books/books_providers.h"
+#include "features/community/community_providers.h"
 #include "features/documents/document_providers.h"
 #include "features/notebooks/notebook_providers.h"
 #include "features/quickcapture/quickcapture_providers.h"
@@ -74,6 +75,8 @@ static_assert(keyedOnly<decltype(readingStoreProvider)>());
 static_assert(keyedWith<decltype(learningDocumentProvider), QString>());
 static_assert(keyedWith<decltype(documentAnnotationsProvider), QString>());
 static_assert(keyedWith<decltype(notebookReadingProvider), QString>());
+static_assert(keyedOnly<decltype(communityFeedCacheProvider)>());
+static_assert(keyedWith<decltype(communityFeedProvider), CommunityFeedParams>());
 static_assert(keyedOnly<decltype(assetStoreProvider)>());
 static_assert(keyedWith<decltype(inkNotesProvider), QString>());
 static_assert(keyedWith<decltype(sourcePagesProvider), QString>());
