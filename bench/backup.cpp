@@ -105,7 +105,7 @@ int main(int argc, char** argv)
         QDir().mkpath(staging);
         QDir().mkpath(toolStaging);
         oursRestore = std::min(oursRestore,
-            benchBackupTime([&] { backuparchive::extractArchive(archive, staging, AppDatabase::schemaVersion); }));
+            benchBackupTime([&] { backuparchive::extractArchive(archive, staging, { AppDatabase::schemaVersion }); }));
         toolRestore = std::min(toolRestore,
             benchBackupRun(QStringLiteral("unzip"),
                 { QStringLiteral("-q"), toolArchive, QStringLiteral("-d"), toolStaging }, dir.path()));

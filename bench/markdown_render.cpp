@@ -13,6 +13,12 @@
 // took its place after going over every frame before it: 18.5 s for 16 000). A linear build gives
 // about 4, a quadratic one 16: goal below 6.
 //
+// Last, the answers of the formula worker placed in a note of 2 500 and one of 10 000 formulas
+// (their placeholders laid out at a view's width), given one per event-loop turn as the worker gives
+// them: each answer once went over the whole document (10 000 formulas took 74.8 s of the interface's
+// thread). The growth at 4x (goal below 6) and the longest step, one answer placed and laid out,
+// over a frame's 16 ms (goal below 1).
+//
 // The goals are ratios of this thread's processor time (on a machine shared with other work, wall
 // time also counts waits), the note's to md4c's own reading of the same text into HTML, timed in
 // turns with it, so a slower machine moves both sides: 100 is the 30 ms the goal was before, where
@@ -22,6 +28,7 @@
 #include "bench_md4c_floor.h"
 #include "bench_stats.h"
 #include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/math/math_typesetter.h"
 #include "shared/markdown/math/math_worker.h"
@@ -137,6 +144,53 @@ QString benchCode(int lines)
                     .arg(i);
     }
     return code;
+}
+
+// A note of `formulas` formulas none typeset yet ($x_{from}$ on), twenty to a paragraph, about 11
+// bytes each.
+QString benchFormulas(int formulas, int from)
+{
+    QString note;
+    for (int i = 0; i < formulas; ++i) {
+        note += QStringLiteral("$x_{%1}$").arg(from + i);
+        note += (i + 1) % 20 == 0 ? QStringLiteral("\n\n") : QStringLiteral(" ");
+    }
+    return note;
+}
+
+struct BenchPlacing {
+    double cpuMs = 0;
+    double longestStepMs = 0;
+};
+
+// The note built and laid out, then each placeholder's answer given in a turn of its own; the
+// processor time of this thread over all the answers, and the longest of them.
+BenchPlacing placeAnswers(const QString& note)
+{
+    QTextDocument document;
+    document.setTextWidth(760);
+    MarkdownRenderer().renderDocument(document, note);
+    document.documentLayout()->documentSize();
+    QImage image(24, 18, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    const MathPicture picture { .image = image, .baseline = 14, .error = {}, .asSource = false };
+    MathTypesetter& typesetter = MathTypesetter::instance();
+    MarkdownLiveUpdates* updates = MarkdownLiveUpdates::of(&document);
+    BenchPlacing placing;
+    for (const QString& key : updates->awaitedKeys()) {
+        const double start = threadCpuMs();
+        emit typesetter.mathReady(key, picture);
+        // Only the document's own events: the worker's answers to these requests wait.
+        QCoreApplication::sendPostedEvents(updates, QEvent::MetaCall);
+        document.documentLayout()->documentSize();
+        const double step = threadCpuMs() - start;
+        placing.cpuMs += step;
+        placing.longestStepMs = std::max(placing.longestStepMs, step);
+    }
+    if (markdownDocumentPending(document)) {
+        std::printf("answers left unplaced\n");
+    }
+    return placing;
 }
 
 } // namespace
@@ -269,5 +323,24 @@ int main(int argc, char** argv)
         blocksLarge / blocksSmall, blocksLarge, blocksSmall);
     std::printf("render %lld KB / md4c to HTML = %.0f (goal: below 100); %.1f ms against %.2f ms, %.1f ms wall\n",
         qlonglong(noteUtf8.size() / 1024), median(cpu) / median(floors), median(cpu), median(floors), median(runs));
+
+    // Formula answers placed, in turns; the notes' formulas are typeset by the worker meanwhile, its
+    // answers never taken.
+    const QString fewFormulas = benchFormulas(2500, 0);
+    const QString manyFormulas = benchFormulas(10000, 2500);
+    std::vector<double> fewPlacing;
+    std::vector<double> manyPlacing;
+    double longestStep = 0;
+    for (int i = 0; i < 3; ++i) {
+        const BenchPlacing few = placeAnswers(fewFormulas);
+        const BenchPlacing many = placeAnswers(manyFormulas);
+        fewPlacing.push_back(few.cpuMs);
+        manyPlacing.push_back(many.cpuMs);
+        longestStep = std::max({ longestStep, few.longestStepMs, many.longestStepMs });
+    }
+    std::printf("formula answers placed 10 000 / 2 500 = %.2f (goal: below 6); %.1f ms against %.1f ms\n",
+        median(manyPlacing) / median(fewPlacing), median(manyPlacing), median(fewPlacing));
+    std::printf("longest step placing formula answers / frame budget = %.2f (goal: below 1); %.2f ms of 16 ms\n",
+        longestStep / 16, longestStep);
     return 0;
 }

@@ -31,6 +31,9 @@
 // time, grew past the page), and 10 000 and 40 000 bold and italic words side by side in one
 // paragraph (each mark of "_" that did not stand once had the paragraph's marks settled again from
 // its start: 5.6 s for 160 KB).
+// And the page's bytes read in their encoding (decodeWebPage) when nothing names it, 10 000 and
+// 40 000 paragraphs of characters each double-byte encoding reads, after a long style: the sniffer
+// looks for a meta over the whole page, the guess reads the page in each of them.
 // A linear import takes about four times as long at four times the size, a quadratic one sixteen.
 // The heap keeps the memory it took (mallopt), so that both sizes find it alike. Goal: below 6
 // times, the medians of this thread's processor time. Run the Release build:
@@ -40,6 +43,7 @@
 #include "bench_stats.h"
 #include "core/html/html_document.h"
 #include "features/books/data/web_article_extractor.h"
+#include "features/books/data/web_page_fetcher.h"
 
 #include <QRandomGenerator>
 #include <QStringList>
@@ -304,6 +308,35 @@ QString webBenchSideBySidePage(int count)
         + QStringLiteral(" %1</p></article></body></html>").arg(kWebBenchLastWords);
 }
 
+// An unlabelled page whose paragraphs every double-byte encoding reads (so the guess reads it in each),
+// among tags with attributes and after a long style (so the sniffer looks at every tag for a meta).
+QByteArray webBenchUnlabelledPage(int count)
+{
+    return "<html><head><style>" + QByteArray(4096, ' ') + "</style></head><body>"
+        + QByteArray("<p class=\"x\" title='a>b'>\xB0\xA1\xB0\xA2 \xC7\xD1</p>\n").repeated(count) + "</body></html>";
+}
+
+// The medians of the page read in its encoding at each size, in turns.
+void webBenchReadGrowth(const QByteArray& smallPage, const QByteArray& largePage, double& smallMs, double& largeMs)
+{
+    std::vector<double> small;
+    std::vector<double> large;
+    qsizetype sink = 0;
+    for (int i = 0; i < kWebGrowthRuns; ++i) {
+        double start = threadCpuMs();
+        sink += decodeWebPage(smallPage, QByteArray("text/html")).size();
+        small.push_back(threadCpuMs() - start);
+        start = threadCpuMs();
+        sink += decodeWebPage(largePage, QByteArray("text/html")).size();
+        large.push_back(threadCpuMs() - start);
+    }
+    if (sink < 0) {
+        std::printf("%lld\n", static_cast<long long>(sink));
+    }
+    smallMs = median(small);
+    largeMs = median(large);
+}
+
 // The medians of the import at each size, in turns; false when the import lost the last words.
 bool webBenchGrowth(const WebGrowthCase& shape, double& smallMs, double& largeMs)
 {
@@ -368,6 +401,9 @@ int main()
     for (size_t i = 0; i < std::size(shapes); ++i) {
         found = webBenchGrowth(shapes[i], growth[i][0], growth[i][1]) && found;
     }
+    double readSmall = 0;
+    double readLarge = 0;
+    webBenchReadGrowth(webBenchUnlabelledPage(10000), webBenchUnlabelledPage(40000), readSmall, readLarge);
     for (const WebBenchCase& page : pages) {
         std::printf("%s: import / parse = %.2f (goal: below %.0f); %.2f ms against %.2f ms\n", page.name,
             page.parseMs > 0 ? page.importMs / page.parseMs : 0, kWebBenchGoal, page.importMs, page.parseMs);
@@ -377,5 +413,8 @@ int main()
         std::printf("%s: 4x the size / the size = %.2f (goal: below %.0f); %.2f ms against %.2f ms\n", shapes[i].name,
             small > 0 ? large / small : 0, kWebGrowthGoal, large, small);
     }
+    std::printf("40 000 against 10 000 paragraphs of an unlabelled page read in its encoding: 4x the size / the "
+                "size = %.2f (goal: below %.0f); %.2f ms against %.2f ms\n",
+        readSmall > 0 ? readLarge / readSmall : 0, kWebGrowthGoal, readLarge, readSmall);
     return found ? 0 : 1;
 }

@@ -46,30 +46,46 @@ inline double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-// Runs `small` and `large` in turns, kTimeRuns times each; a shape past the factor is measured
-// again, twice at the most, before it fails: work that grows with the square does every time, a
-// machine busy with other work seldom thrice.
-template <class Small, class Large>
-void expectLinearTime(const char* what, Small&& small, Large&& large, const QByteArray& input)
-{
+// What `small` and `large` cost in this thread's processor time, the least of kTimeRuns runs each.
+struct TimeGrowth {
     double smallMs = 0;
     double largeMs = 0;
+
+    bool within(double factor, double baseMs) const { return largeMs <= factor * smallMs + baseMs; }
+};
+
+// Runs `small` and `large` in turns, kTimeRuns times each; a shape past `factor` is measured again,
+// twice at the most: work that grows with the square does every time, a machine busy with other
+// work seldom thrice. Answers the last measure.
+template <class Small, class Large>
+TimeGrowth timeInTurns(Small&& small, Large&& large, double factor = kTimeGrowth, double baseMs = kTimeBaseMs)
+{
+    TimeGrowth growth;
     for (int round = 0; round < 3; ++round) {
-        smallMs = std::numeric_limits<double>::max();
-        largeMs = std::numeric_limits<double>::max();
+        growth.smallMs = std::numeric_limits<double>::max();
+        growth.largeMs = std::numeric_limits<double>::max();
         for (int k = 0; k < kTimeRuns; ++k) {
             double start = threadCpuMs();
             small();
-            smallMs = std::min(smallMs, threadCpuMs() - start);
+            growth.smallMs = std::min(growth.smallMs, threadCpuMs() - start);
             start = threadCpuMs();
             large();
-            largeMs = std::min(largeMs, threadCpuMs() - start);
+            growth.largeMs = std::min(growth.largeMs, threadCpuMs() - start);
         }
-        if (largeMs <= kTimeGrowth * smallMs + kTimeBaseMs) {
-            return;
+        if (growth.within(factor, baseMs)) {
+            break;
         }
     }
-    abortWith(what, smallMs, largeMs, "ms", input);
+    return growth;
+}
+
+template <class Small, class Large>
+void expectLinearTime(const char* what, Small&& small, Large&& large, const QByteArray& input)
+{
+    const TimeGrowth growth = timeInTurns(small, large);
+    if (!growth.within(kTimeGrowth, kTimeBaseMs)) {
+        abortWith(what, growth.smallMs, growth.largeMs, "ms", input);
+    }
 }
 
 } // namespace kestrine::fuzz

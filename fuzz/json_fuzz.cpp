@@ -1,10 +1,18 @@
 // The JSON layer and the readers built on it: any bytes either read or fail with a FormatError.
+//
+// An input whose first byte is 1 (which no JSON text starts with) describes a shape instead: the
+// second byte's low bit chooses an object or an array, and the rest is a piece repeated inside it,
+// comma between, each "#" in the piece written as the piece's number (so keys differ). The shape at
+// some 64 KiB and at four times as many pieces must read in processor time at most about four times
+// the smaller's.
 #include "core/errors/app_failure.h"
 #include "core/json/json.h"
 #include "core/json/json_plain_reals.h"
 #include "features/community/domain/discuss_post.h"
 #include "features/study/domain/study_models.h"
 #include "features/tablet/domain/tablet_models.h"
+
+#include "fuzz_growth.h"
 
 #include <cstdint>
 
@@ -41,10 +49,49 @@ void readAll(const Json& value)
     (void)json::valueAsText(value);
 }
 
+QByteArray jsonFuzzShape(bool object, const QByteArray& piece, int count)
+{
+    QByteArray text(1, object ? '{' : '[');
+    text.reserve(qsizetype(count) * (piece.size() + 8) + 2);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) {
+            text += ',';
+        }
+        QByteArray one = piece;
+        text += one.replace('#', QByteArray::number(i));
+    }
+    return text + (object ? '}' : ']');
+}
+
+void jsonFuzzExpectLinear(const uint8_t* data, size_t size)
+{
+    const QByteArray piece = QByteArray(reinterpret_cast<const char*>(data + 2), qsizetype(size - 2)).left(64);
+    if (piece.isEmpty()) {
+        return;
+    }
+    const bool object = (data[1] & 1) != 0;
+    const int count = int(std::max<qsizetype>(1, 64 * 1024 / (piece.size() + 2)));
+    const QByteArray small = jsonFuzzShape(object, piece, count);
+    const QByteArray large = jsonFuzzShape(object, piece, 4 * count);
+    const auto read = [](const QByteArray& text) {
+        try {
+            (void)json::parse(text);
+        } catch (const FormatError&) {
+        }
+    };
+    fuzz::expectLinearTime(
+        "json::parse", [&] { read(small); }, [&] { read(large); },
+        (object ? "object of " : "array of ") + piece + " x " + QByteArray::number(count));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    if (size >= 2 && data[0] == 1) {
+        jsonFuzzExpectLinear(data, size);
+        return 0;
+    }
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     try {
         const Json value = json::parse(bytes);

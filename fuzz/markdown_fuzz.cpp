@@ -7,15 +7,29 @@
 // one before, so they never pile up.
 //
 // With the input's growth bit set, the rest of it is a piece, the text after it and a language: the
-// piece repeated to some kilobytes, and four times as many, must render in processor time, and be
-// highlighted as code of the language in steps, at most about four times the smaller's (math off).
+// piece repeated to some kilobytes, and four times as many, must render in processor time, its
+// formulas' answers placed (with math on: given at once, a turn for each formula, while the worker's
+// own answers wait), and be highlighted as code of the language in steps, at most about four times
+// the smaller's. A repeated piece holds a few formulas over and over, each within the length bound,
+// so the worker has little to do for the inputs after.
+// The same texts must be laid out in the same way in the widgets that show them (math off), at a
+// narrow width: the view of a book's chapter, the note's preview and the note's edit field (Qt
+// breaks a line in time that grows with the square of its longest word where nothing breaks it
+// first).
+#include "core/providers/provider_container.h"
 #include "core/text/text_work.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/widgets/note_preview_view.h"
 #include "fuzz_growth.h"
 #include "shared/markdown/code/code_highlighter.h"
+#include "shared/markdown/markdown_live_updates.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_sliced_render.h"
+#include "shared/markdown/markdown_view.h"
 #include "shared/markdown/math/math_typesetter.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QImage>
 #include <QPainter>
@@ -67,6 +81,67 @@ void takeFormulaAnswers()
     }
 }
 
+// Answers for the document's placeholders, each formula's in a turn of its own, as the worker gives
+// them; only the document's events run, so the worker's own answers wait.
+void placeFormulaAnswers(QTextDocument& document)
+{
+    if (!markdownDocumentPending(document)) {
+        return;
+    }
+    QImage image(6, 4, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::blue);
+    const MathPicture picture { .image = image, .baseline = 3, .error = {}, .asSource = false };
+    MarkdownLiveUpdates* updates = MarkdownLiveUpdates::of(&document);
+    for (const QString& key : updates->awaitedKeys()) {
+        emit MathTypesetter::instance().mathReady(key, picture);
+        QCoreApplication::sendPostedEvents(updates, QEvent::MetaCall);
+    }
+    if (markdownDocumentPending(document)) {
+        __builtin_trap();
+    }
+}
+
+// A widget's layout at the width a narrow window gives it, all of it.
+void layOut(QTextEdit& widget)
+{
+    widget.resize(400, 800);
+    widget.document()->setTextWidth(380);
+    widget.document()->documentLayout()->documentSize();
+}
+
+// The texts laid out in each widget that shows them, as the product lays them out.
+void expectLinearLayout(const QString& small, const QString& large, const QByteArray& shown)
+{
+    const auto chapter = [](const QString& text) {
+        MarkdownOptions options;
+        options.math = false;
+        MarkdownView view(nullptr);
+        view.setOptions(options);
+        view.setMarkdown(text);
+        layOut(view);
+    };
+    fuzz::expectLinearTime(
+        "the chapter view", [&] { chapter(small); }, [&] { chapter(large); }, shown);
+    // The preview's pictures come from the note's store; a text without them is laid out alone.
+    if (!small.contains(QStringLiteral("!["))) {
+        const auto note = [](const QString& text) {
+            static ProviderContainer container;
+            NotePreviewView view(&container, nullptr);
+            view.setNote(QStringLiteral("fuzz"), text);
+            layOut(view);
+        };
+        fuzz::expectLinearTime(
+            "the note view", [&] { note(small); }, [&] { note(large); }, shown);
+    }
+    const auto field = [](const QString& text) {
+        NoteEditField edit;
+        edit.setNoteText(text);
+        layOut(edit);
+    };
+    fuzz::expectLinearTime(
+        "the note's edit field", [&] { field(small); }, [&] { field(large); }, shown);
+}
+
 // The growth property on the text the input describes (see the file's comment).
 void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions& options)
 {
@@ -91,12 +166,15 @@ void expectLinearGrowth(const uint8_t* data, size_t size, const MarkdownOptions&
         [&] {
             QTextDocument document;
             renderer.renderDocument(document, small);
+            placeFormulaAnswers(document);
         },
         [&] {
             QTextDocument document;
             renderer.renderDocument(document, large);
+            placeFormulaAnswers(document);
         },
         shown);
+    expectLinearLayout(small, large, shown);
     static const char* const kLanguages[] = { "html", "cpp", "python", "js", "bash", "json", "sql", "css", "java" };
     const QString language = QString::fromLatin1(kLanguages[data[1] / 24 % std::size(kLanguages)]);
     TextWork smallWork;
@@ -124,8 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         options.images = fuzzImage;
     }
     if (flags & 32) {
-        // Formulas by the thousand would keep the worker busy for the inputs after.
-        options.math = false;
         expectLinearGrowth(data, size, options);
         return 0;
     }

@@ -1,5 +1,6 @@
 // An EPUB page's bytes read as the import reads them (EpubEncodings::decodePage): the first byte of the
-// input chooses a label for the page's XML declaration (or none), the rest are the page. Whatever the
+// input chooses a label for the page's XML declaration (or none), or for a meta standing past the
+// first 1024 bytes (after a style), the rest are the page. Whatever the
 // bytes, the page is text the parser can take: valid UTF-8, the page's own bytes when they are UTF-8
 // with nothing to replace, the text the package's own reading gives, nothing replaced unless the
 // bytes held something that is no text in the encoding (then the strict reading of the package's
@@ -49,21 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const char* label = kLabels[data[0] % std::size(kLabels)];
-    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    // At times the label stands in a meta the prescan does not reach: the page is read in it all the same.
+    const bool lateMeta = label && data[0] / std::size(kLabels) % 2 == 1;
+    QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (lateMeta) {
+        body = "<style>" + QByteArray(1100, ' ') + "</style><meta charset=\"" + label + "\"/>" + body;
+    }
     const QByteArray declaration
-        = label ? QByteArray("<?xml version=\"1.0\" encoding=\"") + label + "\"?>" : QByteArray();
+        = label && !lateMeta ? QByteArray("<?xml version=\"1.0\" encoding=\"") + label + "\"?>" : QByteArray();
     const QByteArray page = declaration + body;
 
     const std::optional<EpubPageText> read = EpubEncodings::decodePage(page);
     const bool bodyOnly = !label && !body.startsWith("<?xml");
-    // A page whose declaration names no encoding is read in the one a meta element of it names.
-    const std::optional<text::WebEncoding> declared = label ? text::webEncodingForLabel(label) : std::nullopt;
-    const std::optional<text::WebCharset> meta = text::metaCharset(page);
+    // A page whose declaration names no encoding is read in the one a meta element of it names, in the
+    // prescan or further on.
+    const std::optional<text::WebEncoding> declared
+        = label && !lateMeta ? text::webEncodingForLabel(label) : std::nullopt;
+    std::optional<text::WebCharset> meta = text::metaCharset(page);
+    if (!meta) {
+        meta = text::laterMetaCharset(page);
+    }
     if (!read) {
         // Only a label of the replacement encoding leaves nothing (or a page that names one itself).
         const bool replacement = declared ? *declared == text::WebEncoding::Replacement
                                           : meta && meta->encoding == text::WebEncoding::Replacement;
-        if (!replacement && (label || bodyOnly)) {
+        if (!replacement && ((label && !lateMeta) || bodyOnly)) {
             fail("a page that can be read gave nothing", label, page);
         }
         return 0;
@@ -85,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (read->replaced == strict.has_value() || (strict && *strict != *text)) {
         fail("the strict reading disagrees with what was replaced", label, page);
     }
-    const QByteArray name(label ? label : "");
+    const QByteArray name(label && !lateMeta ? label : "");
     const bool singleByte = name == "ISO-8859-1" || name == "us-ascii" || name == "windows-1252"
         || name == "iso-8859-16" || name == "x-user-defined" || name == " Latin1 ";
     if (singleByte && (read->replaced || text->size() != page.size())) {

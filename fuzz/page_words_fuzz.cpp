@@ -2,10 +2,13 @@
 // pages (text full of markdown's own characters, no-break spaces and entities; <br>; marks, links
 // with usable and unusable addresses, code, pictures, SVG ones too; paragraphs, code paragraphs,
 // headings, preformatted text, nested lists, quotations, tables with any block in a cell,
-// definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows,
-// EPUB switches with any prefix or none), written as HTML that the parser repairs. Each page goes through the book
-// converter and the web writer, is rendered, and must show the words a browser shows, in order; written in an
-// encoding only its meta names and read as the book's import reads a page, it must read as the same page in UTF-8.
+// definition lists, divisions; rubies, formulas with annotations, SVG with what it never shows and texts
+// with their lines, EPUB switches with any prefix or none; what the page hides with the hidden attribute
+// or its style, and words made visible again inside), written as HTML that the parser repairs. Each page
+// goes through the book converter and the web writer, is rendered, and must show the words a browser
+// shows, in order; written in an encoding only its meta names (in the prescan or past it) or its XML
+// declaration names, and read as the book's import and the web's read a page, it must read as the same
+// page in UTF-8.
 // The target stops at the first page that does not, printing the page, the markdown and where the words part.
 //
 // The same input also drives a second generator, of pages that grow: up to 20 lists, quotations, table cells,
@@ -108,7 +111,7 @@ private:
             { "<blockquote>", "</blockquote>" }, { "<li>", "</li>" }, { "<td>", "</td>" } };
         constexpr unsigned kTexts = 6;
         const unsigned count = unsigned(std::size(elements));
-        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 12);
+        const unsigned kind = depth >= 6 ? 0 : next() % (kTexts + count + 15);
         if (kind < kTexts) {
             text(html);
             return;
@@ -200,6 +203,37 @@ private:
                             .arg(prefix, QString::fromLatin1(form[1])));
             children(html, depth);
             html.append(QStringLiteral("</%1default></%1switch>").arg(prefix));
+            return;
+        }
+        case 11: {
+            // What the page hides, and what it shows again inside it.
+            static const char* const hiding[][2] = { { "<p hidden>", "</p>" }, { "<span hidden=\"\">", "</span>" },
+                { "<div hidden style=\"display: block\">", "</div>" }, { "<b style=\"display:none\">", "</b>" },
+                { "<div style=\"color:red; DISPLAY : none !important; display: block\">", "</div>" },
+                { "<span style=\"visibility:hidden\">", "</span>" }, { "<p style=\"visibility: collapse\">", "</p>" },
+                { "<span style=\"visibility: visible\">", "</span>" },
+                { "<i style=\"/* display:none */ visibility: initial\">", "</i>" },
+                { "<li hidden=\"until-found\">", "</li>" } };
+            const auto& hide = hiding[next() % std::size(hiding)];
+            element(html, hide[0], hide[1], depth);
+            return;
+        }
+        case 12: {
+            // SVG's texts, their spans on lines of their own or along one.
+            static const char* const spans[] = { "<tspan>", "<tspan x=\"0\" dy=\"1.2em\">", "<tspan dy=\"0\">",
+                "<tspan x=\"3\" y=\"0\">", "<tspan y=\"20\">", "<tspan x=\"0\" y=\"20\">" };
+            html.append(next() % 2 ? QStringLiteral("<svg><text>") : QStringLiteral("<svg><text x=\"0\" y=\"20\">"));
+            const unsigned pieces = 1 + next() % 4;
+            for (unsigned k = 0; k < pieces; ++k) {
+                if (next() % 3 == 0) {
+                    text(html);
+                    continue;
+                }
+                html.append(QString::fromUtf8(spans[next() % std::size(spans)]));
+                text(html);
+                html.append(QStringLiteral("</tspan>"));
+            }
+            html.append(QStringLiteral("</text></svg>"));
             return;
         }
         default:
@@ -326,23 +360,33 @@ void expectLinearGrowth(const QString& html, bool book)
     std::abort();
 }
 
-// The page written in an encoding that only its meta names, and read as the book's import reads a page
-// (EpubEncodings::decodePage) by the HTML parser, reads as the same page in UTF-8: the same words and
-// the same markdown. The encodings: gb18030 writes every character (GBK's labels read as gb18030);
-// windows-1252, Big5 and Shift_JIS pages of their own characters.
+// The page written in an encoding that only its meta names (in the prescan, or past it after a long
+// style) or its XML declaration names, and read as the book's import reads a page
+// (EpubEncodings::decodePage) by the HTML parser and as the web's reads an answer (decodeWebPage), reads
+// as the same page in UTF-8: the same words and the same markdown. The encodings: gb18030 writes every
+// character (GBK's labels read as gb18030); windows-1252, Big5, Shift_JIS, EUC-JP and EUC-KR pages of
+// their own characters.
 void expectSameInCharset(const QString& body, unsigned choice)
 {
     static const char* const labels[]
-        = { "gb18030", "gbk", "gb2312", "windows-1252", "iso-8859-1", "big5", "shift_jis", "sjis" };
+        = { "gb18030", "gbk", "gb2312", "windows-1252", "iso-8859-1", "big5", "shift_jis", "sjis", "euc-jp", "euc-kr" };
     const char* label = labels[choice % std::size(labels)];
-    const auto page = [&body](const char* charset, bool pragma) {
+    const unsigned where = choice / std::size(labels) % 3;
+    const auto page = [&body, where](const char* charset, bool pragma) {
         const QString meta = pragma
             ? QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=%1\">")
             : QStringLiteral("<meta charset=\"%1\">");
-        return QStringLiteral("<html><head>") + meta.arg(QString::fromLatin1(charset)) + QStringLiteral("</head><body>")
-            + body;
+        const QString named = meta.arg(QString::fromLatin1(charset));
+        if (where == 2) {
+            return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?><html><head></head><body>")
+                       .arg(QString::fromLatin1(charset))
+                + body;
+        }
+        const QString style
+            = where == 1 ? QStringLiteral("<style>") + QString(1100, u' ') + QStringLiteral("</style>") : QString();
+        return QStringLiteral("<html><head>") + style + named + QStringLiteral("</head><body>") + body;
     };
-    const bool pragma = choice & 8;
+    const bool pragma = choice & 64;
     QString text = page(label, pragma);
     QStringEncoder encoder(label, QStringConverter::Flag::Stateless);
     QByteArray bytes = encoder.encode(text);
@@ -352,18 +396,30 @@ void expectSameInCharset(const QString& body, unsigned choice)
         text = page("gb18030", pragma);
         bytes = QStringEncoder("GB18030", QStringConverter::Flag::Stateless).encode(text);
     }
-    const page_words::Check utf8
-        = page_words::checkBookPage(page("utf-8", pragma).toUtf8(), page_words::PagePath::Html);
-    const page_words::Check read = page_words::checkBookPage(bytes, page_words::PagePath::Html);
-    if (!read.difference && read.markdown == utf8.markdown) {
-        return;
+    const QByteArray inUtf8 = page("utf-8", pragma).toUtf8();
+    for (const bool book : { true, false }) {
+        page_words::Check utf8;
+        page_words::Check read;
+        try {
+            utf8 = book ? page_words::checkBookPage(inUtf8, page_words::PagePath::Html)
+                        : page_words::checkWebPage(inUtf8, "text/html");
+            read = book ? page_words::checkBookPage(bytes, page_words::PagePath::Html)
+                        : page_words::checkWebPage(bytes, "text/html");
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "a page in %s was refused by the %s import: %s\n--- page\n%s\n---\n", label,
+                book ? "book" : "web", failure.what(), qPrintable(text));
+            std::abort();
+        }
+        if (read.difference || read.markdown != utf8.markdown) {
+            std::fprintf(stderr,
+                "a page in %s named by its %s reads otherwise in the %s import: %s\n--- page\n%s\n--- markdown\n%s\n"
+                "--- in UTF-8\n%s\n---\n",
+                label, where == 2 ? "XML declaration" : "meta", book ? "book" : "web",
+                read.difference ? qPrintable(page_words::describe(*read.difference)) : "", qPrintable(text),
+                qPrintable(read.markdown), qPrintable(utf8.markdown));
+            std::abort();
+        }
     }
-    std::fprintf(stderr,
-        "a page in %s named by its meta reads otherwise: %s\n--- page\n%s\n--- markdown\n%s\n"
-        "--- in UTF-8\n%s\n---\n",
-        label, read.difference ? qPrintable(page_words::describe(*read.difference)) : "", qPrintable(text),
-        qPrintable(read.markdown), qPrintable(utf8.markdown));
-    std::abort();
 }
 
 void expectSameWords(const QString& html, bool book)

@@ -4,8 +4,10 @@
 // controls and noncharacters, CDATA sections, comments, elements closed in their start tag, breaks
 // written both ways, paragraphs, divisions, headings, lists, quotations, code, tables with and
 // without their sections, ruby, SVG with an image and foreign content, MathML, EPUB switches with
-// any prefix or none, names in upper case), at times written in an encoding only its meta names
-// (GBK's labels, gb18030's, windows-1252's), which must read back as the very page.
+// any prefix or none, names in upper case, what the page hides with its hidden attribute or style),
+// at times written in an encoding only its meta names (in the prescan or past it, after a long style)
+// or its XML declaration names (GBK's labels, gb18030's, windows-1252's), which must read back as the
+// very page.
 // Each page is read as XML and by the HTML parser as XHTML means it; where the XML way reads it,
 // both must give the same tree, and the book converter the same markdown; and what its entities
 // expand to stays within their bound. The target stops at the first page that differs, printing the
@@ -19,7 +21,7 @@
 #include "core/html/html_declared_entities.h"
 #include "core/html/html_document.h"
 #include "core/text/text_work.h"
-#include "core/text/web_charset.h"
+#include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_encodings.h"
 #include "fuzz_growth.h"
@@ -33,7 +35,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,11 +56,15 @@ public:
         QByteArray out;
         const unsigned prologue = next();
         // At times the page names its encoding only in a meta element (its XML declaration, if it has
-        // one, names none): kCharsetLabel stands for the label until the page is written.
+        // one, names none), or only in its XML declaration: kCharsetLabel stands for the label until
+        // the page is written.
         const unsigned charset = next();
-        _metaCharset = charset % 3 != 0;
+        const bool declared = charset % 5 == 3 && (prologue & 1);
+        _metaCharset = (charset % 3 != 0 && !declared) || declared;
         if (prologue & 1) {
-            out += _metaCharset ? "<?xml version=\"1.0\"?>\n" : "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+            out += declared    ? QByteArray("<?xml version=\"1.0\" encoding=\"") + kCharsetLabel + "\"?>\n"
+                : _metaCharset ? QByteArray("<?xml version=\"1.0\"?>\n")
+                               : QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
         }
         if (prologue & 2) {
             out += (prologue & 4) ? "<!DOCTYPE html"
@@ -82,7 +87,11 @@ public:
         out += space();
         if (!(prologue & 16) || _metaCharset) {
             out += "<head>" + space();
-            if (_metaCharset) {
+            // At times the meta stands past where the prescan looks.
+            if (_metaCharset && !declared && (charset & 8)) {
+                out += "<style>" + QByteArray(1100, ' ') + "</style>";
+            }
+            if (_metaCharset && !declared) {
                 out += charset % 3 == 1 ? QByteArray("<meta charset=\"") + kCharsetLabel + "\"/>"
                                         : QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=")
                         + kCharsetLabel + "\"/>";
@@ -221,6 +230,11 @@ private:
                                      : " title=\"\x01\xC2\x93\xEF\xB7\x90\"";
             } else if (a % 7 == 2) {
                 attributes = " xml:lang=\"en\" epub:type=\"note\"";
+            } else if (a % 7 == 3) {
+                // What the page hides, and shows again.
+                static const char* const hiding[] = { " hidden=\"hidden\"", " hidden=\"\" style=\"display: block\"",
+                    " style=\"display:none\"", " style=\"visibility: hidden\"", " style=\"visibility:visible\"" };
+                attributes = hiding[(a / 7) % std::size(hiding)];
             }
             element(out, name, depth, Context::Flow, attributes);
             return;
@@ -438,8 +452,8 @@ std::optional<QByteArray> xhtmlWindows1252(const QString& text)
     return out;
 }
 
-// The page with its meta's label set, and its bytes in that encoding; none when its meta would stand
-// past where a browser looks for it.
+// The page with its label set, and its bytes in that encoding (a browser finds the label in the
+// meta wherever it stands); none when the page names none.
 std::optional<std::pair<QByteArray, QByteArray>> xhtmlInCharset(const QByteArray& page, unsigned choice)
 {
     XhtmlCharset charset = kXhtmlCharsets[choice % std::size(kXhtmlCharsets)];
@@ -447,8 +461,7 @@ std::optional<std::pair<QByteArray, QByteArray>> xhtmlInCharset(const QByteArray
     if (charset.windows1252 && !xhtmlWindows1252(text)) {
         charset = kXhtmlCharsets[0];
     }
-    const qsizetype at = page.indexOf(XhtmlGenerator::kCharsetLabel);
-    if (at < 0 || at + qsizetype(std::strlen(charset.label)) + 3 > text::kMetaPrescanBytes) {
+    if (!page.contains(XhtmlGenerator::kCharsetLabel)) {
         return std::nullopt;
     }
     QByteArray labelled = page;

@@ -69,6 +69,9 @@ QString mathJaxRead(const QString& name)
 MathJaxEngine::MathJaxEngine()
     : _owner(std::make_unique<QObject>())
 {
+    mathJaxSilenceCompiler();
+    _engine = std::make_unique<QJSEngine>();
+    _engine->installExtensions(QJSEngine::ConsoleExtension);
 }
 
 MathJaxEngine::~MathJaxEngine()
@@ -77,16 +80,6 @@ MathJaxEngine::~MathJaxEngine()
     _typeset = QJSValue();
     _engine.reset();
     _owner.reset();
-}
-
-QJSEngine& MathJaxEngine::engine()
-{
-    if (!_engine) {
-        mathJaxSilenceCompiler();
-        _engine = std::make_unique<QJSEngine>();
-        _engine->installExtensions(QJSEngine::ConsoleExtension);
-    }
-    return *_engine;
 }
 
 void MathJaxEngine::evaluateResource(const QString& path, const QString& source)
@@ -116,7 +109,7 @@ void MathJaxEngine::require(const QString& file)
     }
 }
 
-bool MathJaxEngine::loadMath()
+bool MathJaxEngine::start()
 {
     if (_math != LoadState::NotLoaded) {
         return _math == LoadState::Loaded;
@@ -145,21 +138,35 @@ bool MathJaxEngine::loadMath()
     return _math == LoadState::Loaded;
 }
 
-MathSvg MathJaxEngine::typeset(const QString& tex, bool display)
+std::optional<MathSvg> MathJaxEngine::typeset(const QString& tex, bool display)
 {
-    if (!loadMath()) {
-        return { .svg = {}, .error = QString::fromUtf8(kMathJaxUnavailable) };
+    if (!start()) {
+        return MathSvg { .svg = {}, .error = QString::fromUtf8(kMathJaxUnavailable) };
     }
     const QJSValue result = _typeset.call({ QJSValue(tex), QJSValue(display) });
+    // An interrupted call comes back as whatever the script held when it stopped.
+    if (_engine->isInterrupted()) {
+        return std::nullopt;
+    }
     if (result.isError()) {
         // A throw inside MathJax (not a TeX error, which formatError reports) is shown like one.
-        return { .svg = {}, .error = result.property(QStringLiteral("message")).toString() };
+        return MathSvg { .svg = {}, .error = result.property(QStringLiteral("message")).toString() };
     }
     const QString error = result.property(QStringLiteral("error")).toString();
     if (!error.isEmpty()) {
-        return { .svg = {}, .error = error };
+        return MathSvg { .svg = {}, .error = error };
     }
-    return { .svg = result.property(QStringLiteral("svg")).toString(), .error = {} };
+    return MathSvg { .svg = result.property(QStringLiteral("svg")).toString(), .error = {} };
+}
+
+void MathJaxEngine::interrupt()
+{
+    _engine->setInterrupted(true);
+}
+
+void MathJaxEngine::resume()
+{
+    _engine->setInterrupted(false);
 }
 
 } // namespace kestrine

@@ -12,17 +12,20 @@ class QJSEngine;
 namespace kestrine {
 
 // One QJSEngine running MathJax, made on the thread that uses it. MathJax loads with the first
-// formula, from the scripts compiled into this module.
+// formula, from the scripts compiled into this module. The script engine is made with this object,
+// so that interrupt() has one to stop from any thread.
 class MathJaxEngine final : public MathScriptEngine {
 public:
     MathJaxEngine();
     ~MathJaxEngine() override;
 
-    MathSvg typeset(const QString& tex, bool display) override;
+    bool start() override;
+    std::optional<MathSvg> typeset(const QString& tex, bool display) override;
+    void interrupt() override;
+    void resume() override;
 
 private:
-    QJSEngine& engine();
-    bool loadMath();
+    QJSEngine& engine() { return *_engine; }
     void require(const QString& file);
     void evaluateResource(const QString& path, const QString& source);
 

@@ -6,6 +6,7 @@
 #include "entry_arguments.h"
 #include "font_configuration.h"
 #include "linux_console_system.h"
+#include "platform/script_interpreter.h"
 #include "platform/startup_marks.h"
 #include "platform/system_time_zone.h"
 #include "process_end.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     using namespace kestrine::runner;
     // Before any thread starts: the fonts are loaded on one from the next lines on.
     kestrine::platform::readSystemTimeZoneOnce();
+    kestrine::platform::interpretScriptsOnly();
     const double startupOrigin = kestrine::platform::steadyClockMs();
     kestrine::platform::markStartup("program entered", startupOrigin);
     FontConfiguration::loadInBackground();

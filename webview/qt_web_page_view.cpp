@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
@@ -57,7 +58,20 @@ QtWebPageView::QtWebPageView(QWidget* parent, QWebEngineProfile* profile)
     layout->addWidget(_view);
     connect(_page, &QWebEnginePage::loadStarted, this, &WebPageView::loadStarted);
     connect(_page, &QWebEnginePage::loadProgress, this, &WebPageView::loadProgress);
-    connect(_page, &QWebEnginePage::loadFinished, this, &WebPageView::loadFinished);
+    // How a load ended is told right after QWebEnginePage's loadFinished: the view's is sent once that
+    // is known, so a site's HTTP failure is there for the page to name.
+    connect(_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& loading) {
+        if (loading.isErrorPage()) {
+            return;
+        }
+        if (loading.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+            _failedHttpStatus = 0;
+        } else if (loading.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            _failedHttpStatus
+                = loading.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? loading.errorCode() : 0;
+        }
+    });
+    connect(_page, &QWebEnginePage::loadFinished, this, &WebPageView::loadFinished, Qt::QueuedConnection);
 }
 
 void QtWebPageView::load(const QUrl& url)

@@ -24,6 +24,7 @@ public:
     void forward() override;
     void reload() override;
     QUrl url() const override;
+    int failedHttpStatus() const override { return _failedHttpStatus; }
 
     // The profile the views of one learner (their owner id) share for the rest of the process.
     static QWebEngineProfile* profileOf(qint64 learner);
@@ -33,6 +34,7 @@ private:
 
     QWebEngineView* _view;
     GuardedWebPage* _page;
+    int _failedHttpStatus = 0;
 };
 
 } // namespace kestrine

@@ -1,13 +1,16 @@
 // Every benchmark runs under the process settings the program makes before its first thread
 // (runner/main.cpp), so what it measures is what the program does: the local time zone read from
-// its file once (platform/system_time_zone.h). Made before main, as the program makes it first
+// its file once (platform/system_time_zone.h), and scripts interpreted only
+// (platform/script_interpreter.h). Made before main, as the program makes it first
 // thing in its own.
+#include "platform/script_interpreter.h"
 #include "platform/system_time_zone.h"
 
 namespace {
 
 const bool g_programSettings = [] {
     kestrine::platform::readSystemTimeZoneOnce();
+    kestrine::platform::interpretScriptsOnly();
     return true;
 }();
 

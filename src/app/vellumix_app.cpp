@@ -14,6 +14,7 @@
 #include "core/navigation/app_scope.h"
 #include "core/navigation/leave_guards.h"
 #include "core/navigation/locations.h"
+#include "core/storage/restore_stops.h"
 #include "features/books/data/book_imports.h"
 #include "features/books/presentation/unfinished_books_notice.h"
 #include "features/notes/presentation/editor/notes_before_close.h"
@@ -99,6 +100,9 @@ VellumixApp::VellumixApp(ProviderContainer& container, QWidget* parent)
     // none goes on to store half a book (what they wrote is removed at the next start).
     connect(qApp, &QCoreApplication::aboutToQuit, this, &VellumixApp::keepUnwrittenNotes);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _container.read(bookImportsProvider)->stopAllNow(); });
+    // A restore's extraction would hold the end (which waits for the thread pool) until its archive
+    // was out; stopped, it removes what it extracted, and the library stays as it was.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _container.read(restoreStopsProvider)->stopAll(); });
 
     for (const QKeySequence& keys : { QKeySequence(QKeySequence::Back), QKeySequence(Qt::Key_Back) }) {
         auto* back = new QShortcut(keys, this);

@@ -35,6 +35,8 @@ const char* const kHeldTemporary = "KESTRINE_HELD_IMPORT_TEMPORARY";
 const char* const kHeldDatabase = "KESTRINE_HELD_IMPORT_DATABASE";
 const char* const kHeldBook = "KESTRINE_HELD_IMPORT_BOOK";
 const char* const kHeldCover = "KESTRINE_HELD_IMPORT_COVER";
+// The type the file is imported as ("EPUB" when not given).
+const char* const kHeldType = "KESTRINE_HELD_IMPORT_TYPE";
 const char* const kHeldMarker = "KESTRINE_HELD_MARKER";
 // "end": the child's test ends once its import is held, and so does its process; otherwise it
 // waits for the parent to kill it.
@@ -71,8 +73,8 @@ TEST(BookImportHeldChild, Import)
     // Left running: the import never ends here.
     QCoro::Task<LearningMaterial> importing
         = container.read(materialLocalServiceProvider(learnerKeyOf(container)))
-              ->uploadBook(qEnvironmentVariable(kHeldBook), QStringLiteral("book"), QString(), QStringLiteral("EPUB"),
-                  QStringLiteral("PERSONAL"), cover);
+              ->uploadBook(qEnvironmentVariable(kHeldBook), QStringLiteral("book"), QString(),
+                  qEnvironmentVariable(kHeldType, QStringLiteral("EPUB")), QStringLiteral("PERSONAL"), cover);
     const QString marker = qEnvironmentVariable(kHeldMarker);
     ASSERT_TRUE(waitUntil([&marker] { return QFileInfo::exists(marker); }, 60000));
     if (!qEnvironmentVariableIsEmpty(kHeldEnd)) {
@@ -90,20 +92,23 @@ protected:
         bool pickedCover = false;
         // The book in the held folder (its copy is held), else the cover.
         bool bookHeld = false;
+        // What the picked file is imported as: a book read into chapters, or a file kept as it is.
+        QString type = QStringLiteral("EPUB");
     };
 
     // Starts the child on `held`, and waits for the hold to begin.
     void startChild(QProcess& child, const Held& held, bool ends)
     {
         QDir().mkpath(files.filePath(QStringLiteral("held-source")));
-        const QString book = write(
-            bookWithCover(), held.bookHeld ? QStringLiteral("held-source/book.epub") : QStringLiteral("book.epub"));
+        const QString name = QStringLiteral("book.") + held.type.toLower();
+        const QString book = write(bookWithCover(), held.bookHeld ? QStringLiteral("held-source/") + name : name);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kHeldDocuments), storage.documents());
         environment.insert(QString::fromLatin1(kHeldSupport), storage.support());
         environment.insert(QString::fromLatin1(kHeldTemporary), storage.temporary());
         environment.insert(QString::fromLatin1(kHeldDatabase), storage.path(QStringLiteral("db/vellumix.sqlite")));
         environment.insert(QString::fromLatin1(kHeldBook), book);
+        environment.insert(QString::fromLatin1(kHeldType), held.type);
         if (held.pickedCover) {
             environment.insert(QString::fromLatin1(kHeldCover),
                 writeFile(
@@ -142,9 +147,7 @@ protected:
     // What the next start leaves of the book: nothing, neither its rows nor any file.
     void expectNothingAfterTheRepair()
     {
-        await(container->read(materialLocalServiceProvider(learnerKeyOf(*container)))
-                  ->bookImport()
-                  .repair(QDateTime::currentDateTimeUtc()));
+        await(MaterialLocalService::repairOfImports(*container).repair(QDateTime::currentDateTimeUtc()));
         EXPECT_TRUE(await(db->select<UserMaterialsTable>()).empty());
         EXPECT_TRUE(await(db->select<LocalEpubChaptersTable>()).empty());
         for (const char* folder : { "books", "covers", "epub" }) {
@@ -173,8 +176,8 @@ TEST_F(BookImportEnd, TheProcessEndsWithAnImportHeldMidPage)
 }
 
 // Whatever moment the import is killed at (its book copy, the picked cover or the book's own cover
-// half written), the next start's repair removes everything it made: each is named by the
-// import's record before it is made.
+// half written, or the copy of a file imported as a PDF), the next start's repair removes everything
+// it made: each is named by the import's record before it is made.
 TEST_F(BookImportEnd, AKillAtAnyMomentLeavesNothingAfterTheNextStart)
 {
     ASSERT_TRUE(QFileInfo::exists(heldIoPath()));
@@ -182,6 +185,7 @@ TEST_F(BookImportEnd, AKillAtAnyMomentLeavesNothingAfterTheNextStart)
         { "the book copy", { QStringLiteral("/held-source/"), true, true } },
         { "the picked cover", { QStringLiteral("/held-source/"), true, false } },
         { "the book's own cover", { QStringLiteral("_cover.png"), false, false } },
+        { "a PDF's copy", { QStringLiteral("/held-source/"), true, true, QStringLiteral("PDF") } },
     };
     for (const auto& [what, held] : cases) {
         SCOPED_TRACE(what);

@@ -5,7 +5,8 @@
 // markdown itself matters (marks, escapes, addresses, spacing) a row names it exactly; where the
 // reader's lines matter (code keeps its lines, a break parts them), it names those. A book's page is
 // its text, or, where the path matters, the bytes of an EPUB page read as the import reads them (in
-// the encoding they declare) and parsed each way the row names.
+// the encoding they declare) and parsed each way the row names; and the web's, the bytes of an answer
+// read as the web import reads them (decodeWebPage, with the row's Content-Type).
 #include "support/page_words.h"
 
 #include <QStringList>
@@ -22,9 +23,9 @@ namespace {
 
 enum class Import { Both, Book, Web };
 
-// How a book's page is read: `Text` the page's text, by the HTML parser; the others the bytes of an
-// EPUB page, parsed as XML, by the HTML parser as XHTML means it, or each way in turn (a page that
-// is well formed).
+// How a page is read: `Text` the page's text, by the HTML parser; the others its bytes: a book's as
+// an EPUB page, parsed as XML, by the HTML parser as XHTML means it, or each way in turn (a page that
+// is well formed), and the web's as an answer of the row's Content-Type.
 enum class Path { Text, Xml, Html, XmlAndHtml };
 
 struct PageCase {
@@ -36,6 +37,8 @@ struct PageCase {
     // The lines the reader shows, when they matter; none: only the words.
     QStringList lines = {};
     Path path = Path::Text;
+    // The Content-Type of the web's answer, for a page read from its bytes.
+    const char* contentType = "text/html";
 };
 
 // An XHTML page as producers write it, around the bytes of its body.
@@ -51,6 +54,13 @@ struct PageCase {
 #define XHTML_META_PAGE(head, body)                                                                                    \
     "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head>" head "<title>T</title></head>\n"            \
     "<body>" body "</body></html>\n"
+// A style element whose rules push what follows past the first 1024 bytes of a page, where the
+// prescan stops looking for a meta.
+#define STYLE_RULE                                                                                                     \
+    "p.note{margin:0 0 1em 0;padding:0 1em;color:#333;font-family:serif;line-height:1.5;text-align:left}\n"
+#define STYLE_PAST_PRESCAN                                                                                             \
+    "<style>" STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE STYLE_RULE       \
+        STYLE_RULE STYLE_RULE "</style>"
 // XHTML 1.1's doctype with an internal subset.
 #define XHTML11_WITH(subset)                                                                                           \
     "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.1//EN\" \"http://www.w3.org/TR/xhtml11/DTD/xhtml11.dtd\" [\n" subset  \
@@ -420,6 +430,111 @@ const PageCase kPageCases[] = {
     { "a Big5 page named only by its meta, not well formed", Import::Book,
         XHTML_META_PAGE("<meta charset=big5>", "<p>\xA7\x41\xA6\x6E<br>\xC6\xDE\xC6\xDF</p>"),
         "\u4F60\u597D\\\n\u3003\u4EDD", {}, Path::Html },
+    // A page's encoding is found where a browser finds it: a web page's XML declaration (first for a
+    // page sent as XHTML, after the metas for one sent as HTML), a meta further on than the prescan
+    // reads (the page then read again in it), a meta after one whose label names nothing.
+    { "a Shift_JIS page named by its XML declaration", Import::Both,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>",
+            "<p>\x93\xFA\x96\x7B\x8C\xEA\x82\xF0\x8A\x77\x82\xD4</p>"),
+        "\u65E5\u672C\u8A9E\u3092\u5B66\u3076", {}, Path::XmlAndHtml, "application/xhtml+xml" },
+    { "an EUC-KR page named by its XML declaration, sent as HTML", Import::Both,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"EUC-KR\"?>", "<p>\xC7\xD1\xB1\xB9\xBE\xEE \xB0\xF8\xBA\xCE</p>"),
+        "\uD55C\uAD6D\uC5B4 \uACF5\uBD80", {}, Path::XmlAndHtml },
+    { "a Big5 page whose meta follows a long style", Import::Both,
+        XHTML_META_PAGE(STYLE_PAST_PRESCAN "<meta charset=\"big5\"/>", "<p>\xBE\xC7\xB2\xDF\xAD\x5E\xBB\x79</p>"),
+        "\u5B78\u7FD2\u82F1\u8A9E", {}, Path::XmlAndHtml },
+    { "a GBK page whose meta follows a long style", Import::Both,
+        XHTML_META_PAGE(STYLE_PAST_PRESCAN "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\"/>",
+            "<p>\xD1\xA7\xCF\xB0\xD3\xA2\xD3\xEF</p>"),
+        "\u5B66\u4E60\u82F1\u8BED", {}, Path::XmlAndHtml },
+    { "a windows-1252 page whose meta follows a long style", Import::Both,
+        XHTML_META_PAGE(STYLE_PAST_PRESCAN "<meta charset=\"windows-1252\"/>",
+            "<p>\x80"
+            "5 \x96 \x93that\x92s all\x94</p>"),
+        "\u20AC"
+        "5 \u2013 \u201Cthat\u2019s all\u201D",
+        {}, Path::XmlAndHtml },
+    { "a meta in a script is no meta", Import::Both,
+        XHTML_META_PAGE(STYLE_PAST_PRESCAN "<script>var m = '<meta charset=\"big5\">';</script><meta charset=\"gbk\"/>",
+            "<p>\xD1\xA7\xCF\xB0</p>"),
+        "\u5B66\u4E60", {}, Path::Html },
+    { "a meta charset naming no encoding hides not the next", Import::Both,
+        XHTML_META_PAGE("<meta charset=\"bogus\" http-equiv=\"content-type\" content=\"text/html; "
+                        "charset=windows-1251\"/>",
+            "<p>\xCF\xF0\xE8\xE2\xE5\xF2</p>"),
+        "\u041F\u0440\u0438\u0432\u0435\u0442", {}, Path::XmlAndHtml },
+    // Shift_JIS and EUC-KR read as the standard reads them: an ASCII byte after a lead byte it cannot
+    // go with is read again.
+    { "Shift_JIS keeps the letter after a stray lead byte", Import::Both,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>",
+            "<p>Price \x82"
+            "A12</p>"),
+        "Price \uFFFD"
+        "A12",
+        {}, Path::XmlAndHtml, "application/xhtml+xml" },
+    { "EUC-KR keeps the letter after a stray lead byte", Import::Both,
+        XHTML_PAGE("<?xml version=\"1.0\" encoding=\"euc-kr\"?>",
+            "<p>Price \xC9"
+            "A12</p>"),
+        "Price \uFFFD"
+        "A12",
+        {}, Path::XmlAndHtml, "application/xhtml+xml" },
+    // A page that names no encoding is guessed as a browser guesses it, Japanese and Korean among the
+    // encodings it weighs.
+    { "an unlabelled Shift_JIS page", Import::Web,
+        "<html><body><p>"
+        "\x8E\x84\x82\xCD\x96\x88\x93\xFA\x93\xFA\x96\x7B\x8C\xEA\x82\xF0\x95\xD7\x8B\xAD\x82\xB5\x82\xC4"
+        "\x82\xA2\x82\xDC\x82\xB7\x81\x42</p></body></html>",
+        "\u79C1\u306F\u6BCE\u65E5\u65E5\u672C\u8A9E\u3092\u52C9\u5F37\u3057\u3066\u3044\u307E\u3059\u3002", {},
+        Path::Html },
+    { "an unlabelled EUC-JP page", Import::Web,
+        "<html><body><p>"
+        "\xBB\xE4\xA4\xCF\xCB\xE8\xC6\xFC\xC6\xFC\xCB\xDC\xB8\xEC\xA4\xF2\xCA\xD9\xB6\xAF\xA4\xB7\xA4\xC6"
+        "\xA4\xA4\xA4\xDE\xA4\xB9\xA1\xA3</p></body></html>",
+        "\u79C1\u306F\u6BCE\u65E5\u65E5\u672C\u8A9E\u3092\u52C9\u5F37\u3057\u3066\u3044\u307E\u3059\u3002", {},
+        Path::Html },
+    { "an unlabelled EUC-KR page", Import::Web,
+        "<html><body><p>\xC0\xFA\xB4\xC2 \xB8\xC5\xC0\xCF \xC7\xD1\xB1\xB9\xBE\xEE\xB8\xA6 "
+        "\xB0\xF8\xBA\xCE\xC7\xD5\xB4\xCF"
+        "\xB4\xD9.</p></body></html>",
+        "\uC800\uB294 \uB9E4\uC77C \uD55C\uAD6D\uC5B4\uB97C \uACF5\uBD80\uD569\uB2C8\uB2E4.", {}, Path::Html },
+    { "an unlabelled GBK page", Import::Web,
+        "<html><body><p>\xCE\xD2\xC3\xBF\xCC\xEC\xB6\xBC\xD4\xDA\xD1\xA7\xCF\xB0\xD3\xA2\xD3\xEF\xA1\xA3</p></body></"
+        "html>",
+        "\u6211\u6BCF\u5929\u90FD\u5728\u5B66\u4E60\u82F1\u8BED\u3002", {}, Path::Html },
+    // What a page hides stays hidden: its hidden attribute (unless its style gives it a display of
+    // its own), display: none in its style, and the words under visibility: hidden, which an
+    // element inside can make visible again.
+    { "the hidden attribute and display none", Import::Both,
+        "<p hidden>Secret</p><div hidden style=\"display:block\">Kept</div>"
+        "<p>Shown <span style=\"color: red; DISPLAY: None !important; display: inline\">not</span>here</p>",
+        "Kept\n\nShown here" },
+    { "visibility hidden, and visible again inside", Import::Both,
+        "<p>One <span style=\"visibility:hidden\">gone <b style=\"visibility: visible\">back</b></span> two</p>"
+        "<p style=\"visibility: hidden\"><img src=\"https://example.com/p.png\" alt=\"P\">x</p>",
+        "One **back** two" },
+    // Found by the fuzz target: an item the page hides is no item, and is not counted; what the page
+    // hides around the element written hides it too.
+    { "a hidden item", Import::Book, "<ol><li>a</li><li hidden=\"until-found\">b</li><li>c</li></ol>", "1. a\n2. c" },
+    { "a hidden item on the web", Import::Web, "<ul><li>a</li><li style=\"display: none\">b</li><li>c</li></ul>",
+        "- a\n- c" },
+    { "a hidden body", Import::Book, "<body style=\"display:none\"><p>x</p></body>", "" },
+    { "an EPUB navigation document's hidden navigations", Import::Book,
+        XHTML_DOCTYPE_PAGE("<!DOCTYPE html>",
+            "<nav epub:type=\"toc\" id=\"toc\"><h1>Contents</h1><ol><li><a href=\"c1.xhtml\">One</a></li></ol></nav>"
+            "<nav epub:type=\"landmarks\" hidden=\"\"><h2>Guide</h2><ol><li><a epub:type=\"bodymatter\" "
+            "href=\"c1.xhtml\">Start</a></li></ol></nav><nav epub:type=\"page-list\" hidden=\"hidden\"><h2>Pages</h2>"
+            "<ol><li><a href=\"c1.xhtml#p1\">1</a></li><li><a href=\"c1.xhtml#p2\">2</a></li></ol></nav>"),
+        "# Contents\n\n1. [One](c1.xhtml)", {}, Path::XmlAndHtml },
+    // SVG's texts are laid out apart, and the words of a span placed on a line of its own apart from
+    // those before it; spans placed along one line (a word kerned) are one word.
+    { "SVG texts and their lines", Import::Book,
+        "<div><svg viewBox=\"0 0 99 99\"><text x=\"0\" y=\"10\">First label</text><text x=\"0\" y=\"30\">Second "
+        "label</text><text x=\"0\" y=\"50\"><tspan x=\"0\" dy=\"1.2em\">Line one</tspan><tspan x=\"0\" "
+        "dy=\"1.2em\">Line two</tspan></text><text transform=\"matrix(1 0 0 1 5 5)\"><tspan x=\"0\" "
+        "y=\"0\">Kern</tspan><tspan x=\"30.5\" y=\"0\">ed</tspan><tspan x=\"0\" y=\"20\">below</tspan></text>"
+        "</svg></div>",
+        "First label\n\nSecond label\n\nLine one Line two\n\nKerned below" },
     // A picture's address is read without the white space around it, as a browser reads it.
     { "a picture whose address ends in a space", Import::Book, "<p><img src=\" p.png \n\" alt=\"A\">a</p>",
         "![A](p.png)a" },
@@ -488,6 +603,8 @@ const PageCase kPageCases[] = {
 #undef XHTML_DOCTYPE_PAGE
 #undef XHTML_META_PAGE
 #undef XHTML11_WITH
+#undef STYLE_RULE
+#undef STYLE_PAST_PRESCAN
 
 std::vector<std::string> stdLines(const QStringList& lines)
 {
@@ -502,17 +619,21 @@ std::vector<std::string> stdLines(const QStringList& lines)
 std::vector<std::pair<Import, page_words::PagePath>> pageReadings(const PageCase& c)
 {
     using page_words::PagePath;
-    switch (c.path) {
-    case Path::Xml:
-        return { { Import::Book, PagePath::Xml } };
-    case Path::Html:
-        return { { Import::Book, PagePath::Html } };
-    case Path::XmlAndHtml:
-        return { { Import::Book, PagePath::Xml }, { Import::Book, PagePath::Html } };
-    case Path::Text:
-        break;
-    }
     std::vector<std::pair<Import, PagePath>> readings;
+    if (c.path != Path::Text) {
+        if (c.import != Import::Web) {
+            if (c.path != Path::Html) {
+                readings.push_back({ Import::Book, PagePath::Xml });
+            }
+            if (c.path != Path::Xml) {
+                readings.push_back({ Import::Book, PagePath::Html });
+            }
+        }
+        if (c.import != Import::Book) {
+            readings.push_back({ Import::Web, PagePath::Html });
+        }
+        return readings;
+    }
     for (const Import import : { Import::Book, Import::Web }) {
         if (c.import != (import == Import::Book ? Import::Web : Import::Book)) {
             readings.push_back({ import, PagePath::Html });
@@ -528,15 +649,16 @@ TEST(ConvertedPages, EachImportWritesThePageAsTheReaderShowsIt)
     for (const PageCase& c : kPageCases) {
         for (const auto& [import, path] : pageReadings(c)) {
             const bool book = import == Import::Book;
-            const char* reading = !book             ? "web"
+            const char* reading = !book             ? (c.path == Path::Text ? "web" : "web, from its bytes")
                 : c.path == Path::Text              ? "book"
                 : path == page_words::PagePath::Xml ? "book, as XML"
                                                     : "book, by the HTML parser";
             page_words::Check check;
             try {
-                check = c.path != Path::Text ? page_words::checkBookPage(QByteArray(c.html), path)
-                    : book                   ? page_words::checkBook(QString::fromUtf8(c.html))
-                                             : page_words::checkWeb(QString::fromUtf8(c.html));
+                check = c.path == Path::Text ? (book ? page_words::checkBook(QString::fromUtf8(c.html))
+                                                     : page_words::checkWeb(QString::fromUtf8(c.html)))
+                    : book                   ? page_words::checkBookPage(QByteArray(c.html), path)
+                                             : page_words::checkWebPage(QByteArray(c.html), c.contentType);
             } catch (const std::exception& failure) {
                 ADD_FAILURE() << c.name << " (" << reading << "): " << failure.what();
                 continue;

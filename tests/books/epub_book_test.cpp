@@ -1,8 +1,15 @@
 #include "books/epub_fixture.h"
 
+#include "core/errors/app_failure.h"
+#include "core/text/text_work.h"
+
 #include <QFile>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QUrl>
+
+#include <atomic>
+#include <limits>
 
 using namespace kestrine;
 using test::EpubBuilder;
@@ -113,4 +120,61 @@ TEST_F(EpubBookTest, ImportsWithASingleWorkerThread)
     ASSERT_EQ(chapters.size(), 12u);
     EXPECT_EQ(chapters.back(), (EpubChapter { 12, QStringLiteral("Chapter 12") }));
     EXPECT_EQ(imageFiles(5).size(), 3);
+}
+
+namespace {
+
+// What the checks of the import's work (TextWork) see: the most steps any check saw, and, once a
+// check has seen `epubStopAfterSteps`, the stop set, as a learner's stop comes while a page converts.
+std::atomic<size_t> epubStopMostSteps = 0;
+std::atomic<size_t> epubStopAfterSteps = std::numeric_limits<size_t>::max();
+std::atomic<std::atomic<bool>*> epubStopFlag = nullptr;
+
+void epubStopWatch(size_t steps)
+{
+    size_t most = epubStopMostSteps;
+    while (steps > most && !epubStopMostSteps.compare_exchange_weak(most, steps)) { }
+    std::atomic<bool>* stop = epubStopFlag;
+    if (stop && steps >= epubStopAfterSteps) {
+        *stop = true;
+    }
+}
+
+} // namespace
+
+// The import's stop reaches the page it converts: set while a large page converts, it ends the
+// import with the stopped sentence after a small part of the page's work, not at the next page.
+TEST_F(EpubBookTest, AStopReachesThePageBeingConverted)
+{
+    // Within the working memory of an import: a page's work is counted by its nodes and marks.
+    const QString body = QStringLiteral("<p><b>x</b> <i>y</i></p>").repeated(40000);
+    const QString path = write(test::oebpsBook(
+        { EpubBuilder::item("a", "a.xhtml") }, { "a" }, { { "OEBPS/a.xhtml", EpubBuilder::xhtml("A", body) } }));
+    TextWork::watchChecks(epubStopWatch);
+    const auto unwatch = qScopeGuard([] { TextWork::watchChecks(nullptr); });
+
+    epubStopMostSteps = 0;
+    ASSERT_EQ(test::await(LocalEpubParser::parseChapters(paths, path, 1)).chapters.size(), 1u);
+    const size_t whole = epubStopMostSteps;
+    ASSERT_GT(whole, 12 * TextWork::kStepsPerCheck);
+
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    epubStopMostSteps = 0;
+    epubStopAfterSteps = TextWork::kStepsPerCheck;
+    epubStopFlag = stop.get();
+    const auto forget = qScopeGuard([] {
+        epubStopFlag = nullptr;
+        epubStopAfterSteps = std::numeric_limits<size_t>::max();
+    });
+    try {
+        test::await(LocalEpubParser::parseChapters(paths, path, 2, {}, {}, stop));
+        ADD_FAILURE() << "the page was written whole";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.message(), BookImportControl::stoppedMessage());
+    }
+    EXPECT_TRUE(*stop);
+    // Stopped at the check after the one that set the stop.
+    EXPECT_LT(epubStopMostSteps, 3 * TextWork::kStepsPerCheck);
+    EXPECT_LT(epubStopMostSteps * 4, whole) << epubStopMostSteps << " steps of " << whole;
+    EXPECT_EQ(chapterFiles(2), QStringList());
 }

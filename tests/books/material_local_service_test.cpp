@@ -2,9 +2,12 @@
 
 #include "core/errors/app_failure.h"
 #include "core/errors/error_text.h"
+#include "core/persistence/app_metadata.h"
 #include "core/persistence/connection.h"
+#include "core/storage/stores.h"
 #include "features/books/books_providers.h"
 #include "features/books/data/material_records.h"
+#include "features/books/data/unfinished_books_notices.h"
 #include "support/app_harness.h"
 
 #include <QDir>
@@ -613,7 +616,10 @@ TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
     await(db->update(UserMaterialsCompanion { .createdAt = runStarted }, UserMaterialsTable::id == ofThisRun));
     leftChapter(ofThisRun);
 
-    const BookImport::UnfinishedBooks repaired = await(service()->bookImport().repair(runStarted));
+    const BookImport::UnfinishedByOwner byOwner
+        = await(MaterialLocalService::repairOfImports(*container).repair(runStarted));
+    ASSERT_EQ(byOwner.size(), 1u);
+    const BookImport::UnfinishedBooks repaired = byOwner.at(-1);
     EXPECT_EQ(repaired.completed, QStringList { QStringLiteral("novel") });
     EXPECT_EQ(repaired.removed, QStringList { QStringLiteral("lost") });
     EXPECT_EQ(
@@ -632,7 +638,23 @@ TEST_F(MaterialLocalServiceTest, AtAStartUnfinishedBooksAreCompletedOrRemoved)
     // A record names nothing outside the material folders that is ever removed.
     EXPECT_TRUE(QFileInfo::exists(files.filePath(QStringLiteral("half.epub"))));
     // Another start finds nothing left to do.
-    EXPECT_TRUE(await(service()->bookImport().repair(runStarted)).isEmpty());
+    EXPECT_TRUE(await(MaterialLocalService::repairOfImports(*container).repair(runStarted)).empty());
+}
+
+// What the start-up repair did is kept for each owner until that learner is told, once; a value
+// that cannot be read counts as none.
+TEST_F(MaterialLocalServiceTest, UnfinishedBooksNoticesAreKeptByOwnerAndToldOnce)
+{
+    using Books = BookImport::UnfinishedBooks;
+    await(UnfinishedBooksNotices::keep(db, 11, Books { {}, { QStringLiteral("a") } }));
+    await(UnfinishedBooksNotices::keep(db, 11, Books { { QStringLiteral("b") }, { QStringLiteral("c") } }));
+    await(UnfinishedBooksNotices::keep(db, -1, Books { {}, { QStringLiteral("local") } }));
+    EXPECT_EQ(await(UnfinishedBooksNotices::take(db, 11)),
+        (Books { { QStringLiteral("b") }, { QStringLiteral("a"), QStringLiteral("c") } }));
+    EXPECT_EQ(await(UnfinishedBooksNotices::take(db, 11)), Books {});
+    EXPECT_EQ(await(UnfinishedBooksNotices::take(db, -1)), (Books { {}, { QStringLiteral("local") } }));
+    await(appmetadata::write(*db, Stores::unfinishedBooksNotice.of(22), QStringLiteral("{not json")));
+    EXPECT_EQ(await(UnfinishedBooksNotices::take(db, 22)), Books {});
 }
 
 TEST(UnfinishedBooks, OneSentenceForWhatWasFound)

@@ -118,6 +118,12 @@ TEST(WebPageFetch, ReadsAPageInItsEncodingAsABrowserDoes)
             QString::fromUtf8("<p>\u3053\u3093\u306B\u3061\u306F</p>") },
         { "Big5 by its meta charset", "text/html", "<meta charset=big5><p>\xA7\x41\xA6\x6E \xC6\xDE\xC6\xDF</p>",
             QString::fromUtf8("<meta charset=big5><p>\u4F60\u597D \u3003\u4EDD</p>") },
+        { "Big5 by a meta past the prescan", "text/html",
+            "<style>" + QByteArray(1190, ' ') + "</style><meta charset=big5><p>\xA7\x41\xA6\x6E</p>",
+            "<style>" + QString(1190, u' ') + QString::fromUtf8("</style><meta charset=big5><p>\u4F60\u597D</p>") },
+        { "Shift_JIS by its XML declaration, sent as XHTML", "application/xhtml+xml",
+            "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><p>\x82\xB1\x82\xF1</p>",
+            QString::fromUtf8("<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><p>\u3053\u3093</p>") },
         { "UTF-16 by its byte order mark, over its header", "text/html; charset=utf-8",
             "\xFF\xFE" + webUtf16Le(QString::fromUtf8("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>")),
             QString::fromUtf8("<p>Gr\u00FC\u00DFe \u4F60\u597D</p>") },
@@ -151,8 +157,10 @@ TEST(WebPageFetch, ReadsAPageInItsEncodingAsABrowserDoes)
 }
 
 // A page it cannot read is refused in words the learner knows: one labelled with an encoding that lets
-// one text be read as another (a browser shows it as one replacement character), and one whose bytes
-// are mostly no text in their encoding.
+// one text be read as another (a browser shows it as one replacement character), and bytes that are no
+// page whatever the answer calls them: a picture or an archive (told by its signature, or by a byte no
+// text holds in its first 1445 bytes), before they are read as text in an encoding where every byte
+// is a character.
 TEST(WebPageFetch, RefusesAPageItCannotRead)
 {
     ServiceStub stub;
@@ -167,7 +175,30 @@ TEST(WebPageFetch, RefusesAPageItCannotRead)
             std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\x90\xFF\xFE\xC8\xE0\x08\x06\xA3\xB5", 28),
             "text/html; charset=utf-8");
     });
+    // A picture of one pixel.
+    const QByteArray png = QByteArray::fromBase64(
+        "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    stub.on(
+        "GET", "/picture", [&png](const StubRequest&) { return StubResponse::text(png.toStdString(), "text/html"); });
+    // 4 KB of noise, the same each run.
+    std::string noise;
+    for (quint32 state = 12345; noise.size() < 4096;) {
+        state = state * 1103515245u + 12345u;
+        noise.push_back(char(state >> 24));
+    }
+    stub.on("GET", "/noise", [&noise](const StubRequest&) { return StubResponse::text(noise, "text/html"); });
+    stub.on("GET", "/archive", [](const StubRequest&) {
+        return StubResponse::text(std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00", 10), "text/html");
+    });
+    // A control character past the first 1445 bytes of a page is text read as the rest.
+    stub.on("GET", "/late-control", [](const StubRequest&) {
+        return StubResponse::text("<p>" + std::string(1500, 'a') + "\x01</p>", "text/html");
+    });
     const QString origin = stub.origin();
+    for (const char* path : { "/picture", "/noise", "/archive" }) {
+        EXPECT_EQ(webFetchFailure(origin + path), "Exception: 网页内容不是可以读取的文字，无法导入") << path;
+    }
+    EXPECT_EQ(webFetchFailure(origin + "/late-control"), "<fetched>");
     EXPECT_EQ(
         webFetchFailure(origin + "/iso-2022-kr"), "Exception: 网页使用的文字编码（ISO-2022-KR）无法读取，无法导入");
     EXPECT_EQ(webFetchFailure(origin + "/meta-hz"), "Exception: 网页使用的文字编码（hz-gb-2312）无法读取，无法导入");

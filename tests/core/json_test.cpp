@@ -1,5 +1,6 @@
 #include "core/errors/app_failure.h"
 #include "core/json/json.h"
+#include "fuzz_growth.h"
 
 #include <gtest/gtest.h>
 
@@ -131,5 +132,93 @@ TEST(JsonReaders, IntegersKeepToThe64BitRange)
             EXPECT_THROW(json::readInt(object, "id"), FormatError) << c.text;
             EXPECT_THROW(json::readOptionalInt(object, "id"), FormatError) << c.text;
         }
+    }
+}
+
+namespace {
+
+// An object of `count` keys "k0", "k1", ... valued `value`, then the same keys again valued
+// `again` when given: what a repeated key does in an object past the reader's few scanned keys.
+QByteArray keyedObject(int count, const char* value, const char* again = nullptr)
+{
+    QByteArray text = "{";
+    for (int round = 0; round < (again ? 2 : 1); ++round) {
+        for (int i = 0; i < count; ++i) {
+            text += (text.size() > 1 ? ",\"k" : "\"k") + QByteArray::number(i) + "\":" + (round ? again : value);
+        }
+    }
+    return text + "}";
+}
+
+} // namespace
+
+// A key given twice keeps the place of its first appearance and takes its last value, as nlohmann's
+// own reader of ordered_json has it (the oracle here), in small objects and in large ones alike.
+TEST(JsonReaders, ARepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue)
+{
+    const QByteArray cases[] = {
+        R"({"a":1,"b":2,"a":3})",
+        R"({"a":{"x":1},"b":2,"a":[4]})",
+        R"({"a":[1],"a":{"y":{"y":1,"y":2}}})",
+        R"({"b":1,"a":2,"b":{"c":1,"c":[2]}})",
+        R"([{"a":1,"a":2},{"a":3}])",
+        keyedObject(15, "1", "2"),
+        keyedObject(16, "1", "[2]"),
+        keyedObject(40, "{\"k1\":1,\"k1\":2}", "3"),
+        "{\"z\":0," + keyedObject(100, "1").chopped(1).mid(1) + ",\"z\":" + keyedObject(20, "4", "5") + "}",
+    };
+    for (const QByteArray& text : cases) {
+        const Json read = json::parse(text);
+        const Json oracle = Json::parse(text.constData(), text.constData() + text.size());
+        EXPECT_EQ(read, oracle) << text.left(80).toStdString();
+        EXPECT_EQ(json::dump(read), json::dump(oracle)) << text.left(80).toStdString();
+    }
+}
+
+// Reading an answer takes time linear in its size whatever its shape: an object's insert once
+// compared each key with every key before it (100 000 keys: 17 s). Each shape at a size and at four
+// times it, in this thread's processor time, taking turns.
+TEST(JsonReaders, EveryShapeIsReadInTimeLinearInItsSize)
+{
+    constexpr double kGrowth = 6;
+    constexpr double kGrowthBaseMs = fuzz::kTimeBaseMs;
+    struct Shape {
+        const char* name;
+        QByteArray open;
+        QByteArray (*piece)(int i);
+        QByteArray close;
+        int count;
+    };
+    const QByteArray deep(json::kMaxNesting - 1, '[');
+    const QByteArray deepEnd(json::kMaxNesting - 1, ']');
+    const Shape shapes[] = {
+        { "keys of one object", "{", [](int i) { return "\"k" + QByteArray::number(i) + "\":0"; }, "}", 4000 },
+        { "keys sharing a long start", "{",
+            [](int i) { return "\"" + QByteArray(200, 'p') + QByteArray::number(i) + "\":0"; }, "}", 1000 },
+        { "keys of an object at the deepest level", deep + "{",
+            [](int i) { return "\"k" + QByteArray::number(i) + "\":0"; }, "}" + deepEnd, 4000 },
+        { "one key again and again", "{", [](int) { return QByteArray("\"key\":{\"a\":1}"); }, "}", 3000 },
+        { "items of a long array", "[", [](int) { return QByteArray("0"); }, "]", 20000 },
+        { "nestings to the bound", "[",
+            [](int) { return QByteArray(json::kMaxNesting - 1, '[') + QByteArray(json::kMaxNesting - 1, ']'); }, "]",
+            30 },
+        { "objects of many keys in a list", "[", [](int i) { return keyedObject(40 + i % 7, "\"v\""); }, "]", 150 },
+    };
+    const auto text = [](const Shape& shape, int count) {
+        QByteArray text = shape.open;
+        for (int i = 0; i < count; ++i) {
+            text += (i > 0 ? "," : "") + shape.piece(i);
+        }
+        return text + shape.close;
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const QByteArray small = text(shape, shape.count);
+        const QByteArray large = text(shape, 4 * shape.count);
+        ASSERT_NO_THROW(json::parse(large));
+        const fuzz::TimeGrowth growth
+            = fuzz::timeInTurns([&] { json::parse(small); }, [&] { json::parse(large); }, kGrowth, kGrowthBaseMs);
+        EXPECT_TRUE(growth.within(kGrowth, kGrowthBaseMs))
+            << growth.largeMs << " ms at four times the size against " << growth.smallMs << " ms";
     }
 }

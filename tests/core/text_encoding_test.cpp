@@ -309,6 +309,81 @@ TEST(TextEncoding, Big5AndGbkReadWhatIsNoCodeAsTheStandardDoes)
     }
 }
 
+// Shift_JIS, EUC-JP and EUC-KR by the standard's indexes and decoders, not by the system's tables they
+// are built from (the system's JIS X 0212 adds IBM's row 83, its EUC-KR private-use characters for
+// the user-defined rows) nor by the converters' reading of what is no code, which took the ASCII byte
+// after a stray lead byte with it: the whole of each table, and every pair that is no code, against
+// digests of encodingEveryPair taken from the standard's indexes and decoders, and the ways of the
+// decoders with bytes that are no code.
+TEST(TextEncoding, JapaneseAndKoreanAreReadAsTheStandardReadsThem)
+{
+    EXPECT_EQ(
+        QCryptographicHash::hash(encodingEveryPair(text::WebEncoding::ShiftJis), QCryptographicHash::Sha256).toHex(),
+        "1d17558da1be51989976acbbf15afea3ccce10855db19f897857c6ab7b79d2ee");
+    EXPECT_EQ(QCryptographicHash::hash(encodingEveryPair(text::WebEncoding::EucJp), QCryptographicHash::Sha256).toHex(),
+        "2a802f353189a5253b4e4a7b7e0e73251a03e922f21e351ee678eb5baf109140");
+    EXPECT_EQ(QCryptographicHash::hash(encodingEveryPair(text::WebEncoding::EucKr), QCryptographicHash::Sha256).toHex(),
+        "86ccc1a44cb5e5d1628bea1476e5f2ba5b8a4486b952bb1d551e1698856837de");
+    // JIS X 0212, after 0x8F.
+    QByteArray jis0212;
+    for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x40; trail <= 0xFE; ++trail) {
+            jis0212 += (jis0212.isEmpty() ? "" : "\n")
+                + QByteArray::fromStdString(encodingPoints(
+                    *text::decodeWeb(text::WebEncoding::EucJp, "\x8F" + encodingPair(lead << 8 | trail))));
+        }
+    }
+    EXPECT_EQ(QCryptographicHash::hash(jis0212, QCryptographicHash::Sha256).toHex(),
+        "95a975695cc43c9f08ca8ff8b4342a8ee9a0b8f5596e491cc65a0278b25668bb");
+
+    const struct {
+        text::WebEncoding encoding;
+        QByteArray bytes;
+        const char* text;
+    } cases[] = {
+        { text::WebEncoding::ShiftJis,
+            "Price \x82"
+            "A12",
+            "Price \uFFFD"
+            "A12" },
+        { text::WebEncoding::ShiftJis, "\x82\xA0\x93\xFA\x81\x60", "\u3042\u65E5\uFF5E" },
+        { text::WebEncoding::ShiftJis, "\xF0\x40\xF9\xFC\x81\x7F\xA0\xFD\x80\xDF\xFA\x40",
+            "\uE000\uE757\uFFFD\x7F\uFFFD\uFFFD\u0080\uFF9F\u2170" },
+        { text::WebEncoding::ShiftJis, "\x82", "\uFFFD" },
+        { text::WebEncoding::EucJp,
+            "\x8E\xA1\x8E"
+            "A\x8F\xA2\xAF\x8F\xA2"
+            "A\x8F"
+            "A\xA4\xA2\xFF\x8F\xF3\xA1",
+            "\uFF61\uFFFD"
+            "A\u02D8\uFFFD"
+            "A\uFFFD"
+            "A\u3042\uFFFD\uFFFD" },
+        { text::WebEncoding::EucJp,
+            "\xA4"
+            "A\xA4",
+            "\uFFFD"
+            "A\uFFFD" },
+        { text::WebEncoding::EucJp, "\x8F\xA2", "\uFFFD" },
+        { text::WebEncoding::EucKr,
+            "\x81"
+            "A\xA1"
+            "A\xC9\xA1\xB0\xA1\xFF\x80",
+            "\uAC02\uC8A5\uFFFD\uAC00\uFFFD\uFFFD" },
+        { text::WebEncoding::EucKr,
+            "Price \xC9"
+            "A12",
+            "Price \uFFFD"
+            "A12" },
+    };
+    for (const auto& c : cases) {
+        bool replaced = false;
+        const QString read = *text::decodeWeb(c.encoding, c.bytes, &replaced);
+        EXPECT_EQ(encodingPoints(read), encodingPoints(QString::fromUtf8(c.text))) << c.bytes.toHex().constData();
+        EXPECT_EQ(replaced, read.contains(QChar::ReplacementCharacter)) << c.bytes.toHex().constData();
+    }
+}
+
 // A page's meta names its encoding as the HTML standard's prescan finds it: in the first 1024 bytes,
 // comments and other tags (their quoted values too) passed over, a content attribute counting only
 // beside http-equiv="Content-Type", a label that names nothing passed over for the next meta.
@@ -334,6 +409,12 @@ TEST(TextEncoding, AMetaNamesThePagesEncodingAsThePrescanFindsIt)
         { "<!--><meta charset=\"big5\">", WebEncoding::Big5, "big5" },
         { "<p title=\"<meta charset=gbk>\"><meta charset=big5>", WebEncoding::Big5, "big5" },
         { "<meta charset=\"x-unheard-of\"><meta charset=\"koi8-r\">", WebEncoding::Koi8R, "koi8-r" },
+        // A charset naming nothing hides no content after it.
+        { "<meta charset=\"bogus\" http-equiv=\"content-type\" content=\"text/html; charset=windows-1251\">",
+            WebEncoding::Windows1251, "windows-1251" },
+        { "<meta charset=\"bogus\" content=\"text/html; charset=windows-1251\">", std::nullopt, "" },
+        { "<meta http-equiv=\"content-type\" content=\"text/html; charset=big5\" charset=\"gbk\">", WebEncoding::Gbk,
+            "gbk" },
         { "<metadata charset=gbk><?xml encoding=\"gbk\"?>", std::nullopt, "" },
         { "<meta charset=\"gbk\"", std::nullopt, "" },
         { QByteArray(1006, ' ') + "<meta charset=gbk>", WebEncoding::Gbk, "gbk" },
@@ -360,6 +441,67 @@ TEST(TextEncoding, AMetaNamesThePagesEncodingAsThePrescanFindsIt)
     for (const auto& c : sent) {
         const std::optional<text::WebCharset> charset = text::contentTypeCharset(c.contentType);
         EXPECT_EQ(charset ? std::optional(charset->encoding) : std::nullopt, c.encoding) << c.contentType;
+    }
+}
+
+// Where a page's encoding is found, as a browser finds it: the byte order mark, the answer, then
+// for XHTML its UTF-16 and its XML declaration first, then the prescan's meta, then the first meta the
+// parser meets further on (the text of scripts and styles passed over), then for HTML the XML
+// declaration, else what the caller makes of an unnamed page.
+TEST(TextEncoding, APagesEncodingIsFoundAsABrowserFindsIt)
+{
+    using text::PageEncoding;
+    using text::PageMarkup;
+    using text::WebEncoding;
+    using Source = PageEncoding::Source;
+    const QByteArray style = "<style>" + QByteArray(1100, ' ') + "</style>";
+    const QByteArray scripts = "<script>var m = '<meta charset=\"koi8-r\">';</script><title><meta charset=koi8-r>"
+                               "</title><textarea><meta charset=koi8-r></TEXTAREA>";
+    const struct {
+        const char* name;
+        QByteArray page;
+        PageMarkup markup;
+        const char* contentType;
+        WebEncoding encoding;
+        Source source;
+        qsizetype skip = 0;
+    } cases[] = {
+        { "byte order mark over all", "\xFF\xFE<\0", PageMarkup::Html, "text/html; charset=gbk", WebEncoding::Utf16Le,
+            Source::ByteOrderMark, 2 },
+        { "the answer over the page", "<?xml version=\"1.0\" encoding=\"big5\"?><meta charset=gbk>", PageMarkup::Xhtml,
+            "application/xhtml+xml; charset=euc-kr", WebEncoding::EucKr, Source::Answer },
+        { "XHTML: the declaration before the meta", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><meta charset=gbk>",
+            PageMarkup::Xhtml, nullptr, WebEncoding::ShiftJis, Source::XmlDeclaration },
+        { "HTML: the meta before the declaration", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><meta charset=gbk>",
+            PageMarkup::Html, nullptr, WebEncoding::Gbk, Source::Meta },
+        { "HTML: the declaration when no meta", "<?xml version='1.0' ENCODING = 'euc-kr' ?><p>x</p>", PageMarkup::Html,
+            nullptr, WebEncoding::EucKr, Source::XmlDeclaration },
+        { "a UTF-16 declaration in ASCII bytes is UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-16\"?><p>",
+            PageMarkup::Xhtml, nullptr, WebEncoding::Utf8, Source::XmlDeclaration },
+        { "a declaration naming nothing", "<?xml version=\"1.0\" encoding=\"bogus\"?><p>", PageMarkup::Xhtml, nullptr,
+            WebEncoding::Windows1252, Source::Unnamed },
+        { "XHTML in UTF-16 by its zero bytes", QByteArray("<\0?\0x\0", 6), PageMarkup::Xhtml, nullptr,
+            WebEncoding::Utf16Le, Source::Utf16Bytes },
+        { "a meta past the prescan", style + "<meta charset=\"big5\">", PageMarkup::Html, nullptr, WebEncoding::Big5,
+            Source::LaterMeta },
+        { "a meta past the prescan over the declaration",
+            "<?xml version=\"1.0\" encoding=\"gbk\"?>" + style + "<meta charset=big5>", PageMarkup::Html, nullptr,
+            WebEncoding::Big5, Source::LaterMeta },
+        { "a meta past the prescan, after scripts, titles and text areas", style + scripts + "<meta charset=big5>",
+            PageMarkup::Html, nullptr, WebEncoding::Big5, Source::LaterMeta },
+        { "a meta in a script that never ends is none", style + "<script><meta charset=big5>", PageMarkup::Html,
+            nullptr, WebEncoding::Windows1252, Source::Unnamed },
+        { "nothing names it", "<p>x</p>", PageMarkup::Html, "text/html", WebEncoding::Windows1252, Source::Unnamed },
+    };
+    for (const auto& c : cases) {
+        const std::optional<QByteArray> contentType
+            = c.contentType ? std::optional(QByteArray(c.contentType)) : std::nullopt;
+        const PageEncoding found = text::sniffPageEncoding(c.page, c.markup,
+            contentType ? text::contentTypeCharset(*contentType) : std::nullopt,
+            [](QByteArrayView) { return WebEncoding::Windows1252; });
+        EXPECT_EQ(found.encoding, c.encoding) << c.name;
+        EXPECT_EQ(found.source, c.source) << c.name;
+        EXPECT_EQ(found.skip, c.skip) << c.name;
     }
 }
 

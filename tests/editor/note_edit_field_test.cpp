@@ -1,9 +1,11 @@
 // The ruled edit field over the note text: keys, paste, copy, undo and the card's close control act
 // on the note text through the position map, and the document rebuilt in part after each edit is
 // the document a fresh build gives.
+#include "core/text/shown_breaks.h"
 #include "features/notes/presentation/editor/note_edit_field.h"
 #include "features/notes/presentation/editor/note_marker_card_object.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -13,10 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thread_time.h"
+
 #include <functional>
 #include <memory>
 
 using namespace kestrine;
+using namespace kestrine::test;
 
 namespace {
 
@@ -239,6 +244,102 @@ TEST(NoteEditFieldTest, CloseControlOfACardAsksToDeleteItsBlock)
     EXPECT_EQ(asked.at(0).at(1).toInt(), text.size());
     EXPECT_EQ(asked.at(0).at(2).toLongLong(), 5);
     EXPECT_EQ(field->noteText(), text) << "the field itself changes nothing";
+}
+
+// Whether the field's document lays out every line in time linear in it: no block of it holds a
+// run without a break opportunity that Qt would break from each of its lines again.
+bool noLongRunShown(NoteEditField& field)
+{
+    for (QTextBlock block = field.document()->begin(); block.isValid(); block = block.next()) {
+        if (!shownBreakRuns(block.text()).empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(NoteEditFieldTest, ALongRunIsShownWithBreaksAndEditedAsTheNoteText)
+{
+    const QString run = QString(3000, QLatin1Char('&'));
+    const QString text = QStringLiteral("x ") + run + QStringLiteral(" ") + kFieldSpan + QStringLiteral(" y");
+    auto field = fieldWith(text);
+    EXPECT_TRUE(noLongRunShown(*field));
+    field->selectAll();
+    QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == text);
+
+    // The caret steps one character of the note a key, both ways, over the breaks.
+    field->setNoteCursor(NoteCursor::collapsed(1000));
+    for (int i = 1; i <= 3; ++i) {
+        QTest::keyClick(field.get(), Qt::Key_Right);
+        EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(1000 + i));
+    }
+    for (int i = 1; i <= 5; ++i) {
+        QTest::keyClick(field.get(), Qt::Key_Left);
+        EXPECT_EQ(field->noteCursor(), NoteCursor::collapsed(1003 - i));
+    }
+    QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(field.get(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("&&"));
+
+    // Typing, deleting, a space that splits the run, and undo all act on the note text, and leave
+    // the document a fresh build would show.
+    field->setNoteCursor(NoteCursor::collapsed(1000));
+    QTest::keyClicks(field.get(), QStringLiteral("Q"));
+    EXPECT_EQ(field->noteText(), QString(text).insert(1000, QLatin1Char('Q')));
+    expectSameAsFreshBuild(*field);
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    QTest::keyClick(field.get(), Qt::Key_Backspace);
+    EXPECT_EQ(field->noteText(), QString(text).remove(999, 1));
+    expectSameAsFreshBuild(*field);
+    field->setNoteCursor(NoteCursor::collapsed(200));
+    QTest::keyClicks(field.get(), QStringLiteral(" "));
+    EXPECT_TRUE(noLongRunShown(*field));
+    expectSameAsFreshBuild(*field);
+    field->replaceDisplayed(400, 2900, QString());
+    expectSameAsFreshBuild(*field);
+    while (field->canUndo()) {
+        field->undoEdit();
+        expectSameAsFreshBuild(*field);
+    }
+    EXPECT_EQ(field->noteText(), text);
+    EXPECT_TRUE(noLongRunShown(*field));
+}
+
+TEST(NoteEditFieldTest, ALongLineLoadsAndTypesAsFastAsTheSameBytesAsWords)
+{
+    // A note of a fenced line of 400 000 "&" froze the window 39 s on every open: Qt broke the line
+    // from each of its lines again.
+    constexpr qsizetype kBytes = 96 * 1024;
+    const QString hostile = QStringLiteral("```\n") + QString(kBytes, QLatin1Char('&')) + QStringLiteral("\n```\n");
+    const QString words = QStringLiteral("```\n") + sameBytesAsWords(kBytes) + QStringLiteral("\n```\n");
+    NoteEditField field;
+    field.resize(400, 800);
+    field.show();
+    const auto load = [&field](const QString& text) {
+        return [&field, text] {
+            field.setNoteText(text);
+            field.document()->documentLayout()->documentSize();
+        };
+    };
+    const auto [hostileMs, wordsMs] = leastCpuMs(load(hostile), load(words));
+    EXPECT_LT(hostileMs, 3 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+    // A key in the middle of the line, and the layout after it.
+    NoteEditField other;
+    other.resize(400, 800);
+    other.show();
+    field.setNoteText(hostile);
+    other.setNoteText(words);
+    const auto type = [](NoteEditField& into) {
+        return [&into] {
+            into.setNoteCursor(NoteCursor::collapsed(int(into.noteText().size() / 2)));
+            QTest::keyClick(&into, Qt::Key_Q);
+            into.document()->documentLayout()->documentSize();
+        };
+    };
+    const auto [hostileKeyMs, wordsKeyMs] = leastCpuMs(type(field), type(other));
+    EXPECT_LT(hostileKeyMs, 3 * wordsKeyMs) << hostileKeyMs << " ms against " << wordsKeyMs << " ms for words";
 }
 
 TEST(NoteEditFieldTest, ReplacingTheTextLeavesNoValidCursor)

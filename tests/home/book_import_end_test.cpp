@@ -123,8 +123,8 @@ TEST_F(BookImportEndTest, ClosingTheWindowDuringAnImportKeepsNothingOfTheBook)
 }
 
 // A card an earlier version left when its import ended midway (its row and chapter files written,
-// no chapter rows): at the next start its chapters are read again from the book's copy, and the
-// learner is told in one sentence.
+// no chapter rows): at the next start its chapters are read again from the book's copy, and its
+// learner, at the device, is told in one sentence.
 TEST_F(BookImportEndTest, ACardLeftWithoutChaptersIsCompletedAtTheNextStart)
 {
     {
@@ -133,8 +133,9 @@ TEST_F(BookImportEndTest, ACardLeftWithoutChaptersIsCompletedAtTheNextStart)
         QDir().mkpath(root(QStringLiteral("books")));
         const QString copy = root(QStringLiteral("books/1_ending.epub"));
         endBook().writeTo(copy);
+        // The card of the learner signed in at the next start (`signedInSession`).
         const qint64 id
-            = await(earlier.insert(UserMaterialsCompanion::insert({ .userId = -1,
+            = await(earlier.insert(UserMaterialsCompanion::insert({ .userId = 7,
                                                                       .name = QStringLiteral("ending"),
                                                                       .type = QStringLiteral("EPUB"),
                                                                       .fileSuffix = QStringLiteral("epub"),

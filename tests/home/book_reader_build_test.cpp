@@ -1,6 +1,7 @@
 // A long chapter is built a slice at a time: its beginning at once, the rest from the event loop,
 // with going to the end, scrolling, copying and leaving still right meanwhile.
 #include "home/book_reader_fixture.h"
+#include "support/thread_time.h"
 
 #include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_view.h"
@@ -136,6 +137,69 @@ TEST_F(BookReaderBuildTest, ASelectionAcrossASliceBoundaryCopiesLikeTheWholeChap
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_EQ(copied, markdownSelectionText(expected));
     EXPECT_TRUE(copied.contains(QLatin1Char('\n')));
+}
+
+// The most processor time the interface's thread spends in one step while a chapter opens and is
+// built: opening it (its first screens), then each slice with the layout of what it added.
+double longestChapterStepMs(BookChapterBuilder* builder, const std::function<void()>& open)
+{
+    double last = threadCpuMs();
+    double longest = 0;
+    const QMetaObject::Connection slices = QObject::connect(builder, &BookChapterBuilder::built, [&] {
+        const double now = threadCpuMs();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    open();
+    longest = std::max(longest, threadCpuMs() - last);
+    last = threadCpuMs();
+    EXPECT_TRUE(waitUntil([builder] { return !builder->isBuilding(); }));
+    QObject::disconnect(slices);
+    return longest;
+}
+
+TEST_F(BookReaderBuildTest, ALongParagraphOrLineTakesNoLongerStepsThanTheSameBytesAsWords)
+{
+    // A chapter of one long paragraph of one character held the event loop 31 s in one step at
+    // 512 KiB, a code line 20 s: Qt breaks a word wider than its line from every line of it again.
+    struct LongCase {
+        const char* name;
+        QString (*chapter)(const QString& line);
+    };
+    const LongCase cases[] = {
+        { "a paragraph", [](const QString& line) { return line; } },
+        { "a code line", [](const QString& line) { return QStringLiteral("```\n") + line + QStringLiteral("\n```"); } },
+        { "a quoted paragraph", [](const QString& line) { return QStringLiteral("> ") + line; } },
+    };
+    start(SessionSnapshot::local(), QSize(400, 800));
+    constexpr qsizetype kBytes = 128 * 1024;
+    for (const LongCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString hostile = c.chapter(QString(kBytes, QLatin1Char('a')));
+        const QString words = c.chapter(sameBytesAsWords(kBytes));
+        const qint64 id
+            = addLocalBook({ { s("短章"), s("Short text.") }, { s("长章"), hostile }, { s("词章"), words } });
+        openLocalReader(id);
+        BookChapterView* chapterView = page()->chapterView();
+        BookChapterBuilder* chapterBuilder = chapterView->builder();
+        double hostileMs = std::numeric_limits<double>::max();
+        double wordsMs = std::numeric_limits<double>::max();
+        for (int round = 0; round < 2; ++round) {
+            wordsMs = std::min(wordsMs, longestChapterStepMs(chapterBuilder, [this] { page()->goTo(2); }));
+            page()->goTo(0);
+            hostileMs = std::min(hostileMs, longestChapterStepMs(chapterBuilder, [this] { page()->goTo(1); }));
+            page()->goTo(0);
+        }
+        EXPECT_LT(hostileMs, 3 * wordsMs) << hostileMs << " ms against " << wordsMs << " ms for words";
+        // It shows and copies as the one paragraph or line it is.
+        page()->goTo(1);
+        ASSERT_TRUE(waitUntil([chapterBuilder] { return !chapterBuilder->isBuilding(); }));
+        QTextCursor all(chapterView->text()->document());
+        all.select(QTextCursor::Document);
+        // (A code block's or quote's frame stands after a block of its own, which copies as a line.)
+        EXPECT_TRUE(markdownSelectionText(all).trimmed() == QString(kBytes, QLatin1Char('a')));
+        leaveReader();
+    }
 }
 
 TEST_F(BookReaderBuildTest, AnotherChapterOrLeavingStopsTheBuildCleanly)

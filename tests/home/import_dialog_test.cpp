@@ -3,14 +3,18 @@
 
 #include "app/app_router.h"
 #include "app/vellumix_app.h"
+#include "books/epub_builder.h"
+#include "core/async/completion.h"
 #include "core/persistence/app_database.h"
 #include "features/books/data/material_local_service.h"
 #include "features/books/data/material_records.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/books/presentation/import_material_parts.h"
 #include "features/home/presentation/material_center_tab.h"
+#include "features/home/presentation/material_grid.h"
 #include "features/home/presentation/material_list_view.h"
 #include "shared/widgets/overlay_host.h"
+#include "support/held_workers.h"
 #include "support/utf8.h"
 
 #include <QComboBox>
@@ -20,11 +24,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSemaphore>
 #include <QTest>
-#include <QThreadPool>
 #include <QWindow>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -59,46 +60,6 @@ protected:
     {
         return waitUntil([this] { return harness->app().overlays()->modalCount() == 0; });
     }
-};
-
-// Keeps the one worker of the global pool busy until released, so file work asked for meanwhile
-// (a copy, a decode) waits in the queue. Painting uses the pool as well: a test handles no events
-// while it holds.
-class HeldWorkers final {
-public:
-    HeldWorkers()
-        : _saved(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        _holder = QtConcurrent::run([this] {
-            _started.release();
-            _gate.acquire();
-        });
-        _started.acquire();
-    }
-    ~HeldWorkers()
-    {
-        release();
-        QThreadPool::globalInstance()->setMaxThreadCount(_saved);
-    }
-    Q_DISABLE_COPY_MOVE(HeldWorkers)
-
-    void release()
-    {
-        if (!_released) {
-            _released = true;
-            _gate.release();
-            _holder.waitForFinished();
-        }
-    }
-
-private:
-    int _saved;
-    QSemaphore _started;
-    QSemaphore _gate;
-    QFuture<void> _holder;
-    bool _released = false;
 };
 
 } // namespace
@@ -321,4 +282,62 @@ TEST_F(ImportDialogTest, AMissingNameIsShownWhereTheLearnerLooks)
             return scroll->viewport()->rect().contains(shown);
         })) << size.width();
     }
+}
+
+// The learner presses 确定 and closes the dialog with its header button while the book is still
+// imported (here: waiting for the database, which another writer holds), then changes the tab and
+// the category: the card shows as soon as the book lands, with no dialog result to tell the centre.
+// Meanwhile the same file, picked and confirmed again, is refused in a sentence, and lands once.
+TEST_F(ImportDialogTest, ABookThatLandsAfterItsDialogClosedShowsAtOnceAndLandsOnce)
+{
+    start();
+    const QString path = files.filePath(s("Novel.epub"));
+    EpubBuilder book;
+    book.withContainer(s("OEBPS/content.opf"));
+    book.addText(s("OEBPS/content.opf"),
+        EpubBuilder::opf(s("<dc:title>Novel</dc:title>"),
+            { EpubBuilder::item(s("c1"), s("c1.xhtml")), EpubBuilder::item(s("c2"), s("c2.xhtml")) },
+            { s("c1"), s("c2") }));
+    book.addText(s("OEBPS/c1.xhtml"), EpubBuilder::xhtml(s("One"), s("<p>a</p>")));
+    book.addText(s("OEBPS/c2.xhtml"), EpubBuilder::xhtml(s("Two"), s("<p>b</p>")));
+    book.writeTo(path);
+    openDialog();
+    MaterialListView* own = centre()->ownView();
+    ASSERT_TRUE(waitUntil([own] { return own->state() == s("empty"); }));
+
+    Completion<> released;
+    QCoro::Task<> holding = db().transaction([released](Executor&) -> QCoro::Task<> { co_await released; });
+    ASSERT_TRUE(waitUntil([&released] { return released.hasWaiters(); }));
+    selector->answers.push_back({ path, false });
+    await(dialog()->pickFile());
+    dialog()->confirmButton()->click();
+    ASSERT_TRUE(container().read(bookImportsProvider)->any());
+    const QPointer<ImportMaterialDialog> first = dialog();
+    first->closeButton()->click();
+    ASSERT_TRUE(closed());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(first.isNull());
+    centre()->setCurrentTab(1);
+    own->chips().at(3)->click();
+    own->chips().at(0)->click();
+    EXPECT_EQ(own->emptyLines().value(0), s("暂无本地素材"));
+
+    centre()->importButton()->click();
+    ASSERT_TRUE(waitUntil([this] { return dialog() != nullptr; }));
+    selector->answers.push_back({ path, false });
+    await(dialog()->pickFile());
+    dialog()->confirmButton()->click();
+    EXPECT_TRUE(waitUntil([this] { return !dialog()->errorText().isEmpty(); }));
+    EXPECT_EQ(dialog()->errorText(), s("导入失败: 这个文件正在导入，完成后会出现在「我的素材」中"));
+    dialog()->closeButton()->click();
+    ASSERT_TRUE(closed());
+
+    released.complete();
+    await(std::move(holding));
+    ASSERT_TRUE(waitUntil([own] { return own->state() == s("grid") && own->grid()->materials().size() == 1; }))
+        << own->state().toStdString();
+    EXPECT_EQ(own->grid()->materials().front().name, s("Novel"));
+    ASSERT_TRUE(waitUntil([this] { return !container().read(bookImportsProvider)->any(); }));
+    EXPECT_EQ(rows().size(), 1u);
+    EXPECT_EQ(await(db().select<LocalEpubChaptersTable>()).size(), 2u);
 }

@@ -45,8 +45,10 @@ public:
     void forward() override { ++forwards; }
     void reload() override { ++reloads; }
     QUrl url() const override { return current; }
+    int failedHttpStatus() const override { return httpStatus; }
 
     std::vector<QUrl> loads;
+    int httpStatus = 0;
     QUrl current;
     int backs = 0;
     int forwards = 0;
@@ -141,9 +143,14 @@ TEST_F(WebMaterialPageTest, OpensTheAddressAndFollowsTheLoad)
     QTest::mouseClick(page->findChild<QToolButton*>(QStringLiteral("webReload")), Qt::LeftButton);
     EXPECT_EQ(view(page)->backs + view(page)->forwards + view(page)->reloads, 3);
 
-    // A failed load shows the error view; retry clears it and loads again.
+    // A failed load shows the error view; retry clears it and loads again. A site that answered
+    // with a failure is named with its status: the network worked.
+    view(page)->httpStatus = 404;
     Q_EMIT view(page)->loadFinished(false);
-    ASSERT_TRUE(page->errorText().has_value());
+    EXPECT_EQ(page->errorText(), QStringLiteral("网站返回了错误（HTTP 404），网页无法打开"));
+    view(page)->httpStatus = 0;
+    Q_EMIT view(page)->loadFinished(false);
+    EXPECT_EQ(page->errorText(), QStringLiteral("网页加载失败，请检查网络后重试"));
     auto* retry = page->findChild<QPushButton*>(QStringLiteral("webRetry"));
     ASSERT_TRUE(retry->isEnabled());
     QTest::mouseClick(retry, Qt::LeftButton);

@@ -58,4 +58,16 @@ void forEachFragment(const QTextDocument& document, const std::function<void(con
     }
 }
 
+QStringList fragmentStrings(const QTextDocument& document, int property)
+{
+    QStringList strings;
+    forEachFragment(document, [&](const QTextFragment& fragment) {
+        const QString value = fragment.charFormat().stringProperty(property);
+        if (!value.isEmpty()) {
+            strings.append(value);
+        }
+    });
+    return strings;
+}
+
 } // namespace kestrine::test

@@ -3,6 +3,7 @@
 #include "shared/markdown/markdown_renderer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -23,5 +24,8 @@ void paintDocument(QTextDocument& document, int width);
 
 // Calls `visit` for every fragment of the document, in order.
 void forEachFragment(const QTextDocument& document, const std::function<void(const QTextFragment&)>& visit);
+
+// The string property `property` of each fragment that has it, in order.
+QStringList fragmentStrings(const QTextDocument& document, int property);
 
 } // namespace kestrine::test

@@ -2,6 +2,7 @@
 // text while "$x$" is still a formula.
 #include "markdown/markdown_fixture.h"
 
+#include "core/text/shown_breaks.h"
 #include "shared/markdown/markdown_builder.h"
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_sliced_render.h"
@@ -27,14 +28,7 @@ struct MathCase {
 
 QStringList formulaSources(const QTextDocument& document)
 {
-    QStringList sources;
-    forEachFragment(document, [&](const QTextFragment& fragment) {
-        const QString source = fragment.charFormat().stringProperty(kMarkdownSourceProperty);
-        if (!source.isEmpty()) {
-            sources.append(source);
-        }
-    });
-    return sources;
+    return fragmentStrings(document, kMarkdownSourceProperty);
 }
 
 const MathCase kMathCases[] = {
@@ -128,17 +122,27 @@ const LinkTargetCase kLinkTargetCases[] = {
     { "![a](p$.png) [b](http://e.test/) $x$", "a b $x$", "http://e.test/", { "$x$" } },
 };
 
-// The text shown, each formula (a placeholder or, once typeset, a picture) as its source.
+// The text shown, each formula (a placeholder or, once typeset, a picture) as its source; a long
+// word's shown breaks and a long paragraph's continued blocks as the text they show.
 QString shownText(const QTextDocument& document)
 {
     QStringList blocks;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         QString shown;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QString source = it.fragment().charFormat().stringProperty(kMarkdownSourceProperty);
-            shown += source.isEmpty() ? it.fragment().text() : source;
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QString source = format.stringProperty(kMarkdownSourceProperty);
+            QString text = source.isEmpty() ? it.fragment().text() : source;
+            if (format.boolProperty(kMarkdownShownBreaksProperty)) {
+                text.remove(QChar(kShownBreak));
+            }
+            shown += text;
         }
-        blocks << shown;
+        if (block.blockFormat().boolProperty(kMarkdownContinuedBlockProperty)) {
+            blocks.last() += shown;
+        } else {
+            blocks << shown;
+        }
     }
     return blocks.join(QLatin1Char('\n'));
 }
@@ -278,7 +282,9 @@ TEST(MarkdownMathGuard, ALeaveOfASpanNotOpenEndsNoneThatIs)
             const MarkdownTableModel::Cell& only = model->rows.at(0).at(0);
             ASSERT_EQ(only.text, QStringLiteral("abc"));
             for (const QTextLayout::FormatRange& range : only.formats) {
-                (range.start == 0 ? a : range.start == 1 ? b : plain) = range.format;
+                for (int at = range.start; at < range.start + range.length; ++at) {
+                    (at == 0 ? a : at == 1 ? b : plain) = range.format;
+                }
             }
             // The header cell's own weight is the base there.
             plain.setFontWeight(QFont::Normal);

@@ -1,6 +1,8 @@
 // Building markdown a few top-level blocks at a time gives the document one build gives.
 #include "markdown/markdown_fixture.h"
 
+#include "core/text/shown_breaks.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_sliced_render.h"
 #include "shared/markdown/markdown_table_object.h"
 
@@ -46,6 +48,14 @@ std::vector<SlicedCase> slicedCases()
                        "last") },
         { "prices stay text", slicedText("It costs $5 or $10.\n\n$$x$$\n\nDone.") },
         { "an empty last item", slicedText("- a\n-\nx") },
+        // Paragraphs and lines past a block's bound go on in blocks of their own, where a slice may
+        // end; a run without a break has its breaks put in whole whichever slice it ends in.
+        { "a long paragraph of words", QStringLiteral("Some words and more of them. ").repeated(1500) },
+        { "a long word", QStringLiteral("x") + QStringLiteral("&").repeated(30000) + QStringLiteral(" y") },
+        { "a long word in a list item", QStringLiteral("- a\n- ") + QStringLiteral("ab").repeated(12000) + "\n- c" },
+        { "a long code line",
+            QStringLiteral("Before\n\n```\n") + QStringLiteral("&").repeated(20000) + QStringLiteral("\n```\n\n")
+                + QStringLiteral("After.\n\n").repeated(200) },
     };
 }
 
@@ -69,13 +79,21 @@ TEST(MarkdownSlicedRenderTest, SlicesOfAnySizeBuildTheDocumentOneBuildGives)
             int slices = 0;
             while (render.renderNext(budget)) {
                 ++slices;
-                // What is built so far is the start of the whole text.
-                ASSERT_TRUE(whole.toPlainText().startsWith(sliced.toPlainText()));
+                // What is built so far is the start of the whole text (the last block's breaks are
+                // put in as it grows).
+                ASSERT_TRUE(whole.toPlainText()
+                                .remove(QChar(kShownBreak))
+                                .startsWith(sliced.toPlainText().remove(QChar(kShownBreak))));
             }
             EXPECT_TRUE(render.isDone());
             EXPECT_EQ(sliced.toHtml(), whole.toHtml());
             if (budget == 1 && example.markdown.size() > 100) {
                 EXPECT_GT(slices, 2);
+            }
+            // A slice ends where a long paragraph goes on: no slice adds more than a few blocks'
+            // worth of it.
+            if (budget == 1 && example.markdown.size() > 4 * kMarkdownLongestBlock) {
+                EXPECT_GT(slices, example.markdown.size() / (4 * kMarkdownLongestBlock));
             }
         }
     }

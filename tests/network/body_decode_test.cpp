@@ -6,6 +6,7 @@
 #include "core/errors/error_text.h"
 #include "core/network/http_client.h"
 #include "support/gzip.h"
+#include "support/held_workers.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -75,6 +76,41 @@ TEST(HttpBodyDecode, ABodyThatCannotBeUnpackedOrInflatesPastItsBoundIsRefused)
             EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList());
         }
     }
+}
+
+// A large answer is read on the thread pool, so the thread that awaits it (the interface's) goes on
+// meanwhile: with the pool's one worker held, an answer asked for after the large one had arrived
+// whole is read and handed over while the large one waits for the pool; let go, the large one reads
+// as the service wrote it, its keys in their order.
+TEST(HttpBodyDecode, ALargeAnswerIsReadOffTheThreadThatAwaitsIt)
+{
+    std::string text = "{";
+    for (int i = 0; i < 2000; ++i) {
+        text += (i > 0 ? ",\"k" : "\"k") + std::to_string(1999 - i) + "\":\"" + std::string(64, char('a' + i % 26))
+            + "\"";
+    }
+    text += "}";
+    ASSERT_GT(qsizetype(text.size()), kDecodeOnCallerBytes);
+    ServiceStub stub;
+    stub.on("GET", "/large", [text](const StubRequest&) { return StubResponse::text(text, "application/json"); });
+    stub.onJson("GET", "/small", Json { { "small", true } });
+    auto client = createPlainHttpClient(stub.origin(), TransferLimits(), qint64(32) << 20);
+
+    HeldWorkers held;
+    bool arrived = false;
+    HttpRequest request;
+    request.path = QStringLiteral("/large");
+    request.onReceiveProgress = [&arrived](qint64 received, qint64 total) { arrived = total > 0 && received == total; };
+    QCoro::Task<HttpResponse> large = client->send(std::move(request));
+    ASSERT_TRUE(waitUntil([&arrived] { return arrived; }));
+    EXPECT_EQ(await(client->get(QStringLiteral("/small"))).data, Json({ { "small", true } }));
+    EXPECT_FALSE(large.isReady());
+
+    held.release();
+    const HttpResponse response = await(std::move(large));
+    const Json expected = Json::parse(text);
+    EXPECT_EQ(response.data, expected);
+    EXPECT_EQ(json::dump(response.data), json::dump(expected));
 }
 
 } // namespace

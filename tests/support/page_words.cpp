@@ -3,10 +3,12 @@
 #include "core/html/html_document.h"
 #include "core/html/html_node.h"
 #include "core/text/text_util.h"
+#include "core/text/web_encodings.h"
 #include "features/books/data/book_page_converter.h"
 #include "features/books/data/epub_encodings.h"
 #include "features/books/data/web_article_extractor.h"
 #include "features/books/data/web_markdown_writer.h"
+#include "features/books/data/web_page_fetcher.h"
 #include "shared/markdown/markdown_formats.h"
 #include "shared/markdown/markdown_renderer.h"
 
@@ -159,19 +161,158 @@ bool neverRendered(const HtmlNode& element, PageWordsSpace space, const HtmlNode
     return false;
 }
 
+// The values a style attribute gives `display` and `visibility`, as a browser's cascade takes them
+// from it: comments are no part of it, the last declaration of a property counts unless an earlier
+// one was important and it is not, and values are read in any case.
+struct PageWordsStyle {
+    QString display;
+    QString visibility;
+};
+
+PageWordsStyle styleOf(const HtmlNode& element)
+{
+    PageWordsStyle style;
+    const std::optional<QString> attribute = element.attribute(u"style");
+    if (!attribute) {
+        return style;
+    }
+    static const QRegularExpression comment(QStringLiteral("/\\*[\\s\\S]*?(?:\\*/|$)"));
+    static const QRegularExpression declaration(
+        QStringLiteral("(?:^|;)\\s*(display|visibility)\\s*:\\s*([^;!]*?)\\s*(!\\s*important)?\\s*(?=;|$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString text = *attribute;
+    text.remove(comment);
+    bool importantDisplay = false;
+    bool importantVisibility = false;
+    for (auto it = declaration.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const bool important = match.hasCaptured(3);
+        const bool display = match.captured(1).compare(u"display", Qt::CaseInsensitive) == 0;
+        bool& wasImportant = display ? importantDisplay : importantVisibility;
+        if (wasImportant && !important) {
+            continue;
+        }
+        const QString value = match.captured(2).toLower();
+        // A visibility that is no keyword of its own (inherit, unset) leaves the parent's.
+        if (!display && value != u"hidden" && value != u"collapse" && value != u"visible" && value != u"initial") {
+            continue;
+        }
+        (display ? style.display : style.visibility) = value;
+        wasImportant = important;
+    }
+    return style;
+}
+
+// Whether a browser lays the element out at all: an HTML element with the hidden attribute is not
+// (the user agent's style, which its own display replaces, except for "until-found", which keeps
+// its words from showing until a search finds them), nor one whose style's display is none.
+bool laidOut(const HtmlNode& element, PageWordsSpace space, const PageWordsStyle& style)
+{
+    if (space == PageWordsSpace::Html) {
+        if (const std::optional<QString> hidden = element.attribute(u"hidden")) {
+            if (hidden->trimmed().toLower() == u"until-found") {
+                return false;
+            }
+            if (style.display.isEmpty()) {
+                return false;
+            }
+        }
+    }
+    return style.display != u"none";
+}
+
+// The first number of an SVG length or list of lengths; 0 for none.
+double svgLength(const std::optional<QString>& value)
+{
+    static const QRegularExpression number(QStringLiteral("^\\s*([-+]?[0-9]*\\.?[0-9]+)"));
+    const QRegularExpressionMatch match = number.match(value.value_or(QString()));
+    return match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
+// Where SVG places the words of a text span that sets no y of its own: where its previous element
+// sibling, when that is a span with a y, else its parent places them (a text element at its y, or 0).
+double svgY(const HtmlNode& element)
+{
+    if (element.attribute(u"y")) {
+        return svgLength(element.attribute(u"y"));
+    }
+    if (element.name() != u"tspan") {
+        return 0;
+    }
+    const HtmlNode* before = element.previousSibling();
+    while (before && !before->isElement()) {
+        before = before->previousSibling();
+    }
+    if (before && before->name() == u"tspan" && before->attribute(u"y")) {
+        return svgLength(before->attribute(u"y"));
+    }
+    const HtmlNode* parent = element.parent();
+    if (!parent || !parent->isElement()) {
+        return 0;
+    }
+    return parent->attribute(u"y") ? svgLength(parent->attribute(u"y")) : 0;
+}
+
+// SVG lays out each text element apart; in it, a text span that moves to another line (a dy whose
+// first length is not 0, or a y other than where the words before it stand) parts its words from
+// those before it, and spans along one line keep a word whole.
+bool svgText(const HtmlNode& element, PageWordsSpace space)
+{
+    return space == PageWordsSpace::Svg && element.name() == u"text";
+}
+
+bool svgNewLine(const HtmlNode& element, PageWordsSpace space)
+{
+    if (space != PageWordsSpace::Svg || element.name() != u"tspan") {
+        return false;
+    }
+    if (svgLength(element.attribute(u"dy")) != 0) {
+        return true;
+    }
+    if (!element.attribute(u"y")) {
+        return false;
+    }
+    const HtmlNode* before = element.previousSibling();
+    while (before && !before->isElement()) {
+        before = before->previousSibling();
+    }
+    const HtmlNode* placing = before && before->name() == u"tspan" ? before : element.parent();
+    return !placing || svgY(*placing) != svgLength(element.attribute(u"y"));
+}
+
 void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out)
 {
-    // An explicit stack: pages nest up to the parser's depth bound.
+    // An explicit stack: pages nest up to the parser's depth bound. `shown`: whether the words
+    // below the node are visible (a hidden element's words are not, unless an element inside it is
+    // made visible again; they still take their place).
     struct Step {
         const HtmlNode* node;
         const HtmlNode* next;
         PageWordsSpace space;
+        bool block;
+        bool shown;
     };
-    std::vector<Step> stack { { &root, root.firstChild(), PageWordsSpace::Html } };
+    // The root's place: under an element the page does not lay out, nothing of it shows; its words
+    // are visible as the nearest element around it (or itself) that says so has them.
+    QString visibility;
+    for (const HtmlNode* around = &root; around; around = around->parent()) {
+        if (!around->isElement()) {
+            continue;
+        }
+        const PageWordsStyle style = styleOf(*around);
+        if (!laidOut(*around, PageWordsSpace::Html, style)) {
+            return;
+        }
+        if (visibility.isEmpty()) {
+            visibility = style.visibility;
+        }
+    }
+    const bool rootShown = visibility.isEmpty() || visibility == u"visible" || visibility == u"initial";
+    std::vector<Step> stack { { &root, root.firstChild(), PageWordsSpace::Html, false, rootShown } };
     while (!stack.empty()) {
         Step& step = stack.back();
         if (!step.next) {
-            if (step.node->isElement() && blockElements().contains(step.node->name())) {
+            if (step.block) {
                 out.append(u'\n');
             }
             stack.pop_back();
@@ -180,7 +321,9 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
         const HtmlNode& child = *step.next;
         step.next = child.nextSibling();
         if (child.isText()) {
-            out.append(child.text());
+            if (step.shown) {
+                out.append(child.text());
+            }
             continue;
         }
         if (!child.isElement()) {
@@ -191,14 +334,22 @@ void collectShown(const HtmlNode& root, const QStringList& leftOut, QString& out
             || neverRendered(child, space, *step.node, step.space)) {
             continue;
         }
+        const PageWordsStyle style = styleOf(child);
+        if (!laidOut(child, space, style)) {
+            continue;
+        }
         if (child.is(u"br")) {
             out.append(u'\n');
             continue;
         }
-        if (blockElements().contains(child.name())) {
+        const bool block = blockElements().contains(child.name()) || svgText(child, space);
+        if (block || svgNewLine(child, space)) {
             out.append(u'\n');
         }
-        stack.push_back({ &child, child.firstChild(), space });
+        const bool shown = style.visibility.isEmpty()
+            ? step.shown
+            : style.visibility == u"visible" || style.visibility == u"initial";
+        stack.push_back({ &child, child.firstChild(), space, block, shown });
     }
 }
 
@@ -213,6 +364,117 @@ MarkdownImage pageWordsPicture(const MarkdownImageRequest&)
 QString joined(const QStringList& words, qsizetype from, qsizetype count)
 {
     return words.mid(std::max<qsizetype>(0, from), count).join(u' ');
+}
+
+// The encoding a browser reads a page's bytes in, found by the oracle's own reading of what names it
+// (not the imports' sniffer): a byte order mark; the answer's charset; an XHTML page's XML
+// declaration before its metas, an HTML page's after them; of the metas, the first that names an
+// encoding, looked for over the whole page with its comments and the text of its scripts, styles,
+// titles and text areas taken out. None when nothing names one (the import's reading is then taken
+// as it is). `skip`: the byte order mark's bytes.
+std::optional<text::WebEncoding> pageEncoding(
+    const QByteArray& page, bool xhtml, const QByteArray& contentType, qsizetype& skip)
+{
+    skip = 0;
+    if (page.startsWith("\xEF\xBB\xBF")) {
+        skip = 3;
+        return text::WebEncoding::Utf8;
+    }
+    if (page.startsWith("\xFE\xFF") || page.startsWith("\xFF\xFE")) {
+        skip = 2;
+        return page.startsWith("\xFE\xFF") ? text::WebEncoding::Utf16Be : text::WebEncoding::Utf16Le;
+    }
+    const auto named = [](const QString& label) { return text::webEncodingForLabel(label.trimmed().toLatin1()); };
+    // As ASCII bytes name them: UTF-16 there is UTF-8; a meta's x-user-defined is windows-1252.
+    const auto asAscii
+        = [](std::optional<text::WebEncoding> encoding, bool meta = true) -> std::optional<text::WebEncoding> {
+        if (encoding == text::WebEncoding::Utf16Be || encoding == text::WebEncoding::Utf16Le) {
+            return text::WebEncoding::Utf8;
+        }
+        if (meta && encoding == text::WebEncoding::XUserDefined) {
+            return text::WebEncoding::Windows1252;
+        }
+        return encoding;
+    };
+    static const QRegularExpression sent(
+        QStringLiteral(";\\s*charset\\s*=\\s*\"?([^\";\\s]+)"), QRegularExpression::CaseInsensitiveOption);
+    if (const QRegularExpressionMatch match = sent.match(QString::fromLatin1(contentType)); match.hasMatch()) {
+        if (const std::optional<text::WebEncoding> encoding = named(match.captured(1))) {
+            return encoding;
+        }
+    }
+    const QString ascii = QString::fromLatin1(page);
+    static const QRegularExpression declaration(QStringLiteral("^<\\?xml[^>]*?encoding\\s*=\\s*([\"'])([^\"']*)\\1"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch declared = declaration.match(ascii);
+    const std::optional<text::WebEncoding> fromDeclaration
+        = declared.hasMatch() ? asAscii(named(declared.captured(2)), false) : std::nullopt;
+    if (xhtml && fromDeclaration) {
+        return fromDeclaration;
+    }
+    static const QRegularExpression hiddenFromTags(
+        QStringLiteral("<!--[\\s\\S]*?-->|<(script|style|title|textarea)\\b[^>]*>[\\s\\S]*?</\\1\\s*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression meta(
+        QStringLiteral("<meta[\\s/]([^>]*)>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression attribute(
+        QStringLiteral("([^\\s=/>]+)(?:\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+))?"));
+    static const QRegularExpression contentCharset(
+        QStringLiteral("charset\\s*=\\s*[\"']?([^\"'\\s;]+)"), QRegularExpression::CaseInsensitiveOption);
+    QString tags = ascii;
+    tags.remove(hiddenFromTags);
+    for (auto metas = meta.globalMatch(tags); metas.hasNext();) {
+        const QString attributes = metas.next().captured(1);
+        std::optional<text::WebEncoding> charset;
+        std::optional<text::WebEncoding> content;
+        bool pragma = false;
+        for (auto it = attribute.globalMatch(attributes); it.hasNext();) {
+            const QRegularExpressionMatch pair = it.next();
+            QString value = pair.captured(2);
+            if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')) {
+                value = value.mid(1, value.size() - 2);
+            }
+            const QString name = pair.captured(1).toLower();
+            if (name == u"charset" && !charset) {
+                charset = named(value);
+            } else if (name == u"http-equiv") {
+                pragma = pragma || value.trimmed().toLower() == u"content-type";
+            } else if (name == u"content" && !content) {
+                if (const QRegularExpressionMatch found = contentCharset.match(value); found.hasMatch()) {
+                    content = named(found.captured(1));
+                }
+            }
+        }
+        if (charset) {
+            return asAscii(charset);
+        }
+        if (content && pragma) {
+            return asAscii(content);
+        }
+    }
+    return fromDeclaration;
+}
+
+// Where the text the import read parts from the page's text as the oracle reads its bytes: none when
+// they are the same, or the oracle finds nothing naming the encoding.
+std::optional<Difference> readOtherwise(
+    const QByteArray& page, bool xhtml, const QByteArray& contentType, QString imported)
+{
+    qsizetype skip = 0;
+    const std::optional<text::WebEncoding> encoding = pageEncoding(page, xhtml, contentType, skip);
+    if (!encoding) {
+        return std::nullopt;
+    }
+    std::optional<QString> shown = *encoding == text::WebEncoding::Replacement
+        ? std::optional(QString(QChar::ReplacementCharacter))
+        : text::decodeWeb(*encoding, QByteArrayView(page).sliced(skip));
+    if (!shown) {
+        return std::nullopt;
+    }
+    if (imported.startsWith(QChar(0xFEFF))) {
+        imported.remove(0, 1);
+    }
+    return *shown == imported ? std::nullopt : compare(splitWords(*shown), splitWords(imported));
 }
 
 } // namespace
@@ -376,9 +638,24 @@ Check checkBookPage(const QByteArray& page, PagePath path)
     }
     Check check;
     check.markdown = BookPageConverter::convertDocument(*document);
-    const HtmlNode* body = document->body();
-    check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
-        readerWords(check.markdown, false));
+    check.difference = readOtherwise(page, true, {}, QString::fromUtf8(text->utf8));
+    if (!check.difference) {
+        const HtmlNode* body = document->body();
+        check.difference = compare(body ? browserWords(*body, BookPageConverter::options().leftOut) : QStringList(),
+            readerWords(check.markdown, false));
+    }
+    return check;
+}
+
+Check checkWebPage(const QByteArray& page, const QByteArray& contentType)
+{
+    const QString html = decodeWebPage(page, contentType);
+    const QByteArray type = contentType.split(';').first().trimmed().toLower();
+    const bool xml = type.endsWith("+xml") || type == "application/xml" || type == "text/xml";
+    Check check = checkWeb(html);
+    if (std::optional<Difference> otherwise = readOtherwise(page, xml, contentType, html)) {
+        check.difference = std::move(otherwise);
+    }
     return check;
 }
 

@@ -5,6 +5,7 @@
 // Shared by the converters' table test, their fuzz target and the manual-page checker
 // (tools/converted_words.cpp); it needs only the application library.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -17,10 +18,11 @@ class HtmlNode;
 namespace page_words {
 
 // The words a browser shows below `root`, in order: text split at white space, where blocks, list
-// items, table cells and <br> part words and pictures are no words. What a browser never shows
-// (scripts, styles, the head, templates, frames' fallback text, what SVG never renders, a
-// formula's annotations, an EPUB switch's cases) is left out, and so are the elements named in
-// `leftOut` (a converter's noise).
+// items, table cells, SVG texts and their lines and <br> part words and pictures are no words. What a
+// browser never shows (scripts, styles, the head, templates, frames' fallback text, what SVG never
+// renders, a formula's annotations, an EPUB switch's cases) is left out, and so is what the page
+// hides (the hidden attribute, display: none and, unless made visible again inside, visibility:
+// hidden in a style attribute) and the elements named in `leftOut` (a converter's noise).
 QStringList browserWords(const HtmlNode& root, const QStringList& leftOut = {});
 
 // The text the reader shows of the markdown, one entry per line (a block, or a line after a break);
@@ -56,12 +58,16 @@ Check checkBook(const QString& html);
 // The two ways an EPUB page is parsed: as XML, or by the HTML parser as XHTML means it.
 enum class PagePath { Xml, Html };
 // The same on the bytes of an EPUB page, read as the import reads them (in the encoding they declare,
-// EpubEncodings::decodePage) and parsed the given way. Throws when the page cannot be read, or the XML
-// way declines it.
+// EpubEncodings::decodePage) and parsed the given way; the text it read must first be the page's text
+// in the encoding a browser finds by the oracle's own rules (where something names one). Throws when
+// the page cannot be read, or the XML way declines it.
 Check checkBookPage(const QByteArray& page, PagePath path);
 // The web import's extraction and writer on a page (the article it finds, else the body without
 // noise), rendered as a note is.
 Check checkWeb(const QString& html);
+// The same on the bytes of an answer, read as the web import reads them (decodeWebPage, with the
+// answer's Content-Type), its text checked as a book page's is. Throws when the page is refused.
+Check checkWebPage(const QByteArray& page, const QByteArray& contentType);
 
 } // namespace page_words
 

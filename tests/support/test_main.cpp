@@ -3,6 +3,7 @@
 #include "support/test_environment.h"
 
 #include "build_info.h"
+#include "platform/script_interpreter.h"
 
 #include <QApplication>
 
@@ -11,6 +12,8 @@
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // As the program runs scripts (platform/script_interpreter.h).
+    kestrine::platform::interpretScriptsOnly();
     kestrine::test::isolateHome();
     QApplication app(argc, argv);
     // Declared as the program declares them, so the library reads the same version block.

@@ -4,13 +4,16 @@
 // deletes nor copies them, and nothing of his is stored as hers.
 #include "sync/account_switch_runner.h"
 
+#include "books/epub_builder.h"
 #include "core/storage/storage_providers.h"
 #include "features/books/books_providers.h"
+#include "features/books/data/book_imports.h"
 #include "features/books/presentation/book_chapter_view.h"
 #include "features/books/presentation/book_reader_page.h"
 #include "features/books/presentation/bookshelf_page.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/books/presentation/material_web_view_page.h"
+#include "features/books/presentation/unfinished_books_notice.h"
 #include "features/home/presentation/add_to_notebook_button.h"
 #include "features/home/presentation/material_center_tab.h"
 #include "features/home/presentation/material_grid.h"
@@ -427,6 +430,139 @@ void startWebPage(SwitchRun& run)
     };
 }
 
+// A book of two chapters, a file of Anna's own: nothing of the service is in it.
+QString annasBookFile(SwitchRun& run)
+{
+    EpubBuilder book;
+    book.withContainer(QStringLiteral("OEBPS/content.opf"));
+    book.addText(QStringLiteral("OEBPS/content.opf"),
+        EpubBuilder::opf(QStringLiteral("<dc:title>anna novel</dc:title>"),
+            { EpubBuilder::item(QStringLiteral("c1"), QStringLiteral("c1.xhtml")),
+                EpubBuilder::item(QStringLiteral("c2"), QStringLiteral("c2.xhtml")) },
+            { QStringLiteral("c1"), QStringLiteral("c2") }));
+    book.addText(
+        QStringLiteral("OEBPS/c1.xhtml"), EpubBuilder::xhtml(QStringLiteral("One"), QStringLiteral("<p>a</p>")));
+    book.addText(
+        QStringLiteral("OEBPS/c2.xhtml"), EpubBuilder::xhtml(QStringLiteral("Two"), QStringLiteral("<p>b</p>")));
+    const QString path = run.storage.temporary() + QStringLiteral("/anna-novel.epub");
+    book.writeTo(path);
+    return path;
+}
+
+QCoro::Task<> closedWithoutResult(QCoro::Task<std::optional<QString>> showing)
+{
+    const std::optional<QString> saved = co_await std::move(showing);
+    EXPECT_FALSE(saved.has_value()) << "the dialog gave its result to the next learner";
+}
+
+// Anna imports a book file of hers with the import dialog, her tab beside it; the session passes on
+// while the import waits for the database. Begun as hers, it ends as hers: her card, with its
+// chapters, in her tab only.
+void startOwnImport(SwitchRun& run)
+{
+    const QString file = annasBookFile(run);
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* own = screen->place(new MaterialListView(MaterialListView::Kind::Own, screen->context, screen->page));
+    ASSERT_TRUE(waitUntil([own] { return own->state() == QStringLiteral("empty"); })) << own->state().toStdString();
+    run.running.emplace(closedWithoutResult(ImportMaterialDialog::show(screen->context, std::nullopt)));
+    ImportMaterialDialog* dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = screen->window.findChild<ImportMaterialDialog*>()); }));
+    run.files->next = { file };
+    await(dialog->pickFile());
+    run.holdTheWait();
+    dialog->confirmButton()->click();
+    run.ended = [&run] { return !run.container->read(bookImportsProvider)->any(); };
+    run.expect = [&run, own] {
+        EXPECT_EQ(rowsOf(run,
+                      QStringLiteral("SELECT name || ' of ' || user_id || ', ' || (SELECT count(*) FROM "
+                                     "local_epub_chapters WHERE material_id = user_materials.id) || ' chapters' "
+                                     "FROM user_materials")),
+            std::vector<std::string>({ "anna-novel of 11, 2 chapters" }))
+            << "her import was not kept as hers";
+        EXPECT_TRUE(waitUntil([own] { return own->state() == QStringLiteral("empty"); }))
+            << namesShown(own).join(u',').toStdString();
+        EXPECT_TRUE(await(storeOfTheLearner(run)->loadLocalMaterials()).empty()) << "shown to the next learner";
+    };
+    run.after = [own] {
+        EXPECT_TRUE(waitUntil([own] { return namesShown(own) == QStringList({ "anna-novel" }); }))
+            << namesShown(own).join(u',').toStdString();
+    };
+}
+
+// Anna copies her own book of this machine into the notes library from its card; the session
+// passes on while the chapter's note waits for its lane. The copy of her own book ends as hers, and
+// the learner at the screen is shown nothing of it.
+void startOwnCopy(SwitchRun& run)
+{
+    const qint64 book = seedLocalBook(run, kAnna.id, QStringLiteral("anna book"), QStringLiteral("anna chapter"));
+    const LearningMaterial material = *await(storeOfTheLearner(run)->getMaterial(book));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    auto* button
+        = screen->place(new AddToNotebookButton(material, screen->context, learnerKeyOf(*run.container), screen->page));
+    run.laneKey = QStringLiteral("11_%1_1").arg(run.clock->nowMs());
+    run.lane.emplace(run.holdLane(run.laneKey));
+    button->click();
+    run.ended = [button] { return !button->isImporting(); };
+    run.expect = [&run, screen, book] {
+        EXPECT_EQ(rowsOf(run,
+                      QStringLiteral("SELECT coalesce(sync_id, '-') || ' ' || coalesce(title, '') || ' of ' || "
+                                     "user_id FROM articles ORDER BY id")),
+            std::vector<std::string>(
+                { QStringLiteral("local_book_%1 anna book of 11").arg(book).toStdString(), "- anna book one of 11" }))
+            << "her copy was not kept as hers";
+        EXPECT_EQ(screen->overlays->topModalContent(), nullptr) << "her confirmation was shown to the next learner";
+        EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(), "");
+    };
+    // Her next stay is another key: the card the centre makes for it shows her copy as added.
+    run.after = [&run, screen, material] {
+        auto* again = screen->place(
+            new AddToNotebookButton(material, screen->context, learnerKeyOf(*run.container), screen->page));
+        EXPECT_TRUE(waitUntil([again] { return again->isAdded(); }));
+    };
+}
+
+// A book left without chapter rows by an earlier version, for `owner`: its row (its copy gone, so
+// it cannot be completed), and a chapter file.
+void seedUnfinishedBook(SwitchRun& run, qint64 owner, const QString& name)
+{
+    const qint64 id
+        = await(run.db()->insert(UserMaterialsCompanion::insert({ .userId = owner,
+                                                                    .name = name,
+                                                                    .type = QStringLiteral("EPUB"),
+                                                                    .fileSuffix = QStringLiteral("epub"),
+                                                                    .sourceType = QStringLiteral("upload_file") },
+            { .localFilePath = std::optional<QString>(run.storage.temporary() + QStringLiteral("/gone.epub")),
+                .createdAt = QDateTime::currentDateTimeUtc().addDays(-1) })));
+    const QString folder
+        = await(run.container->read(appPathsProvider)->epub()) + QLatin1Char('/') + QString::number(id);
+    QDir().mkpath(folder);
+    QFile file(folder + QStringLiteral("/chapter_001.md"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half");
+}
+
+// Anna's book and Ben's were left unfinished; the next start finds Ben at the device. The repair
+// removes both, tells Ben of his own only, and Anna of hers when she comes.
+void startUnfinishedBooks(SwitchRun& run)
+{
+    seedUnfinishedBook(run, kAnna.id, QStringLiteral("anna book"));
+    seedUnfinishedBook(run, kBen.id, QStringLiteral("ben book"));
+    auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
+    run.passed = [screen] { await(repairUnfinishedBooksAtStart(screen->context, QDateTime::currentDateTimeUtc())); };
+    run.expect = [&run, screen] {
+        EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(),
+            "上次未导入完成的《ben book》无法补全章节，已移除，请重新导入");
+        EXPECT_EQ(rowsOf(run, QStringLiteral("SELECT name FROM user_materials")), std::vector<std::string>());
+        screen->overlays->clearSnackBars();
+    };
+    run.after = [screen] {
+        EXPECT_TRUE(waitUntil([screen] {
+            return screen->overlays->currentSnackBarText()
+                == QStringLiteral("上次未导入完成的《anna book》无法补全章节，已移除，请重新导入");
+        })) << screen->overlays->currentSnackBarText().toStdString();
+    };
+}
+
 } // namespace kestrine::test::material_switch
 
 namespace kestrine::test {
@@ -448,6 +584,19 @@ std::vector<SwitchRow> materialSwitchRows()
             .pass = SwitchPass::toNobody,
             .serve = serveMaterials,
             .start = startWebPage },
+        SwitchRow { .name = "materials_her_import_ends_as_hers_after_expiry",
+            .hold = SwitchHold::database,
+            .pass = SwitchPass::toNobody,
+            .serve = serveMaterials,
+            .start = startOwnImport,
+            .holdsLater = true },
+        SwitchRow { .name = "materials_her_copy_of_her_book_ends_as_hers",
+            .hold = SwitchHold::noteLane,
+            .serve = serveMaterials,
+            .start = startOwnCopy },
+        SwitchRow { .name = "materials_unfinished_books_told_to_their_owners",
+            .serve = serveMaterials,
+            .start = startUnfinishedBooks },
     };
     for (const ReaderRow& reader : { ReaderRow { "materials_reader_of_her_book_to_ben", true, SwitchPass::toBen },
              ReaderRow { "materials_reader_of_a_service_book_to_ben", false, SwitchPass::toBen },

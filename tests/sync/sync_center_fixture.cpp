@@ -116,17 +116,4 @@ QByteArray SyncCenterFixture::validDatabaseBytes()
     return file.readAll();
 }
 
-void SyncCenterFixture::declareSize(QByteArray& zip, const QByteArray& name, quint32 size)
-{
-    // Central directory header: signature, ..., uncompressed size at 24, name length at 28, name at 46.
-    for (qsizetype at = zip.indexOf("PK\x01\x02"); at >= 0; at = zip.indexOf("PK\x01\x02", at + 4)) {
-        const auto nameLength = quint16(uchar(zip[at + 28]) | (uchar(zip[at + 29]) << 8));
-        if (zip.mid(at + 46, nameLength) == name) {
-            for (int i = 0; i < 4; ++i) {
-                zip[at + 24 + i] = char((size >> (8 * i)) & 0xFF);
-            }
-        }
-    }
-}
-
 } // namespace kestrine::test

@@ -49,8 +49,6 @@ struct SyncCenterFixture {
 
     // The bytes of a fresh database at the current schema.
     static QByteArray validDatabaseBytes();
-    // Makes the central directory claim `size` inflated bytes for the entry `name`.
-    static void declareSize(QByteArray& zip, const QByteArray& name, quint32 size);
 };
 
 } // namespace kestrine::test

@@ -1,12 +1,15 @@
 #include "sync/sync_center_fixture.h"
 
 #include "core/storage/backup_archive.h"
+#include "core/storage/restore_stops.h"
+#include "core/storage/storage_providers.h"
 #include "support/zip_builder.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -261,13 +264,42 @@ TEST(SyncCenterTest, ARestoreWhoseContainerIsGoneLeavesNoStagingBehind)
     await(database->close());
 }
 
+// Runs a restore that must be refused, and answers the refusal's text; fails the test when it restores.
+QString syncCenterTestRefusal(SyncCenterFixture& f, const QString& archive)
+{
+    try {
+        await(f.centre()->restoreBackup(archive));
+        ADD_FAILURE() << "restored";
+    } catch (const ArgumentError& error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Nothing of a refused or stopped restore stays: the library, the database (never closed) and a
+// root without a staging folder.
+void syncCenterTestExpectUntouched(SyncCenterFixture& f, const std::map<QString, QByteArray>& before)
+{
+    EXPECT_EQ(f.files(), before);
+    EXPECT_EQ(f.metadata(QStringLiteral("probe")), QStringLiteral("live"));
+    EXPECT_EQ(
+        QDir(f.rootPath()).entryList({ QStringLiteral(".restore*") }, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// An archive is refused before anything of the library is touched. What a restore writes is what its
+// archive declares, and that is bounded before anything is written: an entry that inflates past the
+// size it declares is damaged, and an archive may ask for kMaxInflation times its own size and an
+// allowance, where a run of zeros packs a thousand times.
 TEST(SyncCenterTest, BadArchivesAreRefusedWithTheLibraryUntouched)
 {
     const QByteArray database = SyncCenterFixture::validDatabaseBytes();
+    constexpr qint64 kMiB = 1024 * 1024;
     struct Case {
         const char* name;
         std::vector<std::pair<QString, QByteArray>> entries;
         const char* message;
+        // The size an entry declares instead of its own.
+        std::optional<std::pair<QByteArray, quint32>> declared {};
     };
     const std::vector<Case> cases {
         { "escaping", { { QStringLiteral("db/vellumix.sqlite"), database }, { QStringLiteral("../x"), "x" } },
@@ -279,7 +311,15 @@ TEST(SyncCenterTest, BadArchivesAreRefusedWithTheLibraryUntouched)
         { "no database", { { QStringLiteral("notes/a.md"), "x" } }, "没有数据库" },
         { "corrupt database", { { QStringLiteral("db/vellumix.sqlite"), QByteArray(8192, 'z') } }, "无法打开" },
         { "over the cap", { { QStringLiteral("db/vellumix.sqlite"), database }, { QStringLiteral("big.bin"), "x" } },
-            "过大" },
+            "过大", std::pair(QByteArray("big.bin"), 0xFFFFFFF0u) },
+        { "an entry that inflates past its declared size",
+            { { QStringLiteral("db/vellumix.sqlite"), database },
+                { QStringLiteral("zeros.bin"), QByteArray(4 * kMiB, 0) } },
+            "备份文件无效或已损坏", std::pair(QByteArray("zeros.bin"), 100u) },
+        { "an archive that inflates past its bound",
+            { { QStringLiteral("db/vellumix.sqlite"), database },
+                { QStringLiteral("zeros.bin"), QByteArray(40 * kMiB, 0) } },
+            "备份文件过大，无法恢复" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,20 +328,14 @@ TEST(SyncCenterTest, BadArchivesAreRefusedWithTheLibraryUntouched)
         f.setMetadata(QStringLiteral("probe"), QStringLiteral("live"));
         const std::map<QString, QByteArray> before = f.files();
         QByteArray bytes = buildZip(c.entries);
-        if (QByteArray(c.name) == "over the cap") {
-            SyncCenterFixture::declareSize(bytes, "big.bin", 0xFFFFFFF0u);
+        if (c.declared) {
+            ASSERT_EQ(declareEntrySize(bytes, c.declared->first, c.declared->second), 2);
         }
         const QString archive = f.storage.path(QStringLiteral("bad.zip"));
         f.writeAbsolute(archive, bytes);
-        try {
-            await(f.centre()->restoreBackup(archive));
-            ADD_FAILURE() << "restored";
-        } catch (const ArgumentError& error) {
-            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.message))) << error.message().toStdString();
-        }
-        EXPECT_EQ(f.files(), before);
-        // The database was never closed.
-        EXPECT_EQ(f.metadata(QStringLiteral("probe")), QStringLiteral("live"));
+        const QString refusal = syncCenterTestRefusal(f, archive);
+        EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.message))) << refusal.toStdString();
+        syncCenterTestExpectUntouched(f, before);
     }
 }
 
@@ -322,6 +356,99 @@ TEST(SyncCenterTest, EntryNamesThatCouldLeaveTheirFolderAreNotSafe)
     for (const char* name : { "a", "notes/a.md", "a..b/c", ".hidden/x", "笔记/附件.png" }) {
         EXPECT_TRUE(backuparchive::isSafeEntryName(QString::fromUtf8(name))) << name;
     }
+}
+
+// The room a restore needs is asked of the root's volume before anything is written: what the
+// archive declares and kKeptFreeBytes beyond it. A volume that does not say is not a refusal.
+TEST(SyncCenterTest, ARestoreNeedsRoomForWhatItWritesBeforeItWrites)
+{
+    const QByteArray database = SyncCenterFixture::validDatabaseBytes();
+    const QByteArray bytes = buildZip({ { QStringLiteral("db/vellumix.sqlite"), database },
+        { QStringLiteral("notes/a.md"), QByteArray(4 * 1024 * 1024, 'a') } });
+    const qint64 needed = database.size() + 4 * 1024 * 1024 + backuparchive::kKeptFreeBytes;
+    struct Case {
+        const char* name;
+        std::optional<qint64> free;
+        bool restored;
+    };
+    const Case cases[] = {
+        { "10 MB free", 10'000'000, false },
+        { "a byte short", needed - 1, false },
+        { "just enough", needed, true },
+        { "the volume does not say", std::nullopt, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto asked = std::make_shared<QStringList>();
+        SyncCenterFixture f(
+            signedInSession(), { freeBytesProvider.overrideWithValue(FreeBytes([c, asked](const QString& path) {
+                asked->append(path);
+                return c.free;
+            })) });
+        f.seedLibrary();
+        f.setMetadata(QStringLiteral("probe"), QStringLiteral("live"));
+        const std::map<QString, QByteArray> before = f.files();
+        const QString archive = f.storage.path(QStringLiteral("large.zip"));
+        f.writeAbsolute(archive, bytes);
+        if (c.restored) {
+            await(f.centre()->restoreBackup(archive));
+            EXPECT_EQ(f.files().at(QStringLiteral("notes/a.md")).size(), 4 * 1024 * 1024);
+        } else {
+            EXPECT_EQ(syncCenterTestRefusal(f, archive), QStringLiteral("存储空间不足，无法恢复此备份"));
+            syncCenterTestExpectUntouched(f, before);
+        }
+        ASSERT_EQ(asked->size(), 1);
+        EXPECT_TRUE(asked->front().startsWith(f.rootPath() + QLatin1Char('/'))) << asked->front().toStdString();
+    }
+}
+
+// The program's end stops a restore, also one that waits for the library's writers: it ends with
+// the stopped sentence and nothing of the library changed.
+TEST(SyncCenterTest, AStoppedRestoreChangesNothing)
+{
+    SyncCenterFixture f;
+    f.seedLibrary();
+    const QString archive = await(f.centre()->writeBackup(std::nullopt));
+    f.write(QStringLiteral("notes/after.md"), "written after the backup");
+    f.setMetadata(QStringLiteral("probe"), QStringLiteral("live"));
+    const std::map<QString, QByteArray> before = f.files();
+    std::optional<RestorePause::Pass> writer(await(f.container->read(restorePauseProvider)->enter()));
+    QCoro::Task<> restoring = f.centre()->restoreBackup(archive);
+    f.container->read(restoreStopsProvider)->stopAll();
+    writer.reset();
+    try {
+        await(std::move(restoring));
+        ADD_FAILURE() << "restored";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.message(), backuparchive::kRestoreStopped);
+    }
+    syncCenterTestExpectUntouched(f, before);
+}
+
+// A stop ends the extraction within its archive: the entries after it are never written.
+TEST(SyncCenterTest, AStopEndsTheExtractionBetweenItsPieces)
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("three.zip"));
+    SyncCenterFixture::writeAbsolute(archive,
+        buildZip({ { QStringLiteral("db/vellumix.sqlite"), SyncCenterFixture::validDatabaseBytes() },
+            { QStringLiteral("notes/one.md"), "one" }, { QStringLiteral("notes/two.md"), "two" } }));
+    const QString staging = dir.filePath(QStringLiteral("staging"));
+    ASSERT_TRUE(QDir().mkpath(staging));
+    std::atomic<bool> stop = false;
+    backuparchive::ExtractOptions options;
+    options.maxSchemaVersion = AppDatabase::schemaVersion;
+    options.stop = &stop;
+    options.progress = [&stop](int done, int) { stop = done == 1; };
+    try {
+        backuparchive::extractArchive(archive, staging, options);
+        ADD_FAILURE() << "extracted";
+    } catch (const StateError& error) {
+        EXPECT_EQ(error.message(), backuparchive::kRestoreStopped);
+    }
+    EXPECT_TRUE(QFile::exists(QDir(staging).filePath(QStringLiteral("db/vellumix.sqlite"))));
+    EXPECT_FALSE(QFile::exists(QDir(staging).filePath(QStringLiteral("notes/one.md"))));
+    EXPECT_FALSE(QFile::exists(QDir(staging).filePath(QStringLiteral("notes/two.md"))));
 }
 
 } // namespace

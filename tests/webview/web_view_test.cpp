@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace kestrine;
 using namespace kestrine::test;
@@ -38,13 +39,17 @@ TEST(WebViewRules, AddressesAndSites)
     }
 }
 
-// The real browser engine, loaded from its own library, shows a page of the loopback stub.
+// The real browser engine, loaded from its own library, shows a page of the loopback stub, and tells
+// the status of one the stub answers with a failure.
 TEST(WebViewEngine, LoadsAPageFromTheStub)
 {
     ServiceStub stub;
     stub.on("GET", "/page", [](const StubRequest&) {
         return StubResponse::text("<html><head><title>Stub</title></head><body><h1>Stub article</h1></body></html>",
             "text/html; charset=utf-8");
+    });
+    stub.on("GET", "/gone", [](const StubRequest&) {
+        return StubResponse::text("<html><body><h1>Not Found</h1></body></html>", "text/html; charset=utf-8", 404);
     });
     std::unique_ptr<WebPageView> view(createEngineWebPageView(nullptr, -1));
     ASSERT_NE(view, nullptr);
@@ -57,7 +62,24 @@ TEST(WebViewEngine, LoadsAPageFromTheStub)
     ASSERT_TRUE(finished.wait(120000));
     EXPECT_TRUE(finished.first().first().toBool());
     EXPECT_EQ(view->url(), address);
+    EXPECT_EQ(view->failedHttpStatus(), 0);
     EXPECT_EQ(stub.requestsTo("/page").size(), 1u);
+
+    // A page the site answers with a failure ends the load with its status, known as the end is told
+    // (the page names it then): the network worked.
+    std::vector<int> statusAtEnd;
+    QObject::connect(view.get(), &WebPageView::loadFinished, view.get(),
+        [&statusAtEnd, &view] { statusAtEnd.push_back(view->failedHttpStatus()); });
+    finished.clear();
+    view->load(QUrl(stub.origin() + QStringLiteral("/gone")));
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_FALSE(finished.first().first().toBool());
+    EXPECT_EQ(statusAtEnd, std::vector<int> { 404 });
+    EXPECT_EQ(view->failedHttpStatus(), 404);
+    finished.clear();
+    view->load(address);
+    ASSERT_TRUE(finished.wait(120000));
+    EXPECT_EQ(view->failedHttpStatus(), 0);
 
     // A local file is never loaded.
     view->load(QUrl(QStringLiteral("file:///etc/hostname")));

@@ -4,8 +4,20 @@
 #include "core/errors/app_failure.h"
 #include "core/text/real_text.h"
 
+#include <QByteArrayView>
+#include <QHashFunctions>
+
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace kestrine::json {
 
@@ -18,46 +30,156 @@ namespace {
                               QLatin1String(value.type_name())));
 }
 
-// nlohmann's own tree builder, refusing to open an array or object deeper than kMaxNesting. The
-// reader itself keeps its nesting on the heap; what it builds is walked (copied, written, read) by
-// recursive code, which a deep enough text would run off the stack.
-class BoundedDepthBuilder final : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the tree nlohmann's own builder builds, a repeated key included (it keeps the place of its
+// first appearance and takes the last value), in time linear in the text: ordered_json's insert
+// compares a new key with every key before it, so an object of 100 000 keys took 17 s. An object
+// past kScannedKeys finds its keys through an index of its own, kept while it is open. It refuses to
+// open an array or object deeper than kMaxNesting: the reader itself keeps its nesting on the heap,
+// but what it builds is walked (copied, written, read) by recursive code, which a deep enough text
+// would run off the stack.
+class LinearTreeBuilder final {
 public:
-    explicit BoundedDepthBuilder(Json& result)
-        : json_sax_dom_parser(result)
+    explicit LinearTreeBuilder(Json& root)
+        : _root(root)
     {
     }
 
-    bool start_object(std::size_t size)
+    bool null() { return place(nullptr); }
+    bool boolean(bool value) { return place(value); }
+    bool number_integer(Json::number_integer_t value) { return place(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return place(value); }
+    bool number_float(Json::number_float_t value, const std::string&) { return place(value); }
+    bool string(std::string& value) { return place(std::move(value)); }
+    bool binary(Json::binary_t& value) { return place(std::move(value)); }
+
+    bool start_object(std::size_t) { return open(Json::value_t::object); }
+    bool key(std::string& key)
     {
-        enter();
-        return json_sax_dom_parser::start_object(size);
+        Open& object = _open.back();
+        Members& members = *object.value->get_ptr<Json::object_t*>();
+        if (const std::optional<std::size_t> at = find(object, members, key)) {
+            _element = &members[*at].second;
+            return true;
+        }
+        members.emplace_back(std::move(key), Json());
+        if (!object.table.empty()) {
+            indexMember(object, members, members.size() - 1);
+        }
+        _element = &members.back().second;
+        return true;
     }
-    bool end_object()
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Json::value_t::array); }
+    bool end_array() { return close(); }
+
+    template <class Failure> bool parse_error(std::size_t, const std::string&, const Failure& failure)
     {
-        --_depth;
-        return json_sax_dom_parser::end_object();
-    }
-    bool start_array(std::size_t size)
-    {
-        enter();
-        return json_sax_dom_parser::start_array(size);
-    }
-    bool end_array()
-    {
-        --_depth;
-        return json_sax_dom_parser::end_array();
+        throw failure;
     }
 
 private:
-    void enter()
+    using Members = std::vector<std::pair<const std::string, Json>>;
+    static_assert(std::is_base_of_v<Members, Json::object_t>);
+    // Below this many keys a look along the object is cheaper than an index.
+    static constexpr std::size_t kScannedKeys = 16;
+
+    // An open container and, for an object past kScannedKeys, the index of its keys: an open
+    // addressing table whose entries are empty (0) or a member's position plus one, at most half of
+    // them taken. A table of positions rather than a map of copied keys: the nodes and keys of a map
+    // cost the allocator more than the reading itself, and grew faster than the object (15 times the
+    // time at four times the keys, where this table takes five).
+    struct Open {
+        Json* value;
+        std::vector<std::uint32_t> table {};
+    };
+
+    // Keys come from outside: hashed with the process's random seed, so no answer can be made whose
+    // keys all fall on one slot (a fixed hash, std::hash's, can be).
+    static std::size_t slotOf(const std::vector<std::uint32_t>& table, std::string_view key)
     {
-        if (++_depth > kMaxNesting) {
-            throw FormatError(QStringLiteral("Nesting deeper than %1 levels").arg(kMaxNesting));
-        }
+        return qHash(QByteArrayView(key.data(), qsizetype(key.size())), QHashSeed::globalSeed()) & (table.size() - 1);
     }
 
-    int _depth = 0;
+    static void indexMember(Open& object, const Members& members, std::size_t at)
+    {
+        if (2 * (at + 1) > object.table.size()) {
+            object.table.assign(std::bit_ceil(std::max<std::size_t>(64, 4 * (at + 1))), 0);
+            for (std::size_t i = 0; i < at; ++i) {
+                indexMember(object, members, i);
+            }
+        }
+        std::size_t slot = slotOf(object.table, members[at].first);
+        while (object.table[slot] != 0) {
+            slot = (slot + 1) & (object.table.size() - 1);
+        }
+        object.table[slot] = std::uint32_t(at + 1);
+    }
+
+    static std::optional<std::size_t> find(Open& object, const Members& members, const std::string& key)
+    {
+        if (object.table.empty() && members.size() >= kScannedKeys) {
+            for (std::size_t i = 0; i < members.size(); ++i) {
+                indexMember(object, members, i);
+            }
+        }
+        if (!object.table.empty()) {
+            for (std::size_t slot = slotOf(object.table, key); object.table[slot] != 0;
+                 slot = (slot + 1) & (object.table.size() - 1)) {
+                if (members[object.table[slot] - 1].first == key) {
+                    return object.table[slot] - 1;
+                }
+            }
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (members[i].first == key) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Puts `value` where the text is: the root, the next item of the open array, or the value of the
+    // key just read (replacing an earlier value of a repeated key).
+    template <class Value> Json* put(Value&& value)
+    {
+        if (_open.empty()) {
+            _root = Json(std::forward<Value>(value));
+            return &_root;
+        }
+        Json& container = *_open.back().value;
+        if (container.is_array()) {
+            container.get_ptr<Json::array_t*>()->emplace_back(std::forward<Value>(value));
+            return &container.back();
+        }
+        *_element = Json(std::forward<Value>(value));
+        return _element;
+    }
+    template <class Value> bool place(Value&& value)
+    {
+        put(std::forward<Value>(value));
+        return true;
+    }
+
+    bool open(Json::value_t kind)
+    {
+        if (int(_open.size()) >= kMaxNesting) {
+            throw FormatError(QStringLiteral("Nesting deeper than %1 levels").arg(kMaxNesting));
+        }
+        // An element of the container below never moves while this one is open: nothing is added
+        // to that container until this one closes.
+        _open.push_back({ put(kind) });
+        return true;
+    }
+    bool close()
+    {
+        _open.pop_back();
+        return true;
+    }
+
+    Json& _root;
+    std::vector<Open> _open;
+    Json* _element = nullptr;
 };
 
 } // namespace
@@ -66,7 +188,7 @@ Json parse(const QByteArray& bytes)
 {
     Json result;
     try {
-        BoundedDepthBuilder builder(result);
+        LinearTreeBuilder builder(result);
         Json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &builder);
     } catch (const Json::exception& e) {
         // Malformed text, and also a number beyond a double's range (an out_of_range error).

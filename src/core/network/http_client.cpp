@@ -1,5 +1,6 @@
 #include "core/network/http_client.h"
 
+#include "core/async/run_on_worker.h"
 #include "core/errors/error_text.h"
 #include "core/network/host_resolution.h"
 #include "core/network/http_url.h"
@@ -163,6 +164,17 @@ Json decodeBody(const HttpResponse& response, const QUrl& url)
     } catch (const std::exception&) {
         throw HttpException::notJson(url);
     }
+}
+
+// The answer's body as JSON (or text): a large one on the thread pool, so that the thread awaiting
+// it (the interface's) goes on meanwhile.
+QCoro::Task<Json> decodeAnswer(HttpResponse response, QUrl url)
+{
+    if (response.body.size() <= kDecodeOnCallerBytes) {
+        co_return decodeBody(response, url);
+    }
+    auto decoding = runOnWorker([response = std::move(response), url] { return decodeBody(response, url); });
+    co_return co_await std::move(decoding);
 }
 
 std::optional<std::chrono::milliseconds> remainingOf(const ClockDeadline& deadline)
@@ -520,15 +532,18 @@ QCoro::Task<HttpResponse> HttpClient::perform(const HttpRequest& request)
             }
         }
     } else if (success) {
-        response.data = decodeBody(response, url);
+        auto decoding = decodeAnswer(response, url);
+        response.data = co_await std::move(decoding);
     } else {
         // A refused request is reported by its status; a proxy's error page is often not the JSON
         // its header claims, and its text is still worth showing.
+        std::optional<Json> decoded;
         try {
-            response.data = decodeBody(response, url);
+            auto decoding = decodeAnswer(response, url);
+            decoded = co_await std::move(decoding);
         } catch (const HttpException&) {
-            response.data = Json(response.text().toStdString());
         }
+        response.data = decoded ? std::move(*decoded) : Json(response.text().toStdString());
     }
     if (!success) {
         throw HttpException::badStatus(url, std::move(response));

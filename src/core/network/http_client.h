@@ -45,6 +45,11 @@ struct HttpClientOptions {
     qint64 maxBodyBytes;
 };
 
+// An answer's body up to this size is decoded (JSON read, or text made) on the thread that awaits
+// it; a larger one on the thread pool. Reading JSON takes about a millisecond for each 64 KiB, and an
+// answer may hold 32 MiB: the interface's thread would stand still for a good part of a second.
+inline constexpr qsizetype kDecodeOnCallerBytes = 64 * 1024;
+
 // An HTTP client: joins paths to its base URL, sends JSON or multipart bodies, decodes JSON
 // answers, applies its time limits and runs its interceptors. Answers with a status outside
 // 200-299 fail with a "bad response" HttpException that carries them. It keeps no cookies.

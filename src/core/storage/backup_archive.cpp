@@ -24,6 +24,7 @@ const QString kBackupArchiveUnsafeName = QStringLiteral("备份文件包含不�
 const QString kBackupArchiveTooLarge = QStringLiteral("备份文件过大，无法恢复");
 const QString kBackupArchiveNoDatabase = QStringLiteral("备份文件中没有数据库");
 const QString kBackupArchiveBadDatabase = QStringLiteral("备份中的数据库无法打开或版本未知");
+const QString kBackupArchiveNoRoom = QStringLiteral("存储空间不足，无法恢复此备份");
 
 struct BackupArchiveFile {
     QString path;
@@ -116,8 +117,17 @@ void backupArchiveOnProgress(zip_t*, double fraction, void* data)
     }
 }
 
-// Streams one entry to `target`, counting the bytes actually inflated against the caps.
-void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& target, qint64& total)
+void backupArchiveCheckStop(const std::atomic<bool>* stop)
+{
+    if (stop && stop->load(std::memory_order_relaxed)) {
+        throw StateError(kRestoreStopped);
+    }
+}
+
+// Streams one entry to `target`. An entry that inflates past the size it declared is damaged: the
+// checks before the extraction went by the declared sizes.
+void backupArchiveExtractOne(
+    zip_t* zip, zip_uint64_t index, qint64 declared, const QString& target, const std::atomic<bool>* stop)
 {
     zip_file_t* entry = zipFunctions().zip_fopen_index(zip, index, 0);
     if (!entry) {
@@ -131,7 +141,10 @@ void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& targ
     std::vector<char> buffer(256 * 1024);
     qint64 written = 0;
     while (true) {
-        const zip_int64_t read = zipFunctions().zip_fread(entry, buffer.data(), buffer.size());
+        backupArchiveCheckStop(stop);
+        // One byte more than the entry may hold tells a lie at once.
+        const qint64 wanted = std::min<qint64>(qint64(buffer.size()), declared - written + 1);
+        const zip_int64_t read = zipFunctions().zip_fread(entry, buffer.data(), zip_uint64_t(wanted));
         if (read < 0) {
             throw ArgumentError(kBackupArchiveInvalid);
         }
@@ -139,9 +152,8 @@ void backupArchiveExtractOne(zip_t* zip, zip_uint64_t index, const QString& targ
             break;
         }
         written += read;
-        total += read;
-        if (written > kMaxEntryBytes || total > kMaxTotalBytes) {
-            throw ArgumentError(kBackupArchiveTooLarge);
+        if (written > declared) {
+            throw ArgumentError(kBackupArchiveInvalid);
         }
         if (out.write(buffer.data(), read) != read) {
             throw FileSystemError::of(QStringLiteral("Cannot write file"), out);
@@ -210,10 +222,13 @@ struct BackupArchivePlanned {
     zip_uint64_t index;
     QString name;
     bool folder;
+    qint64 size;
 };
 
-// Reads and checks every entry's name and declared size before anything is written.
-std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabase)
+// Reads and checks every entry's name and declared size before anything is written; `toWrite` is
+// the sum of the sizes of the entries to extract.
+std::vector<BackupArchivePlanned> backupArchivePlan(
+    zip_t* zip, bool& hasDatabase, qint64& toWrite, const std::atomic<bool>* stop)
 {
     const zip_int64_t count = zipFunctions().zip_get_num_entries(zip, 0);
     if (count < 0 || count > kMaxEntries) {
@@ -222,7 +237,9 @@ std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabas
     std::vector<BackupArchivePlanned> plan;
     qint64 declared = 0;
     hasDatabase = false;
+    toWrite = 0;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
+        backupArchiveCheckStop(stop);
         zip_stat_t stat;
         zipFunctions().zip_stat_init(&stat);
         if (zipFunctions().zip_stat_index(zip, i, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
@@ -247,7 +264,8 @@ std::vector<BackupArchivePlanned> backupArchivePlan(zip_t* zip, bool& hasDatabas
             continue;
         }
         hasDatabase = hasDatabase || (!folder && name == kDatabaseEntry);
-        plan.push_back({ i, name, folder });
+        plan.push_back({ i, name, folder, folder ? 0 : size });
+        toWrite += folder ? 0 : size;
     }
     return plan;
 }
@@ -343,8 +361,9 @@ std::optional<QString> entryPathOf(const QString& name, bool escaped)
     return backupArchiveSafePath(path, false) ? std::optional<QString>(path) : std::nullopt;
 }
 
-void extractArchive(const QString& archivePath, const QString& staging, int maxSchemaVersion, const Progress& progress)
+void extractArchive(const QString& archivePath, const QString& staging, const ExtractOptions& options)
 {
+    const qint64 archiveBytes = QFileInfo(archivePath).size();
     int error = 0;
     const QByteArray native = QFile::encodeName(archivePath);
     BackupArchiveZip zip(zipFunctions().zip_open(native.constData(), ZIP_RDONLY, &error));
@@ -352,36 +371,46 @@ void extractArchive(const QString& archivePath, const QString& staging, int maxS
         throw ArgumentError(kBackupArchiveInvalid);
     }
     bool hasDatabase = false;
-    const std::vector<BackupArchivePlanned> plan = backupArchivePlan(zip.get(), hasDatabase);
+    qint64 toWrite = 0;
+    const std::vector<BackupArchivePlanned> plan = backupArchivePlan(zip.get(), hasDatabase, toWrite, options.stop);
     if (!hasDatabase) {
         throw ArgumentError(kBackupArchiveNoDatabase);
     }
+    if (toWrite > kMaxInflation * archiveBytes + kInflationAllowance) {
+        throw ArgumentError(kBackupArchiveTooLarge);
+    }
+    const std::optional<qint64> free = options.freeBytes ? options.freeBytes(staging) : std::nullopt;
+    if (free && toWrite + kKeptFreeBytes > *free) {
+        throw ArgumentError(kBackupArchiveNoRoom);
+    }
     const QDir target(staging);
-    qint64 total = 0;
     int done = 0;
     const int count = static_cast<int>(plan.size());
-    if (progress) {
-        progress(0, count);
+    if (options.progress) {
+        options.progress(0, count);
     }
     for (const BackupArchivePlanned& entry : plan) {
+        backupArchiveCheckStop(options.stop);
         const QString path = target.filePath(entry.name);
         const QString folder = entry.folder ? path : QFileInfo(path).absolutePath();
         if (!QDir().mkpath(folder)) {
             throw FileSystemError(QStringLiteral("Cannot create directory"), folder);
         }
         if (!entry.folder) {
-            backupArchiveExtractOne(zip.get(), entry.index, path, total);
+            backupArchiveExtractOne(zip.get(), entry.index, entry.size, path, options.stop);
         }
-        if (progress) {
-            progress(++done, count);
+        if (options.progress) {
+            options.progress(++done, count);
         }
     }
-    if (!isKnownDatabase(target.filePath(kDatabaseEntry), maxSchemaVersion)) {
+    const bool known = isKnownDatabase(target.filePath(kDatabaseEntry), options.maxSchemaVersion, options.stop);
+    backupArchiveCheckStop(options.stop);
+    if (!known) {
         throw ArgumentError(kBackupArchiveBadDatabase);
     }
 }
 
-bool isKnownDatabase(const QString& path, int maxSchemaVersion)
+bool isKnownDatabase(const QString& path, int maxSchemaVersion, const std::atomic<bool>* stop)
 {
     sqlite3* db = nullptr;
     const QByteArray native = QFile::encodeName(path);
@@ -389,6 +418,15 @@ bool isKnownDatabase(const QString& path, int maxSchemaVersion)
     const std::unique_ptr<sqlite3, int (*)(sqlite3*)> guard(db, sqlite3_close_v2);
     if (opened != SQLITE_OK) {
         return false;
+    }
+    if (stop) {
+        // The check of a large database reads all of it: a stop interrupts it.
+        sqlite3_progress_handler(
+            db, 10000,
+            [](void* flag) {
+                return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0;
+            },
+            const_cast<std::atomic<bool>*>(stop));
     }
     auto single = [db](const char* sql, QString& text) {
         sqlite3_stmt* statement = nullptr;

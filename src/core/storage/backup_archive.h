@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/storage/stores.h"
+#include "core/storage/volume_space.h"
 
 #include <QByteArray>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -27,14 +29,38 @@ inline const QString kBackupsName = Stores::backups.fromRoot();
 // plain names of every archive, earlier ones included, come back as they stand, and an escaped
 // name never equals a plain one (a plain name holds no "%").
 inline const QByteArray kEscapedNameMark = QByteArrayLiteral("kestrine:escaped-name");
-// Caps of a restore, by declared and by inflated bytes: a library of notes, books and pictures
-// fits well below them, a crafted archive cannot fill the disk.
+// Caps of a restore, by declared bytes: a library of notes, books and pictures fits well below
+// them. An entry that inflates past what it declares is damaged, so what a restore writes is what
+// its archive declares, and that is checked before anything is written: against these caps, against
+// the archive's own size (kMaxInflation) and against the free space of the volume.
 inline constexpr qint64 kMaxEntryBytes = 2LL * 1024 * 1024 * 1024;
 inline constexpr qint64 kMaxTotalBytes = 16LL * 1024 * 1024 * 1024;
 inline constexpr qint64 kMaxEntries = 1000000;
+// What a restore may write for each byte of its archive, beyond an allowance that any archive has.
+// A library packs to a half or a third of its size (pictures and books hardly, notes two to four
+// times, a fresh database of 170 KB some forty-five times, within the allowance); deflate packs a
+// run of one byte a thousand times, so a crafted archive of 16 MB could ask for 16 GiB.
+inline constexpr qint64 kMaxInflation = 100;
+inline constexpr qint64 kInflationAllowance = 16LL * 1024 * 1024;
+// What a restore leaves free on the volume at the least, beyond what it writes: the database and the
+// notes written after it need room, and a full disk fails every program of the machine.
+inline constexpr qint64 kKeptFreeBytes = 64LL * 1024 * 1024;
 
 // Files done of files total; called on the working thread.
 using Progress = std::function<void(int done, int total)>;
+// How a restore extracts its archive.
+struct ExtractOptions {
+    // The newest schema version of a database it takes.
+    int maxSchemaVersion = 0;
+    Progress progress {};
+    FreeBytes freeBytes = systemFreeBytes;
+    // Once set (from any thread), the extraction ends within the piece it is writing, with a
+    // StateError whose text is kRestoreStopped.
+    const std::atomic<bool>* stop = nullptr;
+};
+
+// The sentence of a stopped restore.
+inline const QString kRestoreStopped = QStringLiteral("恢复已停止，本地数据未改动");
 
 // Writes the archive of `root` to `archivePath`: every file below the root (links and other
 // special entries skipped) except those in the top-level "backups" folder, the database's live
@@ -57,15 +83,16 @@ QString entryNameOf(const QString& relative, bool* escaped);
 std::optional<QString> entryPathOf(const QString& name, bool escaped);
 
 // Extracts the archive into `staging` (an empty folder), streaming each entry to disk. Every name
-// and size is checked before anything is written; the archive must hold the database, which must
-// open as a database of a known schema version (1 to `maxSchemaVersion`). Entries under a top-level
-// "backups" are skipped: a restore keeps the local one.
-void extractArchive(
-    const QString& archivePath, const QString& staging, int maxSchemaVersion, const Progress& progress = {});
+// and declared size is checked before anything is written (the bounds above, and the free space of
+// the staging folder's volume); an entry that inflates past its declared size fails as damaged. The
+// archive must hold the database, which must open as a database of a known schema version (1 to
+// `maxSchemaVersion`). Entries under a top-level "backups" are skipped: a restore keeps the local
+// one. What was written stays in `staging` for the caller to remove.
+void extractArchive(const QString& archivePath, const QString& staging, const ExtractOptions& options);
 
 // Whether `path` opens as a SQLite database whose schema version is 1 to `maxSchemaVersion` and
-// passes a quick check.
-bool isKnownDatabase(const QString& path, int maxSchemaVersion);
+// passes a quick check; `stop`, once set, ends the check (as not known).
+bool isKnownDatabase(const QString& path, int maxSchemaVersion, const std::atomic<bool>* stop = nullptr);
 
 // Replaces every entry of `root` except "backups" (and `staging` and `aside` themselves) by the
 // entries of `staging`. The old entries move aside into `aside` (in the root) first and are deleted only once

@@ -4,6 +4,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/preferences.h"
+#include "core/storage/volume_space.h"
 
 #include <memory>
 
@@ -21,5 +22,8 @@ inline const Provider<std::shared_ptr<AppPaths>> appPathsProvider(
 inline const Provider<std::shared_ptr<Preferences>> preferencesProvider([](Ref& ref) {
     return std::make_shared<Preferences>(Preferences::defaultFilePath(*ref.watch(platformFoldersProvider)));
 });
+
+// How much room a volume has: the system's answer; tests say how much.
+inline const Provider<FreeBytes> freeBytesProvider([](Ref&) { return FreeBytes(systemFreeBytes); });
 
 } // namespace kestrine

@@ -93,6 +93,9 @@ struct Stores final {
     static constexpr MetadataStore<StoreScope::account> legacyPendingChanges { "sync.queue.<user id>" };
     static constexpr MetadataStore<StoreScope::account> readerRatio { "reader.ratio.<owner>" };
     static constexpr MetadataStore<StoreScope::account, QString> captureDraft { "capture.<owner>.<notebook>" };
+    // What the start-up repair did to a learner's unfinished books, until that learner is told
+    // (`UnfinishedBooksNotices`); the owner of their materials, -1 and 0 as well.
+    static constexpr MetadataStore<StoreScope::account> unfinishedBooksNotice { "books.unfinished.<owner>" };
 
     // ---- preferences (`preferencesFile`) ------------------------------------------------------
     static constexpr SettingStore<StoreScope::device> sessionUserId { "session.userId" };

@@ -39,6 +39,12 @@ public:
 
     size_t steps() const { return _steps; }
 
+    // Called at every check of every TextWork of the process, on its thread, with the steps done so
+    // far, before the stop is read: for the tests that stop an import in the middle of its work.
+    // None (the default) ends it.
+    using CheckWatch = void (*)(size_t steps);
+    static void watchChecks(CheckWatch watch);
+
 private:
     void check();
 

@@ -1,6 +1,6 @@
 #include "core/text/web_chinese_encodings.h"
 
-#include <QStringDecoder>
+#include "core/text/web_code_tables.h"
 
 #include <vector>
 
@@ -8,10 +8,8 @@ namespace kestrine::text {
 
 namespace {
 
-// The system's tables (ICU's, through Qt's converters) hold nearly the whole of the standard's two
-// indexes: each is built from them once, the codes where they part set as the standard has them.
-// What the standard's decoders do with the bytes (what a pair that is no character costs, which byte
-// is read again) is done here, not by the converters, whose error handling differs.
+// Each index is built from the system's table once (web_code_tables), the codes where they part set
+// as the standard has them.
 
 struct ChineseCode {
     quint16 code;
@@ -91,63 +89,17 @@ int gbPointer(int lead, int trail)
     return (lead - 0x81) * kGbTrails + trail - (trail < 0x7F ? 0x40 : 0x41);
 }
 
-// Every two-byte code of the encoding decoded by the system's converter, a line feed after each
-// (a converter never takes an ASCII byte into a sequence it cannot read): the one character of each,
-// or 0 where the converter reads none. Empty when the system has no such converter.
-std::vector<char32_t> chineseSystemTable(const char* converter, int trails, int (*pointer)(int, int))
-{
-    QByteArray pairs;
-    pairs.reserve(kChineseLeads * trails * 3);
-    int count = 0;
-    for (int lead = 0x81; lead <= 0xFE; ++lead) {
-        for (int trail = 0x40; trail <= 0xFE; ++trail) {
-            if (pointer(lead, trail) == count) {
-                pairs.append(char(lead)).append(char(trail)).append('\n');
-                ++count;
-            }
-        }
-    }
-    QStringDecoder decoder(converter, QStringConverter::Flag::Stateless);
-    if (!decoder.isValid() || count != kChineseLeads * trails) {
-        return {};
-    }
-    const QString text = decoder.decode(pairs);
-    std::vector<char32_t> table;
-    table.reserve(size_t(count));
-    for (const QStringView piece : QStringView(text).split(u'\n')) {
-        char32_t point = 0;
-        if (piece.size() == 1 && !piece[0].isSurrogate()) {
-            point = piece[0].unicode();
-        } else if (piece.size() == 2 && piece[0].isHighSurrogate() && piece[1].isLowSurrogate()) {
-            point = QChar::surrogateToUcs4(piece[0], piece[1]);
-        }
-        // No two-byte code is ASCII or a control: such a character is the converter's stand-in for none.
-        table.push_back(point == QChar::ReplacementCharacter || point < 0x80 ? 0 : point);
-    }
-    // The text ends with a line feed: one piece more than the codes.
-    if (table.size() != size_t(count) + 1) {
-        return {};
-    }
-    table.pop_back();
-    return table;
-}
-
-bool chinesePrivateUse(char32_t point)
-{
-    return (point >= 0xE000 && point <= 0xF8FF) || point >= 0xF0000;
-}
-
 // The standard's index big5 (0: no character); empty when it cannot be built.
 const std::vector<char32_t>& big5Index()
 {
     static const std::vector<char32_t> index = [] {
-        std::vector<char32_t> table = chineseSystemTable("Big5-HKSCS", kBig5Trails, big5Pointer);
+        std::vector<char32_t> table = webSystemCodeTable("Big5-HKSCS", {}, kChineseLeads * kBig5Trails, big5Pointer);
         if (table.empty()) {
             return table;
         }
         // The standard's index holds no private-use character.
         for (char32_t& point : table) {
-            if (chinesePrivateUse(point)) {
+            if (webPrivateUse(point)) {
                 point = 0;
             }
         }
@@ -170,7 +122,7 @@ const GbIndex& gbIndex()
 {
     static const GbIndex index = [] {
         GbIndex built;
-        const std::vector<char32_t> table = chineseSystemTable("GB18030", kGbTrails, gbPointer);
+        const std::vector<char32_t> table = webSystemCodeTable("GB18030", {}, kChineseLeads * kGbTrails, gbPointer);
         if (table.empty()) {
             return built;
         }
@@ -221,15 +173,6 @@ char32_t gbFourBytes(const GbIndex& index, int pointer)
         return 0xE7C7;
     }
     return pointer >= 0 && size_t(pointer) < index.fourBytes.size() ? index.fourBytes[size_t(pointer)] : 0;
-}
-
-void chineseAppend(QString& text, char32_t point)
-{
-    if (point >= 0x10000) {
-        text.append(QChar(QChar::highSurrogate(point))).append(QChar(QChar::lowSurrogate(point)));
-    } else {
-        text.append(QChar(char16_t(point)));
-    }
 }
 
 } // namespace
@@ -295,7 +238,7 @@ std::optional<QString> decodeGb18030(QByteArrayView bytes, bool* replaced)
             }
             const int pointer = (first - 0x81) * 12600 + (second - 0x30) * 1260 + (third - 0x81) * 10 + fourth - 0x30;
             if (const char32_t point = gbFourBytes(index, pointer)) {
-                chineseAppend(text, point);
+                webAppendPoint(text, point);
             } else {
                 error();
             }
@@ -366,7 +309,7 @@ std::optional<QString> decodeBig5(QByteArrayView bytes, bool* replaced)
             break;
         }
         if (pointer >= 0 && index[size_t(pointer)] != 0) {
-            chineseAppend(text, index[size_t(pointer)]);
+            webAppendPoint(text, index[size_t(pointer)]);
             i += 2;
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "core/text/encoding.h"
 #include "core/text/web_chinese_encodings.h"
+#include "core/text/web_japanese_korean_encodings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -259,9 +260,10 @@ struct WebEncodingInfo {
     const char* converter;
 };
 
-// By WebEncoding. The standard's Shift_JIS is Windows' (with the NEC and IBM rows) and its EUC-KR is
-// Windows' 949. Its GBK decoder is its gb18030 decoder, and its Big5 holds the Hong Kong additions:
-// both are decoded here (web_chinese_encodings), by the standard's own indexes.
+// By WebEncoding. The standard's GBK decoder is its gb18030 decoder, its Big5 holds the Hong Kong
+// additions, its Shift_JIS is Windows' (with the NEC and IBM rows) and its EUC-KR Windows' 949: these,
+// and EUC-JP, are decoded here (web_chinese_encodings, web_japanese_korean_encodings), by the
+// standard's own indexes and its own reading of what is no code.
 constexpr std::array<WebEncodingInfo, size_t(WebEncoding::XUserDefined) + 1> kWebEncodings { {
     { "UTF-8", nullptr },
     { "IBM866", "IBM866" },
@@ -295,10 +297,10 @@ constexpr std::array<WebEncodingInfo, size_t(WebEncoding::XUserDefined) + 1> kWe
     { "GBK", nullptr },
     { "gb18030", nullptr },
     { "Big5", nullptr },
-    { "EUC-JP", "EUC-JP" },
+    { "EUC-JP", nullptr },
     { "ISO-2022-JP", "ISO-2022-JP" },
-    { "Shift_JIS", "windows-31j" },
-    { "EUC-KR", "windows-949" },
+    { "Shift_JIS", nullptr },
+    { "EUC-KR", nullptr },
     { "replacement", nullptr },
     { "UTF-16BE", nullptr },
     { "UTF-16LE", nullptr },
@@ -481,6 +483,12 @@ std::optional<QString> decodeWeb(WebEncoding encoding, QByteArrayView bytes, boo
         return decodeGb18030(bytes, replaced);
     case WebEncoding::Big5:
         return decodeBig5(bytes, replaced);
+    case WebEncoding::ShiftJis:
+        return decodeShiftJis(bytes, replaced);
+    case WebEncoding::EucJp:
+        return decodeEucJp(bytes, replaced);
+    case WebEncoding::EucKr:
+        return decodeEucKr(bytes, replaced);
     case WebEncoding::Replacement:
         if (bytes.isEmpty()) {
             return QString();

@@ -6,6 +6,7 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
+#include "features/books/data/book_reader_chapters.h"
 #include "features/books/data/material_local_service.h"
 #include "features/notes/notes_providers.h"
 
@@ -158,16 +159,26 @@ QCoro::Task<> bookNotesRemoveFiles(LocalNoteFileStore store, std::vector<QString
 QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress, std::optional<AccountGuard> account)
 {
-    // The learner the copy is for, to its end: its rows name them, and nothing more is written once
-    // another learner holds the session.
+    // The learner the copy is for, to its end: its rows name them. A copy of what came from the
+    // service is written only while they hold the session; a copy of a book of their own, read from
+    // its chapter files here, begun while they hold it, goes to its end as theirs.
     const AccountGuard guard = account ? *account : AccountGuard::ofLearner(container);
-    const std::shared_ptr<Executor> db = guard.writesTo(container.read(appDatabaseProvider));
+    const std::shared_ptr<AppDatabase> database = container.read(appDatabaseProvider);
     const std::shared_ptr<Clock> clock = container.read(clockProvider);
     const qint64 userId = guard.ownerId();
     const QString userText = BookCopies::ownerText(guard);
     if (book.isLocal() && *book.owner != guard.learner()) {
         throw StateError(MaterialLocalService::missingMessage());
     }
+    guard.requireToWrite();
+    bool ofThisMachine = false;
+    if (book.isLocal()) {
+        auto finding = database->selectFirst<UserMaterialsTable>(
+            { .where = UserMaterialsTable::id == book.id && UserMaterialsTable::userId == guard.materialsUserId() });
+        const std::optional<UserMaterial> row = co_await std::move(finding);
+        ofThisMachine = row && BookReaderChapters::readsChapterFiles(*row);
+    }
+    const std::shared_ptr<Executor> db = ofThisMachine ? std::shared_ptr<Executor>(database) : guard.writesTo(database);
     // A copy that stands already is never doubled: the learner's own gains its read record, another's
     // is said in a sentence before anything is written.
     auto holding = bookNotesHolder(*db, BookCopies::syncIdOf(book));
@@ -198,11 +209,13 @@ QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vec
                 const QString id = co_await std::move(naming);
                 taken.insert(id);
                 const QString content = chapter.content;
-                auto saving
-                    = container.read(noteWriteGateProvider)->writeFromOutside(id, [guard, store, id, content]() {
-                          guard.requireToWrite();
-                          return store.save(id, content);
-                      });
+                auto saving = container.read(noteWriteGateProvider)
+                                  ->writeFromOutside(id, [guard, ofThisMachine, store, id, content]() {
+                                      if (!ofThisMachine) {
+                                          guard.requireToWrite();
+                                      }
+                                      return store.save(id, content);
+                                  });
                 co_await std::move(saving);
                 written.push_back(id);
                 notes->push_back({ id + QStringLiteral(".md"), chapter.title, chapter.sortOrder });

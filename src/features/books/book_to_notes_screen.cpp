@@ -40,7 +40,7 @@ QCoro::Task<> finishBookToNotes(BookToNotesScreen screen, QCoro::Task<> copying)
         co_return;
     }
     screen.ended();
-    if (!overlays) {
+    if (!overlays || (screen.learner && !screen.learner->holds())) {
         co_return;
     }
     std::vector<AlertAction> actions {

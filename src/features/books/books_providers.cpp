@@ -3,6 +3,7 @@
 #include "core/network/network_providers.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
+#include "features/books/data/local_materials_changes.h"
 #include "features/books/presentation/import_material_dialog.h"
 #include "features/notes/notes_providers.h"
 
@@ -30,8 +31,9 @@ std::shared_ptr<MaterialLocalService> materialLocalServiceFor(ProviderContainer&
 
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref, const LearnerKey& learner)
 {
-    // Built again when a restore replaced the database.
+    // Built again when a restore replaced the database, and when a material lands or changes.
     (void)ref.watch(appDatabaseProvider);
+    (void)ref.watch(localMaterialsChangesProvider);
     // The service lives in this frame until the load ends.
     const MaterialLocalService service(ref.container(), learner.guard());
     auto loading = service.loadLocalMaterials();
@@ -50,6 +52,7 @@ QCoro::Task<std::vector<LearningMaterial>> buildBookshelf(Ref& ref, const Learne
     const AccountGuard guard = learner.guard();
     if (!guard.usesService()) {
         (void)ref.watch(appDatabaseProvider);
+        (void)ref.watch(localMaterialsChangesProvider);
         const MaterialLocalService service(ref.container(), guard);
         auto loading = service.loadLocalMaterials();
         co_return co_await std::move(loading);

@@ -42,9 +42,10 @@ std::shared_ptr<MaterialLocalService> materialLocalServiceFor(
     ProviderContainer& container, const AccountGuard& learner);
 
 // The learner's local materials, each naming the learner as its owner (none once they have left the
-// session). Built again when the database is (after a restore); screens invalidate it after an
-// import, an edit, a delete or the server sync. Like the other families of one learner's data, a
-// member is kept for the run once read: a learner's next stay in the session is another key.
+// session). Built again when the database is (after a restore), and whenever a material lands or
+// changes (`localMaterialsChangesProvider`: an import, an edit, a delete, the server sync), however
+// long after its screen has gone. Like the other families of one learner's data, a member is kept
+// for the run once read: a learner's next stay in the session is another key.
 QCoro::Task<std::vector<LearningMaterial>> buildLocalMaterials(Ref& ref, const LearnerKey& learner);
 inline const FutureProviderFamily<LearnerKey, std::vector<LearningMaterial>> localMaterialsProvider(
     buildLocalMaterials);
@@ -78,8 +79,10 @@ using BookImportProgress = std::function<void(int done, int total)>;
 // only gains its missing read record.
 // The copy is for `account`, the learner who asked for it (the guard the caller took as the work
 // began; none: the learner as the copy starts): the rows name its owner id (-1 for the local
-// learner), a material of this machine must be its own, and once it no longer holds the session
-// nothing more is written and the copy fails with AccountWriteRefused, leaving nothing behind.
+// learner), and a material of this machine must be its own. A copy begun once that learner no
+// longer holds the session fails with AccountWriteRefused. A copy of what came from the service
+// then writes nothing more and fails so, leaving nothing behind; a copy of the learner's own book
+// read from its chapter files here goes to its end as theirs, shown to nobody else.
 QCoro::Task<> importBookToNotebook(MaterialRef book, QString bookTitle, std::vector<PublicBookChapter> chapters,
     ProviderContainer& container, BookImportProgress progress = {}, std::optional<AccountGuard> account = std::nullopt);
 
@@ -93,6 +96,9 @@ struct BookToNotesScreen {
     // The confirmation's text, and the choice that stays on the screen.
     QString doneText;
     QString stayLabel;
+    // The learner the copy is for: a copy that ends once another learner is at the screen ends
+    // without its confirmation, which is theirs (none: it is always shown).
+    std::optional<AccountGuard> learner = std::nullopt;
 };
 
 // Awaits a screen's copy of a book into the notes library: a failure shows "导入失败：" and the

@@ -5,9 +5,11 @@
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
 #include "core/session/account_guard.h"
+#include "features/books/data/local_materials_changes.h"
 #include "features/books/data/material_records.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 namespace kestrine {
 
@@ -24,13 +26,15 @@ UserMaterialsCompanion materialSyncRecord(const LearningMaterial& material, qint
     return record;
 }
 
-QCoro::Task<> materialSyncRun(ProviderContainer& container, AccountGuard account, qint64 userId)
+// Whether any server material was copied.
+QCoro::Task<bool> materialSyncRun(ProviderContainer& container, AccountGuard account, qint64 userId)
 {
     const std::shared_ptr<BookRemoteService> service = bookServiceFor(account);
     // What came for the learner is stored only while they hold the session.
     const std::shared_ptr<Executor> db = account.writesTo(container.read(appDatabaseProvider));
     auto listing = service->listPersonalMaterials();
     const std::vector<LearningMaterial> materials = co_await std::move(listing);
+    bool copied = false;
     for (const LearningMaterial& material : materials) {
         Query query { .where = UserMaterialsTable::userId == userId && UserMaterialsTable::remoteId == material.id,
             .limit = 2 };
@@ -42,8 +46,10 @@ QCoro::Task<> materialSyncRun(ProviderContainer& container, AccountGuard account
         if (rows.empty()) {
             auto inserting = db->insert(materialSyncRecord(material, userId));
             co_await std::move(inserting);
+            copied = true;
         }
     }
+    co_return copied;
 }
 
 } // namespace
@@ -57,9 +63,12 @@ QCoro::Task<> syncRemoteMaterialsToLocal(ProviderContainer& container, std::opti
     }
     // The owner of the rows: the user's id, 0 for a session without a user.
     const qint64 userId = account->materialsUserId();
+    const QPointer<ProviderContainer> scope = &container;
     try {
         auto running = materialSyncRun(container, *account, userId);
-        co_await std::move(running);
+        if (co_await std::move(running) && scope) {
+            scope->notifier(localMaterialsChangesProvider).landed();
+        }
     } catch (const std::exception& e) {
         qCDebug(lcMaterialSync) << "server materials not copied:" << e.what();
     }

@@ -5,6 +5,7 @@
 #include "shared/markdown/markdown_inserts.h"
 #include "shared/markdown/markdown_links.h"
 #include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
 #include "shared/markdown/markdown_table_capture.h"
 #include "shared/markdown/markdown_table_object.h"
@@ -59,6 +60,9 @@ qreal markdownFontPixels(const QFont& font)
 // The TeX fonts' x-height is 0.442 em; formulas are scaled so theirs matches the text's, as browsers
 // do with MathJax, within reason.
 constexpr qreal kMarkdownTexXHeight = 0.442;
+
+// Beside a formula past kMarkdownMaxFormulaLength, shown as its source.
+constexpr auto kMarkdownFormulaTooLong = "公式太长，按原文显示";
 
 } // namespace
 
@@ -141,7 +145,7 @@ void MarkdownBuilder::insertText(const QString& text)
         _cursor.insertBlock(format, _spans.last());
         _afterDisplay = false;
     }
-    _cursor.insertText(text, _spans.last());
+    _continuedBlocks += insertMarkdownText(_cursor, text, _spans.last());
     _reuseBlock = false;
 }
 
@@ -545,7 +549,7 @@ void MarkdownBuilder::finishCode()
         // Its lines without their box.
         startBlock(_formats.codeLine());
         _cursor.setBlockCharFormat(base);
-        insertCodeText(_cursor, code, base, runs);
+        _continuedBlocks += insertCodeText(_cursor, code, base, runs);
         _reuseBlock = false;
         return;
     }
@@ -553,7 +557,7 @@ void MarkdownBuilder::finishCode()
     QTextFrame* frame = _cursor.insertFrame(_formats.codeFrame(_codeLanguage));
     _cursor.setBlockFormat(_formats.codeLine());
     _cursor.setBlockCharFormat(base);
-    insertCodeText(_cursor, code, base, runs);
+    _continuedBlocks += insertCodeText(_cursor, code, base, runs);
     leaveFrame(frame);
 }
 
@@ -591,17 +595,23 @@ void MarkdownBuilder::finishMath(bool display)
 
     MathTypesetter& typesetter = MathTypesetter::instance();
     const QString key = MathTypesetter::mathKey(request);
-    if (const auto picture = typesetter.cachedMath(request)) {
+    if (tex.size() > kMarkdownMaxFormulaLength) {
+        const MathPicture tooLong {
+            .image = {}, .baseline = 0, .error = QString::fromUtf8(kMarkdownFormulaTooLong), .asSource = true
+        };
+        insertMathPicture(_cursor, tooLong, base, source, key);
+    } else if (const auto picture = typesetter.cachedMath(request)) {
         insertMathPicture(_cursor, *picture, base, source, key);
     } else {
         // Until the worker answers, the formula shows as its source in the muted colour.
         QTextCharFormat placeholder = base;
         placeholder.merge(_formats.muted());
+        const int serial = updates().nextSerial();
         placeholder.setProperty(kMarkdownMathKeyProperty, key);
-        placeholder.setProperty(kMarkdownMathSerialProperty, updates().nextSerial());
+        placeholder.setProperty(kMarkdownMathSerialProperty, serial);
         placeholder.setProperty(kMarkdownSourceProperty, source);
+        updates().expectMath(key, serial, _cursor.position(), int(source.size()));
         _cursor.insertText(source, placeholder);
-        updates().expectMath(key);
         typesetter.requestMath(request);
     }
     _reuseBlock = false;

@@ -35,6 +35,10 @@ public:
     void leaveSpan(int type, const void* detail);
     void text(int type, QString text);
 
+    // How many times a long paragraph or code line went on in a block of its own so far
+    // (kMarkdownLongestBlock): every block before the cursor's is then complete.
+    int continuedBlocks() const { return _continuedBlocks; }
+
 private:
     enum class Capture { None, Code, Math, DisplayMath, ImageAlt };
     struct Container {
@@ -153,6 +157,7 @@ private:
     bool _replayingTable = false;
     // The free block at the cursor is the one a table object left after it.
     bool _freeAfterTable = false;
+    int _continuedBlocks = 0;
 };
 
 } // namespace kestrine

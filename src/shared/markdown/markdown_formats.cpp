@@ -382,11 +382,11 @@ QTextCharFormat MarkdownFormats::codeRun(QLatin1StringView scope)
     return format;
 }
 
-QTextCharFormat MarkdownFormats::mathError(const QTextCharFormat& base, const QString& source)
+QTextCharFormat MarkdownFormats::mathError(const QTextCharFormat& base, const QString& tip)
 {
     QTextCharFormat format = base;
     format.setForeground(markdownColor(MarkdownColors::kMathError));
-    format.setToolTip(source);
+    format.setToolTip(tip);
     return format;
 }
 

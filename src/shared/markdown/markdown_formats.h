@@ -30,6 +30,11 @@ enum MarkdownProperty : int {
     // On a quote frame of a style sheet: the colour and width of the rule the view draws at its left.
     kMarkdownQuoteRuleColorProperty,
     kMarkdownQuoteRuleWidthProperty,
+    // On text: a run shown with breaks (a kShownBreak every few graphemes) that copies without them.
+    kMarkdownShownBreaksProperty,
+    // On a block: it goes on the block before it, split off so that no block is laid out past
+    // kMarkdownLongestBlock; it copies without a line break before it.
+    kMarkdownContinuedBlockProperty,
 };
 
 enum class MarkdownBlockKind { Code = 1, Quote = 2 };
@@ -69,8 +74,9 @@ public:
     // The colour, weight and slant of one highlight.js scope ("keyword", "title.function", ...), from
     // the one table of code colours; empty for scopes that stay in the code's own colour.
     static QTextCharFormat codeRun(QLatin1StringView scope);
-    // A formula's TeX error, shown as text in its place.
-    static QTextCharFormat mathError(const QTextCharFormat& base, const QString& source);
+    // A formula not shown as a picture, in the error colour: its TeX error with its source as the
+    // tooltip, or its source with the reason as the tooltip.
+    static QTextCharFormat mathError(const QTextCharFormat& base, const QString& tip);
 
 private:
     const MarkdownTextLook* sheetHeading(int level) const;

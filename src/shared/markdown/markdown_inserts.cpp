@@ -1,6 +1,7 @@
 #include "shared/markdown/markdown_inserts.h"
 
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_math_object.h"
 
 #include <QTextCursor>
@@ -12,6 +13,10 @@ namespace kestrine {
 void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QTextCharFormat& base,
     const QString& source, const QString& key)
 {
+    if (picture.asSource) {
+        cursor.insertText(source, MarkdownFormats::mathError(base, picture.error));
+        return;
+    }
     if (picture.isError()) {
         cursor.insertText(picture.error, MarkdownFormats::mathError(base, source));
         return;
@@ -39,24 +44,26 @@ void insertMathPicture(QTextCursor& cursor, const MathPicture& picture, const QT
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
 }
 
-void insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFormat& base, const QList<CodeRun>& runs)
+int insertCodeText(QTextCursor& cursor, const QString& code, const QTextCharFormat& base, const QList<CodeRun>& runs)
 {
+    int continued = 0;
     int position = 0;
     for (const CodeRun& run : runs) {
         if (run.start < position || run.start + run.length > code.size()) {
             continue;
         }
         if (run.start > position) {
-            cursor.insertText(code.mid(position, run.start - position), base);
+            continued += insertMarkdownText(cursor, QStringView(code).sliced(position, run.start - position), base);
         }
         QTextCharFormat format = base;
         format.merge(MarkdownFormats::codeRun(run.scope));
-        cursor.insertText(code.mid(run.start, run.length), format);
+        continued += insertMarkdownText(cursor, QStringView(code).sliced(run.start, run.length), format);
         position = run.start + run.length;
     }
     if (position < code.size()) {
-        cursor.insertText(code.mid(position), base);
+        continued += insertMarkdownText(cursor, QStringView(code).sliced(position), base);
     }
+    return continued;
 }
 
 } // namespace kestrine

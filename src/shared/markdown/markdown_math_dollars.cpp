@@ -436,7 +436,7 @@ MarkdownDollarPass& markdownDollarPassOf(void* userdata)
 
 QByteArray markdownParserInput(const QString& markdown, const MarkdownOptions& options)
 {
-    QByteArray utf8 = markdown.toUtf8();
+    QByteArray utf8 = markdownBoundBareAddresses(markdown.toUtf8(), markdownParserFlags(options));
     if (!options.math || !utf8.contains('$')) {
         return utf8;
     }

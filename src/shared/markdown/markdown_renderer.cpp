@@ -2,6 +2,7 @@
 
 #include "shared/markdown/markdown_builder.h"
 #include "shared/markdown/markdown_live_updates.h"
+#include "shared/markdown/markdown_long_text.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
@@ -68,9 +69,11 @@ void MarkdownRenderer::render(QTextCursor& cursor, const QString& markdown) cons
         .syntax = nullptr,
     };
     const QByteArray utf8 = markdownParserInput(markdown, _options);
+    const int start = cursor.position();
     cursor.beginEditBlock();
     MarkdownBuilder builder(cursor, _options);
     md_parse(utf8.constData(), MD_SIZE(utf8.size()), &parser, &builder);
+    showMarkdownBreaks(*cursor.document(), start, cursor.position());
     cursor.endEditBlock();
 }
 

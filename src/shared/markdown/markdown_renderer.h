@@ -50,6 +50,12 @@ inline constexpr int kMarkdownMaxNesting = 512;
 // table in a block of its own (one that needs Qt's table as rows of text), their text kept.
 inline constexpr int kMarkdownMaxFramesSideBySide = 1024;
 
+// The longest formula (its TeX, in UTF-16 code units) sent to the math worker. MathJax's work grows
+// faster than a formula's length (4 KB of "x + x + ..." took 3.4 s, 16 KB 62 s and 128 MB), where a
+// learner's longest (an aligned derivation, a large matrix) stays well within; a longer one is shown
+// as its source.
+inline constexpr int kMarkdownMaxFormulaLength = 4096;
+
 // md4c's flags for the options: the dialect every build of markdown reads.
 unsigned markdownParserFlags(const MarkdownOptions& options);
 
@@ -58,6 +64,14 @@ unsigned markdownParserFlags(const MarkdownOptions& options);
 // not preceded by white space nor followed by a digit) comes escaped, so "$5 and $10" stays text;
 // "\$" is a dollar sign, and "$$…$$" is left to md4c.
 QByteArray markdownParserInput(const QString& markdown, const MarkdownOptions& options);
+
+// How many bare web addresses ("www.…", "https://…") of one paragraph md4c reads as addresses: it
+// finds each one in time that grows with those after it, so later ones show as text.
+inline constexpr int kMarkdownBareAddressesPerBlock = 64;
+
+// The text with each bare address past the first kMarkdownBareAddressesPerBlock of its paragraph
+// escaped (for md4c reading with `flags`); the text itself when no paragraph has that many.
+QByteArray markdownBoundBareAddresses(QByteArray utf8, unsigned flags);
 
 // Whether a document still shows placeholders that the script worker will replace.
 bool markdownDocumentPending(const QTextDocument& document);

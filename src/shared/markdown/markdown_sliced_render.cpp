@@ -1,6 +1,7 @@
 #include "shared/markdown/markdown_sliced_render.h"
 
 #include "shared/markdown/markdown_builder.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
 
 #include <QThreadPool>
@@ -298,6 +299,8 @@ void MarkdownSlicedRender::stopReading()
     }
     _batch.reset();
     _nextEvent = 0;
+    _partial = nullptr;
+    _partialBytes = 0;
 }
 
 void MarkdownSlicedRender::begin(QTextDocument& document)
@@ -312,6 +315,7 @@ void MarkdownSlicedRender::begin(QTextDocument& document)
     _depth = 0;
     _topLevelStart = 0;
     _bytesRead = 0;
+    _markedFrom = _cursor.position();
     _done = false;
 
     _reading = std::make_shared<MarkdownSliceReading>();
@@ -329,14 +333,28 @@ bool MarkdownSlicedRender::renderNext(qsizetype budgetBytes)
     const qsizetype budgetEnd = _bytesRead + sliceBudget(budgetBytes, _bytesRead);
     bool stopped = false;
     _cursor.beginEditBlock();
-    while (const MarkdownEvent* event = nextEvent()) {
+    while (const MarkdownEvent* event = _partial ? _partial : nextEvent()) {
+        const int continued = _builder->continuedBlocks();
         play(*event);
-        if (event->kind == MarkdownEvent::Kind::LeaveBlock && event->type != MD_BLOCK_DOC && _bytesRead >= budgetEnd
-            && (_depth == 0 || _bytesRead - _topLevelStart >= kLongBlockBytes)) {
+        if (_bytesRead < budgetEnd) {
+            continue;
+        }
+        // Within a paragraph that runs long, where it went on in a block of its own: the blocks
+        // before are complete, and the next slice adds to a new one.
+        const bool longBlock = _builder->continuedBlocks() != continued;
+        if (longBlock
+            || (!_partial && event->kind == MarkdownEvent::Kind::LeaveBlock && event->type != MD_BLOCK_DOC
+                && (_depth == 0 || _bytesRead - _topLevelStart >= kLongBlockBytes))) {
             stopped = true;
             break;
         }
     }
+    // Shown breaks go into the blocks before the cursor's, which are complete; the cursor's block may
+    // still grow, and has them put in once it is complete too (a paragraph's block is bounded, so
+    // Qt lays it out without them meanwhile at a small cost).
+    const int open = stopped ? _cursor.block().position() : _cursor.position() + 1;
+    showMarkdownBreaks(*_document, _markedFrom, open - 1);
+    _markedFrom = stopped ? _cursor.block().position() : _cursor.position();
     _cursor.endEditBlock();
     _done = !stopped;
     if (_done) {
@@ -408,10 +426,27 @@ void MarkdownSlicedRender::play(const MarkdownEvent& event)
     case MarkdownEvent::Kind::Text:
         if (event.held >= 0) {
             _builder->text(event.type, QString::fromUtf8(_batch->texts[size_t(event.held)]));
+        } else if (event.type == MD_TEXT_NORMAL && qsizetype(event.size) - _partialBytes > kTextPieceBytes) {
+            // A long piece of text (a paragraph of one line) is played a piece at a time, each cut
+            // where a character starts, so that a slice can end where its paragraph goes on in a
+            // new block.
+            const char* text = _utf8.constData() + event.offset;
+            qsizetype end = _partialBytes + kTextPieceBytes;
+            while (end > _partialBytes && (uchar(text[end]) & 0xC0) == 0x80) {
+                --end;
+            }
+            _builder->text(event.type, QString::fromUtf8(text + _partialBytes, end - _partialBytes));
+            _partialBytes = end;
+            _partial = &event;
+            _bytesRead = std::max(_bytesRead, event.offset + end);
         } else {
             // Only pieces of the text mark progress.
             _bytesRead = std::max(_bytesRead, event.offset + qsizetype(event.size));
-            _builder->text(event.type, QString::fromUtf8(_utf8.constData() + event.offset, qsizetype(event.size)));
+            _builder->text(event.type,
+                QString::fromUtf8(
+                    _utf8.constData() + event.offset + _partialBytes, qsizetype(event.size) - _partialBytes));
+            _partial = nullptr;
+            _partialBytes = 0;
         }
         break;
     }

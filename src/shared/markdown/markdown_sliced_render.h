@@ -23,8 +23,9 @@ struct MarkdownSliceReading;
 // builder, which carries what a block leaves for the next (an empty item's block is its own): the
 // finished document is the one MarkdownRenderer::renderDocument makes. Slices end between blocks,
 // never inside one, and between top-level blocks unless one of them runs long (a list or quote that
-// holds a whole chapter), which is then ended between its inner blocks: a slice is bounded by its
-// budget and the longest leaf block.
+// holds a whole chapter), which is then ended between its inner blocks, or a paragraph runs long,
+// which is ended where it goes on in a block of its own (kMarkdownLongestBlock): a slice is bounded
+// by its budget and the longest block.
 class MarkdownSlicedRender final {
 public:
     MarkdownSlicedRender(MarkdownOptions options, const QString& markdown);
@@ -56,6 +57,8 @@ public:
     // that inserted a frame (a quote, a code block) Qt looks over each fragment of the document, so
     // slices of one size would cost in all the square of the text's length.
     static constexpr qsizetype kGrowthDivisor = 64;
+    // How much of one piece of text is played at once.
+    static constexpr qsizetype kTextPieceBytes = 2048;
     // What a slice asked for `budgetBytes` reads, after `bytesRead` bytes.
     static qsizetype sliceBudget(qsizetype budgetBytes, qsizetype bytesRead)
     {
@@ -76,6 +79,11 @@ private:
     std::shared_ptr<MarkdownSliceReading> _reading;
     std::unique_ptr<MarkdownEventBatch> _batch;
     size_t _nextEvent = 0;
+    // A long piece of text played in parts: the event and how many of its bytes were played.
+    const MarkdownEvent* _partial = nullptr;
+    qsizetype _partialBytes = 0;
+    // Where the blocks begin that have not had their shown breaks put in.
+    int _markedFrom = 0;
     // Blocks open, and how far the text was read when the top-level one open began.
     int _depth = 0;
     qsizetype _topLevelStart = 0;

@@ -173,11 +173,20 @@ MarkdownTablePointer MarkdownTableCapture::model(const QTextCharFormat& base, co
             } else if (event.type == MD_TEXT_ENTITY) {
                 text = html_references::decodeWhole(text);
             }
-            QTextLayout::FormatRange range;
-            range.start = int(cell->text.size());
-            range.length = int(text.size());
-            range.format = formats.last();
-            cell->formats.append(range);
+            // Text in the look of the text before it goes on in its range: a range of its own for
+            // each piece (each escaped "|" is one) made as many items of Qt's layout, each shaped
+            // and looked up on its own (a cell of 512 Ki "\|" took 7 s to lay out).
+            if (!cell->formats.isEmpty()
+                && cell->formats.last().start + cell->formats.last().length == cell->text.size()
+                && cell->formats.last().format == formats.last()) {
+                cell->formats.last().length += int(text.size());
+            } else {
+                QTextLayout::FormatRange range;
+                range.start = int(cell->text.size());
+                range.length = int(text.size());
+                range.format = formats.last();
+                cell->formats.append(range);
+            }
             cell->text += text;
             break;
         }

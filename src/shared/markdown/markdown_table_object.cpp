@@ -1,5 +1,6 @@
 #include "shared/markdown/markdown_table_object.h"
 
+#include "core/text/shown_breaks.h"
 #include "shared/markdown/markdown_formats.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -7,6 +8,7 @@
 #include <QTextDocument>
 #include <QTextFrame>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -97,6 +99,39 @@ bool markdownTablePlainCell(const MarkdownTableModel::Cell& cell)
     return cell.formats.isEmpty() || (cell.formats.size() == 1 && cell.formats.first().format == cell.format);
 }
 
+// A cell's text laid out as it is shown: a long run without a break opportunity with its shown
+// breaks (which its copy, the model's text, never holds) and the formats moved along.
+std::unique_ptr<QTextLayout> markdownTableCellLayout(const MarkdownTableModel::Cell& cell, const QFont& font)
+{
+    const std::vector<ShownBreakRun> runs = shownBreakRuns(cell.text);
+    if (runs.empty()) {
+        auto layout = std::make_unique<QTextLayout>(cell.text, font);
+        if (!markdownTablePlainCell(cell)) {
+            layout->setFormats(cell.formats);
+        }
+        return layout;
+    }
+    std::vector<qsizetype> breaks;
+    for (const ShownBreakRun& run : runs) {
+        breaks.insert(breaks.end(), run.breaks.cbegin(), run.breaks.cend());
+    }
+    // A break before the character at `offset` goes with what starts there.
+    const auto shown = [&breaks](qsizetype offset) {
+        return int(offset + (std::lower_bound(breaks.cbegin(), breaks.cend(), offset) - breaks.cbegin()));
+    };
+    auto layout = std::make_unique<QTextLayout>(withShownBreaks(cell.text, runs), font);
+    if (!markdownTablePlainCell(cell)) {
+        QList<QTextLayout::FormatRange> formats = cell.formats;
+        for (QTextLayout::FormatRange& range : formats) {
+            const int start = shown(range.start);
+            range.length = shown(range.start + range.length) - start;
+            range.start = start;
+        }
+        layout->setFormats(formats);
+    }
+    return layout;
+}
+
 std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
     const MarkdownTableModel& table, const QFont& font, qreal available)
 {
@@ -113,10 +148,7 @@ std::shared_ptr<MarkdownTableGeometry> markdownTableLayOut(
     for (const QList<MarkdownTableModel::Cell>& row : table.rows) {
         for (int column = 0; column < columns; ++column) {
             const MarkdownTableModel::Cell& cell = column < row.size() ? row[column] : empty;
-            auto layout = std::make_unique<QTextLayout>(cell.text, markdownTableCellFont(cell.format, font));
-            if (!markdownTablePlainCell(cell)) {
-                layout->setFormats(cell.formats);
-            }
+            auto layout = markdownTableCellLayout(cell, markdownTableCellFont(cell.format, font));
             QTextOption option(Qt::AlignLeft);
             option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
             layout->setTextOption(option);

@@ -1,5 +1,6 @@
 #include "shared/markdown/markdown_text.h"
 
+#include "core/text/shown_breaks.h"
 #include "shared/markdown/markdown_formats.h"
 
 #include <QTextBlock>
@@ -19,7 +20,8 @@ QString markdownSelectionText(const QTextCursor& selection)
     bool first = true;
     for (QTextBlock block = selection.document()->findBlock(start); block.isValid() && block.position() < end;
          block = block.next()) {
-        if (!first) {
+        // A block continued from the one before it copies as the same paragraph.
+        if (!first && !block.blockFormat().boolProperty(kMarkdownContinuedBlockProperty)) {
             out += QLatin1Char('\n');
         }
         first = false;
@@ -39,7 +41,11 @@ QString markdownSelectionText(const QTextCursor& selection)
                 }
                 continue;
             }
+            const bool shownBreaks = format.boolProperty(kMarkdownShownBreaksProperty);
             for (QChar c : text) {
+                if (shownBreaks && c == QChar(kShownBreak)) {
+                    continue;
+                }
                 out += (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) ? QLatin1Char('\n') : c;
             }
         }

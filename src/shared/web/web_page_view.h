@@ -24,6 +24,9 @@ public:
     virtual void reload() = 0;
     // The page's current address; empty when the view cannot tell.
     virtual QUrl url() const = 0;
+    // The HTTP status the site answered the last load with when it failed that way (404, 500, ...):
+    // the network worked, the site refused. 0 when the last load did not end so.
+    virtual int failedHttpStatus() const = 0;
 
 Q_SIGNALS:
     void loadStarted();

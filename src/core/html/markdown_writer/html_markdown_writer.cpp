@@ -20,7 +20,7 @@ bool HtmlMarkdownWriter::Impl::readsOn(const QString& address)
 bool HtmlMarkdownWriter::Impl::leavesOut(const HtmlNode& element, MwTag tag) const
 {
     return tag == MwTag::Hidden || (tag == MwTag::Transparent && mwIsNeverShown(element))
-        || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name()));
+        || (!_options.leftOut.isEmpty() && _options.leftOut.contains(element.name())) || mwIsHiddenByPage(element);
 }
 
 QString HtmlMarkdownWriter::Impl::take()
@@ -35,6 +35,21 @@ QString HtmlMarkdownWriter::Impl::take()
 
 void HtmlMarkdownWriter::Impl::writeTree(const HtmlNode& node, bool childrenOnly)
 {
+    // What the page makes of the node's place: under an element it hides, nothing of it shows; its
+    // words are visible as the nearest element around it that says so has them.
+    std::optional<bool> visible;
+    for (const HtmlNode* around = childrenOnly ? &node : node.parent(); around; around = around->parent()) {
+        if (!around->isElement()) {
+            continue;
+        }
+        if (mwIsHiddenByPage(*around)) {
+            return;
+        }
+        if (!visible) {
+            visible = mwVisibility(*around);
+        }
+    }
+    _invisible = !visible.value_or(true);
     if (childrenOnly) {
         push(node, Mode::Blocks, _paragraph, After::Nothing);
     } else {
@@ -55,6 +70,7 @@ void HtmlMarkdownWriter::Impl::writeTree(const HtmlNode& node, bool childrenOnly
             continue;
         }
         step.next = child->nextSibling();
+        _invisible = step.invisible;
         if (step.after == After::List) {
             listChild(step, *child);
         } else {
@@ -74,19 +90,22 @@ HtmlMarkdownWriter::Impl::Step& HtmlMarkdownWriter::Impl::push(const HtmlNode& n
     step.mode = mode;
     step.run = &run;
     step.after = after;
+    step.invisible = invisibleIn(node, _invisible);
     return step;
 }
 
 void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run)
 {
     if (node.isText()) {
-        run.text(node.text());
+        if (!_invisible) {
+            run.text(node.text());
+        }
         return;
     }
     if (!node.isElement()) {
         return;
     }
-    MwTag tag = mwTagOf(node.name());
+    MwTag tag = mwTagOfElement(node);
     if (leavesOut(node, tag)) {
         return;
     }
@@ -107,7 +126,7 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
         run.lineBreak();
         return;
     case MwTag::Picture:
-        if (_options.pictureAddress) {
+        if (_options.pictureAddress && !invisibleIn(node, _invisible)) {
             if (const std::optional<QString> address = _options.pictureAddress(node)) {
                 QString made = pieces::picture(node.attributeOr(u"alt"), *address);
                 QString bracketed
@@ -219,6 +238,9 @@ void HtmlMarkdownWriter::Impl::enter(const HtmlNode& node, Mode mode, MwRun& run
         }
         break;
     case MwTag::Transparent:
+        if (mwStartsSvgLine(node)) {
+            separate(mode, run);
+        }
         push(node, mode, run, After::Nothing);
         return;
     }
@@ -277,6 +299,10 @@ void HtmlMarkdownWriter::Impl::listChild(Step& list, const HtmlNode& child)
 {
     if (!child.isElement() || !child.is(u"li")) {
         enter(child, Mode::Blocks, _paragraph);
+        return;
+    }
+    // An item the page hides is no item: it is not counted either.
+    if (leavesOut(child, MwTag::Item)) {
         return;
     }
     flush();

@@ -40,7 +40,7 @@ public:
     // Whether the options leave the element out with all it holds.
     bool leavesOut(const HtmlNode& element) const
     {
-        return leavesOut(element, markdown_writer::mwTagOf(element.name()));
+        return leavesOut(element, markdown_writer::mwTagOfElement(element));
     }
     bool leavesOut(const HtmlNode& element, markdown_writer::MwTag tag) const;
 
@@ -146,6 +146,8 @@ private:
         int number = 0;
         qsizetype itemsEnd = 0;
         bool afterItem = false;
+        // The page hides the words and pictures of its children (they still part words as they would).
+        bool invisible = false;
     };
 
     // ---- the walk (html_markdown_writer.cpp)
@@ -179,12 +181,18 @@ private:
     void linkEnd(Step& step);
     void code(const HtmlNode& node, MwRun& run);
     // Walks the text a browser shows below `node`: `text` with each of its texts, `lineBreak` at each
-    // <br>, `edge` at both edges of each block inside; what the options leave out is passed over.
+    // <br>, `edge` at both edges of each block inside; what the options leave out and what the page
+    // hides are passed over (`invisible`: the page hides the words of `node` itself).
     template <class Text, class Break, class Edge>
-    void walkShown(const HtmlNode& node, Text&& text, Break&& lineBreak, Edge&& edge) const;
+    void walkShown(const HtmlNode& node, bool invisible, Text&& text, Break&& lineBreak, Edge&& edge) const;
     // The text of an element as a browser shows it, its blocks and breaks as white space.
-    QString visibleText(const HtmlNode& node) const;
+    QString visibleText(const HtmlNode& node, bool invisible = false) const;
     QString codeText(const HtmlNode& node) const;
+    // Whether the page hides the words of `node`, whose parent's are hidden when `parentInvisible`.
+    static bool invisibleIn(const HtmlNode& node, bool parentInvisible)
+    {
+        return !markdown_writer::mwVisibility(node).value_or(!parentInvisible);
+    }
 
     // ---- blocks and the lines of their containers (html_markdown_writer_blocks.cpp)
 
@@ -226,6 +234,8 @@ private:
     std::vector<Step> _steps;
     Separator _separator = Separator::None;
     bool _inLink = false;
+    // Whether the page hides the words of the parent of the node entered now.
+    bool _invisible = false;
     // The most the page may write, and the markdown made for its links and pictures that is not
     // written yet.
     qsizetype _outputLimit;

@@ -118,7 +118,7 @@ void HtmlMarkdownWriter::Impl::linkEnd(Step& step)
 void HtmlMarkdownWriter::Impl::code(const HtmlNode& node, MwRun& run)
 {
     // Most code holds no white space: mwSpaces would give it back as it is.
-    QString text = visibleText(node);
+    QString text = visibleText(node, invisibleIn(node, _invisible));
     if (std::any_of(text.cbegin(), text.cend(), mwIsSpace)) {
         text = mwSpaces(text, run.keepSpaces());
     }
@@ -140,20 +140,27 @@ void HtmlMarkdownWriter::Impl::code(const HtmlNode& node, MwRun& run)
 // Walks the text a browser shows below `node`: `text` with each of its texts, `lineBreak` at each
 // <br>, `edge` at both edges of each block inside; what the options leave out is passed over.
 template <class Text, class Break, class Edge>
-void HtmlMarkdownWriter::Impl::walkShown(const HtmlNode& node, Text&& text, Break&& lineBreak, Edge&& edge) const
+void HtmlMarkdownWriter::Impl::walkShown(
+    const HtmlNode& node, bool invisible, Text&& text, Break&& lineBreak, Edge&& edge) const
 {
+    // The elements open in the walk whose style gives their words a visibility of their own, and
+    // that visibility: the innermost decides.
+    std::vector<std::pair<const HtmlNode*, bool>> visibility;
+    const auto hidden = [&] { return visibility.empty() ? invisible : visibility.back().second; };
     walkBelow(
         node,
         [&](const HtmlNode& child) {
             _work.step();
             if (child.isText()) {
-                text(child.text());
+                if (!hidden()) {
+                    text(child.text());
+                }
                 return false;
             }
             if (!child.isElement()) {
                 return false;
             }
-            const MwTag tag = mwTagOf(child.name());
+            const MwTag tag = mwTagOfElement(child);
             if (leavesOut(child, tag)) {
                 return false;
             }
@@ -161,24 +168,30 @@ void HtmlMarkdownWriter::Impl::walkShown(const HtmlNode& node, Text&& text, Brea
                 lineBreak();
                 return false;
             }
-            if (!mwIsInline(tag)) {
+            if (const std::optional<bool> visible = mwVisibility(child)) {
+                visibility.emplace_back(&child, !*visible);
+            }
+            if (!mwIsInline(tag) || mwStartsSvgLine(child)) {
                 edge();
             }
             return true;
         },
         [&](const HtmlNode& element) {
-            if (!mwIsInline(mwTagOf(element.name()))) {
+            if (!visibility.empty() && visibility.back().first == &element) {
+                visibility.pop_back();
+            }
+            if (!mwIsInline(mwTagOfElement(element))) {
                 edge();
             }
         });
 }
 
-QString HtmlMarkdownWriter::Impl::visibleText(const HtmlNode& node) const
+QString HtmlMarkdownWriter::Impl::visibleText(const HtmlNode& node, bool invisible) const
 {
     QString out;
     const auto space = [&out] { out.append(u' '); };
     walkShown(
-        node, [&out](QStringView text) { mwAppend(out, text); }, space, space);
+        node, invisible, [&out](QStringView text) { mwAppend(out, text); }, space, space);
     return out;
 }
 
@@ -186,8 +199,8 @@ QString HtmlMarkdownWriter::Impl::codeText(const HtmlNode& node) const
 {
     MwCodeText text(mwIsCodeParagraph(node));
     walkShown(
-        node, [&text](QStringView piece) { text.text(piece); }, [&text] { text.lineBreak(); },
-        [&text] { text.edge(); });
+        node, invisibleIn(node, _invisible), [&text](QStringView piece) { text.text(piece); },
+        [&text] { text.lineBreak(); }, [&text] { text.edge(); });
     return text.take();
 }
 

@@ -179,6 +179,188 @@ bool mwIsNeverShown(const HtmlNode& element)
     return (colon < 0 ? name : name.sliced(colon + 1)) == u"case" && element.inEpubNamespace();
 }
 
+namespace {
+
+// What an element's style attribute declares of the two properties that hide its words: its
+// display (none or another) and its visibility.
+struct MwStyle {
+    std::optional<bool> displayNone;
+    std::optional<bool> visible;
+};
+
+QString mwLowerTrimmed(QStringView text)
+{
+    return text.trimmed().toString().toLower();
+}
+
+// Reads the declarations of a style attribute, its comments left out, each ended by a ";" outside
+// quotes and brackets; a later declaration of a property replaces an earlier one, unless that one
+// was important and the later is not.
+MwStyle mwStyleOf(const HtmlNode& element)
+{
+    MwStyle style;
+    const HtmlAttribute* attribute = element.findAttribute(u"style");
+    if (!attribute || attribute->value.isEmpty()) {
+        return style;
+    }
+    const QStringView text = attribute->value;
+    bool displayImportant = false;
+    bool visibilityImportant = false;
+    const auto declare = [&](QStringView declaration) {
+        const qsizetype colon = declaration.indexOf(u':');
+        if (colon < 0) {
+            return;
+        }
+        const QString name = mwLowerTrimmed(declaration.first(colon));
+        if (name != u"display" && name != u"visibility") {
+            return;
+        }
+        QString value = mwLowerTrimmed(declaration.sliced(colon + 1));
+        const qsizetype bang = value.indexOf(u'!');
+        const bool important = bang >= 0 && value.sliced(bang + 1).trimmed() == u"important";
+        if (bang >= 0) {
+            value = value.first(bang).trimmed();
+        }
+        if (name == u"display") {
+            if (!displayImportant || important) {
+                style.displayNone = value == u"none";
+                displayImportant = important;
+            }
+            return;
+        }
+        std::optional<bool> visible;
+        if (value == u"hidden" || value == u"collapse") {
+            visible = false;
+        } else if (value == u"visible" || value == u"initial") {
+            visible = true;
+        }
+        if (visible && (!visibilityImportant || important)) {
+            style.visible = visible;
+            visibilityImportant = important;
+        }
+    };
+    QString declaration;
+    QChar quote;
+    int brackets = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quote.isNull() && c == u'/' && i + 1 < text.size() && text.at(i + 1) == u'*') {
+            const qsizetype end = text.indexOf(u"*/", i + 2);
+            i = end < 0 ? text.size() : end + 1;
+            continue;
+        }
+        if (!quote.isNull()) {
+            if (c == u'\\' && i + 1 < text.size()) {
+                declaration.append(c).append(text.at(++i));
+                continue;
+            }
+            quote = c == quote ? QChar() : quote;
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'(') {
+            ++brackets;
+        } else if (c == u')' && brackets > 0) {
+            --brackets;
+        } else if (c == u';' && brackets == 0) {
+            declare(declaration);
+            declaration.clear();
+            continue;
+        }
+        declaration.append(c);
+    }
+    declare(declaration);
+    return style;
+}
+
+// The first number of a length, or of a list of them ("1.2em", "-3 0 4"); 0 when there is none.
+double mwFirstLength(QStringView value)
+{
+    const QStringView trimmed = value.trimmed();
+    qsizetype end = 0;
+    while (end < trimmed.size()
+        && (trimmed.at(end).isDigit() || trimmed.at(end) == u'.' || trimmed.at(end) == u'-'
+            || trimmed.at(end) == u'+')) {
+        ++end;
+    }
+    bool ok = false;
+    const double number = trimmed.first(end).toDouble(&ok);
+    return ok ? number : 0;
+}
+
+// The y an SVG text or text span places its words at: its own, else (a span) the one the span before it
+// or its parent places them at; a text without one places them at 0.
+double mwSvgLineY(const HtmlNode& element, int depth = 0)
+{
+    if (const HtmlAttribute* y = element.findAttribute(u"y")) {
+        return mwFirstLength(y->value);
+    }
+    // Only a few places are looked back at: a span is placed by its neighbours.
+    if (element.name() != u"tspan" || depth > 1) {
+        return 0;
+    }
+    const HtmlNode* before = element.previousSibling();
+    while (before && !before->isElement()) {
+        before = before->previousSibling();
+    }
+    if (before && before->name() == u"tspan" && before->findAttribute(u"y")) {
+        return mwFirstLength(before->findAttribute(u"y")->value);
+    }
+    const HtmlNode* parent = element.parent();
+    return parent && parent->isElement() ? mwSvgLineY(*parent, depth + 1) : 0;
+}
+
+} // namespace
+
+bool mwIsHiddenByPage(const HtmlNode& element)
+{
+    const bool html = element.elementNamespace() == HtmlNode::Namespace::Html;
+    const HtmlAttribute* hidden = html ? element.findAttribute(u"hidden") : nullptr;
+    if (!hidden && !element.findAttribute(u"style")) {
+        return false;
+    }
+    // "until-found" hides the words until a search finds them, whatever the display.
+    if (hidden && hidden->value.trimmed().compare(u"until-found", Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    const MwStyle style = mwStyleOf(element);
+    return style.displayNone.value_or(hidden != nullptr);
+}
+
+std::optional<bool> mwVisibility(const HtmlNode& element)
+{
+    return mwStyleOf(element).visible;
+}
+
+MwTag mwTagOfElement(const HtmlNode& element)
+{
+    const MwTag tag = mwTagOf(element.name());
+    if (tag != MwTag::Transparent || element.elementNamespace() != HtmlNode::Namespace::Svg) {
+        return tag;
+    }
+    return element.name() == u"text" ? MwTag::Block : tag;
+}
+
+bool mwStartsSvgLine(const HtmlNode& element)
+{
+    if (element.elementNamespace() != HtmlNode::Namespace::Svg || element.name() != u"tspan") {
+        return false;
+    }
+    if (const HtmlAttribute* dy = element.findAttribute(u"dy"); dy && mwFirstLength(dy->value) != 0) {
+        return true;
+    }
+    const HtmlAttribute* y = element.findAttribute(u"y");
+    if (!y) {
+        return false;
+    }
+    // The line so far: where the span before it, else its parent, placed the words.
+    const HtmlNode* before = element.previousSibling();
+    while (before && !before->isElement()) {
+        before = before->previousSibling();
+    }
+    const HtmlNode* placing = before && before->name() == u"tspan" ? before : element.parent();
+    return !placing || !placing->isElement() || mwSvgLineY(*placing) != mwFirstLength(y->value);
+}
+
 // Whether an element of this kind stands among the words around it (rather than apart).
 bool mwIsInline(MwTag tag)
 {

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace kestrine {
 
 class HtmlNode;
@@ -42,6 +44,26 @@ MwTag mwTagOf(const QString& name);
 // reader renders none of the namespaces a case asks for, so it shows the switch's default), told by
 // their namespace (HtmlNode::inEpubNamespace), not by the prefix a page gives them.
 bool mwIsNeverShown(const HtmlNode& element);
+
+// Whether the page hides the element with all it holds: its `hidden` attribute (an HTML element's,
+// unless its style attribute gives it a display of its own), or `display: none` in its style
+// attribute (the last declaration of it, an important one before any other). An EPUB navigation
+// document hides its landmarks and page list so.
+bool mwIsHiddenByPage(const HtmlNode& element);
+
+// What the element's style attribute makes of the visibility of its words and pictures: hidden
+// (`visibility: hidden` or `collapse`), visible again inside a hidden element (`visible`), or, as
+// most elements, what its parent's is (none). A hidden element still parts words as it would.
+std::optional<bool> mwVisibility(const HtmlNode& element);
+
+// What an element is to the writer, its name and its place told together: an SVG text is laid out
+// apart from the words around it (a block), where other SVG elements are read inline.
+MwTag mwTagOfElement(const HtmlNode& element);
+
+// Whether an SVG text span starts a line of its own, its words apart from those before it: its `dy`
+// is not 0, or its `y` is not where the span before it (else its parent, else 0) placed the words.
+// Spans placed along one line (a word kerned piece by piece) stay one word.
+bool mwStartsSvgLine(const HtmlNode& element);
 
 // Whether an element of this kind stands among the words around it (rather than apart).
 bool mwIsInline(MwTag tag);

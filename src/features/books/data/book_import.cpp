@@ -13,6 +13,7 @@
 #include "features/books/data/material_file_store.h"
 #include "features/books/data/material_records.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 namespace kestrine {
@@ -56,6 +57,15 @@ BookImportCopies bookImportCopy(const MaterialRecords::Folders& folders, qint64 
         MaterialFileStore::copyOver(*coverSource, *copies.cover);
     }
     return copies;
+}
+
+// The picked file as one import knows it: its own path, links resolved, so that two picks of one
+// file are one source.
+QString bookImportSourceKey(const QString& filePath)
+{
+    const QFileInfo file(filePath);
+    const QString canonical = file.canonicalFilePath();
+    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
 }
 
 // A `user_materials` id no other row will take, for a book whose row is written later.
@@ -120,12 +130,19 @@ QCoro::Task<> bookImportDiscard(std::shared_ptr<AppPaths> appPaths, qint64 id)
     }
 }
 
-QCoro::Task<> bookImportForgetRecord(std::shared_ptr<AppPaths> appPaths, qint64 id)
+// Removes the record of a stored material; for one without chapters, with the folder that held only
+// the record.
+QCoro::Task<> bookImportForgetRecord(std::shared_ptr<AppPaths> appPaths, qint64 id, bool withFolder)
 {
     try {
         auto epubFolder = appPaths->epub();
         const QString epub = co_await std::move(epubFolder);
-        QCoro::Task<> removing = runImportWork([epub, id] { MaterialFileStore::removeImportRecord(epub, id); });
+        QCoro::Task<> removing = runImportWork([epub, id, withFolder] {
+            MaterialFileStore::removeImportRecord(epub, id);
+            if (withFolder) {
+                MaterialFileStore::removeChapterFolder(epub, id);
+            }
+        });
         co_await std::move(removing);
     } catch (const std::exception& e) {
         // The next start finds the book stored and only removes the record.
@@ -139,15 +156,18 @@ QCoro::Task<LearningMaterial> BookImport::run(
     Request request, BookImportControl::Progress progress, std::function<void(const EpubChapters&)> skipped)
 {
     const Setting setting = _setting;
+    const bool epub = request.type.toLower() == QLatin1String("epub");
     // Held until the import has ended: the program waits for it, within its limit, before it ends.
-    std::unique_ptr<BookImports::Running> running = setting.imports->begin();
+    // A file already being imported for the learner is refused here, before anything is made.
+    std::unique_ptr<BookImports::Running> running
+        = setting.imports->begin({ bookImportSourceKey(request.filePath), setting.owner });
     std::optional<qint64> id;
     std::exception_ptr failure;
     LearningMaterial material;
     try {
         running->check();
-        // The book's id is taken now, its row written only at the end: the chapter files and the
-        // pictures they point at live in the book's own folder from the start.
+        // The material's id is taken now, its row written only at the end: the record, and a
+        // book's chapter files and the pictures they point at, live in its own folder from the start.
         auto reserving = bookImportReserveId(setting.database);
         id = co_await std::move(reserving);
         running->setMaterialId(*id);
@@ -159,25 +179,28 @@ QCoro::Task<LearningMaterial> BookImport::run(
         const BookImportCopies copies = co_await std::move(copying);
         running->check();
 
-        // The book's own cover joins the record before its file is made.
-        LocalEpubParser::BeforeCover recordCover = [epub = folders.epub, id = *id, copies](const QString& path) {
-            MaterialFileStore::writeImportRecord(epub, id, bookImportRecorded(copies) << path);
-        };
-        auto reading = LocalEpubParser::parseBook(setting.paths, copies.copy, *id,
-            BookImportControl(std::move(progress), running->stop()), setting.limits, std::move(recordCover));
-        const EpubBook book = co_await std::move(reading);
+        EpubBook book;
+        if (epub) {
+            // The book's own cover joins the record before its file is made.
+            LocalEpubParser::BeforeCover recordCover = [epub = folders.epub, id = *id, copies](const QString& path) {
+                MaterialFileStore::writeImportRecord(epub, id, bookImportRecorded(copies) << path);
+            };
+            auto reading = LocalEpubParser::parseBook(setting.paths, copies.copy, *id,
+                BookImportControl(std::move(progress), running->stop()), setting.limits, std::move(recordCover));
+            book = co_await std::move(reading);
+        }
 
         std::optional<QString> author = request.author;
-        if (!author || author->isEmpty()) {
+        if (epub && (!author || author->isEmpty())) {
             author = book.meta.author;
         }
         std::optional<QString> cover = copies.cover;
         if (!request.coverFilePath && book.meta.coverPath) {
             cover = book.meta.coverPath;
         }
-        // The dialog always passes a name; the book's own title stands in only for none.
+        // The dialog always passes a name; a book's own title stands in only for none.
         QString name = request.name;
-        if (text::trim(name).isEmpty()) {
+        if (epub && text::trim(name).isEmpty()) {
             name = book.meta.title;
         }
         material = MaterialRecords::uploaded(request.filePath, name, request.description, request.type, request.scope,
@@ -188,7 +211,7 @@ QCoro::Task<LearningMaterial> BookImport::run(
         record.id = *id;
         record.localFilePath = std::optional<QString>(copies.copy);
         record.syncStatus = QStringLiteral("localOnly");
-        auto storing = bookImportStore(setting.writes, std::move(record), chapterRows(*id, book.chapters), *running);
+        auto storing = bookImportStore(setting.database, std::move(record), chapterRows(*id, book.chapters), *running);
         co_await std::move(storing);
         if (skipped && book.chapters.skippedAny()) {
             skipped(book.chapters);
@@ -205,7 +228,7 @@ QCoro::Task<LearningMaterial> BookImport::run(
         running.reset();
         std::rethrow_exception(failure);
     }
-    auto forgetting = bookImportForgetRecord(setting.paths, *id);
+    auto forgetting = bookImportForgetRecord(setting.paths, *id, !epub);
     co_await std::move(forgetting);
     running.reset();
     co_return material;
@@ -231,7 +254,7 @@ QString BookImport::UnfinishedBooks::sentence() const
     return {};
 }
 
-QCoro::Task<BookImport::UnfinishedBooks> BookImport::repair(QDateTime runStarted)
+QCoro::Task<BookImport::UnfinishedByOwner> BookImport::repair(QDateTime runStarted)
 {
     // Everything is read before the first wait: the run may end while this goes on.
     const Setting setting = _setting;
@@ -271,16 +294,18 @@ QCoro::Task<BookImport::UnfinishedBooks> BookImport::repair(QDateTime runStarted
     // Cards an earlier version left without chapter rows: it stored the book first and its chapters
     // later, so an import it did not finish left chapter files and no rows. Their chapters are read
     // again from the book's copy, or the card goes. (A card without chapter files was never an
-    // import under way, and is left as it is; nor is a card made since this run started.)
-    UnfinishedBooks repaired;
+    // import under way, and is left as it is; nor is a card made since this run started.) Every
+    // learner's are repaired, each learner's kept apart.
+    UnfinishedByOwner repaired;
     auto selecting = database->selectRaw(
-        QStringLiteral("SELECT id, name, local_file_path FROM user_materials WHERE lower(type) = 'epub' "
+        QStringLiteral("SELECT id, user_id, name, local_file_path FROM user_materials WHERE lower(type) = 'epub' "
                        "AND source_type = 'upload_file' AND created_at < ? AND NOT EXISTS (SELECT 1 FROM "
                        "local_epub_chapters WHERE local_epub_chapters.material_id = user_materials.id) ORDER BY id"),
         { SqlValue(runStarted.toSecsSinceEpoch()) });
     const SqlResult broken = co_await std::move(selecting);
     for (int row = 0; row < broken.size(); ++row) {
         const qint64 id = broken[row].read<qint64>(QStringLiteral("id"));
+        const qint64 owner = broken[row].read<qint64>(QStringLiteral("user_id"));
         const QString name = broken[row].read<QString>(QStringLiteral("name"));
         const QString copy
             = broken[row].read<std::optional<QString>>(QStringLiteral("local_file_path")).value_or(QString());
@@ -323,7 +348,8 @@ QCoro::Task<BookImport::UnfinishedBooks> BookImport::repair(QDateTime runStarted
             // The program ends: the card stays for the next start.
             break;
         }
-        (completed ? repaired.completed : repaired.removed).append(name);
+        UnfinishedBooks& owners = repaired[owner];
+        (completed ? owners.completed : owners.removed).append(name);
     }
     co_return repaired;
 }

@@ -14,6 +14,7 @@ namespace kestrine {
 struct BookImports::Entry {
     BookImportControl::Stop stop = std::make_shared<std::atomic<bool>>(false);
     std::optional<qint64> materialId;
+    std::optional<Source> source;
     Completion<> ended;
 };
 
@@ -39,6 +40,23 @@ std::unique_ptr<BookImports::Running> BookImports::begin()
     auto entry = std::make_shared<Entry>();
     _running.push_back(entry);
     return std::unique_ptr<Running>(new Running(weak_from_this(), std::move(entry)));
+}
+
+std::unique_ptr<BookImports::Running> BookImports::begin(const Source& source)
+{
+    // A second import of a file still being imported would make a second card of it.
+    if (std::any_of(_running.begin(), _running.end(),
+            [&source](const std::shared_ptr<Entry>& entry) { return entry->source == source; })) {
+        throw StateError(alreadyImportingMessage());
+    }
+    std::unique_ptr<Running> running = begin();
+    running->_entry->source = source;
+    return running;
+}
+
+QString BookImports::alreadyImportingMessage()
+{
+    return QStringLiteral("这个文件正在导入，完成后会出现在「我的素材」中");
 }
 
 QCoro::Task<bool> BookImports::stopAll(std::shared_ptr<Clock> clock, std::chrono::milliseconds limit)

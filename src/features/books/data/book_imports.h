@@ -5,9 +5,12 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QString>
+
 #include <chrono>
 #include <list>
 #include <memory>
+#include <optional>
 
 namespace kestrine {
 
@@ -24,8 +27,20 @@ public:
     BookImports(const BookImports&) = delete;
     BookImports& operator=(const BookImports&) = delete;
 
-    // An import begins.
+    // The file an import makes a material of, and whose material it is: one file imports once at a
+    // time for a learner.
+    struct Source {
+        QString file;
+        qint64 owner = 0;
+        bool operator==(const Source&) const = default;
+    };
+
+    // An import begins (a repair: of no picked file).
     std::unique_ptr<Running> begin();
+    // An import of `source` begins; while another import of the same file runs for the same
+    // learner it does not, and fails with a StateError whose text is alreadyImportingMessage().
+    std::unique_ptr<Running> begin(const Source& source);
+    static QString alreadyImportingMessage();
     bool any() const { return !_running.empty(); }
     // Whether an import under way writes the book of this id.
     bool isImporting(qint64 materialId) const;

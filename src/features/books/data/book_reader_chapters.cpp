@@ -28,7 +28,7 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
         if (!row) {
             throw StateError(MaterialLocalService::missingMessage());
         }
-        if (row->row().sourceType == QLatin1String("upload_file")) {
+        if (readsChapterFiles(row->row())) {
             auto listing = store->readChapters(std::move(*row));
             read.chapters = co_await std::move(listing);
             read.fromChapterFiles = true;
@@ -46,6 +46,11 @@ QCoro::Task<BookChapters> BookReaderChapters::read(
     read.chapters = co_await std::move(fetching);
     read.serviceBook = serviceBook;
     co_return read;
+}
+
+bool BookReaderChapters::readsChapterFiles(const UserMaterial& row)
+{
+    return row.sourceType == QLatin1String("upload_file");
 }
 
 QCoro::Task<> BookReaderChapters::reportReadingTime(

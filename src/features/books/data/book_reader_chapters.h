@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/persistence/tables/material_tables.h"
 #include "features/books/domain/learning_material.h"
 #include "features/books/domain/public_book_chapter.h"
 
@@ -37,6 +38,9 @@ public:
     // anything else has no chapters. A number alone never picks the place.
     static QCoro::Task<BookChapters> read(
         MaterialRef book, std::shared_ptr<MaterialLocalService> store, std::shared_ptr<BookRemoteService> remote);
+    // Whether a material of this machine is read from its own chapter files (an imported file),
+    // rather than from the service.
+    static bool readsChapterFiles(const UserMaterial& row);
     // Sends the minutes when there is at least one; every failure is dropped.
     static QCoro::Task<> reportReadingTime(
         std::shared_ptr<BookRemoteService> service, qint64 materialId, qint64 minutes);

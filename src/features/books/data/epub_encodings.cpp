@@ -3,7 +3,6 @@
 #include "core/text/encoding.h"
 #include "core/text/web_charset.h"
 #include "core/text/web_encodings.h"
-#include "features/books/data/epub_text_search.h"
 
 namespace kestrine {
 
@@ -43,57 +42,19 @@ PackageReading packageReadingOf(const QByteArray& bytes)
     if (starts({ 0x00, 0x00, 0xFE, 0xFF })) {
         return { Kind::Utf32Be };
     }
-    if (starts({ 0xFF, 0xFE })) {
-        return { Kind::Web, text::WebEncoding::Utf16Le, 2 };
-    }
-    if (starts({ 0xFE, 0xFF })) {
-        return { Kind::Web, text::WebEncoding::Utf16Be, 2 };
-    }
-    // A page begins with markup or white space, which UTF-16 writes with one zero byte; no text in an
-    // ASCII-based encoding holds a zero byte.
-    if (bytes.size() >= 2) {
-        const auto byte = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
-        if (byte(0) != 0 && byte(0) < 0x80 && byte(1) == 0) {
-            return { Kind::Web, text::WebEncoding::Utf16Le, 0 };
-        }
-        if (byte(0) == 0 && byte(1) != 0 && byte(1) < 0x80) {
-            return { Kind::Web, text::WebEncoding::Utf16Be, 0 };
-        }
-    }
-    // The XML declaration comes first and is short; its encoding label is ASCII. A label means what
-    // it means to a browser (text::webEncodingForLabel).
-    constexpr qsizetype kDeclarationBytes = 512;
-    std::optional<text::WebEncoding> declared;
-    if (bytes.startsWith("<?xml")) {
-        const QByteArray head = bytes.left(kDeclarationBytes);
-        const qsizetype end = head.indexOf("?>");
-        const QRegularExpressionMatch match
-            = EpubTextSearch::regex(R"re(\sencoding\s*=\s*(?:"([^"]{0,64})"|'([^']{0,64})'))re", false)
-                  .match(QString::fromLatin1(head.left(end < 0 ? head.size() : end)));
-        if (match.hasMatch()) {
-            declared = text::webEncodingForLabel((match.captured(1) + match.captured(2)).toLatin1());
-        }
-    }
-    // A page that names no encoding there may name one in a meta element, as producers of HTML
-    // pages wrote it: the page is read in it, as the producer meant and a browser reads it (a UTF-16
-    // label there is UTF-8, text::metaCharset).
-    if (!declared) {
-        if (const std::optional<text::WebCharset> meta = text::metaCharset(bytes)) {
-            declared = meta->encoding;
-        }
-    }
-    switch (declared.value_or(text::WebEncoding::Utf8)) {
-    // A UTF-16 label in a declaration read as ASCII contradicts the bytes, which are then taken as
-    // the UTF-8 they look like; so is a page that names no encoding.
+    // The rest as a browser reads an XHTML page (text::sniffPageEncoding): its UTF-16, its XML
+    // declaration, else the meta its producer wrote (as HTML pages named their encoding there only,
+    // and a browser reads it, though an XML reader would not), else UTF-8.
+    const text::PageEncoding found = text::sniffPageEncoding(
+        bytes, text::PageMarkup::Xhtml, std::nullopt, [](QByteArrayView) { return text::WebEncoding::Utf8; });
+    switch (found.encoding) {
     case text::WebEncoding::Utf8:
-    case text::WebEncoding::Utf16Be:
-    case text::WebEncoding::Utf16Le:
         return { Kind::Utf8 };
     // Shown by a browser as one replacement character: nothing of the page can be read.
     case text::WebEncoding::Replacement:
         return { Kind::Unreadable };
     default:
-        return { Kind::Web, *declared, 0 };
+        return { Kind::Web, found.encoding, found.skip };
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/storage/app_paths.h"
 #include "core/storage/storage_providers.h"
 #include "features/books/data/local_chapter_file_service.h"
+#include "features/books/data/local_materials_changes.h"
 #include "features/books/data/material_file_store.h"
 #include "features/books/data/material_records.h"
 #include "features/books/domain/picked_file.h"
@@ -28,6 +29,23 @@ QCoro::Task<QString> materialCopyInto(
     QCoro::Task<QString> copying = runOnWorker(
         [copy, source, folder, nowMs] { return MaterialFileStore::copyInto(copy, source, folder, nowMs); });
     co_return co_await std::move(copying);
+}
+
+// The row of that id of `owner`'s; within work begun for them, found whoever holds the session now.
+QCoro::Task<std::optional<UserMaterial>> materialOwnRow(std::shared_ptr<AppDatabase> database, qint64 id, qint64 owner)
+{
+    auto finding = database->selectFirst<UserMaterialsTable>(
+        { .where = UserMaterialsTable::id == id && UserMaterialsTable::userId == owner });
+    co_return co_await std::move(finding);
+}
+
+// A change of local materials has landed: the lists read them again. The work may end after its
+// store has gone; the container is the run's.
+void materialsLanded(const QPointer<ProviderContainer>& container)
+{
+    if (container) {
+        container->notifier(localMaterialsChangesProvider).landed();
+    }
 }
 
 } // namespace
@@ -52,9 +70,7 @@ QCoro::Task<std::optional<UserMaterial>> MaterialLocalService::ownRow(qint64 id)
     if (!_learner.holds()) {
         co_return std::nullopt;
     }
-    const std::shared_ptr<AppDatabase> database = db();
-    auto finding = database->selectFirst<UserMaterialsTable>(
-        { .where = UserMaterialsTable::id == id && UserMaterialsTable::userId == userId() });
+    auto finding = materialOwnRow(db(), id, userId());
     co_return co_await std::move(finding);
 }
 
@@ -89,7 +105,9 @@ QCoro::Task<std::vector<LearningMaterial>> MaterialLocalService::loadLocalMateri
 QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name, QString description, QString type,
     QString scope, QString url, std::optional<QString> category, std::optional<QString> author)
 {
-    const std::shared_ptr<Executor> database = _learner.writesTo(db());
+    _learner.requireToWrite();
+    const std::shared_ptr<AppDatabase> database = db();
+    const QPointer<ProviderContainer> container = _container;
     LearningMaterial material { .name = name,
         .description = description,
         .type = type,
@@ -107,6 +125,7 @@ QCoro::Task<LearningMaterial> MaterialLocalService::createMaterial(QString name,
     record.syncStatus = QStringLiteral("localOnly");
     auto inserting = database->insert(std::move(record));
     material.id = co_await std::move(inserting);
+    materialsLanded(container);
     co_return material;
 }
 
@@ -122,62 +141,27 @@ QCoro::Task<LearningMaterial> MaterialLocalService::uploadBook(QString filePath,
     std::optional<QString> author, BookImportControl::Progress progress,
     std::function<void(const EpubChapters&)> skipped)
 {
-    if (type.toLower() == QLatin1String("epub")) {
-        BookImport import = bookImport();
-        auto importing = import.run({ .filePath = std::move(filePath),
-                                        .name = std::move(name),
-                                        .description = std::move(description),
-                                        .type = std::move(type),
-                                        .scope = std::move(scope),
-                                        .coverFilePath = std::move(coverFilePath),
-                                        .category = std::move(category),
-                                        .author = std::move(author) },
-            std::move(progress), std::move(skipped));
-        co_return co_await std::move(importing);
-    }
-    // Everything read from the container is read before the first wait.
-    const std::shared_ptr<Executor> database = _learner.writesTo(db());
-    const qint64 owner = userId();
-    const qint64 nowMs = clock()->nowMs();
-    const std::shared_ptr<AppPaths> appPaths = paths();
-    auto copying = materialCopyInto(filePath, appPaths->books(), Stores::bookCopy, nowMs);
-    const QString copyPath = co_await std::move(copying);
-    std::optional<QString> cover;
-    std::exception_ptr failure;
-    try {
-        if (coverFilePath) {
-            auto storing = materialCopyInto(*coverFilePath, appPaths->covers(), Stores::coverCopy, nowMs);
-            cover = co_await std::move(storing);
-        }
-        LearningMaterial material = MaterialRecords::uploaded(
-            filePath, name, description, type, scope, category.value_or(QString()), cover, author);
-        material.owner = _learner.learner();
-        UserMaterialsCompanion record = MaterialRecords::toInsertRecord(material, owner);
-        record.localFilePath = std::optional<QString>(copyPath);
-        record.syncStatus = QStringLiteral("localOnly");
-        auto inserting = database->insert(std::move(record));
-        material.id = co_await std::move(inserting);
-        co_return material;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A book that was not stored keeps none of its copies (a refused row, another learner meanwhile).
-    auto booksFolder = appPaths->books();
-    const QString books = co_await std::move(booksFolder);
-    auto coversFolder = appPaths->covers();
-    const QString covers = co_await std::move(coversFolder);
-    QCoro::Task<> removing = runOnWorker([copyPath, books, cover = cover.value_or(QString()), covers] {
-        MaterialFileStore::removeFileInside(copyPath, books);
-        MaterialFileStore::removeFileInside(cover, covers);
-    });
-    co_await std::move(removing);
-    std::rethrow_exception(failure);
+    _learner.requireToWrite();
+    const QPointer<ProviderContainer> container = _container;
+    // Every picked file goes through the import's record: whole or nothing, however the run ends.
+    BookImport import = bookImport();
+    auto importing = import.run({ .filePath = std::move(filePath),
+                                    .name = std::move(name),
+                                    .description = std::move(description),
+                                    .type = std::move(type),
+                                    .scope = std::move(scope),
+                                    .coverFilePath = std::move(coverFilePath),
+                                    .category = std::move(category),
+                                    .author = std::move(author) },
+        std::move(progress), std::move(skipped));
+    LearningMaterial material = co_await std::move(importing);
+    materialsLanded(container);
+    co_return material;
 }
 
 BookImport MaterialLocalService::bookImport() const
 {
     return BookImport({ .database = db(),
-        .writes = _learner.writesTo(db()),
         .paths = paths(),
         .imports = _container->read(bookImportsProvider),
         .limits = _limits,
@@ -186,19 +170,33 @@ BookImport MaterialLocalService::bookImport() const
         .nowMs = clock()->nowMs() });
 }
 
+BookImport MaterialLocalService::repairOfImports(ProviderContainer& container, EpubLimits limits)
+{
+    return BookImport({ .database = container.read(appDatabaseProvider),
+        .paths = container.read(appPathsProvider),
+        .imports = container.read(bookImportsProvider),
+        .limits = limits,
+        .nowMs = container.read(clockProvider)->nowMs() });
+}
+
 QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QString name, QString description,
     QString type, QString scope, QString url, std::optional<QString> category, std::optional<QString> coverUrl,
     std::optional<QString> author)
 {
+    // Everything the change needs is read before its first wait: once begun, it ends as the learner's.
+    const std::shared_ptr<AppDatabase> database = db();
+    const QPointer<ProviderContainer> container = _container;
+    const Learner learner = _learner.learner();
+    const qint64 owner = userId();
+    const QDateTime now = clock()->now();
     auto finding = requireOwnRow(id);
     co_await std::move(finding);
-    const std::shared_ptr<Executor> database = _learner.writesTo(db());
     UserMaterialsCompanion changes { .name = name,
         .description = description,
         .type = type,
         .scope = scope,
         .url = url,
-        .updatedAt = std::optional<QDateTime>(clock()->now()) };
+        .updatedAt = std::optional<QDateTime>(now) };
     if (category) {
         changes.category = *category;
     }
@@ -209,24 +207,28 @@ QCoro::Task<LearningMaterial> MaterialLocalService::updateMaterial(qint64 id, QS
         changes.author = author;
     }
     auto updating
-        = database->update(std::move(changes), UserMaterialsTable::id == id && UserMaterialsTable::userId == userId());
+        = database->update(std::move(changes), UserMaterialsTable::id == id && UserMaterialsTable::userId == owner);
     co_await std::move(updating);
-    auto reading = getMaterial(id);
-    const std::optional<LearningMaterial> stored = co_await std::move(reading);
+    materialsLanded(container);
+    auto reading = materialOwnRow(database, id, owner);
+    const std::optional<UserMaterial> stored = co_await std::move(reading);
     if (!stored) {
         throw StateError(missingMessage());
     }
-    co_return *stored;
+    co_return MaterialRecords::fromRow(*stored, learner);
 }
 
 QCoro::Task<> MaterialLocalService::deleteMaterial(qint64 id)
 {
-    const std::shared_ptr<Executor> database = _learner.writesTo(db());
+    const std::shared_ptr<AppDatabase> database = db();
     const std::shared_ptr<AppPaths> appPaths = paths();
+    const QPointer<ProviderContainer> container = _container;
     auto finding = requireOwnRow(id);
     const UserMaterial row = co_await std::move(finding);
+    // Begun for the learner, the removal goes to its end: files and rows go together.
     auto removing = MaterialRecords::remove(database, appPaths, row);
     co_await std::move(removing);
+    materialsLanded(container);
 }
 
 QMap<QString, QString> MaterialLocalService::parseUrl(const QString& address)

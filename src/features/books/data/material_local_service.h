@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -49,8 +50,11 @@ private:
 //
 // It works for one learner, the guard it is made with: what it makes names that learner's owner,
 // it finds, reads, changes and deletes only that learner's materials (another learner's, and any
-// once the learner no longer uses the application, are "资料不存在"), and its writes go through
-// the guard, refused once the learner has gone.
+// once the learner no longer uses the application, are "资料不存在"). Each of its calls is work of
+// this machine that the learner begins: one begun once the learner has gone is refused
+// (AccountWriteRefused), and one begun before finishes as the learner's, whoever holds the session
+// when it ends (its rows name the learner and are shown to nobody else). Each change that lands
+// raises `localMaterialsChangesProvider`.
 //
 // File work runs on worker threads and database work on the database's thread: a large book never
 // holds up the window, and its chapters report their progress to the caller as they are written.
@@ -82,9 +86,11 @@ public:
         QString scope, std::optional<QString> coverFilePath = std::nullopt,
         std::optional<QString> category = std::nullopt, std::optional<QString> author = std::nullopt,
         BookImportControl::Progress progress = {}, std::function<void(const EpubChapters&)> skipped = {});
-    // A book's import for the learner, with this store's database, folders and limits; also what
-    // repairs at a start what imports the program ended left (BookImport::repair).
+    // A book's import for the learner, with this store's database, folders and limits.
     BookImport bookImport() const;
+    // What repairs at a start what imports the program ended left, every learner's
+    // (BookImport::repair).
+    static BookImport repairOfImports(ProviderContainer& container, EpubLimits limits = {});
 
     // Copies a picked image into the covers folder and answers the copy's full path.
     QCoro::Task<QString> uploadCover(QString filePath);
@@ -104,7 +110,8 @@ public:
     // The same as its stored row (which also says whether it is a copy of a service material).
     QCoro::Task<std::optional<OwnMaterialRow>> getMaterialRow(qint64 id);
     // The chapters of the learner's book with their text (chapter files by ascending sort order; ""
-    // for a missing file; text that is not UTF-8 fails). Whose the book is was asked as its row was found.
+    // for a missing file; text that is not UTF-8 fails), as one piece of work: whose the book is was
+    // asked as its row was found, and once begun for the learner the reading goes to its end.
     QCoro::Task<std::vector<PublicBookChapter>> readChapters(OwnMaterialRow book) const;
     // The chapter rows of the learner's material by ascending sort order; another learner's
     // material fails with a StateError.
@@ -134,7 +141,7 @@ private:
     // The chapter rows of a material, by ascending sort order.
     QCoro::Task<std::vector<LocalEpubChapter>> chapterRows(qint64 materialId) const;
 
-    ProviderContainer* _container;
+    QPointer<ProviderContainer> _container;
     AccountGuard _learner;
     EpubLimits _limits;
 };

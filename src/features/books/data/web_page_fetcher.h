@@ -2,12 +2,14 @@
 
 #include "core/network/http_types.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kestrine {
 
@@ -35,8 +37,15 @@ struct WebFetchSettings {
 // AppException "HTTP <status>" for any status but 200, and with a sentence of its own for an
 // address it refuses, a body over the cap, a body that cannot be unpacked, a page in an encoding
 // nothing can be read in or one that is mostly no text; transport failures (the deadline among them)
-// come as the client's HttpException. The page is read in its encoding as a browser reads it (its
-// byte order mark, the answer's charset, its meta, else a guess), a byte that is no text one U+FFFD.
+// come as the client's HttpException. The page is read by decodeWebPage.
 QCoro::Task<QString> fetchWebPageHtml(QString address, WebFetchSettings settings = {});
+
+// A page's body read as a browser reads it: in the encoding text::sniffPageEncoding finds (its byte
+// order mark, the answer's charset, its XML declaration and metas as a browser weighs them for an
+// answer of this Content-Type, else a guess), a byte that is no text one U+FFFD. Fails with an
+// AppException for a page in an encoding nothing can be read in, and for bytes that are no page: a
+// picture, an archive or other binary data whatever the answer calls it (told before they are read
+// as text), or a text that is mostly no text.
+QString decodeWebPage(const QByteArray& body, const std::optional<QByteArray>& contentType);
 
 } // namespace kestrine

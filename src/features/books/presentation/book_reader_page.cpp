@@ -398,7 +398,7 @@ QCoro::Task<> BookReaderPage::importToNotebook()
             _importing = false;
             refresh();
         },
-        kReaderAddedText, kReaderStay };
+        kReaderAddedText, kReaderStay, _learner.key().guard() };
     auto copying = bookReaderCopyToNotes(
         *_context.container, _learner.key().guard(), _book, trimmed.isEmpty() ? kReaderTitle : trimmed, _chapters);
     auto finishing = finishBookToNotes(std::move(screen), std::move(copying));

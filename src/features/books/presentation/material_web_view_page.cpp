@@ -39,6 +39,7 @@ namespace {
 const QString kWebPageInvalidUrl = QStringLiteral("无效的网址链接");
 const QString kWebPageNoEngine = QStringLiteral("无法加载网页浏览组件");
 const QString kWebPageLoadFailed = QStringLiteral("网页加载失败，请检查网络后重试");
+const QString kWebPageHttpFailed = QStringLiteral("网站返回了错误（HTTP %1），网页无法打开");
 const QString kWebPageCopied = QStringLiteral("网址已复制到剪贴板");
 const QString kWebPageBack = QStringLiteral("后退");
 const QString kWebPageForward = QStringLiteral("前进");
@@ -289,7 +290,9 @@ void MaterialWebViewPage::onLoadFinished(bool ok)
     _loading = false;
     _progress = 100;
     if (!ok) {
-        _error = kWebPageLoadFailed;
+        // The site answered with a failure: the network worked, and the learner is told what it said.
+        const int status = _view ? _view->failedHttpStatus() : 0;
+        _error = status > 0 ? kWebPageHttpFailed.arg(status) : kWebPageLoadFailed;
     }
     updateState();
 }

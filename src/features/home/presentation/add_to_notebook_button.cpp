@@ -104,14 +104,16 @@ QCoro::Task<> AddToNotebookButton::importToNotebook()
     }
     _importing = true;
     refresh();
+    // The learner whose card this is, told by the screen's watcher: the copy is theirs, and its
+    // confirmation is not shown once another learner is at the screen.
+    const AccountGuard learner = _learner.guard();
     BookToNotesScreen screen { _context, this,
         [this] {
             _importing = false;
             refresh();
         },
-        kAddDoneText.arg(_material.name), kAddStay };
-    auto finishing
-        = finishBookToNotes(std::move(screen), addToNotebookCopy(_material, _learner.guard(), *_context.container));
+        kAddDoneText.arg(_material.name), kAddStay, learner };
+    auto finishing = finishBookToNotes(std::move(screen), addToNotebookCopy(_material, learner, *_context.container));
     co_await std::move(finishing);
 }
 

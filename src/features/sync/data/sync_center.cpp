@@ -9,6 +9,7 @@
 #include "core/session/account_guard.h"
 #include "core/storage/app_paths.h"
 #include "core/storage/restore_pause.h"
+#include "core/storage/restore_stops.h"
 #include "core/storage/storage_providers.h"
 #include "features/notes/notes_providers.h"
 #include "features/sync/data/sync_queue_store.h"
@@ -182,6 +183,10 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     if (!container) {
         throw StateError(QStringLiteral("数据库已关闭"));
     }
+    // Set when the program ends, also while the restore waits for the writers: the extraction then
+    // stops within the piece it writes.
+    const RestoreStops::Stop stop = container->read(restoreStopsProvider)->begin();
+    const FreeBytes freeBytes = container->read(freeBytesProvider);
     auto holding = container->read(restorePauseProvider)->hold();
     const RestorePause::Pass pass = co_await std::move(holding);
     auto rooting = paths()->root();
@@ -190,26 +195,26 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     // Staging and the old tree stay on the root's own volume, so the swap is a set of renames.
     const QString staging = Stores::restoreStaging.in(root, nowMs);
     const QString aside = Stores::restoreAside.in(root, nowMs);
-    const backuparchive::Progress report = syncCenterPostProgress(std::move(progress));
-    constexpr int maxSchema = AppDatabase::schemaVersion;
-    std::exception_ptr error;
-    try {
-        auto extracting = runOnWorker([archivePath, staging, report] {
+    backuparchive::ExtractOptions options;
+    options.maxSchemaVersion = AppDatabase::schemaVersion;
+    options.progress = syncCenterPostProgress(std::move(progress));
+    options.freeBytes = freeBytes;
+    auto extracting = runOnWorker([archivePath, staging, options, stop]() mutable {
+        options.stop = stop.get();
+        QDir(staging).removeRecursively();
+        if (!QDir().mkpath(staging)) {
+            throw FileSystemError(QStringLiteral("Cannot create directory"), staging);
+        }
+        try {
+            backuparchive::extractArchive(archivePath, staging, options);
+        } catch (...) {
+            // Removed here, not by the caller: after a stop at the program's end no caller runs
+            // again, and what stayed in the root would go into the next backup.
             QDir(staging).removeRecursively();
-            if (!QDir().mkpath(staging)) {
-                throw FileSystemError(QStringLiteral("Cannot create directory"), staging);
-            }
-            backuparchive::extractArchive(archivePath, staging, maxSchema, report);
-        });
-        co_await std::move(extracting);
-    } catch (...) {
-        error = std::current_exception();
-    }
-    if (error) {
-        auto clearing = syncCenterRemoveFolder(staging);
-        co_await std::move(clearing);
-        std::rethrow_exception(error);
-    }
+            throw;
+        }
+    });
+    co_await std::move(extracting);
     if (!container) {
         // Nobody is left to restore for; what was extracted must not stay in the root, where the
         // next backup would carry it.
@@ -219,6 +224,7 @@ QCoro::Task<> SyncCenter::restoreBackup(QString archivePath, backuparchive::Prog
     }
     const std::shared_ptr<AppDatabase> db = container->read(appDatabaseProvider);
     co_await db->close();
+    std::exception_ptr error;
     try {
         auto swapping = runOnWorker([root, staging, aside] { backuparchive::swapRoot(root, staging, aside); });
         co_await std::move(swapping);

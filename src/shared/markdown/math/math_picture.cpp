@@ -18,7 +18,7 @@ constexpr auto kMathPictureBroken = "无法显示公式";
 MathPicture drawMathPicture(const MathSvg& svg, const MathRequest& request)
 {
     if (!svg.error.isEmpty()) {
-        return { .image = {}, .baseline = 0, .error = svg.error };
+        return { .image = {}, .baseline = 0, .error = svg.error, .asSource = svg.asSource };
     }
     QSvgRenderer renderer(prepareMathSvg(svg.svg, request.color).toUtf8());
     const QRectF box = renderer.viewBoxF();

@@ -18,18 +18,23 @@ struct MathRequest {
     qreal devicePixelRatio = 1;
 };
 
-// A typeset formula: its post-processed SVG (empty with an error), or the TeX error text.
+// A typeset formula: its post-processed SVG (empty with an error), or the TeX error text. With
+// `asSource` the error is a sentence of ours and the formula is shown as its source (one the worker
+// stopped: see MathWorker).
 struct MathSvg {
     QString svg;
     QString error;
+    bool asSource = false;
 };
 
 // A formula drawn for one look. The image's device pixel ratio is set; `baseline` is the distance in
-// logical pixels from the image's top to the formula's baseline.
+// logical pixels from the image's top to the formula's baseline. An error is shown in its place, or,
+// with `asSource`, beside the formula's source (see MathSvg).
 struct MathPicture {
     QImage image;
     qreal baseline = 0;
     QString error;
+    bool asSource = false;
     bool isError() const { return !error.isEmpty(); }
 };
 

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointer>
-#include <QThread>
 
 namespace kestrine {
 
@@ -58,10 +57,9 @@ MathTypesetter::~MathTypesetter()
 void MathTypesetter::stopThread()
 {
     if (_thread) {
-        // The formulas still queued are dropped: nobody waits for them any more.
-        _thread->requestInterruption();
-        _thread->quit();
-        _thread->wait();
+        // The formula being typeset is interrupted and those still queued are dropped: nobody waits
+        // for them any more.
+        _thread->stop();
     }
 }
 
@@ -83,21 +81,16 @@ QString MathTypesetter::mathKey(const MathRequest& request)
         + request.tex;
 }
 
-MathWorker* MathTypesetter::worker()
+MathWorker& MathTypesetter::worker()
 {
-    if (!_worker) {
-        _thread = new QThread(this);
-        _thread->setObjectName(QStringLiteral("markdown-math"));
-        _worker = new MathWorker();
-        _worker->moveToThread(_thread);
-        connect(_thread, &QThread::finished, _worker, &QObject::deleteLater);
-        _thread->start(QThread::LowPriority);
+    if (!_thread) {
+        _thread = std::make_unique<MathWorkerThread>();
         // The worker must be done before the application object goes: the script engine it may be
         // making refuses to start without one (and ends the process). Children of the application,
         // as this typesetter is, are deleted only after it has gone.
         qAddPostRoutine(&MathTypesetter::stopBeforeTheApplicationEnds);
     }
-    return _worker;
+    return _thread->worker();
 }
 
 std::optional<MathPicture> MathTypesetter::cachedMath(const MathRequest& request)
@@ -118,11 +111,11 @@ std::optional<MathPicture> MathTypesetter::cachedMath(const MathRequest& request
 void MathTypesetter::requestMath(const MathRequest& request)
 {
     const QString key = mathKey(request);
-    if (_pending.contains(key) || _pictures.contains(key)) {
+    if (_pending.contains(key) || _pictures.contains(key) || (_thread && _thread->isStopped())) {
         return;
     }
     _pending.insert(key);
-    worker()->post(request, [this](const MathRequest& asked, const MathSvg& svg, const MathPicture& picture) {
+    worker().post(request, [this](const MathRequest& asked, const MathSvg& svg, const MathPicture& picture) {
         QMetaObject::invokeMethod(
             this, [this, asked, svg, picture] { deliver(asked, svg, picture); }, Qt::QueuedConnection);
     });

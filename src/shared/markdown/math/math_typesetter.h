@@ -6,13 +6,13 @@
 #include <QObject>
 #include <QSet>
 
+#include <memory>
 #include <optional>
-
-class QThread;
 
 namespace kestrine {
 
 class MathWorker;
+class MathWorkerThread;
 
 // The UI thread's side of formula typesetting: a cache of typeset formulas and drawn pictures, and
 // the requests to the one worker thread that owns the script engine. The thread starts with the
@@ -48,11 +48,10 @@ private:
     void stopThread();
     static void stopBeforeTheApplicationEnds();
 
-    MathWorker* worker();
+    MathWorker& worker();
     void deliver(const MathRequest& request, const MathSvg& svg, const MathPicture& picture);
 
-    QThread* _thread = nullptr;
-    MathWorker* _worker = nullptr;
+    std::unique_ptr<MathWorkerThread> _thread;
     QCache<QString, MathSvg> _svgs;
     QCache<QString, MathPicture> _pictures;
     QSet<QString> _pending;

@@ -4,14 +4,22 @@
 #include "shared/markdown/math/math_picture.h"
 #include "shared/markdown/math/math_script_engine.h"
 
-#include <QThread>
-
-#include <mutex>
+#include <pthread.h>
 
 namespace kestrine {
 
 namespace {
+
 constexpr auto kMathWorkerMathUnavailable = "公式引擎不可用";
+constexpr auto kMathWorkerTooSlow = "公式太复杂，按原文显示";
+
+std::chrono::nanoseconds mathWorkerClock(clockid_t clock)
+{
+    timespec now {};
+    clock_gettime(clock, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 } // namespace
 
 std::unique_ptr<MathScriptEngine> createMathScriptEngine()
@@ -21,9 +29,22 @@ std::unique_ptr<MathScriptEngine> createMathScriptEngine()
     return std::unique_ptr<MathScriptEngine>(create ? create() : nullptr);
 }
 
-MathWorker::MathWorker() = default;
+MathWorker::MathWorker(std::chrono::milliseconds timeLimit)
+    : _timeLimit(timeLimit)
+{
+}
 
-MathWorker::~MathWorker() = default;
+MathWorker::~MathWorker()
+{
+    {
+        std::lock_guard lock(_watchMutex);
+        _watchQuit = true;
+    }
+    _watchWake.notify_all();
+    if (_watchdog.joinable()) {
+        _watchdog.join();
+    }
+}
 
 void MathWorker::post(const MathRequest& request, Answer answer)
 {
@@ -33,6 +54,21 @@ void MathWorker::post(const MathRequest& request, Answer answer)
         _drainPosted = true;
         QMetaObject::invokeMethod(this, &MathWorker::drain, Qt::QueuedConnection);
     }
+}
+
+void MathWorker::stop()
+{
+    std::lock_guard lock(_watchMutex);
+    _stopping = true;
+    if (_engine) {
+        _engine->interrupt();
+    }
+}
+
+bool MathWorker::stopped()
+{
+    std::lock_guard lock(_watchMutex);
+    return _stopping;
 }
 
 void MathWorker::drain()
@@ -45,7 +81,7 @@ void MathWorker::drain()
         std::pair<MathRequest, Answer> job;
         {
             std::lock_guard lock(_mutex);
-            if (_queue.empty() || QThread::currentThread()->isInterruptionRequested()) {
+            if (_queue.empty() || stopped()) {
                 _drainPosted = false;
                 break;
             }
@@ -58,16 +94,109 @@ void MathWorker::drain()
     _draining = false;
 }
 
-MathSvg MathWorker::typeset(const QString& tex, bool display)
+MathScriptEngine* MathWorker::startedEngine()
 {
     if (!_engineTried) {
         _engineTried = true;
-        _engine = createMathScriptEngine();
+        std::unique_ptr<MathScriptEngine> engine = createMathScriptEngine();
+        std::lock_guard lock(_watchMutex);
+        if (_stopping) {
+            return nullptr;
+        }
+        _engine = std::move(engine);
     }
-    if (!_engine) {
+    // stop() may interrupt the start-up from another thread; the engine is never replaced.
+    return _engine && _engine->start() ? _engine.get() : nullptr;
+}
+
+MathSvg MathWorker::typeset(const QString& tex, bool display)
+{
+    MathScriptEngine* engine = startedEngine();
+    if (!engine) {
         return { .svg = {}, .error = QString::fromUtf8(kMathWorkerMathUnavailable) };
     }
-    return _engine->typeset(tex, display);
+    const MathSvg interrupted { .svg = {}, .error = QString::fromUtf8(kMathWorkerTooSlow), .asSource = true };
+    if (!arm()) {
+        return interrupted;
+    }
+    emit typesetting(tex);
+    const std::optional<MathSvg> svg = engine->typeset(tex, display);
+    disarm();
+    return svg.value_or(interrupted);
+}
+
+bool MathWorker::arm()
+{
+    {
+        std::lock_guard lock(_watchMutex);
+        if (_stopping) {
+            return false;
+        }
+        pthread_getcpuclockid(pthread_self(), &_runningClock);
+        _runningSince = mathWorkerClock(_runningClock);
+        _running = true;
+        if (!_watchdog.joinable()) {
+            _watchdog = std::thread([this] { watch(); });
+        }
+    }
+    _watchWake.notify_all();
+    return true;
+}
+
+void MathWorker::disarm()
+{
+    std::lock_guard lock(_watchMutex);
+    _running = false;
+    // The watchdog may have interrupted the formula as it ended; after this it cannot. Once stopped,
+    // the engine stays interrupted.
+    if (!_stopping) {
+        _engine->resume();
+    }
+}
+
+void MathWorker::watch()
+{
+    std::unique_lock lock(_watchMutex);
+    while (!_watchQuit) {
+        if (!_running) {
+            _watchWake.wait(lock);
+            continue;
+        }
+        // The formula's own processor time: on a machine busy with other work it gets less than the
+        // clock on the wall, and is not stopped for that. It cannot use more than the wall's time, so
+        // waiting for what it has left is never too long.
+        const std::chrono::nanoseconds used = mathWorkerClock(_runningClock) - _runningSince;
+        if (used >= _timeLimit) {
+            _engine->interrupt();
+            _running = false;
+            continue;
+        }
+        _watchWake.wait_for(lock, _timeLimit - used);
+    }
+}
+
+MathWorkerThread::MathWorkerThread(std::chrono::milliseconds timeLimit)
+    : _worker(new MathWorker(timeLimit))
+{
+    _thread.setObjectName(QStringLiteral("markdown-math"));
+    _worker->moveToThread(&_thread);
+    QObject::connect(&_thread, &QThread::finished, _worker, &QObject::deleteLater);
+    _thread.start(QThread::LowPriority);
+}
+
+MathWorkerThread::~MathWorkerThread()
+{
+    stop();
+}
+
+void MathWorkerThread::stop()
+{
+    if (isStopped()) {
+        return;
+    }
+    _worker->stop();
+    _thread.quit();
+    _thread.wait();
 }
 
 } // namespace kestrine

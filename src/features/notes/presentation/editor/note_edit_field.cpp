@@ -104,6 +104,7 @@ void NoteEditField::setNoteText(const QString& text)
 {
     _noteText = text;
     _map = NoteDisplayMap::build(text);
+    _breaks = NoteShownBreaks::of(_map.displayText());
     _undo.clear();
     _redo.clear();
     _typingRun = false;
@@ -143,7 +144,7 @@ void NoteEditField::insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, i
         if (run.kind == NoteDisplayRun::Kind::Card) {
             cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
         } else {
-            cursor.insertText(display.mid(start, end - start), format);
+            cursor.insertText(_breaks.shown(display, start, end), format);
         }
     }
 }
@@ -151,16 +152,18 @@ void NoteEditField::insertRuns(QTextCursor& cursor, const NoteDisplayMap& map, i
 void NoteEditField::restyle(NoteTextChange change)
 {
     const bool wasRestyling = std::exchange(_restyling, true);
-    const NoteDisplayChange shown = _map.update(_noteText, change);
-    if (shown.oldEnd > shown.start || shown.newEnd > shown.start) {
+    const NoteDisplayChange displayed = _map.update(_noteText, change);
+    if (displayed.oldEnd > displayed.start || displayed.newEnd > displayed.start) {
+        const NoteShownBreaks::Change shown
+            = _breaks.update(_map.displayText(), displayed.start, displayed.oldEnd, displayed.newEnd);
         QTextCursor cursor(document());
         cursor.beginEditBlock();
-        cursor.setPosition(shown.start);
-        cursor.setPosition(shown.oldEnd, QTextCursor::KeepAnchor);
+        cursor.setPosition(shown.documentFrom);
+        cursor.setPosition(shown.documentTo, QTextCursor::KeepAnchor);
         if (cursor.hasSelection()) {
             cursor.removeSelectedText();
         }
-        insertRuns(cursor, _map, shown.start, shown.newEnd);
+        insertRuns(cursor, _map, shown.from, shown.newTo);
         cursor.endEditBlock();
     }
     _restyling = wasRestyling;
@@ -271,7 +274,7 @@ NoteCursor NoteEditField::noteCursor() const
         return {};
     }
     const QTextCursor cursor = textCursor();
-    return { _map.toNote(cursor.anchor()), _map.toNote(cursor.position()) };
+    return { _map.toNote(_breaks.toDisplay(cursor.anchor())), _map.toNote(_breaks.toDisplay(cursor.position())) };
 }
 
 void NoteEditField::setNoteCursor(NoteCursor cursor)
@@ -282,8 +285,8 @@ void NoteEditField::setNoteCursor(NoteCursor cursor)
     }
     _cursorValid = true;
     QTextCursor moved(document());
-    moved.setPosition(_map.toDisplay(cursor.base));
-    moved.setPosition(_map.toDisplay(cursor.extent), QTextCursor::KeepAnchor);
+    moved.setPosition(_breaks.caret(_map.toDisplay(cursor.base)));
+    moved.setPosition(_breaks.caret(_map.toDisplay(cursor.extent)), QTextCursor::KeepAnchor);
     setTextCursor(moved);
 }
 
@@ -298,11 +301,20 @@ void NoteEditField::replaceDisplayed(int start, int end, const QString& text)
 void NoteEditField::deleteByMove(int move)
 {
     QTextCursor cursor = textCursor();
-    const int from = cursor.position();
-    cursor.movePosition(move < 0 ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
-    if (cursor.position() != from) {
+    const int from = _breaks.toDisplay(cursor.position());
+    // Over shown breaks to the next displayed character.
+    int to = from;
+    while (to == from) {
+        const int before = cursor.position();
+        cursor.movePosition(move < 0 ? QTextCursor::PreviousCharacter : QTextCursor::NextCharacter);
+        if (cursor.position() == before) {
+            break;
+        }
+        to = _breaks.toDisplay(cursor.position());
+    }
+    if (to != from) {
         _typingRun = false;
-        replaceDisplayed(std::min(from, cursor.position()), std::max(from, cursor.position()), QString());
+        replaceDisplayed(std::min(from, to), std::max(from, to), QString());
     }
 }
 
@@ -314,8 +326,9 @@ void NoteEditField::keyPressEvent(QKeyEvent* event)
     }
     _cursorValid = true;
     const QTextCursor cursor = textCursor();
-    const auto replaceSelection
-        = [&](const QString& text) { replaceDisplayed(cursor.selectionStart(), cursor.selectionEnd(), text); };
+    const auto replaceSelection = [&](const QString& text) {
+        replaceDisplayed(_breaks.toDisplay(cursor.selectionStart()), _breaks.toDisplay(cursor.selectionEnd()), text);
+    };
     if (event == QKeySequence::Undo) {
         undoEdit();
     } else if (event == QKeySequence::Redo) {
@@ -342,7 +355,8 @@ void NoteEditField::keyPressEvent(QKeyEvent* event)
             QTextCursor::KeepAnchor);
         if (moved.hasSelection()) {
             _typingRun = false;
-            replaceDisplayed(moved.selectionStart(), moved.selectionEnd(), QString());
+            replaceDisplayed(
+                _breaks.toDisplay(moved.selectionStart()), _breaks.toDisplay(moved.selectionEnd()), QString());
         }
     } else if (event == QKeySequence::InsertParagraphSeparator || event == QKeySequence::InsertLineSeparator) {
         replaceSelection(QStringLiteral("\n"));
@@ -357,7 +371,9 @@ void NoteEditField::keyPressEvent(QKeyEvent* event)
             replaceSelection(text);
         } else {
             _typingRun = false;
+            const int before = textCursor().position();
             QTextEdit::keyPressEvent(event);
+            keepCaretOffBreaks(before);
             return;
         }
     }
@@ -374,7 +390,8 @@ void NoteEditField::inputMethodEvent(QInputMethodEvent* event)
         _cursorValid = true;
         const QTextCursor cursor = textCursor();
         _typingRun = false;
-        replaceDisplayed(cursor.selectionStart(), cursor.selectionEnd(), event->commitString());
+        replaceDisplayed(_breaks.toDisplay(cursor.selectionStart()), _breaks.toDisplay(cursor.selectionEnd()),
+            event->commitString());
     }
     event->accept();
 }
@@ -392,14 +409,16 @@ void NoteEditField::insertFromMimeData(const QMimeData* source)
     _cursorValid = true;
     _typingRun = false;
     const QTextCursor cursor = textCursor();
-    replaceDisplayed(cursor.selectionStart(), cursor.selectionEnd(), source->text());
+    replaceDisplayed(
+        _breaks.toDisplay(cursor.selectionStart()), _breaks.toDisplay(cursor.selectionEnd()), source->text());
 }
 
 QMimeData* NoteEditField::createMimeDataFromSelection() const
 {
     // The note text of the selection, so anchors and cards copy as the text they stand for.
     const QTextCursor cursor = textCursor();
-    const NoteTextEdit edit = _map.editFor(cursor.selectionStart(), cursor.selectionEnd());
+    const NoteTextEdit edit
+        = _map.editFor(_breaks.toDisplay(cursor.selectionStart()), _breaks.toDisplay(cursor.selectionEnd()));
     QString text;
     for (const auto& [start, end] : edit.removals) {
         text += _noteText.mid(start, end - start);
@@ -416,18 +435,19 @@ QRectF NoteEditField::cardRect(int displayPosition) const
         return {};
     }
     QTextDocument* doc = document();
-    const QTextBlock block = doc->findBlock(displayPosition);
+    const int position = _breaks.character(displayPosition);
+    const QTextBlock block = doc->findBlock(position);
     QTextLayout* layout = block.layout();
     if (!layout || layout->lineCount() == 0) {
         return {};
     }
-    const int offset = displayPosition - block.position();
+    const int offset = position - block.position();
     const QTextLine line = layout->lineForTextPosition(offset);
     const QRectF blockRect = doc->documentLayout()->blockBoundingRect(block);
     const QTextCharFormat format = NoteMarkerCardObject::format(run->title, run->body);
     auto* handler = qobject_cast<NoteMarkerCardObject*>(
         dynamic_cast<QObject*>(doc->documentLayout()->handlerForObject(NoteMarkerCardObject::kObjectType)));
-    const QSizeF size = handler ? handler->intrinsicSize(doc, displayPosition, format) : QSizeF();
+    const QSizeF size = handler ? handler->intrinsicSize(doc, position, format) : QSizeF();
     const QPointF origin(blockRect.left() + line.cursorToX(offset) - horizontalScrollBar()->value(),
         blockRect.top() + line.y() - verticalScrollBar()->value());
     return QRectF(origin, size);
@@ -443,7 +463,7 @@ int NoteEditField::cardAt(QPoint viewportPoint) const
 {
     const QPointF content(
         viewportPoint.x() + horizontalScrollBar()->value(), viewportPoint.y() + verticalScrollBar()->value());
-    const int hit = document()->documentLayout()->hitTest(content, Qt::FuzzyHit);
+    const int hit = _breaks.toDisplay(document()->documentLayout()->hitTest(content, Qt::FuzzyHit));
     for (const int position : { hit, hit - 1 }) {
         if (position >= 0 && cardCloseRect(position).contains(viewportPoint)) {
             return position;
@@ -462,6 +482,7 @@ void NoteEditField::mousePressEvent(QMouseEvent* event)
         return;
     }
     QTextEdit::mousePressEvent(event);
+    keepCaretOffBreaks(-1);
 }
 
 void NoteEditField::mouseReleaseEvent(QMouseEvent* event)
@@ -477,6 +498,7 @@ void NoteEditField::mouseReleaseEvent(QMouseEvent* event)
         return;
     }
     QTextEdit::mouseReleaseEvent(event);
+    keepCaretOffBreaks(-1);
 }
 
 void NoteEditField::setFrozenSelection(bool frozen, std::optional<std::pair<int, int>> range)
@@ -497,13 +519,30 @@ void NoteEditField::updateFrozen()
         if (from < to) {
             QTextEdit::ExtraSelection selection;
             selection.cursor = QTextCursor(document());
-            selection.cursor.setPosition(from);
-            selection.cursor.setPosition(to, QTextCursor::KeepAnchor);
+            selection.cursor.setPosition(_breaks.caret(from));
+            selection.cursor.setPosition(_breaks.caret(to), QTextCursor::KeepAnchor);
             selection.format.setBackground(QColor::fromRgba(editor_style::kFrozenSelection));
             selections.push_back(selection);
         }
     }
     setExtraSelections(selections);
+}
+
+void NoteEditField::keepCaretOffBreaks(int before)
+{
+    QTextCursor cursor = textCursor();
+    const int position = cursor.position();
+    if (!_breaks.beforeBreak(position)) {
+        return;
+    }
+    // Right before a shown break is where the caret after it also shows: it goes on past the break,
+    // unless it came from there (one step back), when it goes on past the character before.
+    const bool back = before == position + 1 && position > 0;
+    const bool keep = cursor.hasSelection();
+    cursor.setPosition(back ? position - 1 : position + 1, keep ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    const bool restyling = std::exchange(_restyling, true);
+    setTextCursor(cursor);
+    _restyling = restyling;
 }
 
 void NoteEditField::resizeEvent(QResizeEvent* event)
@@ -517,7 +556,9 @@ void NoteEditField::paintEvent(QPaintEvent* event)
 {
     QTextEdit::paintEvent(event);
     const double lineHeight = editor_style::kLineHeightFactor * _fontSize;
-    const double height = std::max<double>(document()->size().height(), viewport()->height());
+    // The text's height as the scroll bar knows it: the document's own size would lay all of a long
+    // note out in this one paint, where Qt lays it out a part at a time.
+    const double height = verticalScrollBar()->maximum() + viewport()->height();
     if (height <= 0 || lineHeight <= 0) {
         return;
     }

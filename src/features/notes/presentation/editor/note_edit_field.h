@@ -2,6 +2,7 @@
 
 #include "features/notes/domain/note_display_map.h"
 #include "features/notes/domain/note_edit_operations.h"
+#include "features/notes/presentation/editor/note_shown_breaks.h"
 
 #include <QTextEdit>
 
@@ -17,7 +18,8 @@ namespace kestrine {
 // input method's commits become changes of the note text through the map; undo and redo step
 // through the field's own history of note texts. A card is one character, so the cursor steps over
 // it and deleting it deletes its block. Only the changed part of the document is rebuilt after an
-// edit.
+// edit. Long runs without a break opportunity are shown with breaks (NoteShownBreaks) that only the
+// document holds.
 class NoteEditField final : public QTextEdit {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NoteEditField)
@@ -94,10 +96,14 @@ private:
     void applyBlockFormat();
     void updateFrozen();
     void deleteByMove(int move);
+    // Moves the caret off a place right before a shown break (`before`: where it was, -1 when it
+    // did not move by a key).
+    void keepCaretOffBreaks(int before);
     int cardAt(QPoint viewportPoint) const;
 
     QString _noteText;
     NoteDisplayMap _map;
+    NoteShownBreaks _breaks;
     double _fontSize = 15;
     bool _cursorValid = false;
     bool _frozen = false;

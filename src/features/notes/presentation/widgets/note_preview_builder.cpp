@@ -4,6 +4,7 @@
 #include "features/notes/presentation/widgets/note_image_object.h"
 #include "features/notes/presentation/widgets/note_preview_style.h"
 #include "shared/markdown/markdown_formats.h"
+#include "shared/markdown/markdown_long_text.h"
 #include "shared/markdown/markdown_renderer.h"
 
 #include <QFontMetricsF>
@@ -183,7 +184,9 @@ NotePreviewBuild NotePreviewBuilder::build(QTextDocument& document, const Input&
             if (kind == NoteCardKind::Vocabulary) {
                 const NoteVocabularyBody vocabulary = parseNoteVocabularyBody(piece.card.body);
                 if (!vocabulary.chunks.isEmpty()) {
+                    const int chunksFrom = cursor.position();
                     notePreviewInsertChunks(cursor, vocabulary.chunks, formats, look.color, target);
+                    showMarkdownBreaks(document, chunksFrom, cursor.position());
                 }
                 if (!vocabulary.chunks.isEmpty() && vocabulary.hasList()) {
                     QTextBlockFormat divider;

@@ -1,0 +1,259 @@
+// The interface's longest step while a note or a chapter of a hostile shape opens: what a learner
+// pastes or imports (a long hash or separator line, a minified line, marks or brackets side by side,
+// a wide table, a paragraph of bare addresses) against the same bytes as ordinary words, in the
+// widgets that show them, in a window of 1440 x 900.
+//
+// A step is one event the application hands out (an open, a slice of a chapter, a part of the edit
+// field's layout, a paint), in this thread's processor time, the longest of an opening until the
+// event loop has been idle a while. Each shape is opened in the note's preview (built and laid out
+// in the one step the preview takes), in the note's edit field (its text set, then laid out a part
+// at a time by Qt) and in the book reader's chapter view (its first screens at once, the rest in
+// slices), at 256 KB and at four times that. Per shape and widget it prints the longest step, the
+// words' longest step and the growth at four times the size. The goal: no shape's longest step past
+// twice the words' of the same widget and size (2 ms allowed for a step that short), and none growing
+// past 6 at four times the size (linear work gives 4, work with the square 16); the figure is the
+// longest step of all over a frame's budget (16.7 ms), beside the words'.
+#include "bench_widgets.h"
+
+#include "core/persistence/app_database.h"
+#include "core/persistence/persistence_providers.h"
+#include "core/storage/platform_folders.h"
+#include "core/storage/storage_providers.h"
+#include "features/books/presentation/book_chapter_builder.h"
+#include "features/books/presentation/book_chapter_images.h"
+#include "features/books/presentation/book_chapter_view.h"
+#include "features/notes/presentation/editor/note_edit_field.h"
+#include "features/notes/presentation/widgets/note_preview_view.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+using namespace kestrine;
+
+namespace {
+
+constexpr double kFrameBudgetMs = 1000.0 / 60;
+constexpr qsizetype kBytes = 256 * 1024;
+
+double threadMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+// Times every event it hands out at the top level: each is one step of the interface's thread.
+class SteppedApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override
+    {
+        if (_depth > 0) {
+            return QApplication::notify(receiver, event);
+        }
+        ++_depth;
+        const double start = threadMs();
+        const bool result = QApplication::notify(receiver, event);
+        longest = std::max(longest, threadMs() - start);
+        --_depth;
+        return result;
+    }
+
+    double longest = 0;
+
+private:
+    int _depth = 0;
+};
+
+SteppedApplication* steppedApp()
+{
+    return static_cast<SteppedApplication*>(QCoreApplication::instance());
+}
+
+// Hands `open` to the event loop as one step and runs the loop until it has been idle a while (the
+// edit field's layout goes on from a timer); the longest step meanwhile.
+double longestStepMs(const std::function<void()>& open)
+{
+    QCoreApplication::processEvents();
+    steppedApp()->longest = 0;
+    QTimer::singleShot(0, open);
+    QElapsedTimer idle;
+    idle.start();
+    double seen = -1;
+    while (idle.elapsed() < 150) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (steppedApp()->longest != seen) {
+            seen = steppedApp()->longest;
+            idle.restart();
+        }
+    }
+    return steppedApp()->longest;
+}
+
+struct Shape {
+    const char* name;
+    QString (*text)(qsizetype bytes);
+    // The same bytes as words in the same place (a code line, a cell); plain words when none.
+    QString (*words)(qsizetype bytes) = nullptr;
+};
+
+QString repeatedTo(const QString& piece, qsizetype bytes)
+{
+    return piece.repeated(std::max<qsizetype>(1, bytes / piece.toUtf8().size()));
+}
+
+QString words(qsizetype bytes)
+{
+    return repeatedTo(QStringLiteral("the reader walked along the quiet river and thought of words "), bytes);
+}
+
+QString fenced(const QString& line)
+{
+    return QStringLiteral("```\n") + line + QStringLiteral("\n```\n");
+}
+
+QString inACell(const QString& text)
+{
+    return QStringLiteral("| a |\n|---|\n| ") + text + QStringLiteral(" |\n");
+}
+
+const Shape kShapes[] = {
+    { "a line of \"&\"", [](qsizetype bytes) { return repeatedTo(QStringLiteral("&"), bytes); } },
+    { "a line of one letter", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a"), bytes); } },
+    { "a fenced line of \"&\"", [](qsizetype bytes) { return fenced(repeatedTo(QStringLiteral("&"), bytes)); },
+        [](qsizetype bytes) { return fenced(words(bytes)); } },
+    { "\"[\" side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("["), bytes); } },
+    { "\"<b>\" left as text", [](qsizetype bytes) { return repeatedTo(QStringLiteral("<b>"), bytes); } },
+    { "\"*a_\" side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("*a_"), bytes); } },
+    { "\"a**b\" side by side", [](qsizetype bytes) { return repeatedTo(QStringLiteral("a**b"), bytes); } },
+    { "escaped pipes in a cell", [](qsizetype bytes) { return inACell(repeatedTo(QStringLiteral("\\|"), bytes)); },
+        [](qsizetype bytes) { return inACell(words(bytes)); } },
+    { "a table of many columns",
+        [](qsizetype bytes) {
+            const qsizetype columns = bytes / 6;
+            return QStringLiteral("|a").repeated(columns) + "|\n" + QStringLiteral("|-").repeated(columns) + "|\n"
+                + QStringLiteral("|a").repeated(columns) + "|\n";
+        } },
+    { "bare addresses", [](qsizetype bytes) { return repeatedTo(QStringLiteral(" www.a.b"), bytes); } },
+};
+
+struct Widgets {
+    NotePreviewView* preview = nullptr;
+    NoteEditField* field = nullptr;
+    BookChapterView* chapter = nullptr;
+};
+
+struct Figures {
+    double hostile[2] = {};
+    double words[2] = {};
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    SteppedApplication app(argc, argv);
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Documents"));
+    const std::shared_ptr<PlatformFolders> folders = std::make_shared<FixedPlatformFolders>(
+        dir.filePath(QStringLiteral("Documents")), dir.filePath(QStringLiteral("Support")), dir.path());
+    const QString root = dir.filePath(QStringLiteral("Documents/kestrine"));
+    auto db = std::make_shared<AppDatabase>(root + QStringLiteral("/db/vellumix.sqlite"));
+    ProviderContainer container(
+        { platformFoldersProvider.overrideWithValue(folders), appDatabaseProvider.overrideWithValue(db),
+            sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
+    QCoro::waitFor(container.future(sessionControllerProvider));
+
+    QWidget window;
+    window.resize(1440, 900);
+    auto* layout = new QVBoxLayout(&window);
+    Widgets widgets;
+    widgets.preview = new NotePreviewView(&container, nullptr, &window);
+    widgets.field = new NoteEditField(&window);
+    auto* images = new BookChapterImages(&container, 1, &window);
+    images->setLocalBook(true);
+    widgets.chapter = new BookChapterView(&container, images, &window);
+    layout->addWidget(widgets.preview);
+    layout->addWidget(widgets.field);
+    layout->addWidget(widgets.chapter);
+    window.show();
+    QCoreApplication::processEvents();
+
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> open;
+    } ways[] = {
+        { "note view", [&](const QString& text) { widgets.preview->setNote(QStringLiteral("bench"), text); } },
+        { "edit field", [&](const QString& text) { widgets.field->setNoteText(text); } },
+        { "chapter view",
+            [&](const QString& text) {
+                PublicBookChapter chapter { .id = 1, .materialId = 1, .title = QStringLiteral("c"), .sortOrder = 1 };
+                chapter.content = text;
+                widgets.chapter->showChapter(chapter, 0, 1);
+            } },
+    };
+    const auto clear = [&] {
+        widgets.preview->setNote(QStringLiteral("bench"), QString());
+        widgets.field->setNoteText(QString());
+        widgets.chapter->showChapter(PublicBookChapter {}, 0, 1);
+        QCoreApplication::processEvents();
+    };
+
+    std::printf("build type: %s\n", KESTRINE_BENCH_BUILD_TYPE);
+    std::printf("window 1440x900, three widgets stacked; sizes %lld KB and four times that; steps in ms\n",
+        qlonglong(kBytes / 1024));
+    double worstRatio = 0;
+    double worstGrowth = 0;
+    double longest = 0;
+    double longestWords = 0;
+    // A shape or a widget alone, for a profile: BENCH_SHAPE and BENCH_WIDGET, a part of its name.
+    const QString onlyShape = qEnvironmentVariable("BENCH_SHAPE");
+    const QString onlyWidget = qEnvironmentVariable("BENCH_WIDGET");
+    for (const Shape& shape : kShapes) {
+        for (const auto& way : ways) {
+            if (!QString::fromUtf8(shape.name).contains(onlyShape)
+                || !QString::fromUtf8(way.name).contains(onlyWidget)) {
+                continue;
+            }
+            Figures figures;
+            for (int size = 0; size < 2; ++size) {
+                const qsizetype bytes = kBytes * (size ? 4 : 1);
+                const QString hostile = shape.text(bytes);
+                const QString plain = shape.words ? shape.words(bytes) : words(hostile.toUtf8().size());
+                clear();
+                figures.words[size] = longestStepMs([&] { way.open(plain); });
+                clear();
+                figures.hostile[size] = longestStepMs([&] { way.open(hostile); });
+            }
+            const double ratio = figures.hostile[1] / std::max(figures.words[1], 2.0);
+            const double growth = figures.hostile[1] / std::max(figures.hostile[0], 2.0);
+            worstRatio = std::max(worstRatio, ratio);
+            worstGrowth = std::max(worstGrowth, growth);
+            longest = std::max(longest, figures.hostile[1]);
+            longestWords = std::max(longestWords, figures.words[1]);
+            std::printf("%-26s %-12s %8.1f %8.1f | words %8.1f %8.1f | / words %.2f, growth %.1f\n", shape.name,
+                way.name, figures.hostile[0], figures.hostile[1], figures.words[0], figures.words[1], ratio, growth);
+            std::fflush(stdout);
+        }
+    }
+    clear();
+    std::printf("worst step / the words' step %.2f, worst growth at 4x %.1f\n", worstRatio, worstGrowth);
+    std::printf("longest step / frame budget = %.1f against %.1f for the same bytes as words; growth at 4x %.1f "
+                "(goal: within 2x the words' step, growth below 6)\n",
+        longest / kFrameBudgetMs, longestWords / kFrameBudgetMs, worstGrowth);
+    container.flushDisposals();
+    QCoro::waitFor(db->close());
+    return 0;
+}

@@ -1,0 +1,168 @@
+#include "shared/markdown/markdown_long_text.h"
+
+#include "core/text/shown_breaks.h"
+#include "shared/markdown/markdown_formats.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrine {
+
+namespace {
+
+// The characters QTextCursor::insertText starts a new block at.
+bool markdownStartsBlock(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(u'\uFDD0')
+        || c == QChar(u'\uFDD1');
+}
+
+bool markdownBreakableSpace(QChar c)
+{
+    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
+}
+
+// Whether a grapheme may start at `c` after `previous` (close enough for where a long block is cut:
+// never inside a surrogate pair or before a combining mark or a joiner).
+bool markdownGraphemeStart(QChar previous, QChar c)
+{
+    return !c.isLowSurrogate() && !c.isMark() && c != QChar(u'\u200D') && previous != QChar(u'\u200D')
+        && !(c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F);
+}
+
+// Continues the cursor's block in a new one that shows as the rest of it.
+void markdownContinueBlock(QTextCursor& cursor, const QTextCharFormat& format)
+{
+    QTextBlockFormat next = cursor.blockFormat();
+    QTextBlockFormat ended;
+    ended.setBottomMargin(0);
+    cursor.mergeBlockFormat(ended);
+    next.setTopMargin(0);
+    next.setProperty(kMarkdownContinuedBlockProperty, true);
+    if (const QTextList* list = cursor.block().textList()) {
+        // The item's text goes on without a second marker, lined up with the item's text.
+        next.clearProperty(QTextFormat::ObjectIndex);
+        next.setIndent(list->format().indent());
+    }
+    cursor.insertBlock(next, format);
+}
+
+} // namespace
+
+int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFormat& format)
+{
+    const QTextBlock block = cursor.block();
+    qsizetype length = cursor.position() - block.position();
+    if (length + text.size() <= kMarkdownLongestBlock) {
+        // No block of it can grow past the bound.
+        cursor.insertText(text.toString(), format);
+        return 0;
+    }
+    QTextDocument* document = cursor.document();
+    QChar previous = length > 0 ? document->characterAt(cursor.position() - 1) : QChar();
+    int continued = 0;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool cut = length > 0
+            && ((length >= kMarkdownLongestBlock && markdownBreakableSpace(previous) && !markdownBreakableSpace(c))
+                || (length >= kMarkdownLongestBlock + kLongestUnbrokenRun && markdownGraphemeStart(previous, c)));
+        if (cut) {
+            if (i > from) {
+                cursor.insertText(text.sliced(from, i - from).toString(), format);
+            }
+            markdownContinueBlock(cursor, format);
+            ++continued;
+            from = i;
+            length = 0;
+        }
+        length = markdownStartsBlock(c) ? 0 : length + 1;
+        previous = c;
+    }
+    if (from < text.size()) {
+        cursor.insertText(text.sliced(from).toString(), format);
+    }
+    return continued;
+}
+
+int showMarkdownBreaks(QTextDocument& document, int from, int to)
+{
+    int grown = 0;
+    QTextCursor cursor(&document);
+    QTextBlock block = document.findBlock(from);
+    if (block.isValid() && block.position() < from) {
+        block = block.next();
+    }
+    for (; block.isValid() && block.position() <= to + grown; block = block.next()) {
+        if (block.length() - 1 <= kLongestUnbrokenRun) {
+            continue;
+        }
+        const QString text = block.text();
+        const std::vector<ShownBreakRun> runs = shownBreakRuns(text);
+        if (runs.empty()) {
+            continue;
+        }
+        // Each run cut at the block's fragments, which keep their formats.
+        struct Piece {
+            qsizetype start;
+            qsizetype end;
+            QTextCharFormat format;
+            std::vector<qsizetype> breaks;
+        };
+        std::vector<Piece> pieces;
+        auto run = runs.cbegin();
+        auto next = run->breaks.cbegin();
+        for (auto it = block.begin(); !it.atEnd() && run != runs.cend(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const qsizetype start = fragment.position() - block.position();
+            const qsizetype end = start + fragment.length();
+            while (run != runs.cend() && run->start < end) {
+                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {} };
+                for (; next != run->breaks.cend() && *next < piece.end; ++next) {
+                    if (*next > piece.start) {
+                        piece.breaks.push_back(*next - piece.start);
+                    }
+                }
+                // A break at the piece's start goes in front of it.
+                const bool atStart = piece.start > run->start
+                    && std::binary_search(run->breaks.cbegin(), run->breaks.cend(), piece.start);
+                if (atStart) {
+                    piece.breaks.insert(piece.breaks.begin(), 0);
+                }
+                pieces.push_back(std::move(piece));
+                if (run->end > end) {
+                    break;
+                }
+                if (++run != runs.cend()) {
+                    next = run->breaks.cbegin();
+                }
+            }
+        }
+        // From the end, so the offsets before each piece hold.
+        for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
+            const QStringView original = QStringView(text).sliced(piece->start, piece->end - piece->start);
+            QString shown;
+            shown.reserve(original.size() + qsizetype(piece->breaks.size()));
+            qsizetype at = 0;
+            for (const qsizetype brk : piece->breaks) {
+                shown.append(original.sliced(at, brk - at)).append(QChar(kShownBreak));
+                at = brk;
+            }
+            shown.append(original.sliced(at));
+            QTextCharFormat format = piece->format;
+            format.setProperty(kMarkdownShownBreaksProperty, true);
+            cursor.setPosition(block.position() + int(piece->start));
+            cursor.setPosition(block.position() + int(piece->end), QTextCursor::KeepAnchor);
+            cursor.insertText(shown, format);
+            grown += int(shown.size() - original.size());
+        }
+    }
+    return grown;
+}
+
+} // namespace kestrine
