@@ -8,6 +8,8 @@
 #include "features/books/books_providers.h"
 #include "features/community/community_providers.h"
 #include "features/documents/document_providers.h"
+#include "features/income/income_providers.h"
+#include "features/member/member_providers.h"
 #include "features/notebooks/notebook_providers.h"
 #include "features/quickcapture/quickcapture_providers.h"
 #include "features/reader/reader_providers.h"
@@ -55,12 +57,14 @@ static_assert(keyedOnly<decltype(bookshelfProvider)>());
 static_assert(keyedOnly<decltype(bookCopiesProvider)>());
 static_assert(keyedOnly<decltype(todayShootLogProvider)>());
 static_assert(keyedOnly<decltype(localVocabularyRepositoryProvider)>());
+static_assert(keyedOnly<decltype(vocabularyRemoteProvider)>());
 static_assert(keyedOnly<decltype(vocabularyStatsProvider)>());
 // A family keyed by more than the learner takes the key with the rest.
 template <class F, class Item> constexpr bool keyedWith()
 {
     return !ReadWithoutAKey<F> && !NamedBy<F, Item> && NamedBy<F, LearnersOwn<Item>>;
 }
+static_assert(keyedOnly<decltype(studyRemoteProvider)>());
 static_assert(keyedOnly<decltype(studyRepositoryProvider)>());
 static_assert(keyedOnly<decltype(studyCardsProvider)>());
 static_assert(keyedOnly<decltype(studyNotebookNamesProvider)>());
@@ -85,9 +89,15 @@ static_assert(keyedWith<decltype(localVocabulariesProvider), VocabularyFilter>()
 static_assert(keyedWith<decltype(deleteVocabularyProvider), qint64>());
 static_assert(keyedWith<decltype(updateVocabularyNoteProvider), VocabularyNoteChange>());
 static_assert(keyedWith<decltype(updateVocabularyStatusProvider), VocabularyStatusChange>());
+static_assert(keyedOnly<decltype(incomeSummaryProvider)>());
+static_assert(keyedOnly<decltype(paymentAccountProvider)>());
+static_assert(keyedOnly<decltype(incomeRecordsProvider)>());
+static_assert(keyedOnly<decltype(incomeWithdrawalsProvider)>());
+static_assert(keyedOnly<decltype(memberStatusProvider)>());
 
 // The same constraints hold for what is open: a single provider is read as it stands, a key is copied.
 static_assert(ReadWithoutAKey<decltype(publicMaterialsProvider)>);
+static_assert(ReadWithoutAKey<decltype(memberPlansProvider)>);
 static_assert(std::is_copy_constructible_v<LearnerKey>);
 
 TEST(LearnerKeys, AKeyStandsForOneStayOfTheLearnerInTheSession)
@@ -96,7 +106,7 @@ TEST(LearnerKeys, AKeyStandsForOneStayOfTheLearnerInTheSession)
     // learner it was made for, equal to the keys of the same stay.
     ProviderContainer container({ test::fixedSession(test::signedInSession()) });
     QObject screen;
-    const LearnerWatcher watcher(container, &screen, [](const LearnerKey&) {});
+    const LearnerWatcher watcher(container, &screen);
     EXPECT_EQ(watcher.key().learner().account(), 7);
     EXPECT_TRUE(watcher.key().guard().holds());
     EXPECT_EQ(watcher.key(), test::learnerKeyOf(container));

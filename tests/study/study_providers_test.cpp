@@ -22,7 +22,8 @@ protected:
         data.addNotebook(s("nb-seven"), 7, false, 3, false, s("Seven's notebook"));
         study = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
             appDatabaseProvider.overrideWithValue(data.db), clockProvider.overrideWithValue(data.clock),
-            studyRemoteProvider.overrideWithValue(remote), fixedSession(SessionSnapshot::local()) });
+            studyRemoteProvider.overrideWith([this](Ref&, const LearnerKey&) { return remote; }),
+            fixedSession(SessionSnapshot::local()) });
         EXPECT_TRUE(waitUntil([this] { return study->read(sessionControllerProvider).isData(); }));
     }
     void TearDown() override
@@ -58,7 +59,7 @@ TEST_F(StudyProvidersTest, EachLearnersKeyReadsTheirOwnRepositoryAndLists)
     auto keepDocumentCards = study->listen(
         documentCardsProvider({ learners, local }), [&](const auto&, const auto& next) { documentCards = next; }, true);
     EXPECT_EQ(study->read(studyRepositoryProvider(learners))->ownerId(), -1);
-    EXPECT_EQ(study->read(studyRemoteProvider), remote);
+    EXPECT_EQ(study->read(studyRemoteProvider(learners)), remote);
     ASSERT_TRUE(waitUntil([&] {
         return chapters && chapters->isData() && chapters->value().size() == 1 && cards && cards->isData()
             && cards->value().size() == 1 && documentCards && documentCards->isData()

@@ -199,10 +199,10 @@ void startReader(SwitchRun& run, ReaderRow row)
     const qint64 annasBook = seedLocalBook(run, kAnna.id, QStringLiteral("anna book"), QStringLiteral("anna chapter"));
     // The service's book of the same number as her book of this machine.
     serveBook(run, annasBook);
-    const MaterialRef book
-        = row.local ? MaterialRef::ofLocal(annasBook, Learner::ofAccount(kAnna.id)) : MaterialRef::ofService(annasBook);
+    const locations::BookPlace place = row.local ? locations::BookPlace::thisMachine : locations::BookPlace::service;
     auto* screen = run.keep(std::make_unique<SwitchScreen>(run.container.get(), run.clock));
-    auto* reader = screen->place(new BookReaderPage(book, QStringLiteral("anna book"), screen->context, screen->page));
+    auto* reader = screen->place(
+        new BookReaderPage(annasBook, place, QStringLiteral("anna book"), screen->context, screen->page));
     ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
     ASSERT_TRUE(reader->chapterView()->text()->toPlainText().contains(QStringLiteral("anna")));
     EXPECT_EQ(reader->isLocalBook(), row.local);
@@ -230,19 +230,17 @@ void startReader(SwitchRun& run, ReaderRow row)
         EXPECT_TRUE(QDir(run.notesFolder()).entryList(QDir::Files).filter(QStringLiteral("_1.md")).isEmpty())
             << "a chapter note was written";
 
-        // Opened again by whoever holds the session: Anna's book of this machine is not found, by
-        // her reference or by its number as theirs; the service's book of that number is the
-        // service's.
-        for (const MaterialRef& again : { MaterialRef::ofLocal(annasBook, Learner::ofAccount(kAnna.id)),
-                 MaterialRef::ofLocal(annasBook, run.container->read(learnerGuardProvider).learner()) }) {
-            auto* other = screen->place(new BookReaderPage(again, std::nullopt, screen->context, screen->page));
-            EXPECT_TRUE(waitUntil([other] { return other->state() == QStringLiteral("gone"); }));
-            EXPECT_EQ(other->messageText().toStdString(), kMissing);
-            delete other;
-        }
+        // Opened again by whoever holds the session: Anna's book of this machine is not found by its
+        // number (a book of this machine is the opener's); the service's book of that number is
+        // the service's.
+        auto* other = screen->place(new BookReaderPage(
+            annasBook, locations::BookPlace::thisMachine, std::nullopt, screen->context, screen->page));
+        EXPECT_TRUE(waitUntil([other] { return other->state() == QStringLiteral("gone"); }));
+        EXPECT_EQ(other->messageText().toStdString(), kMissing);
+        delete other;
         if (row.pass == SwitchPass::toBen) {
-            auto* service = screen->place(
-                new BookReaderPage(MaterialRef::ofService(annasBook), std::nullopt, screen->context, screen->page));
+            auto* service = screen->place(new BookReaderPage(
+                annasBook, locations::BookPlace::service, std::nullopt, screen->context, screen->page));
             EXPECT_TRUE(waitUntil([service] { return service->state() == QStringLiteral("chapters"); }));
             EXPECT_FALSE(service->isLocalBook());
             EXPECT_EQ(service->chapters().front().content, QStringLiteral("BEN chapter text"));
@@ -332,8 +330,8 @@ void startCopies(SwitchRun& run)
 
         // The same from the book reader, which checks his copies, not hers.
         screen->overlays->clearSnackBars();
-        auto* reader = screen->place(
-            new BookReaderPage(MaterialRef::ofService(1), QStringLiteral("BEN book"), screen->context, screen->page));
+        auto* reader = screen->place(new BookReaderPage(
+            1, locations::BookPlace::service, QStringLiteral("BEN book"), screen->context, screen->page));
         ASSERT_TRUE(waitUntil([reader] { return reader->state() == QStringLiteral("chapters"); }));
         await(reader->importToNotebook());
         EXPECT_EQ(screen->overlays->currentSnackBarText().toStdString(),

@@ -504,7 +504,7 @@ void member(SwitchRun& run, RestStart& at, Member step)
     MemberPlan plan;
     plan.id = QStringLiteral("monthly");
     plan.price = 29.9;
-    runMemberPurchase(card, screen.context, plan);
+    runMemberPurchase(card, screen.context, learnerKeyOf(*run.container), plan);
     ASSERT_TRUE(waitUntil([&] { return screen.dialog<PaymentChannelDialog>() != nullptr; }));
     const auto choose = [&screen] { screen.dialog<PaymentChannelDialog>()->option(0)->click(); };
     const auto pay = [&screen] {
@@ -685,6 +685,14 @@ std::vector<SwitchRow> studySwitchRows()
                     = [&run, repository = run.container->read(studyRepositoryProvider(learnerKeyOf(*run.container)))] {
                           run.running.emplace(reportReading(repository));
                       };
+            }),
+        restRow("rest_reading_time_by_her_key", "", "", "", Seed::document, kDraft,
+            [](SwitchRun& run, RestStart&) {
+                // A screen that reads the repository again by the key it was told of, once another
+                // learner holds the session: the member of her key reports with her client still.
+                run.answer = [&run, key = learnerKeyOf(*run.container)] {
+                    run.running.emplace(reportReading(run.container->read(studyRepositoryProvider(key))));
+                };
             }),
         restRow("rest_quiz_generate", "POST", "/api/articles/55/questions/generate",
             "出题失败：登录的账号已切换，请求未发送", Seed::completeChapter, kComplete, on(Quiz::generate, quiz)),

@@ -17,8 +17,8 @@ protected:
     void watch()
     {
         context = std::make_unique<QObject>();
-        watcher = LearnerWatcher(*container, context.get(), [this](const LearnerKey& key) {
-            const AccountGuard& learner = key.guard();
+        watcher = LearnerWatcher(*container, context.get(), [this] {
+            const AccountGuard& learner = watcher.key().guard();
             const AccountGuard now = container->read(learnerGuardProvider);
             calls.push_back(
                 { learner.ownerId(), learner.isSignedIn(), now.ownerId() == learner.ownerId() && learner.holds() });

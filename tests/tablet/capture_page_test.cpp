@@ -76,7 +76,7 @@ protected:
     {
         std::vector<ProviderOverride> overrides { appDatabaseProvider.overrideWithValue(data.db),
             data.storage.override(), clockProvider.overrideWithValue(std::shared_ptr<Clock>(data.clock)),
-            studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
+            studyRemoteProvider.overrideWith([](Ref&, const LearnerKey&) { return std::shared_ptr<StudyRemote>(); }),
             fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
             fixedSession(signedInSession()) };
         if (gateway) {

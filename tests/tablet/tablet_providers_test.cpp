@@ -23,12 +23,12 @@ class TabletProvidersTest : public TabletTest {
 protected:
     TabletProvidersTest()
     {
-        container = std::make_unique<ProviderContainer>(
-            std::vector<ProviderOverride> { appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
-                clockProvider.overrideWithValue(data.clock),
-                studyRemoteProvider.overrideWithValue(std::shared_ptr<StudyRemote>()),
-                fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
-                fixedSession(SessionSnapshot::local()) });
+        container = std::make_unique<ProviderContainer>(std::vector<ProviderOverride> {
+            appDatabaseProvider.overrideWithValue(data.db), data.storage.override(),
+            clockProvider.overrideWithValue(data.clock),
+            studyRemoteProvider.overrideWith([](Ref&, const LearnerKey&) { return std::shared_ptr<StudyRemote>(); }),
+            fileSelectorProvider.overrideWithValue(std::shared_ptr<platform::FileSelector>(selector)),
+            fixedSession(SessionSnapshot::local()) });
         EXPECT_TRUE(waitUntil([this] { return container->read(sessionControllerProvider).isData(); }));
     }
     ~TabletProvidersTest() override { container.reset(); }

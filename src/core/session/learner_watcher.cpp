@@ -10,7 +10,7 @@ namespace kestrine {
 struct LearnerWatcher::State {
     QPointer<ProviderContainer> container;
     QPointer<QObject> context;
-    std::function<void(const LearnerKey&)> changed;
+    std::function<void()> changed;
     ProviderSubscription learnerSubscription;
     ProviderSubscription settledSubscription;
     // Set as the watcher starts.
@@ -30,8 +30,7 @@ bool sameLearner(const AccountGuard& told, bool toldSettled, const AccountGuard&
 
 } // namespace
 
-LearnerWatcher::LearnerWatcher(
-    ProviderContainer& container, QObject* context, std::function<void(const LearnerKey&)> changed)
+LearnerWatcher::LearnerWatcher(ProviderContainer& container, QObject* context, std::function<void()> changed)
     : _state(std::make_shared<State>())
 {
     _state->container = &container;
@@ -81,10 +80,11 @@ void LearnerWatcher::settle(const std::shared_ptr<State>& state)
     }
     state->learner = LearnerKey(now);
     state->settled = settled;
-    // Copies: the screen may close the watcher from inside the call.
-    const std::function<void(const LearnerKey&)> changed = state->changed;
-    const LearnerKey told = *state->learner;
-    changed(told);
+    // A copy: the screen may close the watcher from inside the call.
+    const std::function<void()> changed = state->changed;
+    if (changed) {
+        changed();
+    }
 }
 
 } // namespace kestrine

@@ -9,9 +9,10 @@
 
 namespace kestrine {
 
-std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref)
+std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref, const LearnerKey& learner)
 {
-    return std::make_shared<StudyRemote>(ref.watch(learnerDioProvider), ref.read(clockProvider));
+    (void)ref.watch(dioProvider);
+    return studyRemoteFor(ref.container(), learner.guard());
 }
 
 std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const AccountGuard& learner)
@@ -19,18 +20,13 @@ std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const 
     return std::make_shared<StudyRemote>(learner.client(), container.read(clockProvider));
 }
 
-std::shared_ptr<StudyRepository> studyRepositoryFor(Ref& ref, const AccountGuard& learner)
-{
-    auto database = ref.watch(appDatabaseProvider);
-    auto remote = ref.watch(studyRemoteProvider);
-    auto analysisWrites = learner.writesTo(database);
-    return std::make_shared<StudyRepository>(std::move(database), learner.ownerId(), std::move(remote),
-        ref.read(clockProvider), StudyRepository::IdGenerator(), std::move(analysisWrites));
-}
-
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref, const LearnerKey& learner)
 {
-    return studyRepositoryFor(ref, learner.guard());
+    auto database = ref.watch(appDatabaseProvider);
+    auto remote = ref.watch(studyRemoteProvider(learner));
+    auto analysisWrites = learner.guard().writesTo(database);
+    return std::make_shared<StudyRepository>(std::move(database), learner.guard().ownerId(), std::move(remote),
+        ref.read(clockProvider), StudyRepository::IdGenerator(), std::move(analysisWrites));
 }
 
 void watchStudyChapters(Ref& ref, const LearnersOwn<QString>& documentId, StreamSink<std::vector<ChapterInfo>> sink)

@@ -20,19 +20,17 @@ namespace kestrine {
 
 struct PageContext;
 
-// The study service client over the shared HTTP client; a new client gives a new one.
-std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref);
-inline const Provider<std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
-// The study service client of one learner's work or screen: with that learner's token only, and
-// nothing sent once they have left the session (see AccountGuard).
+// The study service client of the learner a screen was told of (its watcher's key): with that
+// learner's token only, and nothing sent once they have left the session; a new shared client gives
+// a new one.
+std::shared_ptr<StudyRemote> buildStudyRemote(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<StudyRemote>> studyRemoteProvider(buildStudyRemote);
+// The study service client of one learner's work: the same, for the guard the work took.
 std::shared_ptr<StudyRemote> studyRemoteFor(ProviderContainer& container, const AccountGuard& learner);
 
-// A study repository of one learner (-1 for the local learner), whose analysis writes go through
-// that learner's guard (`learner`), over the database and study client of now.
-std::shared_ptr<StudyRepository> studyRepositoryFor(Ref& ref, const AccountGuard& learner);
-
-// The study repository of the learner a screen was told of; built again with the database and the
-// study client.
+// The study repository of the learner a screen was told of (-1 for the local learner), whose
+// analysis writes go through that learner's guard and whose reports go out with that learner's
+// study client; built again with the database and the client.
 std::shared_ptr<StudyRepository> buildStudyRepository(Ref& ref, const LearnerKey& learner);
 inline const ProviderFamily<LearnerKey, std::shared_ptr<StudyRepository>> studyRepositoryProvider(buildStudyRepository);
 

@@ -10,9 +10,10 @@
 
 namespace kestrine {
 
-std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref)
+std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref, const LearnerKey& learner)
 {
-    return std::make_shared<VocabularyRemoteService>(ref.watch(learnerDioProvider));
+    (void)ref.watch(dioProvider);
+    return std::make_shared<VocabularyRemoteService>(learner.guard().client());
 }
 
 QCoro::Task<> addVocabularyWordRemotely(AccountGuard account, QString word, QString meaningCn)

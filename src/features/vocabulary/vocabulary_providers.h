@@ -21,9 +21,12 @@ namespace kestrine {
 
 class VocabularyRemoteService;
 
-// The word-graph and add-word client over the shared HTTP client; rebuilt only when the client is.
-std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref);
-inline const Provider<std::shared_ptr<VocabularyRemoteService>> vocabularyRemoteProvider(buildVocabularyRemoteService);
+// The word-graph and add-word client of the learner a screen was told of (its watcher's key): with
+// that learner's token only, and nothing sent once they have left the session; a new shared client
+// gives a new one.
+std::shared_ptr<VocabularyRemoteService> buildVocabularyRemoteService(Ref& ref, const LearnerKey& learner);
+inline const ProviderFamily<LearnerKey, std::shared_ptr<VocabularyRemoteService>> vocabularyRemoteProvider(
+    buildVocabularyRemoteService);
 // Adds a word to the book of `account`'s learner on the service (`VocabularyRemoteService::addWord`),
 // for screens of other features: with that account's token only, and nothing sent once it no
 // longer holds the session.

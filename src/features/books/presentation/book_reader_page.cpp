@@ -69,20 +69,22 @@ QCoro::Task<> bookReaderCopyToNotes(ProviderContainer& container, AccountGuard l
 
 } // namespace
 
-BookReaderPage::BookReaderPage(MaterialRef book, std::optional<QString> title, PageContext context, QWidget* parent)
+BookReaderPage::BookReaderPage(
+    qint64 bookId, locations::BookPlace place, std::optional<QString> title, PageContext context, QWidget* parent)
     : QWidget(parent)
-    , _book(std::move(book))
     , _title(std::move(title))
     , _context(context)
 {
     setObjectName(QStringLiteral("BookReaderPage"));
     if (_context.container) {
-        _learner = LearnerWatcher(
-            *_context.container, this, [this](const LearnerKey&) { closeBook(kReaderLearnerChanged); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { closeBook(kReaderLearnerChanged); });
         _remote = bookServiceFor(_learner.key().guard());
         _clock = _context.container->read(clockProvider);
         _startMs = _clock->nowMs();
     }
+    // A book of this machine is the material of that number of the learner who opens it.
+    _book = place == locations::BookPlace::thisMachine ? MaterialRef::ofLocal(bookId, _learner.key().learner())
+                                                       : MaterialRef::ofService(bookId);
     if (!_book.isLocal()) {
         _serviceBook = _book.id;
     }

@@ -159,7 +159,7 @@ BookshelfPage::BookshelfPage(PageContext context, QWidget* parent)
     _import->raise();
 
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             // The books of the learner before go at once; the new learner's shelf shows once it loads.
             showBooks({});
             follow();

@@ -80,7 +80,7 @@ ImportMaterialDialog::ImportMaterialDialog(
 {
     setObjectName(QStringLiteral("importMaterialDialog"));
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { OverlayHost::close(this); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { OverlayHost::close(this); });
     }
     setupLayout();
     if (_material) {

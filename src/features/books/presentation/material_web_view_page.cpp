@@ -77,7 +77,7 @@ MaterialWebViewPage::MaterialWebViewPage(LearningMaterial material, const PageCo
 {
     setObjectName(QStringLiteral("materialWebViewPage"));
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
     }
     setupBar();
     setupBody();

@@ -31,7 +31,7 @@ QCoro::Task<> repairUnfinishedBooksAtStart(PageContext context, QDateTime runSta
 UnfinishedBooksNotice::UnfinishedBooksNotice(PageContext context, QObject* parent)
     : QObject(parent)
     , _context(context)
-    , _learner(*context.container, this, [this](const LearnerKey&) { learnerChanged(); })
+    , _learner(*context.container, this, [this] { learnerChanged(); })
 {
 }
 

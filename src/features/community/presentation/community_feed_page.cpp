@@ -174,7 +174,7 @@ void CommunityFeedPage::watchProviders()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+    _learner = LearnerWatcher(*_context.container, this, [this] {
         // The feed of the learner told of: listened to anew.
         _feedSubscription.close();
         refresh();

@@ -56,7 +56,7 @@ MaterialCenterTab::MaterialCenterTab(PageContext context, QWidget* parent)
     _publicTab->setSelected(true, false);
     if (_context.container) {
         // Another learner's server materials are copied when they come.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { startSync(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { startSync(); });
     }
     // After the first frame: the page shows before the service is asked.
     QMetaObject::invokeMethod(this, &MaterialCenterTab::startSync, Qt::QueuedConnection);

@@ -97,7 +97,7 @@ MaterialListView::MaterialListView(Kind kind, PageContext context, QWidget* pare
     column->addWidget(setupChips());
     column->addWidget(setupStates(), 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
         follow();
     }
     refresh();

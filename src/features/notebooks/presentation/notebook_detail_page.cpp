@@ -166,7 +166,7 @@ void NotebookDetailPage::watchSession()
         return;
     }
     // The page is the told learner's at once: refresh() reads whose it is from the watcher.
-    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+    _learner = LearnerWatcher(*_context.container, this, [this] {
         watchReading();
         refresh();
     });

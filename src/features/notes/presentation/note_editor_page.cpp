@@ -107,7 +107,7 @@ NoteEditorPage::NoteEditorPage(PageContext context, QString docId, QWidget* pare
     : QWidget(parent)
     , _context(context)
     , _docId(std::move(docId))
-    , _learner(*context.container, this, [this](const LearnerKey&) { learnerChanged(); })
+    , _learner(*context.container, this, [this] { learnerChanged(); })
     , _account(_learner.key().guard())
 {
     setObjectName(QStringLiteral("NoteEditorPage"));

@@ -51,7 +51,7 @@ ShootBubble::ShootBubble(PageContext context, QWidget* parent)
     shadow->setColor(style::color(style::kBubbleShadow));
     setGraphicsEffect(shadow);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             follow();
             updateBadge();
         });

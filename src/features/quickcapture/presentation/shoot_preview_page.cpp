@@ -72,7 +72,7 @@ ShootPreviewPage::ShootPreviewPage(PageContext context, QByteArray bytes, Learne
             this, [this] { locate(); }, Qt::QueuedConnection);
     }
     if (_context.container) {
-        _watcher = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { learnerChanged(); });
+        _watcher = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
     }
 }
 

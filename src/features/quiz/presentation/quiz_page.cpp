@@ -57,7 +57,7 @@ QuizPage::QuizPage(QString documentId, PageContext context, QWidget* parent)
     if (_context.container) {
         // The chapters are the learner's told of last; a quiz under way stays its learner's, whose
         // guard refuses what is answered or taken in for them once they have gone, and says so.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { articleIds(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { articleIds(); });
     }
     // Starts loading the chapter list, if nothing keeps it loaded yet; it is read when needed.
     articleIds();

@@ -52,7 +52,7 @@ WrongQuestionsPage::WrongQuestionsPage(PageContext context, QWidget* parent)
     fillBackground(this, AppColors::color(AppColors::kPageBackground));
     setupView();
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { learnerChanged(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { learnerChanged(); });
     }
     reload();
 }

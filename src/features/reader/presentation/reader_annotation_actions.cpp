@@ -83,7 +83,7 @@ ReaderAnnotationActions::ReaderAnnotationActions(QString documentId, qint64 owne
 {
     if (_context.container) {
         // Its study work is the learner's the reader was told of last.
-        _learner = LearnerWatcher(*_context.container, this, [](const LearnerKey&) {});
+        _learner = LearnerWatcher(*_context.container, this);
     }
 }
 

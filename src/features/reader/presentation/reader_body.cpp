@@ -25,7 +25,7 @@ ReaderBody::ReaderBody(QString documentId, PageContext context, QWidget* parent)
     setObjectName(QStringLiteral("readerBody"));
     if (_context.container) {
         // The layout kept is the learner's the reader was told of last.
-        _learner = LearnerWatcher(*_context.container, this, [](const LearnerKey&) {});
+        _learner = LearnerWatcher(*_context.container, this);
     }
     _stack = new QStackedLayout(this);
     _stack->setContentsMargins(0, 0, 0, 0);

@@ -50,7 +50,7 @@ ReaderPage::ReaderPage(QString documentId, std::optional<qint64> offset, std::op
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &ReaderPage::applicationStateChanged);
     // The document, its annotations and chapters shown are the learner's told of last; the reading
     // position and time go to the learner the page was opened for.
-    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+    _learner = LearnerWatcher(*_context.container, this, [this] {
         watchLearnersData();
         scheduleRefresh();
     });

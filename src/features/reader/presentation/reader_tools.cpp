@@ -24,7 +24,7 @@ ReaderTools::ReaderTools(QString documentId, PageContext context, QWidget* host)
 {
     if (_context.container) {
         // Its study work is the learner's the reader was told of last.
-        _learner = LearnerWatcher(*_context.container, this, [](const LearnerKey&) {});
+        _learner = LearnerWatcher(*_context.container, this);
     }
 }
 

@@ -61,7 +61,7 @@ SettingsPage::SettingsPage(PageContext context, QWidget* parent)
         _sessionSubscription = _context.container->listen(
             sessionControllerProvider, [this](const auto&, const auto&) { showSession(); });
         // Another learner's page: that learner's values, and no picture picked by the one before.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             _pendingAvatar.reset();
             loadUserData();
             showAvatar();

@@ -146,7 +146,7 @@ void AssistedPanel::watchChapters()
     };
     if (!_learner.isActive()) {
         // The analysis of the learner told of: another learner's is listened to anew.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             _shown = false;
             watchChapters();
         });

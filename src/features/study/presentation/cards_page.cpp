@@ -169,7 +169,7 @@ void CardsPage::watch()
     }
     if (!_learner.isActive()) {
         // Another learner's cards: listened to anew, shown once they have loaded.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             _loaded = false;
             _failed = false;
             _cards.clear();

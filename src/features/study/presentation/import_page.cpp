@@ -106,7 +106,7 @@ ImportPage::ImportPage(QString notebookId, PageContext context, QWidget* parent)
     setupForm(scroll->content());
     layout->addWidget(scroll, 1);
     if (_context.container) {
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) { dropInput(); });
+        _learner = LearnerWatcher(*_context.container, this, [this] { dropInput(); });
     }
     render();
 }

@@ -168,7 +168,7 @@ void StudyPage::watch()
     };
     if (!_learner.isActive()) {
         // The document of the learner told of: another learner's is listened to anew.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             _chaptersLoaded = false;
             _chapters.clear();
             watch();

@@ -70,7 +70,7 @@ InkEditor::InkEditor(PageContext context, QString documentId, QString quote, qin
     setObjectName(QStringLiteral("inkEditor"));
     if (_context.container) {
         // The drawing is read and saved for the learner the editor was told of last.
-        _learner = LearnerWatcher(*_context.container, this, [](const LearnerKey&) {});
+        _learner = LearnerWatcher(*_context.container, this);
     }
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(

@@ -72,7 +72,7 @@ InkNotesPage::InkNotesPage(PageContext context, QString documentId, QWidget* par
 
     if (_context.container) {
         // The document and its ink notes of the learner told of last.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             watchNotes();
             refresh();
         });

@@ -82,7 +82,7 @@ SourceViewPage::SourceViewPage(PageContext context, QString documentId, std::opt
     setObjectName(QStringLiteral("sourceViewPage"));
     if (_context.container) {
         // The source read is the learner's the page was told of last.
-        _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+        _learner = LearnerWatcher(*_context.container, this, [this] {
             watchPages();
             refresh();
         });

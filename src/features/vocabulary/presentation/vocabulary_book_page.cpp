@@ -270,7 +270,7 @@ void VocabularyBookPage::watchProviders()
     if (!_context.container) {
         return;
     }
-    _learner = LearnerWatcher(*_context.container, this, [this](const LearnerKey&) {
+    _learner = LearnerWatcher(*_context.container, this, [this] {
         // The book of the learner told of: its lists are listened to anew, from its first page.
         _listSubscription.close();
         _page = 0;

@@ -209,8 +209,8 @@ void NotesRightPanel::setActiveTab(Tab tab)
 void NotesRightPanel::watchSession()
 {
     ProviderContainer& container = *_context.container;
-    _learner = LearnerWatcher(container, this, [this](const LearnerKey& learner) {
-        _local = !learner.guard().usesService();
+    _learner = LearnerWatcher(container, this, [this] {
+        _local = !_learner.key().guard().usesService();
         refresh();
     });
     _local = !_learner.key().guard().usesService();
