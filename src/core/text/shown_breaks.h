@@ -43,4 +43,24 @@ std::vector<ShownBreakRun> shownBreakRuns(QStringView text);
 // The text with its shown breaks put in.
 QString withShownBreaks(QStringView text, const std::vector<ShownBreakRun>& runs);
 
+// Qt lays a block out whole, in one step, whenever any of it changes, and a block's layout grows
+// faster than its length (a megabyte of words in one paragraph took 270 ms in a bare document, in
+// blocks of this length 100 ms; a text field laid it out three times in one step). A paragraph
+// longer than this is shown in blocks of about this length: it goes on in a new block after a
+// breakable space once its block is this long, or at any grapheme once it is longer by
+// kLongestUnbrokenRun. It then shows one shorter line there. In UTF-16 units: about a hundred
+// ordinary lines.
+inline constexpr qsizetype kLongestShownBlock = 8 * 1024;
+
+// The characters at which QTextCursor::insertText starts a block.
+bool startsShownBlock(QChar c);
+
+// Whether a paragraph whose block holds `length` units so far goes on in a new block before `c`,
+// which follows `previous`. Never before a character that starts a block itself.
+bool continuesShownBlock(qsizetype length, QChar previous, QChar c);
+
+// The offsets of `text` before which its paragraphs go on in new blocks, ascending. Linear in the
+// text; where a paragraph is cut depends on it alone, counted from its start.
+std::vector<qsizetype> shownBlockCuts(QStringView text);
+
 } // namespace kestrine

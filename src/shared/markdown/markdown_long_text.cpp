@@ -15,26 +15,6 @@ namespace kestrine {
 
 namespace {
 
-// The characters QTextCursor::insertText starts a new block at.
-bool markdownStartsBlock(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(u'\uFDD0')
-        || c == QChar(u'\uFDD1');
-}
-
-bool markdownBreakableSpace(QChar c)
-{
-    return c.isSpace() && c.decompositionTag() != QChar::NoBreak;
-}
-
-// Whether a grapheme may start at `c` after `previous` (close enough for where a long block is cut:
-// never inside a surrogate pair or before a combining mark or a joiner).
-bool markdownGraphemeStart(QChar previous, QChar c)
-{
-    return !c.isLowSurrogate() && !c.isMark() && c != QChar(u'\u200D') && previous != QChar(u'\u200D')
-        && !(c.unicode() >= 0xFE00 && c.unicode() <= 0xFE0F);
-}
-
 // Continues the cursor's block in a new one that shows as the rest of it.
 void markdownContinueBlock(QTextCursor& cursor, const QTextCharFormat& format)
 {
@@ -69,10 +49,7 @@ int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFor
     qsizetype from = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
-        const bool cut = length > 0
-            && ((length >= kMarkdownLongestBlock && markdownBreakableSpace(previous) && !markdownBreakableSpace(c))
-                || (length >= kMarkdownLongestBlock + kLongestUnbrokenRun && markdownGraphemeStart(previous, c)));
-        if (cut) {
+        if (length > 0 && continuesShownBlock(length, previous, c)) {
             if (i > from) {
                 cursor.insertText(text.sliced(from, i - from).toString(), format);
             }
@@ -81,7 +58,7 @@ int insertMarkdownText(QTextCursor& cursor, QStringView text, const QTextCharFor
             from = i;
             length = 0;
         }
-        length = markdownStartsBlock(c) ? 0 : length + 1;
+        length = startsShownBlock(c) ? 0 : length + 1;
         previous = c;
     }
     if (from < text.size()) {
