@@ -1,5 +1,6 @@
 #include "core/text/shown_breaks.h"
 
+#include <QRawFont>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -76,6 +77,45 @@ std::vector<ShownBreakRun> shownBreakRuns(QStringView text)
         stretch = i + 1;
     }
     return runs;
+}
+
+QFont fontForShownBreaks(const QFont& font, QStringView text)
+{
+    QFont own = font;
+    own.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::NoFontMerging));
+    const QRawFont face = QRawFont::fromFont(own);
+    if (!face.isValid() || face.supportsCharacter(char32_t(kShownBreak))) {
+        return font;
+    }
+    // A long run repeats few characters: each is looked up once.
+    std::vector<char32_t> held;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+            ++i;
+        }
+        if (c == kShownBreak || std::find(held.cbegin(), held.cend(), c) != held.cend()) {
+            continue;
+        }
+        if (!face.supportsCharacter(c)) {
+            return font;
+        }
+        if (held.size() < 64) {
+            held.push_back(c);
+        }
+    }
+    return own;
+}
+
+QTextCharFormat formatForShownBreaks(QTextCharFormat format, const QFont& base, QStringView text)
+{
+    const QFont font = format.font().resolve(base);
+    const QFont own = fontForShownBreaks(font, text);
+    if (own.styleStrategy() != font.styleStrategy()) {
+        format.setFontStyleStrategy(own.styleStrategy());
+    }
+    return format;
 }
 
 bool startsShownBlock(QChar c)

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QString>
 #include <QStringView>
+#include <QTextCharFormat>
 
 #include <vector>
 
@@ -42,6 +44,17 @@ std::vector<ShownBreakRun> shownBreakRuns(QStringView text);
 
 // The text with its shown breaks put in.
 QString withShownBreaks(QStringView text, const std::vector<ShownBreakRun>& runs);
+
+// Few fonts hold the zero-width space, monospace ones least: Qt then finds it in a fallback font and
+// shapes each shown break apart (a code line of them took 3.5 times the same bytes as words). A font
+// whose own face holds every other character of `text` can show it without falling back, where
+// HarfBuzz shows each break as nothing: then this gives that font with merging off (a format's
+// style strategy), else the font as it is. `text` is what is shown (with or without its breaks).
+QFont fontForShownBreaks(const QFont& font, QStringView text);
+
+// `format` as it shows `text` with its breaks: with the style strategy fontForShownBreaks gives the
+// font it resolves to over `base`.
+QTextCharFormat formatForShownBreaks(QTextCharFormat format, const QFont& base, QStringView text);
 
 // Qt lays a block out whole, in one step, whenever any of it changes, and a block's layout grows
 // faster than its length (a megabyte of words in one paragraph took 270 ms in a bare document, in

@@ -90,6 +90,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             qsizetype end;
             QTextCharFormat format;
             std::vector<qsizetype> breaks;
+            const ShownBreakRun* run;
         };
         std::vector<Piece> pieces;
         auto run = runs.cbegin();
@@ -99,7 +100,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
             const qsizetype start = fragment.position() - block.position();
             const qsizetype end = start + fragment.length();
             while (run != runs.cend() && run->start < end) {
-                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {} };
+                Piece piece { std::max(start, run->start), std::min(end, run->end), fragment.charFormat(), {}, &*run };
                 for (; next != run->breaks.cend() && *next < piece.end; ++next) {
                     if (*next > piece.start) {
                         piece.breaks.push_back(*next - piece.start);
@@ -120,6 +121,25 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
                 }
             }
         }
+        // Each look of a run as it shows with its breaks: a run has few.
+        const ShownBreakRun* lookRun = nullptr;
+        std::vector<std::pair<QTextCharFormat, QTextCharFormat>> looks;
+        const auto shownLook = [&](const Piece& piece) {
+            if (piece.run != lookRun) {
+                lookRun = piece.run;
+                looks.clear();
+            }
+            for (const auto& [format, shown] : looks) {
+                if (format == piece.format) {
+                    return shown;
+                }
+            }
+            QTextCharFormat shown = formatForShownBreaks(piece.format, document.defaultFont(),
+                QStringView(text).sliced(piece.run->start, piece.run->end - piece.run->start));
+            shown.setProperty(kMarkdownShownBreaksProperty, true);
+            looks.emplace_back(piece.format, shown);
+            return shown;
+        };
         // From the end, so the offsets before each piece hold.
         for (auto piece = pieces.crbegin(); piece != pieces.crend(); ++piece) {
             const QStringView original = QStringView(text).sliced(piece->start, piece->end - piece->start);
@@ -131,8 +151,7 @@ int showMarkdownBreaks(QTextDocument& document, int from, int to)
                 at = brk;
             }
             shown.append(original.sliced(at));
-            QTextCharFormat format = piece->format;
-            format.setProperty(kMarkdownShownBreaksProperty, true);
+            const QTextCharFormat format = shownLook(*piece);
             cursor.setPosition(block.position() + int(piece->start));
             cursor.setPosition(block.position() + int(piece->end), QTextCursor::KeepAnchor);
             cursor.insertText(shown, format);
