@@ -1,10 +1,9 @@
 #include "books/epub_fixture.h"
 
 #include "core/errors/app_failure.h"
-#include "core/text/text_work.h"
+#include "core/text/stop_flag.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QThreadPool>
 #include <QUrl>
 
@@ -124,57 +123,48 @@ TEST_F(EpubBookTest, ImportsWithASingleWorkerThread)
 
 namespace {
 
-// What the checks of the import's work (TextWork) see: the most steps any check saw, and, once a
-// check has seen `epubStopAfterSteps`, the stop set, as a learner's stop comes while a page converts.
-std::atomic<size_t> epubStopMostSteps = 0;
-std::atomic<size_t> epubStopAfterSteps = std::numeric_limits<size_t>::max();
-std::atomic<std::atomic<bool>*> epubStopFlag = nullptr;
-
-void epubStopWatch(size_t steps)
-{
-    size_t most = epubStopMostSteps;
-    while (steps > most && !epubStopMostSteps.compare_exchange_weak(most, steps)) { }
-    std::atomic<bool>* stop = epubStopFlag;
-    if (stop && steps >= epubStopAfterSteps) {
-        *stop = true;
+// A stop that counts how often the import asked it, and is set from its `setAt`-th asking on: as a
+// learner's stop comes while a page converts.
+class CountedStop final : public StopFlag {
+public:
+    explicit CountedStop(size_t setAt = std::numeric_limits<size_t>::max())
+        : _setAt(setAt)
+    {
     }
-}
+    bool isSet() const override { return ++_asked >= _setAt; }
+    size_t asked() const { return _asked; }
+
+private:
+    size_t _setAt;
+    mutable std::atomic<size_t> _asked = 0;
+};
 
 } // namespace
 
 // The import's stop reaches the page it converts: set while a large page converts, it ends the
-// import with the stopped sentence after a small part of the page's work, not at the next page.
+// import with the stopped sentence at the page's next check of its work, not at the next page.
 TEST_F(EpubBookTest, AStopReachesThePageBeingConverted)
 {
-    // Within the working memory of an import: a page's work is counted by its nodes and marks.
+    // One page, whose work (counted by its nodes and marks) passes many checks.
     const QString body = QStringLiteral("<p><b>x</b> <i>y</i></p>").repeated(40000);
     const QString path = write(test::oebpsBook(
         { EpubBuilder::item("a", "a.xhtml") }, { "a" }, { { "OEBPS/a.xhtml", EpubBuilder::xhtml("A", body) } }));
-    TextWork::watchChecks(epubStopWatch);
-    const auto unwatch = qScopeGuard([] { TextWork::watchChecks(nullptr); });
 
-    epubStopMostSteps = 0;
-    ASSERT_EQ(test::await(LocalEpubParser::parseChapters(paths, path, 1)).chapters.size(), 1u);
-    const size_t whole = epubStopMostSteps;
-    ASSERT_GT(whole, 12 * TextWork::kStepsPerCheck);
+    // Not stopped: the page's own checks ask the stop as it converts, many times (a stop read only
+    // between pages is asked a few times in all).
+    const auto counting = std::make_shared<CountedStop>();
+    ASSERT_EQ(test::await(LocalEpubParser::parseChapters(paths, path, 1, {}, {}, counting)).chapters.size(), 1u);
+    const size_t asked = counting->asked();
+    ASSERT_GT(asked, 12u);
 
-    const auto stop = std::make_shared<std::atomic<bool>>(false);
-    epubStopMostSteps = 0;
-    epubStopAfterSteps = TextWork::kStepsPerCheck;
-    epubStopFlag = stop.get();
-    const auto forget = qScopeGuard([] {
-        epubStopFlag = nullptr;
-        epubStopAfterSteps = std::numeric_limits<size_t>::max();
-    });
+    // Set halfway through the page's checks: the import ends at the next one.
+    const auto stop = std::make_shared<CountedStop>(asked / 2);
     try {
         test::await(LocalEpubParser::parseChapters(paths, path, 2, {}, {}, stop));
         ADD_FAILURE() << "the page was written whole";
     } catch (const StateError& error) {
         EXPECT_EQ(error.message(), BookImportControl::stoppedMessage());
     }
-    EXPECT_TRUE(*stop);
-    // Stopped at the check after the one that set the stop.
-    EXPECT_LT(epubStopMostSteps, 3 * TextWork::kStepsPerCheck);
-    EXPECT_LT(epubStopMostSteps * 4, whole) << epubStopMostSteps << " steps of " << whole;
+    EXPECT_LE(stop->asked(), asked / 2 + 2) << "of " << asked;
     EXPECT_EQ(chapterFiles(2), QStringList());
 }

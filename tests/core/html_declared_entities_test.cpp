@@ -215,7 +215,8 @@ TEST(DeclaredEntities, AStopEndsTheirReading)
     }());
     TextWork whole;
     ASSERT_TRUE(entities::expand(page, &whole));
-    const std::atomic<bool> stop = true;
+    StopFlag stop;
+    stop.set();
     TextWork stopped(&stop);
     EXPECT_THROW(entities::expand(page, &stopped), TextWork::Stopped);
     EXPECT_LT(stopped.steps(), whole.steps() / 2);

@@ -2,24 +2,10 @@
 
 namespace kestrine {
 
-namespace {
-
-std::atomic<TextWork::CheckWatch> textWorkCheckWatch = nullptr;
-
-} // namespace
-
-void TextWork::watchChecks(CheckWatch watch)
-{
-    textWorkCheckWatch = watch;
-}
-
 void TextWork::check()
 {
     _nextCheck = _steps + kStepsPerCheck;
-    if (const CheckWatch watch = textWorkCheckWatch.load(std::memory_order_relaxed)) {
-        watch(_steps);
-    }
-    if (_stop && _stop->load(std::memory_order_relaxed)) {
+    if (_stop && _stop->isSet()) {
         throw Stopped();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <atomic>
+#include "core/text/stop_flag.h"
+
 #include <cstddef>
 #include <exception>
 
@@ -12,7 +13,7 @@ namespace kestrine {
 // a fuzz target hold it to that without a clock.
 //
 // It also carries the stop asked of the work, when there is one (an import the learner stopped):
-// every kStepsPerCheck steps the flag is read, and once it is set the work ends by throwing
+// every kStepsPerCheck steps it is read, and once it is set the work ends by throwing
 // TextWork::Stopped, however far into its input.
 class TextWork final {
 public:
@@ -24,7 +25,7 @@ public:
     };
 
     TextWork() = default;
-    explicit TextWork(const std::atomic<bool>* stop)
+    explicit TextWork(const StopFlag* stop)
         : _stop(stop)
     {
     }
@@ -39,16 +40,10 @@ public:
 
     size_t steps() const { return _steps; }
 
-    // Called at every check of every TextWork of the process, on its thread, with the steps done so
-    // far, before the stop is read: for the tests that stop an import in the middle of its work.
-    // None (the default) ends it.
-    using CheckWatch = void (*)(size_t steps);
-    static void watchChecks(CheckWatch watch);
-
 private:
     void check();
 
-    const std::atomic<bool>* _stop = nullptr;
+    const StopFlag* _stop = nullptr;
     size_t _steps = 0;
     size_t _nextCheck = kStepsPerCheck;
 };

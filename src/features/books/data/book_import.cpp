@@ -337,14 +337,14 @@ QCoro::Task<BookImport::UnfinishedByOwner> BookImport::repair(QDateTime runStart
         } catch (const std::exception& e) {
             qCWarning(lcBookImport) << "unfinished book not completed:" << e.what();
         }
-        if (!completed && !*running->stop()) {
+        if (!completed && !running->stop()->isSet()) {
             auto finding = database->selectFirst<UserMaterialsTable>({ .where = UserMaterialsTable::id == id });
             if (const std::optional<UserMaterial> found = co_await std::move(finding)) {
                 auto deleting = MaterialRecords::remove(database, appPaths, *found);
                 co_await std::move(deleting);
             }
         }
-        if (*running->stop()) {
+        if (running->stop()->isSet()) {
             // The program ends: the card stays for the next start.
             break;
         }

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/text/stop_flag.h"
+
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -17,7 +18,7 @@ public:
     // Chapters done of total, after each spine (or fallback) item.
     using Progress = std::function<void(int done, int total)>;
     // Set from any thread to end the import.
-    using Stop = std::shared_ptr<std::atomic<bool>>;
+    using Stop = std::shared_ptr<StopFlag>;
 
     static QString stoppedMessage();
 
@@ -34,11 +35,11 @@ public:
             _progress(done, total);
         }
     }
-    bool stopped() const { return _stop && *_stop; }
+    bool stopped() const { return _stop && _stop->isSet(); }
     // Throws the stopped import's StateError once the stop is set.
     void check() const;
     // The flag a page's long loops read (TextWork); null when none can stop the import.
-    const std::atomic<bool>* stopFlag() const { return _stop.get(); }
+    const StopFlag* stopFlag() const { return _stop.get(); }
     const Progress& progress() const { return _progress; }
     const Stop& stop() const { return _stop; }
 

@@ -12,7 +12,7 @@
 namespace kestrine {
 
 struct BookImports::Entry {
-    BookImportControl::Stop stop = std::make_shared<std::atomic<bool>>(false);
+    BookImportControl::Stop stop = std::make_shared<StopFlag>();
     std::optional<qint64> materialId;
     std::optional<Source> source;
     Completion<> ended;
@@ -63,7 +63,7 @@ QCoro::Task<bool> BookImports::stopAll(std::shared_ptr<Clock> clock, std::chrono
 {
     std::vector<Completion<>> endings;
     for (const std::shared_ptr<Entry>& entry : _running) {
-        *entry->stop = true;
+        entry->stop->set();
         endings.push_back(entry->ended);
     }
     if (endings.empty()) {
@@ -83,7 +83,7 @@ bool BookImports::isImporting(qint64 materialId) const
 void BookImports::stopAllNow()
 {
     for (const std::shared_ptr<Entry>& entry : _running) {
-        *entry->stop = true;
+        entry->stop->set();
     }
 }
 
@@ -119,7 +119,7 @@ const BookImportControl::Stop& BookImports::Running::stop() const
 
 void BookImports::Running::check() const
 {
-    if (*_entry->stop) {
+    if (_entry->stop->isSet()) {
         throw StateError(BookImportControl::stoppedMessage());
     }
 }
