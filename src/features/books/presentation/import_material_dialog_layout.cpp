@@ -8,6 +8,7 @@
 #include "features/books/presentation/import_material_parts.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/drop_down_box.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -123,6 +124,7 @@ void ImportMaterialDialog::setupLayout()
 
     body->addWidget(layoutFieldLabel(kLayoutDescriptionLabel, _body));
     _description = new QPlainTextEdit(_body);
+    breakLongRunsAnywhere(_description);
     _description->setObjectName(QStringLiteral("materialDescription"));
     _description->setPlaceholderText(kLayoutDescriptionHint);
     _description->setFixedHeight(_description->fontMetrics().lineSpacing() * 2 + 20);

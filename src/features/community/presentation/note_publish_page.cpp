@@ -20,6 +20,7 @@
 #include "shared/widgets/centered_scroll_column.h"
 #include "shared/widgets/drop_down_box.h"
 #include "shared/widgets/editor_text.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_frame.h"
 #include "shared/widgets/styled_label.h"
@@ -139,6 +140,7 @@ QWidget* NotePublishPage::setupForm()
     _description->setObjectName(QStringLiteral("publishDescription"));
     addField(kPublishDescriptionField, _description);
     _content = new QPlainTextEdit(form);
+    breakLongRunsAnywhere(_content);
     _content->setObjectName(QStringLiteral("publishContent"));
     _content->setPlaceholderText(kPublishContentField);
     _content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -13,6 +13,7 @@
 #include "core/session/account_guard.h"
 #include "core/text/text_util.h"
 #include "features/documents/document_providers.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 
@@ -105,6 +106,7 @@ void TextImportPage::setupForm(QWidget* form)
 
     column->addWidget(fieldLabel(kBodyLabel, form));
     _bodyField = new QPlainTextEdit(form);
+    breakLongRunsAnywhere(_bodyField);
     _bodyField->setObjectName(QStringLiteral("bodyField"));
     _bodyField->setPlaceholderText(kBodyLabel);
     column->addWidget(_bodyField, 1);

@@ -12,6 +12,7 @@
 #include "features/notes/presentation/widgets/note_preview_view.h"
 #include "shared/widgets/busy_spinner.h"
 #include "shared/widgets/editor_text.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/page_app_bar.h"
 #include "shared/widgets/styled_label.h"
@@ -162,6 +163,7 @@ void NoteEditorPage::setupBody()
         [this](const NoteImageBlock& block) { deleteImage(block.src); });
     _pages->addWidget(_previewPage);
     _editor = new QPlainTextEdit(body);
+    breakLongRunsAnywhere(_editor);
     _editor->setFrameShape(QFrame::NoFrame);
     _editor->setPlaceholderText(kEditorPageHint);
     _editor->setObjectName(QStringLiteral("noteEditorPageText"));

@@ -1,6 +1,7 @@
 #include "features/reader/presentation/reader_form_field.h"
 
 #include "core/design_system/tokens/app_colors.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/plain_label.h"
 
 #include <QFontMetrics>
@@ -16,6 +17,7 @@ QPlainTextEdit* readerTextArea(
     QLabel* caption = plainLabel(label, AppTypography::Role::BodySmall, ColorScheme::light().onSurfaceVariant, parent);
     column->addWidget(caption);
     auto* field = new QPlainTextEdit(parent);
+    breakLongRunsAnywhere(field);
     field->setPlainText(text);
     field->setPlaceholderText(label);
     field->setTabChangesFocus(true);

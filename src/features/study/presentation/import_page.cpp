@@ -19,6 +19,7 @@
 #include "shared/widgets/editor_text.h"
 #include "shared/widgets/flow_layout.h"
 #include "shared/widgets/linear_progress_bar.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QFile>
@@ -160,6 +161,7 @@ void ImportPage::setupForm(QWidget* form)
 
     column->addWidget(importFieldLabel(kImportTextLabel, form));
     _textField = new QPlainTextEdit(form);
+    breakLongRunsAnywhere(_textField);
     _textField->setObjectName(QStringLiteral("textField"));
     study_widgets::setFieldLines(_textField, kImportMinLines, kImportMaxLines);
     column->addWidget(_textField);
@@ -223,6 +225,7 @@ void ImportPage::setupOriginal(QWidget* form)
         MaterialIcon { kImportCollapseIcon, IconStyle::Filled }, StudyStyle::secondaryText()));
     _originalToggle->setAutoRaise(true);
     _original = new QPlainTextEdit(form);
+    breakLongRunsAnywhere(_original);
     _original->setObjectName(QStringLiteral("originalText"));
     _original->setReadOnly(true);
     _original->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -12,6 +12,7 @@
 #include "shared/widgets/confirm_delete.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/editor_text.h"
+#include "shared/widgets/long_run_wrap.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +84,7 @@ QWidget* studyDetailBody(EditDialog& owner, const CardInfo& card, QPointer<Overl
 
     column->addWidget(textLabel(kDetailAnswerLabel, AppTypography::Role::BodySmall, StudyStyle::secondaryText(), body));
     answerField = new QPlainTextEdit(body);
+    breakLongRunsAnywhere(answerField);
     answerField->setObjectName(QStringLiteral("detailAnswer"));
     answerField->setPlainText(card.answer);
     study_widgets::setFieldLines(answerField, kDetailAnswerMinLines, kDetailAnswerLines);

@@ -8,6 +8,7 @@
 #include "features/study/presentation/study_widget_helpers.h"
 #include "shared/widgets/edit_dialog.h"
 #include "shared/widgets/editor_text.h"
+#include "shared/widgets/long_run_wrap.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +81,7 @@ QCoro::Task<bool> split(
         kSplitTitle,
         [part, field](EditDialog& owner) {
             auto* edit = new QPlainTextEdit(&owner);
+            breakLongRunsAnywhere(edit);
             edit->setObjectName(QStringLiteral("splitText"));
             edit->setPlainText(shownOneToOne(part));
             edit->setReadOnly(true);
@@ -138,6 +140,7 @@ QCoro::Task<bool> revise(
             column->addWidget(
                 textLabel(kReviseBodyLabel, AppTypography::Role::BodySmall, StudyStyle::secondaryText(), body));
             auto* edit = new QPlainTextEdit(body);
+            breakLongRunsAnywhere(edit);
             edit->setObjectName(QStringLiteral("reviseBody"));
             edit->setPlainText(content);
             *shownBody = editorText(*edit);

@@ -12,6 +12,7 @@
 #include "features/tablet/presentation/tablet_style.h"
 #include "shared/images/image_decoding.h"
 #include "shared/widgets/linear_progress_bar.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/page_app_bar.h"
 
 #include <QGuiApplication>
@@ -201,6 +202,7 @@ QWidget* CapturePage::setupPageSection(QWidget* parent)
     column->addWidget(_confidence);
     column->addWidget(captureLabel(kCaptureTranscriptLabel, section));
     _transcript = new QPlainTextEdit(section);
+    breakLongRunsAnywhere(_transcript);
     const int line = QFontMetrics(_transcript->font()).lineSpacing();
     _transcript->setMinimumHeight(line * 5 + 16);
     _transcript->setMaximumHeight(line * 12 + 16);

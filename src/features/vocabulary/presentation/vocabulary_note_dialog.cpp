@@ -4,6 +4,7 @@
 #include "core/design_system/widgets/button_variant.h"
 #include "core/design_system/widgets/text_label.h"
 #include "features/vocabulary/presentation/vocabulary_style.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QHBoxLayout>
@@ -39,6 +40,7 @@ VocabularyNoteDialog::VocabularyNoteDialog(const QString& word, const QString& n
         textLabel(word + kTitleSuffix, AppTypography::Role::HeadlineSmall, VocabularyStyle::bodyText(), this));
 
     _field = new QPlainTextEdit(this);
+    breakLongRunsAnywhere(_field);
     _field->setObjectName(QStringLiteral("vocabularyNoteField"));
     _field->setPlaceholderText(kHint);
     _field->setPlainText(note);

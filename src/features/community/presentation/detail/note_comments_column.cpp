@@ -11,6 +11,7 @@
 #include "features/community/presentation/detail/note_detail_state.h"
 #include "features/community/presentation/detail/note_detail_widgets.h"
 #include "shared/widgets/busy_spinner.h"
+#include "shared/widgets/long_run_wrap.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -205,6 +206,7 @@ QWidget* NoteCommentsColumn::setupInput()
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     _input = new QPlainTextEdit(area);
+    breakLongRunsAnywhere(_input);
     _input->setObjectName(QStringLiteral("replyInput"));
     _input->setFont(AppTypography::font(AppTypography::Role::BodyMedium));
     _input->setTabChangesFocus(true);

@@ -3,6 +3,7 @@
 #include "core/design_system/tokens/app_colors.h"
 #include "features/notes/presentation/column/notes_column_style.h"
 #include "features/notes/presentation/column/notes_column_widgets.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 #include "shared/widgets/styled_label.h"
 
@@ -55,6 +56,7 @@ NotesAnnotationDialog::NotesAnnotationDialog(const QString& selectedText, QWidge
                              .arg(AppColors::css(style::kAnnotationQuoteGround)));
     layout->addWidget(quote);
     _field = new QPlainTextEdit(this);
+    breakLongRunsAnywhere(_field);
     _field->setObjectName(QStringLiteral("annotationField"));
     _field->setPlaceholderText(kAnnotationHint);
     _field->setFixedHeight(_field->fontMetrics().lineSpacing() * 3 + 16);

@@ -2,6 +2,7 @@
 
 #include "core/design_system/tokens/app_typography.h"
 #include "core/design_system/widgets/button_variant.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QFontMetrics>
@@ -30,6 +31,7 @@ const QString kAddSentenceSave = QStringLiteral("保存");
 QPlainTextEdit* addSentenceField(const QString& hint, int lines, QWidget* parent)
 {
     auto* field = new QPlainTextEdit(parent);
+    breakLongRunsAnywhere(field);
     field->setPlaceholderText(hint);
     field->setTabChangesFocus(true);
     const QFontMetrics metrics(field->font());

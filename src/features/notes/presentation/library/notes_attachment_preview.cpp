@@ -7,6 +7,7 @@
 #include "core/design_system/widgets/button_variant.h"
 #include "features/notes/presentation/library/notes_right_panel_style.h"
 #include "shared/pdf/pdf_viewer.h"
+#include "shared/widgets/long_run_wrap.h"
 #include "shared/widgets/overlay_host.h"
 
 #include <QGraphicsPixmapItem>
@@ -184,6 +185,7 @@ NotesTextPreview::NotesTextPreview(const QString& text, const QString& fileName,
     title->setWordWrap(true);
     layout->addWidget(title);
     _text = new QPlainTextEdit(this);
+    breakLongRunsAnywhere(_text);
     _text->setReadOnly(true);
     _text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _text->setPlainText(text);
