@@ -234,7 +234,7 @@ int main(int argc, char** argv)
             sessionControllerProvider.overrideWith([] { return std::make_unique<bench::LocalBenchSession>(); }) });
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The book is the local learner's, read through their store as the reader page reads it.
-    const LearnerWatcher learner(container, &app, [](const LearnerKey&) {});
+    const LearnerWatcher learner(container, &app);
     const std::shared_ptr<MaterialLocalService> books = container.read(materialLocalServiceProvider(learner.key()));
     PublicBookChapter chapter { .id = 1, .materialId = kBookId, .title = QStringLiteral("Long"), .sortOrder = 1 };
     chapter.content = bookChapter(images);

@@ -17,8 +17,10 @@
 
 #include "core/persistence/app_database.h"
 #include "core/persistence/persistence_providers.h"
+#include "core/session/learner_watcher.h"
 #include "core/storage/platform_folders.h"
 #include "core/storage/storage_providers.h"
+#include "features/books/books_providers.h"
 #include "features/books/presentation/book_chapter_builder.h"
 #include "features/books/presentation/book_chapter_images.h"
 #include "features/books/presentation/book_chapter_view.h"
@@ -183,7 +185,8 @@ int main(int argc, char** argv)
     widgets.preview = new NotePreviewView(&container, nullptr, &window);
     widgets.field = new NoteEditField(&window);
     auto* images = new BookChapterImages(&container, 1, &window);
-    images->setLocalBook(true);
+    const LearnerWatcher learner(container, &app);
+    images->setLocalBook(container.read(materialLocalServiceProvider(learner.key())));
     widgets.chapter = new BookChapterView(&container, images, &window);
     layout->addWidget(widgets.preview);
     layout->addWidget(widgets.field);

@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     QCoro::waitFor(container.future(sessionControllerProvider));
     // The list itself is loaded once before the rounds, for the learner the screens are told of: the
     // figure is the screen's.
-    const LearnerWatcher learner(container, &app, [](const LearnerKey&) {});
+    const LearnerWatcher learner(container, &app);
     QCoro::waitFor(container.future(localMaterialsProvider(learner.key())));
 
     std::vector<double> firstPaints;
